@@ -1,0 +1,30 @@
+# kvt_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# Called from a module folder. Builds every .cpp below its src/ (and inc/) into the static,
+# position-independent library <name>, which libkvt takes whole. Every .cpp below tests/
+# becomes one GoogleTest executable <name>_tests, registered with CTest as <name>; it sees
+# KVT_TEST_DIR (that tests/ folder, for fixtures and golden files).
+function(kvt_module name)
+  cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/inc/*.cpp)
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_link_libraries(${name} PUBLIC kvt_options ${M_DEPS})
+    set_property(GLOBAL APPEND PROPERTY KVT_MODULES ${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE kvt_options ${M_DEPS})
+  endif()
+
+  file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tsrcs AND KVT_BUILD_TESTS)
+    add_executable(${name}_tests ${tsrcs})
+    target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} kvt_testsupport
+                          GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    add_test(NAME ${name} COMMAND ${name}_tests)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  endif()
+endfunction()

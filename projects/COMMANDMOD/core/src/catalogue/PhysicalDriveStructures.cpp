@@ -1,0 +1,10 @@
+#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+
+namespace StructureCatalogue {
+
+const StructureGroup& PhysicalDriveStructures() {
+  static const StructureGroup group{nullptr, 0};
+  return group;
+}
+
+}  // namespace StructureCatalogue

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Configures and builds one kind of build into build/<kind>:
+#   release  optimised, no tests
+#   asan     Debug with AddressSanitizer and UndefinedBehaviorSanitizer, tests (the CI build)
+#   tsan     Debug with ThreadSanitizer, tests
+set -euo pipefail
+kind=${1:-asan}
+shift || true
+root=$(cd "$(dirname "$0")/.." && pwd)
+case "$kind" in
+  release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF) ;;
+  tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$root/build/$kind" -G Ninja "${opts[@]}" >/dev/null
+cmake --build "$root/build/$kind" "$@"
