@@ -223,15 +223,21 @@ TEST_F(ZipTest, DISABLED_EntryLargerThan4GiBUsesZip64) {
     if (HaveUnzip()) {
         EXPECT_EQ(UnzipTest(path), 0);
     }
-    unzFile reader = unzOpen64(path.c_str());
-    ASSERT_NE(reader, nullptr);
-    ASSERT_EQ(unzLocateFile(reader, "huge", 1), UNZ_OK);
-    unz_file_info64 info{};
-    // The reader finds the Zip64 sizes only when it is given the extra field to read.
-    char extra[64];
-    ASSERT_EQ(unzGetCurrentFileInfo64(reader, &info, nullptr, 0, extra, sizeof extra, nullptr, 0), UNZ_OK);
-    EXPECT_EQ(info.uncompressed_size, length);
-    unzClose(reader);
+    // minizip's own reader misses Zip64 sizes, so read the central directory entry directly.
+    const std::string bytes(reinterpret_cast<const char*>(archive.GetData()), archive.GetSize());
+    const std::size_t central = bytes.find(std::string("PK\x01\x02", 4) + "\x2D");  // made by 4.5
+    ASSERT_NE(central, std::string::npos);
+    auto little = [&bytes](std::size_t at, int width) {
+        std::uint64_t value = 0;
+        for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    EXPECT_EQ(little(central + 24, 4), 0xFFFFFFFFull);  // plain size: see the Zip64 field
+    const std::size_t nameLength = little(central + 28, 2);
+    EXPECT_EQ(bytes.substr(central + 46, nameLength), "huge");
+    const std::size_t extra = central + 46 + nameLength;
+    EXPECT_EQ(little(extra, 2), 1u);  // Zip64 extended information
+    EXPECT_EQ(little(extra + 4, 8), length);
 }
 
 }  // namespace
