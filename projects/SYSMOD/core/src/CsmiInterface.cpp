@@ -328,4 +328,6 @@ bool RescanBus(const NodeHandle& node) {
   return ok;
 }
 
+bool RescanBus(std::uint32_t&, const NodeHandle& node, std::uint16_t) { return RescanBus(node); }
+
 }  // namespace Interface::SysMod::Command

@@ -81,5 +81,7 @@ bool CissPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& nod
 
 // IOCTL_SCSI_RESCAN_BUS to the node.
 bool RescanBus(const Discovery::NodeHandle& node);
+// The same in the routing's handler form (the status and protocol are not used).
+bool RescanBus(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint16_t protocol);
 
 }  // namespace Interface::SysMod::Command

@@ -179,6 +179,24 @@ TEST_F(CsmiTest, SspPassThroughClampsTheDeviceCount) {
   EXPECT_EQ(372u, OnlyCall().input.size());
 }
 
+TEST_F(CsmiTest, SspPassThroughBothWaysSendsWriteFlagsAndCopiesBack) {
+  OpenNodeWithProtocol("3");
+  CsmiIoctlContext context;
+  const std::uint8_t address[9] = {4, 0x50, 0, 0, 0, 0, 0, 0, 1};
+  const std::uint8_t cdb[10] = {0x3B, 0x02};
+  Bytes data = {1, 2, 3, 4};
+  std::uint32_t length = 4;
+  std::uint8_t scsiStatus = 0;
+  io.Push(Reply().Set32(364, 4).Set(368, {9, 8, 7, 6}));
+  ASSERT_TRUE(CsmiSspPassThrough(context, node, kDirectionBoth, address, cdb, 10, data.data(), length, nullptr, 0,
+                                 scsiStatus));
+  const auto call = OnlyCall();
+  EXPECT_EQ(2u, call.InputU32(68));                              // flags: write
+  EXPECT_EQ((Bytes{1, 2, 3, 4}), Slice(call.input, 368, 4));     // data sent
+  EXPECT_EQ(Bytes(8, 0), Slice(call.input, 40, 8));              // protocol 3: no LUN
+  EXPECT_EQ((Bytes{9, 8, 7, 6}), data);                          // and copied back
+}
+
 TEST_F(CsmiTest, SspPassThroughOnAnUnopenedNode) {
   DeviceAddress::Fields fields;  // empty path: the open fails
   Interface::SysMod::Discovery::OpenNode(node, fields, false);
