@@ -64,6 +64,10 @@ public:
     bool HasAttribute(const std::string& name) const;
     // The entry exists and its text equals text.
     bool AttributeEquals(const std::string& name, const std::string& text) const;
+    // As above; a null text counts as the empty text.
+    bool AttributeEquals(const std::string& name, const char* text) const {
+        return AttributeEquals(name, std::string(text ? text : ""));
+    }
     // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" / "_FALSE".
     bool IsAttributeTrue(const std::string& name) const;
     bool IsAttributeFalse(const std::string& name) const;

@@ -103,6 +103,10 @@ public:
     bool HasAttribute(const std::string& name) const;
     // HasAttribute and the first entry's text equals text.
     bool AttributeEquals(const std::string& name, const std::string& text) const;
+    // As above; a null text counts as the empty text.
+    bool AttributeEquals(const std::string& name, const char* text) const {
+        return AttributeEquals(name, std::string(text ? text : ""));
+    }
     void ClearAttributes();
     // Entries in the order set.
     ArgumentList::const_iterator AttributesBegin() const { return arguments_.Begin(); }
