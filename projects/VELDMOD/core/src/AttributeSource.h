@@ -1,0 +1,91 @@
+// Attribute sources: the one data carrier of the device model.
+//
+// An AttributeSource maps attribute names (ATTR_NAME_* texts) to Core::AttributeValue, one entry
+// per name, in byte-wise name order (a name before every longer name that begins with it). Lookups
+// never fail: an absent name reads as an empty value, empty text or false. Devices, operation
+// results, filter answers and capability nodes hold their attributes this way.
+//
+// Yes/no attributes: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or ATTR_VALUE_<X>_FALSE. The tests
+// compare only what follows the first (length of the name + 1) characters of the value's text.
+//
+// Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
+// writer must be serialised with every other access by the owner (for devices, the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "COMMON/src/AttributeValue.h"
+
+namespace Core {
+
+// Receiver of attributes.
+class AttributeSubscriber {
+public:
+    virtual ~AttributeSubscriber() = default;
+    // Adds the attribute, or replaces the value of the entry of the same name.
+    virtual void SetAttribute(const Attribute& attribute) = 0;
+    // Removes the entry of that name; answers 1 when one was removed, else 0.
+    virtual int RemoveAttribute(const std::string& name) = 0;
+
+    // Same as SetAttribute(Attribute(name, value)).
+    void SetAttribute(const std::string& name, const AttributeValue& value) { SetAttribute(Attribute(name, value)); }
+    // Hands every entry of attributes, in name order, to SetAttribute.
+    void SetAttributes(const AttributeMap& attributes);
+    // Hands attribute to target's SetAttribute unless alsoEmpty is false and its text is empty.
+    static void SetAttributeUnlessEmpty(AttributeSubscriber& target, const Attribute& attribute,
+                                        bool alsoEmpty = false);
+};
+
+// Marker base of everything that publishes attributes.
+class AttributePublisher {
+public:
+    virtual ~AttributePublisher() = default;
+};
+
+class AttributeSource : public AttributeSubscriber {
+public:
+    using const_iterator = AttributeMap::const_iterator;
+    using AttributeSubscriber::SetAttribute;
+
+    AttributeSource() = default;
+    AttributeSource(const AttributeSource& other) = default;
+    AttributeSource& operator=(const AttributeSource& other) = default;
+    ~AttributeSource() override = default;
+
+    // Inserts the attribute or replaces the value of the entry of the same name (it keeps its place).
+    void SetAttribute(const Attribute& attribute) override;
+    // Removes the entry of that name; 1 when removed, 0 when there was none.
+    int RemoveAttribute(const std::string& name) override;
+
+    // Copy of the value; an empty-text value when absent.
+    AttributeValue GetAttribute(const std::string& name) const;
+    // Text of the value; empty text when absent.
+    std::string GetAttributeString(const std::string& name) const;
+    bool HasAttribute(const std::string& name) const;
+    // The entry exists and its text equals text.
+    bool AttributeEquals(const std::string& name, const std::string& text) const;
+    // As above; a null text counts as the empty text.
+    bool AttributeEquals(const std::string& name, const char* text) const {
+        return AttributeEquals(name, std::string(text ? text : ""));
+    }
+    // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" / "_FALSE".
+    bool IsAttributeTrue(const std::string& name) const;
+    bool IsAttributeFalse(const std::string& name) const;
+    // The entry holds an attribute list with an element equal to text as a text value (the
+    // number 5 does not match "5").
+    bool AttributeListContains(const std::string& name, const std::string& text) const;
+    void ClearAttributes();
+
+    // Entries in name order.
+    const_iterator AttributesBegin() const { return attributes_.Begin(); }
+    const_iterator AttributesEnd() const { return attributes_.End(); }
+    const AttributeMap& GetAttributes() const { return attributes_; }
+    std::size_t AttributeCount() const { return attributes_.Size(); }
+
+private:
+    bool HasSuffix(const std::string& name, const char* suffix) const;
+
+    AttributeMap attributes_;
+};
+
+}  // namespace Core

@@ -1,0 +1,133 @@
+// Operations: everything the system does to a device.
+//
+// A Core::DeviceOperation carries its arguments as tagged entries (tag, (name, value)) in the
+// order set, is guarded by a filter (pFilterImpl), describes its parameters as a capability tree
+// (GetCapability) and reaches the device's concrete class by double dispatch: the base visit hands
+// the operation to the device's accept (Core::OperationSource), which calls the visit of the
+// class-specific visitor interface (Schema::Visitor*) when the operation implements it and answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE otherwise.
+//
+// EnAction is a 32-bit bit set. As the operation's action mask it selects the reenumeration passes
+// (1 or 2 top-down, 4 association, 8 bottom-up; masks in use 0, 7, 15). As an argument tag:
+// 8 absolute value, 1 relative choice on, 4 relative choice off, 2 the browser's second group.
+// Lookups by name see the first entry of the name whatever its tag.
+//
+// Thread-safety: no locks. One operation object is used by one thread at a time; arguments live
+// for one run (the device clears them after it). Create an object per device or per caller from
+// the registry's creators (DeviceOperationRegistration) so that one thread's arguments never reach
+// another thread's run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace Core {
+
+class Capability;
+class Device;
+class Filter;
+class ReenumerateContext;
+
+// A visitor of devices; its base visit dispatches through the device's accept.
+class VisitorDevice {
+public:
+    virtual ~VisitorDevice() = default;
+    // Hands this visitor to device.accept, which picks the class-specific visit.
+    virtual OperationReturn visit(Device& device);
+};
+
+// Marker base of the operations that publish discovered devices.
+class DevicePublisher {
+public:
+    virtual ~DevicePublisher() = default;
+};
+
+class DeviceOperation : public VisitorDevice, public AttributePublisher, public DevicePublisher {
+public:
+    using EnAction = std::uint32_t;
+    // Argument tags.
+    static constexpr EnAction ACTION_RELATIVE_ON = 1;
+    static constexpr EnAction ACTION_SECOND_GROUP = 2;
+    static constexpr EnAction ACTION_RELATIVE_OFF = 4;
+    static constexpr EnAction ACTION_ABSOLUTE = 8;
+    // Action mask bits (reenumeration passes).
+    static constexpr EnAction PASS_TOP_DOWN = 1 | 2;
+    static constexpr EnAction PASS_ASSOCIATION = 4;
+    static constexpr EnAction PASS_BOTTOM_UP = 8;
+
+    // Operation kinds (GetKind).
+    static constexpr int KIND_READ = 0;
+    static constexpr int KIND_ON_REQUEST = 1;
+    static constexpr int KIND_DISCOVERY = 2;
+    static constexpr int KIND_ASSOCIATION = 3;
+
+    using Argument = Common::pair<EnAction, Attribute>;
+    using ArgumentList = Common::list<Argument>;
+
+    // No arguments, empty context handle.
+    explicit DeviceOperation(EnAction action);
+    ~DeviceOperation() override;
+    DeviceOperation(const DeviceOperation&) = delete;
+    DeviceOperation& operator=(const DeviceOperation&) = delete;
+
+    // The operation's parameters on device; the base answers a new, empty plain capability.
+    virtual Common::shared_ptr<Capability> GetCapability(Common::shared_ptr<Device> device);
+    // The operation's OPERATION_* name.
+    virtual const char* GetName() const = 0;
+    // KIND_READ, KIND_ON_REQUEST, KIND_DISCOVERY or KIND_ASSOCIATION.
+    virtual int GetKind() const = 0;
+    // A new filter for the precondition; the base answers a Core::NullFilter.
+    virtual Common::shared_ptr<Filter> pFilterImpl() const;
+
+    // The action mask given at construction.
+    EnAction GetAction() const { return action_; }
+    // GetName as std::string (empty for a null name).
+    std::string GetNameText() const;
+
+    // Removes an entry equal in tag, name and value, then appends entry at the end.
+    void SetAttribute(const Argument& entry);
+    void SetAttribute(EnAction tag, const std::string& name, const AttributeValue& value) {
+        SetAttribute(Argument(tag, Attribute(name, value)));
+    }
+    // Removes the first entry equal in tag, name and value; nothing when none matches.
+    void RemoveAttribute(const Argument& entry);
+    // Value of the first entry of that name, whatever its tag; an empty-text value when none.
+    AttributeValue GetAttribute(const std::string& name) const;
+    // Text of the first entry's value; empty text when none.
+    std::string GetAttributeString(const std::string& name) const;
+    bool HasAttribute(const std::string& name) const;
+    // HasAttribute and the first entry's text equals text.
+    bool AttributeEquals(const std::string& name, const std::string& text) const;
+    // As above; a null text counts as the empty text.
+    bool AttributeEquals(const std::string& name, const char* text) const {
+        return AttributeEquals(name, std::string(text ? text : ""));
+    }
+    void ClearAttributes();
+    // Entries in the order set.
+    ArgumentList::const_iterator AttributesBegin() const { return arguments_.Begin(); }
+    ArgumentList::const_iterator AttributesEnd() const { return arguments_.End(); }
+    std::size_t ArgumentCount() const { return arguments_.Size(); }
+
+    // Fills missing arguments from GetCapability(device): 0 all present or defaulted, 1 some
+    // absolute parameter had neither value nor default, 2 some given value is not an allowed
+    // instance (2 wins over 1).
+    std::int32_t ApplyCapabilityDefaults(Common::shared_ptr<Device> device);
+
+    // Shares (does not copy) the context handle.
+    void SetReenumerateContext(Common::shared_ptr<ReenumerateContext> context);
+    Common::shared_ptr<ReenumerateContext> GetReenumerateContext() const;
+
+private:
+    const Argument* FindFirst(const std::string& name) const;
+
+    EnAction action_;
+    ArgumentList arguments_;
+    Common::shared_ptr<ReenumerateContext> context_;
+};
+
+}  // namespace Core

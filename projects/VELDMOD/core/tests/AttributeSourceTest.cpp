@@ -1,0 +1,156 @@
+#include "VELDMOD/core/src/AttributeSource.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "VELDMOD/core/src/AttributeComposite.h"
+
+namespace {
+
+using Core::AttributeSource;
+using Core::AttributeValue;
+
+std::vector<std::string> Names(const AttributeSource& source) {
+    std::vector<std::string> names;
+    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it) names.push_back(it->first);
+    return names;
+}
+
+TEST(AttributeSource, KeepsOneEntryPerNameInByteOrder) {
+    AttributeSource source;
+    source.SetAttribute("ATTR_NAME_ATTRIBUTE_NAME", AttributeValue("x"));
+    source.SetAttribute("ATTR_NAME_ARRAY_HAS_GAPS_X", AttributeValue("longer"));
+    source.SetAttribute("ATTR_NAME_ARRAY_HAS_GAPS", AttributeValue("first"));
+    source.SetAttribute("ATTR_NAME_Z", AttributeValue("z"));
+    source.SetAttribute("ATTR_NAME_ARRAY_HAS_GAPS", AttributeValue("second"));
+
+    EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_ARRAY_HAS_GAPS", "ATTR_NAME_ARRAY_HAS_GAPS_X",
+                                        "ATTR_NAME_ATTRIBUTE_NAME", "ATTR_NAME_Z"}),
+              Names(source));
+    EXPECT_EQ("second", source.GetAttributeString("ATTR_NAME_ARRAY_HAS_GAPS"));
+    // Byte-wise, not locale or case folding: '_' (0x5F) sorts after 'Z' and before 'a'.
+    source.SetAttribute("ATTR_NAME_a", AttributeValue("a"));
+    EXPECT_EQ("ATTR_NAME_a", Names(source).back());
+}
+
+TEST(AttributeSource, LookupsOfAbsentNamesNeverFail) {
+    AttributeSource source;
+    EXPECT_EQ("", source.GetAttributeString("ATTR_NAME_MISSING"));
+    EXPECT_FALSE(source.HasAttribute("ATTR_NAME_MISSING"));
+    EXPECT_EQ(0u, source.AttributeCount()) << "a lookup must not add the name";
+    EXPECT_TRUE(source.GetAttribute("ATTR_NAME_MISSING").Equals(AttributeValue()));
+    EXPECT_FALSE(source.AttributeEquals("ATTR_NAME_MISSING", ""));
+    EXPECT_EQ(0, source.RemoveAttribute("ATTR_NAME_MISSING"));
+
+    source.SetAttribute("ATTR_NAME_X", AttributeValue("v"));
+    EXPECT_EQ(1, source.RemoveAttribute("ATTR_NAME_X"));
+    EXPECT_FALSE(source.HasAttribute("ATTR_NAME_X"));
+}
+
+TEST(AttributeSource, YesNoTests) {
+    const std::string name = "ATTR_NAME_ARRAY_HAS_GAPS";
+    struct Row {
+        const char* label;
+        bool present;
+        AttributeValue value;
+        bool isTrue;
+        bool isFalse;
+    };
+    const Row rows[] = {
+        {"true text", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"), true, false},
+        {"false text", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_FALSE"), false, true},
+        {"true text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_TRUE "), false, false},
+        {"false text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_FALSE "), false, false},
+        {"empty value", true, AttributeValue(), false, false},
+        {"shorter than the name", true, AttributeValue("ATTR_VALUE"), false, false},
+        {"exactly name length + 1", true, AttributeValue(std::string(name.size() + 1, 'x')), false, false},
+        // The skipped prefix is not compared.
+        {"other prefix, same suffix", true, AttributeValue(std::string(name.size() + 1, 'X') + "_TRUE"), true, false},
+        {"absent", false, AttributeValue(), false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        AttributeSource source;
+        if (row.present) source.SetAttribute(name, row.value);
+        EXPECT_EQ(row.isTrue, source.IsAttributeTrue(name));
+        EXPECT_EQ(row.isFalse, source.IsAttributeFalse(name));
+    }
+}
+
+TEST(AttributeSource, ListMembershipComparesHeldTypes) {
+    AttributeSource source;
+    Core::AttributeList list;
+    list.PushBack(AttributeValue(std::uint64_t{5}));
+    list.PushBack(AttributeValue("ATTR_VALUE_B"));
+    source.SetAttribute("ATTR_NAME_LIST", AttributeValue(list));
+    source.SetAttribute("ATTR_NAME_TEXT", AttributeValue("5"));
+
+    EXPECT_TRUE(source.AttributeListContains("ATTR_NAME_LIST", "ATTR_VALUE_B"));
+    EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_LIST", "5")) << "the number 5 is not the text 5";
+    EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_TEXT", "5")) << "a text is not a list";
+    EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_MISSING", "5"));
+}
+
+TEST(AttributeSource, CopiesAreIndependentAndSelfAssignmentKeepsEntries) {
+    AttributeSource source;
+    source.SetAttribute("ATTR_NAME_A", AttributeValue("a"));
+    source.SetAttribute("ATTR_NAME_B", AttributeValue("b"));
+
+    AttributeSource copy(source);
+    copy.SetAttribute("ATTR_NAME_A", AttributeValue("changed"));
+    EXPECT_EQ("a", source.GetAttributeString("ATTR_NAME_A"));
+
+    AttributeSource& alias = source;
+    source = alias;
+    EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}), Names(source));
+    EXPECT_EQ("b", source.GetAttributeString("ATTR_NAME_B"));
+}
+
+TEST(AttributeSubscriber, SetAttributesMergesAndSetUnlessEmptySkipsEmptyText) {
+    AttributeSource target;
+    target.SetAttribute("ATTR_NAME_KEEP", AttributeValue("kept"));
+    target.SetAttribute("ATTR_NAME_SHARED", AttributeValue("old"));
+    AttributeSource source;
+    source.SetAttribute("ATTR_NAME_SHARED", AttributeValue("new"));
+    source.SetAttribute("ATTR_NAME_ADDED", AttributeValue("added"));
+
+    target.SetAttributes(source.GetAttributes());
+    EXPECT_EQ("kept", target.GetAttributeString("ATTR_NAME_KEEP"));
+    EXPECT_EQ("new", target.GetAttributeString("ATTR_NAME_SHARED"));
+    EXPECT_EQ("added", target.GetAttributeString("ATTR_NAME_ADDED"));
+
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()));
+    EXPECT_FALSE(target.HasAttribute("ATTR_NAME_EMPTY"));
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()), true);
+    EXPECT_TRUE(target.HasAttribute("ATTR_NAME_EMPTY"));
+}
+
+TEST(AttributeComposite, ChildrenKeepOrderAndRemovalTakesFirstByIdentity) {
+    Core::AttributeComposite empty;
+    EXPECT_EQ("", empty.GetName());
+    EXPECT_EQ("", empty.GetValue().ToString());
+    EXPECT_EQ(0u, empty.ChildCount());
+    EXPECT_EQ("", empty.ToString());
+
+    Core::AttributeComposite parent("DEVICE_INFO", AttributeValue("v"));
+    Common::shared_ptr<Core::AttributeComposite> a(new Core::AttributeComposite("A", AttributeValue("1")));
+    Common::shared_ptr<Core::AttributeComposite> twin(new Core::AttributeComposite("A", AttributeValue("1")));
+    Common::shared_ptr<Core::AttributeComposite> b(new Core::AttributeComposite("B", AttributeValue("2")));
+    parent.ReceiveComposite(a);
+    parent.ReceiveComposite(b);
+    parent.ReceiveComposite(a);
+    ASSERT_EQ(3u, parent.ChildCount());
+
+    EXPECT_EQ(parent.ChildrenEnd(), parent.RemoveComposite(twin)) << "an equal object is not the same child";
+    auto next = parent.RemoveComposite(a);
+    ASSERT_NE(parent.ChildrenEnd(), next);
+    EXPECT_EQ(b.Get(), next->Get());
+    ASSERT_EQ(2u, parent.ChildCount());
+    EXPECT_EQ(b.Get(), parent.ChildrenBegin()->Get());
+    EXPECT_EQ(a.Get(), std::next(parent.ChildrenBegin())->Get());
+}
+
+}  // namespace
