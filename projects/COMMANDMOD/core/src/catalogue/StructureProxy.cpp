@@ -118,20 +118,30 @@ std::uint64_t StructureProxy::GetElementCount(std::string_view field) const {
   return elementSize == 0 ? 0 : info->size / elementSize;
 }
 
-StructureProxy StructureProxy::GetElement(std::string_view field, std::uint64_t index) const {
-  // An unnamed view is never valid: the fallback for every failed case below.
-  StructureProxy none(*m_catalogue, *m_formatters, std::string_view(), nullptr, 0);
-  if (!m_index) return none;
+bool StructureProxy::LocateElement(std::string_view field, std::uint64_t index, std::string& type,
+                                   std::uint64_t& start, std::uint64_t& length) const {
+  if (!m_index) return false;
   const std::optional<FieldInfo> info = m_catalogue->Field(*m_index, field);
-  if (!info || index >= GetElementCount(field)) return none;
+  if (!info) return false;
   const auto nested = m_catalogue->FindStructure(info->elementType);
+  if (!nested) return false;
   const std::uint64_t elementSize = m_catalogue->StructureSize(*nested);
-  const std::uint64_t start = info->offset + index * elementSize;  // within the field: no wrap
-  if (m_data == nullptr || start >= m_length) {
-    return StructureProxy(*m_catalogue, *m_formatters, info->elementType, nullptr, 0);
+  if (elementSize == 0 || index >= info->size / elementSize) return false;
+  type = info->elementType;
+  start = info->offset + index * elementSize;  // within the field: no wrap
+  length = (m_data == nullptr || start >= m_length) ? 0 : std::min(elementSize, m_length - start);
+  return true;
+}
+
+StructureProxy StructureProxy::GetElement(std::string_view field, std::uint64_t index) const {
+  std::string type;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  if (!LocateElement(field, index, type, start, length)) {
+    // An unnamed view is never valid.
+    return StructureProxy(*m_catalogue, *m_formatters, std::string_view(), nullptr, 0);
   }
-  return StructureProxy(*m_catalogue, *m_formatters, info->elementType, m_data + start,
-                        std::min(elementSize, m_length - start));
+  return StructureProxy(*m_catalogue, *m_formatters, type, length == 0 ? nullptr : m_data + start, length);
 }
 
 StructureWriter::StructureWriter(std::string_view name, void* data, std::uint64_t length)
@@ -142,6 +152,17 @@ StructureWriter::StructureWriter(const StructureCatalogue::Catalogue& catalogue,
                                  void* data, std::uint64_t length)
     : StructureProxy(catalogue, formatters, name, data, length),
       m_writable(static_cast<unsigned char*>(data)) {}
+
+StructureWriter StructureWriter::GetElementWriter(std::string_view field, std::uint64_t index) {
+  std::string type;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+  if (!LocateElement(field, index, type, start, length)) {
+    return StructureWriter(GetCatalogue(), GetFormatters(), std::string_view(), nullptr, 0);
+  }
+  return StructureWriter(GetCatalogue(), GetFormatters(), type, length == 0 ? nullptr : m_writable + start,
+                         length);
+}
 
 bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value, std::uint64_t index) {
   if (!IsValid()) return false;

@@ -78,6 +78,10 @@ class StructureProxy {
   const unsigned char* Data() const { return m_data; }
   // Whether [offset, offset + size) lies inside the buffer.
   bool InBuffer(std::uint64_t offset, std::uint64_t size) const;
+  // Element `index` of a nested-structure field: its structure name, its start in this buffer and
+  // the bytes of it the buffer holds. False when the field is not nested or the index is out of range.
+  bool LocateElement(std::string_view field, std::uint64_t index, std::string& type, std::uint64_t& start,
+                     std::uint64_t& length) const;
 
  private:
   const StructureCatalogue::Catalogue* m_catalogue;
@@ -102,6 +106,8 @@ class StructureWriter : public StructureProxy {
   bool SetFieldNumber(std::string_view field, std::uint64_t value, std::uint64_t index = 0);
   // Copies text into a char field, as much as fits, filling the rest with `pad`.
   bool SetFieldChars(std::string_view field, std::string_view text, char pad = '\0');
+  // A writable view on element `index` of a nested-structure field (see `GetElement`).
+  StructureWriter GetElementWriter(std::string_view field, std::uint64_t index);
   // Parses text in the field's formatter's form into the field; false when there is no formatter
   // or the text is malformed (the field then keeps its bytes).
   bool SetFieldText(std::string_view field, const std::string& text);

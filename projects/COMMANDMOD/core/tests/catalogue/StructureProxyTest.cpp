@@ -319,6 +319,16 @@ TEST_F(StructureProxyTest, WriterBuildsFieldsThatReadBack) {
   EXPECT_EQ("0x40800E11", writer.GetFieldText("dwBoardID"));
   EXPECT_FALSE(writer.SetFieldText("bMultiPathPort", "0x01"));  // no such field here
 
+  // Nested elements are written in place.
+  Bytes subsystem(2048, 0);
+  StructureWriter parameters("SUBSYSTEM_PARAMETERS", subsystem.data(), subsystem.size());
+  StructureWriter port = parameters.GetElementWriter("externalPortInfo", 1);
+  ASSERT_TRUE(port.IsValid());
+  EXPECT_TRUE(port.SetFieldChars("sPhysicalPort", "2E"));
+  EXPECT_EQ('2', subsystem[592 + 12 + 8]);
+  EXPECT_EQ("2E", parameters.GetElement("externalPortInfo", 1).GetFieldText("sPhysicalPort"));
+  EXPECT_FALSE(parameters.GetElementWriter("externalPortInfo", 8).IsValid());
+
   // A short holder refuses writes past its end.
   Bytes half(512, 0);
   StructureWriter shortWriter("IDENTIFY_CONTROLLER", half.data(), half.size());
