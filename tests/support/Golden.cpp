@@ -9,9 +9,9 @@
 
 namespace kvt::test {
 
-std::string TestDir() {
+std::string EnvironmentTestDir() {
   const char* dir = std::getenv("KVT_TEST_DIR");
-  return dir ? dir : ".";
+  return dir ? dir : "";
 }
 
 static bool ReadWhole(const std::string& path, std::string& out) {
@@ -23,14 +23,14 @@ static bool ReadWhole(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string ReadTestFile(const std::string& relativePath) {
+std::string ReadTestFile(const std::string& relativePath, const std::string& testDir) {
   std::string text;
-  if (!ReadWhole(TestDir() + "/" + relativePath, text)) ADD_FAILURE() << "missing test file " << relativePath;
+  if (!ReadWhole(testDir + "/" + relativePath, text)) ADD_FAILURE() << "missing test file " << relativePath;
   return text;
 }
 
 void ExpectGolden(const std::string& name, const std::string& actual, const std::string& testDir) {
-  const std::string path = (testDir.empty() ? TestDir() : testDir) + "/golden/" + name;
+  const std::string path = testDir + "/golden/" + name;
   const char* update = std::getenv("KVT_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

@@ -9,13 +9,21 @@
 
 namespace kvt::test {
 
-// Folder of the running test executable's module tests (its KVT_TEST_DIR).
-std::string TestDir();
+// Folder of the running test executable's module tests: the environment's KVT_TEST_DIR (set by
+// CTest), else the one the executable was built with, so a test binary run by hand finds its files.
+std::string EnvironmentTestDir();
+inline std::string TestDir() {
+  std::string dir = EnvironmentTestDir();
+#ifdef KVT_TEST_DIR
+  if (dir.empty()) dir = KVT_TEST_DIR;
+#endif
+  return dir.empty() ? "." : dir;
+}
 
-// Reads a file below TestDir(); fails the test and answers empty text when it is missing.
-std::string ReadTestFile(const std::string& relativePath);
+// Reads a file below `testDir`; fails the test and answers empty text when it is missing.
+std::string ReadTestFile(const std::string& relativePath, const std::string& testDir = TestDir());
 
-// Compares `actual` with golden/<name> below `testDir` (default: TestDir()).
-void ExpectGolden(const std::string& name, const std::string& actual, const std::string& testDir = "");
+// Compares `actual` with golden/<name> below `testDir`.
+void ExpectGolden(const std::string& name, const std::string& actual, const std::string& testDir = TestDir());
 
 }  // namespace kvt::test
