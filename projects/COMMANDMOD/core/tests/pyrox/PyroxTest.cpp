@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
+#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/core/src/catalogue/TypeProxy.h"
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
-#include "COMMANDMOD/core/tests/PyroxTestSupport.h"
+#include "COMMANDMOD/core/tests/pyrox/PyroxTestSupport.h"
 
 namespace {
 
@@ -69,6 +72,98 @@ TEST(Pyrox, WriteBufferPiecesAndChecksums) {
   EXPECT_EQ(Le32(image + 0x20), ZlibCrc(image + 92, 112 + 5 * 40));
   EXPECT_EQ(Le32(image + 0x2C), ZlibCrc(data.data(), data.size()));
   EXPECT_EQ(Le32(image + 0x08), ZlibCrc(image + 12, 36));
+}
+
+// The image read back through the catalogue's own layouts of the fixed part and the records.
+TEST(Pyrox, ReadsBackThroughTheCatalogue) {
+  StructureCatalogue::RegisterAll();
+  RegisterStandardTypeProxies();
+  TestPyrox pyrox;
+  pyrox.appendDriveSteps = true;
+  const std::vector<std::uint8_t> data = Pattern(100000);
+  ASSERT_TRUE(pyrox.Build(nullptr, data.data(), 100000, 7, false, 32768));
+  const std::uint64_t size = static_cast<std::uint64_t>(pyrox.GetImageSize());
+
+  StructureProxy fixed("PYROX_DDFF_FIXED", pyrox.GetImage(), size);
+  ASSERT_TRUE(fixed.IsValid());
+  const StructureProxy header = fixed.GetElement("DDFFHeader", 0);
+  const StructureProxy status = fixed.GetElement("DDFFStatus", 0);
+  const StructureProxy request = fixed.GetElement("DDFFRequest", 0);
+  ASSERT_TRUE(header.IsValid() && status.IsValid() && request.IsValid());
+  const std::uint64_t count = 10;  // REQUEST SENSE, 4 pieces, 5 drive steps
+
+  struct Number {
+    const StructureProxy* view;
+    const char* field;
+    std::uint64_t value;
+  };
+  const Number numbers[] = {
+      {&header, "dwSignature", 0x436c4272},
+      {&header, "dwHeaderSize", 48},
+      {&header, "dwStatusOffset", 48},
+      {&header, "dwStatusSize", 44},
+      {&header, "dwRequestOffset", 92},
+      {&header, "dwRequestSize", 112 + 40 * count},
+      {&header, "dwDataOffset", 204 + 40 * count},
+      {&header, "dwDataSize", 100000},
+      {&header, "dwDataCRC", ZlibCrc(data.data(), data.size())},
+      {&header, "dwCRC", ZlibCrc(pyrox.GetImage() + 12, 36)},
+      {&status, "dwFixedSize", 44},
+      {&status, "dwGlobalStatus", 0},
+      {&status, "dwStatus", 1},
+      {&status, "dwRequestDate", (2024u << 16) | (3u << 8) | 5u},
+      {&status, "dwRequestTime", (14u << 16) | (7u << 8) | 9u},
+      {&status, "dwUpdateDate", 0},
+      {&status, "dwInstructionOffset", 0},
+      {&request, "dwFixedSize", 112},
+      {&request, "dwFlags", 0},
+      {&request, "dwInstructionOff", 112},
+      {&request, "dwInstructionCount", count},
+      {&request, "dwInstructionSize", 40},
+  };
+  for (const Number& n : numbers) {
+    SCOPED_TRACE(n.field);
+    EXPECT_EQ(n.view->GetFieldNumber(n.field), n.value);
+  }
+  struct Chars {
+    const StructureProxy* view;
+    const char* field;
+    std::string text;
+  };
+  const Chars texts[] = {
+      {&status, "sOldRomVersion", "HPD1"},
+      {&request, "sComponentName", "VELDAPI 6.65.9.0                "},
+      {&request, "sComponentVersion", "HPD2"},
+      {&request, "sComponentROMVersion", "HPD2"},
+      {&request, "sMinimumEngineVersion", "0101"},
+      {&request, "sDeviceVendorId", "EXAMPLE-"},
+      {&request, "sDeviceProductId", "DRIVE-MODEL-01  "},
+      {&request, "sDeviceFWRevision", "HPD1"},
+      {&request, "sDeviceSerialNumber", std::string("ZX0001") + std::string(14, '\0')},
+  };
+  for (const Chars& c : texts) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(c.view->GetFieldText(c.field), c.text);
+  }
+
+  // The records after the request, as the catalogue lays out SCSI and control instructions.
+  StructureProxy lastPiece("DDFF_SCSI_INST", Record(pyrox, 4), 40);
+  EXPECT_EQ(lastPiece.GetFieldNumber("bTag"), 0x53u);
+  EXPECT_EQ(lastPiece.GetFieldNumber("bTimeout"), 60u);
+  EXPECT_EQ(lastPiece.GetFieldNumber("dwSCSIParameterFlags"), 0x4u);
+  EXPECT_EQ(lastPiece.GetFieldNumber("dwDataOffset"), 98304u);
+  EXPECT_EQ(lastPiece.GetFieldNumber("dwDataLength"), 1696u);
+  EXPECT_EQ(lastPiece.GetFieldNumber("bCDBLength"), 10u);
+  EXPECT_EQ(lastPiece.GetFieldText("bCDB"), "0x3B 0x07 0x00 0x01 0x80 0x00 0x00 0x06 0xA0 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
+  StructureProxy sleep("DDFF_CTRL_INST", Record(pyrox, 5), 40);
+  EXPECT_EQ(sleep.GetFieldNumber("bTag"), 0x43u);
+  EXPECT_EQ(sleep.GetFieldNumber("bCommandLength"), 3u);
+  EXPECT_EQ(sleep.GetFieldNumber("bCommand"), 1u);
+  EXPECT_EQ(sleep.GetFieldText("bParameters"), "0x10 0x27 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
+  StructureProxy testUnitReady("DDFF_SCSI_INST", Record(pyrox, 9), 40);
+  EXPECT_EQ(testUnitReady.GetFieldNumber("wFlags"), 1u);
+  EXPECT_EQ(testUnitReady.GetFieldNumber("wRepeatCount"), 120u);
+  EXPECT_EQ(testUnitReady.GetFieldNumber("wRepeatDelay"), 500u);
 }
 
 TEST(Pyrox, ModesAndDataSizes) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
-#include "COMMANDMOD/core/tests/PyroxTestSupport.h"
+#include "COMMANDMOD/core/tests/pyrox/PyroxTestSupport.h"
 #include "tests/support/Golden.h"
 
 namespace {
