@@ -1,0 +1,225 @@
+// Common::Any: a holder of exactly one value of one of a fixed list of types.
+//
+// A holder is empty or holds one value; copying clones the value, Equals needs the same held
+// type and an equal value (two empty holders are not equal), ToString gives the value's text.
+// The held types are those with an AnyTraits specialisation (text and equality of the type):
+//   std::string, unsigned char, unsigned short, unsigned int, int, std::uint64_t, double,
+//   const char* and char* (text pointed to; equal only as the same pointer), other pointers
+//   (the address as decimal text; equal as the same pointer; never owned), shared_ptr<T> (object
+//   address and share count as "%llx:%lx"; equal as the same object), and the library's own types
+//   that add a specialisation beside their definition (attribute lists, maps and pairs).
+// Every unsigned 64-bit integer type (unsigned long, unsigned long long) is held as std::uint64_t,
+// so values built from either compare equal. Any other type is rejected at compile time.
+// No locking: a holder is used by one thread at a time or under its owner's lock.
+#pragma once
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Common {
+
+// Text and equality of a held type: static std::string ToString(const T&) and
+// static bool Equals(const T&, const T&). Only specialised types can be held.
+template <class T>
+struct AnyTraits;
+
+namespace AnyDetail {
+
+inline std::string Print(const char* format, auto... args) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+}
+
+template <class T>
+struct NumberTraits {
+    static bool Equals(const T& a, const T& b) { return a == b; }
+};
+
+// The type a value of T is held as.
+template <class T>
+struct Held {
+    using type = std::decay_t<T>;
+};
+template <>
+struct Held<unsigned long long> {
+    using type = std::uint64_t;
+};
+template <>
+struct Held<unsigned long> {
+    using type = std::uint64_t;
+};
+
+}  // namespace AnyDetail
+
+// (Decayed as a const argument: a character array is held as const char*.)
+template <class T>
+using AnyHeldType = typename AnyDetail::Held<std::decay_t<const T&>>::type;
+
+// True for the types a Common::Any can hold.
+template <class T>
+concept AnyHoldable = requires(const T& a, const T& b) {
+    { AnyTraits<T>::ToString(a) } -> std::convertible_to<std::string>;
+    { AnyTraits<T>::Equals(a, b) } -> std::convertible_to<bool>;
+};
+
+template <>
+struct AnyTraits<std::string> {
+    static std::string ToString(const std::string& v) { return v; }
+    static bool Equals(const std::string& a, const std::string& b) { return a == b; }
+};
+template <>
+struct AnyTraits<unsigned char> : AnyDetail::NumberTraits<unsigned char> {
+    static std::string ToString(unsigned char v) { return AnyDetail::Print("%u", static_cast<unsigned int>(v)); }
+};
+template <>
+struct AnyTraits<unsigned short> : AnyDetail::NumberTraits<unsigned short> {
+    static std::string ToString(unsigned short v) { return AnyDetail::Print("%u", static_cast<unsigned int>(v)); }
+};
+template <>
+struct AnyTraits<unsigned int> : AnyDetail::NumberTraits<unsigned int> {
+    static std::string ToString(unsigned int v) { return AnyDetail::Print("%u", v); }
+};
+template <>
+struct AnyTraits<int> : AnyDetail::NumberTraits<int> {
+    static std::string ToString(int v) { return AnyDetail::Print("%d", v); }
+};
+template <>
+struct AnyTraits<std::uint64_t> : AnyDetail::NumberTraits<std::uint64_t> {
+    static std::string ToString(std::uint64_t v) { return AnyDetail::Print("%" PRIu64, v); }
+};
+template <>
+struct AnyTraits<double> {
+    static std::string ToString(double v) { return AnyDetail::Print("%f", v); }
+    static bool Equals(double a, double b) { return a == b; }  // a NaN equals nothing
+};
+template <>
+struct AnyTraits<const char*> {
+    static std::string ToString(const char* v) { return v ? std::string(v) : std::string(); }
+    static bool Equals(const char* a, const char* b) { return a == b; }
+};
+template <>
+struct AnyTraits<char*> {
+    static std::string ToString(const char* v) { return v ? std::string(v) : std::string(); }
+    static bool Equals(const char* a, const char* b) { return a == b; }
+};
+// Other pointers (requests of the command layer, strings): not owned, compared as addresses.
+template <class T>
+struct AnyTraits<T*> {
+    static std::string ToString(const T* v) {
+        return AnyDetail::Print("%llu", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
+    }
+    static bool Equals(const T* a, const T* b) { return a == b; }
+};
+template <class T>
+struct AnyTraits<shared_ptr<T>> {
+    static std::string ToString(const shared_ptr<T>& v) {
+        return AnyDetail::Print("%llx:%lx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v.Get())),
+                                static_cast<unsigned long>(v.UseCount()));
+    }
+    static bool Equals(const shared_ptr<T>& a, const shared_ptr<T>& b) { return a.Get() == b.Get(); }
+};
+
+class Any {
+public:
+    // Interface of a held value.
+    class ValueInterface {
+    public:
+        virtual ~ValueInterface() = default;
+        virtual const std::type_info& Type() const = 0;
+        virtual ValueInterface* Clone() const = 0;
+        virtual std::string ToString() const = 0;
+        virtual bool Equals(const ValueInterface& other) const = 0;
+    };
+
+    template <class T>
+    class Value final : public ValueInterface {
+    public:
+        explicit Value(const T& v) : value(v) {}
+        const std::type_info& Type() const override { return typeid(T); }
+        ValueInterface* Clone() const override { return new Value(value); }
+        std::string ToString() const override { return AnyTraits<T>::ToString(value); }
+        bool Equals(const ValueInterface& other) const override {
+            const Value* same = dynamic_cast<const Value*>(&other);
+            return same != nullptr && AnyTraits<T>::Equals(value, same->value);
+        }
+        T value;
+    };
+
+    // An empty holder.
+    Any() noexcept = default;
+    // Holds a copy of value (as AnyHeldType<T>).
+    template <class T>
+        requires(!std::is_same_v<std::decay_t<T>, Any> && AnyHoldable<AnyHeldType<T>>)
+    Any(const T& value) : held_(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value))) {}
+
+    Any(const Any& other) : held_(other.held_ ? other.held_->Clone() : nullptr) {}
+    Any(Any&& other) noexcept = default;
+    Any& operator=(const Any& other) {
+        if (this != &other) held_.reset(other.held_ ? other.held_->Clone() : nullptr);
+        return *this;
+    }
+    Any& operator=(Any&& other) noexcept = default;
+    ~Any() = default;
+
+    // Replaces the held value by a copy of value.
+    template <class T>
+        requires AnyHoldable<AnyHeldType<T>>
+    Any& Set(const T& value) {
+        held_.reset(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value)));
+        return *this;
+    }
+    // Replaces holder's value by a copy of value; answers holder.
+    template <class T>
+        requires AnyHoldable<AnyHeldType<T>>
+    static Any& Assign(Any& holder, const T& value) {
+        return holder.Set(value);
+    }
+    // Replaces the held value by a copy of text.
+    void AssignString(const std::string& text) { held_.reset(new Value<std::string>(text)); }
+    // Makes the holder empty.
+    void Reset() noexcept { held_.reset(); }
+
+    // Type of the held value; typeid(void) when empty.
+    const std::type_info& Type() const { return held_ ? held_->Type() : typeid(void); }
+    bool IsEmpty() const noexcept { return held_ == nullptr; }
+    // True when the held value is exactly of type AnyHeldType<T>.
+    template <class T>
+    bool Holds() const {
+        return held_ != nullptr && held_->Type() == typeid(AnyHeldType<T>);
+    }
+    // The held value when it is exactly of type AnyHeldType<T>, else null.
+    template <class T>
+    const AnyHeldType<T>* Get() const {
+        const auto* value = dynamic_cast<const Value<AnyHeldType<T>>*>(held_.get());
+        return value ? &value->value : nullptr;
+    }
+    template <class T>
+    AnyHeldType<T>* Get() {
+        auto* value = dynamic_cast<Value<AnyHeldType<T>>*>(held_.get());
+        return value ? &value->value : nullptr;
+    }
+
+    // Text of the held value; the empty text when empty.
+    std::string ToString() const { return held_ ? held_->ToString() : std::string(); }
+    // Same type and equal value; false when either holder is empty.
+    bool Equals(const Any& other) const {
+        if (!held_ || !other.held_) return false;
+        if (held_->Type() != other.held_->Type()) return false;
+        return held_->Equals(*other.held_);
+    }
+    bool NotEquals(const Any& other) const { return !Equals(other); }
+
+private:
+    std::unique_ptr<ValueInterface> held_;
+};
+
+}  // namespace Common

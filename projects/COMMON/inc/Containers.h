@@ -1,0 +1,334 @@
+// The container templates of namespace Common: list, map, vector, set, pair and StringList.
+//
+// Thin layers over the standard containers with the library's own operation names.
+// - list<T>: a doubly linked list; iterators stay valid until their own element is erased.
+// - map<K,V,Less>: unique keys kept in Less order (byte-wise for strings, the shorter key first on
+//   a common prefix); Insert of a present key replaces its value and answers "not new".
+// - vector<T>: elements by index 0..Size()-1.
+// - set<T,Less>: unique values in Less order.
+// - pair<A,B>: two values; printable base (empty text).
+// - StringList: strings in insertion order, optionally without duplicates, built from "*-*"-joined
+//   text.
+// None of them locks: a container is used by one thread at a time or under its owner's lock.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "COMMON/inc/Convertible.h"
+
+namespace Common {
+
+// Default ordering of map and set keys: operator<. For std::string this is byte-wise (unsigned
+// bytes), the shorter text first on a common prefix.
+template <class T>
+struct less {
+    bool operator()(const T& a, const T& b) const { return a < b; }
+};
+
+template <class A, class B>
+class pair : public Convertible {
+public:
+    A first;
+    B second;
+
+    pair() : first(), second() {}
+    pair(const A& a, const B& b) : first(a), second(b) {}
+    // From a pair of other types, e.g. two C strings into two std::string.
+    template <class C, class D>
+        requires(std::is_constructible_v<A, const C&> && std::is_constructible_v<B, const D&> &&
+                 !(std::is_same_v<A, C> && std::is_same_v<B, D>))
+    pair(const pair<C, D>& other) : first(other.first), second(other.second) {}
+    template <class C, class D>
+        requires(std::is_constructible_v<A, const C&> && std::is_constructible_v<B, const D&>)
+    pair(const std::pair<C, D>& other) : first(other.first), second(other.second) {}
+
+    friend bool operator==(const pair& x, const pair& y)
+        requires requires(const A& a, const B& b) {
+            { a == a } -> std::convertible_to<bool>;
+            { b == b } -> std::convertible_to<bool>;
+        }
+    {
+        return x.first == y.first && x.second == y.second;
+    }
+};
+
+// Position in a Common::list.
+template <class T>
+using ListIterator = typename std::list<T>::iterator;
+
+template <class T>
+class list {
+public:
+    using value_type = T;
+    using iterator = typename std::list<T>::iterator;
+    using const_iterator = typename std::list<T>::const_iterator;
+
+    list() = default;
+    list(std::initializer_list<T> values) : items_(values) {}
+
+    // First element (End() when empty) and the end position.
+    iterator Begin() { return items_.begin(); }
+    iterator End() { return items_.end(); }
+    const_iterator Begin() const { return items_.begin(); }
+    const_iterator End() const { return items_.end(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+    // Appends / prepends a copy.
+    void PushBack(const T& value) { items_.push_back(value); }
+    void PushBack(T&& value) { items_.push_back(std::move(value)); }
+    void PushFront(const T& value) { items_.push_front(value); }
+    // Inserts a copy immediately before position; answers the new element's position.
+    iterator Insert(const_iterator position, const T& value) { return items_.insert(position, value); }
+    // Inserts copies of [first, last) before position, in order.
+    template <class It>
+    void InsertRange(const_iterator position, It first, It last) { items_.insert(position, first, last); }
+    // Destroys the element at position; answers the following position.
+    iterator Erase(const_iterator position) { return items_.erase(position); }
+    // Destroys every element.
+    void Clear() { items_.clear(); }
+    std::size_t Size() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    T& Front() { return items_.front(); }
+    const T& Front() const { return items_.front(); }
+    T& Back() { return items_.back(); }
+    const T& Back() const { return items_.back(); }
+    void PopFront() { items_.pop_front(); }
+    void PopBack() { items_.pop_back(); }
+    // Removes every element equal to the one just before it (runs shrink to their first element).
+    void Unique() { items_.unique(); }
+    // The underlying standard list.
+    std::list<T>& Std() { return items_; }
+    const std::list<T>& Std() const { return items_; }
+
+    // Element-by-element equality.
+    friend bool operator==(const list& a, const list& b)
+        requires requires(const T& t) { { t == t } -> std::convertible_to<bool>; }
+    {
+        return a.items_ == b.items_;
+    }
+
+private:
+    std::list<T> items_;
+};
+
+template <class K, class V, class Less = less<K>>
+class map : public Convertible {
+public:
+    using Entries = std::map<K, V, Less>;
+    using iterator = typename Entries::iterator;
+    using const_iterator = typename Entries::const_iterator;
+    using value_type = typename Entries::value_type;
+    using key_type = K;
+    using mapped_type = V;
+
+    map() = default;
+    map(std::initializer_list<value_type> values) : entries_(values) {}
+
+    // Position of key, End() when absent.
+    iterator Find(const K& key) { return entries_.find(key); }
+    const_iterator Find(const K& key) const { return entries_.find(key); }
+    // Same as Find (kept for the attribute lookups that name it).
+    iterator FindAndRemember(const K& key) { return entries_.find(key); }
+    const_iterator FindAndRemember(const K& key) const { return entries_.find(key); }
+    bool Contains(const K& key) const { return entries_.find(key) != entries_.end(); }
+
+    // Inserts (key, value) in order and answers (its position, true); when the key is present,
+    // replaces its value and answers (that position, false).
+    pair<iterator, bool> Insert(const pair<K, V>& entry) { return Insert(entry.first, entry.second); }
+    pair<iterator, bool> Insert(const K& key, const V& value) {
+        auto [it, isNew] = entries_.try_emplace(key, value);
+        if (!isNew) it->second = value;
+        return pair<iterator, bool>(it, isNew);
+    }
+    // The value under key, inserting a default value first when absent.
+    V& operator[](const K& key) { return entries_[key]; }
+    // Removes key; answers 1 when it was present, else 0.
+    int Erase(const K& key) { return entries_.erase(key) != 0 ? 1 : 0; }
+    iterator Erase(const_iterator position) { return entries_.erase(position); }
+    void Clear() { entries_.clear(); }
+    std::size_t Size() const { return entries_.size(); }
+    bool Empty() const { return entries_.empty(); }
+
+    iterator Begin() { return entries_.begin(); }
+    iterator End() { return entries_.end(); }
+    const_iterator Begin() const { return entries_.begin(); }
+    const_iterator End() const { return entries_.end(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    // The underlying standard map.
+    Entries& Std() { return entries_; }
+    const Entries& Std() const { return entries_; }
+
+    friend bool operator==(const map& a, const map& b)
+        requires requires(const V& v) { { v == v } -> std::convertible_to<bool>; }
+    {
+        return a.entries_ == b.entries_;
+    }
+
+private:
+    Entries entries_;
+};
+
+template <class T>
+class vector {
+public:
+    using value_type = T;
+    using iterator = typename std::vector<T>::iterator;
+    using const_iterator = typename std::vector<T>::const_iterator;
+
+    vector() = default;
+    vector(std::initializer_list<T> values) : items_(values) {}
+    virtual ~vector() = default;
+    vector(const vector&) = default;
+    vector(vector&&) noexcept = default;
+    vector& operator=(const vector&) = default;
+    vector& operator=(vector&&) noexcept = default;
+
+    // Stores a copy under index Size().
+    void PushBack(const T& value) { items_.push_back(value); }
+    void PushBack(T&& value) { items_.push_back(std::move(value)); }
+    void PopBack() { items_.pop_back(); }
+    // Element at index; an index at or past Size() first grows the vector with default elements.
+    T& operator[](std::uint64_t index) {
+        if (index >= items_.size()) items_.resize(static_cast<std::size_t>(index) + 1);
+        return items_[static_cast<std::size_t>(index)];
+    }
+    // Element at index; index must be below Size().
+    const T& operator[](std::uint64_t index) const { return items_[static_cast<std::size_t>(index)]; }
+    std::size_t Size() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    void Clear() { items_.clear(); }
+    // Removes the element at position; later elements move down one index.
+    iterator Erase(const_iterator position) { return items_.erase(position); }
+    // Replaces the contents with copies of [first, last).
+    template <class It>
+    void Assign(It first, It last) { items_.assign(first, last); }
+    // Keeps the first of each run of equal elements anywhere in the vector, in order
+    // (for handles: the first element holding each object).
+    void RemoveDuplicates() {
+        std::vector<T> kept;
+        kept.reserve(items_.size());
+        for (const T& item : items_)
+            if (std::find(kept.begin(), kept.end(), item) == kept.end()) kept.push_back(item);
+        items_.swap(kept);
+    }
+    T& Front() { return items_.front(); }
+    T& Back() { return items_.back(); }
+
+    iterator Begin() { return items_.begin(); }
+    iterator End() { return items_.end(); }
+    const_iterator Begin() const { return items_.begin(); }
+    const_iterator End() const { return items_.end(); }
+    iterator begin() { return items_.begin(); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+    std::vector<T>& Std() { return items_; }
+    const std::vector<T>& Std() const { return items_; }
+
+    friend bool operator==(const vector& a, const vector& b)
+        requires requires(const T& t) { { t == t } -> std::convertible_to<bool>; }
+    {
+        return a.items_ == b.items_;
+    }
+
+private:
+    std::vector<T> items_;
+};
+
+// Position in a Common::set.
+template <class T, class Less = less<T>>
+using SetIterator = typename std::set<T, Less>::const_iterator;
+
+template <class T, class Less = less<T>>
+class set {
+public:
+    using value_type = T;
+    using iterator = SetIterator<T, Less>;
+    using const_iterator = SetIterator<T, Less>;
+
+    set() = default;
+    set(std::initializer_list<T> values) : items_(values) {}
+    virtual ~set() = default;
+    set(const set&) = default;
+    set(set&&) noexcept = default;
+    set& operator=(const set&) = default;
+    set& operator=(set&&) noexcept = default;
+
+    // Inserts value; answers its position and whether it was new.
+    pair<iterator, bool> Insert(const T& value) {
+        auto [it, isNew] = items_.insert(value);
+        return pair<iterator, bool>(it, isNew);
+    }
+    iterator Find(const T& value) const { return items_.find(value); }
+    bool Contains(const T& value) const { return items_.find(value) != items_.end(); }
+    // Removes value; answers 1 when it was present, else 0.
+    int Erase(const T& value) { return items_.erase(value) != 0 ? 1 : 0; }
+    void Clear() { items_.clear(); }
+    std::size_t Size() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    iterator Begin() const { return items_.begin(); }
+    iterator End() const { return items_.end(); }
+    iterator begin() const { return items_.begin(); }
+    iterator end() const { return items_.end(); }
+    const std::set<T, Less>& Std() const { return items_; }
+
+    friend bool operator==(const set& a, const set& b) { return a.items_ == b.items_; }
+
+private:
+    std::set<T, Less> items_;
+};
+
+// Strings in insertion order; without duplicates unless allowed at construction.
+class StringList {
+public:
+    // The separator of the joined text form.
+    static constexpr const char* Separator = "*-*";
+
+    using iterator = list<std::string>::iterator;
+    using const_iterator = list<std::string>::const_iterator;
+
+    explicit StringList(bool allowDuplicates = false) : allowDuplicates_(allowDuplicates) {}
+    // From "*-*"-joined text: "a*-*b" gives a, b; "a*-*b*-*" gives a, b and an empty element;
+    // the empty text gives an empty list.
+    StringList(const std::string& text, bool allowDuplicates = false);
+    StringList(const char* text, bool allowDuplicates = false)
+        : StringList(std::string(text ? text : ""), allowDuplicates) {}
+
+    // Appends a copy unless duplicates are not allowed and an equal string is present.
+    void InsertIfAbsent(const std::string& value);
+    bool Contains(const std::string& value) const;
+    void Clear() { elements_.Clear(); }
+    std::size_t Size() const { return elements_.Size(); }
+    bool AllowsDuplicates() const { return allowDuplicates_; }
+
+    iterator Begin() { return elements_.Begin(); }
+    iterator End() { return elements_.End(); }
+    const_iterator Begin() const { return elements_.Begin(); }
+    const_iterator End() const { return elements_.End(); }
+    iterator begin() { return elements_.Begin(); }
+    iterator end() { return elements_.End(); }
+    const_iterator begin() const { return elements_.Begin(); }
+    const_iterator end() const { return elements_.End(); }
+
+private:
+    list<std::string> elements_;
+    bool allowDuplicates_;
+};
+
+}  // namespace Common
