@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/pyrox/PyroxLayout.h"
+#include "COMMON/inc/SharedPtr.h"
 
 namespace Core {
 class Device;
@@ -30,7 +31,7 @@ class Device;
 class Pyrox {
  public:
   // The target drive, kept from the first build on.
-  using DeviceHandle = std::shared_ptr<Core::Device>;
+  using DeviceHandle = Common::shared_ptr<Core::Device>;
   // Local wall-clock time for the status block's build stamp.
   using LocalTimeSource = std::function<std::tm()>;
 
