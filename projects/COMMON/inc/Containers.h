@@ -135,6 +135,8 @@ public:
     using mapped_type = V;
 
     map() = default;
+    // With an ordering object of its own (Less must be callable on const keys from a const object).
+    explicit map(const Less& less) : entries_(less) {}
     map(std::initializer_list<value_type> values) : entries_(values) {}
 
     // Position of key, End() when absent.

@@ -1,0 +1,68 @@
+#include "COMMON/src/Thread.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+namespace Common::Synchronization {
+
+namespace {
+
+std::uint32_t NextThreadId() {
+    static std::atomic<std::uint32_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+struct Thread::Record {
+    std::thread handle;
+    std::uint32_t id = 0;
+};
+
+Thread::Thread(Threadable* body) : record_(new Record) {
+    record_->id = NextThreadId();
+    if (body == nullptr) return;
+    try {
+        record_->handle = std::thread([body] {
+            body->Run();
+            body->OnRunEnd();
+        });
+    } catch (const std::system_error&) {
+        // Could not start: the record keeps no handle.
+    }
+}
+
+Thread::~Thread() {
+    if (record_ && record_->handle.joinable()) record_->handle.detach();
+}
+
+void Thread::Join() {
+    if (!record_) return;
+    if (record_->handle.joinable()) record_->handle.join();
+    record_.reset();
+}
+
+bool Thread::IsJoinable() const { return record_ && record_->handle.joinable(); }
+
+std::uint32_t Thread::GetId() const { return record_ ? record_->id : 0; }
+
+ThreadGroup::~ThreadGroup() {
+    for (Thread* thread : threads_) delete thread;  // each detaches when not joined
+}
+
+void ThreadGroup::Add(Thread* thread) {
+    if (thread == nullptr) return;
+    // Ids are never reused, so only the same thread object can match; dropping it loses nothing.
+    for (auto it = threads_.Begin(); it != threads_.End();)
+        it = *it == thread ? threads_.Erase(it) : std::next(it);
+    threads_.PushBack(thread);
+}
+
+void ThreadGroup::JoinAll() {
+    for (Thread* thread : threads_) thread->Join();
+}
+
+void ThreadGroup::Clear() { threads_.Clear(); }
+
+}  // namespace Common::Synchronization
