@@ -50,7 +50,7 @@ TEST(WholeCatalogue, EveryStructureInNumberOrder) {
     EXPECT_EQ(catalogue.FindStructure(row->name), index);
     EXPECT_EQ(catalogue.StructureSize(index), row->size);
     const auto names = catalogue.FieldNames(index);
-    ASSERT_EQ(names.size(), row->fieldCount);
+    ASSERT_EQ(names.Size(), row->fieldCount);
     std::size_t f = 0;
     for (const std::string& name : names) {
       const FieldRow& expected = row->fields[f++];
