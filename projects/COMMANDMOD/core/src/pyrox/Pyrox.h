@@ -164,6 +164,9 @@ class Pyrox {
   static std::string DumpImage(const std::uint8_t* image, std::size_t size);
   // Hex dump, rows of 16 bytes shown from the highest address down; empty for no bytes.
   static std::string FormatHexDump(const std::uint8_t* bytes, std::size_t count);
+  // Writes a dump to the debug log (every category but packet dumps) in stamped lines of at most
+  // 2046 characters of it; nothing when the log has no listener.
+  static void WriteDumpToDebugLog(const std::string& dump);
 
  protected:
   // Build steps (slots 2 to 5).

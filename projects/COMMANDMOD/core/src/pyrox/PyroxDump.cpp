@@ -5,6 +5,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
+#include "COMMON/src/DebugLog.h"
 
 using namespace PyroxLayout;
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr const char* kTruncated = "<TRUNCATED>";
 constexpr const char* kHexDigits = "0123456789ABCDEF";
+// "\n" and a piece fill one formatted debug-log line.
+constexpr std::size_t kLogPiece = Common::DebugLog::MaxPrintfLength - 1;
 
 // The signed 32-bit value at `offset`, or nothing when it lies outside the image.
 std::optional<std::int32_t> ReadInt32(const std::uint8_t* image, std::size_t size, std::uint64_t offset) {
@@ -122,4 +125,12 @@ std::string Pyrox::DumpImage(const std::uint8_t* image, std::size_t size) {
     left -= kInstructionSize;
   }
   return out;
+}
+
+void Pyrox::WriteDumpToDebugLog(const std::string& dump) {
+  if (!Common::DebugLog::IsActive()) return;
+  for (std::size_t at = 0; at < dump.size(); at += kLogPiece) {
+    const std::string piece = dump.substr(at, kLogPiece);
+    Common::DebugLog::Printf(Common::DebugLog::MaskAllButPacketDumps, "\n%s", piece.c_str());
+  }
 }

@@ -5,11 +5,14 @@
 
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
 #include "COMMANDMOD/core/tests/pyrox/PyroxTestSupport.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -156,6 +159,39 @@ TEST(PyroxDump, LyingImagesStayInBounds) {
   EXPECT_NE(dump.find("\nPyrox Request:\n<TRUNCATED>\n"), std::string::npos);
   EXPECT_NE(dump.find("Pyrox Request Instruction Count: N/A\n"), std::string::npos);
   EXPECT_EQ(Pyrox::DumpImage(nullptr, 500).find("Pyrox Header Request Offset: N/A\n"), 0u);
+}
+
+// The dump reaches the debug log in stamped lines of "\n" and at most 2046 characters of it.
+TEST(PyroxDump, WritesToTheDebugLogInPieces) {
+  TestPyrox pyrox;
+  pyrox.appendDriveSteps = true;
+  ASSERT_TRUE(pyrox.Build(nullptr, nullptr, 100, 7, false, 40));  // 9 instructions
+  const std::string dump = pyrox.Dump();
+  ASSERT_GT(dump.size(), 2 * 2046u);
+
+  Pyrox::WriteDumpToDebugLog(dump);  // no listener: nothing to do
+
+  auto verbose = std::make_shared<Common::OutputStreamToBuffer>();
+  auto packets = std::make_shared<Common::OutputStreamToBuffer>();
+  Common::DebugLog::AddSink(Common::DebugLog::MaskAllButPacketDumps, Common::shared_ptr<Common::OutputStream>(verbose));
+  Common::DebugLog::AddSink(Common::DebugLog::CategoryPacketDump, Common::shared_ptr<Common::OutputStream>(packets));
+  Pyrox::WriteDumpToDebugLog(dump);
+  Common::DebugLog::ClearSinks();
+
+  EXPECT_EQ(packets->GetString(), "");
+  const std::string log = verbose->GetString();
+  const std::regex stamp(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] \n)");
+  std::vector<std::string> pieces;
+  for (std::sregex_token_iterator it(log.begin(), log.end(), stamp, -1), end; it != end; ++it)
+    if (!it->str().empty()) pieces.push_back(it->str());
+  ASSERT_EQ(pieces.size(), (dump.size() + 2045) / 2046);
+  std::string joined;
+  for (const std::string& piece : pieces) {
+    ASSERT_EQ(piece.back(), '\n');
+    EXPECT_LE(piece.size() - 1, 2046u);
+    joined += piece.substr(0, piece.size() - 1);
+  }
+  EXPECT_EQ(joined, dump);
 }
 
 }  // namespace
