@@ -256,6 +256,9 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
   const bool onePiece = mode == 5 || mode == 10;
   // Without a transfer size no piece would make progress.
   if (!onePiece && transferSize == 0) return false;
+  // WRITE BUFFER carries buffer offset and length in 24 bits: a larger image would wrap them and
+  // write pieces over each other.
+  if (dataSize > 0xFFFFFF) return false;
   // The image size is an int: refuse before creating millions of instructions.
   const std::uint64_t pieces = dataSize == 0 ? 0 : onePiece ? 1 : (std::uint64_t{dataSize} + transferSize - 1) / transferSize;
   if (kFixedSize + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX) return false;

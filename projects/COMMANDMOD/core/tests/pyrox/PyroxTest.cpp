@@ -235,6 +235,10 @@ TEST(Pyrox, RefusesWhatCannotBeBuilt) {
   // Pieces of one byte for 4 GiB of data would pass the image's int range.
   EXPECT_FALSE(pyrox.Build(nullptr, nullptr, 0xFFFFFFF0u, 7, false, 1));
   EXPECT_EQ(pyrox.GetImageSize(), 0);
+  // WRITE BUFFER offsets and lengths are 24-bit: 16 MiB of data would wrap them.
+  EXPECT_FALSE(pyrox.Build(nullptr, nullptr, 0x1000000u, 7, false, 32768));
+  EXPECT_FALSE(pyrox.Build(nullptr, nullptr, 0x1000000u, 5, false, 0));
+  EXPECT_EQ(pyrox.GetImageSize(), 0);
   // The builder is usable again afterwards.
   EXPECT_TRUE(pyrox.Build(nullptr, data.data(), 100, 7, false, 64));
   EXPECT_EQ(pyrox.GetImageSize(), 204 + 3 * 40 + 100);
