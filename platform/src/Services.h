@@ -1,0 +1,63 @@
+// The process-wide platform services: the device I/O and clock (later the configuration manager,
+// registry, ...) that the library calls instead of the operating system.
+//
+// Start-up installs a back end with Services::Install; until then a DeviceIo whose every open
+// fails with ERROR_FILE_NOT_FOUND and the real clock serve. Tests override services for their
+// own scope with ScopedServices:
+//
+//   Platform::ScriptedDeviceIo io;
+//   Platform::FakeClock clock;
+//   Platform::ScopedServices scope({.deviceIo = &io, .clock = &clock});
+//
+// Services are not owned: whoever installs one keeps it alive while it is installed.
+// Thread-safety: the accessors may be called from any thread; each service pointer is switched
+// atomically. Install and ScopedServices are meant for start-up and for tests, not for swapping
+// services under running commands.
+#pragma once
+
+namespace Platform {
+
+class DeviceIo;
+class Clock;
+
+// A set of services; a null member means "keep the current one".
+struct ServiceSet {
+  DeviceIo* deviceIo = nullptr;
+  Clock* clock = nullptr;
+};
+
+class Services {
+ public:
+  // The device I/O in use.
+  static DeviceIo& GetDeviceIo();
+  // The clock in use.
+  static Clock& GetClock();
+  // The currently installed services (null members: defaults in use).
+  static ServiceSet Current();
+  // Installs the non-null members of `set`.
+  static void Install(const ServiceSet& set);
+  // Returns every service to its default.
+  static void Reset();
+};
+
+// Overrides services for the lifetime of the object and restores the previous ones after it.
+class ScopedServices {
+ public:
+  explicit ScopedServices(const ServiceSet& overrides);
+  ~ScopedServices();
+  ScopedServices(const ScopedServices&) = delete;
+  ScopedServices& operator=(const ScopedServices&) = delete;
+
+ private:
+  ServiceSet previous_;
+};
+
+// The device I/O that serves when no back end is installed: every open fails with
+// ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND for an empty path), every I/O control with
+// ERROR_INVALID_HANDLE.
+DeviceIo& NullDeviceIo();
+
+// The real clock (std::this_thread::sleep_for, system_clock, steady_clock).
+Clock& SystemClock();
+
+}  // namespace Platform

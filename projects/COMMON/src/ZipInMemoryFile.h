@@ -1,0 +1,86 @@
+// Common::Compression::_ZipInMemoryFile: a zip archive written into a memory buffer.
+//
+// The zip writer (minizip) reaches the buffer through a file-function table whose entries are
+// the Stream* members below. Calling order: OpenArchive, AddFile for every entry (in archive
+// order, each deflated at the default level), CloseArchive (writes the central directory),
+// WriteTo. Offsets and sizes are 64-bit: an entry whose deflated or plain size may reach 4 GiB is
+// written with Zip64 fields, as is an archive whose central directory lies past 4 GiB; smaller
+// entries carry no Zip64 fields. The buffer grows in whole 4096-byte pages, at least doubling.
+// An object and its zip handle are used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+struct zlib_filefunc64_def_s;
+
+namespace Common {
+
+class OutputStream;
+
+namespace Compression {
+
+class _ZipInMemoryFile {
+public:
+    // minizip's zip handle (zipFile).
+    using ZipHandle = void*;
+    static constexpr std::uint64_t PageSize = 4096;
+
+    _ZipInMemoryFile();
+    _ZipInMemoryFile(const _ZipInMemoryFile&) = delete;
+    _ZipInMemoryFile& operator=(const _ZipInMemoryFile&) = delete;
+    virtual ~_ZipInMemoryFile();
+
+    // Starts a new archive in a fresh buffer; answers the zip handle, null on failure.
+    ZipHandle OpenArchive();
+    // Adds a deflated entry named name, dated *modified (local time; now when null; times before
+    // 1980 are dated 1980-01-01). Nothing for a null handle. Answers whether every step succeeded.
+    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const void* data, std::uint64_t length);
+    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const std::string& content) {
+        return AddFile(zip, name, modified, content.data(), content.size());
+    }
+    // Writes the central directory and ends the archive; nothing for a null handle.
+    bool CloseArchive(ZipHandle zip);
+    // Writes the archive bytes with one Write (nothing while the archive is empty).
+    OutputStream& WriteTo(OutputStream& stream) const;
+
+    // The archive bytes written so far.
+    const unsigned char* GetData() const { return buffer_; }
+    std::uint64_t GetSize() const { return size_; }
+    std::uint64_t GetCapacity() const { return capacity_; }
+    // Current offset; all bits set while no buffer exists.
+    std::uint64_t GetPosition() const { return position_; }
+    bool IsOpen() const { return open_; }
+
+    // True when an entry of length bytes needs Zip64 fields.
+    static bool EntryNeedsZip64(std::uint64_t length);
+
+    // The file-function entries (mode and origin use minizip's ZLIB_FILEFUNC_* values).
+    // Open: read-only keeps the buffer; EXISTING keeps it or makes one; CREATE makes a fresh one.
+    // Answers the stream handle (null on failure).
+    void* StreamOpen(int mode);
+    // Reads count bytes at the position only when all of them were written; answers the count read.
+    std::uint64_t StreamRead(void* data, std::uint64_t count);
+    // Writes count bytes at the position, growing the buffer; answers the count written (0 when
+    // the buffer cannot grow).
+    std::uint64_t StreamWrite(const void* data, std::uint64_t count);
+    std::uint64_t StreamTell() const { return position_; }
+    // SET, CUR and END as fseek; answers 0, or -1 without a buffer.
+    long StreamSeek(std::uint64_t offset, int origin);
+    int StreamClose();
+
+private:
+    bool Grow(std::uint64_t needed);
+    void FreeBuffer();
+
+    unsigned char* buffer_;
+    std::uint64_t capacity_;
+    std::uint64_t position_;
+    std::uint64_t size_;
+    bool open_;
+    zlib_filefunc64_def_s* fileFunctions_;
+};
+
+}  // namespace Compression
+}  // namespace Common

@@ -1,0 +1,237 @@
+#include "COMMON/src/ZipInMemoryFile.h"
+
+#include <gtest/gtest.h>
+#include <minizip/ioapi.h>
+#include <minizip/unzip.h>
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "COMMON/src/Streams.h"
+
+namespace {
+
+using Common::Compression::_ZipInMemoryFile;
+
+struct Entry {
+    std::string name;
+    std::string content;
+    std::tm date{};
+};
+
+// Reads an archive from disk with minizip's reader.
+std::vector<Entry> ReadArchive(const std::string& path) {
+    std::vector<Entry> entries;
+    unzFile zip = unzOpen64(path.c_str());
+    EXPECT_NE(zip, nullptr);
+    if (zip == nullptr) return entries;
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+        unz_file_info64 info{};
+        char name[256] = {};
+        EXPECT_EQ(unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+        Entry entry;
+        entry.name = name;
+        entry.date.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
+        entry.date.tm_min = static_cast<int>(info.tmu_date.tm_min);
+        entry.date.tm_hour = static_cast<int>(info.tmu_date.tm_hour);
+        entry.date.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
+        entry.date.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
+        entry.date.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
+        entry.content.resize(static_cast<std::size_t>(info.uncompressed_size));
+        EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
+        if (!entry.content.empty()) {
+            EXPECT_EQ(unzReadCurrentFile(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())),
+                      static_cast<int>(entry.content.size()));
+        }
+        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK);  // checks the CRC
+        entries.push_back(entry);
+    }
+    unzClose(zip);
+    return entries;
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kvt-zip-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Save(const _ZipInMemoryFile& archive) {
+        const std::string path = (dir_ / "archive.zip").string();
+        Common::OutputStreamToFile file(path, false);
+        archive.WriteTo(file);
+        return path;
+    }
+    // Runs the independent unzip tool's integrity test; false when it is not installed.
+    static bool HaveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
+    static int UnzipTest(const std::string& path) { return std::system(("unzip -tqq '" + path + "' >/dev/null").c_str()); }
+
+    std::filesystem::path dir_;
+};
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
+TEST_F(ZipTest, TwoEntriesWithContentsAndTimes) {
+    _ZipInMemoryFile archive;
+    auto zip = archive.OpenArchive();
+    ASSERT_NE(zip, nullptr);
+    std::string large(100000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 31) ^ (i >> 7));
+    const std::time_t when = LocalTime(2021, 3, 14, 15, 9, 26);
+    EXPECT_TRUE(archive.AddFile(zip, "report/first.txt", &when, std::string("hello, archive\n")));
+    EXPECT_TRUE(archive.AddFile(zip, "second.bin", nullptr, large));
+    EXPECT_TRUE(archive.CloseArchive(zip));
+    const std::time_t after = std::time(nullptr);
+    EXPECT_FALSE(archive.IsOpen());
+
+    const std::string path = Save(archive);
+    EXPECT_EQ(std::filesystem::file_size(path), archive.GetSize());
+    if (HaveUnzip()) {
+        EXPECT_EQ(UnzipTest(path), 0);
+    }
+
+    const std::vector<Entry> entries = ReadArchive(path);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "report/first.txt");
+    EXPECT_EQ(entries[0].content, "hello, archive\n");
+    EXPECT_EQ(entries[0].date.tm_year, 121);
+    EXPECT_EQ(entries[0].date.tm_mon, 2);
+    EXPECT_EQ(entries[0].date.tm_mday, 14);
+    EXPECT_EQ(entries[0].date.tm_hour, 15);
+    EXPECT_EQ(entries[0].date.tm_min, 9);
+    EXPECT_EQ(entries[0].date.tm_sec, 26);
+    EXPECT_EQ(entries[1].name, "second.bin");
+    EXPECT_EQ(entries[1].content, large);
+    // Null time: now, to the zip format's two seconds.
+    std::tm stamped = entries[1].date;
+    stamped.tm_isdst = -1;
+    const double age = std::difftime(after, std::mktime(&stamped));
+    EXPECT_GE(age, -1.0);
+    EXPECT_LE(age, 10.0);
+}
+
+TEST_F(ZipTest, EmptyArchiveIsTheEndRecordOnly) {
+    _ZipInMemoryFile archive;
+    Common::OutputStreamToBuffer before;
+    archive.WriteTo(before);  // before opening: nothing
+    EXPECT_EQ(before.GetSize(), 0u);
+
+    auto zip = archive.OpenArchive();
+    ASSERT_NE(zip, nullptr);
+    EXPECT_TRUE(archive.IsOpen());
+    EXPECT_TRUE(archive.CloseArchive(zip));
+    EXPECT_EQ(archive.GetSize(), 22u);
+    Common::OutputStreamToBuffer out;
+    archive.WriteTo(out);
+    const std::string bytes = out.GetString();
+    ASSERT_EQ(bytes.size(), 22u);
+    EXPECT_EQ(bytes.substr(0, 4), "PK\x05\x06");
+
+    EXPECT_FALSE(archive.AddFile(nullptr, "x", nullptr, std::string("x")));
+    EXPECT_FALSE(archive.CloseArchive(nullptr));
+}
+
+TEST_F(ZipTest, TimesBeforeTheZipEpochAreClamped) {
+    _ZipInMemoryFile archive;
+    auto zip = archive.OpenArchive();
+    const std::time_t epoch = 0;
+    archive.AddFile(zip, "old", &epoch, std::string("x"));
+    archive.CloseArchive(zip);
+    const std::vector<Entry> entries = ReadArchive(Save(archive));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].date.tm_year, 80);
+    EXPECT_EQ(entries[0].date.tm_mon, 0);
+    EXPECT_EQ(entries[0].date.tm_mday, 1);
+}
+
+TEST(ZipStreamTest, BufferGrowthReadAndSeek) {
+    _ZipInMemoryFile archive;
+    EXPECT_EQ(archive.GetPosition(), ~0ull);
+    char probe[4];
+    EXPECT_EQ(archive.StreamRead(probe, 1), 0u);  // no buffer yet
+    EXPECT_EQ(archive.StreamOpen(ZLIB_FILEFUNC_MODE_READ), nullptr);
+
+    ASSERT_NE(archive.StreamOpen(ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_CREATE), nullptr);
+    EXPECT_EQ(archive.GetCapacity(), 4096u);
+    const std::string data(5000, 'd');
+    EXPECT_EQ(archive.StreamWrite(data.data(), data.size()), 5000u);
+    EXPECT_EQ(archive.GetCapacity(), 8192u);
+    EXPECT_EQ(archive.GetSize(), 5000u);
+
+    EXPECT_EQ(archive.StreamSeek(4996, ZLIB_FILEFUNC_SEEK_SET), 0);
+    EXPECT_EQ(archive.StreamRead(probe, 4), 4u);  // ends exactly at the last byte
+    EXPECT_EQ(archive.StreamSeek(4997, ZLIB_FILEFUNC_SEEK_SET), 0);
+    EXPECT_EQ(archive.StreamRead(probe, 4), 0u);  // would pass it
+    EXPECT_EQ(archive.StreamTell(), 4997u);
+    EXPECT_EQ(archive.StreamSeek(0, ZLIB_FILEFUNC_SEEK_END), 0);
+    EXPECT_EQ(archive.StreamTell(), 5000u);
+    EXPECT_EQ(archive.StreamSeek(3, ZLIB_FILEFUNC_SEEK_CUR), 0);
+    EXPECT_EQ(archive.StreamTell(), 5003u);
+    // Positions past 4 GiB are kept whole.
+    EXPECT_EQ(archive.StreamSeek(0x140000000ull, ZLIB_FILEFUNC_SEEK_SET), 0);
+    EXPECT_EQ(archive.StreamTell(), 0x140000000ull);
+
+    // EXISTING keeps the buffer; CREATE starts afresh.
+    ASSERT_NE(archive.StreamOpen(ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_EXISTING), nullptr);
+    EXPECT_EQ(archive.GetSize(), 5000u);
+    EXPECT_EQ(archive.StreamClose(), 0);
+    EXPECT_FALSE(archive.IsOpen());
+    ASSERT_NE(archive.StreamOpen(ZLIB_FILEFUNC_MODE_WRITE | ZLIB_FILEFUNC_MODE_CREATE), nullptr);
+    EXPECT_EQ(archive.GetSize(), 0u);
+    EXPECT_EQ(archive.GetCapacity(), 4096u);
+}
+
+TEST(ZipStreamTest, Zip64OnlyForEntriesThatMayReach4GiB) {
+    EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(0));
+    EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(100u << 20));
+    EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(0xFFFFFFFFull));
+    EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(0xFFFF0000ull));  // deflate may grow it past 4 GiB
+    EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(6ull << 30));
+}
+
+// Slow (deflates 4.25 GiB): run by hand with --gtest_also_run_disabled_tests.
+TEST_F(ZipTest, DISABLED_EntryLargerThan4GiBUsesZip64) {
+    const std::uint64_t length = (4ull << 30) + (256ull << 20);
+    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(zeros, MAP_FAILED);
+    _ZipInMemoryFile archive;
+    auto zip = archive.OpenArchive();
+    EXPECT_TRUE(archive.AddFile(zip, "small", nullptr, std::string("before")));
+    EXPECT_TRUE(archive.AddFile(zip, "huge", nullptr, zeros, length));
+    EXPECT_TRUE(archive.AddFile(zip, "after", nullptr, std::string("after")));
+    EXPECT_TRUE(archive.CloseArchive(zip));
+    munmap(zeros, length);
+    const std::string path = Save(archive);
+    if (HaveUnzip()) {
+        EXPECT_EQ(UnzipTest(path), 0);
+    }
+    unzFile reader = unzOpen64(path.c_str());
+    ASSERT_NE(reader, nullptr);
+    ASSERT_EQ(unzLocateFile(reader, "huge", 1), UNZ_OK);
+    unz_file_info64 info{};
+    // The reader finds the Zip64 sizes only when it is given the extra field to read.
+    char extra[64];
+    ASSERT_EQ(unzGetCurrentFileInfo64(reader, &info, nullptr, 0, extra, sizeof extra, nullptr, 0), UNZ_OK);
+    EXPECT_EQ(info.uncompressed_size, length);
+    unzClose(reader);
+}
+
+}  // namespace
