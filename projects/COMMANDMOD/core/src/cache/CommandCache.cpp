@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "SYSMOD/core/src/CommandRequests.h"
 #include "SYSMOD/core/src/DeviceAddress.h"
@@ -184,16 +185,15 @@ bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool d
     {
         std::lock_guard lock(cache.mutex);
         DeviceState* state = cache.Caching(key);
-        if (state == nullptr) {
-            generation = 0;
-        } else if (request.direction != kDirectionIn) {
+        if (state != nullptr && request.direction != kDirectionIn) {
             cache.Drop(*state);
             state = nullptr;
-        } else if (!bypass) {
+        }
+        if (state != nullptr && !bypass) {
             auto it = state->bmicReads.find(bmicKey);
             if (it != state->bmicReads.end() && Serve(it->second, request, request.blockCount, true)) return true;
+            generation = state->generation;
         }
-        if (state != nullptr && !bypass) generation = state->generation;
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;

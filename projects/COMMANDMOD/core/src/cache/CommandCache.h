@@ -42,7 +42,8 @@ bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& re
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request);
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request);
 
-// Adapter discovery (appends to the four lists); with the cache on, new RAID adapters get a state.
+// Adapter discovery (appends to the four lists; the predicate is handed on unchanged); with the
+// cache on, RAID adapters without a state get one.
 void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
                       Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate);
 // Per-controller discovery, kept while the cache and the controller's state are on.
