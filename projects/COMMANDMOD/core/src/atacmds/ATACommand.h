@@ -1,0 +1,56 @@
+// ATACommand: base of the ATA commands sent to SATA drives, directly or inside an ATA
+// PASS-THROUGH exchange (the operating-system interface decides).
+//
+// It carries the register values to send in its Interface::SysMod::Command::ATARequest and, after
+// Execute, a copy of the eleven returned registers. It answers the status interface in its simple
+// form: the request's low-level status, command and SCSI status 0, not a known status, an empty
+// text. Subclasses set the task files in their constructor and may override Complete (run only
+// after a successful send). The cache flags are handed to the transport (the cache passes ATA
+// commands straight on).
+//
+// Thread-safety: a command object belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/status/CommandStatus.h"
+#include "SYSMOD/core/src/CommandRequests.h"
+
+class ATADevice;
+
+class ATACommand : public CommandStatus {
+public:
+    ATACommand();
+    ~ATACommand() override;
+
+    std::uint32_t GetLowLevelStatus() const override { return request_.lowLevelStatus; }
+    std::uint16_t GetCommandStatus() const override { return 0; }
+    std::uint8_t GetScsiStatus() const override { return 0; }
+    bool IsKnownStatus() const override { return false; }
+    const char* GetStatusText() const override { return ""; }
+
+    // Post-processing after a successful send; nothing in the base.
+    virtual void Complete();
+    // Hands the command to ATADevice::SendAta.
+    virtual bool Send(ATADevice& device);
+
+    // Zeroes the result registers, sends, completes on success and copies the returned registers.
+    bool Execute(ATADevice& device);
+
+    void SetDoNotCache(const bool& value) { doNotCache_ = value; }
+    bool GetDoNotCache() const { return doNotCache_; }
+    void SetBypassCache(const bool& value) { bypassCache_ = value; }
+    bool GetBypassCache() const { return bypassCache_; }
+    void SetTimeout(const std::uint32_t& value) { timeout_ = value; }
+    Interface::SysMod::Command::ATARequest* GetRequest() { return &request_; }
+    // The registers returned by the last Execute.
+    const std::uint8_t* GetResultRegisters() const { return resultRegisters_; }
+
+protected:
+    std::uint8_t resultRegisters_[Interface::SysMod::Command::kReturnRegisterCount] = {};
+    Interface::SysMod::Command::ATARequest request_;
+    bool doNotCache_ = false;
+    bool bypassCache_ = false;
+    std::uint32_t timeout_ = 0;
+};

@@ -1,0 +1,77 @@
+#include "COMMANDMOD/core/src/bmic/BmicCommand.h"
+
+#include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/src/DebugLog.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace {
+
+constexpr std::uint8_t kCheckCondition = 2;
+constexpr std::uint8_t kSenseNotReady = 2;
+constexpr std::uint8_t kSenseIllegalRequest = 5;
+constexpr std::uint8_t kSenseUnitAttention = 6;
+constexpr std::uint8_t kAscNotReady = 4;
+
+}  // namespace
+
+BmicCommand::BmicCommand() = default;
+BmicCommand::~BmicCommand() = default;
+
+void BmicCommand::Prepare(BMICDevice&) {}
+void BmicCommand::Complete() {}
+
+bool BmicCommand::Send(BMICDevice& device) { return device.SendBmic(*this); }
+
+void BmicCommand::ClearAnswer() {
+    request_.lowLevelStatus = 0;
+    request_.commandStatus = 0;
+    request_.scsiStatus = 0;
+    if (request_.sense != nullptr) {
+        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
+        request_.senseLength = kCommandSenseSize;
+    }
+}
+
+bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
+    if (request_.scsiStatus != kCheckCondition) return false;
+    const std::uint8_t key = SenseByte(sense, request_.senseLength, 2) & 0x0F;
+    const std::uint8_t asc = SenseByte(sense, request_.senseLength, 12);
+    return key == kSenseUnitAttention || ((key == kSenseNotReady || key == kSenseIllegalRequest) && asc == kAscNotReady);
+}
+
+bool BmicCommand::Execute(BMICDevice& device) {
+    ResetStatus();
+    std::uint8_t sense[kCommandSenseSize] = {};
+    request_.timeout = timeout_;
+
+    Prepare(device);
+    bool sent = false;
+    std::uint32_t retries = 0;
+    for (;;) {
+        // Fresh sense and status fields for every send, so an earlier answer cannot pass for this one.
+        request_.sense = sense;
+        ClearAnswer();
+        sent = Send(device);
+        if (!IsRetryable(sense) || retries >= retryCount_) break;
+        ++retries;
+        Common::DebugLog::PrintfDefault("BMIC COMMAND RETRY");
+        Platform::Services::GetClock().SleepMilliseconds(kRetryPauseMilliseconds);
+    }
+    Complete();
+
+    const std::uint32_t senseLength = request_.senseLength;
+    // The sense buffer ends with this call.
+    request_.sense = nullptr;
+    request_.senseLength = 0;
+
+    if (request_.lowLevelStatus != 0) {
+        SetTransportFailure(request_.lowLevelStatus);
+        return false;
+    }
+    if (request_.commandStatus == 0 && request_.scsiStatus == 0) return sent;
+
+    SetDeviceStatus(request_.commandStatus, request_.scsiStatus);
+    if (senseLength > 1) DecodeFixedSense(sense, senseLength);
+    return IsCompletedTransfer(request_.commandStatus, request_.scsiStatus);
+}

@@ -1,0 +1,406 @@
+// Controller and logical-drive command templates over a BMIC trait (BmicTrait.h).
+//
+// ControllerCommand<Trait> addresses the controller (and, through the drive index in the unit's
+// high byte, one of its physical drives); LogicalDriveCommand<Trait> addresses one logical drive
+// (unit = its number, parameter 0). Both are abstract; the wrappers choose the direction and the
+// byte-order step:
+//   SenseControllerCommand / SenseLogicalDriveCommand           read (0), Complete to host order
+//   SetControllerCommand / SetLogicalDriveCommand               write (2), Prepare to controller order
+//   NoTransferControllerCommand / NoTransferLogicalDriveCommand no data (5)
+//   SensePhysicalDriveCommand<T,N> / SetPhysicalDriveCommand<T,N>  by drive index: low byte in
+//       parameter bits 24-31, high byte in the index; N = 1 takes a selector byte for bits 16-23.
+// Family classes (SenseEncryptionClass, SenseManagedSEDClass, SenseOFAClass,
+// SenseBPDiscoveryProtocolClass) set the sub-command N into the parameter at send time; the
+// encryption and managed-SED families are secret.
+//
+// Send of a read agrees the transfer size with the device: the size the device remembers for the
+// opcode, else the trait's size (recorded); a self-sizing trait first sends a probe and records
+// the size the reply states (bounded by the CDB's 16-bit transfer length), then sends again with
+// a grown buffer when it needed more room. A logical-drive trait probes only on a device with more
+// than 32 logical or 128 physical drives, and then always sends twice. The buffer only grows; its
+// old contents are not kept. The caller reads the reply in place after Execute (GetData, GetBytes).
+//
+// Thread-safety: a command object belongs to one thread; the device's size map has its own lock.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommand.h"
+#include "COMMANDMOD/core/src/bmic/BmicTrait.h"
+#include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/inc/CopyPtr.h"
+
+namespace BmicDetail {
+
+// Largest reply size a device may claim: the CDB carries the transfer length in 16 bits.
+inline constexpr std::uint32_t kMaxClaimedTransferSize = 0xFFFF;
+
+// The reply's own 32-bit little-endian length at offset; 0 when it lies outside the first size bytes.
+inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t size, std::uint32_t offset) {
+    if (bytes == nullptr || std::uint64_t{offset} + 4 > size) return 0;
+    return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
+           (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
+}
+
+// The size a probe settles on: the reply's claim when the probe succeeded and made one (never
+// beyond the CDB's 16-bit transfer length), else the trait's size.
+inline std::uint32_t ProbedSize(bool probeSucceeded, std::uint32_t claimed, std::uint32_t traitSize) {
+    if (!probeSucceeded || claimed == 0) return traitSize;
+    return std::min(claimed, kMaxClaimedTransferSize);
+}
+
+}  // namespace BmicDetail
+
+// Shared buffer handling of both templates.
+template <BmicTraitType Trait>
+class TraitCommand : public BmicCommand {
+public:
+    using Structure = typename Trait::Structure;
+    using Buffer = Common::copy_ptr<Structure>;
+
+    ~TraitCommand() override = 0;
+
+    // The data buffer (its byte size is the transfer length; it may have grown past the trait's size).
+    const Buffer& GetBuffer() const { return buffer_; }
+    Structure* GetData() const { return buffer_.Get(); }
+    std::uint8_t* GetBytes() const { return buffer_.Bytes(); }
+    std::uint64_t GetBufferSize() const { return buffer_.ByteSize(); }
+    std::uint32_t GetDirection() const { return direction_; }
+    std::uint32_t GetBlockCount() const { return blockCount_; }
+
+protected:
+    // Zero-filled buffer of the trait's size.
+    TraitCommand(std::uint32_t direction, std::uint32_t blockCount)
+        : buffer_(std::uint64_t{Trait::kSize}), blockCount_(blockCount), direction_(direction) {
+        SetSecret(IsSecretTrait<Trait>());
+    }
+    // Deep copy of the caller's data.
+    TraitCommand(const Buffer& data, std::uint32_t direction, std::uint32_t blockCount)
+        : buffer_(data), blockCount_(blockCount), direction_(direction) {
+        SetSecret(IsSecretTrait<Trait>());
+    }
+
+    void SetDirection(std::uint32_t direction) { direction_ = direction; }
+    void SetBlockCount(std::uint32_t blockCount) { blockCount_ = blockCount; }
+
+    // Replaces the buffer by a zero-filled one of size bytes when it is smaller.
+    void GrowBuffer(std::uint32_t size) {
+        if (buffer_.ByteSize() < size) buffer_ = Buffer(std::uint64_t{size});
+    }
+    // Points the request at the buffer.
+    void AttachBuffer() {
+        request_.buffer = buffer_.Bytes();
+        request_.length = static_cast<std::uint32_t>(buffer_.ByteSize());
+    }
+    // Sends the probe of a self-sizing trait with the current buffer and records the size it
+    // settles on; answers the probe's result.
+    bool SendProbe(BMICDevice& device, std::uint32_t& settledSize) {
+        AttachBuffer();
+        const bool ok = device.SendBmic(*this);
+        std::uint32_t claimed = 0;
+        if constexpr (SelfSizingBmicTraitType<Trait>)
+            claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(), Trait::kLengthFieldOffset);
+        settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
+        const std::uint8_t opcode = Trait::kOpcode;
+        device.SetTransferSize(opcode, settledSize);
+        return ok;
+    }
+    // Sends the request as filled, with the command's block count.
+    bool SendFilled(BMICDevice& device) {
+        request_.blockCount = blockCount_;
+        return device.SendBmic(*this);
+    }
+    // The agreed size of a read whose device knows one, or the trait's size recorded; 0 when the
+    // device knows none and the caller is to probe.
+    std::uint32_t AgreedSize(BMICDevice& device, bool mayProbe) {
+        const std::uint8_t opcode = Trait::kOpcode;
+        std::uint32_t size = device.GetTransferSize(opcode);
+        if (size != 0 || mayProbe) return size;
+        size = Trait::kSize;
+        device.SetTransferSize(opcode, size);
+        return size;
+    }
+
+    Buffer buffer_;
+    std::uint32_t blockCount_;
+    std::uint32_t direction_;
+};
+
+template <BmicTraitType Trait>
+TraitCommand<Trait>::~TraitCommand() = default;
+
+template <BmicTraitType Trait>
+class ControllerCommand : public TraitCommand<Trait> {
+    using Base = TraitCommand<Trait>;
+
+public:
+    using typename Base::Buffer;
+
+    ~ControllerCommand() override = 0;
+
+    std::uint32_t GetParameter() const { return parameter_; }
+    std::uint8_t GetIndex() const { return index_; }
+
+    bool Send(BMICDevice& device) override {
+        using namespace Interface::SysMod::Command;
+        auto& r = this->request_;
+        r.opcode = Trait::kOpcode;
+        r.unit = static_cast<std::uint16_t>((std::uint16_t{index_} << 8) | (r.unit & 0x00FF));
+        r.parameter = parameter_;
+        r.direction = this->direction_;
+        r.buffer = nullptr;
+        r.length = 0;
+        if (this->direction_ == kDirectionNone) return this->SendFilled(device);
+        if (this->direction_ == kDirectionIn) {
+            const std::uint32_t size = this->AgreedSize(device, SelfSizingBmicTraitType<Trait>);
+            if (size == 0) {
+                std::uint32_t settled = 0;
+                const bool probe = this->SendProbe(device, settled);
+                if (this->GetBufferSize() >= settled) return probe;
+                this->GrowBuffer(settled);
+                this->ClearAnswer();
+            } else {
+                this->GrowBuffer(size);
+            }
+        }
+        this->AttachBuffer();
+        return this->SendFilled(device);
+    }
+
+protected:
+    // Read form (and no-data form): zero-filled buffer of the trait's size.
+    ControllerCommand(std::uint32_t direction, std::uint32_t parameter, std::uint8_t index, std::uint32_t blockCount)
+        : Base(direction, blockCount), parameter_(parameter), index_(index) {}
+    // Write form: a deep copy of the caller's data.
+    ControllerCommand(const Buffer& data, std::uint32_t direction, std::uint32_t parameter, std::uint8_t index,
+                      std::uint32_t blockCount)
+        : Base(data, direction, blockCount), parameter_(parameter), index_(index) {}
+
+    void SetParameter(std::uint32_t parameter) { parameter_ = parameter; }
+    void SetIndex(std::uint8_t index) { index_ = index; }
+    // The qualifier byte in the unit's low half (0 unless a named class sets it).
+    void SetUnitByte(std::uint8_t unitByte) {
+        this->request_.unit = static_cast<std::uint16_t>((this->request_.unit & 0xFF00) | unitByte);
+    }
+
+private:
+    std::uint32_t parameter_;
+    std::uint8_t index_;
+};
+
+template <BmicTraitType Trait>
+ControllerCommand<Trait>::~ControllerCommand() = default;
+
+template <BmicTraitType Trait>
+class LogicalDriveCommand : public TraitCommand<Trait> {
+    using Base = TraitCommand<Trait>;
+
+public:
+    using typename Base::Buffer;
+    // A self-sizing logical-drive read probes only on controllers larger than these.
+    static constexpr std::uint16_t kProbeAboveLogicalDrives = 32;
+    static constexpr std::uint16_t kProbeAbovePhysicalDrives = 128;
+
+    ~LogicalDriveCommand() override = 0;
+
+    std::uint16_t GetLogicalDrive() const { return logicalDrive_; }
+
+    bool Send(BMICDevice& device) override {
+        using namespace Interface::SysMod::Command;
+        auto& r = this->request_;
+        r.opcode = Trait::kOpcode;
+        r.unit = logicalDrive_;
+        r.parameter = 0;
+        r.direction = this->direction_;
+        r.buffer = nullptr;
+        r.length = 0;
+        if (this->direction_ == kDirectionNone) return this->SendFilled(device);
+        if (this->direction_ == kDirectionIn) {
+            bool mayProbe = false;
+            if constexpr (SelfSizingBmicTraitType<Trait>)
+                mayProbe = device.GetMaxLogicalDrives() > kProbeAboveLogicalDrives ||
+                           device.GetMaxPhysicalDrives() > kProbeAbovePhysicalDrives;
+            const std::uint32_t size = this->AgreedSize(device, mayProbe);
+            if (size == 0) {
+                std::uint32_t settled = 0;
+                this->SendProbe(device, settled);
+                this->GrowBuffer(settled);
+                this->ClearAnswer();
+            } else {
+                this->GrowBuffer(size);
+            }
+        }
+        this->AttachBuffer();
+        return this->SendFilled(device);
+    }
+
+protected:
+    LogicalDriveCommand(std::uint32_t direction, const std::uint16_t& logicalDrive, std::uint32_t blockCount)
+        : Base(direction, blockCount), logicalDrive_(logicalDrive) {}
+    LogicalDriveCommand(const Buffer& data, std::uint32_t direction, const std::uint16_t& logicalDrive,
+                        std::uint32_t blockCount)
+        : Base(data, direction, blockCount), logicalDrive_(logicalDrive) {}
+
+private:
+    std::uint16_t logicalDrive_;
+};
+
+template <BmicTraitType Trait>
+LogicalDriveCommand<Trait>::~LogicalDriveCommand() = default;
+
+// ---- wrappers ----
+
+template <BmicTraitType Trait>
+class SenseControllerCommand : public ControllerCommand<Trait> {
+public:
+    explicit SenseControllerCommand(std::uint32_t parameter = 0, std::uint8_t index = 0, std::uint32_t blockCount = 0)
+        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionIn, parameter, index, blockCount) {}
+    ~SenseControllerCommand() override = default;
+    void Complete() override {
+        ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
+    }
+};
+
+template <BmicTraitType Trait>
+class SetControllerCommand : public ControllerCommand<Trait> {
+public:
+    using typename ControllerCommand<Trait>::Buffer;
+    explicit SetControllerCommand(const Buffer& data, std::uint32_t parameter = 0, std::uint8_t index = 0,
+                                  std::uint32_t blockCount = 0)
+        : ControllerCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, parameter, index, blockCount) {}
+    ~SetControllerCommand() override = default;
+    void Prepare(BMICDevice&) override {
+        ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
+    }
+};
+
+template <BmicTraitType Trait>
+class NoTransferControllerCommand : public ControllerCommand<Trait> {
+public:
+    explicit NoTransferControllerCommand(std::uint32_t parameter = 0, std::uint8_t index = 0,
+                                         std::uint32_t blockCount = 0)
+        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionNone, parameter, index, blockCount) {}
+    ~NoTransferControllerCommand() override = default;
+};
+
+namespace BmicDetail {
+
+// Parameter of a physical-drive command: drive index low byte in bits 24-31, selector in 16-23.
+inline std::uint32_t PhysicalDriveParameter(std::uint16_t driveIndex, std::uint8_t selector) {
+    return (std::uint32_t{static_cast<std::uint8_t>(driveIndex & 0xFF)} << 24) | (std::uint32_t{selector} << 16);
+}
+inline std::uint8_t PhysicalDriveIndexByte(std::uint16_t driveIndex) {
+    return static_cast<std::uint8_t>(driveIndex >> 8);
+}
+
+}  // namespace BmicDetail
+
+template <BmicTraitType Trait, int N>
+class SensePhysicalDriveCommand : public SenseControllerCommand<Trait> {
+public:
+    explicit SensePhysicalDriveCommand(const std::uint16_t& driveIndex)
+        requires(N != 1)
+        : SenseControllerCommand<Trait>(BmicDetail::PhysicalDriveParameter(driveIndex, 0),
+                                        BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
+    SensePhysicalDriveCommand(const std::uint16_t& driveIndex, std::uint8_t selector)
+        requires(N == 1)
+        : SenseControllerCommand<Trait>(BmicDetail::PhysicalDriveParameter(driveIndex, selector),
+                                        BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
+    ~SensePhysicalDriveCommand() override = default;
+};
+
+template <BmicTraitType Trait, int N>
+class SetPhysicalDriveCommand : public SetControllerCommand<Trait> {
+public:
+    using typename SetControllerCommand<Trait>::Buffer;
+    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex)
+        requires(N != 1)
+        : SetControllerCommand<Trait>(data, BmicDetail::PhysicalDriveParameter(driveIndex, 0),
+                                      BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
+    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex, std::uint8_t selector)
+        requires(N == 1)
+        : SetControllerCommand<Trait>(data, BmicDetail::PhysicalDriveParameter(driveIndex, selector),
+                                      BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
+    ~SetPhysicalDriveCommand() override = default;
+};
+
+template <BmicTraitType Trait>
+class SenseLogicalDriveCommand : public LogicalDriveCommand<Trait> {
+public:
+    explicit SenseLogicalDriveCommand(const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionIn, logicalDrive, blockCount) {}
+    ~SenseLogicalDriveCommand() override = default;
+    void Complete() override {
+        ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
+    }
+};
+
+template <BmicTraitType Trait>
+class SetLogicalDriveCommand : public LogicalDriveCommand<Trait> {
+public:
+    using typename LogicalDriveCommand<Trait>::Buffer;
+    SetLogicalDriveCommand(const Buffer& data, const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, logicalDrive, blockCount) {}
+    ~SetLogicalDriveCommand() override = default;
+    void Prepare(BMICDevice&) override {
+        ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
+    }
+};
+
+template <BmicTraitType Trait>
+class NoTransferLogicalDriveCommand : public LogicalDriveCommand<Trait> {
+public:
+    explicit NoTransferLogicalDriveCommand(const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionNone, logicalDrive, blockCount) {}
+    ~NoTransferLogicalDriveCommand() override = default;
+};
+
+// ---- command families that carry a sub-command in the parameter ----
+
+// Sets parameter N at send time, whatever the constructor received.
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+class SubCommandClass : public Command {
+public:
+    using Command::Command;
+    ~SubCommandClass() override = default;
+    bool Send(BMICDevice& device) override {
+        this->SetParameter(N);
+        return Command::Send(device);
+    }
+};
+
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+class SenseEncryptionClass : public SubCommandClass<Command, Trait, N> {
+public:
+    template <class... Args>
+    explicit SenseEncryptionClass(Args&&... args) : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
+        this->SetSecret(true);  // the family reads key and password material
+    }
+    ~SenseEncryptionClass() override = default;
+};
+
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+class SenseManagedSEDClass : public SubCommandClass<Command, Trait, N> {
+public:
+    template <class... Args>
+    explicit SenseManagedSEDClass(Args&&... args) : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
+        this->SetSecret(true);  // the family reads passwords and key identifiers
+    }
+    ~SenseManagedSEDClass() override = default;
+};
+
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+class SenseOFAClass : public SubCommandClass<Command, Trait, N> {
+public:
+    using SubCommandClass<Command, Trait, N>::SubCommandClass;
+    ~SenseOFAClass() override = default;
+};
+
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+class SenseBPDiscoveryProtocolClass : public SubCommandClass<Command, Trait, N> {
+public:
+    using SubCommandClass<Command, Trait, N>::SubCommandClass;
+    ~SenseBPDiscoveryProtocolClass() override = default;
+};

@@ -1,0 +1,82 @@
+// BMIC command traits: the compile-time description of one controller command.
+//
+// A trait is a type with
+//   kOpcode              the BMIC opcode (std::uint8_t);
+//   kSize                the buffer size in bytes, 1 to 65536 (the zero-filled reply buffer of a
+//                        read, the declared size of a write's structure);
+//   Structure            the structure that travels in the buffer (a byte block of kSize when the
+//                        trait names none);
+// and optionally
+//   kLengthFieldOffset   self-sizing reads: offset of the reply's own 32-bit little-endian length;
+//   kSecret = true       the data holds passwords, keys or other secrets: the command is never
+//                        cached, looked up in the cache or dumped;
+//   SwapFields(bytes, n) big-endian builds only: swaps the structure's multi-byte fields.
+// Traits carry no run-time data. Define them from the helpers:
+//
+//   struct IdentifyControllerTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
+//   struct SetEncryptionPasswordTrait : SecretBmicTrait<0x1E, 512> {};
+//
+// Thread-safety: types only.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+
+// The buffer of a trait that names no structure.
+template <std::uint32_t Size>
+struct BmicBytes {
+    std::uint8_t bytes[Size];
+};
+
+template <std::uint8_t Opcode, std::uint32_t Size, class StructureType = BmicBytes<Size>>
+struct BmicTrait {
+    static_assert(Size >= 1 && Size <= 65536, "a BMIC buffer holds 1 to 65536 bytes");
+    static constexpr std::uint8_t kOpcode = Opcode;
+    static constexpr std::uint32_t kSize = Size;
+    using Structure = StructureType;
+};
+
+template <std::uint8_t Opcode, std::uint32_t Size, std::uint32_t LengthOffset, class StructureType = BmicBytes<Size>>
+struct SelfSizingBmicTrait : BmicTrait<Opcode, Size, StructureType> {
+    static_assert(LengthOffset + 4 <= Size, "the length field lies inside the buffer");
+    static constexpr std::uint32_t kLengthFieldOffset = LengthOffset;
+};
+
+template <std::uint8_t Opcode, std::uint32_t Size, class StructureType = BmicBytes<Size>>
+struct SecretBmicTrait : BmicTrait<Opcode, Size, StructureType> {
+    static constexpr bool kSecret = true;
+};
+
+template <class T>
+concept BmicTraitType = requires {
+    { T::kOpcode } -> std::convertible_to<std::uint8_t>;
+    { T::kSize } -> std::convertible_to<std::uint32_t>;
+    typename T::Structure;
+};
+
+template <class T>
+concept SelfSizingBmicTraitType = BmicTraitType<T> && requires {
+    { T::kLengthFieldOffset } -> std::convertible_to<std::uint32_t>;
+};
+
+// True when the trait declares its data secret.
+template <class T>
+constexpr bool IsSecretTrait() {
+    if constexpr (requires { { T::kSecret } -> std::convertible_to<bool>; })
+        return T::kSecret;
+    else
+        return false;
+}
+
+// Controller structures are little-endian: nothing to do on a little-endian host; a big-endian
+// build swaps the fields the trait lists. The conversion is its own inverse.
+template <class T>
+void ConvertControllerByteOrder(std::uint8_t* bytes, std::uint64_t size) {
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (requires { T::SwapFields(bytes, size); }) T::SwapFields(bytes, size);
+    } else {
+        (void)bytes;
+        (void)size;
+    }
+}

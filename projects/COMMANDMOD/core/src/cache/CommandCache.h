@@ -1,0 +1,78 @@
+// CommandCache: the process-wide cache of controller read answers and discovery results between
+// the concrete transports and the operating-system interface (SysModTransport.h).
+//
+// While switched on, a device whose controller has an enabled state gets its BMIC and SCSI reads
+// answered from memory: a repeated read reaches the transport once. Any BMIC or SCSI command that
+// is not a read (write, both ways, no data) drops everything the controller's state holds before
+// it is sent. States are keyed by the controller path of the device address (field 3), so a
+// controller and the drives addressed through it share one; they are created by adapter
+// discovery with the secondary switch as their enabled flag.
+//
+// What is kept: only answers that succeeded (delivered, SCSI status GOOD, command status 0 or a
+// data underrun / overrun), never a CHECK CONDITION; never the answer of a command marked secret,
+// nor of an encryption, managed-SED or security-protocol command (those are neither stored nor
+// looked up). A BMIC entry is keyed by unit, parameter and opcode; a SCSI entry by the target and
+// the CDB with its allocation length zeroed, so reads that differ only in allocation length share
+// one entry (a shorter read is served from a longer answer with command status 3, data overrun).
+// ATA, CSMI, SMP, NVMe and logical-I/O requests pass straight through.
+//
+// Adapter discovery runs every time (a later adapter list is never frozen behind the first) and
+// gives new adapters a state; switching the cache off drops every state, and switching it on
+// again caches again once discovery has run.
+//
+// Thread-safety: every function may be called from any thread. One mutex guards the state; it is
+// held only for the map work, never across a send or a discovery query. An answer whose send
+// overlapped an invalidation of its controller is not stored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/SysModTransport.h"
+
+namespace CommandCache {
+
+// BMIC and SCSI sends; bypass: no lookup, no storing; doNotCache: no storing.
+bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache);
+bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache);
+// Straight through (the ATA flags are accepted and not used).
+bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass, bool doNotCache);
+bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request);
+bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request);
+bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request);
+bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request);
+
+// Adapter discovery (appends to the four lists; the predicate is handed on unchanged); with the
+// cache on, RAID adapters without a state get one.
+void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
+                      Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate);
+// Per-controller discovery, kept while the cache and the controller's state are on.
+void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices);
+void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers);
+void GetAdapterChildren(const std::string& path, AddressList& children);
+// Adds the address of a logical drive number only when numbers lacks it; nothing is kept.
+void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number, LogicalDeviceMap& numbers);
+// Appends the address of a physical device by index; straight through.
+bool GetPhysicalDeviceAddress(const std::string& path, std::uint16_t index, AddressList& list);
+
+// The global switch; a change drops every state. Switching off also clears the secondary switch.
+void SetEnabled(bool on);
+bool IsEnabled();
+// The enabled flag new states get.
+void SetSecondaryEnabled(bool on);
+bool IsSecondaryEnabled();
+// A controller state's flag (false without a state; a missing state is not created). Disabling
+// drops its answers.
+void SetDeviceEnabled(const std::string& path, bool on);
+bool IsDeviceEnabled(const std::string& path);
+// Creates the controller's state when it has none.
+void AddDevice(const std::string& path);
+bool HasDevice(const std::string& path);
+// The state holds at least one BMIC or SCSI answer.
+bool HasEntries(const std::string& path);
+// Drops the state's answers and discovery results when it is enabled.
+void Clear(const std::string& path);
+// Drops the state's answers and discovery results.
+void Invalidate(const std::string& path);
+
+}  // namespace CommandCache

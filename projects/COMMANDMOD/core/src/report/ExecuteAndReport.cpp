@@ -1,0 +1,36 @@
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+
+#include <cstring>
+
+#include "COMMON/src/TextHelpers.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+
+namespace ExecuteAndReportDetail {
+
+void Record(Core::OperationReturn& result, const char* name, const std::string& text) {
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(result, Core::Attribute(name, Core::AttributeValue(text)),
+                                                       false);
+}
+
+bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
+    const std::uint32_t lowLevel = status.GetLowLevelStatus();
+    if (lowLevel != 0) {
+        Record(result, ATTR_NAME_LOW_LEVEL_STATUS, Common::Int32ToDecimal(static_cast<int>(lowLevel)));
+    } else {
+        Record(result, ATTR_NAME_SCSI_COMMAND_STATUS, Common::UInt16ToString(status.GetCommandStatus()));
+        Record(result, ATTR_NAME_SCSI_STATUS, Common::UInt8ToString(status.ScsiStatus()));
+        Record(result, ATTR_NAME_SCSI_SENSE_KEY, Common::UInt8ToString(status.SenseKey()));
+        Record(result, ATTR_NAME_SCSI_ASC, Common::UInt8ToString(status.AdditionalSenseCode()));
+        Record(result, ATTR_NAME_SCSI_ASCQ, Common::UInt8ToString(status.AdditionalSenseCodeQualifier()));
+    }
+    const char* text = status.IsKnownStatus() ? status.GetStatusText() : ATTR_VALUE_STATUS_FAILURE;
+    Record(result, ATTR_NAME_STATUS, text);
+    return std::strcmp(text, ATTR_VALUE_STATUS_SUCCESS) == 0;
+}
+
+bool ReportNoTransport(Core::OperationReturn& result) {
+    Record(result, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
+    return false;
+}
+
+}  // namespace ExecuteAndReportDetail

@@ -1,0 +1,97 @@
+// Command status: what every executed command answers about its last execution.
+//
+// CommandStatus is the interface: transport status (0 = the request reached the device), the
+// command status word, the SCSI status byte, and the ATTR_VALUE_STATUS_* text of the outcome.
+// SCSIStatus implements it for SCSI and BMIC commands from the figures of one exchange, through
+// two process-wide translation tables (low-level status -> text, and command status / SCSI status
+// / sense key / ASC / ASCQ -> text) whose first matching row wins. 0xFFFF in the command-status
+// column and 0xFF in a byte column match any value. Built-in rows come first; other modules add
+// rows at start-up with SCSIStatus::AddStatusMapping. A data underrun or overrun (command status 2
+// or 3) counts as success only when the device reported GOOD: an underrun carrying a CHECK
+// CONDITION is a failure.
+//
+// Thread-safety: the tables are guarded by a reader-writer lock (registrations write, lookups
+// read). A command object and its status fields belong to one thread.
+#pragma once
+
+#include <cstdint>
+
+class CommandStatus {
+public:
+    // Transport status of the last execution; 0 when the request reached the device.
+    virtual std::uint32_t GetLowLevelStatus() const = 0;
+    // Command status word reported by the transport or controller.
+    virtual std::uint16_t GetCommandStatus() const = 0;
+    // SCSI status byte.
+    virtual std::uint8_t GetScsiStatus() const = 0;
+    // True when the outcome is covered by the translation tables.
+    virtual bool IsKnownStatus() const = 0;
+    // The ATTR_VALUE_STATUS_* text of the outcome (a constant, never owned by the caller).
+    virtual const char* GetStatusText() const = 0;
+    virtual ~CommandStatus() = default;
+};
+
+class SCSIStatus : public CommandStatus {
+public:
+    static constexpr std::uint16_t kAnyCommandStatus = 0xFFFF;
+    static constexpr std::uint8_t kAnyByte = 0xFF;
+
+    SCSIStatus() = default;
+    ~SCSIStatus() override = default;
+
+    std::uint32_t GetLowLevelStatus() const override { return lowLevelStatus_; }
+    std::uint16_t GetCommandStatus() const override { return commandStatus_; }
+    std::uint8_t GetScsiStatus() const override { return scsiStatus_; }
+    bool IsKnownStatus() const override;
+    const char* GetStatusText() const override;
+
+    // The SCSI status byte.
+    std::uint8_t ScsiStatus() const { return scsiStatus_; }
+    // Sense key (low four bits of the sense data's key byte).
+    std::uint8_t SenseKey() const { return senseKey_; }
+    std::uint8_t AdditionalSenseCode() const { return asc_; }
+    std::uint8_t AdditionalSenseCodeQualifier() const { return ascq_; }
+    // The three sense-key-specific bytes.
+    const std::uint8_t* SenseKeySpecific() const { return senseKeySpecific_; }
+    // False after a transport failure.
+    bool IsDelivered() const { return delivered_; }
+
+    // Registers a status-table row; a row with the same five key values is replaced and moves to
+    // the end. text must live as long as the process.
+    static void AddStatusMapping(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t senseKey,
+                                 std::uint8_t asc, std::uint8_t ascq, const char* text);
+    // Registers a low-level-status row by the same rule.
+    static void AddLowLevelStatusMapping(std::uint32_t code, const char* text);
+
+protected:
+    // Start of an execution: delivered, every figure 0.
+    void ResetStatus();
+    // The request did not reach the device.
+    void SetTransportFailure(std::uint32_t lowLevelStatus);
+    // The device's answer words.
+    void SetDeviceStatus(std::uint16_t commandStatus, std::uint8_t scsiStatus);
+    // Reads fixed-format sense: key (byte 2), ASC (12), ASCQ (13); bytes at or past length read 0.
+    void DecodeFixedSense(const std::uint8_t* sense, std::uint32_t length);
+    // Decodes fixed (0x70/0x71) or descriptor (0x72/0x73) sense by its response code, with the
+    // sense-key-specific bytes; other response codes leave the figures 0.
+    void DecodeSense(const std::uint8_t* sense, std::uint32_t length);
+    // True when a data underrun or overrun came back with GOOD status (a short or long transfer
+    // that the device otherwise completed).
+    static bool IsCompletedTransfer(std::uint16_t commandStatus, std::uint8_t scsiStatus);
+
+private:
+    bool delivered_ = true;
+    std::uint32_t lowLevelStatus_ = 0;
+    std::uint16_t commandStatus_ = 0;
+    std::uint8_t scsiStatus_ = 0;
+    std::uint8_t senseKey_ = 0;
+    std::uint8_t asc_ = 0;
+    std::uint8_t ascq_ = 0;
+    std::uint8_t senseKeySpecific_[3] = {0, 0, 0};
+};
+
+// Sense sizes every command provides.
+inline constexpr std::uint32_t kCommandSenseSize = 32;
+
+// Sense byte `index`, 0 when it lies at or beyond the bytes returned (bounded by kCommandSenseSize).
+std::uint8_t SenseByte(const std::uint8_t* sense, std::uint32_t length, std::uint32_t index);

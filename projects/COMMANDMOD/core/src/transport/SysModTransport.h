@@ -1,0 +1,93 @@
+// The operating-system interface as the command layer reaches it: one small interface of the
+// entry points below the command cache (the Interface::SysMod::Command sends, bus rescan,
+// expander test and miniport control, and the discovery queries whose results the cache keeps).
+//
+// Every downward call of the command cache and the concrete transports goes through the
+// installed SysModTransport. By default that is the operating-system interface itself (its
+// discovery queries find nothing until the interface's discovery part is wired in); tests
+// install a scripted stand-in for their scope with ScopedSysModTransport, so nothing above the
+// seam needs the simulator or a device back end.
+//
+// Thread-safety: GetSysModTransport may be called from any thread; the installed object must
+// accept concurrent calls. Installing is for start-up and tests, not under running commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+
+namespace Interface::SysMod::Command {
+struct BMICRequest;
+struct SCSIRequest;
+struct ATARequest;
+struct CSMIRequest;
+struct SMPRequest;
+struct NVMERequest;
+struct LogicalIORequest;
+}  // namespace Interface::SysMod::Command
+
+namespace Interface::SysMod::Discovery {
+class StorageAdapterDiscoveryPredicate;
+}  // namespace Interface::SysMod::Discovery
+
+// Lists of device address texts and the discovery results kept per controller.
+using AddressList = Common::list<std::string>;
+// Physical-device kind code (0 drive, 1 tape, 5 expander, 6 SEP, 7 external controller) -> addresses.
+using PhysicalDeviceMap = Common::map<std::uint16_t, AddressList>;
+// Logical drive number -> address.
+using LogicalDeviceMap = Common::map<std::uint16_t, std::string>;
+
+class SysModTransport {
+public:
+    virtual ~SysModTransport() = default;
+
+    // Sends; true when the request was delivered (and, where the route says so, succeeded). The
+    // request's status fields and the caller's buffers receive the answer.
+    virtual bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request) = 0;
+    virtual bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request) = 0;
+    virtual bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request) = 0;
+    virtual bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request) = 0;
+    virtual bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request) = 0;
+    virtual bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request) = 0;
+    virtual bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) = 0;
+
+    // Rescans the bus of the adapter behind the address.
+    virtual bool RescanBus(const std::string& path) = 0;
+    // The address denotes a SAS expander.
+    virtual bool IsExpanderAddress(const std::string& path) = 0;
+    // The adapter driver's control request with a code byte; true when the driver accepted it.
+    virtual bool MiniportControl(const std::string& path, std::uint8_t code) = 0;
+
+    // Appends the adapters found (RAID controllers, CSMI adapters, NVMe devices, others).
+    virtual void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
+                                         Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate) = 0;
+    // The physical devices a controller reports, by kind.
+    virtual void DiscoverUnmaskedPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) = 0;
+    // The logical drives of a controller: address texts and number -> address.
+    virtual void DiscoverLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers) = 0;
+    // The child nodes of an adapter.
+    virtual void DiscoverAdapterChildren(const std::string& path, AddressList& children) = 0;
+    // Adds the address of a logical drive number missing from numbers; true when one was added.
+    virtual bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number,
+                                               LogicalDeviceMap& numbers) = 0;
+    // Appends the address of the controller's physical device with that index; true when added.
+    virtual bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) = 0;
+};
+
+// The installed transport (the operating-system interface unless a test installed its own).
+SysModTransport& GetSysModTransport();
+// The operating-system interface.
+SysModTransport& OperatingSystemTransport();
+
+// Installs a transport for the object's lifetime and restores the previous one after it.
+class ScopedSysModTransport {
+public:
+    explicit ScopedSysModTransport(SysModTransport& transport);
+    ~ScopedSysModTransport();
+    ScopedSysModTransport(const ScopedSysModTransport&) = delete;
+    ScopedSysModTransport& operator=(const ScopedSysModTransport&) = delete;
+
+private:
+    SysModTransport* previous_;
+};

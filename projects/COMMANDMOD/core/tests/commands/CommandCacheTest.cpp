@@ -1,0 +1,428 @@
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "CommandTestSupport.h"
+#include "COMMANDMOD/core/src/atacmds/ATACommand.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/csmi/CSMICommand.h"
+#include "COMMANDMOD/core/src/nvme/NVMECommand.h"
+#include "COMMANDMOD/core/src/smp/SMPCommand.h"
+#include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+
+namespace {
+
+using cmdtest::Answer;
+using cmdtest::Bytes;
+using namespace Interface::SysMod::Command;
+
+const std::string kPath = cmdtest::Address("ctl1");
+const std::string kDrivePath = cmdtest::Address("ctl1", "CISS:0000000000400000");
+const std::string kOtherPath = cmdtest::Address("ctl2");
+
+// A BMIC request over a caller buffer and a 32-byte sense buffer, sent straight to the cache.
+struct RawBmic {
+    explicit RawBmic(std::uint32_t length, std::uint8_t opcode = 0x11, std::uint32_t direction = kDirectionIn)
+        : data(length, 0), sense(32, 0) {
+        request.direction = direction;
+        request.opcode = opcode;
+        request.buffer = length ? data.data() : nullptr;
+        request.length = length;
+        request.sense = sense.data();
+        request.senseLength = 32;
+    }
+    bool Send(const std::string& path, bool bypass = false, bool doNotCache = false) {
+        return CommandCache::SendBmic(path, request, bypass, doNotCache);
+    }
+    Bytes data;
+    Bytes sense;
+    BMICRequest request;
+};
+
+struct RawScsi {
+    RawScsi(Bytes cdbBytes, std::uint32_t length, std::uint32_t direction = kDirectionIn)
+        : cdb(std::move(cdbBytes)), data(length, 0), sense(32, 0) {
+        request.direction = direction;
+        request.cdb = cdb.data();
+        request.cdbLength = static_cast<std::uint8_t>(cdb.size());
+        request.buffer = length ? data.data() : nullptr;
+        request.length = length;
+        request.sense = sense.data();
+        request.senseLength = 32;
+    }
+    bool Send(const std::string& path, bool bypass = false, bool doNotCache = false) {
+        return CommandCache::SendScsi(path, request, bypass, doNotCache);
+    }
+    Bytes cdb;
+    Bytes data;
+    Bytes sense;
+    SCSIRequest request;
+};
+
+class CommandCacheTest : public cmdtest::CommandTest {};
+
+TEST_F(CommandCacheTest, OffEverySendReachesTheTransport) {
+    CommandCache::SetSecondaryEnabled(true);
+    CommandCache::AddDevice(kPath);
+    CommandCache::SetDeviceEnabled(kPath, true);
+    for (int i = 0; i < 2; ++i) {
+        RawBmic read(512);
+        EXPECT_TRUE(read.Send(kPath));
+    }
+    EXPECT_EQ(2u, sys.Bmic().size());
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+}
+
+TEST_F(CommandCacheTest, SameReadTwiceReachesTheTransportOnce) {
+    EnableCacheFor(kPath);
+    Answer underrun = Answer::Data({1, 2, 3, 4});
+    underrun.commandStatus = 2;
+    sys.Push(underrun);
+    RawBmic first(512);
+    first.request.parameter = 7;
+    ASSERT_TRUE(first.Send(kPath));
+    // A drive behind the same controller shares the controller's state.
+    RawBmic second(512);
+    second.request.parameter = 7;
+    ASSERT_TRUE(second.Send(kDrivePath));
+    EXPECT_EQ(1u, sys.Bmic().size());
+    EXPECT_EQ(first.data, second.data);
+    EXPECT_EQ(2, second.request.commandStatus);
+    EXPECT_TRUE(CommandCache::HasEntries(kPath));
+
+    // Through a transport and a command: the identify answer comes from memory.
+    struct IdentifyTrait : BmicTrait<0x11, 512> {};
+    ConcreteBMICDevice controller(kPath, 32, 128);
+    controller.SetTransferSize(0x11, 512);
+    SenseControllerCommand<IdentifyTrait> identify(7);
+    ASSERT_TRUE(identify.Execute(controller));
+    EXPECT_EQ(1u, sys.Bmic().size());
+    EXPECT_EQ(3, identify.GetBytes()[2]);
+}
+
+TEST_F(CommandCacheTest, HitsByLengthBlockCountAndUnit) {
+    EnableCacheFor(kPath);
+    Bytes stored(1024);
+    for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<std::uint8_t>(i);
+    sys.Push(Answer::Data(stored));
+    RawBmic big(1024);
+    ASSERT_TRUE(big.Send(kPath));
+
+    RawBmic small(512);  // served from the longer answer, as an overrun
+    small.sense[0] = 0x70;
+    ASSERT_TRUE(small.Send(kPath));
+    EXPECT_EQ(Bytes(stored.begin(), stored.begin() + 512), small.data);
+    EXPECT_EQ(3, small.request.commandStatus);
+    EXPECT_EQ(0, small.request.scsiStatus);
+    EXPECT_EQ(Bytes(32, 0), small.sense);
+    EXPECT_EQ(1u, sys.Bmic().size());
+
+    RawBmic larger(2048);  // a miss; its answer replaces the stored one
+    ASSERT_TRUE(larger.Send(kPath));
+    RawBmic larger2(2048);
+    ASSERT_TRUE(larger2.Send(kPath));
+    EXPECT_EQ(2u, sys.Bmic().size());
+
+    RawBmic blocks(2048);  // another block count is another answer
+    blocks.request.blockCount = 1;
+    ASSERT_TRUE(blocks.Send(kPath));
+    RawBmic otherDrive(2048);  // another drive index is another entry
+    otherDrive.request.unit = 0x0100;
+    ASSERT_TRUE(otherDrive.Send(kPath));
+    EXPECT_EQ(4u, sys.Bmic().size());
+}
+
+TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
+    EnableCacheFor(kPath);
+    EnableCacheFor(kOtherPath);
+    sys.physical.Insert(0, AddressList());
+    PhysicalDeviceMap devices;
+    CommandCache::GetPhysicalDevices(kPath, devices);
+    RawBmic read(512);
+    ASSERT_TRUE(read.Send(kPath));
+    RawBmic otherRead(512);
+    ASSERT_TRUE(otherRead.Send(kOtherPath));
+
+    // Commands of other kinds drop nothing.
+    ConcreteATADevice ata(kPath);
+    ConcreteNVMEDevice nvme(kPath);
+    ConcreteCSMIDevice csmi(kPath);
+    ConcreteLogicalIODevice lio(kPath);
+    ConcreteSCSIDevice scsi(kPath);
+    ATACommand ataCommand;
+    NVMECommand nvmeCommand;
+    CSMICommand csmiCommand;
+    LogicalIOCommand lioCommand(false, nullptr, 0, 512, 0);
+    SMPCommand smpCommand;
+    EXPECT_TRUE(ataCommand.Execute(ata));
+    EXPECT_TRUE(nvmeCommand.Execute(nvme));
+    EXPECT_TRUE(csmiCommand.Execute(csmi));
+    EXPECT_TRUE(lioCommand.Execute(lio));
+    EXPECT_TRUE(smpCommand.Execute(scsi));
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}), (std::vector<int>{sys.ata, sys.nvme, sys.csmi, sys.logicalIO, sys.smp}));
+    EXPECT_TRUE(CommandCache::HasEntries(kPath));
+
+    for (std::uint32_t direction : {kDirectionOut, kDirectionNone, kDirectionBoth}) {
+        SCOPED_TRACE(direction);
+        RawBmic again(512);
+        ASSERT_TRUE(again.Send(kPath));  // stored again (or still)
+        RawBmic write(direction == kDirectionNone ? 0 : 16, 0x63, direction);
+        ASSERT_TRUE(write.Send(kPath));
+        EXPECT_FALSE(CommandCache::HasEntries(kPath));
+    }
+    EXPECT_TRUE(CommandCache::HasEntries(kOtherPath));
+    const int physicalBefore = sys.physicalQueries;
+    CommandCache::GetPhysicalDevices(kPath, devices);  // the discovery result went too
+    EXPECT_EQ(physicalBefore + 1, sys.physicalQueries);
+
+    // A SCSI write to a drive drops the controller's answers as well.
+    RawBmic read2(512);
+    ASSERT_TRUE(read2.Send(kPath));
+    RawScsi scsiWrite({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
+    ASSERT_TRUE(scsiWrite.Send(kDrivePath));
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+}
+
+TEST_F(CommandCacheTest, ScsiReadsDifferingOnlyInAllocationLengthShareAnEntry) {
+    EnableCacheFor(kPath);
+    Bytes inquiry(96, 0);
+    inquiry[8] = 'V';
+    sys.Push(Answer::Data(inquiry));
+    RawScsi longer({0x12, 0, 0, 0, 96, 0}, 96);
+    ASSERT_TRUE(longer.Send(kDrivePath));
+    RawScsi shorter({0x12, 0, 0, 0, 36, 0}, 36);
+    ASSERT_TRUE(shorter.Send(kDrivePath));
+    EXPECT_EQ(1u, sys.Scsi().size());
+    EXPECT_EQ('V', shorter.data[8]);
+    EXPECT_EQ(3, shorter.request.commandStatus);
+
+    // Another page, another target: separate entries.
+    RawScsi page({0x12, 1, 0x80, 0, 36, 0}, 36);
+    ASSERT_TRUE(page.Send(kDrivePath));
+    RawScsi otherTarget({0x12, 0, 0, 0, 36, 0}, 36);
+    ASSERT_TRUE(otherTarget.Send(kPath));
+    EXPECT_EQ(3u, sys.Scsi().size());
+
+    // Allocation-length positions by CDB length.
+    const Bytes cdbs[][2] = {
+        {{0x5A, 0, 0x3F, 0, 0, 0, 0, 0x10, 0x00, 0}, {0x5A, 0, 0x3F, 0, 0, 0, 0, 0x02, 0x00, 0}},
+        {{0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0}, {0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0}},
+        {{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}},
+    };
+    for (const auto& pair : cdbs) {
+        sys.scsi.clear();
+        RawScsi a(pair[0], 64);
+        ASSERT_TRUE(a.Send(kDrivePath));
+        RawScsi b(pair[1], 16);
+        ASSERT_TRUE(b.Send(kDrivePath));
+        EXPECT_EQ(1u, sys.Scsi().size()) << int(pair[0][0]);
+    }
+}
+
+TEST_F(CommandCacheTest, FlagsSteerLookupAndStoring) {
+    EnableCacheFor(kPath);
+    RawBmic noStore(512);
+    ASSERT_TRUE(noStore.Send(kPath, false, true));
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+
+    sys.Push(Answer::Data({5}));
+    RawBmic stored(512);
+    ASSERT_TRUE(stored.Send(kPath));
+    RawBmic servedAnyway(512);  // do-not-cache still reads a stored answer
+    ASSERT_TRUE(servedAnyway.Send(kPath, false, true));
+    EXPECT_EQ(5, servedAnyway.data[0]);
+    EXPECT_EQ(2u, sys.Bmic().size());
+
+    RawBmic bypass(512);  // bypass: neither looked up nor stored
+    ASSERT_TRUE(bypass.Send(kPath, true, false));
+    EXPECT_EQ(3u, sys.Bmic().size());
+}
+
+TEST_F(CommandCacheTest, OnlySucceededAnswersAreKept) {
+    EnableCacheFor(kPath);
+    Answer rejected = Answer::Check(5, 0x24);
+    rejected.result = true;  // delivered, with a CHECK CONDITION
+    Answer packetFailure;
+    packetFailure.commandStatus = 4;
+    Answer undelivered = Answer::Undelivered(170);
+    for (const Answer& answer : {rejected, packetFailure, undelivered}) {
+        sys.bmic.clear();
+        sys.Push(answer);
+        RawBmic first(512);
+        first.Send(kPath);
+        RawBmic second(512);
+        ASSERT_TRUE(second.Send(kPath));
+        EXPECT_EQ(0, second.request.scsiStatus);
+        EXPECT_EQ(2u, sys.Bmic().size());  // the failure was not replayed
+        CommandCache::Invalidate(kPath);
+    }
+    sys.scsi.clear();
+    sys.Push(rejected);
+    RawScsi first({0x12, 0, 0, 0, 36, 0}, 36);
+    first.Send(kPath);
+    RawScsi second({0x12, 0, 0, 0, 36, 0}, 36);
+    ASSERT_TRUE(second.Send(kPath));
+    EXPECT_EQ(2u, sys.Scsi().size());
+}
+
+TEST_F(CommandCacheTest, SecretsAreNeverCached) {
+    EnableCacheFor(kPath);
+    // Encryption and managed-SED opcodes, whatever the command says.
+    for (std::uint8_t opcode : {0x1E, 0xE8, 0x1F}) {
+        for (int i = 0; i < 2; ++i) {
+            RawBmic read(64, opcode);
+            ASSERT_TRUE(read.Send(kPath));
+        }
+    }
+    EXPECT_EQ(6u, sys.Bmic().size());
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+
+    // A trait marked secret.
+    struct KeyReadTrait : SecretBmicTrait<0x33, 64> {};
+    ConcreteBMICDevice controller(kPath, 32, 128);
+    for (int i = 0; i < 2; ++i) {
+        SenseControllerCommand<KeyReadTrait> read;
+        ASSERT_TRUE(read.Execute(controller));
+    }
+    EXPECT_EQ(8u, sys.Bmic().size());
+
+    // SECURITY PROTOCOL IN.
+    for (int i = 0; i < 2; ++i) {
+        RawScsi in({0xA2, 0xEF, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0}, 512);
+        ASSERT_TRUE(in.Send(kDrivePath));
+    }
+    EXPECT_EQ(2u, sys.Scsi().size());
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+}
+
+TEST_F(CommandCacheTest, SwitchesAndDeviceStates) {
+    CommandCache::SetEnabled(true);
+    CommandCache::SetSecondaryEnabled(false);
+    CommandCache::AddDevice(kPath);
+    EXPECT_TRUE(CommandCache::HasDevice(kPath));
+    EXPECT_FALSE(CommandCache::IsDeviceEnabled(kPath));
+    RawBmic(512).Send(kPath);
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));  // a disabled state keeps nothing
+
+    CommandCache::SetDeviceEnabled(kPath, true);
+    RawBmic(512).Send(kPath);
+    EXPECT_TRUE(CommandCache::HasEntries(kPath));
+    CommandCache::SetEnabled(true);  // on when on: nothing dropped
+    EXPECT_TRUE(CommandCache::HasEntries(kPath));
+    CommandCache::Clear(kPath);
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+
+    RawBmic(512).Send(kPath);
+    CommandCache::SetDeviceEnabled(kPath, false);
+    CommandCache::SetDeviceEnabled(kPath, true);
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+
+    CommandCache::SetDeviceEnabled(kOtherPath, true);  // no state: none is created
+    EXPECT_FALSE(CommandCache::HasDevice(kOtherPath));
+
+    CommandCache::SetSecondaryEnabled(true);
+    CommandCache::SetEnabled(false);
+    EXPECT_FALSE(CommandCache::IsSecondaryEnabled());
+    EXPECT_FALSE(CommandCache::HasDevice(kPath));
+}
+
+TEST_F(CommandCacheTest, CachingResumesAfterOffAndOnAndLaterAdaptersGetStates) {
+    sys.adapters = {kPath};
+    AddressList raid, csmi, nvme, other;
+    CommandCache::SetEnabled(true);
+    CommandCache::SetSecondaryEnabled(true);
+    CommandCache::DiscoverAdapters(raid, csmi, nvme, other, nullptr);
+    EXPECT_TRUE(CommandCache::IsDeviceEnabled(kPath));
+
+    CommandCache::SetEnabled(false);
+    CommandCache::SetEnabled(true);
+    CommandCache::SetSecondaryEnabled(true);
+    EXPECT_FALSE(CommandCache::HasDevice(kPath));
+    raid.Clear();
+    sys.adapters = {kPath, kOtherPath};  // an adapter that appeared since
+    CommandCache::DiscoverAdapters(raid, csmi, nvme, other, nullptr);
+    EXPECT_EQ(2u, raid.Size());
+    EXPECT_EQ(2, sys.adapterDiscoveries);
+    for (const std::string& path : {kPath, kOtherPath}) {
+        SCOPED_TRACE(path);
+        sys.bmic.clear();
+        RawBmic(512).Send(path);
+        RawBmic(512).Send(path);
+        EXPECT_EQ(1u, sys.Bmic().size());
+    }
+}
+
+TEST_F(CommandCacheTest, DiscoveryResultsAreKeptPerController) {
+    AddressList logical;
+    LogicalDeviceMap numbers;
+    sys.logical = {"LD0"};
+    sys.logicalNumbers.Insert(0, "LD0");
+    CommandCache::GetLogicalDevices(kPath, logical, numbers);  // cache off: straight through
+    CommandCache::GetLogicalDevices(kPath, logical, numbers);
+    EXPECT_EQ(2, sys.logicalQueries);
+
+    EnableCacheFor(kPath);
+    for (int i = 0; i < 2; ++i) {
+        AddressList l;
+        LogicalDeviceMap n;
+        CommandCache::GetLogicalDevices(kPath, l, n);
+        EXPECT_EQ(1u, l.Size());
+        EXPECT_EQ("LD0", n.Find(0)->second);
+        AddressList children;
+        CommandCache::GetAdapterChildren(kPath, children);
+    }
+    EXPECT_EQ(3, sys.logicalQueries);
+    EXPECT_EQ(1, sys.childQueries);
+
+    CommandCache::GetLogicalDeviceAddress(kPath, 0, numbers);  // present: no query
+    EXPECT_EQ(0, sys.addressQueries);
+    CommandCache::GetLogicalDeviceAddress(kPath, 4, numbers);
+    EXPECT_EQ(1, sys.addressQueries);
+    EXPECT_EQ("LD4", numbers.Find(4)->second);
+}
+
+// The cache's lock is never held across a send: a send may itself ask the cache, and an
+// invalidation that overlaps a read keeps that read's (possibly stale) answer out.
+TEST_F(CommandCacheTest, NoLockAcrossSendsAndOverlappingInvalidationWins) {
+    EnableCacheFor(kPath);
+    sys.onSend = [] {
+        CommandCache::IsEnabled();
+        CommandCache::Invalidate(kPath);
+    };
+    RawBmic read(512);
+    ASSERT_TRUE(read.Send(kPath));
+    EXPECT_FALSE(CommandCache::HasEntries(kPath));
+    sys.onSend = nullptr;
+}
+
+TEST_F(CommandCacheTest, ConcurrentReadsAndWrites) {
+    EnableCacheFor(kPath);
+    ConcreteBMICDevice controller(kPath, 32, 128);
+    struct ReadTrait : BmicTrait<0x64, 256> {};
+    struct WriteTrait : BmicTrait<0x63, 256> {};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                if (t == 0 && i % 10 == 0) {
+                    Common::copy_ptr<WriteTrait::Structure> data;
+                    SetControllerCommand<WriteTrait> write(data);
+                    if (!write.Execute(controller)) ++failures;
+                } else {
+                    SenseControllerCommand<ReadTrait> read(static_cast<std::uint32_t>(i % 7));
+                    if (!read.Execute(controller)) ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(256u, controller.GetTransferSize(0x64));
+}
+
+}  // namespace
