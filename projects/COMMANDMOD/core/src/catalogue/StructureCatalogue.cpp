@@ -199,6 +199,7 @@ void RegisterAll(const StartupOptions& options) {
 }
 
 std::uint8_t GetCommandTimingSwitch() { return g_commandTiming.load(); }
+void SetCommandTimingSwitch(std::uint8_t value) { g_commandTiming.store(value); }
 
 bool BeginStructure(std::string_view name) { return Global().BeginStructure(name); }
 

@@ -95,6 +95,8 @@ std::vector<const StructureGroup*> AllGroups();
 void RegisterAll(const StartupOptions& options = {});
 // The command timing switch stored by RegisterAll (0 until then).
 std::uint8_t GetCommandTimingSwitch();
+// Changes the switch after start-up (tests and the command timing option).
+void SetCommandTimingSwitch(std::uint8_t value);
 
 // Registration into the process-wide catalogue (see `Catalogue`).
 bool BeginStructure(std::string_view name);

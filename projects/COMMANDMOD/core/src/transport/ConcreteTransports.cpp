@@ -1,10 +1,9 @@
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 
-#include <atomic>
-
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommand.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
+#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
@@ -14,8 +13,6 @@
 #include "COMMON/src/TextHelpers.h"
 
 namespace {
-
-std::atomic<bool> g_commandTiming{false};
 
 // Times one send and, with the switch on, writes its line.
 class SendTimer {
@@ -32,8 +29,9 @@ private:
 
 }  // namespace
 
-bool CommandTimingEnabled() { return g_commandTiming.load(std::memory_order_relaxed); }
-void SetCommandTimingEnabled(bool on) { g_commandTiming.store(on, std::memory_order_relaxed); }
+// One switch for the whole command layer: the one the catalogue's registration stores at start-up.
+bool CommandTimingEnabled() { return StructureCatalogue::GetCommandTimingSwitch() != 0; }
+void SetCommandTimingEnabled(bool on) { StructureCatalogue::SetCommandTimingSwitch(on ? 1 : 0); }
 
 // ---- ConcreteBMICDevice ----
 
