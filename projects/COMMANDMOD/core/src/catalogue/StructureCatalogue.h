@@ -1,0 +1,113 @@
+// The catalogue of the controller firmware's fixed-layout structures, field by field.
+//
+// A `Catalogue` holds structure records (name, total size) in registration order, the index of a
+// structure being its position, and per structure its fields in registration order (name,
+// offset, size, type text, flags). Type texts beginning "QV_" are stored without that prefix, so
+// the catalogue holds "BYTE", "WORD", "DWORD", "QWORD", "RESERVED", "char", structure names, each
+// optionally followed by " []" for an array. Names are kept whole; the first structure of a name
+// is the one every lookup finds, and a second `BeginStructure` of a present name is refused.
+//
+// The process-wide catalogue is filled once by `RegisterAll` from the eleven table groups of
+// StructureTables.h, in registration-number order; later calls change nothing. Structure views
+// over buffers are `StructureProxy` (StructureProxy.h).
+//
+// Thread-safety: every member of `Catalogue` is safe to call from any thread (readers share a
+// lock, registration takes it exclusively); `RegisterAll` runs its work exactly once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "COMMANDMOD/core/src/catalogue/CatalogueTypes.h"
+#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+
+namespace StructureCatalogue {
+
+// The command layer's start-up options as far as the catalogue reads them (the record's first
+// byte): non-zero turns on the duration lines of the command transports.
+struct StartupOptions {
+  std::uint8_t commandTiming = 0;
+};
+
+// One registered field, as the catalogue stores it.
+struct FieldInfo {
+  std::string name;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;       // the whole field; for an array the whole array
+  std::string type;             // stored type text ("DWORD []", "PHYSICAL_PORT_INFO []", ...)
+  std::string elementType;      // the type text without a trailing " []"
+  std::uint32_t flags = kFieldPlain;
+  bool IsSecret() const { return (flags & kFieldSecret) != 0; }
+};
+
+class Catalogue {
+ public:
+  Catalogue();
+  ~Catalogue();
+  Catalogue(const Catalogue&) = delete;
+  Catalogue& operator=(const Catalogue&) = delete;
+
+  // Appends a structure of total size 0; false (nothing changes) when the name is empty or present.
+  bool BeginStructure(std::string_view name);
+  // Appends a field to the structure of that name; false when there is no such structure.
+  bool AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
+                std::uint64_t size, std::string_view type, std::uint32_t flags = kFieldPlain);
+  // Sets the structure's total size; false when there is no such structure.
+  bool EndStructure(std::string_view name, std::uint64_t size);
+  // Registers every row of the groups, all groups merged and sorted by registration number.
+  void RegisterGroups(const std::vector<const StructureGroup*>& groups);
+
+  // Number of structures registered.
+  std::size_t StructureCount() const;
+  // Number of fields registered, over all structures.
+  std::size_t FieldCount() const;
+  // Index (registration position) of the structure of that name.
+  std::optional<std::size_t> FindStructure(std::string_view name) const;
+  // Name of the structure at `index`; empty when out of range.
+  std::string StructureName(std::size_t index) const;
+  // Total size of the structure at `index`; 0 when out of range.
+  std::uint64_t StructureSize(std::size_t index) const;
+  // Field names of the structure at `index`, in registration (offset) order.
+  CatalogueTypes::List<std::string> FieldNames(std::size_t index) const;
+  // The named field of the structure at `index`.
+  std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
+  // True when the structure at `index`, or a structure nested in it at any depth, has a secret field.
+  bool HoldsSecret(std::size_t index) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+// The process-wide catalogue.
+Catalogue& Global();
+
+// The eleven table groups, in the order of StructureTables.h.
+std::vector<const StructureGroup*> AllGroups();
+
+// Fills the process-wide catalogue from all groups and stores the command timing switch; only the
+// first call does anything.
+void RegisterAll(const StartupOptions& options = {});
+// The command timing switch stored by RegisterAll (0 until then).
+std::uint8_t GetCommandTimingSwitch();
+
+// Registration into the process-wide catalogue (see `Catalogue`).
+bool BeginStructure(std::string_view name);
+bool AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
+              std::uint64_t size, std::string_view type, std::uint32_t flags = kFieldPlain);
+bool EndStructure(std::string_view name, std::uint64_t size);
+
+// Lookups in the process-wide catalogue, for code that builds or reads structures by layout.
+// Total size of the named structure.
+std::optional<std::uint64_t> StructureSize(std::string_view structure);
+// The named field of the named structure.
+std::optional<FieldInfo> FindField(std::string_view structure, std::string_view field);
+// Offset of the named field from the start of the named structure.
+std::optional<std::uint64_t> FieldOffset(std::string_view structure, std::string_view field);
+
+}  // namespace StructureCatalogue

@@ -1,0 +1,113 @@
+// Field formatters: turn the raw bytes of a catalogued firmware field into text and back.
+//
+// One formatter serves one type text ("BYTE", "WORD []", "char", ...). Number formatters write
+// each element as "0x" and upper-case hex digits (two per byte, most significant first; the
+// bytes are little-endian), elements joined by one blank; a size that is not a multiple of the
+// element width drops the remainder. `StringTypeProxy` writes the bytes just as they are (NULs
+// included); `NullTypeProxy` writes nothing. A single value is formatted like a one-element array.
+//
+// The process-wide registry keeps formatters in registration order; the first one registered for
+// a type text wins and lookups compare the whole text. `RegisterStandardTypeProxies` adds the
+// standard set. Thread-safety: formatters are immutable; the registry is guarded by a mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "COMMANDMOD/core/src/catalogue/CatalogueTypes.h"
+
+class TypeProxy {
+ public:
+  explicit TypeProxy(std::string typeText) : m_typeText(std::move(typeText)) {}
+  virtual ~TypeProxy() = default;
+  TypeProxy(const TypeProxy&) = delete;
+  TypeProxy& operator=(const TypeProxy&) = delete;
+
+  // Replaces `text` with the value of the `size` bytes at `data`.
+  virtual void Write(const unsigned char* data, std::uint64_t size, std::string& text) const = 0;
+  // Stores the value given by `text` into the `size` bytes at `data`. Answers false, and leaves
+  // the bytes unchanged, when the text is malformed.
+  virtual bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const = 0;
+
+  // The type text this formatter serves.
+  const std::string& GetTypeText() const { return m_typeText; }
+
+ private:
+  std::string m_typeText;
+};
+
+// Unsigned (or bit-pattern) numbers of sizeof(T) bytes, as many as fit in the field.
+// Parse takes one "0x"/"0X" token per element, blank-separated; missing tokens leave their
+// elements unchanged, surplus tokens are ignored. `N` is kept for the family's shape; it is 1.
+template <typename T, int N>
+class NumberArrayTypeProxy : public TypeProxy {
+ public:
+  explicit NumberArrayTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+};
+
+// A scalar field: the same text as a one-element array.
+template <typename T, int N>
+class NumberTypeProxy : public NumberArrayTypeProxy<T, N> {
+ public:
+  explicit NumberTypeProxy(std::string typeText) : NumberArrayTypeProxy<T, N>(std::move(typeText)) {}
+};
+
+extern template class NumberArrayTypeProxy<unsigned char, 1>;
+extern template class NumberArrayTypeProxy<unsigned short, 1>;
+extern template class NumberArrayTypeProxy<unsigned int, 1>;
+extern template class NumberArrayTypeProxy<int, 1>;
+extern template class NumberArrayTypeProxy<std::uint64_t, 1>;
+
+// Fallback for types with neither a formatter nor a catalogued structure: hex bytes.
+class HexTypeProxy : public NumberArrayTypeProxy<unsigned char, 1> {
+ public:
+  HexTypeProxy() : NumberArrayTypeProxy<unsigned char, 1>(kTypeText) {}
+  static constexpr const char* kTypeText = "[unknown]";
+};
+
+// Text fields: the bytes as they are. Parse stores a NUL-terminated text of at most size - 1
+// characters and keeps the bytes after the terminator.
+class StringTypeProxy : public TypeProxy {
+ public:
+  explicit StringTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+};
+
+// Reserved fields: empty text; Parse zeroes the field.
+class NullTypeProxy : public TypeProxy {
+ public:
+  explicit NullTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+};
+
+// An ordered set of formatters, unique by type text (the first registered wins).
+class TypeProxyRegistry {
+ public:
+  // Appends `proxy` unless one with the same type text is present; true when appended.
+  bool Register(CatalogueTypes::SharedPtr<TypeProxy> proxy);
+  // The first formatter whose type text equals `typeText` exactly, or an empty handle.
+  CatalogueTypes::SharedPtr<TypeProxy> Find(const std::string& typeText) const;
+  // Number of formatters held.
+  std::size_t Count() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  CatalogueTypes::List<CatalogueTypes::SharedPtr<TypeProxy>> m_proxies;
+};
+
+// The process-wide registry that structure views use.
+TypeProxyRegistry& GlobalTypeProxyRegistry();
+
+// Adds `proxy` to the process-wide registry unless its type text is present already.
+void RegisterTypeProxy(CatalogueTypes::SharedPtr<TypeProxy> proxy);
+// Looks a type text up in the process-wide registry; empty handle when there is none.
+CatalogueTypes::SharedPtr<TypeProxy> FindTypeProxy(std::string typeText);
+// Registers the standard formatters (numbers, arrays, char, reserved) into `registry`
+// (default: the process-wide one). Harmless to repeat.
+void RegisterStandardTypeProxies(TypeProxyRegistry& registry = GlobalTypeProxyRegistry());
