@@ -148,12 +148,12 @@ std::uint64_t Catalogue::StructureSize(std::size_t index) const {
   return structure == nullptr ? 0 : structure->size;
 }
 
-CatalogueTypes::List<std::string> Catalogue::FieldNames(std::size_t index) const {
+Common::list<std::string> Catalogue::FieldNames(std::size_t index) const {
   std::shared_lock lock(m_impl->mutex);
-  CatalogueTypes::List<std::string> names;
+  Common::list<std::string> names;
   const Impl::Structure* structure = m_impl->At(index);
   if (structure != nullptr) {
-    for (const FieldInfo& field : structure->fields) names.push_back(field.name);
+    for (const FieldInfo& field : structure->fields) names.PushBack(field.name);
   }
   return names;
 }

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/CatalogueTypes.h"
+#include "COMMON/inc/Containers.h"
 #include "COMMANDMOD/core/src/catalogue/StructureTables.h"
 
 namespace StructureCatalogue {
@@ -73,7 +73,7 @@ class Catalogue {
   // Total size of the structure at `index`; 0 when out of range.
   std::uint64_t StructureSize(std::size_t index) const;
   // Field names of the structure at `index`, in registration (offset) order.
-  CatalogueTypes::List<std::string> FieldNames(std::size_t index) const;
+  Common::list<std::string> FieldNames(std::size_t index) const;
   // The named field of the structure at `index`.
   std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
   // True when the structure at `index`, or a structure nested in it at any depth, has a secret field.

@@ -51,7 +51,7 @@ std::uint64_t StructureProxy::GetSize() const {
   return m_index ? m_catalogue->StructureSize(*m_index) : 0;
 }
 
-CatalogueTypes::List<std::string> StructureProxy::GetFieldNames() const {
+Common::list<std::string> StructureProxy::GetFieldNames() const {
   if (!m_index) return {};
   return m_catalogue->FieldNames(*m_index);
 }

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "COMMANDMOD/core/src/catalogue/CatalogueTypes.h"
+#include "COMMON/inc/Containers.h"
 
 namespace StructureCatalogue {
 class Catalogue;
@@ -53,7 +53,7 @@ class StructureProxy {
   // The buffer length the view reads within.
   std::uint64_t GetLength() const { return m_length; }
   // Field names in offset order; empty when not valid.
-  CatalogueTypes::List<std::string> GetFieldNames() const;
+  Common::list<std::string> GetFieldNames() const;
   // Type text ("[unknown]" when it has neither formatter nor structure), size, offset and whether
   // the element type is a catalogued structure. False, outputs untouched, for an unknown field.
   bool GetFieldInfo(std::string_view field, std::string& type, std::uint64_t& size,

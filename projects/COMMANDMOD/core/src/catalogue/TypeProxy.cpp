@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <vector>
+
+#include "COMMON/src/Streams.h"
 
 namespace {
 
@@ -39,21 +40,21 @@ void NumberArrayTypeProxy<T, N>::Write(const unsigned char* data, std::uint64_t 
                                        std::string& text) const {
   constexpr std::size_t width = sizeof(T);
   const std::uint64_t count = data == nullptr ? 0 : size / width;
-  std::ostringstream out;
-  char digits[2 * width];
+  Common::OutputStreamToBuffer out;
+  char token[3 + 2 * width] = {' ', '0', 'x'};
   for (std::uint64_t i = 0; i < count; ++i) {
     const unsigned char* element = data + i * width;
     // Little-endian in the buffer, most significant digit first in the text.
     for (std::size_t b = 0; b < width; ++b) {
       const unsigned char byte = element[width - 1 - b];
-      digits[2 * b] = kHexDigits[byte >> 4];
-      digits[2 * b + 1] = kHexDigits[byte & 0x0F];
+      token[3 + 2 * b] = kHexDigits[byte >> 4];
+      token[3 + 2 * b + 1] = kHexDigits[byte & 0x0F];
     }
-    if (i != 0) out << ' ';
-    out << "0x";
-    out.write(digits, static_cast<std::streamsize>(sizeof(digits)));
+    // The blank separates elements: the first one is written without it.
+    const std::uint64_t skip = i == 0 ? 1 : 0;
+    out.Write(token + skip, sizeof(token) - skip);
   }
-  text = out.str();
+  text = out.GetString();
 }
 
 template <typename T, int N>
@@ -113,17 +114,17 @@ bool NullTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::st
   return true;
 }
 
-bool TypeProxyRegistry::Register(CatalogueTypes::SharedPtr<TypeProxy> proxy) {
+bool TypeProxyRegistry::Register(Common::shared_ptr<TypeProxy> proxy) {
   if (!proxy) return false;
   std::lock_guard<std::mutex> lock(m_mutex);
   for (const auto& held : m_proxies) {
     if (held->GetTypeText() == proxy->GetTypeText()) return false;
   }
-  m_proxies.push_back(std::move(proxy));
+  m_proxies.PushBack(std::move(proxy));
   return true;
 }
 
-CatalogueTypes::SharedPtr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
+Common::shared_ptr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   for (const auto& held : m_proxies) {
     if (held->GetTypeText() == typeText) return held;
@@ -133,7 +134,7 @@ CatalogueTypes::SharedPtr<TypeProxy> TypeProxyRegistry::Find(const std::string& 
 
 std::size_t TypeProxyRegistry::Count() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_proxies.size();
+  return m_proxies.Size();
 }
 
 TypeProxyRegistry& GlobalTypeProxyRegistry() {
@@ -141,16 +142,16 @@ TypeProxyRegistry& GlobalTypeProxyRegistry() {
   return registry;
 }
 
-void RegisterTypeProxy(CatalogueTypes::SharedPtr<TypeProxy> proxy) {
+void RegisterTypeProxy(Common::shared_ptr<TypeProxy> proxy) {
   GlobalTypeProxyRegistry().Register(std::move(proxy));
 }
 
-CatalogueTypes::SharedPtr<TypeProxy> FindTypeProxy(std::string typeText) {
+Common::shared_ptr<TypeProxy> FindTypeProxy(std::string typeText) {
   return GlobalTypeProxyRegistry().Find(typeText);
 }
 
 void RegisterStandardTypeProxies(TypeProxyRegistry& registry) {
-  using P = CatalogueTypes::SharedPtr<TypeProxy>;
+  using P = Common::shared_ptr<TypeProxy>;
   registry.Register(P(new NumberTypeProxy<unsigned char, 1>("BYTE")));
   registry.Register(P(new NumberTypeProxy<unsigned short, 1>("WORD")));
   registry.Register(P(new NumberTypeProxy<unsigned int, 1>("DWORD")));

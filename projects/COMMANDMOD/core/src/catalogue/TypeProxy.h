@@ -16,7 +16,8 @@
 #include <mutex>
 #include <string>
 
-#include "COMMANDMOD/core/src/catalogue/CatalogueTypes.h"
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
 
 class TypeProxy {
  public:
@@ -90,24 +91,24 @@ class NullTypeProxy : public TypeProxy {
 class TypeProxyRegistry {
  public:
   // Appends `proxy` unless one with the same type text is present; true when appended.
-  bool Register(CatalogueTypes::SharedPtr<TypeProxy> proxy);
+  bool Register(Common::shared_ptr<TypeProxy> proxy);
   // The first formatter whose type text equals `typeText` exactly, or an empty handle.
-  CatalogueTypes::SharedPtr<TypeProxy> Find(const std::string& typeText) const;
+  Common::shared_ptr<TypeProxy> Find(const std::string& typeText) const;
   // Number of formatters held.
   std::size_t Count() const;
 
  private:
   mutable std::mutex m_mutex;
-  CatalogueTypes::List<CatalogueTypes::SharedPtr<TypeProxy>> m_proxies;
+  Common::list<Common::shared_ptr<TypeProxy>> m_proxies;
 };
 
 // The process-wide registry that structure views use.
 TypeProxyRegistry& GlobalTypeProxyRegistry();
 
 // Adds `proxy` to the process-wide registry unless its type text is present already.
-void RegisterTypeProxy(CatalogueTypes::SharedPtr<TypeProxy> proxy);
+void RegisterTypeProxy(Common::shared_ptr<TypeProxy> proxy);
 // Looks a type text up in the process-wide registry; empty handle when there is none.
-CatalogueTypes::SharedPtr<TypeProxy> FindTypeProxy(std::string typeText);
+Common::shared_ptr<TypeProxy> FindTypeProxy(std::string typeText);
 // Registers the standard formatters (numbers, arrays, char, reserved) into `registry`
 // (default: the process-wide one). Harmless to repeat.
 void RegisterStandardTypeProxies(TypeProxyRegistry& registry = GlobalTypeProxyRegistry());

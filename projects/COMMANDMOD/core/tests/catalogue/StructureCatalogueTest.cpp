@@ -201,7 +201,7 @@ TEST_F(RegisteredCatalogue, RegistersFirstGroupsInNumberOrder) {
       EXPECT_EQ(row.name, catalogue.StructureName(*index));
       EXPECT_EQ(row.size, catalogue.StructureSize(*index));
       const auto names = catalogue.FieldNames(*index);
-      ASSERT_EQ(row.fieldCount, names.size());
+      ASSERT_EQ(row.fieldCount, names.Size());
       std::size_t f = 0;
       for (const std::string& name : names) EXPECT_EQ(row.fields[f++].name, name);
     }

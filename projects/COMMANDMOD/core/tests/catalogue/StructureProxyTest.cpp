@@ -172,7 +172,7 @@ TEST_F(StructureProxyTest, UncataloguedNameHasNotFoundState) {
   StructureProxy proxy("NOT_A_STRUCTURE", buffer.data(), buffer.size());
   EXPECT_FALSE(proxy.IsValid());
   EXPECT_EQ(0u, proxy.GetSize());
-  EXPECT_TRUE(proxy.GetFieldNames().empty());
+  EXPECT_TRUE(proxy.GetFieldNames().Empty());
   EXPECT_EQ("", proxy.GetFieldText("bConfiguredLogicalDrives"));
   EXPECT_FALSE(proxy.IsFieldPresent("bConfiguredLogicalDrives"));
   EXPECT_FALSE(proxy.IsSecretField("sAccessID"));

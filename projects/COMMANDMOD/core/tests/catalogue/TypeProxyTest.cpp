@@ -118,11 +118,11 @@ TEST(TypeProxy, StringAndNullParse) {
 
 TEST(TypeProxyRegistry, FirstRegisteredWinsAndLookupIsExact) {
   TypeProxyRegistry registry;
-  auto first = CatalogueTypes::SharedPtr<TypeProxy>(new NullTypeProxy("BYTE"));
+  auto first = Common::shared_ptr<TypeProxy>(new NullTypeProxy("BYTE"));
   EXPECT_TRUE(registry.Register(first));
   RegisterStandardTypeProxies(registry);
   EXPECT_EQ(first, registry.Find("BYTE"));
-  EXPECT_FALSE(registry.Register(CatalogueTypes::SharedPtr<TypeProxy>(new NullTypeProxy("BYTE"))));
+  EXPECT_FALSE(registry.Register(Common::shared_ptr<TypeProxy>(new NullTypeProxy("BYTE"))));
   EXPECT_EQ(12u, registry.Count());  // the standard twelve, "BYTE" being the first one
 
   EXPECT_FALSE(registry.Find("BYT"));
@@ -139,7 +139,7 @@ TEST(TypeProxyRegistry, GlobalRegistryFunctions) {
   RegisterStandardTypeProxies();
   const auto dword = FindTypeProxy("DWORD");
   ASSERT_TRUE(dword);
-  RegisterTypeProxy(CatalogueTypes::SharedPtr<TypeProxy>(new NullTypeProxy("DWORD")));
+  RegisterTypeProxy(Common::shared_ptr<TypeProxy>(new NullTypeProxy("DWORD")));
   EXPECT_EQ(dword, FindTypeProxy("DWORD"));
   EXPECT_FALSE(FindTypeProxy("[unknown]"));
 }
