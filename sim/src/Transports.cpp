@@ -697,13 +697,11 @@ bool ServeScsiDirect(Call& call, const DiskRef& disk) {
   if (x.direction == DataDirection::In) CopyBytes(data, x.dataIn.data(), x.DataInCount());
   sptd.scsiStatus = x.scsiStatus;
   sptd.dataTransferLength = x.direction == DataDirection::In ? x.DataInCount() : sptd.dataTransferLength;
-  std::uint8_t senseCopied = 0;
+  // The sense area lies inside the caller's structure; one that does not fit gets nothing.
   if (sptd.senseInfoLength > 0 && sptd.senseInfoOffset >= sizeof(L::ScsiPassThroughDirect) &&
       std::size_t{sptd.senseInfoOffset} + sptd.senseInfoLength <= p.size()) {
     PutSense(&p[sptd.senseInfoOffset], sptd.senseInfoLength, x.sense);
-    senseCopied = static_cast<std::uint8_t>(std::min<std::size_t>(x.sense.size(), sptd.senseInfoLength));
   }
-  sptd.senseInfoLength = senseCopied;
   L::Store(p.data(), 0, sptd);
   call.End(b, x);
   return true;
