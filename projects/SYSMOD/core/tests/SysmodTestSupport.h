@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -52,6 +54,13 @@ class LogCapture {
  private:
   std::shared_ptr<Common::OutputStreamToBuffer> stream_;
 };
+
+// An address text with the given fields set (the others empty).
+inline std::string MakeAddress(std::initializer_list<std::pair<DeviceAddress::Field, std::string>> set) {
+  DeviceAddress::Fields fields;
+  for (const auto& [field, text] : set) fields[field] = text;
+  return DeviceAddress::Join(fields);
+}
 
 class TransportTest : public ::testing::Test {
  protected:

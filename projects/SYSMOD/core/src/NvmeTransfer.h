@@ -1,0 +1,64 @@
+// NVMe admin commands through the NVMe miniport's pass-through ("NvmeMini", IOCTL_SCSI_MINIPORT),
+// and the three NVMe data structures that the operating system's storage-property query gives
+// without a pass-through: the SMART / health log page, Identify Controller and Identify
+// Namespace 1.
+//
+// Read data comes back only as far as the driver returned it (bytes the device did not write
+// keep the caller's fill). A query copies into its holder only an answer that passes its checks,
+// and only when the whole data area was returned; otherwise the holder is left as it was.
+// Thread-safety: no state; each call owns its buffers and its handle.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Interface::SysMod::Discovery {
+struct NodeHandle;
+}
+namespace Common {
+template <class T>
+class copy_ptr;
+}
+
+namespace Interface::SysMod::Command {
+
+inline constexpr std::uint32_t kNvmeStatusShift = 17;
+inline constexpr std::uint32_t kNvmeStatusMask = 0x3FF;
+
+// Sends one 64-byte command on `queueId` (timeout 0 becomes 1 second). True when the I/O control
+// succeeded and the completion's status (bits 17-26 of its fourth dword) is 0; a non-zero status
+// is stored in `status` and gives false. lowLevelStatus: the I/O-control or node-open error.
+bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint32_t direction,
+                       const std::uint8_t* command, std::uint32_t queueId, std::uint8_t* buffer, std::uint32_t length,
+                       std::uint32_t timeout, std::uint16_t& status);
+
+}  // namespace Interface::SysMod::Command
+
+namespace Interface::SysMod::Nvme {
+
+inline constexpr std::uint32_t kHealthLogSize = 512;
+inline constexpr std::uint32_t kIdentifySize = 4096;
+
+enum class ProtocolQuery { HealthLog, IdentifyController, IdentifyNamespace };
+
+// One storage-property query of `devicePath` (opened read-write, closed before returning). On an
+// accepted answer the data is copied to `destination` (which must hold the query's data size)
+// and the result is true; otherwise nothing is written.
+bool QueryProtocolData(ProtocolQuery query, std::uint8_t* destination, std::uint64_t capacity,
+                       const std::string& devicePath);
+
+// The three queries into a holder of at least 512 (health) or 4096 (identify) bytes.
+template <class T>
+bool QueryHealthLog(Common::copy_ptr<T>& holder, const std::string& devicePath) {
+  return QueryProtocolData(ProtocolQuery::HealthLog, holder.Bytes(), holder.ByteSize(), devicePath);
+}
+template <class T>
+bool QueryIdentifyController(Common::copy_ptr<T>& holder, const std::string& devicePath) {
+  return QueryProtocolData(ProtocolQuery::IdentifyController, holder.Bytes(), holder.ByteSize(), devicePath);
+}
+template <class T>
+bool QueryIdentifyNamespace(Common::copy_ptr<T>& holder, const std::string& devicePath) {
+  return QueryProtocolData(ProtocolQuery::IdentifyNamespace, holder.Bytes(), holder.ByteSize(), devicePath);
+}
+
+}  // namespace Interface::SysMod::Nvme
