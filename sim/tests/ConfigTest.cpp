@@ -139,3 +139,40 @@ TEST(SimConfig, InstallsFromThePlatformSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace simtest;
+
+// The demo machine answers a whole read pass without an error, a state change or an encoding fault.
+TEST(SimDefaultMachine, AnswersAReadPass) {
+  auto loaded = sim::Machine::FromFile(sim::DefaultConfigurationPath());
+  ASSERT_TRUE(loaded.ok()) << loaded.error;
+  sim::Machine& m = *loaded.machine;
+  for (const auto& a : m.Adapters()) {
+    SCOPED_TRACE(a.id);
+    const auto h = OpenOrFail(m, a.path);
+    if (a.kind == sim::AdapterKind::Controller && a.protocol == "0") {
+      const Answer id = SendBmic(m, h, false, 0x11, 0, 0, 1024);
+      EXPECT_EQ(0, id.scsiStatus);
+      for (std::uint16_t ld = 0; ld < id.data[0]; ++ld) {
+        EXPECT_EQ(0, SendBmic(m, h, false, 0x50, 0, ld, 1024).scsiStatus) << ld;
+        EXPECT_EQ(0, SendBmic(m, h, false, 0x12, 0, ld, 3584).scsiStatus) << ld;
+        EXPECT_EQ(0, SendBmic(m, h, false, 0x10, 0, ld, 512).scsiStatus) << ld;
+      }
+      for (std::uint32_t drive = 0; drive < 32; ++drive) {
+        if (Le32(id.data, 18) & (1u << drive)) {
+          EXPECT_EQ(0, SendBmic(m, h, false, 0x15, drive << 24, 0, 3072).scsiStatus) << drive;
+        }
+      }
+      EXPECT_EQ(0, SendBmic(m, h, false, 0x64, 0, 0, 512).scsiStatus);
+      EXPECT_EQ(0, SendBmic(m, h, false, 0x66, 0, 0, 2048).scsiStatus);
+    }
+    m.Close(h);
+  }
+  for (const auto& d : m.Disks()) EXPECT_GT(d.blocks, 0u) << d.path;
+  EXPECT_TRUE(m.Log().StateChangesSince(0).empty()) << LogText(m);
+  EXPECT_EQ(0u, sim::EncodingFaultCount());
+}
+
+}  // namespace
