@@ -193,17 +193,6 @@ struct NvmeDevice {
 
 enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme };
 
-// A disk the operating system shows: an exposed logical drive, an HBA drive or a namespace.
-struct OsDisk {
-  std::uint32_t number = 0;                // "\\.\PhysicalDrive<number>"
-  std::string adapterId;
-  AdapterKind adapterKind = AdapterKind::Controller;
-  std::uint16_t logicalDrive = 0;          // controller disks
-  Drive* drive = nullptr;                  // HBA disks
-  Namespace* ns = nullptr;                 // NVMe disks
-  std::string busType;                     // "RAID", "SAS", "SATA", "NVME"
-};
-
 // Everything the machine simulates.
 struct Hardware {
   std::string name;
