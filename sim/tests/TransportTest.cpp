@@ -437,3 +437,82 @@ TEST_F(SimTransports, ScsiPassThroughDirectToOperatingSystemDisks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace simtest;
+
+// Lengths inside a packet that claim more than the packet holds are bounded by the bytes sent
+// (ASan would catch an overrun); packets too short for their header fail with an error.
+TEST(SimHostileBuffers, LengthsAreBoundedByTheBytesSent) {
+  auto machine = LoadFixture("small.json");
+  ASSERT_TRUE(machine);
+  const auto ctl = OpenOrFail(*machine, machine->AdapterPath("ctl1"));
+  const auto hba = OpenOrFail(*machine, machine->AdapterPath("hba1"));
+  const auto sis = OpenOrFail(*machine, machine->AdapterPath("ctl3"));
+  std::uint32_t returned = 0, error = 0;
+
+  // A controller packet cut inside its fixed part.
+  Bytes shortPacket(100, 0);
+  L::Store(shortPacket.data(), 0, L::MakeSrbIoControl(L::kSignatureCiss, 180, Platform::MiniportCode::kCissPassThrough, 1000));
+  EXPECT_FALSE(machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, shortPacket.data(), 100, shortPacket.data(),
+                                  100, returned, error));
+  EXPECT_EQ(Platform::kErrorInvalidParameter, error);
+
+  // A controller packet whose header claims 64 KiB of data but carries 16 bytes.
+  Bytes packet(L::kCissDataOffset + 16, 0);
+  L::CissPassThroughPacket head{};
+  head.header = L::MakeSrbIoControl(L::kSignatureCiss, 180, Platform::MiniportCode::kCissPassThrough, 65536 + 120);
+  const Bytes cdb = BmicCdb(false, 0x11, 0, 0, 0xFFFF);
+  std::copy(cdb.begin(), cdb.end(), head.cdb);
+  head.cdbLength = 200;  // more than a CDB holds
+  head.direction = L::kCissDirectionRead;
+  L::Store(packet.data(), 0, head);
+  ASSERT_TRUE(machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, packet.data(),
+                                 static_cast<std::uint32_t>(packet.size()), packet.data(),
+                                 static_cast<std::uint32_t>(packet.size()), returned, error));
+  EXPECT_EQ(packet.size(), returned);
+  EXPECT_EQ(2, packet[L::kCissDataOffset]);  // the first 16 bytes of the identify data
+
+  // An SSP pass-through claiming more data than it carries.
+  Bytes ssp(L::kCsmiSspDataOffset + 8, 0);
+  L::CsmiSspPassThroughBuffer b{};
+  b.header = L::MakeSrbIoControl(L::kSignatureCsmiSas, 60, Platform::MiniportCode::kCsmiSspPassThrough, 1 << 20);
+  b.parameters.cdbLength = 6;
+  b.parameters.cdb[0] = 0x12;
+  b.parameters.cdb[4] = 0xFF;
+  b.parameters.flags = L::kCsmiSspFlagRead;
+  b.parameters.dataLength = 1 << 20;
+  L::Store(ssp.data(), 0, b);
+  EXPECT_TRUE(machine->IoControl(hba, Platform::IoControl::kScsiMiniport, ssp.data(), static_cast<std::uint32_t>(ssp.size()),
+                                 ssp.data(), static_cast<std::uint32_t>(ssp.size()), returned, error));
+
+  // A SIS request block whose sense and data lengths exceed the packet.
+  Bytes srbPacket(L::kSisSenseOffset + 4, 0);
+  L::ScsiRequestBlock srb{};
+  srb.targetId = 63;
+  srb.cdbLength = 10;
+  std::copy(cdb.begin(), cdb.end(), srb.cdb);
+  srb.senseInfoBufferLength = 255;
+  srb.dataTransferLength = 1 << 20;
+  srb.srbFlags = L::kSrbFlagDataIn;
+  L::Store(srbPacket.data(), L::kSisSrbOffset, srb);
+  L::Store(srbPacket.data(), 0, L::MakeSrbIoControl(L::kSignatureOstapi, 180, Platform::MiniportCode::kOstapiScsiPassThrough, 1 << 20));
+  EXPECT_TRUE(machine->IoControl(sis, Platform::IoControl::kScsiMiniport, srbPacket.data(),
+                                 static_cast<std::uint32_t>(srbPacket.size()), srbPacket.data(),
+                                 static_cast<std::uint32_t>(srbPacket.size()), returned, error));
+
+  // Unknown signatures and controls answer "invalid function"; a closed handle "invalid handle".
+  Bytes other(64, 0);
+  L::Store(other.data(), 0, L::MakeSrbIoControl("UNKNOWN", 1, 7, 36));
+  EXPECT_FALSE(machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, other.data(), 64, other.data(), 64, returned, error));
+  EXPECT_EQ(Platform::kErrorInvalidFunction, error);
+  EXPECT_FALSE(machine->IoControl(ctl, Platform::IoControl::kDiskGetDriveGeometry, nullptr, 0, other.data(), 24, returned, error));
+  EXPECT_EQ(Platform::kErrorInvalidFunction, error);
+  machine->Close(ctl);
+  EXPECT_FALSE(machine->IoControl(ctl, Platform::IoControl::kScsiMiniport, other.data(), 64, other.data(), 64, returned, error));
+  EXPECT_EQ(Platform::kErrorInvalidHandle, error);
+  EXPECT_EQ(0u, returned);
+}
+
+}  // namespace
