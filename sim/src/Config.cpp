@@ -1,0 +1,983 @@
+#include "sim/src/Config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/src/WinErrors.h"
+#include "sim/src/ControllerFirmware.h"
+
+namespace sim {
+
+namespace {
+
+using json = nlohmann::json;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+// Reads typed values out of the JSON tree, remembering the first error with its path.
+class Reader {
+ public:
+  explicit Reader(std::string source) : source_(std::move(source)) {}
+
+  bool Fail(const std::string& path, const std::string& what) {
+    if (error_.empty()) error_ = source_ + ": " + (path.empty() ? "/" : path) + ": " + what;
+    return false;
+  }
+  bool Failed() const { return !error_.empty(); }
+  const std::string& Error() const { return error_; }
+
+  static std::string At(const std::string& path, const std::string& key) { return path + "/" + key; }
+  static std::string At(const std::string& path, std::size_t index) { return path + "/" + std::to_string(index); }
+
+  // An object with only the allowed keys.
+  bool Object(const json& j, const std::string& path, std::initializer_list<const char*> allowed) {
+    if (!j.is_object()) return Fail(path, "expected an object");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      for (const char* k : allowed) known = known || it.key() == k;
+      if (!known) return Fail(At(path, it.key()), "unknown key (allowed: " + Join(allowed) + ")");
+    }
+    return true;
+  }
+  // An optional array (absent: empty).
+  const json* Array(const json& obj, const std::string& path, const char* key) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return &Empty();
+    if (!it->is_array()) {
+      Fail(At(path, key), "expected an array");
+      return nullptr;
+    }
+    return &*it;
+  }
+  bool Has(const json& obj, const char* key) const { return obj.find(key) != obj.end(); }
+
+  bool Text(const json& obj, const std::string& path, const char* key, std::string& out, bool required,
+            std::size_t maxLength = 256) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return required ? Fail(At(path, key), "missing (a text is required)") : true;
+    if (!it->is_string()) return Fail(At(path, key), "expected a text");
+    const auto& s = it->get_ref<const std::string&>();
+    if (s.size() > maxLength) return Fail(At(path, key), "longer than " + std::to_string(maxLength) + " characters");
+    for (const char c : s) {
+      if (static_cast<unsigned char>(c) < 0x20) return Fail(At(path, key), "holds a control character");
+    }
+    out = s;
+    return true;
+  }
+  // An unsigned number, given as a JSON number or as a text ("0x1A2B" or decimal).
+  bool Number(const json& obj, const std::string& path, const char* key, std::uint64_t& out, bool required,
+              std::uint64_t min, std::uint64_t max) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return required ? Fail(At(path, key), "missing (a number is required)") : true;
+    std::uint64_t v = 0;
+    if (it->is_number_unsigned()) {
+      v = it->get<std::uint64_t>();
+    } else if (it->is_number_integer()) {
+      return Fail(At(path, key), "must not be negative");
+    } else if (it->is_string()) {
+      if (!ParseNumber(it->get_ref<const std::string&>(), v)) {
+        return Fail(At(path, key), "\"" + it->get_ref<const std::string&>() + "\" is not a number");
+      }
+    } else {
+      return Fail(At(path, key), "expected a number");
+    }
+    if (v < min || v > max) {
+      return Fail(At(path, key), std::to_string(v) + " is out of range " + std::to_string(min) + ".." + std::to_string(max));
+    }
+    out = v;
+    return true;
+  }
+  template <typename T>
+  bool Num(const json& obj, const std::string& path, const char* key, T& out, bool required, std::uint64_t min,
+           std::uint64_t max) {
+    std::uint64_t v = out;
+    if (!Number(obj, path, key, v, required, min, max)) return false;
+    out = static_cast<T>(v);
+    return true;
+  }
+  // A positive size in gigabytes (10^9 bytes), fractions allowed.
+  bool Gigabytes(const json& obj, const std::string& path, const char* key, double& out, bool required) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return required ? Fail(At(path, key), "missing (a size in GB is required)") : true;
+    if (!it->is_number()) return Fail(At(path, key), "expected a size in GB");
+    const double v = it->get<double>();
+    if (!(v > 0) || v > 1e9) return Fail(At(path, key), "must be a positive size in GB up to 10^9");
+    out = v;
+    return true;
+  }
+  bool Boolean(const json& obj, const std::string& path, const char* key, bool& out) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    if (!it->is_boolean()) return Fail(At(path, key), "expected true or false");
+    out = it->get<bool>();
+    return true;
+  }
+  bool Choice(const json& obj, const std::string& path, const char* key, std::string& out,
+              std::initializer_list<const char*> choices) {
+    if (!Text(obj, path, key, out, false)) return false;
+    for (const char* c : choices) {
+      if (out == c) return true;
+    }
+    return Fail(At(path, key), "\"" + out + "\" is not one of " + Join(choices));
+  }
+
+  static bool ParseNumber(const std::string& s, std::uint64_t& out) {
+    if (s.empty()) return false;
+    int base = 10;
+    std::size_t i = 0;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+      base = 16;
+      i = 2;
+    }
+    std::uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+      const int d = std::isdigit(static_cast<unsigned char>(s[i])) ? s[i] - '0'
+                    : base == 16 && std::isxdigit(static_cast<unsigned char>(s[i]))
+                        ? std::tolower(static_cast<unsigned char>(s[i])) - 'a' + 10
+                        : -1;
+      if (d < 0) return false;
+      if (v > (~std::uint64_t{0} - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return false;
+      v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+    }
+    out = v;
+    return true;
+  }
+
+ private:
+  static std::string Join(std::initializer_list<const char*> items) {
+    std::string s;
+    for (const char* i : items) s += (s.empty() ? "" : ", ") + std::string(i);
+    return s;
+  }
+  static const json& Empty() {
+    static const json empty = json::array();
+    return empty;
+  }
+  std::string source_;
+  std::string error_;
+};
+
+// Deterministic invented identifiers (a made-up organisation id 0C1A00).
+Bytes8 MakeSasAddress(std::uint8_t adapter, std::uint16_t device, std::uint8_t kind) {
+  return Bytes8{0x50, 0x0C, 0x1A, 0x00, kind, adapter, static_cast<std::uint8_t>(device >> 8),
+                static_cast<std::uint8_t>(device)};
+}
+
+bool ParseSasAddress(const std::string& text, Bytes8& out) {
+  std::string hex = text;
+  if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex = hex.substr(2);
+  if (hex.size() != 16) return false;
+  for (std::size_t i = 0; i < 8; ++i) {
+    std::uint64_t b = 0;
+    if (!Reader::ParseNumber("0x" + hex.substr(2 * i, 2), b)) return false;
+    out[i] = static_cast<std::uint8_t>(b);
+  }
+  return true;
+}
+
+bool ValidId(const std::string& id) {
+  if (id.empty() || id.size() > 32) return false;
+  return std::all_of(id.begin(), id.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+}
+
+struct KindInfo {
+  const char* name;
+  DriveKind kind;
+  const char* model;
+  std::uint32_t rpm;
+};
+const KindInfo kKinds[] = {
+    {"sas-hdd", DriveKind::SasHdd, "ZK SAS10K HDD", 10000},
+    {"sas-ssd", DriveKind::SasSsd, "ZK SAS SSD", 0},
+    {"sata-hdd", DriveKind::SataHdd, "ZK SATA7K HDD", 7200},
+    {"sata-ssd", DriveKind::SataSsd, "ZK SATA SSD", 0},
+    {"nvme-ssd", DriveKind::NvmeSsd, "ZK NVME SSD", 0},
+};
+
+class Compiler {
+ public:
+  Compiler(const std::string& source) : r_(source) {}
+
+  CompiledConfiguration Run(const std::string& text) {
+    CompiledConfiguration out;
+    json root;
+    try {
+      root = json::parse(text);
+    } catch (const json::parse_error& e) {
+      out.error = SyntaxError(text, e.byte, e.what());
+      return out;
+    }
+    hw_ = std::make_unique<Hardware>();
+    if (Top(root)) {
+      out.hardware = std::move(hw_);
+      out.faults = std::move(faults_);
+    } else {
+      out.error = r_.Error();
+    }
+    return out;
+  }
+
+ private:
+  std::string SyntaxError(const std::string& text, std::size_t byte, const std::string& what) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+    }
+    r_.Fail("", "not valid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + " (" +
+                    what + ")");
+    return r_.Error();
+  }
+
+  bool Top(const json& root) {
+    if (!r_.Object(root, "", {"name", "controllers", "hbas", "nvme", "faults", "comment"})) return false;
+    if (!r_.Text(root, "", "name", hw_->name, false)) return false;
+    const json* controllers = r_.Array(root, "", "controllers");
+    const json* hbas = r_.Array(root, "", "hbas");
+    const json* nvme = r_.Array(root, "", "nvme");
+    const json* faults = r_.Array(root, "", "faults");
+    if (!controllers || !hbas || !nvme || !faults) return false;
+    for (std::size_t i = 0; i < controllers->size(); ++i) {
+      if (!ControllerAt((*controllers)[i], Reader::At("/controllers", i))) return false;
+    }
+    for (std::size_t i = 0; i < hbas->size(); ++i) {
+      if (!HbaAt((*hbas)[i], Reader::At("/hbas", i))) return false;
+    }
+    for (std::size_t i = 0; i < nvme->size(); ++i) {
+      if (!NvmeAt((*nvme)[i], Reader::At("/nvme", i))) return false;
+    }
+    for (std::size_t i = 0; i < faults->size(); ++i) {
+      if (!FaultAt((*faults)[i], Reader::At("/faults", i))) return false;
+    }
+    return true;
+  }
+
+  bool AdapterId(const json& j, const std::string& path, std::string& id) {
+    if (!r_.Text(j, path, "id", id, true, 32)) return false;
+    if (!ValidId(id)) return r_.Fail(Reader::At(path, "id"), "use 1-32 letters, digits, '-' or '_'");
+    if (!ids_.insert(id).second) return r_.Fail(Reader::At(path, "id"), "\"" + id + "\" is used by another adapter");
+    return true;
+  }
+
+  bool Pci(const json& j, const std::string& path, PciIdentity& pci, bool required) {
+    if (!r_.Has(j, "pci")) return required ? r_.Fail(Reader::At(path, "pci"), "missing") : true;
+    const json& p = j["pci"];
+    const std::string at = Reader::At(path, "pci");
+    if (!r_.Object(p, at, {"vendor", "device", "subvendor", "subdevice", "address"})) return false;
+    if (!r_.Num(p, at, "vendor", pci.vendor, true, 1, 0xFFFE) || !r_.Num(p, at, "device", pci.device, true, 0, 0xFFFF) ||
+        !r_.Num(p, at, "subvendor", pci.subvendor, false, 0, 0xFFFF) ||
+        !r_.Num(p, at, "subdevice", pci.subdevice, false, 0, 0xFFFF)) {
+      return false;
+    }
+    std::string address;
+    if (!r_.Text(p, at, "address", address, false)) return false;
+    if (!address.empty()) {
+      // "SSSS:BB:DD.F" in hexadecimal.
+      std::uint64_t seg = 0, bus = 0, dev = 0, fn = 0;
+      const bool ok = address.size() == 12 && address[4] == ':' && address[7] == ':' && address[10] == '.' &&
+                      Reader::ParseNumber("0x" + address.substr(0, 4), seg) &&
+                      Reader::ParseNumber("0x" + address.substr(5, 2), bus) &&
+                      Reader::ParseNumber("0x" + address.substr(8, 2), dev) &&
+                      Reader::ParseNumber("0x" + address.substr(11, 1), fn) && dev < 32 && fn < 8;
+      if (!ok) return r_.Fail(Reader::At(at, "address"), "expected \"SSSS:BB:DD.F\" (hexadecimal)");
+      pci.segment = static_cast<std::uint16_t>(seg);
+      pci.bus = static_cast<std::uint8_t>(bus);
+      pci.deviceNumber = static_cast<std::uint8_t>(dev);
+      pci.function = static_cast<std::uint8_t>(fn);
+    }
+    return true;
+  }
+
+  bool Driver(const json& j, const std::string& path, DriverInfo& d, const char* service, const char* name,
+              const char* version) {
+    d = DriverInfo{service, name, version};
+    if (!r_.Has(j, "driver")) return true;
+    const std::string at = Reader::At(path, "driver");
+    const json& v = j["driver"];
+    if (!r_.Object(v, at, {"service", "name", "version"})) return false;
+    if (!r_.Text(v, at, "service", d.service, false, 64) || !r_.Text(v, at, "name", d.name, false, 64) ||
+        !r_.Text(v, at, "version", d.version, false, 64)) {
+      return false;
+    }
+    d.service = Upper(d.service);
+    return true;
+  }
+
+  // Fields every drive shares; `where` is filled by the caller (bay or phy).
+  bool DriveCommon(const json& j, const std::string& path, Drive& d, std::uint8_t adapter, std::uint16_t serialNo,
+                   const std::string& adapterId) {
+    std::string kind = "sas-hdd";
+    if (!r_.Choice(j, path, "kind", kind, {"sas-hdd", "sas-ssd", "sata-hdd", "sata-ssd", "nvme-ssd"})) return false;
+    const KindInfo* info = nullptr;
+    for (const KindInfo& k : kKinds) {
+      if (kind == k.name) info = &k;
+    }
+    d.kind = info->kind;
+    d.model = info->model;
+    d.rpm = info->rpm;
+    d.vendor = IsSata(d.kind) ? "ATA" : "ZKT";
+    d.firmware = "ZK01";
+    double gb = 0;
+    if (!r_.Gigabytes(j, path, "gb", gb, true)) return false;
+    if (!r_.Num(j, path, "block", d.blockSize, false, 512, 4096)) return false;
+    if (d.blockSize != 512 && d.blockSize != 4096) return r_.Fail(Reader::At(path, "block"), "must be 512 or 4096");
+    d.blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / d.blockSize));
+    if (d.blocks < 2048) return r_.Fail(Reader::At(path, "gb"), "a drive needs at least 2048 blocks");
+    if (!r_.Num(j, path, "rpm", d.rpm, false, 0, 20000)) return false;
+    if (!r_.Text(j, path, "model", d.model, false, 40) || !r_.Text(j, path, "firmware", d.firmware, false, 8) ||
+        !r_.Text(j, path, "vendor", d.vendor, false, 8)) {
+      return false;
+    }
+    d.serial = Upper(adapterId).substr(0, 6) + "D" + std::to_string(10000 + serialNo).substr(1);
+    if (!r_.Text(j, path, "serial", d.serial, false, 20)) return false;
+    d.sasAddress = MakeSasAddress(adapter, serialNo, 0x10);
+    std::string sas;
+    if (!r_.Text(j, path, "sasAddress", sas, false)) return false;
+    if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress)) {
+      return r_.Fail(Reader::At(path, "sasAddress"), "expected 16 hexadecimal digits");
+    }
+    if (!r_.Boolean(j, path, "failed", d.failed)) return false;
+    if (!r_.Num(j, path, "temperature", d.temperature, false, 0, 100)) return false;
+    return true;
+  }
+
+  // ---- RAID controllers -----------------------------------------------------------------------------
+
+  struct LdPlan {
+    std::string path;
+    LogicalDriveSpec spec;
+    std::string raid;
+    double gb = 0;
+    bool sized = false;
+    std::uint32_t stripKib = 256;
+    std::string label;
+    bool exposed = true;
+    std::string status = "ok";
+    std::vector<std::uint16_t> key;  // sorted drive set
+  };
+
+  bool ControllerAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path,
+                   {"id", "protocol", "slot", "vendor", "model", "serial", "firmware", "firmwareBuild", "pci", "driver",
+                    "mode", "cache", "maxLogicalDrives", "maxPhysicalDrives", "management", "parameters", "ports",
+                    "enclosures", "drives", "logicalDrives", "spares", "comment"})) {
+      return false;
+    }
+    auto c = std::make_unique<Controller>();
+    const auto adapterNo = static_cast<std::uint8_t>(hw_->controllers.size() + 1);
+    if (!AdapterId(j, path, c->id)) return false;
+    std::string protocol = "ciss";
+    if (!r_.Choice(j, path, "protocol", protocol, {"ciss", "pqi", "sis"})) return false;
+    c->protocol = protocol == "pqi" ? ControllerProtocol::Pqi
+                  : protocol == "sis" ? ControllerProtocol::Sis
+                                      : ControllerProtocol::Ciss;
+    c->firmware = "1.00";
+    if (!r_.Num(j, path, "slot", c->slot, false, 0, 0xFFFF) || !r_.Text(j, path, "vendor", c->vendor, false, 8) ||
+        !r_.Text(j, path, "model", c->model, true, 16) || !r_.Text(j, path, "serial", c->serial, true, 32) ||
+        !r_.Text(j, path, "firmware", c->firmware, false, 4) ||
+        !r_.Num(j, path, "firmwareBuild", c->firmwareBuild, false, 0, 0xFFFF) || !Pci(j, path, c->pci, true)) {
+      return false;
+    }
+    const char* service = protocol == "pqi" ? "QUORPQI" : protocol == "sis" ? "DRAVHBA" : "ZKTCISS";
+    const char* file = protocol == "pqi" ? "quorpqi.sys" : protocol == "sis" ? "dravhba.sys" : "zktciss.sys";
+    if (!Driver(j, path, c->driver, service, file, "10.4.2.0")) return false;
+    if (!r_.Choice(j, path, "mode", c->mode, {"raid", "hba", "mixed"})) return false;
+    if (r_.Has(j, "cache")) {
+      const std::string at = Reader::At(path, "cache");
+      if (!r_.Object(j["cache"], at, {"mib", "backup", "state"}) ||
+          !r_.Num(j["cache"], at, "mib", c->cacheMib, false, 0, 1 << 20) ||
+          !r_.Choice(j["cache"], at, "backup", c->cacheBackup, {"", "battery", "supercap", "none"}) ||
+          !r_.Choice(j["cache"], at, "state", c->cacheState, {"", "ok", "charging", "failed", "disabled"})) {
+        return false;
+      }
+    }
+    if (!r_.Num(j, path, "maxLogicalDrives", c->maxLogicalDrives, false, 1, 1024) ||
+        !r_.Num(j, path, "maxPhysicalDrives", c->maxPhysicalDrives, false, 8, 2048)) {
+      return false;
+    }
+    c->management = ScsiAddress{0, 63, 0};
+    if (r_.Has(j, "management")) {
+      const std::string at = Reader::At(path, "management");
+      if (c->protocol != ControllerProtocol::Sis) return r_.Fail(at, "only SIS controllers have a management device");
+      if (!r_.Object(j["management"], at, {"bus", "target", "lun"}) ||
+          !r_.Num(j["management"], at, "bus", c->management.bus, false, 0, 0) ||
+          !r_.Num(j["management"], at, "target", c->management.target, false, 1, 255) ||
+          !r_.Num(j["management"], at, "lun", c->management.lun, false, 0, 255)) {
+        return false;
+      }
+    }
+    ControllerParameterSpec params{76, 64, 32, 5};
+    if (r_.Has(j, "parameters")) {
+      const std::string at = Reader::At(path, "parameters");
+      const json& p = j["parameters"];
+      if (!r_.Object(p, at, {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout"}) ||
+          !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
+          !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
+          !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
+          !r_.Num(p, at, "postPromptTimeout", params.postPromptTimeout, false, 0, 255)) {
+        return false;
+      }
+    }
+    c->parameters = BuildControllerParameters(params);
+    c->configurationSignature = 0x5A000000u | (std::uint32_t{adapterNo} << 16) | 0x0101;
+
+    // Ports: as given, else as the drives and enclosures name them.
+    const json* ports = r_.Array(j, path, "ports");
+    if (!ports) return false;
+    for (std::size_t i = 0; i < ports->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "ports"), i);
+      Port p;
+      std::string kind = "internal";
+      if (!r_.Object((*ports)[i], at, {"name", "kind"}) || !r_.Text((*ports)[i], at, "name", p.name, true, 8) ||
+          !r_.Choice((*ports)[i], at, "kind", kind, {"internal", "external"})) {
+        return false;
+      }
+      p.external = kind == "external";
+      for (const Port& q : c->ports) {
+        if (q.name == p.name) return r_.Fail(Reader::At(at, "name"), "port \"" + p.name + "\" is listed twice");
+      }
+      c->ports.push_back(p);
+    }
+    const bool portsGiven = !c->ports.empty();
+    auto usePort = [&](const std::string& name, const std::string& at) {
+      for (const Port& q : c->ports) {
+        if (q.name == name) return true;
+      }
+      if (portsGiven) return r_.Fail(at, "port \"" + name + "\" is not in the controller's ports");
+      c->ports.push_back(Port{name, !name.empty() && (name.back() == 'E' || name.back() == 'e')});
+      return true;
+    };
+
+    // Drives.
+    const json* drives = r_.Array(j, path, "drives");
+    if (!drives) return false;
+    std::map<std::string, Drive*> byLocation;
+    std::set<std::uint16_t> indexes;
+    for (std::size_t i = 0; i < drives->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "drives"), i);
+      const json& dj = (*drives)[i];
+      if (!r_.Object(dj, at,
+                     {"at", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor", "sasAddress",
+                      "failed", "temperature", "index", "comment"})) {
+        return false;
+      }
+      auto d = std::make_unique<Drive>();
+      if (!r_.Text(dj, at, "at", d->location, true, 32)) return false;
+      if (!ParseBay(d->location, *d)) return r_.Fail(Reader::At(at, "at"), "expected \"<port>:<box>:<bay>\" such as \"1I:1:3\"");
+      if (!usePort(d->port, Reader::At(at, "at"))) return false;
+      if (byLocation.count(d->location)) return r_.Fail(Reader::At(at, "at"), "bay " + d->location + " holds two drives");
+      d->index = static_cast<std::uint16_t>(i);
+      if (!r_.Num(dj, at, "index", d->index, false, 0, 0xFFFF)) return false;
+      if (d->index >= c->maxPhysicalDrives) {
+        return r_.Fail(at, "drive index " + std::to_string(d->index) + " is not below maxPhysicalDrives " +
+                               std::to_string(c->maxPhysicalDrives));
+      }
+      if (!indexes.insert(d->index).second) return r_.Fail(Reader::At(at, "index"), "drive index used twice");
+      if (!DriveCommon(dj, at, *d, adapterNo, d->index, c->id)) return false;
+      byLocation[d->location] = d.get();
+      c->drives.push_back(std::move(d));
+    }
+
+    // Enclosures, their SEPs numbered after the drives.
+    const json* enclosures = r_.Array(j, path, "enclosures");
+    if (!enclosures) return false;
+    std::uint16_t nextIndex = indexes.empty() ? 0 : static_cast<std::uint16_t>(*indexes.rbegin() + 1);
+    for (std::size_t i = 0; i < enclosures->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "enclosures"), i);
+      const json& ej = (*enclosures)[i];
+      Enclosure e;
+      e.sep = true;
+      e.model = "ZK BACKPLANE";
+      e.firmware = "0.12";
+      if (!r_.Object(ej, at, {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware", "comment"}) ||
+          !r_.Text(ej, at, "port", e.port, true, 8) || !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
+          !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
+          !r_.Num(ej, at, "fans", e.fans, false, 0, 16) || !r_.Text(ej, at, "model", e.model, false, 16) ||
+          !r_.Text(ej, at, "firmware", e.firmware, false, 4)) {
+        return false;
+      }
+      if (!usePort(e.port, Reader::At(at, "port"))) return false;
+      e.serial = Upper(c->id).substr(0, 6) + "E" + std::to_string(100 + i);
+      if (!r_.Text(ej, at, "serial", e.serial, false, 20)) return false;
+      for (const Enclosure& other : c->enclosures) {
+        if (other.port == e.port && other.box == e.box) return r_.Fail(at, "enclosure " + e.port + ":" + std::to_string(e.box) + " is listed twice");
+      }
+      if (e.sep) {
+        if (nextIndex >= c->maxPhysicalDrives) return r_.Fail(at, "no device index left for the enclosure's SEP");
+        e.sepIndex = nextIndex++;
+        e.sasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x8000 + i), 0x20);
+      }
+      c->enclosures.push_back(e);
+    }
+    for (const auto& d : c->drives) {
+      for (const Enclosure& e : c->enclosures) {
+        if (e.port == d->port && e.box == d->box && d->bay > e.bays) {
+          return r_.Fail(Reader::At(path, "drives"), "drive " + d->location + " is beyond the " +
+                                                         std::to_string(e.bays) + " bays of its enclosure");
+        }
+      }
+    }
+
+    if (!LogicalDrives(j, path, *c, byLocation)) return false;
+    hw_->controllers.push_back(std::move(c));
+    return true;
+  }
+
+  static bool ParseBay(const std::string& text, Drive& d) {
+    const std::size_t a = text.find(':');
+    const std::size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos || a == 0) return false;
+    std::uint64_t box = 0, bay = 0;
+    if (!Reader::ParseNumber(text.substr(a + 1, b - a - 1), box) || !Reader::ParseNumber(text.substr(b + 1), bay) ||
+        box > 255 || bay < 1 || bay > 255) {
+      return false;
+    }
+    d.port = text.substr(0, a);
+    d.box = static_cast<std::uint8_t>(box);
+    d.bay = static_cast<std::uint8_t>(bay);
+    return true;
+  }
+
+  bool DriveList(const json& j, const std::string& at, const std::map<std::string, Drive*>& byLocation,
+                 std::vector<std::uint16_t>& out) {
+    if (!j.is_array() || j.empty()) return r_.Fail(at, "expected a non-empty array of bays");
+    std::set<std::uint16_t> seen;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_string()) return r_.Fail(Reader::At(at, i), "expected a bay such as \"1I:1:3\"");
+      const auto it = byLocation.find(j[i].get_ref<const std::string&>());
+      if (it == byLocation.end()) return r_.Fail(Reader::At(at, i), "no drive at " + j[i].get_ref<const std::string&>());
+      if (!seen.insert(it->second->index).second) return r_.Fail(Reader::At(at, i), "drive " + it->first + " is listed twice");
+      out.push_back(it->second->index);
+    }
+    return true;
+  }
+
+  bool LogicalDrives(const json& j, const std::string& path, Controller& c,
+                     const std::map<std::string, Drive*>& byLocation) {
+    const json* lds = r_.Array(j, path, "logicalDrives");
+    const json* spares = r_.Array(j, path, "spares");
+    if (!lds || !spares) return false;
+    if (lds->size() > c.maxLogicalDrives) {
+      return r_.Fail(Reader::At(path, "logicalDrives"), std::to_string(lds->size()) + " logical drives, the controller takes " +
+                                                            std::to_string(c.maxLogicalDrives));
+    }
+    std::vector<LdPlan> plans;
+    std::set<std::uint16_t> numbers;
+    std::uint16_t nextNumber = 0;
+    for (std::size_t i = 0; i < lds->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "logicalDrives"), i);
+      const json& lj = (*lds)[i];
+      LdPlan p;
+      p.path = at;
+      if (!r_.Object(lj, at, {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed", "status", "comment"})) {
+        return false;
+      }
+      if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
+      p.raid = Lower(p.raid);
+      if (!r_.Has(lj, "drives")) return r_.Fail(Reader::At(at, "drives"), "missing (the bays of the logical drive)");
+      if (!DriveList(lj["drives"], Reader::At(at, "drives"), byLocation, p.spec.dataDrives)) return false;
+      p.sized = r_.Has(lj, "gb");
+      if (!r_.Gigabytes(lj, at, "gb", p.gb, false)) return false;
+      if (!r_.Num(lj, at, "stripeKib", p.stripKib, false, 8, 1024)) return false;
+      if ((p.stripKib & (p.stripKib - 1)) != 0) return r_.Fail(Reader::At(at, "stripeKib"), "must be a power of two");
+      if (!r_.Num(lj, at, "groups", p.spec.groups, false, 0, 64)) return false;
+      if (!r_.Text(lj, at, "name", p.label, false, 64) || !r_.Boolean(lj, at, "exposed", p.exposed)) return false;
+      std::string why;
+      const auto layout = PlanRaid(p.raid, static_cast<std::uint16_t>(p.spec.dataDrives.size()), p.spec.groups, why);
+      if (!layout) return r_.Fail(Reader::At(at, "raid"), why);
+      p.spec.layout = *layout;
+      p.spec.number = nextNumber;
+      if (!r_.Num(lj, at, "number", p.spec.number, false, 0, c.maxLogicalDrives - 1u)) return false;
+      if (!numbers.insert(p.spec.number).second) return r_.Fail(Reader::At(at, "number"), "logical drive number " + std::to_string(p.spec.number) + " is used twice");
+      nextNumber = static_cast<std::uint16_t>(std::max<int>(nextNumber, p.spec.number + 1));
+      p.key = p.spec.dataDrives;
+      std::sort(p.key.begin(), p.key.end());
+      std::uint32_t blockSize = 0;
+      for (const std::uint16_t d : p.key) {
+        const Drive* drive = c.DriveByIndex(d);
+        if (blockSize != 0 && drive->blockSize != blockSize) return r_.Fail(Reader::At(at, "drives"), "the drives mix 512- and 4096-byte blocks");
+        blockSize = drive->blockSize;
+      }
+      p.spec.blockSize = blockSize;
+      p.spec.stripBlocks = static_cast<std::uint16_t>(p.stripKib * 1024u / blockSize);
+      if (p.spec.stripBlocks == 0) return r_.Fail(Reader::At(at, "stripeKib"), "smaller than one block");
+      if (!r_.Choice(lj, at, "status", p.status, {"ok", "failed", "interim-recovery", "recovering", "expanding"})) return false;
+      plans.push_back(std::move(p));
+    }
+    // Arrays follow from shared drive sets; partly shared sets are a configuration error.
+    for (std::size_t a = 0; a < plans.size(); ++a) {
+      for (std::size_t b = 0; b < a; ++b) {
+        if (plans[a].key == plans[b].key) continue;
+        for (const std::uint16_t d : plans[a].key) {
+          if (std::binary_search(plans[b].key.begin(), plans[b].key.end(), d)) {
+            return r_.Fail(Reader::At(plans[a].path, "drives"),
+                           "shares some but not all drives with " + plans[b].path + " (logical drives of one array use the same drives)");
+          }
+        }
+      }
+    }
+    // Spares: each names a drive and the bays of the arrays it protects.
+    std::map<std::vector<std::uint16_t>, std::vector<std::uint16_t>> sparesByArray;
+    for (std::size_t i = 0; i < spares->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "spares"), i);
+      const json& sj = (*spares)[i];
+      std::string bay;
+      if (!r_.Object(sj, at, {"drive", "for", "comment"}) || !r_.Text(sj, at, "drive", bay, true)) return false;
+      const auto it = byLocation.find(bay);
+      if (it == byLocation.end()) return r_.Fail(Reader::At(at, "drive"), "no drive at " + bay);
+      const std::uint16_t spare = it->second->index;
+      for (const LdPlan& p : plans) {
+        if (std::binary_search(p.key.begin(), p.key.end(), spare)) return r_.Fail(Reader::At(at, "drive"), bay + " is a data drive of " + p.path);
+      }
+      std::vector<std::uint16_t> protectedBays;
+      if (!r_.Has(sj, "for")) return r_.Fail(Reader::At(at, "for"), "missing (bays of the arrays the spare serves)");
+      if (!DriveList(sj["for"], Reader::At(at, "for"), byLocation, protectedBays)) return false;
+      for (std::size_t k = 0; k < protectedBays.size(); ++k) {
+        const LdPlan* owner = nullptr;
+        for (const LdPlan& p : plans) {
+          if (std::binary_search(p.key.begin(), p.key.end(), protectedBays[k])) owner = &p;
+        }
+        if (!owner) return r_.Fail(Reader::At(Reader::At(at, "for"), k), "the drive belongs to no array");
+        auto& list = sparesByArray[owner->key];
+        if (std::find(list.begin(), list.end(), spare) == list.end()) list.push_back(spare);
+      }
+    }
+    // Sizes and offsets, array by array in configuration order.
+    std::map<std::vector<std::uint16_t>, std::uint64_t> used;
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+      LdPlan& p = plans[i];
+      std::uint64_t smallest = ~std::uint64_t{0};
+      for (const std::uint16_t d : p.key) smallest = std::min(smallest, c.DriveByIndex(d)->blocks);
+      std::uint64_t& offset = used[p.key];
+      const std::uint64_t strip = p.spec.stripBlocks;
+      const std::uint64_t stripe = strip * p.spec.layout.dataDrives;
+      const std::uint64_t freePerDrive = smallest > offset ? smallest - offset : 0;
+      std::uint64_t blocks = 0;
+      if (p.sized) {
+        const auto want = static_cast<std::uint64_t>(std::floor(p.gb * 1e9 / p.spec.blockSize));
+        blocks = want / stripe * stripe;
+        if (blocks == 0) return r_.Fail(Reader::At(p.path, "gb"), "smaller than one full stripe");
+      } else {
+        blocks = freePerDrive / strip * stripe;
+        if (blocks == 0) return r_.Fail(p.path, "no space left on its drives");
+      }
+      const std::uint64_t perDrive = blocks / p.spec.layout.dataDrives;
+      if (perDrive > freePerDrive) {
+        return r_.Fail(Reader::At(p.path, "gb"), "needs " + std::to_string(perDrive) + " blocks per drive, " +
+                                                    std::to_string(freePerDrive) + " are free on its drives");
+      }
+      p.spec.blocks = blocks;
+      p.spec.dataOffset = offset;
+      p.spec.blocksPerDrive = perDrive;
+      offset += perDrive;
+      const auto sp = sparesByArray.find(p.key);
+      if (sp != sparesByArray.end()) p.spec.spareDrives = sp->second;
+      p.spec.signature = c.configurationSignature ^ (0x00010000u * (p.spec.number + 1u));
+
+      LogicalDrive ld;
+      ld.number = p.spec.number;
+      const std::vector<std::uint8_t> image = BuildLogicalDriveConfig(c, p.spec);
+      std::string why;
+      if (!DecodeLogicalDriveConfig(c, image.data(), image.size(), ld.geometry, why)) {
+        return r_.Fail(p.path, "internal: " + why);
+      }
+      ld.config.assign(image.begin(), image.begin() + 1024);
+      ld.label = p.label;
+      ld.exposed = p.exposed;
+      const std::string& status = p.status;
+      ld.unitStatus = status == "failed" ? 1 : status == "interim-recovery" ? 3 : status == "recovering" ? 5
+                      : status == "expanding" ? 10 : 0;
+      ld.volumeId = Bytes16{0x60, 0x0C, 0x1A, 0x00, 0x5E, 0x00, static_cast<std::uint8_t>(hw_->controllers.size() + 1),
+                            static_cast<std::uint8_t>(c.slot), 0, 0, 0, 0, 0, 0,
+                            static_cast<std::uint8_t>(ld.number >> 8), static_cast<std::uint8_t>(ld.number)};
+      c.logicalDrives.emplace(ld.number, std::move(ld));
+    }
+    return true;
+  }
+
+  // ---- host bus adapters ----------------------------------------------------------------------------
+
+  bool Version(const json& j, const std::string& path, const char* key, std::uint16_t (&out)[4]) {
+    std::string text;
+    if (!r_.Text(j, path, key, text, false, 32)) return false;
+    if (text.empty()) return true;
+    std::uint64_t parts[4] = {};
+    std::size_t n = 0, start = 0;
+    while (n < 4) {
+      const std::size_t dot = text.find('.', start);
+      const std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      if (!Reader::ParseNumber(part, parts[n]) || parts[n] > 0xFFFF) break;
+      ++n;
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    if (n != 4 || text.find('.', start) != std::string::npos) {
+      return r_.Fail(Reader::At(path, key), "expected four dotted numbers such as \"2.10.0.4\"");
+    }
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint16_t>(parts[i]);
+    return true;
+  }
+
+  bool HbaDrive(const json& dj, const std::string& at, std::uint8_t adapterNo, std::uint16_t serialNo,
+                const std::string& adapterId, std::uint8_t phyCount, std::set<std::uint8_t>& phys,
+                std::vector<std::unique_ptr<Drive>>& into) {
+    if (!r_.Object(dj, at,
+                   {"phy", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor", "sasAddress", "failed",
+                    "temperature", "comment"})) {
+      return false;
+    }
+    auto d = std::make_unique<Drive>();
+    if (!r_.Num(dj, at, "phy", d->phy, true, 0, phyCount - 1u)) return false;
+    if (!phys.insert(d->phy).second) return r_.Fail(Reader::At(at, "phy"), "phy " + std::to_string(d->phy) + " is taken");
+    d->location = "phy " + std::to_string(d->phy);
+    d->index = serialNo;
+    if (!DriveCommon(dj, at, *d, adapterNo, serialNo, adapterId)) return false;
+    if (d->kind == DriveKind::NvmeSsd) return r_.Fail(Reader::At(at, "kind"), "an HBA takes SAS and SATA drives");
+    into.push_back(std::move(d));
+    return true;
+  }
+
+  bool HbaAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path,
+                   {"id", "slot", "model", "serial", "firmware", "bios", "pci", "driver", "sasAddress", "phys", "drives",
+                    "expanders", "comment"})) {
+      return false;
+    }
+    auto h = std::make_unique<Hba>();
+    const auto adapterNo = static_cast<std::uint8_t>(0x40 + hw_->hbas.size());
+    if (!AdapterId(j, path, h->id) || !r_.Num(j, path, "slot", h->slot, false, 0, 0xFFFF) ||
+        !r_.Text(j, path, "model", h->model, true, 32) || !r_.Text(j, path, "serial", h->serial, true, 32) ||
+        !Version(j, path, "firmware", h->firmware) || !Version(j, path, "bios", h->bios) || !Pci(j, path, h->pci, true) ||
+        !Driver(j, path, h->driver, "LSI_SAS2", "lsi_sas2.sys", "2.0.79.0") ||
+        !r_.Num(j, path, "phys", h->phyCount, false, 1, 32)) {
+      return false;
+    }
+    h->sasAddress = MakeSasAddress(adapterNo, 0, 0x01);
+    std::string sas;
+    if (!r_.Text(j, path, "sasAddress", sas, false)) return false;
+    if (!sas.empty() && !ParseSasAddress(sas, h->sasAddress)) return r_.Fail(Reader::At(path, "sasAddress"), "expected 16 hexadecimal digits");
+    std::set<std::uint8_t> phys;
+    std::uint16_t serialNo = 0;
+    const json* drives = r_.Array(j, path, "drives");
+    if (!drives) return false;
+    for (std::size_t i = 0; i < drives->size(); ++i) {
+      if (!HbaDrive((*drives)[i], Reader::At(Reader::At(path, "drives"), i), adapterNo, serialNo++, h->id, h->phyCount,
+                    phys, h->drives)) {
+        return false;
+      }
+    }
+    const json* expanders = r_.Array(j, path, "expanders");
+    if (!expanders) return false;
+    for (std::size_t i = 0; i < expanders->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "expanders"), i);
+      const json& ej = (*expanders)[i];
+      auto e = std::make_unique<Expander>();
+      if (!r_.Object(ej, at, {"id", "phy", "phyCount", "sasAddress", "sep", "drives", "comment"}) ||
+          !r_.Text(ej, at, "id", e->id, false, 32) || !r_.Num(ej, at, "phy", e->phy, true, 0, h->phyCount - 1u) ||
+          !r_.Num(ej, at, "phyCount", e->phyCount, false, 2, 64) || !r_.Boolean(ej, at, "sep", e->sep)) {
+        return false;
+      }
+      if (!phys.insert(e->phy).second) return r_.Fail(Reader::At(at, "phy"), "phy " + std::to_string(e->phy) + " is taken");
+      if (e->id.empty()) e->id = "exp" + std::to_string(i + 1);
+      e->sasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x4000 + i), 0x30);
+      if (!r_.Text(ej, at, "sasAddress", sas, false)) return false;
+      if (r_.Has(ej, "sasAddress") && !ParseSasAddress(sas, e->sasAddress)) return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
+      // Phy 0 leads up to the adapter; the SEP sits on the expander's last (virtual) phy.
+      std::set<std::uint8_t> expPhys{0};
+      if (e->sep) {
+        e->sepPhy = static_cast<std::uint8_t>(e->phyCount - 1);
+        expPhys.insert(e->sepPhy);
+        e->sepSasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x4800 + i), 0x31);
+      }
+      const json* ed = r_.Array(ej, at, "drives");
+      if (!ed) return false;
+      for (std::size_t k = 0; k < ed->size(); ++k) {
+        if (!HbaDrive((*ed)[k], Reader::At(Reader::At(at, "drives"), k), adapterNo, serialNo++, h->id, e->phyCount,
+                      expPhys, e->drives)) {
+          return false;
+        }
+        e->drives.back()->location = e->id + " phy " + std::to_string(e->drives.back()->phy);
+      }
+      h->expanders.push_back(std::move(e));
+    }
+    hw_->hbas.push_back(std::move(h));
+    return true;
+  }
+
+  // ---- NVMe -----------------------------------------------------------------------------------------
+
+  bool NvmeAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path,
+                   {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature", "percentageUsed", "gb",
+                    "block", "namespaces", "comment"})) {
+      return false;
+    }
+    auto n = std::make_unique<NvmeDevice>();
+    n->firmware = "1.0.0";
+    if (!AdapterId(j, path, n->id) || !r_.Num(j, path, "slot", n->slot, false, 0, 0xFFFF) ||
+        !r_.Text(j, path, "model", n->model, true, 40) || !r_.Text(j, path, "serial", n->serial, true, 20) ||
+        !r_.Text(j, path, "firmware", n->firmware, false, 8) || !Pci(j, path, n->pci, true) ||
+        !Driver(j, path, n->driver, "STORNVME", "stornvme.sys", "10.0.19041.1") ||
+        !r_.Num(j, path, "temperature", n->temperature, false, 0, 100) ||
+        !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255)) {
+      return false;
+    }
+    auto addNamespace = [&](const json& nj, const std::string& at) {
+      auto ns = std::make_unique<Namespace>();
+      double gb = 0;
+      if (!r_.Gigabytes(nj, at, "gb", gb, true) || !r_.Num(nj, at, "block", ns->blockSize, false, 512, 4096)) return false;
+      if (ns->blockSize != 512 && ns->blockSize != 4096) return r_.Fail(Reader::At(at, "block"), "must be 512 or 4096");
+      ns->blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / ns->blockSize));
+      ns->id = static_cast<std::uint32_t>(n->namespaces.size() + 1);
+      n->namespaces.push_back(std::move(ns));
+      return true;
+    };
+    const json* namespaces = r_.Array(j, path, "namespaces");
+    if (!namespaces) return false;
+    if (r_.Has(j, "gb") && !namespaces->empty()) return r_.Fail(Reader::At(path, "gb"), "give either gb or namespaces");
+    if (r_.Has(j, "gb")) {
+      if (!addNamespace(j, path)) return false;
+    } else if (r_.Has(j, "block")) {
+      return r_.Fail(Reader::At(path, "block"), "belongs with gb");
+    }
+    for (std::size_t i = 0; i < namespaces->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "namespaces"), i);
+      if (!r_.Object((*namespaces)[i], at, {"gb", "block"}) || !addNamespace((*namespaces)[i], at)) return false;
+    }
+    if (n->namespaces.empty()) return r_.Fail(path, "an NVMe device needs gb or namespaces");
+    hw_->nvme.push_back(std::move(n));
+    return true;
+  }
+
+  // ---- faults ---------------------------------------------------------------------------------------
+
+  bool FaultAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path,
+                   {"action", "status", "adapter", "controller", "path", "bmic", "opcode", "scsi", "ioctl", "writesOnly",
+                    "after", "times", "error", "sense", "commandStatus", "bytes", "comment"})) {
+      return false;
+    }
+    FaultRule f;
+    std::string action;
+    const char* actionKey = r_.Has(j, "action") ? "action" : "status";
+    if (!r_.Choice(j, path, actionKey, action, {"open", "error", "busy", "reject", "check", "command-status", "short", "shrink"})) {
+      return false;
+    }
+    if (action.empty()) return r_.Fail(Reader::At(path, "action"), "missing (open, error, busy, reject, check, command-status, short, shrink)");
+    std::string adapter;
+    if (!r_.Text(j, path, r_.Has(j, "adapter") ? "adapter" : "controller", adapter, false, 32)) return false;
+    if (!adapter.empty() && !ids_.count(adapter)) return r_.Fail(path, "no adapter \"" + adapter + "\"");
+    f.adapter = adapter;
+    if (!r_.Text(j, path, "path", f.path, false)) return false;
+    const char* bmicKey = r_.Has(j, "bmic") ? "bmic" : "opcode";
+    if (r_.Has(j, bmicKey)) {
+      std::uint8_t op = 0;
+      if (!r_.Num(j, path, bmicKey, op, true, 0, 255)) return false;
+      f.bmicOpcode = op;
+    }
+    if (r_.Has(j, "scsi")) {
+      std::uint8_t op = 0;
+      if (!r_.Num(j, path, "scsi", op, true, 0, 255)) return false;
+      f.scsiOpcode = op;
+    }
+    if (r_.Has(j, "ioctl")) {
+      std::uint32_t code = 0;
+      if (!r_.Num(j, path, "ioctl", code, true, 0, 0xFFFFFFFF)) return false;
+      f.ioctl = code;
+    }
+    if (!r_.Boolean(j, path, "writesOnly", f.stateChangingOnly) || !r_.Num(j, path, "after", f.after, false, 0, 1u << 30)) {
+      return false;
+    }
+    f.times = action == "reject" || action == "shrink" ? 0 : 1;
+    if (!r_.Num(j, path, "times", f.times, false, 0, 1u << 30)) return false;
+    if (action == "open") {
+      f.action = FaultAction::FailOpen;
+      f.error = Platform::kErrorFileNotFound;
+      if (!r_.Num(j, path, "error", f.error, false, 1, 0xFFFF)) return false;
+    } else if (action == "error" || action == "busy") {
+      f.action = FaultAction::IoError;
+      f.error = action == "busy" ? Platform::kErrorBusy : Platform::kErrorIoDevice;
+      if (!r_.Num(j, path, "error", f.error, false, 1, 0xFFFF)) return false;
+    } else if (action == "reject") {
+      f.action = FaultAction::Reject;
+    } else if (action == "check") {
+      f.action = FaultAction::CheckCondition;
+      const auto it = j.find("sense");
+      const std::string at = Reader::At(path, "sense");
+      if (it == j.end() || !it->is_array() || it->size() != 3) return r_.Fail(at, "expected [key, asc, ascq]");
+      std::uint8_t values[3] = {};
+      for (std::size_t k = 0; k < 3; ++k) {
+        const json wrap = {{"v", (*it)[k]}};
+        if (!r_.Num(wrap, Reader::At(at, k), "v", values[k], true, 0, k == 0 ? 15 : 255)) return false;
+      }
+      f.senseKey = values[0];
+      f.asc = values[1];
+      f.ascq = values[2];
+    } else if (action == "command-status") {
+      f.action = FaultAction::CommandStatus;
+      if (!r_.Num(j, path, "commandStatus", f.commandStatus, true, 1, 0xFFFF)) return false;
+    } else {
+      f.action = action == "short" ? FaultAction::ShortReply : FaultAction::ShrinkingReply;
+      if (!r_.Num(j, path, "bytes", f.bytes, true, action == "short" ? 0 : 1, 1u << 24)) return false;
+    }
+    faults_.push_back(std::move(f));
+    return true;
+  }
+
+  Reader r_;
+  std::unique_ptr<Hardware> hw_;
+  std::vector<FaultRule> faults_;
+  std::set<std::string> ids_;
+};
+
+}  // namespace
+
+CompiledConfiguration CompileConfiguration(const std::string& text, const std::string& source) {
+  try {
+    Compiler compiler(source);
+    return compiler.Run(text);
+  } catch (const std::exception& e) {
+    // The JSON library's own errors (a wrong type slipping past a check) and allocation failures.
+    CompiledConfiguration out;
+    out.error = source + ": /: cannot be read (" + e.what() + ")";
+    return out;
+  }
+}
+
+CompiledConfiguration CompileConfigurationFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    CompiledConfiguration out;
+    out.error = path + ": cannot be opened";
+    return out;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    CompiledConfiguration out;
+    out.error = path + ": cannot be read";
+    return out;
+  }
+  return CompileConfiguration(text.str(), path);
+}
+
+}  // namespace sim

@@ -1,0 +1,316 @@
+#include "sim/src/Devices.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sim/src/ControllerFirmware.h"
+
+namespace sim {
+
+namespace {
+
+std::string HexText(const std::uint8_t* bytes, std::size_t n) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    s += digits[bytes[i] >> 4];
+    s += digits[bytes[i] & 0x0F];
+  }
+  return s;
+}
+
+bool Equal(const Bytes8& a, const Bytes8& b) { return std::memcmp(a.data(), b.data(), 8) == 0; }
+
+}  // namespace
+
+DiskProfile DriveProfile(const Drive& d) {
+  DiskProfile p;
+  p.vendor = d.vendor;
+  p.product = d.model;
+  p.revision = d.firmware;
+  p.serial = d.serial;
+  p.naa.assign(d.sasAddress.begin(), d.sasAddress.end());
+  p.blocks = d.blocks;
+  p.blockSize = d.blockSize;
+  p.rpm = d.rpm;
+  p.sata = IsSata(d.kind);
+  p.temperature = d.temperature;
+  return p;
+}
+
+DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld) {
+  DiskProfile p;
+  p.vendor = c.vendor;
+  p.product = "LOGICAL VOLUME";
+  p.revision = c.firmware;
+  p.serial = HexText(ld.volumeId.data() + 8, 8);
+  p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());
+  p.blocks = ld.geometry.blocks;
+  p.blockSize = ld.geometry.blockSize;
+  return p;
+}
+
+DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
+  DiskProfile p;
+  p.vendor = "NVMe";
+  p.product = n.model;
+  p.revision = n.firmware;
+  p.serial = n.serial;
+  p.naa = {0x60, 0x0C, 0x1A, 0x00, 0x4E, 0x56, 0x4D, 0x45, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(ns.id)};
+  for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i) p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
+  p.blocks = ns.blocks;
+  p.blockSize = ns.blockSize;
+  p.temperature = n.temperature;
+  return p;
+}
+
+DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
+                             const Bytes8& sasAddress) {
+  DiskProfile p;
+  p.peripheralType = 0x0D;
+  p.vendor = "ZKT";
+  p.product = model;
+  p.revision = firmware;
+  p.serial = serial;
+  p.naa.assign(sasAddress.begin(), sasAddress.end());
+  return p;
+}
+
+// ---- controllers ----------------------------------------------------------------------------------------
+
+ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
+  ControllerTarget t;
+  if (std::all_of(lun.begin(), lun.end(), [](std::uint8_t b) { return b == 0; })) {
+    t.kind = ControllerTarget::Kind::Controller;
+    t.name = "controller";
+    return t;
+  }
+  if ((lun[3] & 0xC0) == 0x40) {
+    const std::uint16_t number = static_cast<std::uint16_t>(lun[0] | (lun[1] << 8));
+    const auto it = c.logicalDrives.find(number);
+    t.name = "ld " + std::to_string(number);
+    if (it != c.logicalDrives.end()) {
+      t.kind = ControllerTarget::Kind::Logical;
+      t.ld = &it->second;
+    }
+    return t;
+  }
+  const std::uint8_t bus = lun[7] & 0x3F;
+  if ((lun[3] & 0x3F) != 0 || bus == 0) {
+    t.name = "lun " + HexText(lun.data(), 8);
+    return t;
+  }
+  const std::uint16_t index = static_cast<std::uint16_t>((bus - 1) * 256 + lun[6]);
+  if (Drive* d = c.DriveByIndex(index)) {
+    t.name = "drive " + d->location;
+    if (!d->failed) {
+      t.kind = ControllerTarget::Kind::Physical;
+      t.drive = d;
+    }
+    return t;
+  }
+  if (const Enclosure* e = c.SepByIndex(index)) {
+    t.kind = ControllerTarget::Kind::Sep;
+    t.enclosure = e;
+    t.name = "sep " + e->port + ":" + std::to_string(e->box);
+    return t;
+  }
+  t.name = "device " + std::to_string(index);
+  return t;
+}
+
+void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) {
+  switch (t.kind) {
+    case ControllerTarget::Kind::Controller:
+      return ExecuteControllerLun(c, x);
+    case ControllerTarget::Kind::Logical:
+      return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
+    case ControllerTarget::Kind::Physical:
+      return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+    case ControllerTarget::Kind::Sep:
+      return ExecuteDisk(EnclosureProfile(t.enclosure->model, t.enclosure->serial, t.enclosure->firmware,
+                                          t.enclosure->sasAddress),
+                         nullptr, x);
+    case ControllerTarget::Kind::None:
+      x.answered = false;
+      return;
+  }
+}
+
+// ---- host bus adapters ----------------------------------------------------------------------------------
+
+HbaTarget ResolveSas(Hba& h, const Bytes8& sas) {
+  HbaTarget t;
+  for (auto& d : h.drives) {
+    if (Equal(d->sasAddress, sas)) {
+      t.drive = d.get();
+      t.name = "drive " + d->location;
+      return t;
+    }
+  }
+  for (auto& e : h.expanders) {
+    for (auto& d : e->drives) {
+      if (Equal(d->sasAddress, sas)) {
+        t.drive = d.get();
+        t.name = "drive " + d->location;
+        return t;
+      }
+    }
+    if (e->sep && Equal(e->sepSasAddress, sas)) {
+      t.sepOf = e.get();
+      t.name = "sep " + e->id;
+      return t;
+    }
+  }
+  t.name = "sas " + HexText(sas.data(), 8);
+  return t;
+}
+
+void ExecuteOnHba(const HbaTarget& t, Exchange& x) {
+  if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+  if (t.sepOf) {
+    return ExecuteDisk(EnclosureProfile("ZK EXPANDER SEP", t.sepOf->id, "0.10", t.sepOf->sepSasAddress), nullptr, x);
+  }
+  x.answered = false;
+}
+
+Expander* FindExpander(Hba& h, const Bytes8& sas) {
+  for (auto& e : h.expanders) {
+    if (Equal(e->sasAddress, sas)) return e.get();
+  }
+  return nullptr;
+}
+
+bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>& request,
+                std::vector<std::uint8_t>& response) {
+  const std::uint8_t function = request.size() > 1 ? request[1] : 0xFF;
+  response.assign(4, 0);
+  response[0] = 0x41;
+  response[1] = function;
+  if (function == 0x00) {  // REPORT GENERAL
+    response.resize(32, 0);
+    response[9] = e.phyCount;
+    std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
+  } else if (function == 0x10) {  // DISCOVER
+    response.resize(64, 0);
+    const std::uint8_t phy = request.size() > 9 ? request[9] : 0;
+    if (phy >= e.phyCount) {
+      response[2] = 0x10;  // phy does not exist
+      return true;
+    }
+    response[9] = phy;
+    std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
+    auto attach = [&](std::uint8_t type, std::uint8_t initiators, std::uint8_t targets, const Bytes8& sas) {
+      response[12] = type;
+      response[13] = 0x0A;  // 6 Gbit/s
+      response[14] = initiators;
+      response[15] = targets;
+      std::copy(sas.begin(), sas.end(), response.begin() + 24);
+    };
+    if (phy == 0) {
+      attach(0x10, 0x0E, 0x00, h.sasAddress);  // up to the adapter
+    } else if (e.sep && phy == e.sepPhy) {
+      attach(0x10, 0x00, 0x08, e.sepSasAddress);
+      response[43] = 0x80;  // virtual phy
+    } else {
+      for (const auto& d : e.drives) {
+        if (d->phy == phy) attach(0x10, 0x00, IsSata(d->kind) ? 0x01 : 0x08, d->sasAddress);
+      }
+    }
+  } else {
+    response[2] = 0x01;  // unknown SMP function
+    return false;
+  }
+  response[3] = static_cast<std::uint8_t>((response.size() - 4) / 4);
+  return true;
+}
+
+// ---- NVMe -------------------------------------------------------------------------------------------------
+
+std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], const std::vector<std::uint8_t>&,
+                               std::vector<std::uint8_t>& dataIn) {
+  constexpr std::uint16_t kInvalidOpcode = 0x01;
+  constexpr std::uint16_t kInvalidField = 0x02;
+  constexpr std::uint16_t kInvalidNamespace = 0x0B;
+  const std::uint8_t opcode = command[0];
+  const std::uint32_t nsid = GetLe32(command + 4);
+  const std::uint32_t cdw10 = GetLe32(command + 40);
+  switch (opcode) {
+    case 0x06: {  // IDENTIFY
+      const std::uint8_t cns = static_cast<std::uint8_t>(cdw10 & 0xFF);
+      std::vector<std::uint8_t> d(4096, 0);
+      if (cns == 0x01) {
+        PutLe16(&d[0], n.pci.vendor);
+        PutLe16(&d[2], n.pci.subvendor);
+        PutText(&d[4], 20, n.serial);
+        PutText(&d[24], 40, n.model);
+        PutText(&d[64], 8, n.firmware);
+        d[72] = 6;
+        d[73] = 0x00;
+        d[74] = 0x1A;
+        d[75] = 0x0C;
+        d[77] = 5;                     // 128 KiB transfers
+        PutLe16(&d[78], 1);
+        PutLe32(&d[80], 0x00010400);   // 1.4
+        PutLe16(&d[256], 0x0006);      // format, firmware download
+        d[258] = 3;
+        d[259] = 3;
+        d[260] = 0x14;
+        d[261] = 0x02;                 // SMART log per namespace
+        d[262] = 63;
+        PutLe16(&d[266], 343);         // warning composite temperature (K)
+        PutLe16(&d[268], 358);         // critical composite temperature (K)
+        std::uint64_t total = 0;
+        for (const auto& ns : n.namespaces) total += ns->blocks * ns->blockSize;
+        PutLe64(&d[280], total);
+        d[512] = 0x66;
+        d[513] = 0x44;
+        PutLe32(&d[516], static_cast<std::uint32_t>(n.namespaces.size()));
+        d[525] = 0x01;
+      } else if (cns == 0x00) {
+        const auto it = std::find_if(n.namespaces.begin(), n.namespaces.end(),
+                                     [&](const auto& ns) { return ns->id == nsid; });
+        if (it == n.namespaces.end()) return kInvalidNamespace;
+        const Namespace& ns = **it;
+        PutLe64(&d[0], ns.blocks);
+        PutLe64(&d[8], ns.blocks);
+        PutLe64(&d[16], ns.blocks);
+        d[25] = 0;                     // one LBA format
+        d[26] = 0;
+        std::uint8_t shift = 0;
+        while ((1u << shift) < ns.blockSize) ++shift;
+        d[128 + 2] = shift;
+      } else if (cns == 0x02) {
+        std::size_t at = 0;
+        for (const auto& ns : n.namespaces) {
+          if (ns->id > nsid && at + 4 <= d.size()) {
+            PutLe32(&d[at], ns->id);
+            at += 4;
+          }
+        }
+      } else {
+        return kInvalidField;
+      }
+      dataIn = std::move(d);
+      return 0;
+    }
+    case 0x02: {  // GET LOG PAGE
+      const std::uint8_t lid = static_cast<std::uint8_t>(cdw10 & 0xFF);
+      const std::uint32_t dwords = ((cdw10 >> 16) & 0xFFF) + 1;
+      if (lid != 0x02) return kInvalidField;
+      std::vector<std::uint8_t> d(512, 0);
+      PutLe16(&d[1], static_cast<std::uint16_t>(273 + n.temperature));
+      d[3] = 100;
+      d[4] = 10;
+      d[5] = n.percentageUsed;
+      PutLe64(&d[128], 1200);          // power-on hours
+      d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
+      dataIn = std::move(d);
+      return 0;
+    }
+    default:
+      return kInvalidOpcode;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,415 @@
+#include "sim/src/Machine.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/src/IoControlCodes.h"
+#include "platform/src/WinErrors.h"
+#include "platform/src/WinIoLayouts.h"
+#include "sim/src/Config.h"
+#include "sim/src/ControllerFirmware.h"
+#include "sim/src/Devices.h"
+#include "sim/src/MachineInternal.h"
+
+namespace sim {
+
+using Platform::Handle;
+
+namespace {
+
+constexpr const char* kAdapterPrefix = "\\\\?\\sim#port#";
+constexpr const char* kDiskPrefix = "\\\\?\\sim#disk#";
+constexpr const char* kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string DiskPath(const DiskRef& d) { return kDiskPrefix + d.key; }
+
+}  // namespace
+
+// ---- state ------------------------------------------------------------------------------------------
+
+std::vector<DiskRef> MachineState::Disks() {
+  std::vector<DiskRef> out;
+  for (std::size_t a = 0; a < adapters.size(); ++a) {
+    const AdapterRef& ref = adapters[a];
+    if (ref.controller) {
+      for (auto& [n, ld] : ref.controller->logicalDrives) {
+        if (!ld.exposed) continue;
+        DiskRef d;
+        d.key = ref.id + "&ld" + std::to_string(n);
+        d.adapter = a;
+        d.unit = "ld" + std::to_string(n);
+        d.ld = &ld;
+        d.busType = "RAID";
+        out.push_back(std::move(d));
+      }
+    } else if (ref.hba) {
+      auto add = [&](Drive* drive, const std::string& unit) {
+        DiskRef d;
+        d.key = ref.id + "&" + unit;
+        d.adapter = a;
+        d.unit = unit;
+        d.drive = drive;
+        d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
+        if (!drive->failed) out.push_back(std::move(d));
+      };
+      for (auto& drive : ref.hba->drives) add(drive.get(), "phy" + std::to_string(drive->phy));
+      for (auto& e : ref.hba->expanders) {
+        for (auto& drive : e->drives) add(drive.get(), e->id + "-phy" + std::to_string(drive->phy));
+      }
+    } else if (ref.nvme) {
+      for (auto& ns : ref.nvme->namespaces) {
+        DiskRef d;
+        d.key = ref.id + "&ns" + std::to_string(ns->id);
+        d.adapter = a;
+        d.unit = "ns" + std::to_string(ns->id);
+        d.ns = ns.get();
+        d.busType = "NVME";
+        out.push_back(std::move(d));
+      }
+    }
+  }
+  for (const DiskRef& d : out) {
+    if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
+  }
+  std::sort(out.begin(), out.end(),
+            [&](const DiskRef& a, const DiskRef& b) { return diskNumbers[a.key] < diskNumbers[b.key]; });
+  return out;
+}
+
+std::optional<DiskRef> MachineState::FindDisk(const std::string& key) {
+  for (DiskRef& d : Disks()) {
+    if (d.key == key) return d;
+  }
+  return std::nullopt;
+}
+
+DiskProfile MachineState::ProfileOf(const DiskRef& d) const {
+  const AdapterRef& a = adapters[d.adapter];
+  if (d.ld) return LogicalDriveProfile(*a.controller, *d.ld);
+  if (d.drive) return DriveProfile(*d.drive);
+  return NamespaceProfile(*a.nvme, *d.ns);
+}
+
+// ---- construction -------------------------------------------------------------------------------------
+
+LoadResult Machine::FromJson(const std::string& text, const std::string& source) {
+  CompiledConfiguration compiled = CompileConfiguration(text, source);
+  LoadResult result;
+  if (!compiled.hardware) {
+    result.error = compiled.error;
+    return result;
+  }
+  result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
+  for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
+  return result;
+}
+
+LoadResult Machine::FromFile(const std::string& path) {
+  CompiledConfiguration compiled = CompileConfigurationFile(path);
+  LoadResult result;
+  if (!compiled.hardware) {
+    result.error = compiled.error;
+    return result;
+  }
+  result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
+  for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
+  return result;
+}
+
+Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<MachineState>()) {
+  impl_->hw = hardware ? std::move(hardware) : std::make_unique<Hardware>();
+  for (auto& c : impl_->hw->controllers) {
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Controller, c.get(), nullptr, nullptr, c->id, kAdapterPrefix + c->id});
+  }
+  for (auto& h : impl_->hw->hbas) {
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Hba, nullptr, h.get(), nullptr, h->id, kAdapterPrefix + h->id});
+  }
+  for (auto& n : impl_->hw->nvme) {
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme, nullptr, nullptr, n.get(), n->id, kAdapterPrefix + n->id});
+  }
+  impl_->Disks();  // numbers the disks in configuration order
+}
+
+Machine::~Machine() = default;
+
+// ---- queries --------------------------------------------------------------------------------------------
+
+std::vector<AdapterInfo> Machine::Adapters() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<AdapterInfo> out;
+  for (const AdapterRef& a : impl_->adapters) {
+    AdapterInfo info;
+    info.id = a.id;
+    info.kind = a.kind;
+    info.path = a.path;
+    if (a.controller) {
+      const Controller& c = *a.controller;
+      info.nodeKind = "ARRAY_CONTROLLER";
+      if (c.protocol == ControllerProtocol::Sis) {
+        info.protocol = "2";
+        info.target = "SCSI:" + std::to_string(c.management.bus) + ":" + std::to_string(c.management.target) + ":" +
+                      std::to_string(c.management.lun);
+      } else {
+        info.protocol = c.protocol == ControllerProtocol::Pqi ? "4" : "0";
+        info.target = "CISS:0000000000000000";
+      }
+      info.slot = c.slot;
+      info.pci = c.pci;
+      info.driver = c.driver;
+      info.serial = c.serial;
+      info.description = c.vendor + " " + c.model;
+    } else if (a.hba) {
+      info.nodeKind = "CSMI_HBA";
+      info.slot = a.hba->slot;
+      info.pci = a.hba->pci;
+      info.driver = a.hba->driver;
+      info.serial = a.hba->serial;
+      info.description = a.hba->model;
+    } else {
+      info.nodeKind = "NVME_DEVICE";
+      info.slot = a.nvme->slot;
+      info.pci = a.nvme->pci;
+      info.driver = a.nvme->driver;
+      info.serial = a.nvme->serial;
+      info.description = "Standard NVM Express Controller";
+    }
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+std::string Machine::AdapterPath(const std::string& id) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  for (const AdapterRef& a : impl_->adapters) {
+    if (a.id == id) return a.path;
+  }
+  return std::string();
+}
+
+std::vector<DiskInfo> Machine::Disks() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  std::vector<DiskInfo> out;
+  for (const DiskRef& d : impl_->Disks()) {
+    const DiskProfile p = impl_->ProfileOf(d);
+    DiskInfo info;
+    info.number = impl_->diskNumbers[d.key];
+    info.path = DiskPath(d);
+    info.deviceName = kPhysicalDrivePrefix + std::to_string(info.number);
+    info.adapterId = impl_->adapters[d.adapter].id;
+    info.unit = d.unit;
+    info.busType = d.busType;
+    info.vendor = p.sata ? "ATA" : p.vendor;
+    info.product = p.product;
+    info.serial = p.serial;
+    info.blocks = p.blocks;
+    info.blockSize = p.blockSize;
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+void Machine::Inject(FaultRule rule) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->faults.Add(std::move(rule));
+}
+
+void Machine::ClearFaults() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->faults.Clear();
+}
+
+std::size_t Machine::OpenHandleCount() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->handles.size();
+}
+
+void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  visit(*impl_->hw);
+}
+
+void Machine::Modify(const std::function<void(Hardware&)>& change) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  change(*impl_->hw);
+}
+
+// ---- open / close -------------------------------------------------------------------------------------
+
+Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  if (path.empty()) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
+  std::optional<Node> node;
+  for (std::size_t a = 0; a < impl_->adapters.size() && !node; ++a) {
+    if (SameText(path, impl_->adapters[a].path)) node = Node{path, a, ""};
+  }
+  if (!node) {
+    for (const DiskRef& d : impl_->Disks()) {
+      const std::string deviceName = kPhysicalDrivePrefix + std::to_string(impl_->diskNumbers[d.key]);
+      if (SameText(path, DiskPath(d)) || SameText(path, deviceName)) {
+        node = Node{path, d.adapter, d.key};
+        break;
+      }
+    }
+  }
+  FaultSubject subject;
+  subject.path = path;
+  subject.open = true;
+  if (node) subject.adapter = impl_->adapters[node->adapter].id;
+  if (const auto hit = impl_->faults.Match(subject)) {
+    return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
+  }
+  if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
+  const Handle h = impl_->next++;
+  impl_->handles[h] = *node;
+  return Platform::OpenResult{h, 0};
+}
+
+void Machine::Close(Handle handle) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->handles.erase(handle);
+}
+
+// ---- I/O controls ---------------------------------------------------------------------------------------
+
+Call::Begun Call::Begin(CommandRecord& rec) {
+  rec.path = node.path;
+  rec.adapter = adapter.id;
+  rec.ioctl = code;
+  FaultSubject s;
+  s.adapter = rec.adapter;
+  s.path = rec.path;
+  s.bmicOpcode = rec.bmicOpcode;
+  if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
+  s.ioctl = code;
+  s.changesState = rec.ChangesState();
+  Begun b;
+  b.hit = m.faults.Match(s);
+  if (b.hit) rec.fault = b.hit->rule.Name();
+  b.sequence = log.Add(rec);
+  return b;
+}
+
+bool Call::FailWith(const Begun& b, std::uint32_t err) {
+  log.Complete(b.sequence, err, 0, 0);
+  error = err;
+  return false;
+}
+
+bool Call::IoFault(const Begun& b) {
+  if (b.hit && b.hit->rule.action == FaultAction::IoError) {
+    FailWith(b, b.hit->rule.error);
+    return true;
+  }
+  return false;
+}
+
+bool Call::Unsupported(std::uint32_t err) {
+  CommandRecord rec;
+  rec.transport = Transport::Other;
+  const Begun b = Begin(rec);
+  if (IoFault(b)) return false;
+  return FailWith(b, err);
+}
+
+bool PreFault(const std::optional<FaultHit>& hit, Exchange& x) {
+  if (!hit) return false;
+  switch (hit->rule.action) {
+    case FaultAction::Reject:
+      x.answered = true;
+      x.InvalidOpcode();
+      return true;
+    case FaultAction::CheckCondition:
+      x.answered = true;
+      x.Check(hit->rule.senseKey, hit->rule.asc, hit->rule.ascq);
+      return true;
+    case FaultAction::CommandStatus:
+      x.answered = true;
+      x.commandStatus = hit->rule.commandStatus;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
+  if (!hit) return;
+  const std::uint32_t moved = x.DataInCount();
+  std::uint32_t keep = moved;
+  if (hit->rule.action == FaultAction::ShortReply) {
+    keep = std::min(moved, hit->rule.bytes);
+  } else if (hit->rule.action == FaultAction::ShrinkingReply) {
+    const std::uint64_t cut = std::uint64_t{hit->ordinal - 1} * hit->rule.bytes;
+    keep = moved > cut ? static_cast<std::uint32_t>(moved - cut) : 0;
+  } else {
+    return;
+  }
+  if (keep < x.dataIn.size()) x.dataIn.resize(keep);
+  if (keep < moved && x.commandStatus == kCommandSuccess) x.commandStatus = kCommandDataUnderrun;
+}
+
+bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen, void* out,
+                        std::uint32_t outLen, std::uint32_t& returned, std::uint32_t& error) {
+  returned = 0;
+  error = 0;
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  const auto found = impl_->handles.find(handle);
+  if (found == impl_->handles.end()) {
+    error = Platform::kErrorInvalidHandle;
+    return false;
+  }
+  if (inLen > 0 && in == nullptr) {
+    error = Platform::kErrorInvalidParameter;
+    return false;
+  }
+  // The whole input is read before anything is written (in and out may be one buffer).
+  Call call{*impl_, log_, found->second, impl_->adapters[found->second.adapter], code,
+            std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in), static_cast<const std::uint8_t*>(in) + inLen)};
+  std::optional<DiskRef> disk;
+  if (!call.node.diskKey.empty()) {
+    disk = impl_->FindDisk(call.node.diskKey);
+    if (!disk) {
+      error = Platform::kErrorDeviceNotConnected;
+      return false;
+    }
+  }
+  bool ok = false;
+  switch (code) {
+    case Platform::IoControl::kScsiMiniport:
+      ok = ServeMiniport(call);
+      break;
+    case Platform::IoControl::kScsiPassThroughDirect:
+      ok = disk ? ServeScsiDirect(call, *disk) : call.Unsupported(Platform::kErrorInvalidFunction);
+      break;
+    case Platform::IoControl::kAtaPassThroughDirect:
+      ok = disk ? ServeAtaDirect(call, *disk) : call.Unsupported(Platform::kErrorInvalidFunction);
+      break;
+    case Platform::IoControl::kScsiRescanBus:
+      ok = ServeRescan(call);
+      break;
+    default:
+      ok = call.Unsupported(Platform::kErrorInvalidFunction);
+      break;
+  }
+  if (!ok) {
+    error = call.error != 0 ? call.error : Platform::kErrorGenFailure;
+    return false;
+  }
+  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(outLen, call.packet.size()));
+  if (n > 0) {
+    if (out == nullptr) {
+      error = Platform::kErrorInvalidParameter;
+      return false;
+    }
+    std::memcpy(out, call.packet.data(), n);
+  }
+  returned = n;
+  return true;
+}
+
+}  // namespace sim

@@ -1,0 +1,119 @@
+// sim::Machine: simulated storage hardware behind Platform::DeviceIo. It is loaded from a JSON
+// configuration (Config.h, schema in sim/README.md) and answers the buffers the transport packs:
+// the controller pass-through packet, CSMI queries and SSP/SMP pass-through, the SIS ("OSTAPI")
+// requests, SCSI and ATA pass-through direct and the NVMe miniport pass-through.
+//
+// Device paths (the node path of a device address, field 4):
+//   adapters   "\\?\sim#port#<adapter id>"                (RAID controller, CSMI HBA, NVMe device)
+//   OS disks   "\\?\sim#disk#<adapter id>&<unit>"         unit: "ld<n>", "phy<n>", "<expander>-phy<n>", "ns<n>"
+//              and "\\.\PhysicalDrive<number>" for the same disk.
+// Paths compare case-insensitively. Miniport requests sent to a disk reach its adapter.
+//
+// Every I/O control is decoded into the command log (CommandLog.h) and checked against the fault
+// rules (Faults.h) before the device answers.
+//
+// Tests build one from a JSON string and install it for their scope:
+//
+//   auto loaded = sim::Machine::FromJson(R"({"controllers": [...]})", "test.json");
+//   ASSERT_TRUE(loaded.ok()) << loaded.error;
+//   Platform::ScopedServices scope({.deviceIo = loaded.machine.get()});
+//
+// Thread-safety: all members may be called from several threads; one lock serialises the
+// devices (the simulator is not where speed is measured).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/src/DeviceIo.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/Faults.h"
+#include "sim/src/Model.h"
+
+namespace sim {
+
+class Machine;
+struct MachineState;
+
+// Outcome of loading: a machine, or the error text (file, JSON path, what is wrong).
+struct LoadResult {
+  std::unique_ptr<Machine> machine;
+  std::string error;
+  bool ok() const { return machine != nullptr; }
+};
+
+// An adapter as the operating system shows it (what discovery puts into an address).
+struct AdapterInfo {
+  std::string id;
+  AdapterKind kind = AdapterKind::Controller;
+  std::string path;          // node path (field 4)
+  std::string protocol;      // field 20: "0" CISS, "2" SIS, "4" PQI over CSMI; empty for HBAs and NVMe
+  std::string nodeKind;      // field 23: "ARRAY_CONTROLLER", "CSMI_HBA", "NVME_DEVICE"
+  std::string target;        // field 21: "CISS:0000000000000000" or "SCSI:<bus>:<target>:<lun>"; else empty
+  std::uint16_t slot = 0;
+  PciIdentity pci;
+  DriverInfo driver;
+  std::string serial;
+  std::string description;   // device description
+};
+
+// A disk as the operating system shows it.
+struct DiskInfo {
+  std::uint32_t number = 0;
+  std::string path;          // "\\?\sim#disk#..."
+  std::string deviceName;    // "\\.\PhysicalDrive<number>"
+  std::string adapterId;
+  std::string unit;          // "ld0", "phy2", "exp1-phy3", "ns1"
+  std::string busType;       // "RAID", "SAS", "SATA", "NVME"
+  std::string vendor, product, serial;
+  std::uint64_t blocks = 0;
+  std::uint32_t blockSize = 512;
+};
+
+class Machine final : public Platform::DeviceIo {
+ public:
+  // Loads a configuration text; `source` names it in error texts.
+  static LoadResult FromJson(const std::string& text, const std::string& source = "<configuration>");
+  // Loads a configuration file.
+  static LoadResult FromFile(const std::string& path);
+
+  explicit Machine(std::unique_ptr<Hardware> hardware);
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Platform::DeviceIo.
+  Platform::OpenResult Open(const std::string& path, Platform::Access access) override;
+  void Close(Platform::Handle handle) override;
+  bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen, void* out,
+                 std::uint32_t outLen, std::uint32_t& returned, std::uint32_t& error) override;
+
+  // The adapters, in configuration order (controllers, HBAs, NVMe).
+  std::vector<AdapterInfo> Adapters() const;
+  // The node path of an adapter; empty when there is none of that id.
+  std::string AdapterPath(const std::string& id) const;
+  // The disks the operating system shows now, by number.
+  std::vector<DiskInfo> Disks() const;
+
+  // The command log.
+  CommandLog& Log() { return log_; }
+  const CommandLog& Log() const { return log_; }
+  // Adds a fault rule (counting starts now); removes all of them.
+  void Inject(FaultRule rule);
+  void ClearFaults();
+  // Handles opened and not closed.
+  std::size_t OpenHandleCount() const;
+
+  // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
+  void Inspect(const std::function<void(const Hardware&)>& visit) const;
+  void Modify(const std::function<void(Hardware&)>& change);
+
+ private:
+  std::unique_ptr<MachineState> impl_;
+  CommandLog log_;
+};
+
+}  // namespace sim

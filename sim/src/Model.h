@@ -1,0 +1,204 @@
+// The simulated hardware's state: adapters (RAID controllers, CSMI host bus adapters, NVMe
+// devices) and behind them drives, enclosures and the controllers' firmware state (identity,
+// parameters, logical drives with their block stores). The configuration loader (Config.h)
+// builds it; the device emulations read and change it; the machine (Machine.h) owns it.
+//
+// Logical drives keep their LOGICAL_DRIVE_CONFIG image as the firmware would: sensing returns it,
+// setting replaces it, and everything else (drive set, size, arrays) is derived from it, so a
+// configuration written by the library means exactly what it says.
+//
+// Thread-safety: none of its own; the machine's lock guards the whole model.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/src/BlockStore.h"
+
+namespace sim {
+
+using Bytes8 = std::array<std::uint8_t, 8>;
+using Bytes16 = std::array<std::uint8_t, 16>;
+
+enum class DriveKind : std::uint8_t { SasHdd, SasSsd, SataHdd, SataSsd, NvmeSsd };
+
+inline bool IsSata(DriveKind k) { return k == DriveKind::SataHdd || k == DriveKind::SataSsd; }
+inline bool IsSsd(DriveKind k) { return k == DriveKind::SasSsd || k == DriveKind::SataSsd || k == DriveKind::NvmeSsd; }
+
+struct PciIdentity {
+  std::uint16_t vendor = 0, device = 0, subvendor = 0, subdevice = 0;
+  std::uint16_t segment = 0;
+  std::uint8_t bus = 0, deviceNumber = 0, function = 0;
+};
+
+struct DriverInfo {
+  std::string service;  // upper-case service name
+  std::string name;     // driver (file) name
+  std::string version;  // dotted version
+};
+
+// A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
+struct Drive {
+  std::string location;        // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
+  std::string port;            // RAID: connector name ("1I")
+  std::uint8_t box = 0, bay = 0;
+  DriveKind kind = DriveKind::SasHdd;
+  std::uint64_t blocks = 0;
+  std::uint32_t blockSize = 512;
+  std::uint32_t rpm = 0;       // 0 for solid state
+  std::string vendor, model, serial, firmware;
+  Bytes8 sasAddress{};         // also the drive's world-wide name
+  bool failed = false;
+  std::uint8_t temperature = 30;
+  std::uint16_t index = 0;     // controller drive index (RAID)
+  std::uint8_t phy = 0;        // phy it hangs on (HBA or expander)
+  BlockStore media;
+};
+
+// Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
+struct LogicalGeometry {
+  std::vector<std::uint16_t> dataDrives;   // drive indexes of the data-drive map
+  std::vector<std::uint16_t> spareDrives;  // drive indexes of the spare map
+  std::uint64_t blocks = 0;
+  std::uint32_t blockSize = 512;
+  std::uint64_t dataOffset = 0;
+  std::uint64_t blocksPerDrive = 0;
+  std::uint8_t faultTolerance = 0;
+  std::uint16_t stripBlocks = 0;
+};
+
+struct LogicalDrive {
+  std::uint16_t number = 0;
+  std::vector<std::uint8_t> config;        // LOGICAL_DRIVE_CONFIG as last set (fixed part)
+  LogicalGeometry geometry;                // derived from `config`
+  std::string label;
+  Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
+  bool exposed = true;                     // the operating system shows it as a disk
+  std::uint8_t unitStatus = 0;             // LOGICAL_DRIVE_STATUS bUnitStatus
+  BlockStore data;
+};
+
+struct Enclosure {
+  std::string port;
+  std::uint8_t box = 0;
+  std::uint8_t bays = 0;
+  bool sep = false;
+  std::uint8_t fans = 0;
+  std::uint16_t sepIndex = 0;              // controller index of its SEP (non-disk device)
+  Bytes8 sasAddress{};
+  std::string vendor, model, serial, firmware;
+};
+
+struct Port {
+  std::string name;       // "1I", "2E", "CN0"
+  bool external = false;
+};
+
+enum class ControllerProtocol : std::uint8_t { Ciss, Pqi, Sis };
+
+struct ScsiAddress {
+  std::uint8_t bus = 0, target = 0, lun = 0;
+};
+
+// A RAID controller and its firmware state.
+struct Controller {
+  std::string id;
+  ControllerProtocol protocol = ControllerProtocol::Ciss;
+  std::uint16_t slot = 0;
+  std::string vendor = "ZKT";               // SCSI vendor identification
+  std::string model, serial, firmware;      // firmware: "2.10"
+  std::uint16_t firmwareBuild = 0;
+  PciIdentity pci;
+  DriverInfo driver;
+  std::string mode = "raid";
+  std::uint32_t cacheMib = 0;
+  std::string cacheBackup, cacheState;
+  std::vector<Port> ports;
+  std::uint16_t maxLogicalDrives = 64;
+  std::uint16_t maxPhysicalDrives = 128;
+  ScsiAddress management;                   // SIS: the controller's management device
+  std::uint32_t configurationSignature = 0;
+  std::vector<std::unique_ptr<Drive>> drives;
+  std::vector<Enclosure> enclosures;
+  std::map<std::uint16_t, LogicalDrive> logicalDrives;
+  std::vector<std::uint8_t> parameters;     // CONTROLLER_PARAMETERS (512 bytes)
+
+  Drive* DriveByIndex(std::uint16_t index) const {
+    for (const auto& d : drives) {
+      if (d->index == index) return d.get();
+    }
+    return nullptr;
+  }
+  const Enclosure* SepByIndex(std::uint16_t index) const {
+    for (const auto& e : enclosures) {
+      if (e.sep && e.sepIndex == index) return &e;
+    }
+    return nullptr;
+  }
+  // Bytes of a drive map: 16 up to 128 drives, else one bit per drive.
+  std::size_t DriveMapBytes() const { return maxPhysicalDrives <= 128 ? 16 : (maxPhysicalDrives + 7u) / 8u; }
+  bool ExtendedDriveMaps() const { return maxPhysicalDrives > 128; }
+};
+
+// An expander behind a host bus adapter, with its own drives and an optional SEP.
+struct Expander {
+  std::string id;
+  std::uint8_t phy = 0;                    // adapter phy it hangs on
+  Bytes8 sasAddress{};
+  std::uint8_t phyCount = 12;
+  std::vector<std::unique_ptr<Drive>> drives;
+  bool sep = false;
+  Bytes8 sepSasAddress{};
+  std::uint8_t sepPhy = 0;
+};
+
+// A CSMI host bus adapter.
+struct Hba {
+  std::string id;
+  std::uint16_t slot = 0;
+  std::string model, serial;
+  std::uint16_t firmware[4] = {1, 0, 0, 0};  // major, minor, build, release
+  std::uint16_t bios[4] = {1, 0, 0, 0};
+  PciIdentity pci;
+  DriverInfo driver;
+  Bytes8 sasAddress{};
+  std::uint8_t phyCount = 8;
+  std::vector<std::unique_ptr<Drive>> drives;  // directly attached
+  std::vector<std::unique_ptr<Expander>> expanders;
+};
+
+struct Namespace {
+  std::uint32_t id = 1;
+  std::uint64_t blocks = 0;
+  std::uint32_t blockSize = 512;
+  BlockStore media;
+};
+
+// An NVMe device on its own PCI function.
+struct NvmeDevice {
+  std::string id;
+  std::uint16_t slot = 0;
+  std::string model, serial, firmware;
+  PciIdentity pci;
+  DriverInfo driver;
+  std::uint8_t temperature = 35;           // degrees Celsius
+  std::uint8_t percentageUsed = 0;
+  std::vector<std::unique_ptr<Namespace>> namespaces;
+};
+
+enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme };
+
+// Everything the machine simulates.
+struct Hardware {
+  std::string name;
+  std::vector<std::unique_ptr<Controller>> controllers;
+  std::vector<std::unique_ptr<Hba>> hbas;
+  std::vector<std::unique_ptr<NvmeDevice>> nvme;
+};
+
+}  // namespace sim

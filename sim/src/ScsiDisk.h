@@ -1,0 +1,51 @@
+// A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it:
+// TEST UNIT READY, INQUIRY (standard data, VPD pages 00h, 80h, 83h, B1h), READ CAPACITY (10) and
+// (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE CACHE, START STOP UNIT, and for
+// SATA drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, SMART RETURN STATUS,
+// SET FEATURES; descriptor sense with the ATA status return descriptor).
+//
+// Replies are built whole and the transport truncates them to the host's room; allocation
+// lengths in the CDB cut them first. Block transfers are bounded by the capacity (else LBA OUT
+// OF RANGE) and by the bytes the host actually sent or can take.
+//
+// Thread-safety: none of its own; called under the machine's lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/src/BlockStore.h"
+#include "sim/src/Exchange.h"
+
+namespace sim {
+
+struct DiskProfile {
+  std::uint8_t peripheralType = 0x00;  // 00h disk, 0Ch array controller, 0Dh enclosure services
+  std::string vendor;                  // INQUIRY vendor identification (8)
+  std::string product;                 // INQUIRY product identification (16); ATA model for SATA
+  std::string revision;                // INQUIRY revision (4); ATA firmware for SATA
+  std::string serial;                  // VPD 80h; ATA serial number for SATA
+  std::vector<std::uint8_t> naa;       // VPD 83h logical-unit designator (8 or 16 bytes)
+  std::uint64_t blocks = 0;            // 0 for devices without media
+  std::uint32_t blockSize = 512;
+  std::uint32_t rpm = 0;               // 0: solid state
+  bool sata = false;                   // answers ATA PASS-THROUGH
+  std::uint8_t temperature = 30;
+};
+
+// Executes one CDB against the device; `media` may be null for devices without media.
+void ExecuteDisk(const DiskProfile& profile, BlockStore* media, Exchange& x);
+
+// The 512-byte ATA IDENTIFY DEVICE data of a SATA drive.
+std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& profile);
+
+// Runs one ATA command (task-file registers as in ATA_PASS_THROUGH: features, count, LBA low,
+// mid, high, device, command) against a SATA drive. `registers` receives the output task file
+// (error, count, LBA low, mid, high, device, status); `dataIn` the data read. False when the
+// drive aborted the command.
+bool ExecuteAta(const DiskProfile& profile, const std::uint8_t previous[8], const std::uint8_t current[8],
+                const std::vector<std::uint8_t>& dataOut, std::vector<std::uint8_t>& dataIn,
+                std::uint8_t registers[8]);
+
+}  // namespace sim
