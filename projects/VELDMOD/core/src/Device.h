@@ -22,10 +22,12 @@
 //
 // Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
 // tree; every public operation takes it for its whole run, and iterators stay valid only while the
-// caller holds it (GetTreeMutex). Lock order, outermost first: tree-change event source, device
-// factory, process-wide reenumeration mutex, a tree's mutex, debug log. Reenumerate takes the
-// reenumeration mutex before the tree mutex; never call it while holding a tree mutex that the
-// reenumeration mutex's holder may wait for (take the reenumeration mutex first).
+// caller holds it (GetTreeMutex). Attribute reads and writes (Core::AttributeSource) take no lock:
+// operations run under the tree mutex; other callers hold it. Lock order, outermost first:
+// tree-change event source, device factory, process-wide reenumeration mutex
+// (Core::ReenumerationMutex), a tree's mutex, debug log. Reenumerate and PerformOperation take the
+// reenumeration mutex before the tree mutex, so an operation may reenumerate; a caller that holds a
+// tree mutex across such calls takes the reenumeration mutex first.
 #pragma once
 
 #include <cstddef>
@@ -113,8 +115,8 @@ public:
     virtual DeviceAssociationList::iterator AssociationsBegin();
     virtual DeviceAssociationList::iterator AssociationsEnd();
     virtual bool HasAssociation(const std::string& name);
-    // Runs operation on this device under the tree mutex: stamps id, name (and time), logs
-    // failures, clears the operation's arguments. A deleted device answers
+    // Runs operation on this device under the reenumeration mutex and the tree mutex: stamps id,
+    // name (and time), logs failures, clears the operation's arguments. A deleted device answers
     // ATTR_VALUE_STATUS_DEVICE_DELETED without running it.
     virtual OperationReturn PerformOperation(Common::shared_ptr<DeviceOperation> operation);
     // Rereads this device only: reads, associations, write operations; children untouched.

@@ -93,15 +93,21 @@ using Core::Device;
 
 std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
 
+// Appends every part to out (in place of chains of +, which g++ 12 misreports under -O2).
+template <class... Parts>
+void Append(std::string& out, const Parts&... parts) {
+    (out.append(parts), ...);
+}
+
 // The display value of an attribute; a list shows its elements' display values joined by ", ".
 std::string DisplayValue(const std::string& name, const Core::AttributeValue& value) {
     if (const Core::AttributeList* list = value.Get<Core::AttributeList>()) {
         std::string joined;
         bool first = true;
         for (const Core::AttributeValue& element : *list) {
-            if (!first) joined += ", ";
+            if (!first) joined.append(", ");
             first = false;
-            joined += AttributeDisplay(name, element.ToString()).second;
+            joined.append(AttributeDisplay(name, element.ToString()).second);
         }
         return joined;
     }
@@ -118,79 +124,81 @@ std::string LocalTimeText() {
     return text;
 }
 
-std::string OperationsSection(const shared_ptr<Device>& device, const std::string& label) {
-    std::string out;
+void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device, const std::string& label) {
     if (device->OperationsBegin() != device->OperationsEnd()) {
-        out += "\n\t" + label + device->GetAttributeString(ATTR_NAME_TYPE) + " Supported Operations\n\t" + Repeat('-', 50) + "\n";
+        Append(out, "\n\t", label, device->GetAttributeString(ATTR_NAME_TYPE), " Supported Operations\n\t", Repeat('-', 50),
+               "\n");
         std::vector<std::string> names;
         for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it) names.push_back((*it)->GetNameText());
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
-            out += "\t\t" + OperationDisplayName(name) + "\n";
+            Append(out, "\t\t", OperationDisplayName(name), "\n");
             shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
             shared_ptr<Core::Capability> capability = operation ? operation->GetCapability(device) : shared_ptr<Core::Capability>();
             const std::string text = capability ? capability->ToText(3) : std::string();
-            if (!text.empty()) out += "\t\t" + Repeat('.', 63) + "\n" + text + "\n";
+            if (!text.empty()) Append(out, "\t\t", Repeat('.', 63), "\n", text, "\n");
         }
-        out += "\n";
+        out.append("\n");
     }
     if (device->UnavailableOperationsBegin() != device->UnavailableOperationsEnd()) {
-        out += "\tUnsupported Operations\n\t" + Repeat('-', 50) + "\n";
+        Append(out, "\tUnsupported Operations\n\t", Repeat('-', 50), "\n");
         for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd(); ++it) {
             const Core::AttributeSource& record = **it;
-            out += "\t\t" + OperationDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME)) + " :\t" +
-                   AttributeDisplay(ATTR_NAME_UNAVAILABLE_REASON, record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)).second +
-                   "\n";
+            Append(out, "\t\t", OperationDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME)), " :\t",
+                   AttributeDisplay(ATTR_NAME_UNAVAILABLE_REASON, record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)).second,
+                   "\n");
             const std::string comment = record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT);
-            if (!comment.empty()) out += "\t\t\tComment: " + comment + "\n";
+            if (!comment.empty()) Append(out, "\t\t\tComment: ", comment, "\n");
         }
-        out += "\n\n";
+        out.append("\n\n");
     }
-    return out;
 }
 
-std::string DeviceSection(const shared_ptr<Device>& device, const std::string& name, const std::string& slot,
-                          const std::string& kind) {
-    std::string out;
+void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device, const std::string& name,
+                         const std::string& slot, const std::string& kind) {
     if (device->AttributeCount() > 0) {
         for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            out += "\t" + AttributeDisplay(it->first, std::string()).first + " : " + DisplayValue(it->first, it->second) + "\n";
-        out += "\n";
-        out += OperationsSection(device, name + " " + slot + " " + kind + " Device: ");
-        out += "\n";
+            Append(out, "\t", AttributeDisplay(it->first, std::string()).first, " : ", DisplayValue(it->first, it->second), "\n");
+        out.append("\n");
+        std::string label;
+        Append(label, name, " ", slot, " ", kind, " Device: ");
+        AppendOperationsSection(out, device, label);
+        out.append("\n");
         if (device->AssociationsBegin() != device->AssociationsEnd()) {
-            out += "\tDevice Associations\n\t" + Repeat('-', 38) + "\n";
+            Append(out, "\tDevice Associations\n\t", Repeat('-', 38), "\n");
             for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
-                out += "\t\t" + AssociationDisplayName((*it)->GetName()) + "\n";
+                Append(out, "\t\t", AssociationDisplayName((*it)->GetName()), "\n");
                 for (auto partner = (*it)->DevicesBegin(); partner != (*it)->DevicesEnd(); ++partner)
-                    out += "\t\t\t" + (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID) + "\n";
+                    Append(out, "\t\t\t", (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID), "\n");
             }
-            out += "\n";
+            out.append("\n");
         }
     }
-    out += "\n";
+    out.append("\n");
     const std::vector<shared_ptr<Device>> children(device->ChildrenBegin(), device->ChildrenEnd());
     for (const auto& child : children) {
-        out += kind + ": " + name + " Slot " + slot + "\tDevice: " + child->GetAttributeString(ATTR_NAME_TYPE) + " \n" +
-               Repeat('=', 64) + "\n\n";
-        out += DeviceSection(child, name, slot, "Controller");
+        Append(out, kind, ": ", name, " Slot ", slot, "\tDevice: ", child->GetAttributeString(ATTR_NAME_TYPE), " \n",
+               Repeat('=', 64), "\n\n");
+        AppendDeviceSection(out, child, name, slot, "Controller");
     }
-    out += "\n";
-    return out;
+    out.append("\n");
 }
 
-std::string ServerSection(const shared_ptr<Device>& server) {
+void AppendServerSection(std::string& out, const shared_ptr<Device>& server) {
     const std::string product = server->GetAttributeString(ATTR_NAME_PRODUCT_NAME);
-    return "Server:    " + product + " \n" + Repeat('=', 64) + "\n\n" + "Server Attributes\n" + Repeat('-', 21) + "\n" +
-           DeviceSection(server, product, "", "Server") + "\n\n";
+    Append(out, "Server:    ", product, " \n", Repeat('=', 64), "\n\n", "Server Attributes\n", Repeat('-', 21), "\n");
+    AppendDeviceSection(out, server, product, "", "Server");
+    out.append("\n\n");
 }
 
-std::string ControllerSection(const shared_ptr<Device>& controller) {
+void AppendControllerSection(std::string& out, const shared_ptr<Device>& controller) {
     const std::string marketingName = controller->GetAttributeString(ATTR_NAME_MARKETING_NAME);
     const std::string slot = controller->GetAttributeString(ATTR_NAME_SLOT);
-    const std::string heading = "Controller:    " + marketingName + "\tSlot:" + slot;
-    return "\n" + Repeat('=', 80) + "\n" + heading + "\n\n" + "Controller Attributes\n" + Repeat('-', 47) + "\n" +
-           DeviceSection(controller, marketingName, slot, "Controller") + OperationsSection(controller, heading);
+    std::string heading;
+    Append(heading, "Controller:    ", marketingName, "\tSlot:", slot);
+    Append(out, "\n", Repeat('=', 80), "\n", heading, "\n\n", "Controller Attributes\n", Repeat('-', 47), "\n");
+    AppendDeviceSection(out, controller, marketingName, slot, "Controller");
+    AppendOperationsSection(out, controller, heading);
 }
 
 Core::DeviceList FindByType(const shared_ptr<Device>& root, const char* type) {
@@ -218,13 +226,14 @@ std::string ModRoot::GetTreeText() {
         Core::Device::ReenumeratePredicate everything;
         Reenumerate(everything);
     }
-    std::string text = "Date captured: " + LocalTimeText() + "\n" + "\n";
-    text += "VELDAPI Version: " + Core::GetLibraryVersionWithTag() + " " + Core::GetBuildDate() + "\n" + "\n\n";
+    std::string text;
+    Append(text, "Date captured: ", LocalTimeText(), "\n", "\n");
+    Append(text, "VELDAPI Version: ", Core::GetLibraryVersionWithTag(), " ", std::string(Core::GetBuildDate()), "\n", "\n\n");
     const Common::shared_ptr<Core::Device> self = GetSelf();
     if (!self) return text;
-    for (const auto& server : FindByType(self, ATTR_VALUE_TYPE_SERVER)) text += ServerSection(server);
-    for (const auto& controller : FindByType(self, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) text += ControllerSection(controller);
-    for (const auto& adapter : FindByType(self, ATTR_VALUE_TYPE_HBA)) text += ControllerSection(adapter);
+    for (const auto& server : FindByType(self, ATTR_VALUE_TYPE_SERVER)) AppendServerSection(text, server);
+    for (const auto& controller : FindByType(self, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) AppendControllerSection(text, controller);
+    for (const auto& adapter : FindByType(self, ATTR_VALUE_TYPE_HBA)) AppendControllerSection(text, adapter);
     return text;
 }
 

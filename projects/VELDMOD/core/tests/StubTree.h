@@ -160,18 +160,22 @@ template <class Kind>
 class StubDevice : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, StubDevice<Kind>>,
                    public DeviceOperationRegistry<StubDevice<Kind>> {
 public:
-    explicit StubDevice(const std::string& key) {
+    explicit StubDevice(const std::string& key) : key_(key) {
         this->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(Kind::Type));
         this->SetAttribute(ATTR_NAME_STUB_KEY, Core::AttributeValue(key));
     }
-    std::string GetIdText() override { return std::string(Kind::IdPrefix) + this->GetAttributeString(ATTR_NAME_STUB_KEY); }
+    std::string GetIdText() override { return std::string(Kind::IdPrefix).append(key_); }
     bool IsSameDevice(Core::Device& other) override {
         auto* same = dynamic_cast<StubDevice*>(&other);
-        return same && same->GetAttributeString(ATTR_NAME_STUB_KEY) == this->GetAttributeString(ATTR_NAME_STUB_KEY);
+        return same && same->key_ == key_;
     }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<StubVisitor<Kind>>(*this, visitor);
     }
+
+private:
+    // The identity, fixed at construction (also published as ATTR_NAME_STUB_KEY).
+    const std::string key_;
 };
 
 using StubServer = StubDevice<ServerKind>;
@@ -236,10 +240,13 @@ public:
     }
     Core::OperationReturn visit(DeviceClass& device) override {
         Common::shared_ptr<Core::ReenumerateContext> context = GetReenumerateContext();
-        std::string event = name_ + "@" + KeyOf(device);
+        std::string event = name_;
+        event.append("@").append(KeyOf(device));
         if (context && context->HasSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID))
-            event += " phase " + std::to_string(context->GetPhase()) + " from " +
-                     context->GetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID);
+            event.append(" phase ")
+                .append(std::to_string(context->GetPhase()))
+                .append(" from ")
+                .append(context->GetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID));
         Hardware::Get().Record(event);
         return Run(device);
     }
@@ -373,10 +380,10 @@ inline Spec DriveSpec(const std::string& key) {
 inline void ScriptControllers(int controllers, int drivesPerController) {
     std::vector<Spec> top;
     for (int c = 0; c < controllers; ++c) {
-        const std::string key = "c" + std::to_string(c);
+        const std::string key = std::string("c").append(std::to_string(c));
         top.push_back(Spec{"controller", key, Core::AttributeMap{{ATTR_NAME_SLOT, Core::AttributeValue(std::to_string(c))}}});
         std::vector<Spec> drives;
-        for (int d = 0; d < drivesPerController; ++d) drives.push_back(DriveSpec(key + "d" + std::to_string(d)));
+        for (int d = 0; d < drivesPerController; ++d) drives.push_back(DriveSpec(std::string(key).append("d").append(std::to_string(d))));
         Hardware::Get().SetChildren(key, drives);
     }
     Hardware::Get().SetChildren("", top);

@@ -23,6 +23,18 @@ using stubtree::Hardware;
 using Lock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
 
 constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+
+// An operation that refreshes the device it runs on (as writes do after a change).
+class RefreshingOperation : public DeviceOperation, public stubtree::StubVisitor<stubtree::DriveKind> {
+public:
+    RefreshingOperation() : DeviceOperation(0) {}
+    const char* GetName() const override { return "OPERATION_TEST_REFRESHING"; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(stubtree::StubDrive& device) override {
+        Core::OperationReturnList results = device.Refresh();
+        return results.Empty() ? Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE) : results.Back();
+    }
+};
 constexpr int kReenumerations = 25;
 
 class TreeConcurrency : public ::testing::Test {
@@ -76,6 +88,11 @@ TEST_F(TreeConcurrency, PerformedOperationsNeverInterleaveWithAReenumeration) {
             std::vector<shared_ptr<Device>> drives(drives_.begin(), drives_.end());
             for (std::size_t i = worker; !done || performed < 20; ++i) {
                 shared_ptr<Device> drive = drives[i % drives.size()];
+                if (i % 5 == 0) {
+                    // Reenumerating from inside an operation keeps the lock order.
+                    drive->PerformOperation(shared_ptr<DeviceOperation>(new RefreshingOperation()));
+                    continue;
+                }
                 shared_ptr<DeviceOperation> write = drive->NewOperation(kWriteDrive);
                 if (!write) continue;
                 write->SetAttribute(DeviceOperation::ACTION_ABSOLUTE, stubtree::ATTR_NAME_STUB_MODE,
