@@ -93,4 +93,14 @@ KVT_CORE_KEY(ASSOCIATION_STORAGE_VOLUME_DEVICE)
 KVT_CORE_KEY(ASSOCIATION_TRANSIENT_DATA_DRIVE)
 KVT_CORE_KEY(ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE)
 
+// Device tree: the root, reenumeration, performed operations and the tree dumps.
+inline constexpr char ATTR_NAME_VELDMOD_VERSION[] = "ATTR_NAME_VELDMOD_VERSION";
+inline constexpr char ATTR_NAME_PERFORM_TIME[] = "ATTR_NAME_PERFORM_TIME";
+inline constexpr char ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID[] = "ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID";
+inline constexpr char ATTR_NAME_PRODUCT_NAME[] = "ATTR_NAME_PRODUCT_NAME";
+inline constexpr char ATTR_NAME_MARKETING_NAME[] = "ATTR_NAME_MARKETING_NAME";
+inline constexpr char ATTR_NAME_SLOT[] = "ATTR_NAME_SLOT";
+// The operation name of a reenumeration's own entry in its result list.
+inline constexpr char OPERATION_DEVICE_INTERFACE[] = "OPERATION_DEVICE_INTERFACE";
+
 #undef KVT_CORE_KEY

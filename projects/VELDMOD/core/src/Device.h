@@ -2,22 +2,53 @@
 //
 // A node carries its attributes (Core::AttributeSource), receives discovered devices
 // (Core::DeviceSubscriber) and associations (Core::DeviceAssociationSubscriber), and offers its
-// operations and accepts visitors (Core::OperationSource). This is the part of the node the
-// operation, association and registry layer relies on: the associations it holds, at most one per
-// ASSOCIATION_* name. Children, parent, the tree mutex, the runnable operations and their
-// evaluation, and reenumeration are added on top of it by the device tree.
+// operations and accepts visitors (Core::OperationSource). Besides its place in the tree (parent,
+// children of Core::DeviceComposite) it keeps the operations that may run on it now, one record
+// (Core::AttributeSource) per operation whose filter refused it, and a handle on the tree mutex.
 //
-// Thread-safety: no locks here yet; callers serialise access to one node (the tree mutex).
+// Operations: every device holds its own operation objects, built once per device from its class's
+// prototype list (DeviceOperationRegistration::CreateLike), so arguments set for a run on one
+// device never meet a run on another device or another tree. Callers that run an operation on
+// request take a fresh object with NewOperation (or hold the tree mutex from setting the arguments
+// to reading the result): PerformOperation clears the arguments after each run.
+//
+// Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset) brings the subtree
+// up to date: association clearing, top-down (discovery and reads, pruning of children not found
+// again), associations, bottom-up reads, write-operation evaluation (optionally deferred to the
+// first lookup of the operation lists). A child that is no longer found leaves the tree with its
+// subtree: every device of it is marked deleted (IsValid false, PerformOperation answers
+// ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so removed devices never keep one
+// another alive.
+//
+// Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
+// tree; every public operation takes it for its whole run, and iterators stay valid only while the
+// caller holds it (GetTreeMutex). Attribute reads and writes (Core::AttributeSource) take no lock:
+// operations run under the tree mutex; other callers hold it. Lock order, outermost first:
+// tree-change event source, device factory, process-wide reenumeration mutex
+// (Core::ReenumerationMutex), a tree's mutex, debug log. Reenumerate and PerformOperation take the
+// reenumeration mutex before the tree mutex, so an operation may reenumerate; a caller that holds a
+// tree mutex across such calls takes the reenumeration mutex first.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Synchronization.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/OperationSource.h"
 
 namespace Core {
+
+class FilterReturn;
+class ReenumerateContext;
+
+using UnavailableOperationList = Common::list<Common::shared_ptr<AttributeSource>>;
 
 class Device : public AttributePublisher,
                public AttributeSource,
@@ -25,30 +56,180 @@ class Device : public AttributePublisher,
                public DeviceAssociationSubscriber,
                public OperationSource {
 public:
-    Device() = default;
-    // Copies the attributes only (no associations).
-    Device(const Device& other) : AttributePublisher(), AttributeSource(other) {}
+    using TreeMutex = Common::Synchronization::RecursiveProcessMutex;
+
+    // The policy of one reenumeration: what is visited and which operations run. The base answers
+    // rescan the whole subtree (everything true, no deferral).
+    class ReenumeratePredicate {
+    public:
+        virtual ~ReenumeratePredicate() = default;
+        // Run this association operation of device (association pass).
+        virtual bool ShouldAssociate(Common::shared_ptr<Device> device, const std::string& operationName);
+        // Run this discovery operation of device (top-down pass).
+        virtual bool ShouldReadChildren(Common::shared_ptr<Device> device, const std::string& operationName);
+        // Run this read operation of device (top-down and bottom-up passes).
+        virtual bool ShouldReadDevice(Common::shared_ptr<Device> device, const std::string& operationName);
+        // Go on into device's children; fullPass is false only in the association-clearing pass.
+        virtual bool VisitDevice(Common::shared_ptr<Device> device, bool fullPass);
+        // Leave write operations unevaluated until the first lookup of the operation lists.
+        virtual bool DeferWriteOperations();
+        // Evaluate this write operation of device.
+        virtual bool ShouldRegisterWriteOperation(Common::shared_ptr<Device> device, const std::string& operationName);
+        // Mark device's children deleted before its discovery, so those not found again are removed.
+        virtual bool ShouldMarkChildren(Common::shared_ptr<Device> device);
+    };
+
+    // Empty, detached node with a mutex of its own; adopts its parent's mutex when received.
+    Device();
+    // Copies the attributes and the share flag only; new mutex, no parent, lists or flags.
+    Device(const Device& other);
     Device& operator=(const Device&) = delete;
     // Removes every association first, so that cycles through associated devices are broken.
     ~Device() override;
 
-    // Associations in the order added.
-    virtual DeviceAssociationList::iterator AssociationsBegin() { return associations_.Begin(); }
-    virtual DeviceAssociationList::iterator AssociationsEnd() { return associations_.End(); }
-    // An association of that name is held.
+    // Not marked deleted.
+    virtual bool IsValid();
+    virtual bool HasParent();
+    // The parent's own handle (its GetSelf); empty without parent.
+    virtual Common::shared_ptr<Device> GetParent();
+    // Children in order; a plain node has none (Core::DeviceComposite overrides).
+    virtual DeviceList::iterator ChildrenBegin();
+    virtual DeviceList::iterator ChildrenEnd();
+    // Visits every child's subtree first (children before parents), then this node.
+    virtual void AcceptAll(VisitorDevice& visitor);
+    // Some child is the same device as candidate (by candidate's IsSameDevice).
+    virtual bool FindChild(Common::shared_ptr<Device> candidate);
+    // GetIdText, under the tree mutex.
+    virtual std::string GetUniqueId();
+    // Identity test of the device class; the base answers true.
+    virtual bool IsSameDevice(Device& other);
+    // The handle under which the parent holds this node; empty when not in a tree (root: its own).
+    virtual Common::shared_ptr<Device> GetSelf();
+    // Records of the operations refused at the last evaluation (pending write evaluation first).
+    virtual UnavailableOperationList::iterator UnavailableOperationsBegin();
+    virtual UnavailableOperationList::iterator UnavailableOperationsEnd();
+    virtual bool HasUnavailableOperation(const std::string& operationName);
+    // The first record of that operation; empty when none.
+    virtual Common::shared_ptr<AttributeSource> GetUnavailableOperation(const std::string& operationName);
+    // Associations in the order added; at most one per ASSOCIATION_* name.
+    virtual DeviceAssociationList::iterator AssociationsBegin();
+    virtual DeviceAssociationList::iterator AssociationsEnd();
     virtual bool HasAssociation(const std::string& name);
-    // The association of that name; empty when none.
-    Common::shared_ptr<DeviceAssociation> GetAssociation(const std::string& name);
-    // Removes the association of that name, when held.
-    void RemoveAssociationByName(const std::string& name);
+    // Runs operation on this device under the reenumeration mutex and the tree mutex: stamps id,
+    // name (and time), logs failures, clears the operation's arguments. A deleted device answers
+    // ATTR_VALUE_STATUS_DEVICE_DELETED without running it.
+    virtual OperationReturn PerformOperation(Common::shared_ptr<DeviceOperation> operation);
+    // Rereads this device only: reads, associations, write operations; children untouched.
+    virtual OperationReturnList Refresh();
+    // Evaluates the write operations afresh (drops the current ones and their records first).
+    virtual void CreateOperations();
+    // Forgets the subtree: no operation runs, every child leaves, no write operation is offered.
+    virtual OperationReturnList Reset();
+    // Reenumeration mutex, then tree mutex; results of every operation run, then its own entry.
+    virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
+    // Called on the existing child when discovery reports the same device again; nothing here.
+    virtual void UpdateFrom(Common::shared_ptr<Device> rediscovered);
+    // The reenumeration itself (called by Reenumerate with both mutexes held).
+    virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
+    // The device class's id text.
+    virtual std::string GetIdText() = 0;
+    // A copy of this device (attributes only), see Common::CloneableInherit.
+    virtual Common::shared_ptr<Device> Clone() = 0;
+    // May be marked for removal before rediscovery; true.
+    virtual bool CanBeStale();
+    // Child list changes (Core::DeviceComposite); a plain node takes no children.
+    virtual bool AddChild(Common::shared_ptr<Device> child);
+    virtual DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child);
 
-    // Removes an older association of the same name; stores association unless it lists no device.
+    // Takes a discovered device: merged into the child that is the same device (false), else
+    // added as a new child (AddChild's answer) with this node's mutex, parent and unique id.
+    bool ReceiveDevice(Common::shared_ptr<Device> device) override;
+    // Takes child out of the tree: its descendants are marked deleted, the subtree drops its
+    // associations, the child loses its parent. The position after it; the end when not a child.
+    DeviceList::iterator RemoveDevice(Common::shared_ptr<Device> child) override;
+    // Replaces an association of the same name; stores association unless it lists no device.
     bool AddAssociation(Common::shared_ptr<DeviceAssociation> association) override;
     // Unlinks that association object; the position after it, the end when not held.
     DeviceAssociationList::iterator RemoveAssociation(Common::shared_ptr<DeviceAssociation> association) override;
 
+    // Runnable operations (pending write evaluation first, except OperationsEnd).
+    OperationList::iterator OperationsBegin() override;
+    OperationList::iterator OperationsEnd() override;
+    bool HasOperation(const std::string& operationName) override;
+    // The device's own runnable operation of that name; empty when none.
+    Common::shared_ptr<DeviceOperation> GetOperation(const std::string& operationName) override;
+
+    // The association of that name; empty when none.
+    Common::shared_ptr<DeviceAssociation> GetAssociation(const std::string& name);
+    // Removes the association of that name, when held.
+    void RemoveAssociationByName(const std::string& name);
+    // Removes every association (the node's association clearing).
+    void ClearAssociations();
+
+    // A fresh operation object of the class of the runnable operation of that name, for one
+    // caller's run (set its arguments, then PerformOperation); empty when none is runnable.
+    Common::shared_ptr<DeviceOperation> NewOperation(const std::string& operationName);
+    // Deep copy of the subtree: attributes and shape, one new mutex, no associations or operations.
+    Common::shared_ptr<Device> CloneTree();
+    // The tree's mutex: hold it to keep the tree still across several calls.
+    Common::shared_ptr<TreeMutex> GetTreeMutex() const { return mutex_; }
+    // Write operations are waiting for their evaluation (deferred or undone).
+    bool AreWriteOperationsPending();
+    // The share-parent-mutex flag (true unless a device class clears it).
+    bool SharesParentMutex() const { return shareParentMutex_; }
+
+protected:
+    void SetSharesParentMutex(bool share) { shareParentMutex_ = share; }
+    // For a composite's destructor: children that outlive this node (held elsewhere) lose their
+    // parent pointer and are marked deleted with their subtree.
+    void OrphanChildren();
+
 private:
+    class TreeLock;
+    // (prototype, this device's object of the prototype's class)
+    using OwnOperations = std::vector<std::pair<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperation>>>;
+
+    // The operations of this device's class, in registry order, as this device's own objects.
+    std::vector<Common::shared_ptr<DeviceOperation>> RegistryOperations();
+    // Gives device (and its descendants that share their parent's mutex) the mutex handle.
+    static void AdoptMutex(Device& device, const Common::shared_ptr<TreeMutex>& mutex);
+    // Children handles, copied, so a pass may recurse while operations change the list.
+    std::vector<Common::shared_ptr<Device>> ChildHandles();
+    void AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer);
+    void RunPendingWriteEvaluation();
+
+    void ClearAssociationsPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
+    void TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                     const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results);
+    void AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                         OperationReturnList& results);
+    void BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                      const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results);
+    void WriteOperationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
+    void EvaluateWriteOperations(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
+    // Marks this node and its subtree deleted.
+    void MarkDeleted();
+    // The top of this node's tree (walking parents).
+    Device& TreeTop();
+
+    Common::shared_ptr<TreeMutex> mutex_;
+    bool shareParentMutex_ = true;
+    Device* parent_ = nullptr;
+    OperationList operations_;
+    bool writeOperationsPending_ = false;
     DeviceAssociationList associations_;
+    UnavailableOperationList unavailable_;
+    bool deleted_ = false;
+    // This device's operation objects, one per prototype of its class, built on first need.
+    OwnOperations ownOperations_;
 };
+
+// The first element of [first, last) about which device's IsSameDevice answers true, else last.
+template <class Iterator>
+Iterator FindSameDevice(Iterator first, Iterator last, Device& device) {
+    for (; first != last; ++first)
+        if (*first && device.IsSameDevice(**first)) return first;
+    return last;
+}
 
 }  // namespace Core

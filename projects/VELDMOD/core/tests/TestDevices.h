@@ -25,31 +25,18 @@ public:
     virtual Core::OperationReturn visit(Tray& device) = 0;
 };
 
-// A device that offers the operations it is given and takes no children.
+// A plain node (no children) of a given type, identified by object.
 class TestDevice : public Core::Device {
 public:
     explicit TestDevice(const std::string& type) { SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type)); }
-
-    bool ReceiveDevice(Common::shared_ptr<Core::Device>) override { return false; }
-    Core::DeviceList::iterator RemoveDevice(Common::shared_ptr<Core::Device>) override { return children_.End(); }
-    Core::OperationList::iterator OperationsBegin() override { return operations_.Begin(); }
-    Core::OperationList::iterator OperationsEnd() override { return operations_.End(); }
-    bool HasOperation(const std::string& name) override { return static_cast<bool>(GetOperation(name)); }
-    Common::shared_ptr<Core::DeviceOperation> GetOperation(const std::string& name) override {
-        for (const auto& operation : operations_)
-            if (operation->GetNameText() == name) return operation;
-        return Common::shared_ptr<Core::DeviceOperation>();
-    }
-    void AddOperation(Common::shared_ptr<Core::DeviceOperation> operation) { operations_.PushBack(operation); }
-
-private:
-    Core::DeviceList children_;
-    Core::OperationList operations_;
+    std::string GetIdText() override { return std::string(); }
+    bool IsSameDevice(Core::Device& other) override { return &other == this; }
 };
 
 class Shelf : public TestDevice, public DeviceOperationRegistry<Shelf> {
 public:
     Shelf() : TestDevice("ATTR_VALUE_TYPE_TEST_SHELF") {}
+    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Shelf(*this)); }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<VisitorShelf>(*this, visitor);
     }
@@ -58,6 +45,7 @@ public:
 class Tray : public TestDevice, public DeviceOperationRegistry<Tray> {
 public:
     Tray() : TestDevice("ATTR_VALUE_TYPE_TEST_TRAY") {}
+    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Tray(*this)); }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<VisitorTray>(*this, visitor);
     }

@@ -1,0 +1,55 @@
+// Ordering lists of device handles: SortDevicesBy with Schema::AttributeNumberCompare.
+//
+// SortDevicesBy reorders a list in place by swapping the handles of neighbouring entries in the
+// exact pattern of a bubble sort (for k = n .. 2, compare the first k-1 neighbouring pairs in order
+// and swap a pair whenever compare(a, b) is false), so neighbours with equal keys are swapped every
+// time they meet; callers (the logical-drive deletion) rely on the resulting order.
+// AttributeNumberCompare reads one attribute of each device as a signed 64-bit decimal number
+// (blanks, optional sign, digits; no digits is 0) and compares the two as unsigned 64-bit values,
+// smallest first or, descending, largest first.
+//
+// Thread-safety: no locks of their own; the devices' attributes are read directly, so callers hold
+// the tree mutex (operations run under it).
+#pragma once
+
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Core {
+class Device;
+}
+
+// Sorts [first, last) of device handles in place with compare (see above).
+template <class Iterator, class Compare>
+void SortDevicesBy(Iterator first, Iterator last, Compare compare) {
+    const auto count = std::distance(first, last);
+    for (auto k = count; k >= 2; --k) {
+        Iterator a = first;
+        for (decltype(k) pair = 0; pair < k - 1; ++pair) {
+            Iterator b = std::next(a);
+            if (!compare(*a, *b)) std::swap(*a, *b);
+            a = b;
+        }
+    }
+}
+
+namespace Schema {
+
+class AttributeNumberCompare {
+public:
+    // attributeName: the attribute compared (ATTR_NAME_DATA_OFFSET, ATTR_NAME_TOTAL_BLOCKS, ...).
+    AttributeNumberCompare(std::string attributeName, bool descending)
+        : attributeName_(std::move(attributeName)), descending_(descending) {}
+
+    // a before b: a < b, or b < a when descending.
+    bool operator()(const Common::shared_ptr<Core::Device>& a, const Common::shared_ptr<Core::Device>& b) const;
+
+private:
+    std::string attributeName_;
+    bool descending_;
+};
+
+}  // namespace Schema

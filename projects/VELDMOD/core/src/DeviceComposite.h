@@ -1,0 +1,55 @@
+// Core::DeviceComposite: a device that owns a list of child devices, and
+// Common::CloneableInherit, through which each device class gets its Clone.
+//
+// Every device class of the storage schema derives from
+// Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Class> and from
+// its own DeviceOperationRegistry<Class>, and supplies a copy constructor, GetIdText,
+// IsSameDevice and accept. A copy (Clone, Core::Device::CloneTree) carries the attributes and the
+// share flag only, with a new mutex and no children.
+//
+// Destroying a composite first drops the associations of its whole subtree (so devices that
+// associations tie together can be freed), then releases its children; a child that outlives it
+// (another handle holds it) is left without parent and marked deleted.
+//
+// Thread-safety: AddChild and RemoveChild take no lock of their own; their callers
+// (ReceiveDevice, RemoveDevice, CloneTree) hold the tree mutex.
+#pragma once
+
+#include "VELDMOD/core/src/Device.h"
+
+namespace Core {
+
+class DeviceComposite : public Device {
+public:
+    DeviceComposite() = default;
+    // The Device part only (attributes, share flag); no children.
+    DeviceComposite(const DeviceComposite& other) : Device(other) {}
+    ~DeviceComposite() override;
+
+    // Children in the order added.
+    DeviceList::iterator ChildrenBegin() override { return children_.Begin(); }
+    DeviceList::iterator ChildrenEnd() override { return children_.End(); }
+    // Appends child (no duplicate check, no parent pointer); true.
+    bool AddChild(Common::shared_ptr<Device> child) override;
+    // Unlinks the entry holding the same object; the position after it, the end when absent.
+    DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child) override;
+
+private:
+    DeviceList children_;
+};
+
+}  // namespace Core
+
+namespace Common {
+
+// Base is the class to derive from, Ptr the handle Clone answers, T the device class itself (which
+// must be copy-constructible).
+template <class Base, class Ptr, class T>
+class CloneableInherit : public Base {
+public:
+    using Base::Base;
+    // A new T copy-constructed from this object.
+    Ptr Clone() override { return Ptr(new T(static_cast<const T&>(*this))); }
+};
+
+}  // namespace Common

@@ -1,0 +1,71 @@
+// Device finders: locate devices by what they carry.
+//
+// A Core::DeviceFinder starts at one device and searches in a direction: DIRECTION_UP (the device,
+// then its parent, up to the root) or DIRECTION_DOWN (the device, then its descendants depth first,
+// each device before its children); any other direction examines the start device alone. A device
+// matches when it carries every criterion attribute with an equal text (one value per name; adding
+// a name again replaces it), offers every required operation and holds every required
+// association. Devices marked deleted, and everything reached through them, are invisible;
+// Core::DeletedDeviceFinder's FindAll sees them too.
+//
+// Thread-safety: a search holds the start device's tree mutex, so the tree cannot change under it.
+// A finder object belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace Core {
+
+class DeviceFinder {
+public:
+    static constexpr std::int32_t DIRECTION_UP = 1;
+    static constexpr std::int32_t DIRECTION_DOWN = 2;
+
+    // No criteria.
+    explicit DeviceFinder(Common::shared_ptr<Device> start);
+    virtual ~DeviceFinder() = default;
+
+    // The device must carry the attribute with that value's text.
+    void AddAttribute(const Attribute& criterion);
+    void AddAttribute(const std::string& name, const AttributeValue& value) { AddAttribute(Attribute(name, value)); }
+    // The device must offer the operation.
+    void AddOperationName(const std::string& operationName);
+    // The device must hold an association of that name.
+    void AddAssociationName(const std::string& associationName);
+
+    // The first matching device in search order; empty when none.
+    Common::shared_ptr<Device> FindFirst(std::int32_t direction);
+    // Appends every matching device, in search order, to found.
+    void FindAll(DeviceList& found, std::int32_t direction);
+    // The match test (attributes, then operations, then associations).
+    bool Matches(const Common::shared_ptr<Device>& device);
+
+protected:
+    // Appends the matches reached from device in direction.
+    virtual void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction);
+    void Walk(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction, bool skipDeleted);
+
+private:
+    Common::shared_ptr<Device> FirstFrom(const Common::shared_ptr<Device>& device, std::int32_t direction);
+
+    Common::shared_ptr<Device> start_;
+    AttributeMap attributes_;
+    Common::list<std::string> operationNames_;
+    Common::list<std::string> associationNames_;
+};
+
+// A finder whose FindAll also lists devices marked deleted (FindFirst stays the base's).
+class DeletedDeviceFinder : public DeviceFinder {
+public:
+    explicit DeletedDeviceFinder(Common::shared_ptr<Device> start) : DeviceFinder(start) {}
+
+protected:
+    void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction) override;
+};
+
+}  // namespace Core

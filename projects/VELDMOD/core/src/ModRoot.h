@@ -1,0 +1,59 @@
+// Schema::ModRoot: the root of the device tree.
+//
+// Its id text is "MR:" and a process-wide counter (the first root is "MR:0"; a copy keeps the id
+// of its source, so a copy and its source are the same device). It publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_MOD_ROOT, ATTR_NAME_UNIQUE_ID = the id and ATTR_NAME_VELDMOD_VERSION = library
+// version, blank, build date. Its operations are those registered for ATTR_VALUE_TYPE_MOD_ROOT
+// (DeviceOperationRegistry<Schema::ModRoot>).
+//
+// A root owns itself through the handles GetSelf hands out: create it on the heap and hold it
+// through GetSelf (ModRoot::Create does both); it is destroyed with the last of those handles.
+// Core::DeviceFactory keeps the process's one root.
+//
+// Thread-safety: as Core::Device (the tree mutex); GetSelf and the id need no lock.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/VisitorModRoot.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class ModRoot : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, ModRoot>,
+                public DeviceOperationRegistry<ModRoot> {
+public:
+    // A new root with the next id; hold it through GetSelf.
+    ModRoot();
+    // Same id and attributes, new mutex, no children.
+    ModRoot(const ModRoot& other);
+    ~ModRoot() override;
+
+    // A new root, held by the returned handle.
+    static Common::shared_ptr<Core::Device> Create();
+
+    std::string GetIdText() override { return id_; }
+    // other is a root with the same id.
+    bool IsSameDevice(Core::Device& other) override;
+    // A handle sharing the root's own count (the first call makes the root owned by its handles).
+    Common::shared_ptr<Core::Device> GetSelf() override;
+    // A copy (same id), held through its own GetSelf.
+    Common::shared_ptr<Core::Device> Clone() override;
+    // Schema::VisitorModRoot's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+    // The text dump of the whole tree (reenumerates it first), as the diagnostics report stores it.
+    std::string GetTreeText();
+
+private:
+    const std::string id_;
+    std::mutex selfMutex_;
+    std::weak_ptr<Core::Device> self_;
+    bool dying_ = false;
+};
+
+}  // namespace Schema

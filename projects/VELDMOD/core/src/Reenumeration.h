@@ -1,0 +1,51 @@
+// The process-wide objects that every reenumeration shares.
+//
+// - ReenumerationMutex: taken by Core::Device::Reenumerate before the tree mutex and held for the
+//   whole reenumeration, so only one reenumeration runs at a time in the process.
+// - DefaultReenumerateContext: phase 1, no settings; every operation gets it back after a
+//   reenumeration has handed it that reenumeration's own context.
+// - GlobalDeviceEventPublisher: told about every device that is reenumerated (before it starts).
+//
+// Thread-safety: the mutex is re-entrant; the publisher guards its subscriber list with a mutex of
+// its own that it holds only to copy or change the list (never while calling a subscriber). The
+// default context is never changed after load.
+#pragma once
+
+#include <mutex>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Synchronization.h"
+
+namespace Core {
+
+class Device;
+class ReenumerateContext;
+
+// Receives each device that is about to be reenumerated.
+class DeviceEventSubscriber {
+public:
+    virtual ~DeviceEventSubscriber() = default;
+    virtual void ReceiveDeviceEvent(Common::shared_ptr<Device> device) = 0;
+};
+
+class DeviceEventPublisher {
+public:
+    virtual ~DeviceEventPublisher() = default;
+    // Appends subscriber.
+    void Subscribe(Common::shared_ptr<DeviceEventSubscriber> subscriber);
+    // Removes the first entry holding that subscriber object.
+    void Unsubscribe(const Common::shared_ptr<DeviceEventSubscriber>& subscriber);
+    // Hands device to every subscriber, in the order subscribed.
+    void Publish(const Common::shared_ptr<Device>& device);
+
+private:
+    std::mutex mutex_;
+    Common::list<Common::shared_ptr<DeviceEventSubscriber>> subscribers_;
+};
+
+extern const Common::shared_ptr<Common::Synchronization::ProcessMutex> ReenumerationMutex;
+extern const Common::shared_ptr<ReenumerateContext> DefaultReenumerateContext;
+extern const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher;
+
+}  // namespace Core

@@ -1,0 +1,330 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/LibraryOptions.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/VisitorDebugXML.h"
+#include "VELDMOD/core/tests/StubTree.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using Common::shared_ptr;
+using Common::weak_ptr;
+using Core::AttributeValue;
+using Core::Device;
+using Core::OperationReturnList;
+using stubtree::Hardware;
+using stubtree::Spec;
+using Strings = std::vector<std::string>;
+
+constexpr char kDiscoverRoot[] = "OPERATION_STUB_DISCOVER_ROOT";
+constexpr char kWriteRoot[] = "OPERATION_STUB_WRITE_ROOT";
+constexpr char kDiscoverController[] = "OPERATION_STUB_DISCOVER_CONTROLLER";
+constexpr char kReadController[] = "OPERATION_STUB_READ_CONTROLLER";
+constexpr char kReadStatusController[] = "OPERATION_STUB_READ_STATUS_CONTROLLER";
+constexpr char kAssociateController[] = "OPERATION_STUB_ASSOCIATE_CONTROLLER";
+constexpr char kWriteController[] = "OPERATION_STUB_WRITE_CONTROLLER";
+constexpr char kReadDrive[] = "OPERATION_STUB_READ_DRIVE";
+constexpr char kReadOnDemandDrive[] = "OPERATION_STUB_READ_ON_DEMAND_DRIVE";
+constexpr char kAssociateDrive[] = "OPERATION_STUB_ASSOCIATE_DRIVE";
+constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+
+// Everything visited, writes deferred to first use.
+class DeferringPolicy : public Device::ReenumeratePredicate {
+public:
+    bool DeferWriteOperations() override { return true; }
+};
+
+// Leaves the children's associations in place at the start of a reenumeration.
+class KeepChildAssociationsPolicy : public Device::ReenumeratePredicate {
+public:
+    bool VisitDevice(shared_ptr<Device>, bool fullPass) override { return fullPass; }
+};
+
+class Reenumeration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stubtree::RegisterStubOperations();
+        Hardware::Get().Clear();
+        root_ = Schema::ModRoot::Create();
+        rootId_ = root_->GetIdText();
+        Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("1")}}},
+                                          Spec{"adapter", "a0", {}}});
+        Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
+    }
+    void TearDown() override { Hardware::Get().Clear(); }
+
+    OperationReturnList ReenumerateAll() {
+        Device::ReenumeratePredicate everything;
+        return root_->Reenumerate(everything);
+    }
+    shared_ptr<Device> Key(const std::string& key) { return stubtree::FindKey(root_, key); }
+    std::string From(int phase) const { return " phase " + std::to_string(phase) + " from " + rootId_; }
+
+    shared_ptr<Device> root_;
+    std::string rootId_;
+};
+
+TEST_F(Reenumeration, RunsThePassesInOrderAndListsOperationsPerDevice) {
+    OperationReturnList results = ReenumerateAll();
+    EXPECT_EQ((Strings{
+                  std::string(kDiscoverRoot) + "@" + From(1),
+                  std::string(kDiscoverController) + "@c0" + From(1),
+                  std::string(kReadController) + "@c0" + From(1),
+                  std::string(kReadStatusController) + "@c0" + From(1),
+                  std::string(kReadDrive) + "@c0d0" + From(1),
+                  std::string(kReadDrive) + "@c0d1" + From(1),
+                  "OPERATION_STUB_DISCOVER_ADAPTER@a0" + From(1),
+                  "OPERATION_STUB_READ_ADAPTER@a0" + From(1),
+                  std::string(kAssociateController) + "@c0",
+                  std::string(kAssociateDrive) + "@c0d0",
+                  std::string(kAssociateDrive) + "@c0d1",
+                  std::string(kReadStatusController) + "@c0" + From(2),
+              }),
+              Hardware::Get().TakeEvents());
+
+    ASSERT_EQ(13u, results.Size()) << "one entry per operation run, then the reenumeration's own";
+    const Core::OperationReturn& own = results.Back();
+    EXPECT_TRUE(own.IsSuccess());
+    EXPECT_EQ(OPERATION_DEVICE_INTERFACE, own.GetAttributeString(ATTR_NAME_OPERATION_NAME));
+    EXPECT_EQ(rootId_, own.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    EXPECT_EQ(kDiscoverRoot, results.Front().GetAttributeString(ATTR_NAME_OPERATION_NAME));
+
+    EXPECT_EQ((Strings{kDiscoverRoot, kWriteRoot}), stubtree::OperationNames(*root_));
+    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
+              stubtree::OperationNames(*Key("c0")));
+    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}), stubtree::OperationNames(*Key("c0d0")))
+        << "a mask-0 read is listed but never run";
+    EXPECT_EQ((Strings{"c0", "a0"}), stubtree::ChildKeys(*root_));
+    EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*Key("c0")));
+
+    for (const std::string key : {"c0", "c0d0", "a0"}) {
+        SCOPED_TRACE(key);
+        shared_ptr<Device> device = Key(key);
+        for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+            EXPECT_EQ(Core::DefaultReenumerateContext.Get(), (*it)->GetReenumerateContext().Get())
+                << "operations get the default context back";
+    }
+}
+
+TEST_F(Reenumeration, DevicesHaveTheirOwnOperationObjects) {
+    ReenumerateAll();
+    shared_ptr<Device> first = Key("c0d0");
+    shared_ptr<Device> second = Key("c0d1");
+    EXPECT_NE(first->GetOperation(kWriteDrive).Get(), second->GetOperation(kWriteDrive).Get());
+    shared_ptr<Core::DeviceOperation> fresh = first->NewOperation(kWriteDrive);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(first->GetOperation(kWriteDrive).Get(), fresh.Get()) << "a caller's own object";
+    EXPECT_STREQ(kWriteDrive, fresh->GetName());
+    EXPECT_FALSE(first->NewOperation("OPERATION_NOT_THERE"));
+
+    ReenumerateAll();
+    EXPECT_EQ(first->GetOperation(kWriteDrive).Get(), Key("c0d0")->GetOperation(kWriteDrive).Get())
+        << "a device keeps its objects across reenumerations";
+}
+
+TEST_F(Reenumeration, AChildNoLongerReportedLeavesWithItsSubtreeAndOthersKeepTheirIdentity) {
+    Hardware::Get().SetChildren("c0d1", {});
+    ReenumerateAll();
+    shared_ptr<Device> controller = Key("c0");
+    shared_ptr<Device> kept = Key("c0d0");
+    shared_ptr<Device> dropped = Key("c0d1");
+    shared_ptr<Device> adapter = Key("a0");
+    ASSERT_TRUE(controller && kept && dropped && adapter);
+
+    Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("7")}}}});
+    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0")});
+    ReenumerateAll();
+
+    EXPECT_EQ(controller.Get(), Key("c0").Get()) << "found again: the same object";
+    EXPECT_EQ(kept.Get(), Key("c0d0").Get());
+    EXPECT_TRUE(controller->IsValid() && kept->IsValid());
+    EXPECT_EQ("7", controller->GetAttributeString(ATTR_NAME_SLOT)) << "the rediscovered attributes are merged";
+    EXPECT_EQ((Strings{"c0"}), stubtree::ChildKeys(*root_));
+    EXPECT_EQ((Strings{"c0d0"}), stubtree::ChildKeys(*controller));
+
+    for (const auto& gone : {dropped, adapter}) {
+        EXPECT_FALSE(gone->IsValid());
+        EXPECT_FALSE(gone->HasParent());
+        Core::OperationReturn result = gone->PerformOperation(gone->NewOperation(gone->OperationsBegin()->Get()->GetName()));
+        EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_DELETED, result.GetStatus());
+        EXPECT_EQ(gone->GetIdText(), result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    }
+    Core::DeletedDeviceFinder deleted(dropped);
+    Core::DeviceList found;
+    deleted.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    EXPECT_EQ(1u, found.Size());
+
+    OperationReturnList late = dropped->Refresh();
+    ASSERT_EQ(1u, late.Size()) << "a removed device has nothing to reenumerate";
+    EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_DELETED, late.Front().GetStatus());
+}
+
+TEST_F(Reenumeration, RemovedDevicesAssociatedWithEachOtherAreFreed) {
+    Hardware::Get().SetPartners("c0d0", ASSOCIATION_PORT_DEVICE, {"c0d1"});
+    Hardware::Get().SetPartners("c0d1", ASSOCIATION_PORT_DEVICE, {"c0d0"});
+    ReenumerateAll();
+    weak_ptr<Device> first = Key("c0d0");
+    weak_ptr<Device> second = Key("c0d1");
+    ASSERT_TRUE(first.Lock()->HasAssociation(ASSOCIATION_PORT_DEVICE));
+
+    // The policy leaves the drives' associations in place at the start, so only their removal
+    // can break the cycle.
+    Hardware::Get().SetChildren("c0", {});
+    KeepChildAssociationsPolicy policy;
+    root_->Reenumerate(policy);
+    EXPECT_TRUE(first.Expired());
+    EXPECT_TRUE(second.Expired());
+}
+
+TEST_F(Reenumeration, AssociationsAreRebuiltNotDuplicated) {
+    Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0", "c0d1"});
+    ReenumerateAll();
+    ReenumerateAll();
+    shared_ptr<Core::DeviceAssociation> association = Key("c0")->GetAssociation(ASSOCIATION_DATA_DRIVE);
+    ASSERT_TRUE(association);
+    EXPECT_EQ(2u, association->DeviceCount());
+    EXPECT_EQ(Key("c0d0").Get(), association->DevicesBegin()->Get());
+}
+
+TEST_F(Reenumeration, RefreshRereadsOnlyTheDeviceAndLeavesItsChildrenAlone) {
+    ReenumerateAll();
+    shared_ptr<Device> controller = Key("c0");
+    shared_ptr<Device> drive = Key("c0d0");
+    shared_ptr<Core::DeviceOperation> driveRead = drive->GetOperation(kReadDrive);
+    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1"), stubtree::DriveSpec("c0d9")});
+    Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_TEMPERATURE", AttributeValue("41"));
+    Hardware::Get().TakeEvents();
+
+    OperationReturnList results = controller->Refresh();
+    const std::string from = " phase 1 from CTL:c0";
+    EXPECT_EQ((Strings{std::string(kReadController) + "@c0" + from, std::string(kReadStatusController) + "@c0" + from,
+                       std::string(kAssociateController) + "@c0",
+                       std::string(kReadStatusController) + "@c0 phase 2 from CTL:c0"}),
+              Hardware::Get().TakeEvents());
+    ASSERT_EQ(5u, results.Size());
+    EXPECT_EQ(OPERATION_DEVICE_INTERFACE, results.Back().GetAttributeString(ATTR_NAME_OPERATION_NAME));
+    EXPECT_EQ("CTL:c0", results.Back().GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    EXPECT_EQ("41", controller->GetAttributeString("ATTR_NAME_STUB_TEMPERATURE"));
+    EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*controller)) << "no discovery ran";
+    EXPECT_EQ(driveRead.Get(), drive->GetOperation(kReadDrive).Get());
+    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
+              stubtree::OperationNames(*controller))
+        << "its write operations are evaluated";
+    EXPECT_TRUE(drive->IsValid());
+}
+
+TEST_F(Reenumeration, ResetRunsNothingAndDropsTheSubtree) {
+    Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0"});
+    ReenumerateAll();
+    shared_ptr<Device> controller = Key("c0");
+    shared_ptr<Device> drive = Key("c0d0");
+    Hardware::Get().TakeEvents();
+
+    OperationReturnList results = controller->Reset();
+    EXPECT_TRUE(Hardware::Get().TakeEvents().empty());
+    ASSERT_EQ(1u, results.Size()) << "only the reenumeration's own entry";
+    EXPECT_TRUE(controller->ChildrenBegin() == controller->ChildrenEnd());
+    EXPECT_FALSE(drive->IsValid());
+    EXPECT_FALSE(controller->HasAssociation(ASSOCIATION_DATA_DRIVE));
+    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController}), stubtree::OperationNames(*controller))
+        << "read and discovery operations listed, no write operation offered";
+    EXPECT_TRUE(controller->IsValid());
+}
+
+TEST_F(Reenumeration, RefusedOperationsAreRecordedInPassOrderAndNeverRun) {
+    const std::string refused = std::string(kReadController) + " " + kAssociateController + " " + kWriteController;
+    Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}}});
+    ReenumerateAll();
+    shared_ptr<Device> controller = Key("c0");
+    for (const std::string& event : Hardware::Get().TakeEvents()) {
+        EXPECT_EQ(std::string::npos, event.find(kReadController + std::string("@"))) << event;
+        EXPECT_EQ(std::string::npos, event.find(kAssociateController)) << event;
+    }
+    EXPECT_EQ((Strings{kReadController, kAssociateController, kWriteController}), stubtree::RecordNames(*controller));
+    shared_ptr<Core::AttributeSource> record = controller->GetUnavailableOperation(kWriteController);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(stubtree::ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED, record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+    EXPECT_FALSE(controller->HasOperation(kWriteController));
+    EXPECT_FALSE(controller->GetUnavailableOperation(kDiscoverController));
+
+    // CreateOperations keeps the read and discovery state, drops the association record and
+    // evaluates the write operations again.
+    controller->SetAttribute(stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(std::string(kReadController)));
+    controller->CreateOperations();
+    EXPECT_EQ((Strings{kReadController}), stubtree::RecordNames(*controller));
+    EXPECT_EQ((Strings{kDiscoverController, kReadStatusController, kWriteController}), stubtree::OperationNames(*controller));
+}
+
+TEST_F(Reenumeration, DeferredWriteOperationsAppearOnFirstRequest) {
+    Hardware::Get().SetChildren("c0", {Spec{"drive", "c0d0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(kWriteDrive)}}},
+                                       stubtree::DriveSpec("c0d1")});
+    DeferringPolicy policy;
+    root_->Reenumerate(policy);
+    shared_ptr<Device> refusing = Key("c0d0");
+    shared_ptr<Device> offering = Key("c0d1");
+    EXPECT_TRUE(refusing->AreWriteOperationsPending());
+    EXPECT_TRUE(offering->AreWriteOperationsPending());
+
+    EXPECT_TRUE(offering->GetOperation(kWriteDrive)) << "the lookup evaluates the write operations";
+    EXPECT_FALSE(offering->AreWriteOperationsPending());
+    EXPECT_TRUE(refusing->HasUnavailableOperation(kWriteDrive));
+    EXPECT_FALSE(refusing->AreWriteOperationsPending());
+    EXPECT_FALSE(refusing->HasOperation(kWriteDrive));
+    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}), stubtree::OperationNames(*offering))
+        << "appended once";
+}
+
+class RecordingSubscriber : public Core::DeviceEventSubscriber {
+public:
+    void ReceiveDeviceEvent(shared_ptr<Device> device) override { seen.push_back(device->GetUniqueId()); }
+    Strings seen;
+};
+
+TEST_F(Reenumeration, TellsTheEventPublisherAboutEachReenumeratedDevice) {
+    shared_ptr<RecordingSubscriber> subscriber(new RecordingSubscriber());
+    Core::GlobalDeviceEventPublisher->Subscribe(subscriber);
+    ReenumerateAll();
+    Key("c0")->Refresh();
+    Core::GlobalDeviceEventPublisher->Unsubscribe(subscriber);
+    ReenumerateAll();
+    EXPECT_EQ((Strings{rootId_, "CTL:c0"}), subscriber->seen);
+}
+
+std::string ReadFile(const std::string& path) {
+    Common::InputStreamFromFile file(path);
+    std::string text;
+    file.ReadAll(text);
+    return text;
+}
+
+TEST_F(Reenumeration, WritesTheXmlDumpBesideTheExecutableOnlyWhenTheOptionIsOn) {
+    const std::string path = Common::GetExecutablePath() + ".xml";
+    ASSERT_FALSE(path == ".xml");
+    std::remove(path.c_str());
+    ReenumerateAll();
+    EXPECT_FALSE(Common::InputStreamFromFile(path).IsOpen()) << "off by default";
+
+    Core::SetLibraryOptions(true, false);
+    Key("c0")->Refresh();
+    Core::SetLibraryOptions(false, false);
+    const std::string written = ReadFile(path);
+    std::remove(path.c_str());
+
+    shared_ptr<Common::OutputStreamToBuffer> buffer(new Common::OutputStreamToBuffer());
+    VisitorDebugXML(buffer).visit(*root_);
+    EXPECT_EQ(buffer->GetString(), written) << "the whole tree, whatever subtree was reenumerated";
+    EXPECT_NE(std::string::npos, written.find("<ATTR_VALUE_TYPE_MOD_ROOT>"));
+}
+
+}  // namespace
