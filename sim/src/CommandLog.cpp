@@ -99,14 +99,19 @@ bool CommandRecord::ChangesState() const {
 }
 
 std::string CommandRecord::Describe() const {
-  std::string s = "#" + std::to_string(sequence) + " " + (adapter.empty() ? "-" : adapter) + " " +
-                  (device.empty() ? "-" : device) + " " + TransportName(transport);
+  std::string s("#");
+  s.append(std::to_string(sequence));
+  s.append(" ").append(adapter.empty() ? "-" : adapter);
+  s.append(" ").append(device.empty() ? "-" : device);
+  s.append(" ").append(TransportName(transport));
   if (bmicOpcode) {
-    s += std::string(" BMIC ") + (bmicWrite ? "27h" : "26h") + " op " + Hex(*bmicOpcode) + " param " +
-         Hex(bmicParameter, 8) + " unit " + std::to_string(bmicUnit);
+    s.append(" BMIC ").append(bmicWrite ? "27h" : "26h");
+    s.append(" op ").append(Hex(*bmicOpcode));
+    s.append(" param ").append(Hex(bmicParameter, 8));
+    s.append(" unit ").append(std::to_string(bmicUnit));
   } else if (!cdb.empty()) {
-    s += " CDB";
-    for (const std::uint8_t b : cdb) s += " " + Hex(b).substr(0, 2);
+    s.append(" CDB");
+    for (const std::uint8_t b : cdb) s.append(" ").append(Hex(b), 0, 2);
   }
   if (ataCommand) s += " ATA " + Hex(*ataCommand);
   if (nvmeOpcode) s += " NVMe " + Hex(*nvmeOpcode);

@@ -331,10 +331,13 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
   std::vector<std::uint8_t>& p = call.packet;
   if (p.size() < L::kCsmiSmpBufferSize) return call.Unsupported(Platform::kErrorInvalidParameter);
   auto block = L::Load<L::CsmiSmpPassThroughBuffer>(p.data(), 0);
-  std::vector<std::uint8_t> request = {block.requestFrameType, block.requestFunction, block.requestByte2,
-                                       block.requestByte3};
   const std::uint32_t more = std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
-  request.insert(request.end(), block.requestBytes, block.requestBytes + more);
+  std::vector<std::uint8_t> request(4 + std::size_t{more});
+  request[0] = block.requestFrameType;
+  request[1] = block.requestFunction;
+  request[2] = block.requestByte2;
+  request[3] = block.requestByte3;
+  if (more != 0) std::memcpy(request.data() + 4, block.requestBytes, more);
   Bytes8 sas;
   std::memcpy(sas.data(), block.destinationSasAddress, 8);
   Expander* e = call.adapter.hba ? FindExpander(*call.adapter.hba, sas) : nullptr;

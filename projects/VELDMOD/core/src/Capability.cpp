@@ -140,8 +140,7 @@ std::string Capability::Line(int depth) const {
         if (blank == std::string::npos) {
             line = "default, not text";
         } else {
-            line.insert(blank, "\t");
-            line += " (default)";
+            line = line.substr(0, blank) + "\t" + line.substr(blank) + " (default)";
         }
     }
     if (!minimum.empty() || !maximum.empty()) line += " [MIN: " + minimum + " MAX: " + maximum + "]";
