@@ -14,8 +14,9 @@ ParentTransport FindParentTransport(const BMICForwardDevice& forward) {
     ParentTransport found;
     // The device class derives from both; the tree calls are not const but change nothing here.
     auto* device = dynamic_cast<Core::Device*>(const_cast<BMICForwardDevice*>(&forward));
-    if (device == nullptr || !device->HasParent()) return found;
-    // Empty when the parent left meanwhile or is itself outside a tree.
+    if (device == nullptr) return found;
+    // Empty without a parent, and for a parent that is itself outside a tree (one tree-mutex
+    // round trip instead of HasParent's and GetParent's two).
     Common::shared_ptr<Core::Device> parent = device->GetParent();
     if (!parent) return found;
     if (auto* transport = dynamic_cast<BMICDevice*>(parent.Get())) {
