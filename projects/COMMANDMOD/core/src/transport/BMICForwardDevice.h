@@ -9,8 +9,10 @@
 //
 // Without a parent (detached, removed from the tree, its parent destroyed), or when the parent is
 // no BMICDevice, the maxima and the transfer size are 0, a send answers false without touching
-// the command's request, and a transfer size to remember is dropped. An object that is not also a
-// Core::Device behaves as one without a parent.
+// the command's request, and a transfer size to remember is dropped. The parent is reached through
+// the handle the tree holds on it (Core::Device::GetParent), so a parent that is itself outside any
+// tree (the top of a detached subtree, a CloneTree copy) counts as none. An object that is not
+// also a Core::Device behaves as one without a parent.
 //
 // Thread-safety: the parent is looked up under the tree mutex and held by its handle for the
 // call, so a device removed meanwhile stays alive until the call returns; the forwarded call

@@ -153,6 +153,10 @@ TEST_F(BMICForwardDeviceTest, WithoutABmicAncestorEverythingFailsCleanly) {
     root->ReceiveDevice(shelf);
     shelf->ReceiveDevice(shelfArray);
     shelfArray->ReceiveDevice(shelfDrive);
+    // A drive below a controller that is in no tree: the tree hands out no handle on it.
+    auto looseController = Make(new Controller(path));
+    auto looseDrive = Make(new Drive());
+    looseController->ReceiveDevice(looseDrive);
     // A forwarder that is no device at all.
     BMICForwardDevice bare;
 
@@ -161,7 +165,8 @@ TEST_F(BMICForwardDeviceTest, WithoutABmicAncestorEverythingFailsCleanly) {
         BMICDevice* device;
     };
     for (const Row& row : {Row{"detached", detached.Get()}, Row{"below the root", belowRoot.Get()},
-                           Row{"below a shelf", shelfDrive.Get()}, Row{"no device", &bare}}) {
+                           Row{"below a shelf", shelfDrive.Get()}, Row{"below a loose controller", looseDrive.Get()},
+                           Row{"no device", &bare}}) {
         SCOPED_TRACE(row.name);
         ExpectNoTransport(*row.device, sys);
     }
