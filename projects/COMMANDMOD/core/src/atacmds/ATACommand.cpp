@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
+#include "SYSMOD/core/src/HexText.h"
 
 ATACommand::ATACommand() = default;
 ATACommand::~ATACommand() = default;
@@ -18,4 +19,32 @@ bool ATACommand::Execute(ATADevice& device) {
     if (sent) Complete();
     std::memcpy(resultRegisters_, request_.returnRegisters, sizeof resultRegisters_);
     return sent;
+}
+
+std::string ATACommand::FormatResultRegisters() const {
+    return Interface::SysMod::HexBytesText(resultRegisters_, sizeof resultRegisters_, " ");
+}
+
+std::uint16_t ATACommand::GetCountOutput() const {
+    using namespace Interface::SysMod::Command;
+    return static_cast<std::uint16_t>((request_.returnRegisters[kReturnCount15_8] << 8) |
+                                      request_.returnRegisters[kReturnCount7_0]);
+}
+
+std::uint16_t ATACommand::GetLbaLow16() const {
+    using namespace Interface::SysMod::Command;
+    return static_cast<std::uint16_t>((request_.returnRegisters[kReturnLba15_8] << 8) |
+                                      request_.returnRegisters[kReturnLba7_0]);
+}
+
+bool ATACommand::IsAborted() const {
+    return (request_.returnRegisters[Interface::SysMod::Command::kReturnError] & 0x04) != 0;
+}
+
+bool ATACommand::HasFixedFormatSense() const {
+    return request_.senseResponseCode == 0x70 || request_.senseResponseCode == 0x71;
+}
+
+bool ATACommand::CountUpperNonzero() const {
+    return (request_.returnRegisters[Interface::SysMod::Command::kReturnLba47_40] & 0x40) != 0;
 }

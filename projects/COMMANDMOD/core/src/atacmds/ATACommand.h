@@ -46,6 +46,20 @@ public:
     Interface::SysMod::Command::ATARequest* GetRequest() { return &request_; }
     // The registers returned by the last Execute.
     const std::uint8_t* GetResultRegisters() const { return resultRegisters_; }
+    // The eleven result registers as two-digit upper-case hex values separated by single spaces.
+    std::string FormatResultRegisters() const;
+
+    // Readers of the request's returned registers (valid after a send).
+    // (count 15:8 << 8) | count 7:0.
+    std::uint16_t GetCountOutput() const;
+    // (LBA 15:8 << 8) | LBA 7:0: the sanitize progress, a fraction of 65536 (FFFFh: none).
+    std::uint16_t GetLbaLow16() const;
+    // ABORT (bit 2) of the error register.
+    bool IsAborted() const;
+    // The registers came back in fixed-format sense data (response code 70h or 71h).
+    bool HasFixedFormatSense() const;
+    // COUNT UPPER NONZERO (bit 6 of the LBA 47:40 position) of a fixed-format return.
+    bool CountUpperNonzero() const;
 
 protected:
     std::uint8_t resultRegisters_[Interface::SysMod::Command::kReturnRegisterCount] = {};

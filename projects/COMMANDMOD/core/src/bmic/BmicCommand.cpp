@@ -21,7 +21,18 @@ BmicCommand::~BmicCommand() = default;
 void BmicCommand::Prepare(BMICDevice&) {}
 void BmicCommand::Complete() {}
 
-bool BmicCommand::Send(BMICDevice& device) { return device.SendBmic(*this); }
+bool BmicCommand::Send(BMICDevice& device) { return Deliver(device); }
+
+bool BmicCommand::Deliver(BMICDevice& device) {
+    // The CDB carries the transfer length (or block count) in 16 bits.
+    constexpr std::uint32_t kMaxTransferField = 0xFFFF;
+    const std::uint32_t field = request_.blockCount != 0 ? request_.blockCount : request_.length;
+    if (field > kMaxTransferField) {
+        request_.lowLevelStatus = kCommandRefused;
+        return false;
+    }
+    return device.SendBmic(*this);
+}
 
 void BmicCommand::ClearAnswer() {
     request_.lowLevelStatus = 0;

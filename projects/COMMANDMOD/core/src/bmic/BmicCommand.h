@@ -13,6 +13,10 @@
 // last send's result on GOOD status, and otherwise true only for a data underrun or overrun that
 // the device completed with GOOD status (a CHECK CONDITION is a failure).
 //
+// A request whose transfer length does not fit the CDB's 16-bit length field (a length or a block
+// count above 65535) is never sent, since it would go out as a shorter or empty transfer: Deliver
+// refuses it with transport status kCommandRefused.
+//
 // A command whose data is secret (encryption and managed-SED keys and passwords) is marked so by
 // its trait; the transport keeps it out of the command cache.
 //
@@ -61,6 +65,8 @@ protected:
     void SetSecret(bool value) { secret_ = value; }
     // Clears the request's answer (status fields and the sense buffer Execute supplied) before a send.
     void ClearAnswer();
+    // Hands the request to BMICDevice::SendBmic, or refuses a transfer length the CDB cannot carry.
+    bool Deliver(BMICDevice& device);
 
     Interface::SysMod::Command::BMICRequest request_;
     bool doNotCache_ = false;

@@ -98,7 +98,7 @@ protected:
     // settles on; answers the probe's result.
     bool SendProbe(BMICDevice& device, std::uint32_t& settledSize) {
         AttachBuffer();
-        const bool ok = device.SendBmic(*this);
+        const bool ok = this->Deliver(device);
         std::uint32_t claimed = 0;
         if constexpr (SelfSizingBmicTraitType<Trait>)
             claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(), Trait::kLengthFieldOffset);
@@ -110,7 +110,7 @@ protected:
     // Sends the request as filled, with the command's block count.
     bool SendFilled(BMICDevice& device) {
         request_.blockCount = blockCount_;
-        return device.SendBmic(*this);
+        return this->Deliver(device);
     }
     // The agreed size of a read whose device knows one, or the trait's size recorded; 0 when the
     // device knows none and the caller is to probe.

@@ -8,6 +8,16 @@ ScsiCommand::~ScsiCommand() = default;
 
 bool ScsiCommand::Send(SCSIDevice& device) { return device.SendScsi(*this) && request_.scsiStatus == 0; }
 
+void ScsiCommand::ClearAnswer() {
+    request_.lowLevelStatus = 0;
+    request_.commandStatus = 0;
+    request_.scsiStatus = 0;
+    if (request_.sense != nullptr) {
+        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
+        request_.senseLength = kCommandSenseSize;
+    }
+}
+
 bool ScsiCommand::Execute(SCSIDevice& device) {
     ResetStatus();
     std::uint8_t sense[kCommandSenseSize] = {};

@@ -47,6 +47,9 @@ public:
 
 protected:
     void SetSecret(bool value) { secret_ = value; }
+    // Clears the request's answer (status fields and the sense buffer Execute supplied) before a
+    // further send within one Execute, so an earlier answer cannot pass for the next one's.
+    void ClearAnswer();
 
     Interface::SysMod::Command::SCSIRequest request_;
     bool doNotCache_ = false;

@@ -32,6 +32,13 @@ protected:
     Interface::SysMod::Command::SMPRequest request_;
 };
 
+// The SMP pass-through operation's command: an SMPCommand under a class of its own.
+class PrivateSMPCommand : public SMPCommand {
+public:
+    PrivateSMPCommand() = default;
+    ~PrivateSMPCommand() override = default;
+};
+
 class LogicalIOCommand {
 public:
     // Direction 2 for a write, else 0; blockSize 0 means 512.

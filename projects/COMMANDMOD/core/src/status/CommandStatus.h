@@ -90,6 +90,10 @@ private:
     std::uint8_t senseKeySpecific_[3] = {0, 0, 0};
 };
 
+// Transport status of a command refused before sending, because its arguments cannot be
+// expressed in its CDB (ERROR_INVALID_PARAMETER); it reads as not delivered, never as success.
+inline constexpr std::uint32_t kCommandRefused = 87;
+
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;
 

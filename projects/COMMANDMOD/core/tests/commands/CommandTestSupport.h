@@ -78,6 +78,14 @@ struct ScsiCall {
     Bytes data;
 };
 
+// A recorded request of the other kinds: a copy of the record and of its outgoing bytes.
+template <class Request>
+struct Call {
+    std::string path;
+    Request request;
+    Bytes data;
+};
+
 // The operating-system interface, scripted. Replies are taken in order; with none queued the
 // default answer (success, no data) serves. Discovery queries answer the lists set here.
 class ScriptedSysMod final : public SysModTransport {
@@ -115,11 +123,34 @@ public:
         scsi.push_back(std::move(c));
         return Apply(r);
     }
-    bool SendAta(const std::string&, ATARequest&) override { return Count(ata); }
-    bool SendCsmi(const std::string&, CSMIRequest&) override { return Count(csmi); }
-    bool SendSmp(const std::string&, SMPRequest&) override { return Count(smp); }
-    bool SendNvme(const std::string&, NVMERequest&) override { return Count(nvme); }
-    bool SendLogicalIO(const std::string&, LogicalIORequest&) override { return Count(logicalIO); }
+    bool SendAta(const std::string& path, ATARequest& r) override {
+        Record(ataCalls, path, r, r.buffer, r.length);
+        Count(ata);
+        return onAta ? onAta(r) : true;
+    }
+    bool SendCsmi(const std::string& path, CSMIRequest& r) override {
+        Record(csmiCalls, path, r, static_cast<const std::uint8_t*>(nullptr), 0);
+        Count(csmi);
+        return onCsmi ? onCsmi(r) : true;
+    }
+    bool SendSmp(const std::string& path, SMPRequest& r) override {
+        Record(smpCalls, path, r, r.additionalRequest, r.additionalRequestLength);
+        Count(smp);
+        return onSmp ? onSmp(r) : true;
+    }
+    bool SendNvme(const std::string& path, NVMERequest& r) override {
+        Record(nvmeCalls, path, r, r.buffer, r.length);
+        Count(nvme);
+        return onNvme ? onNvme(r) : true;
+    }
+    bool SendLogicalIO(const std::string& path, LogicalIORequest& r) override {
+        Record(logicalIOCalls, path, r, r.buffer, r.length);
+        Count(logicalIO);
+        return onLogicalIO ? onLogicalIO(r) : true;
+    }
+    void ReadDriveLayout(const std::string&, DiskPartitionRecords& out) override {
+        for (const auto& p : partitions) out.PushBack(p);
+    }
     bool RescanBus(const std::string&) override { return Count(rescans); }
     bool IsExpanderAddress(const std::string&) override { return true; }
     bool MiniportControl(const std::string&, std::uint8_t code) override {
@@ -162,6 +193,18 @@ public:
     std::vector<BmicCall> bmic;
     std::vector<ScsiCall> scsi;
     int ata = 0, csmi = 0, smp = 0, nvme = 0, logicalIO = 0, rescans = 0;
+    // The other kinds, recorded in order; the hooks answer them (default: delivered, nothing written).
+    std::vector<Call<ATARequest>> ataCalls;
+    std::vector<Call<CSMIRequest>> csmiCalls;
+    std::vector<Call<SMPRequest>> smpCalls;
+    std::vector<Call<NVMERequest>> nvmeCalls;
+    std::vector<Call<LogicalIORequest>> logicalIOCalls;
+    std::function<bool(ATARequest&)> onAta;
+    std::function<bool(CSMIRequest&)> onCsmi;
+    std::function<bool(SMPRequest&)> onSmp;
+    std::function<bool(NVMERequest&)> onNvme;
+    std::function<bool(LogicalIORequest&)> onLogicalIO;
+    DiskPartitionRecords partitions;
     std::vector<std::uint8_t> miniportCodes;
     std::function<void()> onSend;  // runs at the start of every BMIC / SCSI send, without the lock
     std::vector<std::string> adapters;
@@ -171,6 +214,14 @@ public:
     int adapterDiscoveries = 0, physicalQueries = 0, logicalQueries = 0, childQueries = 0, addressQueries = 0;
 
 private:
+    template <class Request, class Byte>
+    void Record(std::vector<Call<Request>>& calls, const std::string& path, const Request& r, const Byte* bytes,
+                std::uint32_t length) {
+        std::lock_guard lock(mutex);
+        Call<Request> c{path, r, {}};
+        if (bytes) c.data.assign(bytes, bytes + length);
+        calls.push_back(std::move(c));
+    }
     bool Count(int& counter) {
         std::lock_guard lock(mutex);
         ++counter;

@@ -1,0 +1,112 @@
+// Device address tables: what discovery holds of the devices behind a controller or disk, as
+// DeviceAddress texts, filled through the command cache (which keeps one copy per controller
+// while caching is on).
+//   PhysicalDeviceTable  kind code (0 drive, 1 tape, 5 expander, 6 SEP, 7 external controller) ->
+//                        addresses, in report order; all addresses joined in ascending kind order;
+//                        lookup by device number (address field 19).
+//   LogicalDeviceTable   the controller's logical-device addresses and logical drive number ->
+//                        address; a number the controller did not report gets a locally formed
+//                        address of a local logical drive. FindByNumber answers a position that
+//                        callers test against NumbersEnd().
+//   DiskPartitionList    the partitions of a disk (the drive-layout query).
+//   ChildDeviceList      the child nodes of an adapter.
+//   PhysicalDeviceAddressing  parts of a drive's address text.
+// A table is built from a controller's SCSI transport (its address text) or from the text itself,
+// for one discovery pass. A query that fails leaves the table empty: lookups then answer empty
+// texts, end positions or 0.
+//
+// Thread-safety: a table belongs to the thread that built it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/SysModTransport.h"
+#include "COMMON/inc/Containers.h"
+
+class ConcreteSCSIDevice;
+
+class PhysicalDeviceTable : public Common::map<unsigned short, Common::list<std::string>> {
+public:
+    using List = Common::list<std::string>;
+    using Base = Common::map<unsigned short, Common::list<std::string>>;
+    using Base::Begin;
+    using Base::End;
+
+    explicit PhysicalDeviceTable(const ConcreteSCSIDevice& controller);
+    explicit PhysicalDeviceTable(const std::string& controllerPath);
+
+    // The addresses of one kind (an empty list is added for a kind not present).
+    List::iterator Begin(std::uint8_t kind);
+    List::iterator End(std::uint8_t kind);
+    // Number of addresses of a kind; 0 (nothing added) when the kind is not present.
+    std::size_t Count(std::uint8_t kind) const;
+    // All addresses, kind after kind in ascending order (built on first use).
+    List::iterator AllBegin();
+    List::iterator AllEnd();
+    // The address whose device number equals number (a later one in joined order wins); empty when none.
+    std::string FindByNumber(std::uint16_t number);
+    // Appends the address of the controller's physical device with that index to the kind's list,
+    // rebuilds the lookups, and sets result to FindByNumber(index); answers result.
+    std::string& AddByIndex(std::string& result, const ConcreteSCSIDevice& controller, std::uint16_t index,
+                            std::uint8_t kind);
+    std::string& AddByIndex(std::string& result, const std::string& controllerPath, std::uint16_t index,
+                            std::uint8_t kind);
+
+private:
+    void Join();
+
+    List all_;
+    Common::map<unsigned short, std::string> numbers_;
+};
+
+class LogicalDeviceTable {
+public:
+    using Numbers = Common::map<unsigned short, std::string>;
+
+    explicit LogicalDeviceTable(const ConcreteSCSIDevice& controller);
+    explicit LogicalDeviceTable(const std::string& controllerPath);
+
+    // The entry {number, address}; for a number not reported, a local logical-drive address is
+    // formed and added first. NumbersEnd() when none could be added.
+    Numbers::iterator FindByNumber(std::uint16_t number);
+    Numbers::iterator NumbersEnd() { return numbers_.End(); }
+    // The controller's logical-device addresses (external logical devices among them).
+    const Common::list<std::string>& Addresses() const { return addresses_; }
+    const Numbers& GetNumbers() const { return numbers_; }
+
+private:
+    Common::list<std::string> addresses_;
+    Numbers numbers_;
+    std::string controllerPath_;
+};
+
+class DiskPartitionList {
+public:
+    explicit DiskPartitionList(const std::string& diskAddress);
+    DiskPartitionRecords::iterator Begin() { return partitions_.Begin(); }
+    DiskPartitionRecords::iterator End() { return partitions_.End(); }
+    std::size_t Count() const { return partitions_.Size(); }
+
+private:
+    DiskPartitionRecords partitions_;
+};
+
+class ChildDeviceList : public Common::list<std::string> {
+public:
+    explicit ChildDeviceList(const std::string& adapterAddress);
+};
+
+class PhysicalDeviceAddressing {
+public:
+    // Physical-device kind code of the node kind (field 23).
+    std::uint16_t GetKind(const std::string& address) const;
+    // a of a "CSMI:<a>:<b>" address field, else 0.
+    std::uint8_t GetCsmiAddressNumber(const std::string& address) const;
+    // b of a "CSMI:<a>:<b>" address field, else empty.
+    std::string GetCsmiAddressText(const std::string& address) const;
+    // The PHY number of a CSMI target.
+    std::uint8_t GetPortNumber(const std::string& address) const;
+    // Field 21 without its protocol prefix.
+    std::string GetTargetText(const std::string& address) const;
+};

@@ -1,0 +1,21 @@
+#include "COMMANDMOD/core/src/bmic/LogicalDriveFirstBlock.h"
+
+#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
+#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+
+namespace FirstBlockDetail {
+
+ConfigFields ReadConfig(const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
+    StructureCatalogue::RegisterAll();  // normally done at start-up; a no-op then
+    const StructureProxy view("LOGICAL_DRIVE_CONFIG", config.Bytes(), config.ByteSize());
+    const auto signature = view.GetFieldNumber("dwSignature");
+    const auto blockSize = view.GetFieldNumber("wBlockSize");
+    ConfigFields fields;
+    if (!signature || !blockSize) return fields;
+    fields.valid = true;
+    fields.signature = static_cast<std::uint32_t>(*signature);
+    fields.blockSize = static_cast<std::uint16_t>(*blockSize);
+    return fields;
+}
+
+}  // namespace FirstBlockDetail

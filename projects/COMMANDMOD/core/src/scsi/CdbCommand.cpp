@@ -1,0 +1,75 @@
+#include "COMMANDMOD/core/src/scsi/CdbCommand.h"
+
+#include <cstring>
+
+#include "COMMANDMOD/core/src/transport/Transports.h"
+
+CdbCommand::CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction, void* buffer,
+                       std::uint32_t length) {
+    SetCdb(cdb);
+    SetTransfer(direction, buffer, length);
+}
+
+CdbCommand::~CdbCommand() = default;
+
+void CdbCommand::SetCdb(std::initializer_list<std::uint8_t> cdb) {
+    std::memset(cdb_, 0, sizeof cdb_);
+    cdbLength_ = 0;
+    for (std::uint8_t byte : cdb) {
+        if (cdbLength_ == kMaxCdbLength) break;
+        cdb_[cdbLength_++] = byte;
+    }
+}
+
+void CdbCommand::SetTransfer(std::uint32_t direction, void* buffer, std::uint32_t length) {
+    direction_ = direction;
+    buffer_ = static_cast<std::uint8_t*>(buffer);
+    length_ = length;
+}
+
+bool CdbCommand::SendCdb(SCSIDevice& device) {
+    request_.cdb = cdb_;
+    request_.cdbLength = cdbLength_;
+    request_.direction = direction_;
+    request_.buffer = buffer_;
+    request_.length = length_;
+    ClearAnswer();
+    return device.SendScsi(*this) && request_.scsiStatus == 0;
+}
+
+bool CdbCommand::Refuse() {
+    request_.lowLevelStatus = kCommandRefused;
+    return false;
+}
+
+bool CdbCommand::Send(SCSIDevice& device) {
+    if (refused_) return Refuse();
+    const bool ok = SendCdb(device);
+    if (ok) Complete();
+    return ok;
+}
+
+namespace ScsiBytes {
+
+void BigEndianToHost(std::uint8_t* at, int width) {
+    const std::uint64_t value = GetBigEndian(at, width);
+    switch (width) {
+        case 2: {
+            const auto v = static_cast<std::uint16_t>(value);
+            std::memcpy(at, &v, sizeof v);
+            break;
+        }
+        case 4: {
+            const auto v = static_cast<std::uint32_t>(value);
+            std::memcpy(at, &v, sizeof v);
+            break;
+        }
+        case 8:
+            std::memcpy(at, &value, sizeof value);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace ScsiBytes

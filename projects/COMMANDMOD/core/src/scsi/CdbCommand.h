@@ -1,0 +1,88 @@
+// CdbCommand: the shared send of the SCSI command catalogue (ScsiCommands.h,
+// EnclosureCommands.h, FirmwareDownload.h).
+//
+// A catalogue command holds its CDB (at most 16 bytes, multi-byte fields big-endian), its data
+// direction and the caller's buffer; Send points the request at them, hands the command to
+// SCSIDevice::SendScsi and succeeds when that did and the SCSI status is GOOD; Complete (the
+// post-processing: big-endian reply fields to host order, parsing) runs only after a success.
+// A command whose arguments cannot be expressed in its CDB (a block size of 0, a length past its
+// length field, an unknown service action or mode) is refused: nothing is sent, and Execute
+// reports the transport status kCommandRefused, so a refusal can never read as success.
+//
+// Buffers belong to the caller and must hold at least the transfer length; the command keeps
+// only the pointer.
+//
+// Thread-safety: a command object belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+
+class CdbCommand : public ScsiCommand {
+public:
+    static constexpr std::uint8_t kMaxCdbLength = 16;
+
+    ~CdbCommand() override;
+
+    // Sends the CDB once (or refuses); Complete after a success.
+    bool Send(SCSIDevice& device) override;
+
+    const std::uint8_t* GetCdb() const { return cdb_; }
+    std::uint8_t GetCdbLength() const { return cdbLength_; }
+    std::uint32_t GetDirection() const { return direction_; }
+    std::uint32_t GetLength() const { return length_; }
+    // True when the constructor found the arguments unusable; Send then sends nothing.
+    bool IsRefused() const { return refused_; }
+
+protected:
+    CdbCommand() = default;
+    CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction, void* buffer, std::uint32_t length);
+
+    // Replaces the CDB (its length is the number of bytes given).
+    void SetCdb(std::initializer_list<std::uint8_t> cdb);
+    // The CDB bytes, for constructors that fill fields in place.
+    std::uint8_t* Cdb() { return cdb_; }
+    void SetCdbLength(std::uint8_t length) { cdbLength_ = length; }
+    void SetTransfer(std::uint32_t direction, void* buffer, std::uint32_t length);
+    void MarkRefused() { refused_ = true; }
+
+    // Sends the request as built now, the answer of an earlier send within this Execute cleared
+    // first; true when delivered with GOOD status.
+    bool SendCdb(SCSIDevice& device);
+    // Sends nothing and leaves kCommandRefused as the transport status; false.
+    bool Refuse();
+    // Post-processing after a successful send; nothing in the base.
+    virtual void Complete() {}
+
+    std::uint8_t* Buffer() const { return buffer_; }
+
+private:
+    std::uint8_t cdb_[kMaxCdbLength] = {};
+    std::uint8_t cdbLength_ = 0;
+    std::uint32_t direction_ = Interface::SysMod::Command::kDirectionNone;
+    std::uint8_t* buffer_ = nullptr;
+    std::uint32_t length_ = 0;
+    bool refused_ = false;
+};
+
+namespace ScsiBytes {
+
+// Writes the low `count` bytes of value, most significant first.
+inline void PutBigEndian(std::uint8_t* at, std::uint64_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<std::uint8_t>(value);
+        value >>= 8;
+    }
+}
+// Reads `count` bytes, most significant first.
+inline std::uint64_t GetBigEndian(const std::uint8_t* at, int count) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | at[i];
+    return value;
+}
+// Rewrites a big-endian field of `width` bytes (2, 4 or 8) at `at` in host order.
+void BigEndianToHost(std::uint8_t* at, int width);
+
+}  // namespace ScsiBytes

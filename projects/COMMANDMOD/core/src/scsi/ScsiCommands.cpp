@@ -1,0 +1,297 @@
+#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "COMMANDMOD/core/src/transport/Transports.h"
+
+namespace {
+
+namespace Cmd = Interface::SysMod::Command;
+using ScsiBytes::BigEndianToHost;
+using ScsiBytes::PutBigEndian;
+
+constexpr std::uint8_t Low(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+
+// Blocks of a block transfer; 0 when the arguments describe none.
+std::uint64_t BlockCount(std::uint32_t length, std::uint16_t blockSize) {
+    return blockSize == 0 ? 0 : length / blockSize;
+}
+
+// Sets bit (code % 8) of byte (code / 8) for each page code the supported-pages reply lists.
+void MarkListedPages(const std::uint8_t* page, std::uint32_t pageSize, std::uint8_t* bitmap) {
+    if (bitmap == nullptr) return;
+    const std::uint32_t count = std::min<std::uint32_t>(page[3], pageSize - 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t code = page[4 + i];
+        bitmap[code / 8] = static_cast<std::uint8_t>(bitmap[code / 8] | (1u << (code % 8)));
+    }
+}
+
+// One descriptor of a device identification page, or nothing when it would not fit.
+struct RawDesignator {
+    const std::uint8_t* header;
+    std::uint8_t length;
+};
+
+// Walks the descriptors of a device identification page from byte 4 to 4 + page length, never
+// past `received` bytes; calls visit for each descriptor that lies wholly inside.
+template <class Visit>
+void WalkDesignators(const std::uint8_t* page, std::uint32_t received, Visit visit) {
+    const std::uint32_t end = std::min<std::uint32_t>(4u + page[3], received);
+    std::uint32_t at = 4;
+    while (at + 4 <= end) {
+        const std::uint8_t length = page[at + 3];
+        if (at + 4u + length > end) break;
+        visit(RawDesignator{page + at, length});
+        at += 4u + length;
+    }
+}
+
+}  // namespace
+
+TestUnitReady::TestUnitReady() : CdbCommand({0x00, 0, 0, 0, 0, 0}, Cmd::kDirectionNone, nullptr, 0) {}
+
+ReportStandardInquiry::ReportStandardInquiry(std::uint8_t* buffer)
+    : CdbCommand({0x12, 0, 0, 0, 0x5F, 0}, Cmd::kDirectionIn, buffer, 95) {}
+
+SCSIIdentify::SCSIIdentify(std::uint8_t* buffer, std::uint32_t length)
+    : CdbCommand({0x12, 0, 0, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {}
+
+SCSIReadVPDPage::SCSIReadVPDPage(std::uint8_t* buffer, std::uint32_t length, std::uint8_t pageCode)
+    : CdbCommand({0x12, 0x01, pageCode, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {}
+
+VPDPage80::VPDPage80(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0x80, 0, 0xFF, 0}, Cmd::kDirectionIn, buffer, 255) {}
+
+VPDPage86::VPDPage86(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0x86, 0, 0x40, 0}, Cmd::kDirectionIn, buffer, 64) {}
+
+VPDPageD0::VPDPageD0(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0xD0, 0, 0x3C, 0}, Cmd::kDirectionIn, buffer, 60) {}
+
+SCSIRequestSense::SCSIRequestSense(std::uint8_t* buffer, std::uint32_t length)
+    : CdbCommand({0x03, 0, 0, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {
+    SetDoNotCache(true);
+    SetBypassCache(true);
+}
+
+SCSIModeSense::SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page, std::uint8_t subpage)
+    : CdbCommand({0x5A, 0x08, page, subpage, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
+    if (length > 0xFFFF) MarkRefused();
+    PutBigEndian(Cdb() + 7, length, 2);
+}
+
+ModeSelect6::ModeSelect6(std::uint8_t* buffer, std::uint8_t length)
+    : CdbCommand({0x15, 0, 0, 0, length, 0}, Cmd::kDirectionOut, buffer, length) {}
+
+SCSIReadCapacity10::SCSIReadCapacity10(std::uint32_t lba, std::uint8_t* buffer)
+    : CdbCommand({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, 8) {
+    PutBigEndian(Cdb() + 2, lba, 4);
+}
+
+void SCSIReadCapacity10::Complete() {
+    BigEndianToHost(Buffer(), 4);
+    BigEndianToHost(Buffer() + 4, 4);
+}
+
+SCSIReadCapacity16::SCSIReadCapacity16(std::uint64_t lba, std::uint8_t* buffer)
+    : CdbCommand({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, Cmd::kDirectionIn, buffer, 32) {
+    PutBigEndian(Cdb() + 2, lba, 8);
+}
+
+void SCSIReadCapacity16::Complete() {
+    BigEndianToHost(Buffer(), 8);
+    BigEndianToHost(Buffer() + 8, 4);
+}
+
+SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
+    : CdbCommand({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
+    const std::uint64_t blocks = BlockCount(length, blockSize);
+    if (blocks == 0 || blocks > 0xFFFF) MarkRefused();
+    PutBigEndian(Cdb() + 2, lba, 4);
+    PutBigEndian(Cdb() + 7, blocks, 2);
+}
+
+SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
+    : CdbCommand({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
+    const std::uint64_t blocks = BlockCount(length, blockSize);
+    if (blocks == 0) MarkRefused();
+    PutBigEndian(Cdb() + 2, lba, 8);
+    PutBigEndian(Cdb() + 10, blocks, 4);
+}
+
+SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
+    : CdbCommand({0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionOut, buffer, length) {
+    const std::uint64_t blocks = BlockCount(length, blockSize);
+    // A partial block would leave the drive writing bytes the buffer does not hold.
+    if (blocks == 0 || blocks > 0xFFFF || length % blockSize != 0) MarkRefused();
+    PutBigEndian(Cdb() + 2, lba, 4);
+    PutBigEndian(Cdb() + 7, blocks, 2);
+}
+
+SCSIReportSupportedOpCodes::SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length,
+                                                       std::uint8_t operationCode, std::uint8_t serviceAction,
+                                                       std::uint8_t reportingOptions)
+    : CdbCommand({0xA3, 0x0C, static_cast<std::uint8_t>(reportingOptions & 0x07), operationCode, 0, serviceAction, 0,
+                  0, 0, 0, 0, 0},
+                 Cmd::kDirectionIn, buffer, length) {
+    PutBigEndian(Cdb() + 6, length, 4);
+    SetDoNotCache(true);
+    SetBypassCache(true);
+}
+
+ReadPDLogPage::ReadPDLogPage(std::uint8_t* buffer)
+    : CdbCommand({0x4D, 0, 0x55, 0, 0, 0, 0, 0, 0x14, 0}, Cmd::kDirectionIn, buffer, 20) {}
+
+void ReadPDLogPage::Complete() {
+    BigEndianToHost(Buffer() + 8, 4);
+    BigEndianToHost(Buffer() + 14, 2);
+    BigEndianToHost(Buffer() + 16, 2);
+    BigEndianToHost(Buffer() + 18, 2);
+}
+
+ReadSSMLogPage::ReadSSMLogPage(std::uint8_t* buffer)
+    : CdbCommand({0x4D, 0, 0x51, 0, 0, 0, 0, 0x01, 0, 0}, Cmd::kDirectionIn, buffer, 12) {}
+
+ReadWLLPage::ReadWLLPage(std::uint8_t* buffer)
+    : CdbCommand({0x4D, 0, 0x76, 0, 0, 0, 0, 0x10, 0, 0}, Cmd::kDirectionIn, buffer, 260) {}
+
+void ReadWLLPage::Complete() {
+    BigEndianToHost(Buffer() + 21, 2);
+    BigEndianToHost(Buffer() + 36, 8);
+    BigEndianToHost(Buffer() + 44, 8);
+}
+
+ReadWLLSmartPageParam0::ReadWLLSmartPageParam0(std::uint8_t* buffer)
+    : CdbCommand({0x4D, 0, 0x6F, 0, 0, 0, 0, 0, 0x10, 0}, Cmd::kDirectionIn, buffer, 16) {}
+
+ReadWLLSmartPageParam4::ReadWLLSmartPageParam4(std::uint8_t* buffer)
+    : CdbCommand({0x4D, 0, 0x6F, 0, 0, 0, 0x04, 0x01, 0, 0}, Cmd::kDirectionIn, buffer, 12) {}
+
+ReadSupportedLogPages::ReadSupportedLogPages(std::uint8_t* bitmap)
+    : CdbCommand({0x4D, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, Cmd::kDirectionIn, nullptr, 0), bitmap_(bitmap) {
+    SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
+}
+
+void ReadSupportedLogPages::Complete() { MarkListedPages(page_, sizeof page_, bitmap_); }
+
+ReadNVMESupportedLogPages::ReadNVMESupportedLogPages(std::uint8_t* bitmap)
+    : CdbCommand({0x4D, 0, 0x40, 0, 0, 0, 0, 0x02, 0, 0}, Cmd::kDirectionIn, nullptr, 0), bitmap_(bitmap) {
+    SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
+}
+
+void ReadNVMESupportedLogPages::Complete() { MarkListedPages(page_, sizeof page_, bitmap_); }
+
+SCSISanitize::SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint8_t serviceAction, std::uint8_t ause)
+    : callerBuffer_(buffer), callerLength_(length), serviceAction_(serviceAction), ause_(ause) {
+    (void)callerBuffer_;
+    (void)callerLength_;
+    const auto byte1 = static_cast<std::uint8_t>(0x80 | ((ause_ & 1) << 5) | (serviceAction_ & 0x1F));
+    SetCdb({0x48, byte1, 0, 0, 0, 0, 0, 0, 0, 0});
+    switch (serviceAction_) {
+        case kBlockErase:
+        case kCryptographicErase:
+        case kExitFailureMode:
+            SetTransfer(Cmd::kDirectionNone, nullptr, 0);
+            break;
+        case kOverwrite: {
+            const std::uint8_t pattern[8] = {0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
+            std::memcpy(parameters_, pattern, sizeof parameters_);
+            PutBigEndian(Cdb() + 7, sizeof parameters_, 2);
+            SetTransfer(Cmd::kDirectionOut, parameters_, sizeof parameters_);
+            break;
+        }
+        default:
+            // An action this command does not know must not go out as an overwrite.
+            MarkRefused();
+            SetTransfer(Cmd::kDirectionNone, nullptr, 0);
+            break;
+    }
+}
+
+CISSScan::CISSScan() : CdbCommand({0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kDirectionScan, nullptr, 0) {}
+
+// ---- VPDPage83 ----
+
+VPDPage83::VPDPage83() : CdbCommand({0x12, 0x01, 0x83, 0, 0x9D, 0}, Cmd::kDirectionIn, nullptr, 0) {
+    SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
+}
+
+bool VPDPage83::Send(SCSIDevice& device) {
+    designators_.Clear();
+    std::memset(page_, 0, sizeof page_);
+    return CdbCommand::Send(device);
+}
+
+void VPDPage83::Complete() {
+    if (page_[1] != 0x83 || page_[3] < 8) return;
+    WalkDesignators(page_, sizeof page_, [this](const RawDesignator& raw) {
+        Designator d;
+        d.codeSet = raw.header[0] & 0x0F;
+        d.protocolIdentifier = raw.header[0] >> 4;
+        d.designatorType = raw.header[1] & 0x0F;
+        d.association = (raw.header[1] >> 4) & 0x03;
+        d.piv = raw.header[1] >> 7;
+        d.length = raw.length;
+        d.designator.assign(reinterpret_cast<const char*>(raw.header + 4), raw.length);
+        d.designatorHex = FormatHexBytes(raw.header + 4, raw.length, "");
+        designators_.PushBack(std::move(d));
+    });
+}
+
+// ---- VolumeIdentification ----
+
+VolumeIdentification::VolumeIdentification(std::uint8_t* record)
+    : CdbCommand({0x12, 0x01, 0x83, 0, 0x9D, 0}, Cmd::kDirectionIn, nullptr, 0), record_(record) {
+    SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
+}
+
+bool VolumeIdentification::Send(SCSIDevice& device) {
+    std::memset(page_, 0, sizeof page_);
+    if (record_ == nullptr) return Refuse();
+    if (CdbCommand::Send(device) && page_[1] == 0x83 && page_[3] >= 28) {
+        WalkDesignators(page_, sizeof page_, [this](const RawDesignator& raw) {
+            const std::uint8_t type = raw.header[1] & 0x0F;
+            if (type == 3 && raw.length == 16 && (raw.header[4] >> 4) == 0x6)
+                std::memcpy(record_, raw.header + 4, 16);
+            else if (type == 0 && raw.length == 4)
+                std::memcpy(record_ + 16, raw.header + 4, 4);
+        });
+    }
+    return std::any_of(record_, record_ + 16, [](std::uint8_t b) { return b != 0; });
+}
+
+// ---- ModeSense10 ----
+
+ModeSense10::ModeSense10() : CdbCommand({0x5A, 0x00, 0x3F, 0, 0, 0, 0, 0xFC, 0x00, 0}, Cmd::kDirectionIn, nullptr, 0) {}
+
+bool ModeSense10::Send(SCSIDevice& device) {
+    header_.clear();
+    pages_.Clear();
+    std::vector<std::uint8_t> reply(kReplySize, 0);
+    SetTransfer(Cmd::kDirectionIn, reply.data(), kReplySize);
+    const bool sent = CdbCommand::Send(device);
+    SetTransfer(Cmd::kDirectionIn, nullptr, 0);
+    request_.buffer = nullptr;
+    if (!sent) return false;
+    if (Parse(reply.data())) return true;
+    header_.clear();
+    pages_.Clear();
+    return false;
+}
+
+bool ModeSense10::Parse(const std::uint8_t* reply) {
+    const std::uint32_t dataEnd = static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply, 2)) + 2;
+    const std::uint32_t headerEnd = static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply + 6, 2)) + 8;
+    if ((reply[0] | reply[1] | reply[6] | reply[7]) == 0 || headerEnd >= dataEnd || dataEnd > kReplySize) return false;
+    header_.assign(reinterpret_cast<const char*>(reply), headerEnd);
+    std::uint32_t at = headerEnd;
+    while (at < dataEnd) {
+        if (at + 2 > dataEnd) return false;
+        const std::uint32_t size = reply[at + 1] + 2u;
+        if (at + size > dataEnd) return false;
+        pages_.Insert(static_cast<unsigned char>(reply[at] & 0x3F),
+                      std::string(reinterpret_cast<const char*>(reply + at), size));
+        at += size;
+    }
+    return true;
+}
