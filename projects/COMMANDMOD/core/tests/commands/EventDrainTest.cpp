@@ -22,6 +22,7 @@ class Controller : public testdevices::TestDevice, public ConcreteBMICDevice {
 public:
     Controller() : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"), ConcreteBMICDevice(cmdtest::Address("ctl"), 32, 128) {}
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Controller()); }
 };
 
 // A NOTIFY_ON_EVENT reply.
