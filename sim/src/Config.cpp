@@ -1013,13 +1013,17 @@ class Compiler {
                : kind == "expander" ? ReportedDevice::Kind::Expander
                : kind == "controller" ? ReportedDevice::Kind::ExternalController
                                       : ReportedDevice::Kind::Other;
-      d.index = nextIndex;
-      if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF) || !r_.Num(dj, at, "number", d.number, false, 0, 255) ||
-          !r_.Num(dj, at, "type", d.deviceType, false, 0, 255) || !r_.Boolean(dj, at, "masked", d.masked)) {
+      if (!r_.Num(dj, at, "number", d.number, false, 0, 255) || !r_.Num(dj, at, "type", d.deviceType, false, 0, 255) ||
+          !r_.Boolean(dj, at, "masked", d.masked)) {
         return false;
       }
-      if (c.DriveByIndex(d.index) || c.SepByIndex(d.index)) return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
-      nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
+      if (d.kind != ReportedDevice::Kind::ExternalController) {
+        // An external controller is addressed by its entry number, not by a device index.
+        d.index = nextIndex;
+        if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF)) return false;
+        if (c.DriveByIndex(d.index) || c.SepByIndex(d.index)) return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
+        nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
+      }
       c.devices.push_back(d);
     }
     return true;

@@ -329,7 +329,7 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
     const std::string hardwareId = GetDevNodeProperty(node, Platform::NodeProperty::HardwareIds);
     const std::string service = GetDevNodeProperty(node, Platform::NodeProperty::Service);
     f[DeviceAddress::kDriverService] = Upper(service);
-    if (!GetPciIds(hardwareId, service, f)) continue;
+    if (!GetPciIds(hardwareId, f[DeviceAddress::kDriverService], f)) continue;
     EnStorageAdapterType type = kAdapterOther;
     if (!predicate->Accept(f, type)) continue;
 

@@ -191,7 +191,9 @@ class CsmiWalk {
     b.requestLength = requestLength;
     b.requestFrameType = 0x40;
     b.requestFunction = function;
-    std::memcpy(b.requestBytes, requestBytes.data(), std::min<std::size_t>(requestBytes.size(), sizeof b.requestBytes));
+    if (!requestBytes.empty()) {
+      std::memcpy(b.requestBytes, requestBytes.data(), std::min<std::size_t>(requestBytes.size(), sizeof b.requestBytes));
+    }
     Layout::Store(block.data(), 0, b);
     std::uint32_t returnCode = 0;
     return Command::CsmiIoctl(context_, node_, Platform::MiniportCode::kCsmiSmpPassThrough, block.data(),
@@ -338,7 +340,11 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     for (const auto& [key, r] : records) {
       std::uint16_t kind = 0;
       const char* nodeKind = nullptr;
-      if (r.kind & 0x10) {
+      // Expanders first: a fanout expander's 30h also has bit 10h set.
+      if (r.kind == 0x20 || r.kind == 0x30) {
+        kind = DeviceAddress::kKindExpander;
+        nodeKind = "EXPANDER";
+      } else if (r.kind & 0x10) {
         if ((r.kind & 0x0D) == 0x0D) {
           kind = DeviceAddress::kKindSep;
           nodeKind = "SEP";
@@ -349,9 +355,6 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
           kind = DeviceAddress::kKindTapeDrive;
           nodeKind = "TAPE_DRIVE";
         }
-      } else if (r.kind == 0x20 || r.kind == 0x30) {
-        kind = DeviceAddress::kKindExpander;
-        nodeKind = "EXPANDER";
       }
       if (!nodeKind) continue;
       Fields f = ChildOf(a);
