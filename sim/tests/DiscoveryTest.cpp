@@ -425,6 +425,20 @@ TEST_F(SimDiscovery, CsmiWalkThroughWidePortAndCascadedExpanders) {
   EXPECT_EQ(20u, clock_.Sleeps().size());
 }
 
+TEST_F(SimDiscovery, CsmiWalkStopsAtABoundedCascade) {
+  std::string expanders = R"({"id": "x0", "phy": 0, "phyCount": 4})";
+  for (int i = 1; i < 18; ++i) {
+    expanders += R"(, {"id": "x)" + std::to_string(i) + R"(", "parent": "x)" + std::to_string(i - 1) +
+                 R"(", "parentPhy": 2, "phyCount": 4})";
+  }
+  Load(R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208", "serial": "ZKH1",
+    "pci": {"vendor": "0xC2B0", "device": "0x0087"}, "phys": 2, "expanders": [)" + expanders + "]}]}");
+  Disc::PhysicalDeviceResult result;
+  EXPECT_EQ(static_cast<unsigned>(Disc::kMaxExpanderDepth + 1),
+            Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
+  EXPECT_EQ(static_cast<std::size_t>(Disc::kMaxExpanderDepth), Count(sim::Transport::CsmiSmp, 0x00));
+}
+
 TEST_F(SimDiscovery, CsmiAdapterThatCannotBeOpened) {
   Load(kPhysical);
   machine_->Inject(sim::Fault::FailOpen(Platform::kErrorAccessDenied).OnAdapter("hba"));
