@@ -7,7 +7,9 @@
 //    the back end reads the whole input before it writes any output.
 //  - On success the back end writes at most `outLen` bytes to `out`, sets `returned` to the count
 //    written and `error` to 0, and answers true. On failure it answers false with a Windows error
-//    number (WinErrors.h) in `error`; `returned` is then 0.
+//    number (WinErrors.h) in `error`; `returned` is then 0. One exception: a control that
+//    fails with ERROR_MORE_DATA (the volume-extent query) may have written the fixed part of its
+//    answer, so the caller can size the next buffer from it.
 //  - Structures that carry a data-buffer pointer (SCSI and ATA pass-through direct, the SIS
 //    reset block) are honoured: the back end reads and writes the caller's memory they name,
 //    bounded by the transfer length of the same structure.

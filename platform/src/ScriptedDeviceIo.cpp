@@ -193,7 +193,7 @@ bool ScriptedDeviceIo::IoControl(Handle handle, std::uint32_t code, const void* 
   }
 
   returned = 0;
-  if (reply.error_ != 0) {
+  if (reply.error_ != 0 && reply.error_ != kErrorMoreData) {
     error = reply.error_;
     return false;
   }
@@ -216,6 +216,11 @@ bool ScriptedDeviceIo::IoControl(Handle handle, std::uint32_t code, const void* 
   }
   const std::uint32_t count = std::min(outLen, reply.returned_.value_or(outLen));
   if (out && count) std::memcpy(out, output.data(), count);
+  if (reply.error_ != 0) {
+    // ERROR_MORE_DATA: the fixed part of the answer came back, the call still failed.
+    error = reply.error_;
+    return false;
+  }
   returned = count;
   error = 0;
   return true;

@@ -59,7 +59,8 @@ class ScriptedDeviceIo final : public DeviceIo {
   // A scripted answer.
   class Reply {
    public:
-    // Fails the I/O control with a Windows error (nothing is written).
+    // Fails the I/O control with a Windows error (nothing is written; with ERROR_MORE_DATA the
+    // edited output is written, as the operating system writes a partial answer).
     Reply& Fail(std::uint32_t error);
     // Writes bytes / little-endian values over the echoed output at an offset.
     Reply& Set(std::size_t offset, std::vector<std::uint8_t> bytes);

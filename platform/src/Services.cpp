@@ -4,7 +4,12 @@
 #include <thread>
 
 #include "platform/src/Clock.h"
+#include "platform/src/ConfigManager.h"
 #include "platform/src/DeviceIo.h"
+#include "platform/src/Files.h"
+#include "platform/src/Firmware.h"
+#include "platform/src/SettingsRegistry.h"
+#include "platform/src/Volumes.h"
 #include "platform/src/WinErrors.h"
 
 namespace Platform {
@@ -14,6 +19,13 @@ std::tm Clock::LocalTime() {
   std::tm local{};
   localtime_r(&t, &local);
   return local;
+}
+
+bool ConfigManager::NodeText(DevNode node, NodeProperty property, std::string& value) {
+  std::vector<std::string> values;
+  if (!NodeStrings(node, property, values) || values.empty()) return false;
+  value = values.front();
+  return true;
 }
 
 namespace {
@@ -41,8 +53,66 @@ class RealClock final : public Clock {
   std::chrono::steady_clock::time_point SteadyNow() override { return std::chrono::steady_clock::now(); }
 };
 
+class NoConfigManager final : public ConfigManager {
+ public:
+  std::vector<std::string> PresentInterfaces(InterfaceClass) override { return {}; }
+  bool InterfaceInstanceId(const std::string&, std::string&) override { return false; }
+  bool LocateNode(const std::string&, DevNode&) override { return false; }
+  bool NodeStrings(DevNode, NodeProperty, std::vector<std::string>&) override { return false; }
+  bool NodeUiNumber(DevNode, std::uint32_t&) override { return false; }
+  bool Parent(DevNode, DevNode&) override { return false; }
+  bool FirstChild(DevNode, DevNode&) override { return false; }
+  bool NextSibling(DevNode, DevNode&) override { return false; }
+};
+
+class NoVolumes final : public Volumes {
+ public:
+  std::vector<std::string> VolumeNames() override { return {}; }
+  bool MountPoints(const std::string&, std::vector<std::string>&, std::uint32_t& error) override {
+    error = kErrorFileNotFound;
+    return false;
+  }
+};
+
+class NoFirmware final : public Firmware {
+ public:
+  std::uint32_t GetSystemFirmwareTable(std::uint32_t, std::uint32_t, void*, std::uint32_t) override { return 0; }
+};
+
+class NoFiles final : public Files {
+ public:
+  std::string DriverDirectory() override { return std::string(); }
+  bool ReadVersionResource(const std::string&, FileVersionInfo&) override { return false; }
+};
+
 std::atomic<DeviceIo*> g_deviceIo{nullptr};
 std::atomic<Clock*> g_clock{nullptr};
+std::atomic<ConfigManager*> g_configManager{nullptr};
+std::atomic<Volumes*> g_volumes{nullptr};
+std::atomic<Firmware*> g_firmware{nullptr};
+std::atomic<Registry*> g_registry{nullptr};
+std::atomic<Files*> g_files{nullptr};
+
+template <typename T>
+T& Pick(const std::atomic<T*>& slot, T& fallback) {
+  T* p = slot.load(std::memory_order_acquire);
+  return p ? *p : fallback;
+}
+
+template <typename T>
+void Put(std::atomic<T*>& slot, T* value, bool onlyWhenSet) {
+  if (value || !onlyWhenSet) slot.store(value, std::memory_order_release);
+}
+
+void Store(const ServiceSet& set, bool onlyWhenSet) {
+  Put(g_deviceIo, set.deviceIo, onlyWhenSet);
+  Put(g_clock, set.clock, onlyWhenSet);
+  Put(g_configManager, set.configManager, onlyWhenSet);
+  Put(g_volumes, set.volumes, onlyWhenSet);
+  Put(g_firmware, set.firmware, onlyWhenSet);
+  Put(g_registry, set.registry, onlyWhenSet);
+  Put(g_files, set.files, onlyWhenSet);
+}
 
 }  // namespace
 
@@ -56,29 +126,52 @@ Clock& SystemClock() {
   return clock;
 }
 
-DeviceIo& Services::GetDeviceIo() {
-  DeviceIo* io = g_deviceIo.load(std::memory_order_acquire);
-  return io ? *io : NullDeviceIo();
+ConfigManager& NullConfigManager() {
+  static NoConfigManager cm;
+  return cm;
 }
 
-Clock& Services::GetClock() {
-  Clock* clock = g_clock.load(std::memory_order_acquire);
-  return clock ? *clock : SystemClock();
+Volumes& NullVolumes() {
+  static NoVolumes volumes;
+  return volumes;
 }
+
+Firmware& NullFirmware() {
+  static NoFirmware firmware;
+  return firmware;
+}
+
+Registry& DefaultRegistry() {
+  static SettingsRegistry* registry = new SettingsRegistry(DefaultSettingsDirectory());
+  return *registry;
+}
+
+Files& NullFiles() {
+  static NoFiles files;
+  return files;
+}
+
+DeviceIo& Services::GetDeviceIo() { return Pick(g_deviceIo, NullDeviceIo()); }
+Clock& Services::GetClock() { return Pick(g_clock, SystemClock()); }
+ConfigManager& Services::GetConfigManager() { return Pick(g_configManager, NullConfigManager()); }
+Volumes& Services::GetVolumes() { return Pick(g_volumes, NullVolumes()); }
+Firmware& Services::GetFirmware() { return Pick(g_firmware, NullFirmware()); }
+Registry& Services::GetRegistry() {
+  Registry* r = g_registry.load(std::memory_order_acquire);
+  return r ? *r : DefaultRegistry();
+}
+Files& Services::GetFiles() { return Pick(g_files, NullFiles()); }
 
 ServiceSet Services::Current() {
-  return ServiceSet{g_deviceIo.load(std::memory_order_acquire), g_clock.load(std::memory_order_acquire)};
+  return ServiceSet{g_deviceIo.load(std::memory_order_acquire),      g_clock.load(std::memory_order_acquire),
+                    g_configManager.load(std::memory_order_acquire), g_volumes.load(std::memory_order_acquire),
+                    g_firmware.load(std::memory_order_acquire),      g_registry.load(std::memory_order_acquire),
+                    g_files.load(std::memory_order_acquire)};
 }
 
-void Services::Install(const ServiceSet& set) {
-  if (set.deviceIo) g_deviceIo.store(set.deviceIo, std::memory_order_release);
-  if (set.clock) g_clock.store(set.clock, std::memory_order_release);
-}
+void Services::Install(const ServiceSet& set) { Store(set, true); }
 
-void Services::Reset() {
-  g_deviceIo.store(nullptr, std::memory_order_release);
-  g_clock.store(nullptr, std::memory_order_release);
-}
+void Services::Reset() { Store(ServiceSet{}, false); }
 
 ScopedServices::ScopedServices(const ServiceSet& overrides) : previous_(Services::Current()) {
   Services::Install(overrides);
@@ -86,8 +179,7 @@ ScopedServices::ScopedServices(const ServiceSet& overrides) : previous_(Services
 
 ScopedServices::~ScopedServices() {
   // Restore exactly what was there, defaults (null) included.
-  g_deviceIo.store(previous_.deviceIo, std::memory_order_release);
-  g_clock.store(previous_.clock, std::memory_order_release);
+  Store(previous_, false);
 }
 
 }  // namespace Platform

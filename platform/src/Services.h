@@ -1,9 +1,11 @@
-// The process-wide platform services: the device I/O and clock (later the configuration manager,
-// registry, ...) that the library calls instead of the operating system.
+// The process-wide platform services: device I/O, clock, configuration manager, volumes,
+// firmware tables, registry and files, which the library calls instead of the operating system.
 //
-// Start-up installs a back end with Services::Install; until then a DeviceIo whose every open
-// fails with ERROR_FILE_NOT_FOUND and the real clock serve. Tests override services for their
-// own scope with ScopedServices:
+// Start-up installs a back end with Services::Install; until then defaults serve that find
+// nothing: a DeviceIo whose every open fails with ERROR_FILE_NOT_FOUND, the real clock, a
+// configuration manager without interfaces or nodes, no volumes, no firmware tables, a
+// SettingsRegistry without hardware keys that keeps settings in DefaultSettingsDirectory(), and
+// no driver files. Tests override services for their own scope with ScopedServices:
 //
 //   Platform::ScriptedDeviceIo io;
 //   Platform::FakeClock clock;
@@ -19,19 +21,32 @@ namespace Platform {
 
 class DeviceIo;
 class Clock;
+class ConfigManager;
+class Volumes;
+class Firmware;
+class Registry;
+class Files;
 
 // A set of services; a null member means "keep the current one".
 struct ServiceSet {
   DeviceIo* deviceIo = nullptr;
   Clock* clock = nullptr;
+  ConfigManager* configManager = nullptr;
+  Volumes* volumes = nullptr;
+  Firmware* firmware = nullptr;
+  Registry* registry = nullptr;
+  Files* files = nullptr;
 };
 
 class Services {
  public:
-  // The device I/O in use.
   static DeviceIo& GetDeviceIo();
-  // The clock in use.
   static Clock& GetClock();
+  static ConfigManager& GetConfigManager();
+  static Volumes& GetVolumes();
+  static Firmware& GetFirmware();
+  static Registry& GetRegistry();
+  static Files& GetFiles();
   // The currently installed services (null members: defaults in use).
   static ServiceSet Current();
   // Installs the non-null members of `set`.
@@ -59,5 +74,12 @@ DeviceIo& NullDeviceIo();
 
 // The real clock (std::this_thread::sleep_for, system_clock, steady_clock).
 Clock& SystemClock();
+
+// The defaults of the other services (see above).
+ConfigManager& NullConfigManager();
+Volumes& NullVolumes();
+Firmware& NullFirmware();
+Registry& DefaultRegistry();
+Files& NullFiles();
 
 }  // namespace Platform

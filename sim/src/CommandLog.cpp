@@ -72,6 +72,7 @@ const char* TransportName(Transport t) {
     case Transport::AtaDirect: return "ata-direct";
     case Transport::Nvme: return "nvme";
     case Transport::Rescan: return "rescan";
+    case Transport::Storage: return "storage";
     case Transport::Other: return "other";
   }
   return "other";

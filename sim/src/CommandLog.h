@@ -30,6 +30,7 @@ enum class Transport : std::uint8_t {
   AtaDirect,       // IOCTL_ATA_PASS_THROUGH_DIRECT
   Nvme,            // NVMe miniport pass-through
   Rescan,          // IOCTL_SCSI_RESCAN_BUS
+  Storage,         // disk and volume queries: properties, number, geometry, length, layout, extents
   Other,           // anything else (answered with an error)
 };
 

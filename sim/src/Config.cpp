@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "platform/src/WinErrors.h"
 #include "sim/src/ControllerFirmware.h"
@@ -249,13 +252,19 @@ class Compiler {
   }
 
   bool Top(const json& root) {
-    if (!r_.Object(root, "", {"name", "controllers", "hbas", "nvme", "faults", "comment"})) return false;
+    if (!r_.Object(root, "", {"name", "controllers", "hbas", "nvme", "others", "volumes", "cellPlatform", "rom", "faults",
+                              "comment"})) {
+      return false;
+    }
     if (!r_.Text(root, "", "name", hw_->name, false)) return false;
+    if (!r_.Boolean(root, "", "cellPlatform", hw_->cellPlatform)) return false;
     const json* controllers = r_.Array(root, "", "controllers");
     const json* hbas = r_.Array(root, "", "hbas");
     const json* nvme = r_.Array(root, "", "nvme");
+    const json* others = r_.Array(root, "", "others");
+    const json* volumes = r_.Array(root, "", "volumes");
     const json* faults = r_.Array(root, "", "faults");
-    if (!controllers || !hbas || !nvme || !faults) return false;
+    if (!controllers || !hbas || !nvme || !others || !volumes || !faults) return false;
     for (std::size_t i = 0; i < controllers->size(); ++i) {
       if (!ControllerAt((*controllers)[i], Reader::At("/controllers", i))) return false;
     }
@@ -265,6 +274,13 @@ class Compiler {
     for (std::size_t i = 0; i < nvme->size(); ++i) {
       if (!NvmeAt((*nvme)[i], Reader::At("/nvme", i))) return false;
     }
+    for (std::size_t i = 0; i < others->size(); ++i) {
+      if (!OtherAt((*others)[i], Reader::At("/others", i))) return false;
+    }
+    for (std::size_t i = 0; i < volumes->size(); ++i) {
+      if (!VolumeAt((*volumes)[i], Reader::At("/volumes", i))) return false;
+    }
+    if (!Rom(root)) return false;
     for (std::size_t i = 0; i < faults->size(); ++i) {
       if (!FaultAt((*faults)[i], Reader::At("/faults", i))) return false;
     }
@@ -309,11 +325,12 @@ class Compiler {
 
   bool Driver(const json& j, const std::string& path, DriverInfo& d, const char* service, const char* name,
               const char* version) {
-    d = DriverInfo{service, name, version};
+    d = DriverInfo{service, name, version, ""};
     if (!r_.Has(j, "driver")) return true;
     const std::string at = Reader::At(path, "driver");
     const json& v = j["driver"];
-    if (!r_.Object(v, at, {"service", "name", "version"})) return false;
+    if (!r_.Object(v, at, {"service", "name", "version", "fileVersion"})) return false;
+    if (!r_.Text(v, at, "fileVersion", d.fileVersion, false, 64)) return false;
     if (!r_.Text(v, at, "service", d.service, false, 64) || !r_.Text(v, at, "name", d.name, false, 64) ||
         !r_.Text(v, at, "version", d.version, false, 64)) {
       return false;
@@ -371,6 +388,8 @@ class Compiler {
     std::uint32_t stripKib = 256;
     std::string label;
     bool exposed = true;
+    bool external = false;
+    const json* source = nullptr;
     std::string status = "ok";
     std::vector<std::uint16_t> key;  // sorted drive set
   };
@@ -379,7 +398,7 @@ class Compiler {
     if (!r_.Object(j, path,
                    {"id", "protocol", "slot", "vendor", "model", "serial", "firmware", "firmwareBuild", "pci", "driver",
                     "mode", "cache", "maxLogicalDrives", "maxPhysicalDrives", "management", "parameters", "ports",
-                    "enclosures", "drives", "logicalDrives", "spares", "comment"})) {
+                    "enclosures", "drives", "logicalDrives", "spares", "uiNumber", "state", "devices", "comment"})) {
       return false;
     }
     auto c = std::make_unique<Controller>();
@@ -439,6 +458,8 @@ class Compiler {
     }
     c->parameters = BuildControllerParameters(params);
     c->configurationSignature = 0x5A000000u | (std::uint32_t{adapterNo} << 16) | 0x0101;
+    c->uiNumber = c->slot;
+    if (!r_.Num(j, path, "uiNumber", c->uiNumber, false, 0, 0xFFFFFFFF) || !State(j, path, c->state)) return false;
 
     // Ports: as given, else as the drives and enclosures name them.
     const json* ports = r_.Array(j, path, "ports");
@@ -537,6 +558,7 @@ class Compiler {
       }
     }
 
+    if (!Devices(j, path, *c, nextIndex)) return false;
     if (!LogicalDrives(j, path, *c, byLocation)) return false;
     hw_->controllers.push_back(std::move(c));
     return true;
@@ -588,7 +610,8 @@ class Compiler {
       const json& lj = (*lds)[i];
       LdPlan p;
       p.path = at;
-      if (!r_.Object(lj, at, {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed", "status", "comment"})) {
+      if (!r_.Object(lj, at, {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed", "status",
+                              "external", "partitions", "comment"})) {
         return false;
       }
       if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
@@ -600,7 +623,11 @@ class Compiler {
       if (!r_.Num(lj, at, "stripeKib", p.stripKib, false, 8, 1024)) return false;
       if ((p.stripKib & (p.stripKib - 1)) != 0) return r_.Fail(Reader::At(at, "stripeKib"), "must be a power of two");
       if (!r_.Num(lj, at, "groups", p.spec.groups, false, 0, 64)) return false;
-      if (!r_.Text(lj, at, "name", p.label, false, 64) || !r_.Boolean(lj, at, "exposed", p.exposed)) return false;
+      if (!r_.Text(lj, at, "name", p.label, false, 64) || !r_.Boolean(lj, at, "exposed", p.exposed) ||
+          !r_.Boolean(lj, at, "external", p.external)) {
+        return false;
+      }
+      p.source = &lj;
       std::string why;
       const auto layout = PlanRaid(p.raid, static_cast<std::uint16_t>(p.spec.dataDrives.size()), p.spec.groups, why);
       if (!layout) return r_.Fail(Reader::At(at, "raid"), why);
@@ -709,6 +736,9 @@ class Compiler {
       ld.volumeId = Bytes16{0x60, 0x0C, 0x1A, 0x00, 0x5E, 0x00, static_cast<std::uint8_t>(hw_->controllers.size() + 1),
                             static_cast<std::uint8_t>(c.slot), 0, 0, 0, 0, 0, 0,
                             static_cast<std::uint8_t>(ld.number >> 8), static_cast<std::uint8_t>(ld.number)};
+      ld.external = p.external;
+      const std::string key = c.id + "&ld" + std::to_string(ld.number);
+      if (!Partitions(*p.source, p.path, ld.data, ld.geometry.blockSize, ld.geometry.blocks, key)) return false;
       c.logicalDrives.emplace(ld.number, std::move(ld));
     }
     return true;
@@ -742,7 +772,7 @@ class Compiler {
                 std::vector<std::unique_ptr<Drive>>& into) {
     if (!r_.Object(dj, at,
                    {"phy", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor", "sasAddress", "failed",
-                    "temperature", "comment"})) {
+                    "temperature", "partitions", "comment"})) {
       return false;
     }
     auto d = std::make_unique<Drive>();
@@ -752,6 +782,7 @@ class Compiler {
     d->index = serialNo;
     if (!DriveCommon(dj, at, *d, adapterNo, serialNo, adapterId)) return false;
     if (d->kind == DriveKind::NvmeSsd) return r_.Fail(Reader::At(at, "kind"), "an HBA takes SAS and SATA drives");
+    pendingPartitions_.push_back(PendingPartitions{&dj, at, d.get()});
     into.push_back(std::move(d));
     return true;
   }
@@ -759,7 +790,7 @@ class Compiler {
   bool HbaAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
                    {"id", "slot", "model", "serial", "firmware", "bios", "pci", "driver", "sasAddress", "phys", "drives",
-                    "expanders", "comment"})) {
+                    "expanders", "uiNumber", "state", "comment"})) {
       return false;
     }
     auto h = std::make_unique<Hba>();
@@ -771,6 +802,8 @@ class Compiler {
         !r_.Num(j, path, "phys", h->phyCount, false, 1, 32)) {
       return false;
     }
+    h->uiNumber = h->slot;
+    if (!r_.Num(j, path, "uiNumber", h->uiNumber, false, 0, 0xFFFFFFFF) || !State(j, path, h->state)) return false;
     h->sasAddress = MakeSasAddress(adapterNo, 0, 0x01);
     std::string sas;
     if (!r_.Text(j, path, "sasAddress", sas, false)) return false;
@@ -791,34 +824,110 @@ class Compiler {
       const std::string at = Reader::At(Reader::At(path, "expanders"), i);
       const json& ej = (*expanders)[i];
       auto e = std::make_unique<Expander>();
-      if (!r_.Object(ej, at, {"id", "phy", "phyCount", "sasAddress", "sep", "drives", "comment"}) ||
-          !r_.Text(ej, at, "id", e->id, false, 32) || !r_.Num(ej, at, "phy", e->phy, true, 0, h->phyCount - 1u) ||
-          !r_.Num(ej, at, "phyCount", e->phyCount, false, 2, 64) || !r_.Boolean(ej, at, "sep", e->sep)) {
+      if (!r_.Object(ej, at, {"id", "phy", "phys", "parent", "parentPhy", "fanout", "links", "phyCount", "sasAddress",
+                              "sep", "drives", "comment"}) ||
+          !r_.Text(ej, at, "id", e->id, false, 32) || !r_.Num(ej, at, "phyCount", e->phyCount, false, 2, 64) ||
+          !r_.Boolean(ej, at, "sep", e->sep) || !r_.Boolean(ej, at, "fanout", e->fanout) ||
+          !r_.Text(ej, at, "parent", e->parent, false, 32)) {
         return false;
       }
-      if (!phys.insert(e->phy).second) return r_.Fail(Reader::At(at, "phy"), "phy " + std::to_string(e->phy) + " is taken");
       if (e->id.empty()) e->id = "exp" + std::to_string(i + 1);
+      for (const auto& other : h->expanders) {
+        if (other->id == e->id) return r_.Fail(Reader::At(at, "id"), "expander \"" + e->id + "\" is listed twice");
+      }
+      // Uplink: one adapter phy, several (a wide port), or a phy of an earlier expander.
+      std::set<std::uint8_t> expPhys{0};
+      if (!e->parent.empty()) {
+        Expander* parent = nullptr;
+        for (auto& other : h->expanders) {
+          if (other->id == e->parent) parent = other.get();
+        }
+        if (!parent) return r_.Fail(Reader::At(at, "parent"), "no earlier expander \"" + e->parent + "\"");
+        if (r_.Has(ej, "phy") || r_.Has(ej, "phys")) return r_.Fail(at, "a cascaded expander takes parent and parentPhy, not phy");
+        if (!r_.Num(ej, at, "parentPhy", e->parentPhy, true, 0, parent->phyCount - 1u)) return false;
+        if (!expanderPhys_[parent->id].insert(e->parentPhy).second) {
+          return r_.Fail(Reader::At(at, "parentPhy"), "phy " + std::to_string(e->parentPhy) + " of " + parent->id + " is taken");
+        }
+        e->phy = parent->adapterPhys.empty() ? parent->phy : parent->adapterPhys.front();
+      } else {
+        const json* wide = r_.Array(ej, at, "phys");
+        if (!wide) return false;
+        if (wide->empty()) {
+          if (!r_.Num(ej, at, "phy", e->phy, true, 0, h->phyCount - 1u)) return false;
+          e->adapterPhys.push_back(e->phy);
+        } else {
+          for (std::size_t k = 0; k < wide->size(); ++k) {
+            const json wrap = {{"v", (*wide)[k]}};
+            std::uint8_t phy = 0;
+            if (!r_.Num(wrap, Reader::At(Reader::At(at, "phys"), k), "v", phy, true, 0, h->phyCount - 1u)) return false;
+            e->adapterPhys.push_back(phy);
+          }
+          e->phy = e->adapterPhys.front();
+        }
+        for (const std::uint8_t phy : e->adapterPhys) {
+          if (!phys.insert(phy).second) return r_.Fail(at, "adapter phy " + std::to_string(phy) + " is taken");
+        }
+        for (std::uint8_t k = 0; k < e->UplinkCount(); ++k) expPhys.insert(k);
+        if (e->UplinkCount() >= e->phyCount) return r_.Fail(Reader::At(at, "phyCount"), "leaves no phy beyond the wide port");
+      }
       e->sasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x4000 + i), 0x30);
       if (!r_.Text(ej, at, "sasAddress", sas, false)) return false;
       if (r_.Has(ej, "sasAddress") && !ParseSasAddress(sas, e->sasAddress)) return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
-      // Phy 0 leads up to the adapter; the SEP sits on the expander's last (virtual) phy.
-      std::set<std::uint8_t> expPhys{0};
+      // The SEP sits on the expander's last (virtual) phy.
       if (e->sep) {
         e->sepPhy = static_cast<std::uint8_t>(e->phyCount - 1);
         expPhys.insert(e->sepPhy);
         e->sepSasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x4800 + i), 0x31);
       }
+      const json* links = r_.Array(ej, at, "links");
+      if (!links) return false;
+      for (std::size_t k = 0; k < links->size(); ++k) {
+        const std::string lat = Reader::At(Reader::At(at, "links"), k);
+        std::uint8_t phy = 0;
+        std::string to;
+        if (!r_.Object((*links)[k], lat, {"phy", "expander"}) || !r_.Num((*links)[k], lat, "phy", phy, true, 0, e->phyCount - 1u) ||
+            !r_.Text((*links)[k], lat, "expander", to, true, 32)) {
+          return false;
+        }
+        if (!expPhys.insert(phy).second) return r_.Fail(Reader::At(lat, "phy"), "phy " + std::to_string(phy) + " is taken");
+        e->links.emplace_back(phy, to);
+        linkChecks_.push_back({lat, h.get(), to});
+      }
+      auto& taken = expanderPhys_[e->id];
+      taken.insert(expPhys.begin(), expPhys.end());
       const json* ed = r_.Array(ej, at, "drives");
       if (!ed) return false;
       for (std::size_t k = 0; k < ed->size(); ++k) {
         if (!HbaDrive((*ed)[k], Reader::At(Reader::At(at, "drives"), k), adapterNo, serialNo++, h->id, e->phyCount,
-                      expPhys, e->drives)) {
+                      taken, e->drives)) {
           return false;
         }
         e->drives.back()->location = e->id + " phy " + std::to_string(e->drives.back()->phy);
       }
       h->expanders.push_back(std::move(e));
     }
+    for (const LinkCheck& l : linkChecks_) {
+      if (l.hba != h.get()) continue;
+      bool found = false;
+      for (const auto& e : h->expanders) found = found || e->id == l.to;
+      if (!found) return r_.Fail(Reader::At(l.path, "expander"), "no expander \"" + l.to + "\" on this adapter");
+    }
+    for (const PendingPartitions& pp : pendingPartitions_) {
+      std::string unit;
+      for (const auto& d : h->drives) {
+        if (d.get() == pp.drive) unit = "phy" + std::to_string(d->phy);
+      }
+      for (const auto& e : h->expanders) {
+        for (const auto& d : e->drives) {
+          if (d.get() == pp.drive) unit = e->id + "-phy" + std::to_string(d->phy);
+        }
+      }
+      if (unit.empty()) continue;
+      if (!Partitions(*pp.source, pp.path, pp.drive->media, pp.drive->blockSize, pp.drive->blocks, h->id + "&" + unit)) {
+        return false;
+      }
+    }
+    pendingPartitions_.clear();
     hw_->hbas.push_back(std::move(h));
     return true;
   }
@@ -828,7 +937,7 @@ class Compiler {
   bool NvmeAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
                    {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature", "percentageUsed", "gb",
-                    "block", "namespaces", "comment"})) {
+                    "block", "namespaces", "uiNumber", "partitions", "comment"})) {
       return false;
     }
     auto n = std::make_unique<NvmeDevice>();
@@ -841,6 +950,8 @@ class Compiler {
         !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255)) {
       return false;
     }
+    n->uiNumber = n->slot;
+    if (!r_.Num(j, path, "uiNumber", n->uiNumber, false, 0, 0xFFFFFFFF)) return false;
     auto addNamespace = [&](const json& nj, const std::string& at) {
       auto ns = std::make_unique<Namespace>();
       double gb = 0;
@@ -848,6 +959,7 @@ class Compiler {
       if (ns->blockSize != 512 && ns->blockSize != 4096) return r_.Fail(Reader::At(at, "block"), "must be 512 or 4096");
       ns->blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / ns->blockSize));
       ns->id = static_cast<std::uint32_t>(n->namespaces.size() + 1);
+      if (!Partitions(nj, at, ns->media, ns->blockSize, ns->blocks, n->id + "&ns" + std::to_string(ns->id))) return false;
       n->namespaces.push_back(std::move(ns));
       return true;
     };
@@ -856,15 +968,350 @@ class Compiler {
     if (r_.Has(j, "gb") && !namespaces->empty()) return r_.Fail(Reader::At(path, "gb"), "give either gb or namespaces");
     if (r_.Has(j, "gb")) {
       if (!addNamespace(j, path)) return false;
-    } else if (r_.Has(j, "block")) {
-      return r_.Fail(Reader::At(path, "block"), "belongs with gb");
+    } else if (r_.Has(j, "block") || r_.Has(j, "partitions")) {
+      return r_.Fail(path, "block and partitions belong with gb");
     }
     for (std::size_t i = 0; i < namespaces->size(); ++i) {
       const std::string at = Reader::At(Reader::At(path, "namespaces"), i);
-      if (!r_.Object((*namespaces)[i], at, {"gb", "block"}) || !addNamespace((*namespaces)[i], at)) return false;
+      if (!r_.Object((*namespaces)[i], at, {"gb", "block", "partitions"}) || !addNamespace((*namespaces)[i], at)) return false;
     }
     if (n->namespaces.empty()) return r_.Fail(path, "an NVMe device needs gb or namespaces");
     hw_->nvme.push_back(std::move(n));
+    return true;
+  }
+
+  // ---- adapter state, reported devices ------------------------------------------------------------------
+
+  bool State(const json& j, const std::string& path, AdapterState& state) {
+    if (!r_.Has(j, "state")) return true;
+    const std::string at = Reader::At(path, "state");
+    const json& v = j["state"];
+    std::string status = "ok";
+    if (!r_.Object(v, at, {"status", "failureCode"}) ||
+        !r_.Choice(v, at, "status", status, {"ok", "failed", "offline", "poweroff", "unknown"}) ||
+        !r_.Num(v, at, "failureCode", state.failureCode, false, 0, 0xFFFF)) {
+      return false;
+    }
+    state.status = status == "ok" ? 1 : status == "failed" ? 2 : status == "offline" ? 3 : status == "poweroff" ? 4 : 0;
+    return true;
+  }
+
+  bool Devices(const json& j, const std::string& path, Controller& c, std::uint16_t& nextIndex) {
+    const json* devices = r_.Array(j, path, "devices");
+    if (!devices) return false;
+    for (std::size_t i = 0; i < devices->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "devices"), i);
+      const json& dj = (*devices)[i];
+      ReportedDevice d;
+      std::string kind;
+      if (!r_.Object(dj, at, {"kind", "index", "number", "type", "masked", "comment"}) ||
+          !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "other"})) {
+        return false;
+      }
+      if (kind.empty()) return r_.Fail(Reader::At(at, "kind"), "missing (tape, expander, controller, other)");
+      d.kind = kind == "tape" ? ReportedDevice::Kind::Tape
+               : kind == "expander" ? ReportedDevice::Kind::Expander
+               : kind == "controller" ? ReportedDevice::Kind::ExternalController
+                                      : ReportedDevice::Kind::Other;
+      if (!r_.Num(dj, at, "number", d.number, false, 0, 255) || !r_.Num(dj, at, "type", d.deviceType, false, 0, 255) ||
+          !r_.Boolean(dj, at, "masked", d.masked)) {
+        return false;
+      }
+      if (d.kind != ReportedDevice::Kind::ExternalController) {
+        // An external controller is addressed by its entry number, not by a device index.
+        d.index = nextIndex;
+        if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF)) return false;
+        if (c.DriveByIndex(d.index) || c.SepByIndex(d.index)) return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
+        nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
+      }
+      c.devices.push_back(d);
+    }
+    return true;
+  }
+
+  // ---- partitions and volumes ------------------------------------------------------------------------
+
+  static bool ParseGuid(const std::string& text, std::uint8_t out[16]) {
+    std::string hex;
+    for (char ch : text) {
+      if (ch != '{' && ch != '}' && ch != '-') hex += ch;
+    }
+    if (hex.size() != 32) return false;
+    std::uint8_t b[16];
+    for (int i = 0; i < 16; ++i) {
+      std::uint64_t v = 0;
+      if (!Reader::ParseNumber("0x" + hex.substr(2 * i, 2), v)) return false;
+      b[i] = static_cast<std::uint8_t>(v);
+    }
+    // Text order to memory order: the first three groups are little-endian.
+    const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (int i = 0; i < 16; ++i) out[i] = b[order[i]];
+    return true;
+  }
+
+  static void Le32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  static void Le64At(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+
+  // Writes an MBR or GPT partition table to the disk's media; partitions with "mount" become
+  // volumes. `key` is the disk's "<adapter>&<unit>".
+  bool Partitions(const json& owner, const std::string& path, BlockStore& media, std::uint32_t blockSize,
+                  std::uint64_t blocks, const std::string& key) {
+    diskKeys_.insert(key);
+    if (!r_.Has(owner, "partitions")) return true;
+    const std::string at = Reader::At(path, "partitions");
+    const json& pj = owner["partitions"];
+    std::string style = "raw";
+    if (!r_.Object(pj, at, {"style", "entries", "comment"}) || !r_.Choice(pj, at, "style", style, {"mbr", "gpt", "raw"})) {
+      return false;
+    }
+    if (style.empty()) style = "raw";
+    const json* entries = r_.Array(pj, at, "entries");
+    if (!entries) return false;
+    if (style == "raw") {
+      if (!entries->empty()) return r_.Fail(Reader::At(at, "entries"), "a raw disk has no partitions");
+      return true;
+    }
+    const bool gpt = style == "gpt";
+    if (!gpt && entries->size() > 4) return r_.Fail(Reader::At(at, "entries"), "an MBR holds at most 4 partitions");
+    if (entries->size() > 128) return r_.Fail(Reader::At(at, "entries"), "at most 128 partitions");
+    const std::uint64_t mib = 1024 * 1024 / blockSize;
+    const std::uint64_t firstUsable = gpt ? 2 + (128 * 128 + blockSize - 1) / blockSize : 1;
+    const std::uint64_t lastUsable = gpt ? blocks - firstUsable : blocks - 1;
+    std::uint64_t next = mib;
+    std::vector<std::uint8_t> mbr(blockSize, 0);
+    std::vector<std::uint8_t> table(128 * 128, 0);
+    const std::uint32_t diskTag = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(key.data()),
+                                                                   static_cast<uInt>(key.size())));
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+      const std::string eat = Reader::At(Reader::At(at, "entries"), i);
+      const json& ej = (*entries)[i];
+      if (!r_.Object(ej, eat, {"mib", "start", "type", "name", "mount", "comment"})) return false;
+      std::uint64_t sizeMib = 0, startMib = next / mib;
+      if (!r_.Number(ej, eat, "mib", sizeMib, true, 0, 1ull << 32) || !r_.Number(ej, eat, "start", startMib, false, 0, 1ull << 32)) {
+        return false;
+      }
+      const std::uint64_t first = startMib * mib;
+      const std::uint64_t count = sizeMib * mib;
+      if (first < firstUsable || first + count - (count ? 1 : 0) > lastUsable) {
+        return r_.Fail(eat, "does not fit on the disk");
+      }
+      next = first + count;
+      std::string type = "basic", name;
+      if (!r_.Text(ej, eat, "type", type, false, 40) || !r_.Text(ej, eat, "name", name, false, 36)) return false;
+      if (gpt) {
+        std::uint8_t guid[16];
+        static const std::map<std::string, std::string> kGptTypes = {
+            {"basic", "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7"}, {"ldm", "AF9B60A0-1431-4F62-BC68-3311714A69AD"},
+            {"msr", "E3C9E316-0B5C-4DB8-817D-F92DF00215AE"},   {"efi", "C12A7328-F81F-11D2-BA4B-00A0C93EC93B"}};
+        const auto alias = kGptTypes.find(type);
+        if (!ParseGuid(alias != kGptTypes.end() ? alias->second : type, guid)) {
+          return r_.Fail(Reader::At(eat, "type"), "expected basic, ldm, msr, efi or a GUID");
+        }
+        std::vector<std::uint8_t>::iterator e = table.begin() + static_cast<std::ptrdiff_t>(128 * i);
+        std::copy(guid, guid + 16, e);
+        // Invented partition identifiers: the disk's tag and the partition's number.
+        std::uint8_t id[16] = {0x5A, 0x1D, 0x00, 0x00, 0, 0, 0x00, 0x40, 0x80, 0, 0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) id[10 + k] = static_cast<std::uint8_t>(diskTag >> (8 * k));
+        id[15] = static_cast<std::uint8_t>(i + 1);
+        std::copy(id, id + 16, e + 16);
+        std::vector<std::uint8_t> tmp(128, 0);
+        Le64At(tmp, 32, first);
+        Le64At(tmp, 40, first + count - 1);  // inclusive; a length of 0 reads back as 0
+        for (std::size_t k = 0; k < name.size() && k < 36; ++k) tmp[56 + 2 * k] = static_cast<std::uint8_t>(name[k]);
+        std::copy(tmp.begin() + 32, tmp.end(), e + 32);
+      } else {
+        std::uint64_t code = 0;
+        if (type == "basic") code = 0x07;
+        else if (type == "ldm") code = 0x42;
+        else if (type == "efi") code = 0xEF;
+        else if (!Reader::ParseNumber(type, code) || code == 0 || code > 0xFF || code == 0xEE) {
+          return r_.Fail(Reader::At(eat, "type"), "expected basic, ldm, efi or a partition type byte");
+        }
+        if (first > 0xFFFFFFFFu || count > 0xFFFFFFFFu) return r_.Fail(eat, "beyond what an MBR addresses");
+        const std::size_t e = 446 + 16 * i;
+        mbr[e + 4] = static_cast<std::uint8_t>(code);
+        Le32At(mbr, e + 8, static_cast<std::uint32_t>(first));
+        Le32At(mbr, e + 12, static_cast<std::uint32_t>(count));
+      }
+      if (r_.Has(ej, "mount")) {
+        Volume v;
+        if (!MountList(ej, eat, v.mountPoints)) return false;
+        v.extents.push_back(VolumeExtent{key, first * blockSize, count * blockSize});
+        AddVolume(std::move(v));
+      }
+    }
+    mbr[510] = 0x55;
+    mbr[511] = 0xAA;
+    Le32At(mbr, 440, diskTag);
+    if (gpt) {
+      // Protective MBR, header at block 1, entries from block 2.
+      mbr[446 + 4] = 0xEE;
+      Le32At(mbr, 446 + 8, 1);
+      Le32At(mbr, 446 + 12, static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks - 1, 0xFFFFFFFFu)));
+      std::vector<std::uint8_t> header(blockSize, 0);
+      std::memcpy(header.data(), "EFI PART", 8);
+      Le32At(header, 8, 0x00010000);
+      Le32At(header, 12, 92);
+      Le64At(header, 24, 1);
+      Le64At(header, 32, blocks - 1);
+      Le64At(header, 40, firstUsable);
+      Le64At(header, 48, lastUsable);
+      for (int k = 0; k < 4; ++k) header[56 + k] = static_cast<std::uint8_t>(diskTag >> (8 * k));
+      Le64At(header, 72, 2);
+      Le32At(header, 80, 128);
+      Le32At(header, 84, 128);
+      Le32At(header, 88, static_cast<std::uint32_t>(crc32(0, table.data(), static_cast<uInt>(table.size()))));
+      Le32At(header, 16, static_cast<std::uint32_t>(crc32(0, header.data(), 92)));
+      media.Write(blockSize, header.size(), header.data());
+      media.Write(2ull * blockSize, table.size(), table.data());
+    }
+    media.Write(0, mbr.size(), mbr.data());
+    return true;
+  }
+
+  bool MountList(const json& j, const std::string& path, std::vector<std::string>& out) {
+    const json* mounts = r_.Array(j, path, "mount");
+    if (!mounts) return false;
+    for (std::size_t k = 0; k < mounts->size(); ++k) {
+      const json wrap = {{"v", (*mounts)[k]}};
+      std::string m;
+      if (!r_.Text(wrap, Reader::At(Reader::At(path, "mount"), k), "v", m, true, 260)) return false;
+      out.push_back(m);
+    }
+    return true;
+  }
+
+  void AddVolume(Volume v) {
+    char name[80];
+    std::snprintf(name, sizeof name, "\\\\?\\Volume{5a1d0000-0000-4000-8000-%012zx}\\", hw_->volumes.size() + 1);
+    v.name = name;
+    hw_->volumes.push_back(std::move(v));
+  }
+
+  // A volume laid over extents of one or more disks (a spanned or dynamic volume).
+  bool VolumeAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path, {"mount", "extents", "comment"})) return false;
+    Volume v;
+    if (!MountList(j, path, v.mountPoints)) return false;
+    const json* extents = r_.Array(j, path, "extents");
+    if (!extents) return false;
+    if (extents->empty()) return r_.Fail(Reader::At(path, "extents"), "a volume needs at least one extent");
+    for (std::size_t i = 0; i < extents->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "extents"), i);
+      const json& ej = (*extents)[i];
+      VolumeExtent e;
+      std::uint64_t start = 0, mib = 0;
+      if (!r_.Object(ej, at, {"disk", "startMib", "mib"}) || !r_.Text(ej, at, "disk", e.diskKey, true, 80) ||
+          !r_.Number(ej, at, "startMib", start, true, 0, 1ull << 32) || !r_.Number(ej, at, "mib", mib, true, 1, 1ull << 32)) {
+        return false;
+      }
+      if (!diskKeys_.count(e.diskKey)) return r_.Fail(Reader::At(at, "disk"), "no disk \"" + e.diskKey + "\" (use <adapter>&<unit>)");
+      e.offset = start << 20;
+      e.length = mib << 20;
+      v.extents.push_back(e);
+    }
+    AddVolume(std::move(v));
+    return true;
+  }
+
+  // ---- other adapters ----------------------------------------------------------------------------------
+
+  bool OtherAt(const json& j, const std::string& path) {
+    if (!r_.Object(j, path, {"id", "hardwareIds", "pci", "driver", "description", "location", "uiNumber", "ideChannels",
+                             "disks", "comment"})) {
+      return false;
+    }
+    auto o = std::make_unique<OtherAdapter>();
+    const auto adapterNo = static_cast<std::uint8_t>(0x80 + hw_->others.size());
+    if (!AdapterId(j, path, o->id) || !Pci(j, path, o->pci, false) ||
+        !Driver(j, path, o->driver, "ZKSTOR", "zkstor.sys", "1.0.0.0") ||
+        !r_.Text(j, path, "description", o->description, false, 128) ||
+        !r_.Text(j, path, "location", o->location, false, 128) ||
+        !r_.Num(j, path, "uiNumber", o->uiNumber, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "ideChannels", o->ideChannels, false, 0, 4)) {
+      return false;
+    }
+    o->pciDevice = r_.Has(j, "pci");
+    if (o->description.empty()) o->description = o->ideChannels ? "Standard Dual Channel PCI IDE Controller" : "Storage Adapter";
+    const json* ids = r_.Array(j, path, "hardwareIds");
+    if (!ids) return false;
+    for (std::size_t i = 0; i < ids->size(); ++i) {
+      const json wrap = {{"v", (*ids)[i]}};
+      std::string id;
+      if (!r_.Text(wrap, Reader::At(Reader::At(path, "hardwareIds"), i), "v", id, true, 200)) return false;
+      o->hardwareIds.push_back(id);
+    }
+    if (o->hardwareIds.empty() && !o->pciDevice) return r_.Fail(path, "give pci or hardwareIds");
+    const json* disks = r_.Array(j, path, "disks");
+    if (!disks) return false;
+    std::map<std::uint8_t, int> perChannel;
+    for (std::size_t i = 0; i < disks->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "disks"), i);
+      const json& dj = (*disks)[i];
+      if (!r_.Object(dj, at, {"channel", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor",
+                              "partitions", "comment"})) {
+        return false;
+      }
+      auto d = std::make_unique<Drive>();
+      if (o->ideChannels) {
+        if (!r_.Num(dj, at, "channel", d->phy, true, 0, o->ideChannels - 1u)) return false;
+      } else if (r_.Has(dj, "channel")) {
+        return r_.Fail(Reader::At(at, "channel"), "only an IDE controller has channels");
+      }
+      if (!DriveCommon(dj, at, *d, adapterNo, static_cast<std::uint16_t>(i), o->id)) return false;
+      d->index = static_cast<std::uint16_t>(o->ideChannels ? perChannel[d->phy]++ : static_cast<int>(i));
+      d->location = o->ideChannels ? "channel " + std::to_string(d->phy) : "disk " + std::to_string(i);
+      const std::string unit = o->ideChannels ? "ch" + std::to_string(d->phy) + "-" + std::to_string(d->index)
+                                              : "d" + std::to_string(i);
+      if (!Partitions(dj, at, d->media, d->blockSize, d->blocks, o->id + "&" + unit)) return false;
+      o->disks.push_back(std::move(d));
+    }
+    hw_->others.push_back(std::move(o));
+    return true;
+  }
+
+  // ---- the system ROM ------------------------------------------------------------------------------------
+
+  bool Rom(const json& root) {
+    if (!r_.Has(root, "rom")) {
+      // A plain machine: diskette, optical drive, the first controller's disks, USB, network boot.
+      std::uint8_t bus = 0, dev = 0, fn = 0;
+      if (!hw_->controllers.empty()) {
+        bus = hw_->controllers.front()->pci.bus;
+        dev = hw_->controllers.front()->pci.deviceNumber;
+        fn = hw_->controllers.front()->pci.function;
+      }
+      hw_->ipl = {{0x0001, 0, 0, 0, "Diskette Drive (A:)"},
+                  {0x0003, 0, 0, 0, "CD-ROM/DVD"},
+                  {0x0002, bus, dev, fn, "Hard Drive C: (see Boot Controller Order)"},
+                  {0x0005, 0, 0, 0, "USB Drive Key"},
+                  {0x0006, 2, 0, 0, "Embedded NIC Port 1 PXE"}};
+      return true;
+    }
+    const std::string at = "/rom";
+    const json& rj = root["rom"];
+    if (!r_.Object(rj, at, {"ipl", "signature", "comment"}) || !r_.Boolean(rj, at, "signature", hw_->iplSignature)) {
+      return false;
+    }
+    const json* ipl = r_.Array(rj, at, "ipl");
+    if (!ipl) return false;
+    if (ipl->size() > 64) return r_.Fail(Reader::At(at, "ipl"), "at most 64 entries");
+    for (std::size_t i = 0; i < ipl->size(); ++i) {
+      const std::string eat = Reader::At(Reader::At(at, "ipl"), i);
+      const json& ej = (*ipl)[i];
+      IplEntry e;
+      if (!r_.Object(ej, eat, {"type", "bus", "device", "function", "description"}) ||
+          !r_.Num(ej, eat, "type", e.type, true, 0, 0xFFFF) || !r_.Num(ej, eat, "bus", e.bus, false, 0, 255) ||
+          !r_.Num(ej, eat, "device", e.device, false, 0, 31) || !r_.Num(ej, eat, "function", e.function, false, 0, 3) ||
+          !r_.Text(ej, eat, "description", e.description, false, 64)) {
+        return false;
+      }
+      hw_->ipl.push_back(e);
+    }
     return true;
   }
 
@@ -943,8 +1390,23 @@ class Compiler {
     return true;
   }
 
+  struct PendingPartitions {
+    const json* source;
+    std::string path;
+    Drive* drive;
+  };
+  struct LinkCheck {
+    std::string path;
+    const Hba* hba;
+    std::string to;
+  };
+
   Reader r_;
   std::unique_ptr<Hardware> hw_;
+  std::vector<PendingPartitions> pendingPartitions_;
+  std::vector<LinkCheck> linkChecks_;
+  std::map<std::string, std::set<std::uint8_t>> expanderPhys_;
+  std::set<std::string> diskKeys_;
   std::vector<FaultRule> faults_;
   std::set<std::string> ids_;
 };

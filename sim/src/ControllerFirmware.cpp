@@ -635,13 +635,17 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
   const bool extended = physical ? x.Cdb(1) == 0x02 : x.Cdb(1) == 0x01;
   const std::size_t entry = extended ? 24 : 8;
   std::vector<std::uint8_t> d(8, 0);
-  auto add = [&](const Bytes8& lun, const std::uint8_t* id, std::size_t idBytes, std::uint8_t type) {
+  auto add = [&](const Bytes8& lun, const std::uint8_t* id, std::size_t idBytes, std::uint8_t type,
+                 std::uint8_t flags = 0) {
     const std::size_t at = d.size();
     d.resize(at + entry, 0);
     std::copy(lun.begin(), lun.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
     if (extended) {
       std::copy_n(id, idBytes, d.begin() + static_cast<std::ptrdiff_t>(at + 8));
-      if (physical) d[at + 16] = type;
+      if (physical) {
+        d[at + 16] = type;
+        d[at + 17] = flags;
+      }
     }
   };
   if (physical) {
@@ -652,8 +656,29 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
     for (const Enclosure& e : c.enclosures) {
       if (e.sep) add(PhysicalDeviceLun(e.sepIndex), e.sasAddress.data(), 8, 6);
     }
+    static const std::uint8_t kNoId[8] = {};
+    for (const ReportedDevice& r : c.devices) {
+      Bytes8 lun = PhysicalDeviceLun(r.index);
+      std::uint8_t type = r.deviceType;
+      std::uint8_t flags = 0;
+      switch (r.kind) {
+        case ReportedDevice::Kind::Tape: type = 1; flags = 0x01; break;
+        case ReportedDevice::Kind::Expander: type = 5; break;
+        case ReportedDevice::Kind::ExternalController:
+          type = 7;
+          lun = Bytes8{r.number, 0, 0, 0, 0, 0, 0, 0};
+          break;
+        case ReportedDevice::Kind::Other: break;
+      }
+      if (r.masked) lun[3] |= 0x01;
+      add(lun, kNoId, 8, type, flags);
+    }
   } else {
-    for (const auto& [n, ld] : c.logicalDrives) add(LogicalDriveLun(n), ld.volumeId.data(), 16, 0);
+    for (const auto& [n, ld] : c.logicalDrives) {
+      Bytes8 lun = LogicalDriveLun(n);
+      if (ld.external) lun[4] = 1;
+      add(lun, ld.volumeId.data(), 16, 0);
+    }
   }
   PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 8));
   const std::uint32_t allocation = GetBe32(&x.cdb[6]);

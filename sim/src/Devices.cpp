@@ -207,14 +207,32 @@ bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>
       response[15] = targets;
       std::copy(sas.begin(), sas.end(), response.begin() + 24);
     };
-    if (phy == 0) {
-      attach(0x10, 0x0E, 0x00, h.sasAddress);  // up to the adapter
+    auto expander = [&](const Expander& x) { attach(x.fanout ? 0x30 : 0x20, 0x00, 0x02, x.sasAddress); };
+    const Expander* parent = nullptr;
+    for (const auto& x : h.expanders) {
+      if (x->id == e.parent) parent = x.get();
+    }
+    if (phy < e.UplinkCount()) {
+      // Up to the adapter (every phy of a wide port) or to the parent expander.
+      if (parent) {
+        expander(*parent);
+      } else {
+        attach(0x10, 0x0E, 0x00, h.sasAddress);
+      }
     } else if (e.sep && phy == e.sepPhy) {
       attach(0x10, 0x00, 0x08, e.sepSasAddress);
       response[43] = 0x80;  // virtual phy
     } else {
       for (const auto& d : e.drives) {
         if (d->phy == phy) attach(0x10, 0x00, IsSata(d->kind) ? 0x01 : 0x08, d->sasAddress);
+      }
+      for (const auto& x : h.expanders) {
+        if (x->parent == e.id && x->parentPhy == phy) expander(*x);
+      }
+      for (const auto& [linkPhy, to] : e.links) {
+        for (const auto& x : h.expanders) {
+          if (linkPhy == phy && x->id == to) expander(*x);
+        }
       }
     }
   } else {

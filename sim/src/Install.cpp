@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/src/Services.h"
+#include "platform/src/SettingsRegistry.h"
 #include "sim/src/Machine.h"
 
 namespace sim {
@@ -60,7 +61,10 @@ InstallResult InstallForPlatform(const std::string& platform) {
     return result;
   }
   std::lock_guard<std::mutex> lock(g_mutex);
-  Platform::Services::Install({.deviceIo = loaded.machine.get()});
+  // Settings persist in the process's settings directory; the rest is the machine's own view.
+  Platform::ServiceSet services = loaded.machine->Services();
+  loaded.machine->UseSettingsDirectory(Platform::DefaultSettingsDirectory());
+  Platform::Services::Install(services);
   // The previous machine stays alive: a caller may still hold its handles.
   static std::vector<std::unique_ptr<Machine>> retired;
   if (g_machine) retired.push_back(std::move(g_machine));

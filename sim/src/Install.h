@@ -1,6 +1,8 @@
 // Back-end selection for the simulator: the library's start-up calls InstallFromEnvironment, which
 // reads KVT_PLATFORM and, for "sim" (the default configuration) or "sim:<file.json>" (that one),
-// loads a machine and installs it as the process's DeviceIo (Platform::Services). The machine
+// loads a machine and installs it as the process's platform services (its DeviceIo, device tree,
+// volumes, firmware tables, hardware registry keys and driver files; settings are kept in
+// Platform::DefaultSettingsDirectory()). The machine
 // lives until the process ends. platform/ knows nothing of this; the dependency runs one way.
 //
 // Thread-safety: meant for start-up, before commands run; calls are serialised.

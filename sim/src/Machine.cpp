@@ -33,7 +33,9 @@ std::string DiskPath(const DiskRef& d) { return kDiskPrefix + d.key; }
 
 // ---- state ------------------------------------------------------------------------------------------
 
-std::vector<DiskRef> MachineState::Disks() {
+BlockStore* DiskRef::Media() const { return ld ? &ld->data : drive ? &drive->media : ns ? &ns->media : nullptr; }
+
+std::vector<DiskRef> MachineState::LiveDisks() {
   std::vector<DiskRef> out;
   for (std::size_t a = 0; a < adapters.size(); ++a) {
     const AdapterRef& ref = adapters[a];
@@ -46,6 +48,7 @@ std::vector<DiskRef> MachineState::Disks() {
         d.unit = "ld" + std::to_string(n);
         d.ld = &ld;
         d.busType = "RAID";
+        d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
         out.push_back(std::move(d));
       }
     } else if (ref.hba) {
@@ -56,6 +59,7 @@ std::vector<DiskRef> MachineState::Disks() {
         d.unit = unit;
         d.drive = drive;
         d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
+        d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(drive->index), 0};
         if (!drive->failed) out.push_back(std::move(d));
       };
       for (auto& drive : ref.hba->drives) add(drive.get(), "phy" + std::to_string(drive->phy));
@@ -70,20 +74,43 @@ std::vector<DiskRef> MachineState::Disks() {
         d.unit = "ns" + std::to_string(ns->id);
         d.ns = ns.get();
         d.busType = "NVME";
+        d.scsi = ScsiAddress{0, 0, static_cast<std::uint8_t>(ns->id - 1)};
         out.push_back(std::move(d));
+      }
+    } else if (ref.other) {
+      for (std::size_t i = 0; i < ref.other->disks.size(); ++i) {
+        Drive* drive = ref.other->disks[i].get();
+        DiskRef d;
+        d.unit = ref.other->ideChannels ? "ch" + std::to_string(drive->phy) + "-" + std::to_string(drive->index)
+                                        : "d" + std::to_string(i);
+        d.key = ref.id + "&" + d.unit;
+        d.adapter = a;
+        d.drive = drive;
+        d.busType = ref.other->ideChannels ? "ATA" : "SCSI";
+        d.channel = drive->phy;
+        d.scsi = ScsiAddress{static_cast<std::uint8_t>(ref.other->ideChannels ? drive->phy : 0),
+                             static_cast<std::uint8_t>(drive->index), 0};
+        if (!drive->failed) out.push_back(std::move(d));
       }
     }
   }
-  for (const DiskRef& d : out) {
-    if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
+  return out;
+}
+
+std::vector<DiskRef> MachineState::Disks() {
+  std::vector<DiskRef> live = LiveDisks();
+  std::vector<DiskRef> out;
+  for (const std::string& key : shown) {
+    for (DiskRef& d : live) {
+      if (d.key == key) out.push_back(d);
+    }
   }
-  std::sort(out.begin(), out.end(),
-            [&](const DiskRef& a, const DiskRef& b) { return diskNumbers[a.key] < diskNumbers[b.key]; });
   return out;
 }
 
 std::optional<DiskRef> MachineState::FindDisk(const std::string& key) {
-  for (DiskRef& d : Disks()) {
+  if (std::find(shown.begin(), shown.end(), key) == shown.end()) return std::nullopt;
+  for (DiskRef& d : LiveDisks()) {
     if (d.key == key) return d;
   }
   return std::nullopt;
@@ -93,6 +120,7 @@ DiskProfile MachineState::ProfileOf(const DiskRef& d) const {
   const AdapterRef& a = adapters[d.adapter];
   if (d.ld) return LogicalDriveProfile(*a.controller, *d.ld);
   if (d.drive) return DriveProfile(*d.drive);
+  if (!a.nvme) return DiskProfile{};
   return NamespaceProfile(*a.nvme, *d.ns);
 }
 
@@ -125,15 +153,22 @@ LoadResult Machine::FromFile(const std::string& path) {
 Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<MachineState>()) {
   impl_->hw = hardware ? std::move(hardware) : std::make_unique<Hardware>();
   for (auto& c : impl_->hw->controllers) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Controller, c.get(), nullptr, nullptr, c->id, kAdapterPrefix + c->id});
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Controller, c.get(), nullptr, nullptr, nullptr, c->id, kAdapterPrefix + c->id, {}, 0});
   }
   for (auto& h : impl_->hw->hbas) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Hba, nullptr, h.get(), nullptr, h->id, kAdapterPrefix + h->id});
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Hba, nullptr, h.get(), nullptr, nullptr, h->id, kAdapterPrefix + h->id, {}, 0});
   }
   for (auto& n : impl_->hw->nvme) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme, nullptr, nullptr, n.get(), n->id, kAdapterPrefix + n->id});
+    impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme, nullptr, nullptr, n.get(), nullptr, n->id, kAdapterPrefix + n->id, {}, 0});
   }
-  impl_->Disks();  // numbers the disks in configuration order
+  for (auto& o : impl_->hw->others) {
+    AdapterRef ref{AdapterKind::Other, nullptr, nullptr, nullptr, o.get(), o->id, kAdapterPrefix + o->id, {}, 0};
+    for (std::uint8_t c = 0; c < o->ideChannels; ++c) ref.channelPaths.push_back(ref.path + "-ch" + std::to_string(c));
+    impl_->adapters.push_back(std::move(ref));
+  }
+  for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
+  impl_->BuildFixedServices();
+  impl_->Rescan();  // numbers the disks in configuration order
 }
 
 Machine::~Machine() = default;
@@ -171,6 +206,11 @@ std::vector<AdapterInfo> Machine::Adapters() const {
       info.driver = a.hba->driver;
       info.serial = a.hba->serial;
       info.description = a.hba->model;
+    } else if (a.other) {
+      info.nodeKind = "DUMB_HBA";
+      info.pci = a.other->pci;
+      info.driver = a.other->driver;
+      info.description = a.other->description;
     } else {
       info.nodeKind = "NVME_DEVICE";
       info.slot = a.nvme->slot;
@@ -214,6 +254,18 @@ std::vector<DiskInfo> Machine::Disks() const {
   return out;
 }
 
+Platform::ServiceSet Machine::Services() {
+  return Platform::ServiceSet{this, nullptr, &impl_->configManager, &impl_->volumes, &impl_->firmware, &impl_->registry,
+                              &impl_->files};
+}
+
+void Machine::UseSettingsDirectory(const std::string& directory) { impl_->registry.SetDirectory(directory); }
+
+void Machine::Rescan() {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->Rescan();
+}
+
 void Machine::Inject(FaultRule rule) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   impl_->faults.Add(std::move(rule));
@@ -245,14 +297,22 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (path.empty()) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
   std::optional<Node> node;
-  for (std::size_t a = 0; a < impl_->adapters.size() && !node; ++a) {
-    if (SameText(path, impl_->adapters[a].path)) node = Node{path, a, ""};
-  }
+  const std::size_t adapter = impl_->AdapterOfPath(path);
+  if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
   if (!node) {
     for (const DiskRef& d : impl_->Disks()) {
       const std::string deviceName = kPhysicalDrivePrefix + std::to_string(impl_->diskNumbers[d.key]);
       if (SameText(path, DiskPath(d)) || SameText(path, deviceName)) {
-        node = Node{path, d.adapter, d.key};
+        node = Node{path, d.adapter, d.key, -1};
+        break;
+      }
+    }
+  }
+  if (!node) {
+    for (std::size_t v = 0; v < impl_->hw->volumes.size(); ++v) {
+      const std::string& name = impl_->hw->volumes[v].name;
+      if (SameText(path, name.substr(0, name.size() - 1))) {
+        node = Node{path, static_cast<std::size_t>(-1), "", static_cast<int>(v)};
         break;
       }
     }
@@ -260,7 +320,7 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
   FaultSubject subject;
   subject.path = path;
   subject.open = true;
-  if (node) subject.adapter = impl_->adapters[node->adapter].id;
+  if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
   if (const auto hit = impl_->faults.Match(subject)) {
     return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
   }
@@ -346,6 +406,11 @@ void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
   } else if (hit->rule.action == FaultAction::ShrinkingReply) {
     const std::uint64_t cut = std::uint64_t{hit->ordinal - 1} * hit->rule.bytes;
     keep = moved > cut ? static_cast<std::uint32_t>(moved - cut) : 0;
+    // A LUN report that shrinks is a list that lost entries: its header says so.
+    const bool report = !x.cdb.empty() && (x.cdb[0] == 0xC2 || x.cdb[0] == 0xC3 || x.cdb[0] == 0xC4);
+    if (report && keep >= 8 && keep < moved && x.dataIn.size() >= 4) {
+      PutBe32(x.dataIn.data(), std::min(GetBe32(x.dataIn.data()), keep - 8));
+    }
   } else {
     return;
   }
@@ -368,8 +433,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
     return false;
   }
   // The whole input is read before anything is written (in and out may be one buffer).
-  Call call{*impl_, log_, found->second, impl_->adapters[found->second.adapter], code,
+  AdapterRef& adapter = found->second.volume >= 0 ? impl_->none : impl_->adapters[found->second.adapter];
+  Call call{*impl_, log_, found->second, adapter, code,
             std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in), static_cast<const std::uint8_t*>(in) + inLen)};
+  call.outLen = outLen;
   std::optional<DiskRef> disk;
   if (!call.node.diskKey.empty()) {
     disk = impl_->FindDisk(call.node.diskKey);
@@ -380,6 +447,16 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
   }
   bool ok = false;
   switch (code) {
+    case Platform::IoControl::kStorageQueryProperty:
+    case Platform::IoControl::kStorageGetDeviceNumber:
+    case Platform::IoControl::kDiskGetDriveGeometry:
+    case Platform::IoControl::kDiskGetLengthInfo:
+    case Platform::IoControl::kDiskGetDriveLayoutEx:
+    case Platform::IoControl::kVolumeGetVolumeDiskExtents:
+      ok = call.node.volume >= 0 ? ServeVolumeControl(call, call.node.volume)
+           : disk              ? ServeDiskControl(call, *disk)
+                               : ServeAdapterControl(call);
+      break;
     case Platform::IoControl::kScsiMiniport:
       ok = ServeMiniport(call);
       break;
@@ -398,6 +475,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
   }
   if (!ok) {
     error = call.error != 0 ? call.error : Platform::kErrorGenFailure;
+    // A too-small extent buffer still learns how many extents there are.
+    if (error == Platform::kErrorMoreData && out != nullptr) {
+      std::memcpy(out, call.packet.data(), std::min<std::size_t>(outLen, call.packet.size()));
+    }
     return false;
   }
   const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(outLen, call.packet.size()));

@@ -12,6 +12,10 @@
 // Every I/O control is decoded into the command log (CommandLog.h) and checked against the fault
 // rules (Faults.h) before the device answers.
 //
+// Beside DeviceIo the machine provides the operating system's view of itself (Services()): the
+// device-node tree and disk interfaces (ConfigManager), volumes, the ROM image with the IPL
+// table (Firmware), the hardware registry keys and driver files. The view is rebuilt on rescan.
+//
 // Tests build one from a JSON string and install it for their scope:
 //
 //   auto loaded = sim::Machine::FromJson(R"({"controllers": [...]})", "test.json");
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "platform/src/DeviceIo.h"
+#include "platform/src/Services.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Model.h"
@@ -95,8 +100,16 @@ class Machine final : public Platform::DeviceIo {
   std::vector<AdapterInfo> Adapters() const;
   // The node path of an adapter; empty when there is none of that id.
   std::string AdapterPath(const std::string& id) const;
-  // The disks the operating system shows now, by number.
+  // The disks the operating system shows now (since the last rescan, and still there), by number.
   std::vector<DiskInfo> Disks() const;
+  // The operating system rescans its buses: disks of logical drives created since appear, those
+  // of deleted ones disappear (also done by IOCTL_SCSI_RESCAN_BUS to any adapter).
+  void Rescan();
+  // Every platform service the machine provides (all but the clock): install them together,
+  //   Platform::ScopedServices scope(machine->Services());
+  Platform::ServiceSet Services();
+  // Keeps the registry's settings in this directory (default: in memory only).
+  void UseSettingsDirectory(const std::string& directory);
 
   // The command log.
   CommandLog& Log() { return log_; }

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "platform/src/DeviceIo.h"
+#include "platform/src/Firmware.h"
+#include "platform/src/MemoryServices.h"
+#include "platform/src/SettingsRegistry.h"
 #include "sim/src/CommandLog.h"
 #include "sim/src/Exchange.h"
 #include "sim/src/Faults.h"
@@ -25,8 +28,11 @@ struct AdapterRef {
   Controller* controller = nullptr;
   Hba* hba = nullptr;
   NvmeDevice* nvme = nullptr;
+  OtherAdapter* other = nullptr;
   std::string id;
   std::string path;
+  std::vector<std::string> channelPaths;  // IDE channels: their storage-port paths
+  std::size_t index = 0;
 };
 
 // A disk the operating system shows, found anew on every use (logical drives come and go).
@@ -37,7 +43,10 @@ struct DiskRef {
   LogicalDrive* ld = nullptr;
   Drive* drive = nullptr;
   Namespace* ns = nullptr;
-  std::string busType;
+  std::string busType;       // "RAID", "SAS", "SATA", "NVME", "ATA", "SCSI"
+  ScsiAddress scsi;          // what the operating system puts into a pass-through header
+  std::uint8_t channel = 0;  // IDE channel
+  BlockStore* Media() const;
 };
 
 // An open handle.
@@ -45,6 +54,7 @@ struct Node {
   std::string path;
   std::size_t adapter = 0;
   std::string diskKey;       // empty for an adapter node
+  int volume = -1;           // a volume node: its index in Hardware::volumes
 };
 
 struct MachineState {
@@ -56,11 +66,31 @@ struct MachineState {
   Platform::Handle next = 1;
   std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
   std::uint32_t nextDisk = 0;
+  std::vector<std::string> shown;                     // disk keys the OS shows, by number (until a rescan)
+  AdapterRef none;                                    // the adapter of a volume node
 
-  // The disks shown now, by number (new ones get the next number).
+  // The operating system's view, rebuilt by Rescan.
+  Platform::MemoryConfigManager configManager;
+  Platform::MemoryVolumes volumes;
+  Platform::MemoryFirmware firmware;
+  Platform::SettingsRegistry registry;
+  Platform::MemoryFiles files;
+
+  // The disks the hardware offers now (exposed logical drives, HBA drives, namespaces, other
+  // adapters' disks), in configuration order.
+  std::vector<DiskRef> LiveDisks();
+  // The disks shown (since the last rescan) that still exist, by number.
   std::vector<DiskRef> Disks();
+  // A shown disk that still exists.
   std::optional<DiskRef> FindDisk(const std::string& key);
   DiskProfile ProfileOf(const DiskRef& d) const;
+  // Shows the disks the hardware offers now (new ones get the next number) and rebuilds the
+  // device tree and the volume list.
+  void Rescan();
+  // Builds the ROM image, the driver files and the hardware keys (once, at construction).
+  void BuildFixedServices();
+  // The adapter an open path names (SIZE_MAX when none).
+  std::size_t AdapterOfPath(const std::string& path) const;
 };
 
 // One I/O control being served.
@@ -72,6 +102,7 @@ struct Call {
   std::uint32_t code;
   std::vector<std::uint8_t> packet;   // the input, edited in place into the output
   std::uint32_t error = 0;            // Windows error when the control fails
+  std::uint32_t outLen = 0;           // the caller's output buffer size
 
   struct Begun {
     std::uint64_t sequence = 0;
@@ -107,5 +138,11 @@ bool ServeMiniport(Call& call);
 bool ServeScsiDirect(Call& call, const DiskRef& disk);
 bool ServeAtaDirect(Call& call, const DiskRef& disk);
 bool ServeRescan(Call& call);
+// Storage property queries, device number, geometry, length, drive layout (DiskIo.cpp).
+bool ServeDiskControl(Call& call, const DiskRef& disk);
+// Storage property queries on an adapter node.
+bool ServeAdapterControl(Call& call);
+// The disk extents of a volume node.
+bool ServeVolumeControl(Call& call, int volume);
 
 }  // namespace sim

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/src/BlockStore.h"
@@ -40,6 +41,13 @@ struct DriverInfo {
   std::string service;  // upper-case service name
   std::string name;     // driver (file) name
   std::string version;  // dotted version
+  std::string fileVersion;  // FileVersion of the driver file's version resource (empty: the version)
+};
+
+// What a CSMI controller-status query answers: 1 OK, 2 failed (with a code), 3 offline, 4 off.
+struct AdapterState {
+  std::uint32_t status = 1;
+  std::uint16_t failureCode = 0;
 };
 
 // A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
@@ -56,7 +64,7 @@ struct Drive {
   bool failed = false;
   std::uint8_t temperature = 30;
   std::uint16_t index = 0;     // controller drive index (RAID)
-  std::uint8_t phy = 0;        // phy it hangs on (HBA or expander)
+  std::uint8_t phy = 0;        // phy it hangs on (HBA or expander); IDE: the channel
   BlockStore media;
 };
 
@@ -79,6 +87,7 @@ struct LogicalDrive {
   std::string label;
   Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
   bool exposed = true;                     // the operating system shows it as a disk
+  bool external = false;                   // reported as an external logical device
   std::uint8_t unitStatus = 0;             // LOGICAL_DRIVE_STATUS bUnitStatus
   BlockStore data;
 };
@@ -105,6 +114,16 @@ struct ScsiAddress {
   std::uint8_t bus = 0, target = 0, lun = 0;
 };
 
+// A device the controller's physical report lists besides drives and SEPs.
+struct ReportedDevice {
+  enum class Kind : std::uint8_t { Tape, Expander, ExternalController, Other };
+  Kind kind = Kind::Tape;
+  std::uint16_t index = 0;       // controller index (bus and target of its LUN address)
+  std::uint8_t number = 0;       // external controller: its entry number (LUN byte 0)
+  std::uint8_t deviceType = 0;   // Other: the raw device type
+  bool masked = false;           // addressing bits set (not a device reported here)
+};
+
 // A RAID controller and its firmware state.
 struct Controller {
   std::string id;
@@ -123,6 +142,9 @@ struct Controller {
   std::uint16_t maxPhysicalDrives = 128;
   ScsiAddress management;                   // SIS: the controller's management device
   std::uint32_t configurationSignature = 0;
+  std::uint32_t uiNumber = 0;               // the slot the firmware reports (0: none)
+  AdapterState state;
+  std::vector<ReportedDevice> devices;
   std::vector<std::unique_ptr<Drive>> drives;
   std::vector<Enclosure> enclosures;
   std::map<std::uint16_t, LogicalDrive> logicalDrives;
@@ -148,13 +170,20 @@ struct Controller {
 // An expander behind a host bus adapter, with its own drives and an optional SEP.
 struct Expander {
   std::string id;
-  std::uint8_t phy = 0;                    // adapter phy it hangs on
+  std::uint8_t phy = 0;                    // adapter phy it hangs on (the first of a wide port)
+  std::vector<std::uint8_t> adapterPhys;   // every adapter phy of its port; empty when cascaded
+  std::string parent;                      // cascaded: the expander it hangs on
+  std::uint8_t parentPhy = 0;              // cascaded: the parent's phy
+  bool fanout = false;                     // fanout (30h) rather than edge (20h)
+  std::vector<std::pair<std::uint8_t, std::string>> links;  // further cables: own phy -> expander id
   Bytes8 sasAddress{};
   std::uint8_t phyCount = 12;
   std::vector<std::unique_ptr<Drive>> drives;
   bool sep = false;
   Bytes8 sepSasAddress{};
   std::uint8_t sepPhy = 0;
+  // Phys that lead back up (to the adapter or the parent expander).
+  std::uint8_t UplinkCount() const { return adapterPhys.size() > 1 ? static_cast<std::uint8_t>(adapterPhys.size()) : 1; }
 };
 
 // A CSMI host bus adapter.
@@ -168,6 +197,8 @@ struct Hba {
   DriverInfo driver;
   Bytes8 sasAddress{};
   std::uint8_t phyCount = 8;
+  std::uint32_t uiNumber = 0;
+  AdapterState state;
   std::vector<std::unique_ptr<Drive>> drives;  // directly attached
   std::vector<std::unique_ptr<Expander>> expanders;
 };
@@ -188,10 +219,45 @@ struct NvmeDevice {
   DriverInfo driver;
   std::uint8_t temperature = 35;           // degrees Celsius
   std::uint8_t percentageUsed = 0;
+  std::uint32_t uiNumber = 0;
   std::vector<std::unique_ptr<Namespace>> namespaces;
 };
 
-enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme };
+// Any other storage adapter (an IDE controller with its channels, a software initiator, ...):
+// the operating system shows it and its disks; the library sends it no vendor commands.
+struct OtherAdapter {
+  std::string id;
+  std::vector<std::string> hardwareIds;    // empty: from the PCI identity
+  bool pciDevice = true;
+  PciIdentity pci;
+  DriverInfo driver;
+  std::string description;
+  std::string location;                    // empty: "PCI bus b, device d, function f" of a PCI device
+  std::uint32_t uiNumber = 0;
+  std::uint8_t ideChannels = 0;            // an IDE controller: its channels are the storage ports
+  std::vector<std::unique_ptr<Drive>> disks;  // IDE: Drive::phy is the channel
+};
+
+// A volume with its mount points, lying on extents of the disks.
+struct VolumeExtent {
+  std::string diskKey;                     // "<adapter>&<unit>"
+  std::uint64_t offset = 0;                // bytes
+  std::uint64_t length = 0;
+};
+struct Volume {
+  std::string name;                        // "\\?\Volume{...}\"
+  std::vector<std::string> mountPoints;
+  std::vector<VolumeExtent> extents;
+};
+
+// One row of the system ROM's IPL table.
+struct IplEntry {
+  std::uint16_t type = 0;
+  std::uint8_t bus = 0, device = 0, function = 0;
+  std::string description;
+};
+
+enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme, Other };
 
 // Everything the machine simulates.
 struct Hardware {
@@ -199,6 +265,11 @@ struct Hardware {
   std::vector<std::unique_ptr<Controller>> controllers;
   std::vector<std::unique_ptr<Hba>> hbas;
   std::vector<std::unique_ptr<NvmeDevice>> nvme;
+  std::vector<std::unique_ptr<OtherAdapter>> others;
+  std::vector<Volume> volumes;
+  bool cellPlatform = false;               // the ACPI tables name cells
+  std::vector<IplEntry> ipl;
+  bool iplSignature = true;                // the ROM image carries "$IPL"
 };
 
 }  // namespace sim

@@ -197,10 +197,12 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
       }
       break;
     }
-    case Code::kCsmiGetControllerStatus:
-      Put32(p, a + L::kCsmiStatusStatus, 1);  // OK
-      Put16(p, a + L::kCsmiStatusFailureCode, 0);
+    case Code::kCsmiGetControllerStatus: {
+      const AdapterState& state = c ? c->state : hba->state;
+      Put32(p, a + L::kCsmiStatusStatus, state.status);
+      Put16(p, a + L::kCsmiStatusFailureCode, state.failureCode);
       break;
+    }
     default:
       break;
   }
@@ -245,9 +247,10 @@ bool CsmiPhyInfo(Call& call, const L::SrbIoControl& h) {
         std::memcpy(e.attached.sasAddress, d->sasAddress.data(), 8);
       }
       for (const auto& x : hba->expanders) {
-        if (x->phy != phy) continue;
+        if (std::find(x->adapterPhys.begin(), x->adapterPhys.end(), phy) == x->adapterPhys.end()) continue;
         e.negotiatedLinkRate = 0x0A;
-        e.attached.deviceType = 0x20;
+        e.portIdentifier = x->adapterPhys.front();  // a wide port is one port
+        e.attached.deviceType = x->fanout ? 0x30 : 0x20;
         e.attached.targetPortProtocol = 0x02;
         std::memcpy(e.attached.sasAddress, x->sasAddress.data(), 8);
       }
@@ -699,6 +702,9 @@ bool ServeScsiDirect(Call& call, const DiskRef& disk) {
   }
   if (x.direction == DataDirection::In) CopyBytes(data, x.dataIn.data(), x.DataInCount());
   sptd.scsiStatus = x.scsiStatus;
+  sptd.pathId = disk.scsi.bus;
+  sptd.targetId = disk.scsi.target;
+  sptd.lun = disk.scsi.lun;
   sptd.dataTransferLength = x.direction == DataDirection::In ? x.DataInCount() : sptd.dataTransferLength;
   // The sense area lies inside the caller's structure; one that does not fit gets nothing.
   if (sptd.senseInfoLength > 0 && sptd.senseInfoOffset >= sizeof(L::ScsiPassThroughDirect) &&
@@ -759,6 +765,7 @@ bool ServeRescan(Call& call) {
   rec.device = "adapter";
   const Call::Begun b = call.Begin(rec);
   if (call.IoFault(b)) return false;
+  call.m.Rescan();
   call.End(b, Exchange{});
   return true;
 }

@@ -145,7 +145,9 @@ TEST_F(SimBmic, SetLogicalDriveConfigurationCreatesAndDeletes) {
   EXPECT_EQ(3u * 24, Be32(report.data, 0));
   EXPECT_EQ(5, report.data[8 + 2 * 24]);
   EXPECT_EQ(0x08, Bmic(false, 0x50, 0, 5, 1024).data[98]);
-  EXPECT_EQ(10u, machine_->Disks().size());  // one more OS disk
+  EXPECT_EQ(9u, machine_->Disks().size());  // the operating system sees it after a rescan
+  machine_->Rescan();
+  EXPECT_EQ(10u, machine_->Disks().size());
 
   // No assigned drives deletes it.
   Bytes none = config;

@@ -5,6 +5,13 @@
 #include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/TextHelpers.h"
 
+std::string StringFromFixedField(const char* characters, std::size_t width) {
+  if (!characters || width == 0) return std::string();
+  std::size_t n = 0;
+  while (n < width && characters[n] != '\0') ++n;
+  return std::string(characters, n);
+}
+
 void HexStringToBytes(const std::string& text, std::uint8_t* bytes, std::size_t n) {
   if (!bytes) return;
   const std::size_t count = std::min(n, text.size() / 2);

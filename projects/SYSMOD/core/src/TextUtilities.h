@@ -25,6 +25,10 @@ Iterator FindStringInList(Iterator first, Iterator last, const std::string& text
   return last;
 }
 
+// The characters up to the first zero byte or `width`, whichever comes first; empty for a null
+// pointer or a width of 0 (fixed-width text fields of device data).
+std::string StringFromFixedField(const char* characters, std::size_t width);
+
 // Decodes pairs of hexadecimal digits into at most `n` bytes (an odd last digit is ignored;
 // bytes beyond the pairs are left as they were). A null output does nothing.
 void HexStringToBytes(const std::string& text, std::uint8_t* bytes, std::size_t n);

@@ -4,15 +4,17 @@
 
 #include "SYSMOD/core/src/CommandRequests.h"
 #include "SYSMOD/core/src/CommandRouting.h"
+#include "SYSMOD/core/src/AdapterDiscovery.h"
+#include "SYSMOD/core/src/OsDisks.h"
+#include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/src/SisInterface.h"
 
 namespace {
 
 namespace Cmd = Interface::SysMod::Command;
+namespace Disc = Interface::SysMod::Discovery;
 
-// The operating-system interface's entry points. The discovery queries that the cache keeps per
-// controller come from the discovery part of the interface; until a back end offers them they
-// find nothing.
+// The operating-system interface's entry points, the sends and the discovery queries alike.
 class OperatingSystem final : public SysModTransport {
 public:
     bool SendBmic(const std::string& path, Cmd::BMICRequest& request) override { return Cmd::SendBmic(path, request); }
@@ -29,13 +31,25 @@ public:
     bool MiniportControl(const std::string& path, std::uint8_t code) override {
         return Cmd::ResetController(path, code);
     }
-    void DiscoverStorageAdapters(AddressList&, AddressList&, AddressList&, AddressList&,
-                                 Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {}
-    void DiscoverUnmaskedPhysicalDevices(const std::string&, PhysicalDeviceMap& devices) override { devices.Clear(); }
-    void DiscoverLogicalDevices(const std::string&, AddressList&, LogicalDeviceMap&) override {}
-    void DiscoverAdapterChildren(const std::string&, AddressList&) override {}
-    bool LogicalDeviceAddressForNumber(const std::string&, std::uint16_t, LogicalDeviceMap&) override { return false; }
-    bool PhysicalDeviceAddressForIndex(const std::string&, std::uint16_t, AddressList&) override { return false; }
+    void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
+                                 Disc::StorageAdapterDiscoveryPredicate* predicate) override {
+        Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, predicate);
+    }
+    void DiscoverUnmaskedPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) override {
+        Disc::DiscoverUnmaskedPhysicalDevices(path, devices);
+    }
+    void DiscoverLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers) override {
+        Disc::DiscoverLogicalDevices(path, addresses, numbers);
+    }
+    void DiscoverAdapterChildren(const std::string& path, AddressList& children) override {
+        Disc::DiscoverAdapterChildren(path, children);
+    }
+    bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number, LogicalDeviceMap& numbers) override {
+        return Disc::LogicalDeviceAddressForNumber(path, number, numbers);
+    }
+    bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) override {
+        return Disc::PhysicalDeviceAddressForIndex(path, index, list);
+    }
 };
 
 std::atomic<SysModTransport*>& Installed() {

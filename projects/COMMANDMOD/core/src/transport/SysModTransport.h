@@ -4,7 +4,7 @@
 //
 // Every downward call of the command cache and the concrete transports goes through the
 // installed SysModTransport. By default that is the operating-system interface itself (its
-// discovery queries find nothing until the interface's discovery part is wired in); tests
+// sends and its discovery: AdapterDiscovery.h, OsDisks.h, PhysicalDeviceDiscovery.h); tests
 // install a scripted stand-in for their scope with ScopedSysModTransport, so nothing above the
 // seam needs the simulator or a device back end.
 //

@@ -1,0 +1,58 @@
+// ConfigManager: the operating system's device configuration as discovery reads it: the present
+// device interfaces of the storage-port and disk classes, the device node behind each interface
+// (found by its instance identifier), the nodes' properties, and the node tree (parent, first
+// child, next sibling). Texts are UTF-8; instance identifiers compare without regard to case.
+//
+// A node is a small number valid while the configuration it came from stands; 0 names no node.
+// Every query answers false when the node or property does not exist, so a caller shrinks its
+// answer instead of failing.
+//
+// Thread-safety: implementations must accept calls from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Platform {
+
+using DevNode = std::uint32_t;
+inline constexpr DevNode kNoDevNode = 0;
+
+// Device-interface classes discovery lists.
+enum class InterfaceClass : std::uint8_t { StoragePort, Disk };
+
+// Text properties of a device node.
+enum class NodeProperty : std::uint8_t {
+  InstanceId,           // the node's device instance identifier
+  HardwareIds,          // a list; the first entry is the most specific
+  Service,              // the driver's service name
+  LocationInformation,  // e.g. "PCI bus 3, device 0, function 0" or "Channel 1"
+  Description,          // device description
+  DriverVersion,        // dotted driver version
+};
+
+class ConfigManager {
+ public:
+  virtual ~ConfigManager() = default;
+
+  // Paths of the present interfaces of a class, in the system's order.
+  virtual std::vector<std::string> PresentInterfaces(InterfaceClass cls) = 0;
+  // The instance identifier of the node that exposes an interface.
+  virtual bool InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) = 0;
+  // Locates a node by instance identifier.
+  virtual bool LocateNode(const std::string& instanceId, DevNode& node) = 0;
+  // A property's strings (one for every property but HardwareIds).
+  virtual bool NodeStrings(DevNode node, NodeProperty property, std::vector<std::string>& values) = 0;
+  // The node's UI number (the slot number the firmware reports).
+  virtual bool NodeUiNumber(DevNode node, std::uint32_t& number) = 0;
+  // Relations in the node tree.
+  virtual bool Parent(DevNode node, DevNode& parent) = 0;
+  virtual bool FirstChild(DevNode node, DevNode& child) = 0;
+  virtual bool NextSibling(DevNode node, DevNode& sibling) = 0;
+
+  // The first string of a property; false when it has none.
+  bool NodeText(DevNode node, NodeProperty property, std::string& value);
+};
+
+}  // namespace Platform

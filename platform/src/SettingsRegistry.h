@@ -1,0 +1,58 @@
+// SettingsRegistry: the Registry that serves as the default and that back ends extend. Settings
+// live in memory and, when a directory is set, in the file <directory>/kvt-settings: read on
+// first use, rewritten whole on every change through a temporary file that is flushed and then
+// renamed over the old one, so a crash leaves the old file or the new one, never a mix. Hardware
+// keys are whatever the owner added (AddHardwareKey); a plain machine has none.
+//
+// File format: one setting per line, "key<TAB>name<TAB>value", with backslash, tab, CR and LF in
+// each part written as \\, \t, \r, \n. Lines that do not parse are skipped.
+//
+// Thread-safety: all members may be called from several threads; one mutex guards the state.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/src/Registry.h"
+
+namespace Platform {
+
+class SettingsRegistry final : public Registry {
+ public:
+  // Settings kept in `directory` (empty: in memory only).
+  explicit SettingsRegistry(std::string directory = std::string());
+
+  // Switches to another directory (empty: memory only); the settings are read from it on next use.
+  void SetDirectory(const std::string& directory);
+  std::string Directory() const;
+  // The settings file of the directory.
+  std::string FilePath() const;
+  // Adds a hardware key and every key above it.
+  void AddHardwareKey(const std::string& path);
+
+  bool HardwareKeyExists(const std::string& path) override;
+  std::uint32_t EnumHardwareSubKey(const std::string& path, std::uint32_t index, std::uint32_t maxNameChars,
+                                   std::string& name) override;
+  bool GetSetting(const std::string& key, const std::string& name, std::string& value) override;
+  bool SetSetting(const std::string& key, const std::string& name, const std::string& value) override;
+  bool DeleteSetting(const std::string& key, const std::string& name) override;
+
+ private:
+  using SettingKey = std::pair<std::string, std::string>;  // lower-case key, name
+  void LoadLocked();
+
+  mutable std::mutex mutex_;
+  std::string directory_;
+  bool loaded_ = false;
+  std::map<SettingKey, std::pair<std::string, std::string>> settings_;  // -> (key as given, value)
+  std::map<std::string, std::string> hardwareKeys_;                     // lower-case path -> as given
+};
+
+// The settings directory of the process: KVT_SETTINGS_DIR, else /var/lib/kvt.
+std::string DefaultSettingsDirectory();
+
+}  // namespace Platform
