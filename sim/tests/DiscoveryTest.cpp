@@ -14,6 +14,7 @@
 #include "SYSMOD/core/src/AdapterDiscovery.h"
 #include "SYSMOD/core/src/CommandRouting.h"
 #include "SYSMOD/core/src/DeviceAddress.h"
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "SYSMOD/core/src/OsDisks.h"
 #include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/src/SystemRomBootTable.h"
@@ -528,6 +529,10 @@ TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
 
   records.Clear();
   EXPECT_EQ(0u, Disc::ReadDriveLayout(*std::next(disks.begin(), 2), records));  // raw
+
+  // The command layer's partition list reaches the same records through its default transport.
+  EXPECT_EQ(2u, DiskPartitionList(*disks.begin()).Count());
+  EXPECT_EQ(0u, DiskPartitionList(*std::next(disks.begin(), 2)).Count());
 
   // The namespace: its EUI-64 and its 4096-byte blocks.
   AddressList nv;

@@ -50,6 +50,9 @@ public:
     bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) override {
         return Disc::PhysicalDeviceAddressForIndex(path, index, list);
     }
+    void ReadDriveLayout(const std::string& path, DiskPartitionRecords& partitions) override {
+        Disc::ReadDriveLayout(path, partitions);
+    }
 };
 
 std::atomic<SysModTransport*>& Installed() {

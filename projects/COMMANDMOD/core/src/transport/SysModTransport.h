@@ -16,6 +16,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
+#include "SYSMOD/core/src/OsDisks.h"
 
 namespace Interface::SysMod::Command {
 struct BMICRequest;
@@ -39,17 +40,7 @@ using PhysicalDeviceMap = Common::map<std::uint16_t, AddressList>;
 using LogicalDeviceMap = Common::map<std::uint16_t, std::string>;
 
 // One partition of a disk as the drive-layout query reports it.
-struct DiskPartitionRecord {
-    std::string style;          // "MBR", "GPT" or "UNKNOWN"
-    std::string partitionId;    // GPT: 32 upper-case hex digits in memory order; empty for MBR
-    std::string partitionType;  // GPT: the type identifier the same way; empty for MBR
-    std::uint32_t number = 0;
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-    std::string name;           // GPT partition name
-    bool dynamic = false;       // a logical-disk-manager partition
-    std::string volumes;        // volume path names of the partition, ","-joined
-};
+using DiskPartitionRecord = Interface::SysMod::Discovery::VolumeExtentRecord;
 using DiskPartitionRecords = Common::list<DiskPartitionRecord>;
 
 class SysModTransport {
@@ -87,11 +78,8 @@ public:
                                                LogicalDeviceMap& numbers) = 0;
     // Appends the address of the controller's physical device with that index; true when added.
     virtual bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) = 0;
-    // Appends the partitions of a disk (none until the interface's discovery part offers them).
-    virtual void ReadDriveLayout(const std::string& path, DiskPartitionRecords& partitions) {
-        (void)path;
-        (void)partitions;
-    }
+    // Appends the partitions of a disk, with their mount points.
+    virtual void ReadDriveLayout(const std::string& path, DiskPartitionRecords& partitions) = 0;
 };
 
 // The installed transport (the operating-system interface unless a test installed its own).
