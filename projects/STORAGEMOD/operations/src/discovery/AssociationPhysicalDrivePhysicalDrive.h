@@ -1,5 +1,5 @@
-// Operations::AssociationPhysicalDrivePhysicalDrive: links a physical drive to related physical
-// drives (spares and the drives they cover).
+// Operations::AssociationPhysicalDrivePhysicalDrive: links a physical drive to the physical drives
+// related to it.
 //
 // Association operation (kind 3); action mask 7: it runs in the association pass of a
 // reenumeration. It searches the tree for partners of type ATTR_VALUE_TYPE_PHYSICAL_DRIVE. It
