@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; then the device tree's concurrency tests under ThreadSanitizer.
+# every test; then the device tree's concurrency and poller tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" asan
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
-# The device tree's concurrency tests once more under ThreadSanitizer (only that test binary).
+# The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer (only
+# that test binary).
 bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
-  "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*'
+  "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*'

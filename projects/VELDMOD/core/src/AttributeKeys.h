@@ -104,3 +104,16 @@ inline constexpr char ATTR_NAME_SLOT[] = "ATTR_NAME_SLOT";
 inline constexpr char OPERATION_DEVICE_INTERFACE[] = "OPERATION_DEVICE_INTERFACE";
 
 #undef KVT_CORE_KEY
+
+// Tree-change events and their subscription options.
+inline constexpr char ATTR_NAME_POLL_INTERVAL_DELAY[] = "ATTR_NAME_POLL_INTERVAL_DELAY";
+inline constexpr char ATTR_NAME_EVENT_TIME_STAMP[] = "ATTR_NAME_EVENT_TIME_STAMP";
+inline constexpr char ATTR_NAME_EVENT_QUALIFIER[] = "ATTR_NAME_EVENT_QUALIFIER";
+inline constexpr char ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE[] = "ATTR_VALUE_EVENT_QUALIFIER_NEW_DEVICE";
+inline constexpr char ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE[] = "ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE";
+inline constexpr char ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE[] = "ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE";
+inline constexpr char ATTR_NAME_ATTR_NAME[] = "ATTR_NAME_ATTR_NAME";
+inline constexpr char ATTR_NAME_OLD_VALUE[] = "ATTR_NAME_OLD_VALUE";
+inline constexpr char ATTR_NAME_NEW_VALUE[] = "ATTR_NAME_NEW_VALUE";
+// The registry name of the library's tree-change event source.
+inline constexpr char EVENT_SOURCE_VELDMOD_TREE_DELTA[] = "EVENT_SOURCE_VELDMOD_TREE_DELTA";

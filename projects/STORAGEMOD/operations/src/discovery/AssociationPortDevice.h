@@ -1,0 +1,26 @@
+// Operations::AssociationPortDevice: links a port to the devices attached to it.
+//
+// Association operation (kind 3); action mask 7: it runs in the association pass of a
+// reenumeration. Its partners are of several types (empty partner type). It visits every device
+// class itself. Its body is still to come; until then it answers as Operations::NotYetBuilt
+// describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+namespace Operations {
+
+class AssociationPortDevice : public Core::DeviceAssociationOperation {
+public:
+    // Partner type empty.
+    AssociationPortDevice();
+    ~AssociationPortDevice() override;
+
+    const char* GetName() const override { return OPERATION_ASSOCIATION_PORT_DEVICE; }
+    Core::OperationReturn visit(Core::Device& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,121 @@
+#include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
+
+#include "COMMON/src/TextHelpers.h"
+
+namespace {
+
+struct Mask {
+    std::mutex mutex;
+    std::string type = ATTR_VALUE_MASK_TYPE_DISABLED;
+    Common::StringList names{false};
+};
+
+Mask& TheMask() {
+    static Mask mask;
+    return mask;
+}
+
+// The first row whose name is name; null for the empty name or when none has it.
+const ControllerIdentity* FindByName(const std::string& name) {
+    if (name.empty()) return nullptr;
+    for (const ControllerIdentity* row = ControllerIdentityTable::Rows(); row->vendorId != 0; ++row)
+        if (row->name == name) return row;
+    return nullptr;
+}
+
+}  // namespace
+
+std::uint32_t ControllerIdentityTable::ParsePciIdentity(const std::string& text) {
+    unsigned int value = 0;
+    Common::ParseUInt32(value, text);
+    return value;
+}
+
+bool ControllerIdentityTable::FindNameByIds(const std::string& subsystemIdentity, const std::string& deviceIdentity,
+                                            std::string& name) {
+    if (subsystemIdentity.empty()) return false;
+    const std::uint32_t subsystem = ParsePciIdentity(subsystemIdentity);
+    const std::uint32_t device = ParsePciIdentity(deviceIdentity);
+    const auto vendorId = static_cast<std::uint16_t>(device >> 16);
+    const auto deviceId = static_cast<std::uint16_t>(device & 0xFFFF);
+    const auto subsystemVendorId = static_cast<std::uint16_t>(subsystem >> 16);
+    const auto subsystemDeviceId = static_cast<std::uint16_t>(subsystem & 0xFFFF);
+    for (const ControllerIdentity* row = Rows(); row->vendorId != 0; ++row) {
+        if (row->vendorId == vendorId && row->deviceId == deviceId && row->subsystemVendorId == subsystemVendorId &&
+            (row->anySubsystemDevice == 1 || row->subsystemDeviceId == subsystemDeviceId)) {
+            name = row->name;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ControllerIdentityTable::FindFamilyByName(const std::string& name, std::string& family) {
+    const ControllerIdentity* row = FindByName(name);
+    if (row) family = row->family;
+    return row != nullptr;
+}
+
+bool ControllerIdentityTable::FindOemIdByName(const std::string& name, std::string& oemId) {
+    const ControllerIdentity* row = FindByName(name);
+    if (row) oemId = row->oemId;
+    return row != nullptr;
+}
+
+Common::list<std::string> ControllerIdentityTable::OfferedNames() {
+    Common::list<std::string> names;
+    for (const ControllerIdentity* row = Rows(); row->vendorId != 0; ++row) names.PushBack(row->name);
+    return names;
+}
+
+Common::map<std::string, std::string>& ControllerNamesByPciId() {
+    static Common::map<std::string, std::string> names;
+    return names;
+}
+
+Common::map<std::string, std::string>& ControllerFamiliesByName() {
+    static Common::map<std::string, std::string> families;
+    return families;
+}
+
+Common::map<std::string, std::string>& ControllerOemIdsByName() {
+    static Common::map<std::string, std::string> oemIds;
+    return oemIds;
+}
+
+std::mutex& ControllerIdentityMapsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string AllowedControllerMask::GetMaskType() {
+    Mask& mask = TheMask();
+    std::lock_guard<std::mutex> lock(mask.mutex);
+    return mask.type;
+}
+
+Common::StringList AllowedControllerMask::GetNames() {
+    Mask& mask = TheMask();
+    std::lock_guard<std::mutex> lock(mask.mutex);
+    return mask.names;
+}
+
+void AllowedControllerMask::Set(const std::string& maskType, const Common::list<std::string>& names) {
+    Mask& mask = TheMask();
+    std::lock_guard<std::mutex> lock(mask.mutex);
+    mask.type = maskType;
+    mask.names.Clear();
+    for (const std::string& name : names) mask.names.InsertIfAbsent(name);
+}
+
+void AllowedControllerMask::Reset() { Set(ATTR_VALUE_MASK_TYPE_DISABLED, Common::list<std::string>()); }
+
+bool AllowedControllerMask::IsAllowed(const std::string& name) {
+    Mask& mask = TheMask();
+    std::lock_guard<std::mutex> lock(mask.mutex);
+    if (mask.type == ATTR_VALUE_MASK_TYPE_ENABLED) return mask.names.Contains(name);
+    if (mask.type == ATTR_VALUE_MASK_TYPE_DISABLED) return !mask.names.Contains(name);
+    return false;
+}
+
+bool IsControllerNameAllowed(const std::string& name) { return AllowedControllerMask::IsAllowed(name); }

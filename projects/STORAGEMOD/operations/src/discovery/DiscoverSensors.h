@@ -1,0 +1,30 @@
+// Operations::DiscoverSensors: finds the temperature sensors of an array controller.
+//
+// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
+// serves Schema::ArrayController only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class DiscoverSensors : public Schema::VisitorArrayController,
+                        public Core::DeviceOperation {
+public:
+    // Action mask 7.
+    DiscoverSensors();
+    ~DiscoverSensors() override;
+
+    const char* GetName() const override { return OPERATION_DISCOVER_SENSORS; }
+    int GetKind() const override { return KIND_DISCOVERY; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+}  // namespace Operations

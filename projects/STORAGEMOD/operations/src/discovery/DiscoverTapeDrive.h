@@ -1,0 +1,32 @@
+// Operations::DiscoverTapeDrive: finds the tape drives of a controller or drive cage.
+//
+// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
+// serves Schema::ArrayController, Schema::DriveCage only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class DiscoverTapeDrive : public Schema::VisitorArrayController,
+                          public Schema::VisitorDriveCage,
+                          public Core::DeviceOperation {
+public:
+    // Action mask 7.
+    DiscoverTapeDrive();
+    ~DiscoverTapeDrive() override;
+
+    const char* GetName() const override { return OPERATION_DISCOVER_TAPE_DRIVES; }
+    int GetKind() const override { return KIND_DISCOVERY; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::DriveCage& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,30 @@
+// Operations::SendSMPCommand: sends a caller-given SMP request to an expander (pass-through).
+//
+// Read operation (kind 0); action mask 0: no reenumeration pass runs it, it runs only when
+// performed on request. It serves Schema::Expander only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class SendSMPCommand : public Schema::VisitorExpander,
+                       public Core::DeviceOperation {
+public:
+    // Action mask 0.
+    SendSMPCommand();
+    ~SendSMPCommand() override;
+
+    const char* GetName() const override { return OPERATION_SEND_SMP_COMMAND; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Expander& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,13 @@
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteSetCapabilityMask::WriteSetCapabilityMask() : Core::DeviceOperation(7) {}
+
+WriteSetCapabilityMask::~WriteSetCapabilityMask() = default;
+
+Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+
+}  // namespace Operations

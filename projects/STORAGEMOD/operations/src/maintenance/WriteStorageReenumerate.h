@@ -1,0 +1,28 @@
+// Operations::WriteStorageReenumerate: reenumerates a controller's subtree on request.
+//
+// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
+// 7). It visits every device class itself. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteStorageReenumerate : public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    // Action mask 7.
+    WriteStorageReenumerate();
+    ~WriteStorageReenumerate() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_REENUMERATE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(Core::Device& device) override;
+};
+
+}  // namespace Operations

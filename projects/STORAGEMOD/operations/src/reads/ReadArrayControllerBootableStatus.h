@@ -1,0 +1,31 @@
+// Operations::ReadArrayControllerBootableStatus: reads whether an array controller is the boot
+// controller.
+//
+// Read operation (kind 0); action mask 7: it runs in the top-down pass of a reenumeration. It
+// serves Schema::ArrayController only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class ReadArrayControllerBootableStatus : public Schema::VisitorArrayController,
+                                          public Core::DeviceOperation {
+public:
+    // Action mask 7.
+    ReadArrayControllerBootableStatus();
+    ~ReadArrayControllerBootableStatus() override;
+
+    const char* GetName() const override { return OPERATION_READ_ARRAY_CONTROLLER_BOOTABLE_STATUS; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+}  // namespace Operations

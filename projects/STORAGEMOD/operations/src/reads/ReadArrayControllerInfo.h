@@ -1,0 +1,32 @@
+// Operations::ReadArrayControllerInfo: reads an array controller's identity, settings and state.
+//
+// Read operation (kind 0); action mask 15: it runs in the top-down pass and again in the bottom-up
+// pass. It serves Schema::ArrayController only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// Operations::NotYetBuilt describes.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+#pragma once
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class ReadArrayControllerInfo : public Schema::VisitorArrayController,
+                                public Core::CapabilityPublisher,
+                                public Core::DeviceOperation {
+public:
+    // Action mask 15.
+    ReadArrayControllerInfo();
+    ~ReadArrayControllerInfo() override;
+
+    const char* GetName() const override { return OPERATION_READ_ARRAY_CONTROLLER_INFO; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,95 @@
+// Helpers of the storage operation tests: a device of any registered type, the names in a type's
+// prototype list, and a capture of the debug log.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
+#include "STORAGEMOD/schema/src/Array.h"
+#include "STORAGEMOD/schema/src/ArrayController.h"
+#include "STORAGEMOD/schema/src/DriveCage.h"
+#include "STORAGEMOD/schema/src/Expander.h"
+#include "STORAGEMOD/schema/src/HostBusAdapter.h"
+#include "STORAGEMOD/schema/src/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/MirrorGroup.h"
+#include "STORAGEMOD/schema/src/NonQuorvexPhysicalDrive.h"
+#include "STORAGEMOD/schema/src/ParityGroup.h"
+#include "STORAGEMOD/schema/src/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/Port.h"
+#include "STORAGEMOD/schema/src/RemoteVolume.h"
+#include "STORAGEMOD/schema/src/SEP.h"
+#include "STORAGEMOD/schema/src/Server.h"
+#include "STORAGEMOD/schema/src/StorageEnclosure.h"
+#include "STORAGEMOD/schema/src/StorageVolume.h"
+#include "STORAGEMOD/schema/src/TapeDrive.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace storagetest {
+
+// A new device of the class bound to type (the root: a new root); empty for an unknown type.
+inline Common::shared_ptr<Core::Device> MakeDevice(const std::string& type, const std::string& key = "1") {
+    using Ptr = Common::shared_ptr<Core::Device>;
+    if (type == ATTR_VALUE_TYPE_MOD_ROOT) return Schema::ModRoot::Create();
+    if (type == ATTR_VALUE_TYPE_ARRAY) return Ptr(new Schema::Array(key));
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) return Ptr(new Schema::ArrayController(key));
+    if (type == ATTR_VALUE_TYPE_DRIVE_CAGE) return Ptr(new Schema::DriveCage(key));
+    if (type == ATTR_VALUE_TYPE_EXPANDER) return Ptr(new Schema::Expander(key));
+    if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) return Ptr(new Schema::LogicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_MIRROR_GROUP) return Ptr(new Schema::MirrorGroup(key));
+    if (type == ATTR_VALUE_TYPE_PARITY_GROUP) return Ptr(new Schema::ParityGroup(key));
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) return Ptr(new Schema::PhysicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_TAPE_DRIVE) return Ptr(new Schema::TapeDrive(key));
+    if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) return Ptr(new Schema::NonQuorvexPhysicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_PORT) return Ptr(new Schema::Port(key));
+    if (type == ATTR_VALUE_TYPE_SEP) return Ptr(new Schema::SEP(key));
+    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) return Ptr(new Schema::StorageEnclosure(key));
+    if (type == ATTR_VALUE_TYPE_HBA) return Ptr(new Schema::HostBusAdapter(key));
+    if (type == ATTR_VALUE_TYPE_STORAGE_VOLUME) return Ptr(new Schema::StorageVolume(key));
+    if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Ptr(new Schema::RemoteVolume(key));
+    if (type == ATTR_VALUE_TYPE_SERVER) return Ptr(new Schema::Server(key));
+    return Ptr();
+}
+
+// Operation names in the type's prototype list, in order.
+inline std::vector<std::string> PrototypeNames(const std::string& type) {
+    std::vector<std::string> names;
+    if (Core::OperationList* list = Core::DeviceOperationRegistration::FindPrototypeList(type))
+        for (const auto& operation : *list) names.push_back(operation->GetNameText());
+    return names;
+}
+
+// Collects what the debug log writes in its lifetime (categories of mask), without time stamps.
+class LogCapture {
+public:
+    explicit LogCapture(int mask) : stream_(std::make_shared<Common::OutputStreamToBuffer>()) {
+        Common::DebugLog::ClearSinks();
+        Common::DebugLog::Resume();
+        Common::DebugLog::AddSink(mask, Common::shared_ptr<Common::OutputStream>(stream_));
+    }
+    ~LogCapture() { Common::DebugLog::ClearSinks(); }
+    // The lines, each without its "[YYYY-MM-DD HH:MM:SS] " stamp.
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        const std::string all = stream_->GetString();
+        std::size_t start = 0;
+        while (start < all.size()) {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            if (line.size() >= 22 && line[0] == '[' && line[20] == ']') line = line.substr(22);
+            lines.push_back(line);
+            start = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    std::shared_ptr<Common::OutputStreamToBuffer> stream_;
+};
+
+}  // namespace storagetest

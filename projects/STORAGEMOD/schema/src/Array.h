@@ -1,0 +1,39 @@
+// Schema::Array: the device-tree node of a group of physical drives that holds logical drives.
+//
+// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY and takes its operations from the prototype
+// list of DeviceOperationRegistry<Schema::Array>; operations reach it through Schema::VisitorArray.
+// Until its own identity fields are built it is identified by a key text given at construction: two
+// devices are the same device when both are Schema::Array with equal keys, and its id text is the
+// parent's unique id, ",A:" and the key (without a parent, "A:" and the key).
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class Array : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Array>,
+              public DeviceOperationRegistry<Array> {
+public:
+    // Publishes the type; key identifies the device among its siblings.
+    explicit Array(const std::string& key = std::string());
+    // Same key and attributes; new mutex, no children (Clone).
+    Array(const Array& other);
+    ~Array() override;
+
+    const std::string& GetKey() const { return key_; }
+    std::string GetIdText() override;
+    bool IsSameDevice(Core::Device& other) override;
+    // Schema::VisitorArray's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::string key_;
+};
+
+}  // namespace Schema

@@ -1,0 +1,40 @@
+// Schema::ArrayController: the device-tree node of a RAID controller of the maker's families.
+//
+// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY_CONTROLLER and takes its operations from the
+// prototype list of DeviceOperationRegistry<Schema::ArrayController>; operations reach it through
+// Schema::VisitorArrayController. Until its own identity fields are built it is identified by a key
+// text given at construction: two devices are the same device when both are Schema::ArrayController
+// with equal keys, and its id text is the parent's unique id, ",AC:" and the key (without a parent,
+// "AC:" and the key).
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class ArrayController : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, ArrayController>,
+                        public DeviceOperationRegistry<ArrayController> {
+public:
+    // Publishes the type; key identifies the device among its siblings.
+    explicit ArrayController(const std::string& key = std::string());
+    // Same key and attributes; new mutex, no children (Clone).
+    ArrayController(const ArrayController& other);
+    ~ArrayController() override;
+
+    const std::string& GetKey() const { return key_; }
+    std::string GetIdText() override;
+    bool IsSameDevice(Core::Device& other) override;
+    // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::string key_;
+};
+
+}  // namespace Schema

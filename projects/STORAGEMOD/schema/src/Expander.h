@@ -1,0 +1,40 @@
+// Schema::Expander: the device-tree node of a SAS expander behind a controller or in an enclosure.
+//
+// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_EXPANDER and takes its operations from the
+// prototype list of DeviceOperationRegistry<Schema::Expander>; operations reach it through
+// Schema::VisitorExpander. Until its own identity fields are built it is identified by a key text
+// given at construction: two devices are the same device when both are Schema::Expander with equal
+// keys, and its id text is the parent's unique id, ",E:" and the key (without a parent, "E:" and
+// the key).
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class Expander : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Expander>,
+                 public DeviceOperationRegistry<Expander> {
+public:
+    // Publishes the type; key identifies the device among its siblings.
+    explicit Expander(const std::string& key = std::string());
+    // Same key and attributes; new mutex, no children (Clone).
+    Expander(const Expander& other);
+    ~Expander() override;
+
+    const std::string& GetKey() const { return key_; }
+    std::string GetIdText() override;
+    bool IsSameDevice(Core::Device& other) override;
+    // Schema::VisitorExpander's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::string key_;
+};
+
+}  // namespace Schema

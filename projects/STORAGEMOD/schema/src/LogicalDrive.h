@@ -1,0 +1,40 @@
+// Schema::LogicalDrive: the device-tree node of a logical drive (volume) of an array.
+//
+// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_LOGICAL_DRIVE and takes its operations from the
+// prototype list of DeviceOperationRegistry<Schema::LogicalDrive>; operations reach it through
+// Schema::VisitorLogicalDrive. Until its own identity fields are built it is identified by a key
+// text given at construction: two devices are the same device when both are Schema::LogicalDrive
+// with equal keys, and its id text is the parent's unique id, ",LD:" and the key (without a parent,
+// "LD:" and the key).
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class LogicalDrive : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, LogicalDrive>,
+                     public DeviceOperationRegistry<LogicalDrive> {
+public:
+    // Publishes the type; key identifies the device among its siblings.
+    explicit LogicalDrive(const std::string& key = std::string());
+    // Same key and attributes; new mutex, no children (Clone).
+    LogicalDrive(const LogicalDrive& other);
+    ~LogicalDrive() override;
+
+    const std::string& GetKey() const { return key_; }
+    std::string GetIdText() override;
+    bool IsSameDevice(Core::Device& other) override;
+    // Schema::VisitorLogicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::string key_;
+};
+
+}  // namespace Schema

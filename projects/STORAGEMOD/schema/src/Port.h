@@ -1,0 +1,39 @@
+// Schema::Port: the device-tree node of a connector of a controller.
+//
+// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_PORT and takes its operations from the prototype
+// list of DeviceOperationRegistry<Schema::Port>; operations reach it through Schema::VisitorPort.
+// Until its own identity fields are built it is identified by a key text given at construction: two
+// devices are the same device when both are Schema::Port with equal keys, and its id text is the
+// parent's unique id, ",P:" and the key (without a parent, "P:" and the key).
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <string>
+
+#include "STORAGEMOD/schema/src/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class Port : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Port>,
+             public DeviceOperationRegistry<Port> {
+public:
+    // Publishes the type; key identifies the device among its siblings.
+    explicit Port(const std::string& key = std::string());
+    // Same key and attributes; new mutex, no children (Clone).
+    Port(const Port& other);
+    ~Port() override;
+
+    const std::string& GetKey() const { return key_; }
+    std::string GetIdText() override;
+    bool IsSameDevice(Core::Device& other) override;
+    // Schema::VisitorPort's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::string key_;
+};
+
+}  // namespace Schema

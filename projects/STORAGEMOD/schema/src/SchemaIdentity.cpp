@@ -1,0 +1,13 @@
+#include "STORAGEMOD/schema/src/SchemaIdentity.h"
+
+#include "VELDMOD/core/src/Device.h"
+
+namespace Schema {
+
+std::string KeyedIdText(Core::Device& device, const char* code, const std::string& key) {
+    std::string id;
+    if (Common::shared_ptr<Core::Device> parent = device.GetParent()) id = parent->GetUniqueId() + ",";
+    return id.append(code).append(":").append(key);
+}
+
+}  // namespace Schema
