@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "sim/src/ControllerFirmware.h"
+#include "sim/src/ControllerReads.h"
+#include "sim/src/EnclosureServices.h"
 
 namespace sim {
 
@@ -34,7 +36,16 @@ DiskProfile DriveProfile(const Drive& d) {
   p.blockSize = d.blockSize;
   p.rpm = d.rpm;
   p.sata = IsSata(d.kind);
+  p.nvme = d.kind == DriveKind::NvmeSsd;
   p.temperature = d.temperature;
+  p.powerOnHours = d.powerOnHours;
+  p.percentageUsed = d.percentageUsed;
+  return p;
+}
+
+DiskProfile DriveProfile(Drive& d) {
+  DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
+  p.firmwareImage = &d.firmwareImage;
   return p;
 }
 
@@ -60,7 +71,9 @@ DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
   for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i) p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
   p.blocks = ns.blocks;
   p.blockSize = ns.blockSize;
+  p.nvme = true;
   p.temperature = n.temperature;
+  p.percentageUsed = n.percentageUsed;
   return p;
 }
 
@@ -109,7 +122,7 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
     }
     return t;
   }
-  if (const Enclosure* e = c.SepByIndex(index)) {
+  if (Enclosure* e = c.SepByIndex(index)) {
     t.kind = ControllerTarget::Kind::Sep;
     t.enclosure = e;
     t.name = "sep " + e->port + ":" + std::to_string(e->box);
@@ -127,10 +140,13 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
       return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
     case ControllerTarget::Kind::Physical:
       return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
-    case ControllerTarget::Kind::Sep:
-      return ExecuteDisk(EnclosureProfile(t.enclosure->model, t.enclosure->serial, t.enclosure->firmware,
-                                          t.enclosure->sasAddress),
-                         nullptr, x);
+    case ControllerTarget::Kind::Sep: {
+      std::vector<std::uint8_t> occupied;
+      for (const auto& d : c.drives) {
+        if (d->port == t.enclosure->port && d->box == t.enclosure->box) occupied.push_back(d->bay);
+      }
+      return ExecuteEnclosure(*t.enclosure, occupied, x);
+    }
     case ControllerTarget::Kind::None:
       x.answered = false;
       return;
@@ -169,7 +185,12 @@ HbaTarget ResolveSas(Hba& h, const Bytes8& sas) {
 void ExecuteOnHba(const HbaTarget& t, Exchange& x) {
   if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
   if (t.sepOf) {
-    return ExecuteDisk(EnclosureProfile("ZK EXPANDER SEP", t.sepOf->id, "0.10", t.sepOf->sepSasAddress), nullptr, x);
+    // Bay k of the expander card is the k-th phy after its uplinks.
+    std::vector<std::uint8_t> occupied;
+    for (const auto& d : t.sepOf->drives) {
+      if (d->phy >= t.sepOf->UplinkCount()) occupied.push_back(static_cast<std::uint8_t>(d->phy - t.sepOf->UplinkCount() + 1));
+    }
+    return ExecuteEnclosure(t.sepOf->sepUnit, occupied, x);
   }
   x.answered = false;
 }
@@ -316,12 +337,9 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], co
       const std::uint8_t lid = static_cast<std::uint8_t>(cdw10 & 0xFF);
       const std::uint32_t dwords = ((cdw10 >> 16) & 0xFFF) + 1;
       if (lid != 0x02) return kInvalidField;
-      std::vector<std::uint8_t> d(512, 0);
-      PutLe16(&d[1], static_cast<std::uint16_t>(273 + n.temperature));
-      d[3] = 100;
-      d[4] = 10;
-      d[5] = n.percentageUsed;
-      PutLe64(&d[128], 1200);          // power-on hours
+      // The health page as the catalogue lays it out; an NVMe device keeps its first 512 bytes.
+      std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed, 1200);
+      d.resize(512);
       d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
       dataIn = std::move(d);
       return 0;

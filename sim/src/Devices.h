@@ -18,6 +18,8 @@
 namespace sim {
 
 DiskProfile DriveProfile(const Drive& d);
+// The same, taking microcode downloads into the drive's firmware image.
+DiskProfile DriveProfile(Drive& d);
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
 DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
@@ -29,7 +31,7 @@ struct ControllerTarget {
   Kind kind = Kind::None;
   LogicalDrive* ld = nullptr;
   Drive* drive = nullptr;
-  const Enclosure* enclosure = nullptr;
+  Enclosure* enclosure = nullptr;
   std::string name;          // for the command log
 };
 

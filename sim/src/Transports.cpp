@@ -59,7 +59,11 @@ void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget) {
   rec.cdb = x.cdb;
   rec.direction = x.direction;
   if (bmicTarget) FillBmic(rec, x);
-  if (!rec.bmicOpcode && x.cdb.size() >= 15 && x.cdb[0] == 0x85) rec.ataCommand = x.cdb[14];
+  if (!rec.bmicOpcode && x.cdb.size() >= 15 && x.cdb[0] == 0x85) {
+    rec.ataCommand = x.cdb[14];
+    rec.ataFeatures = x.cdb[4];
+    rec.ataCount = x.cdb[6];
+  }
 }
 
 // Sense copied into a fixed area; the rest zeroed.
@@ -726,6 +730,8 @@ bool ServeAtaDirect(Call& call, const DiskRef& disk) {
   rec.transport = Transport::AtaDirect;
   rec.device = "disk " + disk.unit;
   rec.ataCommand = apt.currentTaskFile[6];
+  rec.ataFeatures = apt.currentTaskFile[0];
+  rec.ataCount = apt.currentTaskFile[1];
   rec.direction = (apt.ataFlags & L::kAtaFlagDataIn) ? DataDirection::In
                   : (apt.ataFlags & L::kAtaFlagDataOut) ? DataDirection::Out
                                                         : DataDirection::None;
@@ -741,19 +747,21 @@ bool ServeAtaDirect(Call& call, const DiskRef& disk) {
   if (rec.direction == DataDirection::Out) out.assign(data, data + apt.dataTransferLength);
   std::vector<std::uint8_t> in;
   std::uint8_t regs[8] = {};
+  std::uint8_t high[8] = {};
   Exchange x;
   if (b.hit && (b.hit->rule.action == FaultAction::Reject || b.hit->rule.action == FaultAction::CheckCondition ||
                 b.hit->rule.action == FaultAction::CommandStatus)) {
     regs[0] = 0x04;
     regs[6] = 0x51;
   } else {
-    ExecuteAta(profile, apt.previousTaskFile, apt.currentTaskFile, out, in, regs);
+    ExecuteAta(profile, apt.previousTaskFile, apt.currentTaskFile, out, in, regs, high);
     x.dataIn = std::move(in);
     x.room = apt.dataTransferLength;
     PostFault(b.hit, x);
   }
   if (rec.direction == DataDirection::In) CopyBytes(data, x.dataIn.data(), std::min<std::size_t>(x.DataInCount(), apt.dataTransferLength));
   std::memcpy(apt.currentTaskFile, regs, 8);
+  std::memcpy(apt.previousTaskFile, high, 8);
   L::Store(p.data(), 0, apt);
   call.End(b, x);
   return true;
