@@ -556,7 +556,9 @@ class Compiler {
       e.model = "ZK BACKPLANE";
       e.firmware = "0.12";
       if (!r_.Object(ej, at, {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware", "powerSupplies",
-                              "failedPowerSupplies", "temperature", "fanStatus", "temperatureStatus", "comment"}) ||
+                              "failedPowerSupplies", "temperature", "fanStatus", "temperatureStatus", "expander",
+                              "comment"}) ||
+          !r_.Boolean(ej, at, "expander", e.expander) ||
           !r_.Text(ej, at, "port", e.port, true, 8) || !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
           !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
           !r_.Num(ej, at, "fans", e.fans, false, 0, 16) || !r_.Text(ej, at, "model", e.model, false, 16) ||
@@ -575,6 +577,19 @@ class Compiler {
         e.sasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x8000 + i), 0x20);
       }
       c->enclosures.push_back(e);
+    }
+    // The cages' expanders, reported after the SEPs.
+    for (std::size_t i = 0; i < c->enclosures.size(); ++i) {
+      Enclosure& e = c->enclosures[i];
+      if (!e.expander) continue;
+      const std::string at = Reader::At(Reader::At(path, "enclosures"), i);
+      if (nextIndex >= c->maxPhysicalDrives) return r_.Fail(at, "no device index left for the enclosure's expander");
+      e.expanderSasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x8400 + i), 0x30);
+      ReportedDevice d;
+      d.kind = ReportedDevice::Kind::Expander;
+      d.index = nextIndex++;
+      d.sasAddress = e.expanderSasAddress;
+      c->devices.push_back(d);
     }
     for (const auto& d : c->drives) {
       for (const Enclosure& e : c->enclosures) {
@@ -1104,6 +1119,11 @@ class Compiler {
         d.index = nextIndex;
         if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF)) return false;
         if (c.DriveByIndex(d.index) || c.SepByIndex(d.index)) return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
+        for (const ReportedDevice& other : c.devices) {
+          if (other.kind != ReportedDevice::Kind::ExternalController && other.index == d.index) {
+            return r_.Fail(Reader::At(at, "index"), "index used by another device");
+          }
+        }
         nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
       }
       c.devices.push_back(d);

@@ -7,6 +7,7 @@
 #include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
 #include "sim/src/ControllerReads.h"
+#include "sim/src/Devices.h"
 #include "sim/src/ScsiDisk.h"
 #include "sim/src/StructureEncoder.h"
 
@@ -628,6 +629,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress},
     {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
+    // SMP to a cage's expander, wrapped (Devices.cpp).
+    {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
 };
 
 // LUN reports: C3h physical devices, C2h (C4h on SIS) logical devices. Byte 1 = 02h (physical) or
@@ -673,7 +676,8 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
         case ReportedDevice::Kind::Other: break;
       }
       if (r.masked) lun[3] |= 0x01;
-      add(lun, kNoId, 8, type, flags);
+      const bool named = std::any_of(r.sasAddress.begin(), r.sasAddress.end(), [](std::uint8_t b) { return b != 0; });
+      add(lun, named ? r.sasAddress.data() : kNoId, 8, type, flags);
     }
   } else {
     for (const auto& [n, ld] : c.logicalDrives) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/src/WinIoLayouts.h"
 #include "sim/src/ControllerFirmware.h"
 #include "sim/src/ControllerReads.h"
 #include "sim/src/EnclosureServices.h"
@@ -202,59 +203,91 @@ Expander* FindExpander(Hba& h, const Bytes8& sas) {
   return nullptr;
 }
 
-bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>& request,
-                std::vector<std::uint8_t>& response) {
+SmpExpander ExpanderView(const Hba& h, const Expander& e) {
+  SmpExpander v;
+  v.sasAddress = e.sasAddress;
+  v.phys.resize(e.phyCount);
+  auto expander = [](const Expander& x) { return SmpPhy{static_cast<std::uint8_t>(x.fanout ? 0x30 : 0x20), 0x00, 0x02, x.sasAddress, false}; };
+  const Expander* parent = nullptr;
+  for (const auto& x : h.expanders) {
+    if (x->id == e.parent) parent = x.get();
+  }
+  for (std::uint8_t phy = 0; phy < e.phyCount; ++phy) {
+    SmpPhy& p = v.phys[phy];
+    if (phy < e.UplinkCount()) {
+      // Up to the adapter (every phy of a wide port) or to the parent expander.
+      p = parent ? expander(*parent) : SmpPhy{0x10, 0x0E, 0x00, h.sasAddress, false};
+    } else if (e.sep && phy == e.sepPhy) {
+      p = SmpPhy{0x10, 0x00, 0x08, e.sepSasAddress, true};
+    } else {
+      for (const auto& d : e.drives) {
+        if (d->phy == phy) p = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
+      }
+      for (const auto& x : h.expanders) {
+        if (x->parent == e.id && x->parentPhy == phy) p = expander(*x);
+      }
+      for (const auto& [linkPhy, to] : e.links) {
+        for (const auto& x : h.expanders) {
+          if (linkPhy == phy && x->id == to) p = expander(*x);
+        }
+      }
+    }
+  }
+  return v;
+}
+
+Bytes8 ControllerSasAddress(const Controller& c) {
+  return Bytes8{0x50, 0x0C, 0x1A, 0x00, 0x7C, static_cast<std::uint8_t>(c.slot >> 8), static_cast<std::uint8_t>(c.slot), 0x00};
+}
+
+SmpExpander ExpanderView(const Controller& c, const Enclosure& e) {
+  constexpr std::uint8_t kUplinks = 4;
+  SmpExpander v;
+  v.sasAddress = e.expanderSasAddress;
+  v.phys.resize(kUplinks + e.bays + (e.sep ? 1u : 0u));
+  for (std::uint8_t phy = 0; phy < kUplinks; ++phy) v.phys[phy] = SmpPhy{0x10, 0x0E, 0x00, ControllerSasAddress(c), false};
+  for (const auto& d : c.drives) {
+    if (d->port != e.port || d->box != e.box || d->bay == 0 || d->bay > e.bays) continue;
+    v.phys[kUplinks + d->bay - 1u] = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
+  }
+  if (e.sep) v.phys.back() = SmpPhy{0x10, 0x00, 0x08, e.sasAddress, true};
+  return v;
+}
+
+const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas) {
+  for (const Enclosure& e : c.enclosures) {
+    if (e.expander && Equal(e.expanderSasAddress, sas)) return &e;
+  }
+  return nullptr;
+}
+
+bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& response) {
   const std::uint8_t function = request.size() > 1 ? request[1] : 0xFF;
   response.assign(4, 0);
   response[0] = 0x41;
   response[1] = function;
+  const auto phyCount = static_cast<std::uint8_t>(std::min<std::size_t>(e.phys.size(), 0xFF));
   if (function == 0x00) {  // REPORT GENERAL
     response.resize(32, 0);
-    response[9] = e.phyCount;
+    response[9] = phyCount;
     std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
   } else if (function == 0x10) {  // DISCOVER
     response.resize(64, 0);
     const std::uint8_t phy = request.size() > 9 ? request[9] : 0;
-    if (phy >= e.phyCount) {
+    if (phy >= phyCount) {
       response[2] = 0x10;  // phy does not exist
       return true;
     }
     response[9] = phy;
     std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
-    auto attach = [&](std::uint8_t type, std::uint8_t initiators, std::uint8_t targets, const Bytes8& sas) {
-      response[12] = type;
+    const SmpPhy& p = e.phys[phy];
+    if (p.deviceType != 0) {
+      response[12] = p.deviceType;
       response[13] = 0x0A;  // 6 Gbit/s
-      response[14] = initiators;
-      response[15] = targets;
-      std::copy(sas.begin(), sas.end(), response.begin() + 24);
-    };
-    auto expander = [&](const Expander& x) { attach(x.fanout ? 0x30 : 0x20, 0x00, 0x02, x.sasAddress); };
-    const Expander* parent = nullptr;
-    for (const auto& x : h.expanders) {
-      if (x->id == e.parent) parent = x.get();
-    }
-    if (phy < e.UplinkCount()) {
-      // Up to the adapter (every phy of a wide port) or to the parent expander.
-      if (parent) {
-        expander(*parent);
-      } else {
-        attach(0x10, 0x0E, 0x00, h.sasAddress);
-      }
-    } else if (e.sep && phy == e.sepPhy) {
-      attach(0x10, 0x00, 0x08, e.sepSasAddress);
-      response[43] = 0x80;  // virtual phy
-    } else {
-      for (const auto& d : e.drives) {
-        if (d->phy == phy) attach(0x10, 0x00, IsSata(d->kind) ? 0x01 : 0x08, d->sasAddress);
-      }
-      for (const auto& x : h.expanders) {
-        if (x->parent == e.id && x->parentPhy == phy) expander(*x);
-      }
-      for (const auto& [linkPhy, to] : e.links) {
-        for (const auto& x : h.expanders) {
-          if (linkPhy == phy && x->id == to) expander(*x);
-        }
-      }
+      response[14] = p.initiators;
+      response[15] = p.targets;
+      std::copy(p.sasAddress.begin(), p.sasAddress.end(), response.begin() + 24);
+      if (p.virtualPhy) response[43] = 0x80;
     }
   } else {
     response[2] = 0x01;  // unknown SMP function
@@ -262,6 +295,42 @@ bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>
   }
   response[3] = static_cast<std::uint8_t>((response.size() - 4) / 4);
   return true;
+}
+
+void SmpPassThroughWrapped(BmicCall& call) {
+  namespace L = Platform::Layout;
+  Exchange& x = call.exchange;
+  if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
+  auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
+  const std::uint32_t more = std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
+  std::vector<std::uint8_t> request(4 + std::size_t{more});
+  request[0] = block.requestFrameType;
+  request[1] = block.requestFunction;
+  request[2] = block.requestByte2;
+  request[3] = block.requestByte3;
+  CopyBytes(request.data() + 4, block.requestBytes, more);
+  Bytes8 sas;
+  std::memcpy(sas.data(), block.destinationSasAddress, 8);
+  const Enclosure* cage = FindCageExpander(call.controller, sas);
+  if (cage == nullptr) {
+    block.header.returnCode = 1;  // failed: no such expander
+    block.connectionStatus = 0x11;
+  } else {
+    std::vector<std::uint8_t> response;
+    ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
+    block.header.returnCode = L::kCsmiReturnSuccess;
+    block.connectionStatus = 0;
+    block.responseFrameType = response[0];
+    block.responseFunction = response[1];
+    block.functionResult = response[2];
+    block.responseByte3 = response[3];
+    const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
+    std::memset(block.response, 0, sizeof block.response);
+    CopyBytes(block.response, response.data() + 4, n);
+    block.responseBytes = static_cast<std::uint32_t>(n);
+  }
+  x.dataIn = x.dataOut;
+  L::Store(x.dataIn.data(), 0, block);
 }
 
 // ---- NVMe -------------------------------------------------------------------------------------------------

@@ -111,6 +111,8 @@ struct Enclosure {
   Health temperatureHealth = Health::Ok;
   std::uint8_t failedPowerSupplies = 0;
   std::uint16_t sepIndex = 0;              // controller index of its SEP (non-disk device)
+  bool expander = false;                   // a controller's cage with an SAS expander (answers SMP)
+  Bytes8 expanderSasAddress{};
   Bytes8 sasAddress{};
   std::string vendor, model, serial, firmware;
   std::uint8_t configurationMode = 0;      // as stored in its NVRAM (vendor 26h/27h)
@@ -146,6 +148,7 @@ struct ReportedDevice {
   std::uint8_t number = 0;       // external controller: its entry number (LUN byte 0)
   std::uint8_t deviceType = 0;   // Other: the raw device type
   bool masked = false;           // addressing bits set (not a device reported here)
+  Bytes8 sasAddress{};           // the identifier the extended report gives (zero: none)
 };
 
 // A RAID controller and its firmware state.

@@ -17,6 +17,7 @@
 #include "COMMANDMOD/core/src/scsi/EnclosureCommands.h"
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -458,6 +459,109 @@ TEST_F(SimDriveCommands, NvmeHealthLogPage) {
   EXPECT_EQ(100, d[3]);                   // available spare
   EXPECT_EQ(4, d[5]);                     // percentage used
   EXPECT_EQ(1200u, Le32(d, 128));         // power-on hours
+}
+
+// ---- SMP to the expanders of controllers' cages ----------------------------------------------------
+
+struct SmpCase {
+  const char* name;
+  const char* controller;
+  sim::Transport transport;
+  std::uint8_t phys;         // 4 uplinks, the bays, the SEP
+  std::uint8_t drivePhy;     // where the first drive sits
+  bool sep;
+};
+
+class SimSmp : public SimDriveCommands {
+ protected:
+  // The expander's address as discovery writes it: its LUN behind the controller.
+  std::string ExpanderAddress(const std::string& controller, sim::Bytes8& sas, sim::Bytes8& firstDrive) {
+    std::uint16_t index = 0;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+      for (const auto& c : hw.controllers) {
+        if (c->id != controller) continue;
+        sas = c->enclosures[0].expanderSasAddress;
+        firstDrive = c->drives[0]->sasAddress;
+        for (const auto& d : c->devices) {
+          if (d.kind == sim::ReportedDevice::Kind::Expander) index = d.index;
+        }
+      }
+    });
+    return PhysicalAddress(controller, index, "EXPANDER");
+  }
+  // One SMP function; `phy` goes into request byte 9 of a DISCOVER.
+  bool Smp(SCSIDevice& device, const sim::Bytes8& sas, std::uint8_t function, std::uint8_t phy, Bytes& response,
+           std::uint8_t& result) {
+    PrivateSMPCommand smp;
+    auto* r = smp.GetRequest();
+    std::memcpy(r->destinationSasAddress, sas.data(), 8);
+    r->frameType = 0x40;
+    r->function = function;
+    // The request length counts the frame from byte 0, as the CSMI buffer does; the bytes after
+    // the four-byte header follow (byte 9 of the frame is byte 5 here).
+    std::uint8_t more[12] = {};
+    more[5] = phy;
+    r->additionalRequest = more;
+    r->additionalRequestLength = function == 0x10 ? 12 : 4;
+    response.assign(64, 0);
+    r->response = response.data();
+    r->responseCapacity = 64;
+    const bool ok = smp.Execute(device);
+    result = r->functionResult;
+    return ok;
+  }
+};
+
+TEST_F(SimSmp, ReportGeneralAndDiscoverThroughTheController) {
+  const SmpCase cases[] = {
+      {"PQI: CSMI SMP pass-through", "ctl2", sim::Transport::CsmiSmp, 4 + 4 + 1, 4, true},
+      {"SIS: wrapped in BMIC 68h", "ctl3", sim::Transport::SisScsi, 4 + 2, 5, false},
+  };
+  for (const SmpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Bytes8 sas{}, drive{};
+    ConcreteSCSIDevice expander(ExpanderAddress(c.controller, sas, drive));
+    const auto mark = machine_->Log().Mark();
+    Bytes response;
+    std::uint8_t result = 0xFF;
+    ASSERT_TRUE(Smp(expander, sas, 0x00, 0, response, result)) << LogText(*machine_);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(c.phys, response[9 - 4]);                                    // number of phys
+    EXPECT_EQ(Bytes(sas.begin(), sas.end()), Bytes(response.begin() + 12, response.begin() + 20));
+
+    // The first drive's bay, an uplink, the SEP's virtual phy, a phy beyond the last.
+    ASSERT_TRUE(Smp(expander, sas, 0x10, c.drivePhy, response, result));
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(c.drivePhy, response[9 - 4]);
+    EXPECT_EQ(0x10, response[12 - 4]);                                     // end device
+    EXPECT_EQ(Bytes(drive.begin(), drive.end()), Bytes(response.begin() + 20, response.begin() + 28));
+    ASSERT_TRUE(Smp(expander, sas, 0x10, 0, response, result));
+    EXPECT_EQ(0x0E, response[14 - 4]);                                     // the controller's initiator port
+    if (c.sep) {
+      ASSERT_TRUE(Smp(expander, sas, 0x10, c.phys - 1, response, result));
+      EXPECT_EQ(0x80, response[43 - 4] & 0x80);                            // virtual phy
+    }
+    ASSERT_TRUE(Smp(expander, sas, 0x10, c.phys, response, result));
+    EXPECT_EQ(0x10, result);                                               // phy does not exist
+
+    const auto sent = machine_->Log().Since(mark);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(c.transport, sent[0].transport);
+    EXPECT_EQ(0x00, sent[0].smpFunction.value_or(0xFF));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
+  }
+}
+
+TEST_F(SimSmp, AnUnknownExpanderOrFunctionIsRefused) {
+  sim::Bytes8 sas{}, drive{};
+  ConcreteSCSIDevice expander(ExpanderAddress("ctl2", sas, drive));
+  Bytes response;
+  std::uint8_t result = 0;
+  ASSERT_TRUE(Smp(expander, sas, 0x40, 0, response, result));  // a function the expander does not know
+  EXPECT_EQ(0x01, result);
+  sim::Bytes8 nobody = sas;
+  nobody[7] ^= 0xFF;
+  EXPECT_FALSE(Smp(expander, nobody, 0x00, 0, response, result));
 }
 
 }  // namespace
