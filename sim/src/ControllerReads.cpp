@@ -29,7 +29,8 @@ void SetLengths(Encoder& e, std::size_t fixed) {
   e.Num("dwFixedStructureLength", fixed);
 }
 
-bool HasBackup(const Controller& c) { return c.cacheMib != 0 && c.cacheBackup != "none" && !c.cacheBackup.empty(); }
+// A cache without a stated backup is battery-backed.
+bool HasBackup(const Controller& c) { return c.cacheMib != 0 && c.cacheBackup != "none"; }
 bool Supercap(const Controller& c) { return c.cacheMib != 0 && c.cacheBackup == "supercap"; }
 
 LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {

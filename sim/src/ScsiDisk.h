@@ -44,7 +44,7 @@ struct DiskProfile {
 };
 
 // Largest microcode image a device takes (offset plus length).
-inline constexpr std::uint32_t kMaxFirmwareImage = 64u << 20;
+inline constexpr std::uint32_t kMaxFirmwareImage = 8u << 20;
 
 // Executes one CDB against the device; `media` may be null for devices without media.
 void ExecuteDisk(const DiskProfile& profile, BlockStore* media, Exchange& x);
