@@ -132,7 +132,7 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
 
 // The SSD caching logical unit reads (C1h with unit byte 1): sense 0, statistics 1, RAM info 3.
 void SenseSsdCache(BmicCall& call) {
-  Controller& c = call.controller;
+  const Controller& c = call.controller;
   const std::uint32_t sub = call.parameter >> 16;
   if (sub == 3) {
     Encoder e("LU_CACHE_RAM_INFO");
