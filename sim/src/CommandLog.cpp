@@ -13,6 +13,7 @@ bool ScsiWrites(std::uint8_t op) {
     case 0x0A:  // WRITE (6)
     case 0x15:  // MODE SELECT (6)
     case 0x1D:  // SEND DIAGNOSTIC
+    case 0x27:  // vendor write (an enclosure processor's configuration mode)
     case 0x2A:  // WRITE (10)
     case 0x2E:  // WRITE AND VERIFY (10)
     case 0x3B:  // WRITE BUFFER
@@ -79,13 +80,18 @@ const char* TransportName(Transport t) {
 }
 
 bool CommandRecord::ChangesState() const {
-  if (bmicOpcode) return bmicWrite;
+  // The debug-log read (77h) with index 2 in the unit's high byte clears the log.
+  // An SMP request wrapped in a BMIC 68h write changes state only when its function configures.
+  if (bmicOpcode && *bmicOpcode == 0x68 && smpFunction) return *smpFunction >= 0x80;
+  if (bmicOpcode) return bmicWrite || (*bmicOpcode == 0x77 && (bmicUnit >> 8) == 2);
   if (transport == Transport::CsmiActivity) return true;
   if (smpFunction) return *smpFunction >= 0x80;  // SMP functions 80h and up configure
   if (nvmeOpcode) {
     const std::uint8_t op = *nvmeOpcode;
     return (op & 0x03) == 0x01 || op == 0x80 || op == 0x84 || op == 0x10 || op == 0x0D || op == 0x15 || op == 0x09;
   }
+  // SANITIZE STATUS EXT (B4h, features 00h) only reads, unless count bit 0 clears a failure.
+  if (ataCommand && *ataCommand == 0xB4 && ataFeatures == 0x00 && (ataCount & 0x01) == 0) return false;
   if (ataCommand) return AtaWrites(*ataCommand);
   if (transport == Transport::SisAdapter && controlCode == 0x4203F) return true;  // controller reset
   if (!cdb.empty()) {

@@ -51,6 +51,8 @@ struct CommandRecord {
   std::uint16_t bmicUnit = 0;       // CDB byte 1 | byte 9 << 8
   std::uint32_t bmicTransfer = 0;   // CDB bytes 7-8
   std::optional<std::uint8_t> ataCommand;
+  std::uint8_t ataFeatures = 0;     // features (7:0) of an ATA command
+  std::uint8_t ataCount = 0;        // count (7:0) of an ATA command
   std::optional<std::uint8_t> nvmeOpcode;
   std::optional<std::uint8_t> smpFunction;
   DataDirection direction = DataDirection::None;

@@ -374,6 +374,13 @@ class Compiler {
     }
     if (!r_.Boolean(j, path, "failed", d.failed)) return false;
     if (!r_.Num(j, path, "temperature", d.temperature, false, 0, 100)) return false;
+    if (!r_.Num(j, path, "powerOnHours", d.powerOnHours, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "percentageUsed", d.percentageUsed, false, 0, 255)) {
+      return false;
+    }
+    if (r_.Has(j, "percentageUsed") && !IsSsd(d.kind)) {
+      return r_.Fail(Reader::At(path, "percentageUsed"), "only solid-state drives report endurance used");
+    }
     return true;
   }
 
@@ -398,7 +405,8 @@ class Compiler {
     if (!r_.Object(j, path,
                    {"id", "protocol", "slot", "vendor", "model", "serial", "firmware", "firmwareBuild", "pci", "driver",
                     "mode", "cache", "maxLogicalDrives", "maxPhysicalDrives", "management", "parameters", "ports",
-                    "enclosures", "drives", "logicalDrives", "spares", "uiNumber", "state", "devices", "comment"})) {
+                    "enclosures", "drives", "logicalDrives", "spares", "uiNumber", "state", "devices", "featurePages",
+                    "power", "events", "comment"})) {
       return false;
     }
     auto c = std::make_unique<Controller>();
@@ -422,12 +430,30 @@ class Compiler {
     if (!r_.Choice(j, path, "mode", c->mode, {"raid", "hba", "mixed"})) return false;
     if (r_.Has(j, "cache")) {
       const std::string at = Reader::At(path, "cache");
-      if (!r_.Object(j["cache"], at, {"mib", "backup", "state"}) ||
+      if (!r_.Object(j["cache"], at, {"mib", "backup", "state", "readPercent"}) ||
           !r_.Num(j["cache"], at, "mib", c->cacheMib, false, 0, 1 << 20) ||
+          !r_.Num(j["cache"], at, "readPercent", c->cacheReadPercent, false, 0, 100) ||
           !r_.Choice(j["cache"], at, "backup", c->cacheBackup, {"", "battery", "supercap", "none"}) ||
           !r_.Choice(j["cache"], at, "state", c->cacheState, {"", "ok", "charging", "failed", "disabled"})) {
         return false;
       }
+    }
+    if (!r_.Boolean(j, path, "featurePages", c->featurePages)) return false;
+    if (r_.Has(j, "power")) {
+      const std::string at = Reader::At(path, "power");
+      std::string mode = "performant";
+      if (!r_.Object(j["power"], at, {"mode", "boardMilliwatts"}) ||
+          !r_.Choice(j["power"], at, "mode", mode, {"performant", "low", "low-automated"}) ||
+          !r_.Num(j["power"], at, "boardMilliwatts", c->boardPowerMw, false, 0, 0xFFFFFFFE)) {
+        return false;
+      }
+      c->powerMode = mode == "low" ? 1 : mode == "low-automated" ? 2 : 4;
+    }
+    if (!Events(j, path, *c)) return false;
+    {
+      // The firmware shim log holds the start-up lines; the other logs start empty.
+      const std::string shim = "ZK firmware " + c->firmware + " started\nZK controller " + c->model + " ready\n";
+      c->debugLogs[2].assign(shim.begin(), shim.end());
     }
     if (!r_.Num(j, path, "maxLogicalDrives", c->maxLogicalDrives, false, 1, 1024) ||
         !r_.Num(j, path, "maxPhysicalDrives", c->maxPhysicalDrives, false, 8, 2048)) {
@@ -498,7 +524,7 @@ class Compiler {
       const json& dj = (*drives)[i];
       if (!r_.Object(dj, at,
                      {"at", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor", "sasAddress",
-                      "failed", "temperature", "index", "comment"})) {
+                      "failed", "temperature", "powerOnHours", "percentageUsed", "index", "comment"})) {
         return false;
       }
       auto d = std::make_unique<Drive>();
@@ -529,11 +555,14 @@ class Compiler {
       e.sep = true;
       e.model = "ZK BACKPLANE";
       e.firmware = "0.12";
-      if (!r_.Object(ej, at, {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware", "comment"}) ||
+      if (!r_.Object(ej, at, {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware", "powerSupplies",
+                              "failedPowerSupplies", "temperature", "fanStatus", "temperatureStatus", "expander",
+                              "comment"}) ||
+          !r_.Boolean(ej, at, "expander", e.expander) ||
           !r_.Text(ej, at, "port", e.port, true, 8) || !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
           !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
           !r_.Num(ej, at, "fans", e.fans, false, 0, 16) || !r_.Text(ej, at, "model", e.model, false, 16) ||
-          !r_.Text(ej, at, "firmware", e.firmware, false, 4)) {
+          !r_.Text(ej, at, "firmware", e.firmware, false, 4) || !EnclosureHealth(ej, at, e)) {
         return false;
       }
       if (!usePort(e.port, Reader::At(at, "port"))) return false;
@@ -549,6 +578,19 @@ class Compiler {
       }
       c->enclosures.push_back(e);
     }
+    // The cages' expanders, reported after the SEPs.
+    for (std::size_t i = 0; i < c->enclosures.size(); ++i) {
+      Enclosure& e = c->enclosures[i];
+      if (!e.expander) continue;
+      const std::string at = Reader::At(Reader::At(path, "enclosures"), i);
+      if (nextIndex >= c->maxPhysicalDrives) return r_.Fail(at, "no device index left for the enclosure's expander");
+      e.expanderSasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x8400 + i), 0x30);
+      ReportedDevice d;
+      d.kind = ReportedDevice::Kind::Expander;
+      d.index = nextIndex++;
+      d.sasAddress = e.expanderSasAddress;
+      c->devices.push_back(d);
+    }
     for (const auto& d : c->drives) {
       for (const Enclosure& e : c->enclosures) {
         if (e.port == d->port && e.box == d->box && d->bay > e.bays) {
@@ -561,6 +603,51 @@ class Compiler {
     if (!Devices(j, path, *c, nextIndex)) return false;
     if (!LogicalDrives(j, path, *c, byLocation)) return false;
     hw_->controllers.push_back(std::move(c));
+    return true;
+  }
+
+  // The enclosure's power supplies, temperature and the health its processor reports.
+  bool EnclosureHealth(const json& j, const std::string& at, Enclosure& e) {
+    std::string fan = "ok", temperature = "ok";
+    if (!r_.Num(j, at, "powerSupplies", e.powerSupplies, false, 0, 8) ||
+        !r_.Num(j, at, "failedPowerSupplies", e.failedPowerSupplies, false, 0, 8) ||
+        !r_.Num(j, at, "temperature", e.temperature, false, 0, 100) ||
+        !r_.Choice(j, at, "fanStatus", fan, {"ok", "degraded", "failed"}) ||
+        !r_.Choice(j, at, "temperatureStatus", temperature, {"ok", "warning", "critical"})) {
+      return false;
+    }
+    if (e.failedPowerSupplies > e.powerSupplies) {
+      return r_.Fail(Reader::At(at, "failedPowerSupplies"), "more than the enclosure's power supplies");
+    }
+    e.fanHealth = fan == "degraded" ? Enclosure::Health::Degraded
+                  : fan == "failed"  ? Enclosure::Health::Failed
+                                     : Enclosure::Health::Ok;
+    e.temperatureHealth = temperature == "warning"    ? Enclosure::Health::Degraded
+                          : temperature == "critical" ? Enclosure::Health::Failed
+                                                      : Enclosure::Health::Ok;
+    return true;
+  }
+
+  // The controller's event queue: texts (console lines) or {class, subClass, detail, message}.
+  bool Events(const json& j, const std::string& path, Controller& c) {
+    const json* events = r_.Array(j, path, "events");
+    if (!events) return false;
+    for (std::size_t i = 0; i < events->size(); ++i) {
+      const std::string at = Reader::At(Reader::At(path, "events"), i);
+      const json& ev = (*events)[i];
+      ControllerEvent e;
+      if (ev.is_string()) {
+        const json wrap = {{"message", ev}};
+        if (!r_.Text(wrap, at, "message", e.message, true, 80)) return false;
+      } else if (!r_.Object(ev, at, {"class", "subClass", "detail", "message"}) ||
+                 !r_.Num(ev, at, "class", e.eventClass, false, 0, 0xFFFF) ||
+                 !r_.Num(ev, at, "subClass", e.subClass, false, 0, 0xFFFF) ||
+                 !r_.Num(ev, at, "detail", e.detail, false, 0, 0xFFFF) ||
+                 !r_.Text(ev, at, "message", e.message, false, 80)) {
+        return false;
+      }
+      c.events.push_back(std::move(e));
+    }
     return true;
   }
 
@@ -878,6 +965,16 @@ class Compiler {
         e->sepPhy = static_cast<std::uint8_t>(e->phyCount - 1);
         expPhys.insert(e->sepPhy);
         e->sepSasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x4800 + i), 0x31);
+        Enclosure& unit = e->sepUnit;
+        unit.sep = true;
+        unit.expanderCard = true;
+        unit.bays = static_cast<std::uint8_t>(e->phyCount - e->UplinkCount() - 1);
+        unit.fans = 0;
+        unit.powerSupplies = 0;
+        unit.model = "ZK EXPANDER SEP";
+        unit.serial = e->id;
+        unit.firmware = "0.10";
+        unit.sasAddress = e->sepSasAddress;
       }
       const json* links = r_.Array(ej, at, "links");
       if (!links) return false;
@@ -1022,6 +1119,11 @@ class Compiler {
         d.index = nextIndex;
         if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF)) return false;
         if (c.DriveByIndex(d.index) || c.SepByIndex(d.index)) return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
+        for (const ReportedDevice& other : c.devices) {
+          if (other.kind != ReportedDevice::Kind::ExternalController && other.index == d.index) {
+            return r_.Fail(Reader::At(at, "index"), "index used by another device");
+          }
+        }
         nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
       }
       c.devices.push_back(d);

@@ -6,7 +6,10 @@
 
 #include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "sim/src/ControllerReads.h"
+#include "sim/src/Devices.h"
 #include "sim/src/ScsiDisk.h"
+#include "sim/src/StructureEncoder.h"
 
 namespace sim {
 
@@ -16,45 +19,6 @@ std::atomic<std::uint64_t> g_encodingFaults{0};
 
 constexpr std::uint32_t kFixedIdentifyController = 1024;
 constexpr std::uint32_t kFixedLogicalDriveConfig = 1024;
-
-// A structure under construction: a zeroed buffer of the catalogue's size and a writer over it.
-// Every write that the catalogue refuses counts as an encoding fault.
-class Encoder {
- public:
-  explicit Encoder(const char* structure, std::size_t extra = 0) : name_(structure) {
-    StructureCatalogue::RegisterAll();
-    const auto size = StructureCatalogue::StructureSize(structure);
-    if (!size) ++g_encodingFaults;
-    bytes_.assign(static_cast<std::size_t>(size.value_or(0)) + extra, 0);
-  }
-  StructureWriter Writer() { return StructureWriter(name_, bytes_.data(), bytes_.size()); }
-  void Num(const char* field, std::uint64_t value, std::uint64_t index = 0) {
-    if (!Writer().SetFieldNumber(field, value, index)) ++g_encodingFaults;
-  }
-  void Chars(const char* field, std::string_view text, char pad = '\0') {
-    if (!Writer().SetFieldChars(field, text, pad)) ++g_encodingFaults;
-  }
-  // Raw bytes into a byte-array field (at most its size).
-  void Raw(const char* field, const std::uint8_t* data, std::size_t count) {
-    const auto info = StructureCatalogue::FindField(name_, field);
-    if (!info || info->offset + std::min<std::uint64_t>(count, info->size) > bytes_.size()) {
-      ++g_encodingFaults;
-      return;
-    }
-    std::copy_n(data, std::min<std::size_t>(count, static_cast<std::size_t>(info->size)),
-                bytes_.begin() + static_cast<std::ptrdiff_t>(info->offset));
-  }
-  std::size_t Offset(const char* field) const {
-    const auto offset = StructureCatalogue::FieldOffset(name_, field);
-    if (!offset) ++g_encodingFaults;
-    return static_cast<std::size_t>(offset.value_or(0));
-  }
-  std::vector<std::uint8_t>& Bytes() { return bytes_; }
-
- private:
-  const char* name_;
-  std::vector<std::uint8_t> bytes_;
-};
 
 std::uint16_t Clamp16(std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF)); }
 std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)); }
@@ -93,6 +57,7 @@ void WriteDriveMap(Encoder& e, const Controller& c, const char* legacy, const ch
 
 }  // namespace
 
+void NoteEncodingFault() { ++g_encodingFaults; }
 std::uint64_t EncodingFaultCount() { return g_encodingFaults.load(); }
 
 Bytes8 LogicalDriveLun(std::uint16_t number) {
@@ -330,6 +295,12 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
   e.Num("wMaximumRAID45StripeSize", 1024);
   e.Num("wMaximumRAID6StripeSize", 1024);
   e.Chars("sOptionROMFirmwareRevision", c.firmware);
+  // Extended flags valid (bit 20) and expansion supported (22); a flash-backed cache (31); feature
+  // pages (dwEvenMoreControllerFlags bit 31).
+  const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
+  e.Num("dwYetMoreControllerFlags", 0x00100000u | 0x00400000u | (supercap ? 0x80000000u : 0u));
+  e.Num("dwEvenMoreControllerFlags", c.featurePages ? 0x80000000u : 0u);
+  e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
 
   // Present, external and non-disk maps.
   std::vector<std::uint16_t> present, external, nonDisk;
@@ -626,6 +597,40 @@ const std::vector<BmicRow> kBmicTable = {
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
     {0x64, false, std::nullopt, "sense controller parameters", &SenseControllerParameters},
     {0x66, false, std::nullopt, "sense subsystem information", &SenseSubsystemInformation},
+    // Status reads (ControllerReads.cpp).
+    {0x17, false, std::nullopt, "sense maintenance", &SenseMaintenance},
+    {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus},
+    {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
+    {0x55, false, std::nullopt, "sense original logical drive configuration", &SenseOriginalLogicalDrive},
+    {0x59, false, std::nullopt, "sense expansion ability", &SenseExpansionAbility},
+    {0x5C, false, std::nullopt, "sense backplane information", &SenseBackplaneInfo},
+    {0x5D, false, std::nullopt, "mirror drive pair information", &SenseMirrorDrivePairs},
+    {0x61, false, std::nullopt, "sense feature pages", &SenseFeaturePages},
+    {0x65, false, std::nullopt, "sense bus parameters", &SenseBusParameters},
+    {0x70, false, std::nullopt, "sense surface status", &SenseSurfaceStatus},
+    {0x72, false, std::nullopt, "sense monitoring status", &SenseMnpStatus},
+    {0x77, false, std::nullopt, "debug log", &SenseDebugLog},
+    {0x78, false, std::nullopt, "sense sensor information", &SenseSensorInfo},
+    {0x7B, false, std::nullopt, "sense one controller parameter", &SenseOneControllerParameter},
+    {0x80, false, std::nullopt, "sense management interface", &SenseManagementInterface},
+    {0x82, false, std::nullopt, "manufacturing data", &SenseManufacturingData},
+    {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery},
+    {0x84, false, std::nullopt, "extended drive data", &GetExtendedDriveData},
+    {0x92, false, std::nullopt, "pass-through special inquiry", &PassThroughSpecialInquiry},
+    {0xA0, false, std::nullopt, "sense monitoring statistics", &SenseMonitoringStatistics},
+    {0xA6, false, std::nullopt, "drive error log", &GetDriveErrorLog},
+    {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample},
+    {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage},
+    {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
+    {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent},
+    {0xD1, true, std::nullopt, "cancel event notify", &CancelEventNotify},
+    {0xD4, false, std::nullopt, "sense online firmware activation", &SenseOnlineFirmwareActivation},
+    {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate},
+    {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress},
+    {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower},
+    {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
+    // SMP to a cage's expander, wrapped (Devices.cpp).
+    {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
 };
 
 // LUN reports: C3h physical devices, C2h (C4h on SIS) logical devices. Byte 1 = 02h (physical) or
@@ -671,7 +676,8 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
         case ReportedDevice::Kind::Other: break;
       }
       if (r.masked) lun[3] |= 0x01;
-      add(lun, kNoId, 8, type, flags);
+      const bool named = std::any_of(r.sasAddress.begin(), r.sasAddress.end(), [](std::uint8_t b) { return b != 0; });
+      add(lun, named ? r.sasAddress.data() : kNoId, 8, type, flags);
     }
   } else {
     for (const auto& [n, ld] : c.logicalDrives) {

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/src/WinIoLayouts.h"
 #include "sim/src/ControllerFirmware.h"
+#include "sim/src/ControllerReads.h"
+#include "sim/src/EnclosureServices.h"
 
 namespace sim {
 
@@ -34,7 +37,16 @@ DiskProfile DriveProfile(const Drive& d) {
   p.blockSize = d.blockSize;
   p.rpm = d.rpm;
   p.sata = IsSata(d.kind);
+  p.nvme = d.kind == DriveKind::NvmeSsd;
   p.temperature = d.temperature;
+  p.powerOnHours = d.powerOnHours;
+  p.percentageUsed = d.percentageUsed;
+  return p;
+}
+
+DiskProfile DriveProfile(Drive& d) {
+  DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
+  p.firmwareImage = &d.firmwareImage;
   return p;
 }
 
@@ -60,7 +72,9 @@ DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
   for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i) p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
   p.blocks = ns.blocks;
   p.blockSize = ns.blockSize;
+  p.nvme = true;
   p.temperature = n.temperature;
+  p.percentageUsed = n.percentageUsed;
   return p;
 }
 
@@ -109,7 +123,7 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
     }
     return t;
   }
-  if (const Enclosure* e = c.SepByIndex(index)) {
+  if (Enclosure* e = c.SepByIndex(index)) {
     t.kind = ControllerTarget::Kind::Sep;
     t.enclosure = e;
     t.name = "sep " + e->port + ":" + std::to_string(e->box);
@@ -127,10 +141,13 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
       return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
     case ControllerTarget::Kind::Physical:
       return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
-    case ControllerTarget::Kind::Sep:
-      return ExecuteDisk(EnclosureProfile(t.enclosure->model, t.enclosure->serial, t.enclosure->firmware,
-                                          t.enclosure->sasAddress),
-                         nullptr, x);
+    case ControllerTarget::Kind::Sep: {
+      std::vector<std::uint8_t> occupied;
+      for (const auto& d : c.drives) {
+        if (d->port == t.enclosure->port && d->box == t.enclosure->box) occupied.push_back(d->bay);
+      }
+      return ExecuteEnclosure(*t.enclosure, occupied, x);
+    }
     case ControllerTarget::Kind::None:
       x.answered = false;
       return;
@@ -169,7 +186,12 @@ HbaTarget ResolveSas(Hba& h, const Bytes8& sas) {
 void ExecuteOnHba(const HbaTarget& t, Exchange& x) {
   if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
   if (t.sepOf) {
-    return ExecuteDisk(EnclosureProfile("ZK EXPANDER SEP", t.sepOf->id, "0.10", t.sepOf->sepSasAddress), nullptr, x);
+    // Bay k of the expander card is the k-th phy after its uplinks.
+    std::vector<std::uint8_t> occupied;
+    for (const auto& d : t.sepOf->drives) {
+      if (d->phy >= t.sepOf->UplinkCount()) occupied.push_back(static_cast<std::uint8_t>(d->phy - t.sepOf->UplinkCount() + 1));
+    }
+    return ExecuteEnclosure(t.sepOf->sepUnit, occupied, x);
   }
   x.answered = false;
 }
@@ -181,59 +203,91 @@ Expander* FindExpander(Hba& h, const Bytes8& sas) {
   return nullptr;
 }
 
-bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>& request,
-                std::vector<std::uint8_t>& response) {
+SmpExpander ExpanderView(const Hba& h, const Expander& e) {
+  SmpExpander v;
+  v.sasAddress = e.sasAddress;
+  v.phys.resize(e.phyCount);
+  auto expander = [](const Expander& x) { return SmpPhy{static_cast<std::uint8_t>(x.fanout ? 0x30 : 0x20), 0x00, 0x02, x.sasAddress, false}; };
+  const Expander* parent = nullptr;
+  for (const auto& x : h.expanders) {
+    if (x->id == e.parent) parent = x.get();
+  }
+  for (std::uint8_t phy = 0; phy < e.phyCount; ++phy) {
+    SmpPhy& p = v.phys[phy];
+    if (phy < e.UplinkCount()) {
+      // Up to the adapter (every phy of a wide port) or to the parent expander.
+      p = parent ? expander(*parent) : SmpPhy{0x10, 0x0E, 0x00, h.sasAddress, false};
+    } else if (e.sep && phy == e.sepPhy) {
+      p = SmpPhy{0x10, 0x00, 0x08, e.sepSasAddress, true};
+    } else {
+      for (const auto& d : e.drives) {
+        if (d->phy == phy) p = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
+      }
+      for (const auto& x : h.expanders) {
+        if (x->parent == e.id && x->parentPhy == phy) p = expander(*x);
+      }
+      for (const auto& [linkPhy, to] : e.links) {
+        for (const auto& x : h.expanders) {
+          if (linkPhy == phy && x->id == to) p = expander(*x);
+        }
+      }
+    }
+  }
+  return v;
+}
+
+Bytes8 ControllerSasAddress(const Controller& c) {
+  return Bytes8{0x50, 0x0C, 0x1A, 0x00, 0x7C, static_cast<std::uint8_t>(c.slot >> 8), static_cast<std::uint8_t>(c.slot), 0x00};
+}
+
+SmpExpander ExpanderView(const Controller& c, const Enclosure& e) {
+  constexpr std::uint8_t kUplinks = 4;
+  SmpExpander v;
+  v.sasAddress = e.expanderSasAddress;
+  v.phys.resize(kUplinks + e.bays + (e.sep ? 1u : 0u));
+  for (std::uint8_t phy = 0; phy < kUplinks; ++phy) v.phys[phy] = SmpPhy{0x10, 0x0E, 0x00, ControllerSasAddress(c), false};
+  for (const auto& d : c.drives) {
+    if (d->port != e.port || d->box != e.box || d->bay == 0 || d->bay > e.bays) continue;
+    v.phys[kUplinks + d->bay - 1u] = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
+  }
+  if (e.sep) v.phys.back() = SmpPhy{0x10, 0x00, 0x08, e.sasAddress, true};
+  return v;
+}
+
+const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas) {
+  for (const Enclosure& e : c.enclosures) {
+    if (e.expander && Equal(e.expanderSasAddress, sas)) return &e;
+  }
+  return nullptr;
+}
+
+bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& response) {
   const std::uint8_t function = request.size() > 1 ? request[1] : 0xFF;
   response.assign(4, 0);
   response[0] = 0x41;
   response[1] = function;
+  const auto phyCount = static_cast<std::uint8_t>(std::min<std::size_t>(e.phys.size(), 0xFF));
   if (function == 0x00) {  // REPORT GENERAL
     response.resize(32, 0);
-    response[9] = e.phyCount;
+    response[9] = phyCount;
     std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
   } else if (function == 0x10) {  // DISCOVER
     response.resize(64, 0);
     const std::uint8_t phy = request.size() > 9 ? request[9] : 0;
-    if (phy >= e.phyCount) {
+    if (phy >= phyCount) {
       response[2] = 0x10;  // phy does not exist
       return true;
     }
     response[9] = phy;
     std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
-    auto attach = [&](std::uint8_t type, std::uint8_t initiators, std::uint8_t targets, const Bytes8& sas) {
-      response[12] = type;
+    const SmpPhy& p = e.phys[phy];
+    if (p.deviceType != 0) {
+      response[12] = p.deviceType;
       response[13] = 0x0A;  // 6 Gbit/s
-      response[14] = initiators;
-      response[15] = targets;
-      std::copy(sas.begin(), sas.end(), response.begin() + 24);
-    };
-    auto expander = [&](const Expander& x) { attach(x.fanout ? 0x30 : 0x20, 0x00, 0x02, x.sasAddress); };
-    const Expander* parent = nullptr;
-    for (const auto& x : h.expanders) {
-      if (x->id == e.parent) parent = x.get();
-    }
-    if (phy < e.UplinkCount()) {
-      // Up to the adapter (every phy of a wide port) or to the parent expander.
-      if (parent) {
-        expander(*parent);
-      } else {
-        attach(0x10, 0x0E, 0x00, h.sasAddress);
-      }
-    } else if (e.sep && phy == e.sepPhy) {
-      attach(0x10, 0x00, 0x08, e.sepSasAddress);
-      response[43] = 0x80;  // virtual phy
-    } else {
-      for (const auto& d : e.drives) {
-        if (d->phy == phy) attach(0x10, 0x00, IsSata(d->kind) ? 0x01 : 0x08, d->sasAddress);
-      }
-      for (const auto& x : h.expanders) {
-        if (x->parent == e.id && x->parentPhy == phy) expander(*x);
-      }
-      for (const auto& [linkPhy, to] : e.links) {
-        for (const auto& x : h.expanders) {
-          if (linkPhy == phy && x->id == to) expander(*x);
-        }
-      }
+      response[14] = p.initiators;
+      response[15] = p.targets;
+      std::copy(p.sasAddress.begin(), p.sasAddress.end(), response.begin() + 24);
+      if (p.virtualPhy) response[43] = 0x80;
     }
   } else {
     response[2] = 0x01;  // unknown SMP function
@@ -241,6 +295,42 @@ bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>
   }
   response[3] = static_cast<std::uint8_t>((response.size() - 4) / 4);
   return true;
+}
+
+void SmpPassThroughWrapped(BmicCall& call) {
+  namespace L = Platform::Layout;
+  Exchange& x = call.exchange;
+  if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
+  auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
+  const std::uint32_t more = std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
+  std::vector<std::uint8_t> request(4 + std::size_t{more});
+  request[0] = block.requestFrameType;
+  request[1] = block.requestFunction;
+  request[2] = block.requestByte2;
+  request[3] = block.requestByte3;
+  CopyBytes(request.data() + 4, block.requestBytes, more);
+  Bytes8 sas;
+  std::memcpy(sas.data(), block.destinationSasAddress, 8);
+  const Enclosure* cage = FindCageExpander(call.controller, sas);
+  if (cage == nullptr) {
+    block.header.returnCode = 1;  // failed: no such expander
+    block.connectionStatus = 0x11;
+  } else {
+    std::vector<std::uint8_t> response;
+    ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
+    block.header.returnCode = L::kCsmiReturnSuccess;
+    block.connectionStatus = 0;
+    block.responseFrameType = response[0];
+    block.responseFunction = response[1];
+    block.functionResult = response[2];
+    block.responseByte3 = response[3];
+    const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
+    std::memset(block.response, 0, sizeof block.response);
+    CopyBytes(block.response, response.data() + 4, n);
+    block.responseBytes = static_cast<std::uint32_t>(n);
+  }
+  x.dataIn = x.dataOut;
+  L::Store(x.dataIn.data(), 0, block);
 }
 
 // ---- NVMe -------------------------------------------------------------------------------------------------
@@ -316,12 +406,9 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], co
       const std::uint8_t lid = static_cast<std::uint8_t>(cdw10 & 0xFF);
       const std::uint32_t dwords = ((cdw10 >> 16) & 0xFFF) + 1;
       if (lid != 0x02) return kInvalidField;
-      std::vector<std::uint8_t> d(512, 0);
-      PutLe16(&d[1], static_cast<std::uint16_t>(273 + n.temperature));
-      d[3] = 100;
-      d[4] = 10;
-      d[5] = n.percentageUsed;
-      PutLe64(&d[128], 1200);          // power-on hours
+      // The health page as the catalogue lays it out; an NVMe device keeps its first 512 bytes.
+      std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed, 1200);
+      d.resize(512);
       d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
       dataIn = std::move(d);
       return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/src/ControllerFirmware.h"
 #include "sim/src/Exchange.h"
 #include "sim/src/Model.h"
 #include "sim/src/ScsiDisk.h"
@@ -18,6 +19,8 @@
 namespace sim {
 
 DiskProfile DriveProfile(const Drive& d);
+// The same, taking microcode downloads into the drive's firmware image.
+DiskProfile DriveProfile(Drive& d);
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
 DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
@@ -29,7 +32,7 @@ struct ControllerTarget {
   Kind kind = Kind::None;
   LogicalDrive* ld = nullptr;
   Drive* drive = nullptr;
-  const Enclosure* enclosure = nullptr;
+  Enclosure* enclosure = nullptr;
   std::string name;          // for the command log
 };
 
@@ -50,11 +53,39 @@ HbaTarget ResolveSas(Hba& h, const Bytes8& sas);
 void ExecuteOnHba(const HbaTarget& t, Exchange& x);
 Expander* FindExpander(Hba& h, const Bytes8& sas);
 
+// An expander as SMP sees it: its SAS address and what each phy leads to.
+struct SmpPhy {
+  std::uint8_t deviceType = 0;     // 00h nothing, 10h end device, 20h edge, 30h fanout expander
+  std::uint8_t initiators = 0;     // initiator protocols (0Eh: SSP, STP, SMP)
+  std::uint8_t targets = 0;        // target protocols (01h SATA, 02h SMP, 08h SSP)
+  Bytes8 sasAddress{};
+  bool virtualPhy = false;         // the SEP's phy
+};
+struct SmpExpander {
+  Bytes8 sasAddress{};
+  std::vector<SmpPhy> phys;
+};
+
+// An expander behind a host bus adapter: its first phys lead up (to the adapter or the parent
+// expander), the others to its drives, cascaded expanders and links; the SEP on its last phy.
+SmpExpander ExpanderView(const Hba& h, const Expander& e);
+// The expander of a controller's cage: phys 0-3 lead to the controller, phy 4 + k to bay k + 1,
+// the SEP (if any) sits on the last, virtual phy.
+SmpExpander ExpanderView(const Controller& c, const Enclosure& e);
+// The SAS address of a controller's own ports (what its expanders see on their uplinks).
+Bytes8 ControllerSasAddress(const Controller& c);
+// The cage whose expander has this SAS address; null when none.
+const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas);
+
 // One SMP function on an expander. `request` is the request frame from byte 0 (frame type,
-// function, ...); `response` receives the response frame from byte 0. Returns false for a
-// function the expander does not know (the response then carries function result 01h).
-bool ExecuteSmp(const Hba& h, const Expander& e, const std::vector<std::uint8_t>& request,
-                std::vector<std::uint8_t>& response);
+// function, ...); `response` receives the response frame from byte 0. Answers REPORT GENERAL
+// (00h) and DISCOVER (10h); returns false for any other function (the response then carries
+// function result 01h).
+bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& response);
+
+// An SMP request wrapped in a BMIC 68h write (wrap code 17h in the parameter): the payload is a
+// CSMI SMP pass-through buffer naming the expander by SAS address; the answer comes back in it.
+void SmpPassThroughWrapped(BmicCall& call);
 
 // An NVMe admin command. Status: (status code type << 8) | status code; 0 is success.
 std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], const std::vector<std::uint8_t>& dataOut,

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -65,7 +66,10 @@ struct Drive {
   std::uint8_t temperature = 30;
   std::uint16_t index = 0;     // controller drive index (RAID)
   std::uint8_t phy = 0;        // phy it hangs on (HBA or expander); IDE: the channel
+  std::uint32_t powerOnHours = 1200;
+  std::uint8_t percentageUsed = 0;         // solid state: endurance used (SCSI page 11h, ATA statistics)
   BlockStore media;
+  std::vector<std::uint8_t> firmwareImage;  // what microcode downloads left in the drive, reassembled
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
@@ -92,15 +96,37 @@ struct LogicalDrive {
   BlockStore data;
 };
 
+// An enclosure (drive cage or expander card) with its enclosure processor's state.
 struct Enclosure {
+  enum class Health : std::uint8_t { Ok, Degraded, Failed };  // fans; temperature: ok, warning, critical
   std::string port;
   std::uint8_t box = 0;
   std::uint8_t bays = 0;
   bool sep = false;
+  bool expanderCard = false;               // the SEP of an expander behind a host bus adapter
   std::uint8_t fans = 0;
+  std::uint8_t powerSupplies = 2;
+  std::uint8_t temperature = 25;           // degrees Celsius
+  Health fanHealth = Health::Ok;
+  Health temperatureHealth = Health::Ok;
+  std::uint8_t failedPowerSupplies = 0;
   std::uint16_t sepIndex = 0;              // controller index of its SEP (non-disk device)
+  bool expander = false;                   // a controller's cage with an SAS expander (answers SMP)
+  Bytes8 expanderSasAddress{};
   Bytes8 sasAddress{};
   std::string vendor, model, serial, firmware;
+  std::uint8_t configurationMode = 0;      // as stored in its NVRAM (vendor 26h/27h)
+  std::uint8_t currentConfigurationMode = 0;
+  std::uint32_t generation = 1;            // SES generation code
+  std::vector<std::uint8_t> firmwareImage; // what WRITE BUFFER downloads left, reassembled
+};
+
+// One event the controller queues for notify-on-event (BMIC D0h).
+struct ControllerEvent {
+  std::uint16_t eventClass = 11;           // 11: a line of console text
+  std::uint16_t subClass = 0;
+  std::uint16_t detail = 0;
+  std::string message;
 };
 
 struct Port {
@@ -122,6 +148,7 @@ struct ReportedDevice {
   std::uint8_t number = 0;       // external controller: its entry number (LUN byte 0)
   std::uint8_t deviceType = 0;   // Other: the raw device type
   bool masked = false;           // addressing bits set (not a device reported here)
+  Bytes8 sasAddress{};           // the identifier the extended report gives (zero: none)
 };
 
 // A RAID controller and its firmware state.
@@ -149,6 +176,14 @@ struct Controller {
   std::vector<Enclosure> enclosures;
   std::map<std::uint16_t, LogicalDrive> logicalDrives;
   std::vector<std::uint8_t> parameters;     // CONTROLLER_PARAMETERS (512 bytes)
+  bool featurePages = true;                 // answers the feature-page sense (61h)
+  std::uint8_t cacheReadPercent = 10;       // read share of the cache (the rest writes)
+  std::uint8_t powerMode = 4;               // 1 low, 2 low automated, 4 performant
+  std::uint32_t boardPowerMw = 14500;       // total board power
+  std::deque<ControllerEvent> events;       // queued for notify-on-event, oldest first
+  std::uint32_t eventTag = 0;               // tag of the last event delivered
+  std::uint32_t eventCancels = 0;           // cancel-notify commands (D1h) received
+  std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
 
   Drive* DriveByIndex(std::uint16_t index) const {
     for (const auto& d : drives) {
@@ -158,6 +193,12 @@ struct Controller {
   }
   const Enclosure* SepByIndex(std::uint16_t index) const {
     for (const auto& e : enclosures) {
+      if (e.sep && e.sepIndex == index) return &e;
+    }
+    return nullptr;
+  }
+  Enclosure* SepByIndex(std::uint16_t index) {
+    for (auto& e : enclosures) {
       if (e.sep && e.sepIndex == index) return &e;
     }
     return nullptr;
@@ -182,6 +223,7 @@ struct Expander {
   bool sep = false;
   Bytes8 sepSasAddress{};
   std::uint8_t sepPhy = 0;
+  Enclosure sepUnit;                       // the SEP's enclosure-services state (expanderCard)
   // Phys that lead back up (to the adapter or the parent expander).
   std::uint8_t UplinkCount() const { return adapterPhys.size() > 1 ? static_cast<std::uint8_t>(adapterPhys.size()) : 1; }
 };

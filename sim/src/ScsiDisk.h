@@ -1,8 +1,13 @@
 // A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it:
-// TEST UNIT READY, INQUIRY (standard data, VPD pages 00h, 80h, 83h, B1h), READ CAPACITY (10) and
-// (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE CACHE, START STOP UNIT, and for
-// SATA drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, SMART RETURN STATUS,
-// SET FEATURES; descriptor sense with the ATA status return descriptor).
+// TEST UNIT READY, REQUEST SENSE, INQUIRY (standard data, VPD pages 00h, 80h, 83h, 86h, B1h,
+// D0h), READ CAPACITY (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE
+// CACHE, START STOP UNIT, MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG
+// SENSE (00h supported pages, 0Dh temperature, 11h solid state media, 15h background scan, 2Fh
+// informational exceptions, 36h wear level), REPORT SUPPORTED OPERATION CODES, WRITE BUFFER
+// (microcode download: the pieces are reassembled in the device's firmware image), and for SATA
+// drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, READ LOG EXT, SMART,
+// SANITIZE STATUS, DOWNLOAD MICROCODE, SET FEATURES; descriptor sense with the ATA status return
+// descriptor).
 //
 // Replies are built whole and the transport truncates them to the host's room; allocation
 // lengths in the CDB cut them first. Block transfers are bounded by the capacity (else LBA OUT
@@ -31,8 +36,15 @@ struct DiskProfile {
   std::uint32_t blockSize = 512;
   std::uint32_t rpm = 0;               // 0: solid state
   bool sata = false;                   // answers ATA PASS-THROUGH
+  bool nvme = false;                   // an NVMe device behind a translation layer
   std::uint8_t temperature = 30;
+  std::uint32_t powerOnHours = 1200;
+  std::uint8_t percentageUsed = 0;     // solid state: endurance used
+  std::vector<std::uint8_t>* firmwareImage = nullptr;  // where microcode downloads go; null: none taken
 };
+
+// Largest microcode image a device takes (offset plus length).
+inline constexpr std::uint32_t kMaxFirmwareImage = 8u << 20;
 
 // Executes one CDB against the device; `media` may be null for devices without media.
 void ExecuteDisk(const DiskProfile& profile, BlockStore* media, Exchange& x);
@@ -41,11 +53,12 @@ void ExecuteDisk(const DiskProfile& profile, BlockStore* media, Exchange& x);
 std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& profile);
 
 // Runs one ATA command (task-file registers as in ATA_PASS_THROUGH: features, count, LBA low,
-// mid, high, device, command) against a SATA drive. `registers` receives the output task file
-// (error, count, LBA low, mid, high, device, status); `dataIn` the data read. False when the
-// drive aborted the command.
+// mid, high, device, command; `previous` holds the high bytes of a 48-bit command) against a
+// SATA drive. `registers` receives the output task file (error, count, LBA low, mid, high,
+// device, status), `high` the high bytes (features, count 15:8, LBA 31:24, 39:32, 47:40) of a
+// 48-bit answer; `dataIn` the data read. False when the drive aborted the command.
 bool ExecuteAta(const DiskProfile& profile, const std::uint8_t previous[8], const std::uint8_t current[8],
                 const std::vector<std::uint8_t>& dataOut, std::vector<std::uint8_t>& dataIn,
-                std::uint8_t registers[8]);
+                std::uint8_t registers[8], std::uint8_t high[8]);
 
 }  // namespace sim

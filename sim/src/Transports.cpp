@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
@@ -27,6 +28,7 @@ constexpr std::uint32_t kCsmiReturnBadControlCode = 3;
 constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
 constexpr std::uint8_t kBmicWrap = 0x68;
 constexpr std::uint8_t kWrapSsp = 0x18;
+constexpr std::uint8_t kWrapSmp = 0x17;
 
 std::string SignatureOf(const L::SrbIoControl& h) { return std::string(h.signature, strnlen(h.signature, 8)); }
 
@@ -53,13 +55,22 @@ void FillBmic(CommandRecord& rec, const Exchange& x) {
   rec.bmicParameter = GetBe32(&x.cdb[2]);
   rec.bmicUnit = static_cast<std::uint16_t>(x.cdb[1] | (x.cdb[9] << 8));
   rec.bmicTransfer = GetBe16(&x.cdb[7]);
+  // An SMP request wrapped in 68h: the function inside tells whether it configures.
+  if (x.cdb[6] == kBmicWrap && rec.bmicParameter == kWrapSmp &&
+      x.dataOut.size() > offsetof(L::CsmiSmpPassThroughBuffer, requestFunction)) {
+    rec.smpFunction = x.dataOut[offsetof(L::CsmiSmpPassThroughBuffer, requestFunction)];
+  }
 }
 
 void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget) {
   rec.cdb = x.cdb;
   rec.direction = x.direction;
   if (bmicTarget) FillBmic(rec, x);
-  if (!rec.bmicOpcode && x.cdb.size() >= 15 && x.cdb[0] == 0x85) rec.ataCommand = x.cdb[14];
+  if (!rec.bmicOpcode && x.cdb.size() >= 15 && x.cdb[0] == 0x85) {
+    rec.ataCommand = x.cdb[14];
+    rec.ataFeatures = x.cdb[4];
+    rec.ataCount = x.cdb[6];
+  }
 }
 
 // Sense copied into a fixed area; the rest zeroed.
@@ -343,12 +354,25 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
   if (more != 0) std::memcpy(request.data() + 4, block.requestBytes, more);
   Bytes8 sas;
   std::memcpy(sas.data(), block.destinationSasAddress, 8);
-  Expander* e = call.adapter.hba ? FindExpander(*call.adapter.hba, sas) : nullptr;
+  // An expander behind a host bus adapter, or the expander of a controller's cage.
+  std::optional<SmpExpander> e;
+  std::string name = "none";
+  if (call.adapter.hba) {
+    if (const Expander* x = FindExpander(*call.adapter.hba, sas)) {
+      e = ExpanderView(*call.adapter.hba, *x);
+      name = "expander " + x->id;
+    }
+  } else if (call.adapter.controller) {
+    if (const Enclosure* cage = FindCageExpander(*call.adapter.controller, sas)) {
+      e = ExpanderView(*call.adapter.controller, *cage);
+      name = "expander " + cage->port + ":" + std::to_string(cage->box);
+    }
+  }
 
   CommandRecord rec;
   rec.transport = Transport::CsmiSmp;
   rec.controlCode = h.controlCode;
-  rec.device = e ? "expander " + e->id : "none";
+  rec.device = name;
   rec.smpFunction = block.requestFunction;
   rec.length = block.requestLength;
   const Call::Begun b = call.Begin(rec);
@@ -362,7 +386,7 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
     block.connectionStatus = 0x11;
   } else {
     std::vector<std::uint8_t> response;
-    ExecuteSmp(*call.adapter.hba, *e, request, response);
+    ExecuteSmp(*e, request, response);
     Exchange cut;
     cut.dataIn = response;
     cut.room = static_cast<std::uint32_t>(response.size());
@@ -532,6 +556,8 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     outer.dataIn = outer.dataOut;
     outer.room = static_cast<std::uint32_t>(dataLength);
     answer = &innerX;
+  } else if (wrapped && outer.cdb[5] == kWrapSmp) {
+    RunWithFaults(b.hit, outer, [&] { ExecuteControllerLun(c, outer); });
   } else if (wrapped) {
     RunWithFaults(b.hit, outer, [&] { outer.answered = true; outer.InvalidField(); });
   } else if (toManagement) {
@@ -726,6 +752,8 @@ bool ServeAtaDirect(Call& call, const DiskRef& disk) {
   rec.transport = Transport::AtaDirect;
   rec.device = "disk " + disk.unit;
   rec.ataCommand = apt.currentTaskFile[6];
+  rec.ataFeatures = apt.currentTaskFile[0];
+  rec.ataCount = apt.currentTaskFile[1];
   rec.direction = (apt.ataFlags & L::kAtaFlagDataIn) ? DataDirection::In
                   : (apt.ataFlags & L::kAtaFlagDataOut) ? DataDirection::Out
                                                         : DataDirection::None;
@@ -741,19 +769,21 @@ bool ServeAtaDirect(Call& call, const DiskRef& disk) {
   if (rec.direction == DataDirection::Out) out.assign(data, data + apt.dataTransferLength);
   std::vector<std::uint8_t> in;
   std::uint8_t regs[8] = {};
+  std::uint8_t high[8] = {};
   Exchange x;
   if (b.hit && (b.hit->rule.action == FaultAction::Reject || b.hit->rule.action == FaultAction::CheckCondition ||
                 b.hit->rule.action == FaultAction::CommandStatus)) {
     regs[0] = 0x04;
     regs[6] = 0x51;
   } else {
-    ExecuteAta(profile, apt.previousTaskFile, apt.currentTaskFile, out, in, regs);
+    ExecuteAta(profile, apt.previousTaskFile, apt.currentTaskFile, out, in, regs, high);
     x.dataIn = std::move(in);
     x.room = apt.dataTransferLength;
     PostFault(b.hit, x);
   }
   if (rec.direction == DataDirection::In) CopyBytes(data, x.dataIn.data(), std::min<std::size_t>(x.DataInCount(), apt.dataTransferLength));
   std::memcpy(apt.currentTaskFile, regs, 8);
+  std::memcpy(apt.previousTaskFile, high, 8);
   L::Store(p.data(), 0, apt);
   call.End(b, x);
   return true;

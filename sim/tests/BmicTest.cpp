@@ -245,3 +245,56 @@ TEST(SimBmicLarge, ExtendedMapsBeyond128Drives) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace simtest;
+
+// Lengths and offsets the host states in the new commands never reach past the bytes it sent or
+// the room it gave.
+TEST(SimHostileLengths, NewCommandsStayInsideTheBytesSent) {
+  auto machine = LoadFixture("small.json");
+  ASSERT_TRUE(machine);
+  const auto h = OpenOrFail(*machine, machine->AdapterPath("ctl1"));
+
+  // WRITE BUFFER claiming 64 KiB with 512 bytes sent: 512 bytes land in the drive's image.
+  const auto drive = PhysicalLun(0);
+  Bytes piece(512, 0x5A);
+  const Bytes writeBuffer{0x3B, 0x07, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+  Answer a = SendCiss(*machine, h, drive.data(), writeBuffer, L::kCissDirectionWrite, 512, piece);
+  ASSERT_TRUE(a.ok);
+  EXPECT_EQ(0, a.scsiStatus);
+  std::size_t stored = 0;
+  machine->Inspect([&](const sim::Hardware& hw) { stored = hw.controllers[0]->drives[0]->firmwareImage.size(); });
+  EXPECT_EQ(512u, stored);
+  // An offset beyond what a device takes is refused.
+  const Bytes farAway{0x3B, 0x07, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+  a = SendCiss(*machine, h, drive.data(), farAway, L::kCissDirectionWrite, 512, piece);
+  EXPECT_EQ(2, a.scsiStatus);
+
+  // A debug-log chunk read past the log's end; a chunk read gets at most the room given.
+  a = SendBmic(*machine, h, false, 0x77, 0x00100000, 0x0102, 16);
+  EXPECT_EQ(2, a.scsiStatus);
+  a = SendBmic(*machine, h, false, 0x77, 0, 0x0102, 8);
+  ASSERT_EQ(0, a.scsiStatus);
+  EXPECT_EQ("ZK firmw", std::string(a.data.begin(), a.data.end()));
+
+  // An SMP request wrapped in 68h whose payload is shorter than the CSMI buffer.
+  a = SendBmic(*machine, h, true, 0x68, 0x17, 0, 100, Bytes(100, 0));
+  EXPECT_EQ(2, a.scsiStatus);
+
+  // READ BUFFER of an enclosure processor at an offset past the buffer; RECEIVE DIAGNOSTIC
+  // RESULTS cut to the allocation length.
+  const auto sep = PhysicalLun(5);
+  a = SendCiss(*machine, h, sep.data(), {0x3C, 0x01, 0xD0, 0x00, 0x10, 0x00, 0x00, 0x00, 0x40, 0x00},
+               L::kCissDirectionRead, 64);
+  EXPECT_EQ(2, a.scsiStatus);
+  a = SendCiss(*machine, h, sep.data(), {0x1C, 0x01, 0x01, 0x00, 0x0A, 0x00}, L::kCissDirectionRead, 64);
+  ASSERT_EQ(0, a.scsiStatus);
+  EXPECT_EQ(0x01, a.data[0]);
+  EXPECT_EQ(0, a.data[10]);  // only the ten bytes asked for came back
+  EXPECT_EQ(0u, sim::EncodingFaultCount());
+  machine->Close(h);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The RAID controller's status reads beyond identity and configuration: cache and backup power,
+// feature pages, expansion ability, enclosures (bus parameters, backplanes, discovery protocol),
+// sensors, maintenance and surface status, power, management interfaces, online firmware
+// activation, NVRAM, manufacturing and debug data, performance samples and erase progress; per
+// logical drive the original configuration and the mirror pairs; per physical drive the extended
+// data, monitoring statistics, error log, special inquiry and NVMe health; and the event queue
+// (notify-on-event D0h, cancel D1h).
+//
+// Each handler answers one row of kBmicTable (ControllerFirmware.cpp): a read fills
+// `call.exchange.dataIn` with the whole structure built through the structure catalogue, with its
+// own length fields stating the whole; the transport cuts it to the host's room. Reads change
+// nothing but the event queue (a delivered event leaves it) and a debug log cleared on request.
+// Where the configuration says nothing, a structure reports a healthy, idle controller.
+//
+// Thread-safety: none of its own; called under the machine's lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/src/ControllerFirmware.h"
+
+namespace sim {
+
+// Controller reads.
+void SenseMaintenance(BmicCall& call);               // 17h
+void SenseOriginalLogicalDrive(BmicCall& call);      // 55h
+void SenseExpansionAbility(BmicCall& call);          // 59h
+void SenseBackplaneInfo(BmicCall& call);             // 5Ch
+void SenseMirrorDrivePairs(BmicCall& call);          // 5Dh
+void SenseFeaturePages(BmicCall& call);              // 61h
+void SenseBusParameters(BmicCall& call);             // 65h
+void SenseSurfaceStatus(BmicCall& call);             // 70h
+void SenseMnpStatus(BmicCall& call);                 // 72h
+void SenseDebugLog(BmicCall& call);                  // 77h
+void SenseSensorInfo(BmicCall& call);                // 78h
+void SenseOneControllerParameter(BmicCall& call);    // 7Bh
+void SenseManagementInterface(BmicCall& call);       // 80h
+void SenseManufacturingData(BmicCall& call);         // 82h
+void SenseBackplaneDiscovery(BmicCall& call);        // 83h
+void SenseLocalNvram(BmicCall& call);                // 43h
+void SenseDeferredUpdateStatus(BmicCall& call);      // 27h
+void SensePerformanceSample(BmicCall& call);         // A8h
+void SenseCacheConfigStatus(BmicCall& call);         // C1h
+void SenseOnlineFirmwareActivation(BmicCall& call);  // D4h
+void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h
+void SenseEraseProgress(BmicCall& call);             // E5h
+void GetTotalBoardPower(BmicCall& call);             // EDh
+void GetPowerMode(BmicCall& call);                   // EEh
+// Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
+void GetExtendedDriveData(BmicCall& call);           // 84h
+void SenseMonitoringStatistics(BmicCall& call);      // A0h
+void GetDriveErrorLog(BmicCall& call);               // A6h
+void PassThroughSpecialInquiry(BmicCall& call);      // 92h
+void ReadDriveNvmeLogPage(BmicCall& call);           // AAh
+// The event queue.
+void NotifyOnEvent(BmicCall& call);                  // D0h
+void CancelEventNotify(BmicCall& call);              // D1h
+
+// The NVMe SMART / health information (log page 02h) in the catalogue's NVME_LOG_PAGE layout
+// (1024 bytes; an NVMe device returns its first 512).
+std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius, std::uint8_t percentageUsed,
+                                           std::uint32_t powerOnHours);
+
+// The notify-on-event parameter the firmware accepts (any event, console text included).
+inline constexpr std::uint32_t kNotifyOnEventParameter = 0x18001;
+
+// The controller's temperature as its sensors and subsystem parameters report it.
+inline constexpr std::uint8_t kControllerTemperature = 45;
+
+}  // namespace sim
