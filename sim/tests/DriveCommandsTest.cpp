@@ -497,12 +497,11 @@ class SimSmp : public SimDriveCommands {
     std::memcpy(r->destinationSasAddress, sas.data(), 8);
     r->frameType = 0x40;
     r->function = function;
-    // The request length counts the frame from byte 0, as the CSMI buffer does; the bytes after
-    // the four-byte header follow (byte 9 of the frame is byte 5 here).
-    std::uint8_t more[12] = {};
+    // The bytes after the four-byte header (byte 9 of the frame is byte 5 here).
+    std::uint8_t more[8] = {};
     more[5] = phy;
     r->additionalRequest = more;
-    r->additionalRequestLength = function == 0x10 ? 12 : 4;
+    r->additionalRequestLength = function == 0x10 ? 8 : 0;
     response.assign(64, 0);
     r->response = response.data();
     r->responseCapacity = 64;

@@ -200,7 +200,8 @@ bool RouteSmp(const NodeHandle& node, const Fields& fields, SMPRequest& request)
       lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget], fields[DeviceAddress::kParentTarget],
       fields[DeviceAddress::kNodeKind], request.phyIdentifier, request.portIdentifier, request.destinationSasAddress,
       request.frameType, request.function, request.allocatedResponseLength, request.requestLength,
-      request.additionalRequest, request.additionalRequestLength, request.functionResult, request.responseLength,
+      // The pass-through's request length counts the 4-byte frame header too.
+      request.additionalRequest, request.additionalRequestLength + 4, request.functionResult, request.responseLength,
       request.response, request.responseCapacity);
   request.lowLevelStatus = lowLevelStatus;
   return ok;

@@ -208,7 +208,10 @@ bool CsmiSmpPassThrough(CsmiIoctlContext& context, const NodeHandle& node, std::
   block->requestLength = requestLength;
   block->requestFrameType = frameType;
   block->requestFunction = function;
-  if (request) std::memcpy(block->requestBytes, request, std::min(requestLength, Layout::kCsmiSmpMaxBytes));
+  // The request length counts the whole frame; `request` holds the bytes after its 4-byte header.
+  if (request && requestLength > 4) {
+    std::memcpy(block->requestBytes, request, std::min(requestLength - 4, Layout::kCsmiSmpMaxBytes));
+  }
 
   std::uint32_t returnCode = 0;
   auto* bytes = reinterpret_cast<std::uint8_t*>(block.get());

@@ -51,7 +51,8 @@ bool CsmiSspPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& 
                         std::uint8_t* buffer, std::uint32_t& dataLength, std::uint8_t* sense,
                         std::uint32_t senseSize, std::uint8_t& scsiStatus);
 
-// SMP pass-through; the response (at most responseLength and 1016 bytes) lands in `response`.
+// SMP pass-through; requestLength counts the frame from its first byte, `request` holds the bytes
+// after the 4-byte header; the response (at most responseLength and 1016 bytes) lands in `response`.
 bool CsmiSmpPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node, std::uint32_t unused,
                         std::uint8_t phyIdentifier, std::uint8_t portIdentifier, const std::uint8_t* sasAddress,
                         std::uint8_t& frameType, std::uint8_t& function, const std::uint8_t* request,

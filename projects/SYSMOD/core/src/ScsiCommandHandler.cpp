@@ -400,7 +400,10 @@ bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node, std
   block.requestFunction = function;
   block.requestByte2 = requestByte2;
   block.requestByte3 = requestByte3;
-  if (request) std::memcpy(block.requestBytes, request, std::min(requestLength, Layout::kCsmiSmpMaxBytes));
+  // The request length counts the whole frame; `request` holds the bytes after its 4-byte header.
+  if (request && requestLength > 4) {
+    std::memcpy(block.requestBytes, request, std::min(requestLength - 4, Layout::kCsmiSmpMaxBytes));
+  }
   Layout::Store(bytes.data(), 0, block);
   std::uint8_t cdb[16];
   BuildWrapCdb(cdb, kWrapSmp, Layout::kCsmiSmpBufferSize);

@@ -372,6 +372,7 @@ TEST_F(CommandRoutingTest, SmpGoesOnlyWhereAProtocolCarriesIt) {
   EXPECT_EQ(3, c.InputU8(28));
   EXPECT_EQ(kLunBytes, Slice(c.input, 32, 8));
   EXPECT_EQ(0x10, c.InputU8(45));
+  EXPECT_EQ(6u, c.InputU32(40));  // the frame's length counts its 4-byte header
   EXPECT_EQ(more, Slice(c.input, 48, 2));
   EXPECT_EQ(0x41, r.frameType);
   EXPECT_EQ(0x0C, r.responseLength);

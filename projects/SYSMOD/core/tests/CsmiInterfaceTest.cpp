@@ -214,7 +214,8 @@ TEST_F(CsmiTest, SmpPassThrough) {
   CsmiIoctlContext context;
   const std::uint8_t sas[8] = {0x50, 1, 2, 3, 4, 5, 6, 7};
   std::uint8_t frameType = 0x40, function = 0x10, functionResult = 0, byte3 = 0, connection = 0;
-  const std::uint8_t request[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+  // DISCOVER: 12 bytes with the header; the 8 after it, phy identifier at frame byte 9.
+  const std::uint8_t request[8] = {0, 0, 0, 0, 0, 5, 0, 0};
   std::uint8_t response[8] = {};
   io.Push(Reply().Set8(1064, 1).Set32(1068, 5000).Set(1072, {0x41, 0x10, 0x00, 0x11}).Set(1076, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
   ASSERT_TRUE(CsmiSmpPassThrough(context, node, 0, 3, 0xFF, sas, frameType, function, request, 12, functionResult, byte3,
@@ -229,7 +230,8 @@ TEST_F(CsmiTest, SmpPassThrough) {
   EXPECT_EQ(12u, call.InputU32(40));
   EXPECT_EQ(0x40, call.InputU8(44));
   EXPECT_EQ(0x10, call.InputU8(45));
-  EXPECT_EQ(5, call.InputU8(57));
+  EXPECT_EQ(5, call.InputU8(53));
+  EXPECT_EQ(0, call.InputU8(56));  // nothing copied past the request's 8 bytes
   EXPECT_EQ(0x41, frameType);
   EXPECT_EQ(0x11, byte3);
   EXPECT_EQ(1, connection);
