@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Streams.h"
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/ArrayController.h"
@@ -43,15 +44,19 @@ inline Common::shared_ptr<Core::Device> MakeDevice(const std::string& type, cons
     if (type == ATTR_VALUE_TYPE_MIRROR_GROUP) return Ptr(new Schema::MirrorGroup(key));
     if (type == ATTR_VALUE_TYPE_PARITY_GROUP) return Ptr(new Schema::ParityGroup(key));
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) return Ptr(new Schema::PhysicalDrive(key));
-    if (type == ATTR_VALUE_TYPE_TAPE_DRIVE) return Ptr(new Schema::TapeDrive(key));
+    if (type == ATTR_VALUE_TYPE_TAPE_DRIVE) return Ptr(new Schema::TapeDrive(key, Common::StringToUInt16(key)));
     if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) return Ptr(new Schema::NonQuorvexPhysicalDrive(key));
-    if (type == ATTR_VALUE_TYPE_PORT) return Ptr(new Schema::Port(key));
+    if (type == ATTR_VALUE_TYPE_PORT) return Ptr(new Schema::Port(std::string(), Common::StringToUInt16(key)));
     if (type == ATTR_VALUE_TYPE_SEP) return Ptr(new Schema::SEP(key));
-    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) return Ptr(new Schema::StorageEnclosure(key));
+    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) return Ptr(new Schema::StorageEnclosure(1, std::string(), key));
     if (type == ATTR_VALUE_TYPE_HBA) return Ptr(new Schema::HostBusAdapter(key));
-    if (type == ATTR_VALUE_TYPE_STORAGE_VOLUME) return Ptr(new Schema::StorageVolume(key));
+    if (type == ATTR_VALUE_TYPE_STORAGE_VOLUME) return Ptr(new Schema::StorageVolume(key, key, "", "", ""));
     if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Ptr(new Schema::RemoteVolume(key));
-    if (type == ATTR_VALUE_TYPE_SERVER) return Ptr(new Schema::Server(key));
+    if (type == ATTR_VALUE_TYPE_SERVER) {
+        auto* server = new Schema::Server();
+        server->SetName(key);
+        return Ptr(server);
+    }
     return Ptr();
 }
 

@@ -1,28 +1,27 @@
 #include "STORAGEMOD/schema/src/Port.h"
 
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
 
 namespace Schema {
 
-Port::Port(const std::string& key) : key_(key) {
+Port::Port(const std::string&, std::uint16_t portIndex) : portIndex_(portIndex) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
 }
 
 Port::Port(const Port& other)
-    : CloneableInherit(other), DeviceOperationRegistry<Port>(), key_(other.key_) {}
+    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Port>(), portIndex_(other.portIndex_) {}
 
 Port::~Port() = default;
 
-std::string Port::GetIdText() { return KeyedIdText(*this, "P", key_); }
-
 bool Port::IsSameDevice(Core::Device& other) {
     auto* same = dynamic_cast<Port*>(&other);
-    return same && same->key_ == key_;
+    return same && same->portIndex_ == portIndex_;
 }
 
-Core::OperationReturn Port::accept(Core::VisitorDevice& visitor) {
-    return Core::AcceptVisitor<VisitorPort>(*this, visitor);
-}
+std::string Port::GetIdText() { return ChildIdText(*this, "Port", Common::UInt16ToString(portIndex_)); }
+
+Core::OperationReturn Port::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorPort>(*this, visitor); }
 
 }  // namespace Schema

@@ -10,4 +10,10 @@ std::string KeyedIdText(Core::Device& device, const char* code, const std::strin
     return id.append(code).append(":").append(key);
 }
 
+std::string ChildIdText(Core::Device& device, const char* tag, const std::string& key) {
+    Common::shared_ptr<Core::Device> parent = device.GetParent();
+    if (!parent) return "xxx";
+    return parent->GetUniqueId().append(",").append(tag).append(":").append(key);
+}
+
 }  // namespace Schema

@@ -1,16 +1,15 @@
-// Schema::Server: the device-tree node of the server the library runs on.
+// Schema::Server: the device-tree node of the host computer itself, below the root.
 //
-// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SERVER and takes its operations from the prototype
-// list of DeviceOperationRegistry<Schema::Server>; operations reach it through
-// Schema::VisitorServer. Until its own identity fields are built it is identified by a key text
-// given at construction: two devices are the same device when both are Schema::Server with equal
-// keys, and its id text is the parent's unique id, ",SRV:" and the key (without a parent, "SRV:"
-// and the key).
+// Identity is the server name, empty after construction and set by SetName (the system product
+// name from the firmware's SMBIOS table): another Schema::Server with the same name (exact) is the
+// same device. The id text is "SERVER:" and the name, without any parent id. The constructor
+// publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_SERVER; the server has no command transport.
 //
-// Thread-safety: as Core::Device (the tree mutex).
+// Thread-safety: as Core::Device; SetName belongs to the discovery that builds the object.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "STORAGEMOD/schema/src/Visitors.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
@@ -21,20 +20,23 @@ namespace Schema {
 class Server : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Server>,
                public DeviceOperationRegistry<Server> {
 public:
-    // Publishes the type; key identifies the device among its siblings.
-    explicit Server(const std::string& key = std::string());
-    // Same key and attributes; new mutex, no children (Clone).
+    Server();
+    // Name and attributes copied; new mutex, no children (Clone).
     Server(const Server& other);
     ~Server() override;
 
-    const std::string& GetKey() const { return key_; }
-    std::string GetIdText() override;
+    // Replaces the name (no attribute changes).
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& GetName() const { return name_; }
+
+    // Another Schema::Server with the same name.
     bool IsSameDevice(Core::Device& other) override;
+    std::string GetIdText() override { return "SERVER:" + name_; }
     // Schema::VisitorServer's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:
-    std::string key_;
+    std::string name_;
 };
 
 }  // namespace Schema

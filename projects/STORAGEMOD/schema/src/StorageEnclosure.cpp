@@ -1,24 +1,88 @@
 #include "STORAGEMOD/schema/src/StorageEnclosure.h"
 
-#include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include <zlib.h>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Schema {
 
-StorageEnclosure::StorageEnclosure(const std::string& key) : key_(key) {
+namespace {
+
+// The nearest array controller at or above device, else host bus adapter, else failed array
+// controller; empty when none.
+Common::shared_ptr<Core::Device> OwningAdapterOf(const Common::shared_ptr<Core::Device>& device) {
+    static constexpr const char* kAdapterTypes[] = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
+                                                    "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"};
+    for (const char* type : kAdapterTypes) {
+        Core::DeviceFinder finder(device);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        if (Common::shared_ptr<Core::Device> found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return found;
+    }
+    return Common::shared_ptr<Core::Device>();
+}
+
+bool IsPrintable(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7E) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string StorageEnclosure::MakeEnclosureKey(const std::string& key) {
+    if (IsPrintable(key)) return key;
+    // A key with control or non-ASCII bytes: a stable printable stand-in, so the same enclosure
+    // keeps its identity from one reenumeration to the next.
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
+    return "CHK_" + Common::UInt32ToString(static_cast<unsigned int>(crc));
+}
+
+StorageEnclosure::StorageEnclosure(std::uint8_t box, const std::string& serialNumber, const std::string& key)
+    : key_(MakeEnclosureKey(key)) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
+    SetAttribute(ATTR_NAME_BOX, Core::AttributeValue(Common::UInt8ToString(box)));
+    SetAttribute(ATTR_NAME_SERIAL_NUMBER, Core::AttributeValue(serialNumber));
 }
 
 StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)
-    : CloneableInherit(other), DeviceOperationRegistry<StorageEnclosure>(), key_(other.key_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<StorageEnclosure>(),
+      key_(other.key_),
+      cages_(other.cages_),
+      sep_(other.sep_),
+      driveAddresses_(other.driveAddresses_) {}
 
 StorageEnclosure::~StorageEnclosure() = default;
 
-std::string StorageEnclosure::GetIdText() { return KeyedIdText(*this, "SE", key_); }
+void StorageEnclosure::AddCageRecord(const CageRecord& record) { cages_.PushBack(record); }
+
+void StorageEnclosure::SetSEP(Common::shared_ptr<Core::Device> sep) { sep_ = std::move(sep); }
+
+void StorageEnclosure::SetDriveAddressList(const AddressList& addresses) { driveAddresses_ = addresses; }
 
 bool StorageEnclosure::IsSameDevice(Core::Device& other) {
     auto* same = dynamic_cast<StorageEnclosure*>(&other);
     return same && same->key_ == key_;
+}
+
+void StorageEnclosure::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
+    auto* newer = dynamic_cast<StorageEnclosure*>(rediscovered.Get());
+    if (!newer || newer == this) return;
+    key_ = newer->key_;
+    cages_ = newer->cages_;
+    sep_ = newer->sep_;
+}
+
+std::string StorageEnclosure::GetIdText() {
+    Common::shared_ptr<Core::Device> parent = GetParent();
+    Common::shared_ptr<Core::Device> adapter = parent ? OwningAdapterOf(parent) : Common::shared_ptr<Core::Device>();
+    if (!adapter) return "SE:" + key_;
+    return adapter->GetUniqueId() + ",SE:" + key_;
 }
 
 Core::OperationReturn StorageEnclosure::accept(Core::VisitorDevice& visitor) {

@@ -1,24 +1,34 @@
 #include "STORAGEMOD/schema/src/TapeDrive.h"
 
-#include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
 
 namespace Schema {
 
-TapeDrive::TapeDrive(const std::string& key) : key_(key) {
+TapeDrive::TapeDrive(const std::string& devicePath, std::uint16_t deviceNumber)
+    : ConcreteSCSIDevice(devicePath), deviceNumber_(deviceNumber) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(deviceNumber)));
 }
 
 TapeDrive::TapeDrive(const TapeDrive& other)
-    : CloneableInherit(other), DeviceOperationRegistry<TapeDrive>(), key_(other.key_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      ConcreteSCSIDevice(other.GetDevicePath()),
+      DeviceOperationRegistry<TapeDrive>(),
+      deviceNumber_(other.deviceNumber_) {}
 
 TapeDrive::~TapeDrive() = default;
 
-std::string TapeDrive::GetIdText() { return KeyedIdText(*this, "TD", key_); }
-
 bool TapeDrive::IsSameDevice(Core::Device& other) {
     auto* same = dynamic_cast<TapeDrive*>(&other);
-    return same && same->key_ == key_;
+    return same && same->deviceNumber_ == deviceNumber_;
+}
+
+std::string TapeDrive::GetIdText() {
+    const std::string own = "TD:" + Common::UInt16ToString(deviceNumber_);
+    Common::shared_ptr<Core::Device> parent = GetParent();
+    return parent ? parent->GetUniqueId() + "," + own : own;
 }
 
 Core::OperationReturn TapeDrive::accept(Core::VisitorDevice& visitor) {

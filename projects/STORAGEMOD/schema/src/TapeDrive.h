@@ -1,17 +1,22 @@
-// Schema::TapeDrive: the device-tree node of a tape drive attached to a controller.
+// Schema::TapeDrive: the device-tree node of a tape drive (or another sequential-access, write-once
+// or optical device) attached to an array controller, directly or through a drive cage.
 //
-// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE and takes its operations from the
-// prototype list of DeviceOperationRegistry<Schema::TapeDrive>; operations reach it through
-// Schema::VisitorTapeDrive. Until its own identity fields are built it is identified by a key text
-// given at construction: two devices are the same device when both are Schema::TapeDrive with equal
-// keys, and its id text is the parent's unique id, ",TD:" and the key (without a parent, "TD:" and
-// the key).
+// Identity is the device number, the controller's BMIC index of the device: another
+// Schema::TapeDrive with the same number is the same device, whatever its path. The id text is
+// the parent's unique id, ",TD:" and the number ("%u"); without a parent "TD:" and the number.
+// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE and ATTR_NAME_DEVICE_NUMBER.
 //
-// Thread-safety: as Core::Device (the tree mutex).
+// Transports: BMIC commands go to the parent's BMIC transport, and so to the controller
+// (BMICForwardDevice); SCSI commands go to the drive's own device address (ConcreteSCSIDevice).
+//
+// Thread-safety: as Core::Device; the transports as theirs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "STORAGEMOD/schema/src/Visitors.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -19,22 +24,26 @@
 namespace Schema {
 
 class TapeDrive : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TapeDrive>,
+                  public BMICForwardDevice,
+                  public ConcreteSCSIDevice,
                   public DeviceOperationRegistry<TapeDrive> {
 public:
-    // Publishes the type; key identifies the device among its siblings.
-    explicit TapeDrive(const std::string& key = std::string());
-    // Same key and attributes; new mutex, no children (Clone).
+    // devicePath: the drive's device address text.
+    TapeDrive(const std::string& devicePath, std::uint16_t deviceNumber);
+    // Path, number and attributes copied; new mutex, no children (Clone).
     TapeDrive(const TapeDrive& other);
     ~TapeDrive() override;
 
-    const std::string& GetKey() const { return key_; }
-    std::string GetIdText() override;
+    // The controller's BMIC index of the drive.
+    std::uint16_t GetDeviceNumber() const { return deviceNumber_; }
+    // Another Schema::TapeDrive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
+    std::string GetIdText() override;
     // Schema::VisitorTapeDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:
-    std::string key_;
+    std::uint16_t deviceNumber_;
 };
 
 }  // namespace Schema

@@ -14,13 +14,8 @@
 #include "STORAGEMOD/schema/src/NonQuorvexPhysicalDrive.h"
 #include "STORAGEMOD/schema/src/ParityGroup.h"
 #include "STORAGEMOD/schema/src/PhysicalDrive.h"
-#include "STORAGEMOD/schema/src/Port.h"
 #include "STORAGEMOD/schema/src/RemoteVolume.h"
 #include "STORAGEMOD/schema/src/SEP.h"
-#include "STORAGEMOD/schema/src/Server.h"
-#include "STORAGEMOD/schema/src/StorageEnclosure.h"
-#include "STORAGEMOD/schema/src/StorageVolume.h"
-#include "STORAGEMOD/schema/src/TapeDrive.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -62,15 +57,10 @@ const std::vector<Kind>& Kinds() {
     Kind::Of<Schema::MirrorGroup, Schema::VisitorMirrorGroup>(ATTR_VALUE_TYPE_MIRROR_GROUP, "MG"),
     Kind::Of<Schema::ParityGroup, Schema::VisitorParityGroup>(ATTR_VALUE_TYPE_PARITY_GROUP, "PG"),
     Kind::Of<Schema::PhysicalDrive, Schema::VisitorPhysicalDrive>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD"),
-    Kind::Of<Schema::TapeDrive, Schema::VisitorTapeDrive>(ATTR_VALUE_TYPE_TAPE_DRIVE, "TD"),
     Kind::Of<Schema::NonQuorvexPhysicalDrive, Schema::VisitorNonQuorvexPhysicalDrive>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "NQPD"),
-    Kind::Of<Schema::Port, Schema::VisitorPort>(ATTR_VALUE_TYPE_PORT, "P"),
     Kind::Of<Schema::SEP, Schema::VisitorSEP>(ATTR_VALUE_TYPE_SEP, "SEP"),
-    Kind::Of<Schema::StorageEnclosure, Schema::VisitorStorageEnclosure>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE"),
     Kind::Of<Schema::HostBusAdapter, Schema::VisitorHostBusAdapter>(ATTR_VALUE_TYPE_HBA, "HBA"),
-    Kind::Of<Schema::StorageVolume, Schema::VisitorStorageVolume>(ATTR_VALUE_TYPE_STORAGE_VOLUME, "SV"),
     Kind::Of<Schema::RemoteVolume, Schema::VisitorRemoteVolume>(ATTR_VALUE_TYPE_REMOTE_VOLUME, "RV"),
-    Kind::Of<Schema::Server, Schema::VisitorServer>(ATTR_VALUE_TYPE_SERVER, "SRV"),
     };
     return kinds;
 }
