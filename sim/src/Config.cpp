@@ -252,8 +252,8 @@ class Compiler {
   }
 
   bool Top(const json& root) {
-    if (!r_.Object(root, "", {"name", "controllers", "hbas", "nvme", "others", "volumes", "cellPlatform", "rom", "faults",
-                              "comment"})) {
+    if (!r_.Object(root, "", {"name", "controllers", "hbas", "nvme", "others", "volumes", "cellPlatform", "rom", "smbios",
+                              "faults", "comment"})) {
       return false;
     }
     if (!r_.Text(root, "", "name", hw_->name, false)) return false;
@@ -281,6 +281,7 @@ class Compiler {
       if (!VolumeAt((*volumes)[i], Reader::At("/volumes", i))) return false;
     }
     if (!Rom(root)) return false;
+    if (!Smbios(root)) return false;
     for (std::size_t i = 0; i < faults->size(); ++i) {
       if (!FaultAt((*faults)[i], Reader::At("/faults", i))) return false;
     }
@@ -1101,7 +1102,8 @@ class Compiler {
       const json& dj = (*devices)[i];
       ReportedDevice d;
       std::string kind;
-      if (!r_.Object(dj, at, {"kind", "index", "number", "type", "masked", "comment"}) ||
+      if (!r_.Object(dj, at, {"kind", "index", "number", "type", "masked", "vendor", "model", "serial", "firmware", "at",
+                              "sasAddress", "comment"}) ||
           !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "other"})) {
         return false;
       }
@@ -1126,8 +1128,43 @@ class Compiler {
         }
         nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
       }
+      if (!TapeIdentity(dj, at, c, d)) return false;
       c.devices.push_back(d);
     }
+    return true;
+  }
+
+  // A tape's inquiry identity and location (only tapes take them).
+  bool TapeIdentity(const json& dj, const std::string& at, const Controller& c, ReportedDevice& d) {
+    const bool tape = d.kind == ReportedDevice::Kind::Tape;
+    for (const char* key : {"vendor", "model", "serial", "firmware", "at", "sasAddress"}) {
+      if (!tape && r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
+    }
+    if (!tape) return true;
+    d.vendor = "ZEKTRA";
+    d.model = "ZL TAPE 9";
+    d.firmware = "T100";
+    d.serial = Upper(c.id).substr(0, 6) + "T" + std::to_string(10000 + d.index).substr(1);
+    if (!r_.Text(dj, at, "vendor", d.vendor, false, 8) || !r_.Text(dj, at, "model", d.model, false, 16) ||
+        !r_.Text(dj, at, "serial", d.serial, false, 20) || !r_.Text(dj, at, "firmware", d.firmware, false, 4)) {
+      return false;
+    }
+    std::string location;
+    if (!r_.Text(dj, at, "at", location, false, 32)) return false;
+    if (!location.empty()) {
+      Drive where;
+      if (!ParseBay(location, where)) return r_.Fail(Reader::At(at, "at"), "expected \"<port>:<box>:<bay>\" such as \"1I:1:3\"");
+      d.port = where.port;
+      d.box = where.box;
+      d.bay = where.bay;
+    }
+    if (std::all_of(d.sasAddress.begin(), d.sasAddress.end(), [](std::uint8_t b) { return b == 0; })) {
+      d.sasAddress = MakeSasAddress(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
+                                    static_cast<std::uint16_t>(0x8800 + d.index), 0x10);
+    }
+    std::string sas;
+    if (!r_.Text(dj, at, "sasAddress", sas, false)) return false;
+    if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress)) return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
     return true;
   }
 
@@ -1413,6 +1450,72 @@ class Compiler {
         return false;
       }
       hw_->ipl.push_back(e);
+    }
+    return true;
+  }
+
+  // ---- the SMBIOS table ------------------------------------------------------------------------------
+
+  bool Smbios(const json& root) {
+    if (!r_.Has(root, "smbios")) return true;
+    const std::string at = "/smbios";
+    const json& sj = root["smbios"];
+    SmbiosInfo& info = hw_->smbios;
+    std::string version;
+    if (!r_.Object(sj, at, {"present", "version", "bios", "system", "processors", "slots", "fillerBytes", "comment"}) ||
+        !r_.Boolean(sj, at, "present", info.present) || !r_.Text(sj, at, "version", version, false, 7) ||
+        !r_.Num(sj, at, "processors", info.processors, false, 0, 64) ||
+        !r_.Num(sj, at, "fillerBytes", info.fillerBytes, false, 0, 1u << 20)) {
+      return false;
+    }
+    if (!version.empty()) {
+      const std::size_t dot = version.find('.');
+      std::uint64_t major = 0, minor = 0;
+      if (dot == std::string::npos || !Reader::ParseNumber(version.substr(0, dot), major) ||
+          !Reader::ParseNumber(version.substr(dot + 1), minor) || major > 255 || minor > 255) {
+        return r_.Fail(Reader::At(at, "version"), "expected \"<major>.<minor>\" such as \"3.2\"");
+      }
+      info.major = static_cast<std::uint8_t>(major);
+      info.minor = static_cast<std::uint8_t>(minor);
+    }
+    if (r_.Has(sj, "bios")) {
+      const std::string bat = Reader::At(at, "bios");
+      const json& bj = sj["bios"];
+      if (!r_.Object(bj, bat, {"vendor", "version", "date"}) || !r_.Text(bj, bat, "vendor", info.biosVendor, false, 64) ||
+          !r_.Text(bj, bat, "version", info.biosVersion, false, 64) || !r_.Text(bj, bat, "date", info.biosDate, false, 64)) {
+        return false;
+      }
+    }
+    if (r_.Has(sj, "system")) {
+      const std::string sat = Reader::At(at, "system");
+      const json& yj = sj["system"];
+      if (!r_.Object(yj, sat, {"manufacturer", "product", "version", "serial", "sku", "family", "legacy"}) ||
+          !r_.Text(yj, sat, "manufacturer", info.manufacturer, false, 64) ||
+          !r_.Text(yj, sat, "product", info.product, false, 64) || !r_.Text(yj, sat, "version", info.version, false, 64) ||
+          !r_.Text(yj, sat, "serial", info.serial, false, 64) || !r_.Text(yj, sat, "sku", info.sku, false, 64) ||
+          !r_.Text(yj, sat, "family", info.family, false, 64) || !r_.Boolean(yj, sat, "legacy", info.legacySystemInfo)) {
+        return false;
+      }
+    }
+    if (!r_.Has(sj, "slots")) return true;
+    const json* slots = r_.Array(sj, at, "slots");
+    if (!slots) return false;
+    if (slots->size() > 200) return r_.Fail(Reader::At(at, "slots"), "at most 200 slots");
+    info.slotsConfigured = true;
+    for (std::size_t i = 0; i < slots->size(); ++i) {
+      const std::string sat = Reader::At(Reader::At(at, "slots"), i);
+      const json& slot = (*slots)[i];
+      SmbiosSlot s;
+      std::uint8_t device = 0, function = 0;
+      if (!r_.Object(slot, sat, {"designation", "type", "usage", "id", "segment", "bus", "device", "function"}) ||
+          !r_.Text(slot, sat, "designation", s.designation, false, 64) || !r_.Num(slot, sat, "type", s.type, false, 0, 255) ||
+          !r_.Num(slot, sat, "usage", s.usage, false, 0, 255) || !r_.Num(slot, sat, "id", s.id, false, 0, 0xFFFF) ||
+          !r_.Num(slot, sat, "segment", s.segment, false, 0, 0xFFFF) || !r_.Num(slot, sat, "bus", s.bus, false, 0, 255) ||
+          !r_.Num(slot, sat, "device", device, false, 0, 31) || !r_.Num(slot, sat, "function", function, false, 0, 7)) {
+        return false;
+      }
+      s.deviceFunction = static_cast<std::uint8_t>((device << 3) | function);
+      info.slots.push_back(s);
     }
     return true;
   }

@@ -422,6 +422,23 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
   return std::move(e.Bytes());
 }
 
+std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
+  Encoder e("PHYSICAL_DRIVE_STATUS");
+  const Bytes8 lun = PhysicalDeviceLun(t.index);
+  e.Num("bSCSIBus", lun[7]);
+  e.Num("bSCSIID", lun[6]);
+  e.Chars("sDriveModel", t.model, ' ');
+  e.Chars("sDriveSerialNumber", t.serial, ' ');
+  e.Chars("sDriveFirmwareRevision", t.firmware, ' ');
+  e.Chars("sPhysicalPort", t.port.empty() ? std::string("??") : t.port.substr(0, 2));
+  e.Num("bPhysicalBox", t.box);
+  e.Num("bPhysicalBay", t.bay);
+  e.Raw("bWWID", t.sasAddress.data(), t.sasAddress.size());
+  e.Num("wPHYCount", 1);
+  e.Raw("bDeviceUniqueID", t.sasAddress.data(), t.sasAddress.size());
+  return std::move(e.Bytes());
+}
+
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
   Encoder e("SUBSYSTEM_PARAMETERS");
   e.Num("bControllerSlotNumber", std::min<std::uint16_t>(c.slot, 0xFF));
@@ -580,6 +597,10 @@ void ReadLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, false); }
 void WriteLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, true); }
 
 void IdentifyPhysicalDrive(BmicCall& call) {
+  if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
+    call.exchange.dataIn = EncodeIdentifyTape(*tape);
+    return;
+  }
   const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
   if (!d) return call.exchange.InvalidField();
   call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);

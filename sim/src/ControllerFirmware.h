@@ -115,6 +115,8 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& contro
 std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller& controller, const LogicalDrive& ld);
 std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& controller, const LogicalDrive& ld);
 std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controller, const Drive& drive);
+// The same structure for a tape drive: its location (port "??" when unknown), identity and WWID.
+std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& tape);
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller);
 
 // The 8-byte LUN addresses the controller reports and accepts.

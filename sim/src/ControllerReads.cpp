@@ -816,6 +816,8 @@ void PassThroughSpecialInquiry(BmicCall& call) {
     p = DriveProfile(*d);
   } else if (const Enclosure* x = c.SepByIndex(index)) {
     p = EnclosureProfile(x->model, x->serial, x->firmware, x->sasAddress);
+  } else if (const ReportedDevice* tape = c.TapeByIndex(index)) {
+    p = TapeProfile(*tape);
   } else {
     return call.exchange.InvalidField();
   }

@@ -90,6 +90,17 @@ DiskProfile EnclosureProfile(const std::string& model, const std::string& serial
   return p;
 }
 
+DiskProfile TapeProfile(const ReportedDevice& tape) {
+  DiskProfile p;
+  p.peripheralType = 0x01;
+  p.vendor = tape.vendor;
+  p.product = tape.model;
+  p.revision = tape.firmware;
+  p.serial = tape.serial;
+  p.naa.assign(tape.sasAddress.begin(), tape.sasAddress.end());
+  return p;
+}
+
 // ---- controllers ----------------------------------------------------------------------------------------
 
 ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
@@ -129,6 +140,12 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
     t.name = "sep " + e->port + ":" + std::to_string(e->box);
     return t;
   }
+  if (ReportedDevice* r = c.TapeByIndex(index)) {
+    t.kind = ControllerTarget::Kind::Tape;
+    t.tape = r;
+    t.name = "tape " + std::to_string(index);
+    return t;
+  }
   t.name = "device " + std::to_string(index);
   return t;
 }
@@ -148,6 +165,8 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
       }
       return ExecuteEnclosure(*t.enclosure, occupied, x);
     }
+    case ControllerTarget::Kind::Tape:
+      return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
     case ControllerTarget::Kind::None:
       x.answered = false;
       return;

@@ -25,20 +25,23 @@ DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
 DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
                              const Bytes8& sasAddress);
+// A tape drive: peripheral type 01h (sequential access), no media.
+DiskProfile TapeProfile(const ReportedDevice& tape);
 
 // What a controller LUN address names.
 struct ControllerTarget {
-  enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep };
+  enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep, Tape };
   Kind kind = Kind::None;
   LogicalDrive* ld = nullptr;
   Drive* drive = nullptr;
   Enclosure* enclosure = nullptr;
+  ReportedDevice* tape = nullptr;
   std::string name;          // for the command log
 };
 
 // Controller LUN addressing: all zeros the controller; byte 3 top bits 01b a logical drive (number
 // in bytes 0-1); addressing bits of byte 3 clear a physical device (bus in byte 7 from 1, target in
-// byte 6; index (bus - 1) * 256 + target).
+// byte 6; index (bus - 1) * 256 + target): a drive, a SEP or a tape drive.
 ControllerTarget ResolveLun(Controller& c, const Bytes8& lun);
 // Runs a CDB on the target; an empty target leaves `x.answered` false.
 void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x);

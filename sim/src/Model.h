@@ -149,6 +149,10 @@ struct ReportedDevice {
   std::uint8_t deviceType = 0;   // Other: the raw device type
   bool masked = false;           // addressing bits set (not a device reported here)
   Bytes8 sasAddress{};           // the identifier the extended report gives (zero: none)
+  // Tape: what it answers to INQUIRY (peripheral type 01h) and where it sits.
+  std::string vendor, model, serial, firmware;
+  std::string port;              // connector name; empty: "??" (unknown)
+  std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
 };
 
 // A RAID controller and its firmware state.
@@ -190,6 +194,16 @@ struct Controller {
       if (d->index == index) return d.get();
     }
     return nullptr;
+  }
+  // The tape drive of that index (not a masked entry); null when none.
+  ReportedDevice* TapeByIndex(std::uint16_t index) {
+    for (auto& r : devices) {
+      if (r.kind == ReportedDevice::Kind::Tape && !r.masked && r.index == index) return &r;
+    }
+    return nullptr;
+  }
+  const ReportedDevice* TapeByIndex(std::uint16_t index) const {
+    return const_cast<Controller*>(this)->TapeByIndex(index);
   }
   const Enclosure* SepByIndex(std::uint16_t index) const {
     for (const auto& e : enclosures) {
@@ -299,6 +313,31 @@ struct IplEntry {
   std::string description;
 };
 
+// One system slot of the SMBIOS table (System Slots, type 9).
+struct SmbiosSlot {
+  std::string designation;                 // empty: string number 0
+  std::uint8_t type = 0xA5;                // PCI Express
+  std::uint8_t usage = 4;                  // current usage: 3 available, 4 in use
+  std::uint16_t id = 0;
+  std::uint16_t segment = 0;
+  std::uint8_t bus = 0;
+  std::uint8_t deviceFunction = 0;         // device << 3 | function
+};
+
+// The firmware's SMBIOS table (provider 'RSMB', table 0).
+struct SmbiosInfo {
+  bool present = true;
+  std::uint8_t major = 3, minor = 2;
+  std::string biosVendor = "ZKT", biosVersion = "Q70 v2.80", biosDate = "05/12/2023";
+  std::string manufacturer = "ZKT", product = "QX380 Gen2", version, serial = "SIMSRV0001", sku = "QX380-SIM",
+              family = "QX";
+  bool legacySystemInfo = false;           // System Information of length 19h: no SKU, no family
+  std::uint8_t processors = 2;             // Processor Information structures
+  bool slotsConfigured = false;            // false: one slot per adapter with a slot number
+  std::vector<SmbiosSlot> slots;
+  std::uint32_t fillerBytes = 0;           // OEM structures padding the table to at least this size
+};
+
 enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme, Other };
 
 // Everything the machine simulates.
@@ -312,6 +351,7 @@ struct Hardware {
   bool cellPlatform = false;               // the ACPI tables name cells
   std::vector<IplEntry> ipl;
   bool iplSignature = true;                // the ROM image carries "$IPL"
+  SmbiosInfo smbios;
 };
 
 }  // namespace sim

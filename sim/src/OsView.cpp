@@ -11,6 +11,7 @@
 
 #include "sim/src/Devices.h"
 #include "sim/src/MachineInternal.h"
+#include "sim/src/Smbios.h"
 
 namespace sim {
 
@@ -190,6 +191,8 @@ void MachineState::BuildFixedServices() {
     text += e.description.size() + 1;
   }
   firmware.SetTable(Platform::kFirmwareProviderFirm, Platform::kLegacyRomBase, std::move(rom));
+  std::vector<std::uint8_t> smbios = EncodeSmbiosTable(*hw);
+  if (!smbios.empty()) firmware.SetTable(Platform::kFirmwareProviderSmbios, 0, std::move(smbios));
 }
 
 }  // namespace sim

@@ -32,10 +32,21 @@ inline std::string HexOf(const std::uint8_t* b, std::size_t n) {
 class SimCommandTest : public ::testing::Test {
  protected:
   // Loads a fixture below sim/tests/configs and installs the machine.
-  void Load(const std::string& fixture) {
-    machine_ = LoadFixture(fixture);
+  void Load(const std::string& fixture) { Install(LoadFixture(fixture)); }
+  // Loads a configuration text and installs the machine with every service it provides
+  // (configuration manager, volumes, firmware tables and the rest, not only its DeviceIo).
+  void LoadConfig(const std::string& json) {
+    std::unique_ptr<sim::Machine> machine = LoadJson(json);
+    ASSERT_TRUE(machine);
+    Platform::ServiceSet services = machine->Services();
+    services.clock = &clock_;
+    Install(std::move(machine), &services);
+  }
+  void Install(std::unique_ptr<sim::Machine> machine, const Platform::ServiceSet* services = nullptr) {
+    machine_ = std::move(machine);
     ASSERT_TRUE(machine_);
-    scope_ = std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine_.get(), &clock_});
+    scope_ = std::make_unique<Platform::ScopedServices>(services ? *services
+                                                                 : Platform::ServiceSet{machine_.get(), &clock_});
     for (const auto& a : machine_->Adapters()) adapters_[a.id] = a;
   }
   void TearDown() override {
