@@ -1,8 +1,10 @@
-// The provisional id text of the schema device classes that are identified by a key text: the
-// parent's unique id, "," and "<code>:<key>"; without a parent "<code>:<key>". Unique within a tree
-// as long as siblings of one class have different keys.
+// Id-text helpers of the schema device classes. KeyedIdText is the provisional id text of the
+// classes identified by a key text: the parent's unique id, "," and "<code>:<key>"; without a
+// parent "<code>:<key>". Unique within a tree as long as siblings of one class have different
+// keys. AdapterIdPrefix starts the id text of a device that lies below an adapter.
 //
-// Thread-safety: reads the parent under the device's tree mutex (Core::Device::GetParent).
+// Thread-safety: reads the parent under the device's tree mutex (Core::Device::GetParent); the
+// adapter search holds it too.
 #pragma once
 
 #include <string>
@@ -14,5 +16,11 @@ class Device;
 namespace Schema {
 
 std::string KeyedIdText(Core::Device& device, const char* code, const std::string& key);
+
+// The id-text prefix of a device that lies below an adapter: the unique id of the owning adapter
+// of the device's parent (FindOwningAdapter: array controller, else HBA, else failed array
+// controller) followed by tag (",PD:", ",DC:" ...). Without a parent or an owning adapter, tag
+// without its leading comma ("PD:"), so the text stays well formed.
+std::string AdapterIdPrefix(Core::Device& device, const char* tag);
 
 }  // namespace Schema
