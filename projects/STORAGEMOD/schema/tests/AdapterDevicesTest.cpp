@@ -320,6 +320,41 @@ TEST(AdapterDevices, EachClassAcceptsOnlyItsOwnVisitor) {
         }
 }
 
+TEST(AdapterDevices, SepCapabilitiesNeedTheFullProductIdAndTheFirmwareRevision) {
+    struct Case {
+        const char* name;
+        const char* product;   // null: not published
+        const char* revision;  // null: not published
+        bool zoning, configurationMode;
+    };
+    const Case cases[] = {
+        {"zoning id at 3.1", "ZK BPZ-8 SEP    ", "3.1", true, false},
+        {"zoning id at 3.09", "ZK BPZ-12 SEP   ", "3.09", false, false},
+        {"zoning id at 10", "ZK BPZ-24 SEP   ", "10", true, false},
+        {"zoning id, unparsable revision", "ZK BPZ-8 SEP    ", "v3", false, false},
+        {"zoning id without a revision", "ZK BPZ-8 SEP    ", nullptr, false, false},
+        {"zoning id trimmed", "ZK BPZ-8 SEP", "5", false, false},
+        {"configuration-mode id at 2", "ZK PTM-16 SEP   ", "2", false, true},
+        {"configuration-mode id at 1.99", "ZK ENC-D3 SEP   ", "1.99", false, false},
+        {"revision without a product id", nullptr, "9", false, false},
+        {"other product", "ZK CAGE 8       ", "9", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Schema::SEP sep(Address("SIM\\ctl1", "CISS:1", "1"), false, "");
+        if (c.product) sep.SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue(c.product));
+        if (c.revision) sep.SetAttribute(ATTR_NAME_FIRMWARE_REVISION, Core::AttributeValue(c.revision));
+        EXPECT_EQ(c.zoning, sep.IsZoningSupported());
+        EXPECT_EQ(c.configurationMode, sep.IsConfigurationModeSupported());
+    }
+    const std::pair<std::uint8_t, const char*> types[] = {
+        {0, ATTR_VALUE_SEP_TYPE_SIMPLE},       {1, ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO}, {2, ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP},
+        {3, ATTR_VALUE_SEP_TYPE_SSP},          {4, ATTR_VALUE_SEP_TYPE_DIRECT_I2C},   {5, ATTR_VALUE_SEP_TYPE_SIMPLE},
+        {255, ATTR_VALUE_SEP_TYPE_SIMPLE},
+    };
+    for (const auto& [code, text] : types) EXPECT_STREQ(text, SEPTypeText(code)) << int(code);
+}
+
 TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     Tree t;
     // A cage found again takes the new drive map and keeps its place.
