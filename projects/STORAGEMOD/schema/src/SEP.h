@@ -51,6 +51,8 @@ public:
     bool IsZoningSupported() const;
     // The product id is one of the configuration-mode SEPs and the firmware revision at least 2.
     bool IsConfigurationModeSupported() const;
+    // The same test under the name the SEP settings operations use.
+    bool IsConfigurable() const { return IsConfigurationModeSupported(); }
 
     // Same controller path and target.
     bool IsSameDevice(Core::Device& other) override;

@@ -346,6 +346,7 @@ TEST(AdapterDevices, SepCapabilitiesNeedTheFullProductIdAndTheFirmwareRevision) 
         if (c.revision) sep.SetAttribute(ATTR_NAME_FIRMWARE_REVISION, Core::AttributeValue(c.revision));
         EXPECT_EQ(c.zoning, sep.IsZoningSupported());
         EXPECT_EQ(c.configurationMode, sep.IsConfigurationModeSupported());
+        EXPECT_EQ(c.configurationMode, sep.IsConfigurable());
     }
     const std::pair<std::uint8_t, const char*> types[] = {
         {0, ATTR_VALUE_SEP_TYPE_SIMPLE},       {1, ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO}, {2, ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP},
