@@ -379,6 +379,10 @@ class Compiler {
         !r_.Num(j, path, "percentageUsed", d.percentageUsed, false, 0, 255)) {
       return false;
     }
+    if (!r_.Num(j, path, "luns", d.luns, false, 1, 8)) return false;
+    std::string smr = "none";
+    if (!r_.Choice(j, path, "smr", smr, {"none", "host-aware", "host-managed", "drive-managed"})) return false;
+    d.smrFlags = smr == "host-aware" ? 0x800u : smr == "host-managed" ? 0x1000u : smr == "drive-managed" ? 0x2000u : 0u;
     if (r_.Has(j, "percentageUsed") && !IsSsd(d.kind)) {
       return r_.Fail(Reader::At(path, "percentageUsed"), "only solid-state drives report endurance used");
     }
@@ -525,7 +529,7 @@ class Compiler {
       const json& dj = (*drives)[i];
       if (!r_.Object(dj, at,
                      {"at", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor", "sasAddress",
-                      "failed", "temperature", "powerOnHours", "percentageUsed", "index", "comment"})) {
+                      "failed", "temperature", "powerOnHours", "percentageUsed", "index", "luns", "smr", "comment"})) {
         return false;
       }
       auto d = std::make_unique<Drive>();

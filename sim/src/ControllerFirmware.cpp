@@ -409,8 +409,14 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
   e.Chars("sPhysicalPort", d.port.substr(0, 2));
   e.Num("bPhysicalBox", d.box);
   e.Num("bPhysicalBay", d.bay);
-  e.Num("dwRPM", d.rpm);
-  e.Num("bDeviceType", IsSata(d.kind) ? 2 : d.kind == DriveKind::NvmeSsd ? 9 : 1);
+  // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag;
+  // a spinning drive sets the rotating-media flag.
+  e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
+  e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
+  e.Num("bDeviceFlags", IsSsd(d.kind) ? 0 : 1);
+  e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
+  e.Num("bMultiLUNDeviceLUNCount", d.luns);
+  e.Num("dwMiscDriveFlags", d.smrFlags);
   e.Raw("bWWID", d.sasAddress.data(), d.sasAddress.size());
   e.Num("wPHYCount", 1);
   e.Num("bCurrentTemperature", d.temperature);
@@ -602,7 +608,9 @@ void IdentifyPhysicalDrive(BmicCall& call) {
     return;
   }
   const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
-  if (!d) return call.exchange.InvalidField();
+  // Bits 16-23 select the LUN (actuator) of a multi-actuator drive; each answers the drive's data.
+  const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
+  if (!d || lun >= d->luns) return call.exchange.InvalidField();
   call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);
 }
 

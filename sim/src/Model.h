@@ -68,6 +68,8 @@ struct Drive {
   std::uint8_t phy = 0;        // phy it hangs on (HBA or expander); IDE: the channel
   std::uint32_t powerOnHours = 1200;
   std::uint8_t percentageUsed = 0;         // solid state: endurance used (SCSI page 11h, ATA statistics)
+  std::uint8_t luns = 1;                   // actuators (RAID): 2 or more make a multi-actuator drive
+  std::uint32_t smrFlags = 0;              // shingled recording: 0x800 host aware, 0x1000 host managed, 0x2000 drive managed
   BlockStore media;
   std::vector<std::uint8_t> firmwareImage;  // what microcode downloads left in the drive, reassembled
 };

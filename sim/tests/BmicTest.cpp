@@ -188,9 +188,45 @@ TEST_F(SimBmic, IdentifyPhysicalDriveByIndex) {
   EXPECT_EQ(1, d[114]);                             // bPhysicalBox
   EXPECT_EQ(4, d[115]);                             // bPhysicalBay
   EXPECT_EQ(240'000'000'000u / 512, Le64(d, 122));  // qwBIGTotalBlockCount
+  EXPECT_EQ(1, d[120]);                             // bDeviceType: SATA
+  EXPECT_EQ(1u, Le32(d, 116));                      // dwRPM: solid state
+  EXPECT_EQ(0, d[103] & 0x01);                      // bDeviceFlags: no rotating media
+  EXPECT_EQ(0x20, Le16(d, 1222));                   // wExtraDeviceFlags: solid state
+  EXPECT_EQ(1, d[1763]);                            // bMultiLUNDeviceLUNCount
+  EXPECT_EQ(0u, Le32(d, 1932));                     // dwMiscDriveFlags: no shingled recording
+
+  // Drive index 0, the SAS hard drive.
+  const Answer hdd = Bmic(false, 0x15, 0x00000000, 0, 3072);
+  ASSERT_EQ(0, hdd.scsiStatus);
+  EXPECT_EQ(2, hdd.data[120]);                      // SAS
+  EXPECT_EQ(10000u, Le32(hdd.data, 116));
+  EXPECT_EQ(1, hdd.data[103] & 0x01);
+  EXPECT_EQ(0, Le16(hdd.data, 1222));
 
   const Answer missing = Bmic(false, 0x15, 0x40000000, 0, 3072);
   EXPECT_EQ(2, missing.scsiStatus);
+  // LUN 1 (bits 16-23) of a drive with one actuator.
+  const Answer lun = Bmic(false, 0x15, 0x03010000, 0, 3072);
+  EXPECT_EQ(2, lun.scsiStatus);
+}
+
+TEST_F(SimBmic, IdentifyPhysicalDriveOfAMultiActuatorShingledDrive) {
+  auto m = LoadJson(R"({"controllers": [{"id": "c", "protocol": "ciss", "slot": 1, "model": "ZK RA-1", "serial": "ZKT0LUNS", "firmware": "1.00", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+      "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300, "luns": 2, "smr": "host-aware"}]}]})");
+  ASSERT_TRUE(m);
+  const auto h = OpenOrFail(*m, m->Adapters()[0].path);
+  for (std::uint32_t lun : {0u, 1u}) {
+    const Answer a = SendBmic(*m, h, false, 0x15, lun << 16, 0, 3072);
+    ASSERT_EQ(0, a.scsiStatus) << lun;
+    EXPECT_EQ(2, a.data[1763]);
+    EXPECT_EQ(0x800u, Le32(a.data, 1932));
+  }
+  EXPECT_EQ(2, SendBmic(*m, h, false, 0x15, 2u << 16, 0, 3072).scsiStatus);
+  m->Close(h);
+  const auto bad = sim::Machine::FromJson(R"({"controllers": [{"id": "c", "protocol": "ciss", "slot": 1, "model": "ZK RA-1", "serial": "ZKT0LUNS", "firmware": "1.00",
+      "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "drives": [{"at": "1I:1:1", "gb": 300, "smr": "sometimes"}]}]})");
+  EXPECT_FALSE(bad.ok());
+  EXPECT_NE(std::string::npos, bad.error.find("smr")) << bad.error;
 }
 
 TEST_F(SimBmic, UnknownOpcodeIsRejectedWithSense) {

@@ -2,13 +2,14 @@
 // prototype list, and a capture of the debug log.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
-#include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/ArrayController.h"
 #include "STORAGEMOD/schema/src/DriveCage.h"
@@ -32,26 +33,27 @@
 
 namespace storagetest {
 
-// A new device of the class bound to type (the root: a new root); empty for an unknown type.
+// A new device of the class bound to type (the root: a new root); empty for an unknown type. key
+// is the device's address, number or key, as its class takes one.
 inline Common::shared_ptr<Core::Device> MakeDevice(const std::string& type, const std::string& key = "1") {
     using Ptr = Common::shared_ptr<Core::Device>;
     if (type == ATTR_VALUE_TYPE_MOD_ROOT) return Schema::ModRoot::Create();
     if (type == ATTR_VALUE_TYPE_ARRAY) return Ptr(new Schema::Array(key));
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) return Ptr(new Schema::ArrayController(key));
-    if (type == ATTR_VALUE_TYPE_DRIVE_CAGE) return Ptr(new Schema::DriveCage(key));
+    if (type == ATTR_VALUE_TYPE_DRIVE_CAGE) return Ptr(new Schema::DriveCage(1, 0, key, PhysicalDriveMap(std::uint16_t{128})));
     if (type == ATTR_VALUE_TYPE_EXPANDER) return Ptr(new Schema::Expander(key));
     if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) return Ptr(new Schema::LogicalDrive(key));
-    if (type == ATTR_VALUE_TYPE_MIRROR_GROUP) return Ptr(new Schema::MirrorGroup(key));
-    if (type == ATTR_VALUE_TYPE_PARITY_GROUP) return Ptr(new Schema::ParityGroup(key));
-    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) return Ptr(new Schema::PhysicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_MIRROR_GROUP) return Ptr(new Schema::MirrorGroup(Common::ParseUInt8Value(key), {}));
+    if (type == ATTR_VALUE_TYPE_PARITY_GROUP) return Ptr(new Schema::ParityGroup(Common::ParseUInt8Value(key), {}));
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) return Ptr(new Schema::PhysicalDrive(key, Common::ParseUInt16Value(key), PhysicalDriveType::Unassigned, 0));
     if (type == ATTR_VALUE_TYPE_TAPE_DRIVE) return Ptr(new Schema::TapeDrive(key, Common::StringToUInt16(key)));
-    if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) return Ptr(new Schema::NonQuorvexPhysicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) return Ptr(new Schema::NonQuorvexPhysicalDrive(key, key));
     if (type == ATTR_VALUE_TYPE_PORT) return Ptr(new Schema::Port(std::string(), Common::StringToUInt16(key)));
-    if (type == ATTR_VALUE_TYPE_SEP) return Ptr(new Schema::SEP(key));
+    if (type == ATTR_VALUE_TYPE_SEP) return Ptr(new Schema::SEP(key, false, std::string()));
     if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) return Ptr(new Schema::StorageEnclosure(1, std::string(), key));
     if (type == ATTR_VALUE_TYPE_HBA) return Ptr(new Schema::HostBusAdapter(key));
     if (type == ATTR_VALUE_TYPE_STORAGE_VOLUME) return Ptr(new Schema::StorageVolume(key, key, "", "", ""));
-    if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Ptr(new Schema::RemoteVolume(key));
+    if (type == ATTR_VALUE_TYPE_REMOTE_VOLUME) return Ptr(new Schema::RemoteVolume());
     if (type == ATTR_VALUE_TYPE_SERVER) {
         auto* server = new Schema::Server();
         server->SetName(key);

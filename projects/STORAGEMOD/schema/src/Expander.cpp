@@ -1,24 +1,34 @@
 #include "STORAGEMOD/schema/src/Expander.h"
 
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "SYSMOD/core/src/DeviceAddress.h"
 
 namespace Schema {
 
-Expander::Expander(const std::string& key) : key_(key) {
+Expander::Expander(const std::string& address) : ConcreteSCSIDevice(address) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_EXPANDER));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
 }
 
 Expander::Expander(const Expander& other)
-    : CloneableInherit(other), DeviceOperationRegistry<Expander>(), key_(other.key_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(),
+      ConcreteSCSIDevice(other.GetDevicePath()),
+      DeviceOperationRegistry<Expander>() {}
 
 Expander::~Expander() = default;
 
-std::string Expander::GetIdText() { return KeyedIdText(*this, "E", key_); }
+std::uint16_t Expander::GetDeviceNumber() const { return DeviceAddress::GetDeviceNumber(GetDevicePath()); }
 
 bool Expander::IsSameDevice(Core::Device& other) {
-    auto* same = dynamic_cast<Expander*>(&other);
-    return same && same->key_ == key_;
+    auto* expander = dynamic_cast<Expander*>(&other);
+    return expander && DeviceAddress::IsSameDevice(GetDevicePath(), expander->GetDevicePath());
+}
+
+std::string Expander::GetIdText() {
+    return AdapterIdPrefix(*this, ",E:") + Common::UInt16ToString(GetDeviceNumber());
 }
 
 Core::OperationReturn Expander::accept(Core::VisitorDevice& visitor) {

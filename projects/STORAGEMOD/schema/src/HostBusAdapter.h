@@ -1,17 +1,27 @@
-// Schema::HostBusAdapter: the device-tree node of a host bus adapter.
+// Schema::HostBusAdapter: a storage adapter not driven as a RAID controller (a CSMI host bus
+// adapter, an NVMe device, a plain HBA the operating system reports).
 //
-// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_HBA and takes its operations from the prototype
-// list of DeviceOperationRegistry<Schema::HostBusAdapter>; operations reach it through
-// Schema::VisitorHostBusAdapter. Until its own identity fields are built it is identified by a key
-// text given at construction: two devices are the same device when both are Schema::HostBusAdapter
-// with equal keys, and its id text is the parent's unique id, ",HBA:" and the key (without a
-// parent, "HBA:" and the key).
+// Host-bus-adapter discovery creates one per adapter directly below the root and describes it by
+// attributes; SCSI, CSMI and pass-through requests go to its address (ConcreteSCSIDevice). It has
+// no BMIC transport and adds no field.
 //
-// Thread-safety: as Core::Device (the tree mutex).
+// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_HBA. Id text: "HBA:" followed by the first of
+//   the decimal CRC-32 (zlib, start 0) of ATTR_NAME_DEVICE_NODE_NAME, then ":" and
+//     ATTR_NAME_DEVICE_IDE_CHANNEL when that is present;
+//   ATTR_NAME_WWN_PORT;
+//   the first entry of the list ATTR_NAME_SAS_ADDRESS (an empty list gives an empty text);
+//   the PCI domain, bus and device that are present, each followed by "_", then the function;
+//   ATTR_NAME_DEVICE_ID, else ATTR_NAME_SUBSYSTEM_ID, else ATTR_NAME_MARKETING_NAME;
+//   ":Fallthru:".
+// Identity: equal unique ids. UpdateFrom is the base's. Operations reach it through
+// Schema::VisitorHostBusAdapter.
+//
+// Thread-safety: as Core::Device (the tree mutex); the transport as its own.
 #pragma once
 
 #include <string>
 
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "STORAGEMOD/schema/src/Visitors.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -19,22 +29,20 @@
 namespace Schema {
 
 class HostBusAdapter : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, HostBusAdapter>,
+                       public ConcreteSCSIDevice,
                        public DeviceOperationRegistry<HostBusAdapter> {
 public:
-    // Publishes the type; key identifies the device among its siblings.
-    explicit HostBusAdapter(const std::string& key = std::string());
-    // Same key and attributes; new mutex, no children (Clone).
+    // The SCSI transport on address; publishes the type.
+    explicit HostBusAdapter(const std::string& address);
+    // The device part (attributes) and the address; new mutex, no children (Clone).
     HostBusAdapter(const HostBusAdapter& other);
     ~HostBusAdapter() override;
 
-    const std::string& GetKey() const { return key_; }
-    std::string GetIdText() override;
+    // Both unique ids equal.
     bool IsSameDevice(Core::Device& other) override;
+    std::string GetIdText() override;
     // Schema::VisitorHostBusAdapter's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
-
-private:
-    std::string key_;
 };
 
 }  // namespace Schema

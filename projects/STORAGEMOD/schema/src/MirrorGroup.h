@@ -1,40 +1,29 @@
-// Schema::MirrorGroup: the device-tree node of one mirror group of a mirrored logical drive.
+// Schema::MirrorGroup: one set of the drives of a mirrored logical drive (RAID 1, 1TVL, 10, 10TVL):
+// a mirrored pair, three drives mirroring each other, or one of three copies of the data.
 //
-// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_MIRROR_GROUP and takes its operations from the
-// prototype list of DeviceOperationRegistry<Schema::MirrorGroup>; operations reach it through
-// Schema::VisitorMirrorGroup. Until its own identity fields are built it is identified by a key
-// text given at construction: two devices are the same device when both are Schema::MirrorGroup
-// with equal keys, and its id text is the parent's unique id, ",MG:" and the key (without a parent,
-// "MG:" and the key).
+// Built as every group (Schema::MemberGroup): ATTR_NAME_TYPE = ATTR_VALUE_TYPE_MIRROR_GROUP, the
+// number in ATTR_NAME_MIRROR_GROUP_NUMBER, id text <logical drive's unique id>,MG:<number>.
+// Operations reach it through Schema::VisitorMirrorGroup.
 //
 // Thread-safety: as Core::Device (the tree mutex).
 #pragma once
 
-#include <string>
-
-#include "STORAGEMOD/schema/src/Visitors.h"
-#include "VELDMOD/core/src/DeviceComposite.h"
-#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+#include "STORAGEMOD/schema/src/MemberGroup.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
 
 namespace Schema {
 
-class MirrorGroup : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, MirrorGroup>,
-                    public DeviceOperationRegistry<MirrorGroup> {
+class MirrorGroup : public MemberGroup<MirrorGroup> {
 public:
-    // Publishes the type; key identifies the device among its siblings.
-    explicit MirrorGroup(const std::string& key = std::string());
-    // Same key and attributes; new mutex, no children (Clone).
+    static constexpr const char* kType = ATTR_VALUE_TYPE_MIRROR_GROUP;
+    static constexpr const char* kNumberName = ATTR_NAME_MIRROR_GROUP_NUMBER;
+    static constexpr const char* kTag = ",MG:";
+    using Visitor = VisitorMirrorGroup;
+
+    // Group number (published in decimal) and member drive indexes.
+    MirrorGroup(std::uint8_t number, const MemberList& members);
     MirrorGroup(const MirrorGroup& other);
     ~MirrorGroup() override;
-
-    const std::string& GetKey() const { return key_; }
-    std::string GetIdText() override;
-    bool IsSameDevice(Core::Device& other) override;
-    // Schema::VisitorMirrorGroup's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
-    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
-
-private:
-    std::string key_;
 };
 
 }  // namespace Schema

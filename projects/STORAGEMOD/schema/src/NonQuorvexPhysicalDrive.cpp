@@ -1,24 +1,62 @@
 #include "STORAGEMOD/schema/src/NonQuorvexPhysicalDrive.h"
 
-#include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "SYSMOD/core/src/DeviceAddress.h"
 
 namespace Schema {
 
-NonQuorvexPhysicalDrive::NonQuorvexPhysicalDrive(const std::string& key) : key_(key) {
+namespace {
+
+// The address as exactly 28 fields joined by CR LF.
+std::string Normalised(const std::string& path) {
+    DeviceAddress::Fields fields;
+    DeviceAddress::Split(path, fields);
+    return DeviceAddress::Join(fields);
+}
+
+}  // namespace
+
+std::string NonQuorvexPhysicalDrive::IdTextOf(const std::string& devicePath, const std::string& nvmePath) {
+    const std::string text = Normalised(devicePath) + Normalised(nvmePath);
+    std::array<unsigned char, 1024> buffer{};
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), buffer.size() - 1), buffer.begin());
+    const uLong crc = crc32(0L, buffer.data(), static_cast<uInt>(buffer.size()));
+    return "NONQVPD:" + Common::UInt32ToDecimal(static_cast<unsigned int>(crc));
+}
+
+NonQuorvexPhysicalDrive::NonQuorvexPhysicalDrive(const std::string& devicePath, const std::string& nvmePath)
+    : ConcreteSCSIDevice(devicePath),
+      ConcreteATADevice(devicePath),
+      ConcreteCSMIDevice(devicePath),
+      ConcreteNVMEDevice(nvmePath),
+      idText_(IdTextOf(devicePath, nvmePath)) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
 }
 
 NonQuorvexPhysicalDrive::NonQuorvexPhysicalDrive(const NonQuorvexPhysicalDrive& other)
-    : CloneableInherit(other), DeviceOperationRegistry<NonQuorvexPhysicalDrive>(), key_(other.key_) {}
+    : CloneableInherit(other),
+      ConcreteSCSIDevice(other.ConcreteSCSIDevice::GetDevicePath()),
+      ConcreteATADevice(other.ConcreteATADevice::GetDevicePath()),
+      ConcreteCSMIDevice(other.ConcreteCSMIDevice::GetDevicePath()),
+      ConcreteNVMEDevice(other.ConcreteNVMEDevice::GetDevicePath()),
+      DeviceOperationRegistry<NonQuorvexPhysicalDrive>(),
+      idText_(other.idText_) {}
 
 NonQuorvexPhysicalDrive::~NonQuorvexPhysicalDrive() = default;
 
-std::string NonQuorvexPhysicalDrive::GetIdText() { return KeyedIdText(*this, "NQPD", key_); }
-
 bool NonQuorvexPhysicalDrive::IsSameDevice(Core::Device& other) {
-    auto* same = dynamic_cast<NonQuorvexPhysicalDrive*>(&other);
-    return same && same->key_ == key_;
+    auto* drive = dynamic_cast<NonQuorvexPhysicalDrive*>(&other);
+    return drive && drive->idText_ == idText_;
+}
+
+void NonQuorvexPhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
+    if (rediscovered.Get() != this) ClearAttributes();
 }
 
 Core::OperationReturn NonQuorvexPhysicalDrive::accept(Core::VisitorDevice& visitor) {

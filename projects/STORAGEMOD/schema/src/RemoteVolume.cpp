@@ -1,24 +1,25 @@
 #include "STORAGEMOD/schema/src/RemoteVolume.h"
 
-#include "STORAGEMOD/schema/src/SchemaIdentity.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "STORAGEMOD/schema/src/SchemaKeys.h"
 
 namespace Schema {
 
-RemoteVolume::RemoteVolume(const std::string& key) : key_(key) {
-    SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_REMOTE_VOLUME));
-}
+RemoteVolume::RemoteVolume() { SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_REMOTE_VOLUME)); }
 
-RemoteVolume::RemoteVolume(const RemoteVolume& other)
-    : CloneableInherit(other), DeviceOperationRegistry<RemoteVolume>(), key_(other.key_) {}
+RemoteVolume::RemoteVolume(const RemoteVolume& other) : CloneableInherit(other), DeviceOperationRegistry<RemoteVolume>() {}
 
 RemoteVolume::~RemoteVolume() = default;
 
-std::string RemoteVolume::GetIdText() { return KeyedIdText(*this, "RV", key_); }
-
 bool RemoteVolume::IsSameDevice(Core::Device& other) {
-    auto* same = dynamic_cast<RemoteVolume*>(&other);
-    return same && same->key_ == key_;
+    auto* volume = dynamic_cast<RemoteVolume*>(&other);
+    return volume && volume->GetUniqueId() == GetUniqueId();
+}
+
+std::string RemoteVolume::GetIdText() {
+    std::string id = "RV:";
+    if (HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)) id += GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    if (HasAttribute(ATTR_NAME_VOLUME_NUMBER)) id += ",V:" + GetAttributeString(ATTR_NAME_VOLUME_NUMBER);
+    return id;
 }
 
 Core::OperationReturn RemoteVolume::accept(Core::VisitorDevice& visitor) {

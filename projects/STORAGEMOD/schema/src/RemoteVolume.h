@@ -1,11 +1,15 @@
-// Schema::RemoteVolume: the device-tree node of a volume that an external array controller serves.
+// Schema::RemoteVolume: a volume of an external storage array that a RAID controller presents as an
+// external logical device.
 //
-// It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_REMOTE_VOLUME and takes its operations from the
-// prototype list of DeviceOperationRegistry<Schema::RemoteVolume>; operations reach it through
-// Schema::VisitorRemoteVolume. Until its own identity fields are built it is identified by a key
-// text given at construction: two devices are the same device when both are Schema::RemoteVolume
-// with equal keys, and its id text is the parent's unique id, ",RV:" and the key (without a parent,
-// "RV:" and the key).
+// Remote-volume discovery creates one below the controller and publishes the volume's
+// identifiers (ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX,
+// ATTR_NAME_VOLUME_NUMBER); the associations link it to its external controller and to the
+// operating-system volume on it. No command is addressed to it; it adds no field.
+//
+// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_REMOTE_VOLUME. Id text: "RV:", the unique
+// identifier when present, then ",V:" and the volume number when present; it names the volume
+// alone, so the same volume seen through two controllers is one device. Identity: equal unique
+// ids. UpdateFrom is the base's. Operations reach it through Schema::VisitorRemoteVolume.
 //
 // Thread-safety: as Core::Device (the tree mutex).
 #pragma once
@@ -21,20 +25,17 @@ namespace Schema {
 class RemoteVolume : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, RemoteVolume>,
                      public DeviceOperationRegistry<RemoteVolume> {
 public:
-    // Publishes the type; key identifies the device among its siblings.
-    explicit RemoteVolume(const std::string& key = std::string());
-    // Same key and attributes; new mutex, no children (Clone).
+    // Publishes the type.
+    RemoteVolume();
+    // The device part (attributes); new mutex, no children (Clone).
     RemoteVolume(const RemoteVolume& other);
     ~RemoteVolume() override;
 
-    const std::string& GetKey() const { return key_; }
-    std::string GetIdText() override;
+    // Both unique ids equal.
     bool IsSameDevice(Core::Device& other) override;
+    std::string GetIdText() override;
     // Schema::VisitorRemoteVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
-
-private:
-    std::string key_;
 };
 
 }  // namespace Schema

@@ -1,5 +1,6 @@
 #include "STORAGEMOD/schema/src/SchemaIdentity.h"
 
+#include "STORAGEMOD/schema/src/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace Schema {
@@ -14,6 +15,13 @@ std::string ChildIdText(Core::Device& device, const char* tag, const std::string
     Common::shared_ptr<Core::Device> parent = device.GetParent();
     if (!parent) return "xxx";
     return parent->GetUniqueId().append(",").append(tag).append(":").append(key);
+}
+
+std::string AdapterIdPrefix(Core::Device& device, const char* tag) {
+    const std::string text(tag);
+    if (Common::shared_ptr<Core::Device> adapter = FindOwningAdapter(device.GetParent()))
+        return adapter->GetUniqueId() + text;
+    return !text.empty() && text[0] == ',' ? text.substr(1) : text;
 }
 
 }  // namespace Schema

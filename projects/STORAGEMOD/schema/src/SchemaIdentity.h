@@ -1,13 +1,14 @@
-// Id texts shared by the schema device classes.
+// Id-text helpers of the schema device classes.
 //
 // KeyedIdText: the provisional id text of the classes that are identified by a key text: the
 // parent's unique id, "," and "<code>:<key>"; without a parent "<code>:<key>". Unique within a
 // tree as long as siblings of one class have different keys.
 // ChildIdText: the id text of a class identified below its parent: the parent's unique id, ",",
 // tag, ":" and key; "xxx" while the device has no parent (not yet received, or removed).
+// AdapterIdPrefix starts the id text of a device that lies below an adapter.
 //
 // Thread-safety: reads the parent under the device's tree mutex (Core::Device::GetParent) and the
-// parent's id under the parent's (Core::Device::GetUniqueId).
+// parent's id under the parent's (Core::Device::GetUniqueId); the adapter search holds it too.
 #pragma once
 
 #include <string>
@@ -20,5 +21,11 @@ namespace Schema {
 
 std::string KeyedIdText(Core::Device& device, const char* code, const std::string& key);
 std::string ChildIdText(Core::Device& device, const char* tag, const std::string& key);
+
+// The id-text prefix of a device that lies below an adapter: the unique id of the owning adapter
+// of the device's parent (FindOwningAdapter: array controller, else HBA, else failed array
+// controller) followed by tag (",PD:", ",DC:" ...). Without a parent or an owning adapter, tag
+// without its leading comma ("PD:"), so the text stays well formed.
+std::string AdapterIdPrefix(Core::Device& device, const char* tag);
 
 }  // namespace Schema

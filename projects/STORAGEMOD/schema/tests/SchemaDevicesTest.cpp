@@ -1,21 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/ArrayController.h"
-#include "STORAGEMOD/schema/src/DriveCage.h"
-#include "STORAGEMOD/schema/src/Expander.h"
-#include "STORAGEMOD/schema/src/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/LogicalDrive.h"
-#include "STORAGEMOD/schema/src/MirrorGroup.h"
-#include "STORAGEMOD/schema/src/NonQuorvexPhysicalDrive.h"
-#include "STORAGEMOD/schema/src/ParityGroup.h"
-#include "STORAGEMOD/schema/src/PhysicalDrive.h"
-#include "STORAGEMOD/schema/src/RemoteVolume.h"
-#include "STORAGEMOD/schema/src/SEP.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -52,15 +44,6 @@ const std::vector<Kind>& Kinds() {
     Kind::Of<Schema::ArrayController, Schema::VisitorArrayController>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC"),
     Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A"),
     Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD"),
-    Kind::Of<Schema::DriveCage, Schema::VisitorDriveCage>(ATTR_VALUE_TYPE_DRIVE_CAGE, "DC"),
-    Kind::Of<Schema::Expander, Schema::VisitorExpander>(ATTR_VALUE_TYPE_EXPANDER, "E"),
-    Kind::Of<Schema::MirrorGroup, Schema::VisitorMirrorGroup>(ATTR_VALUE_TYPE_MIRROR_GROUP, "MG"),
-    Kind::Of<Schema::ParityGroup, Schema::VisitorParityGroup>(ATTR_VALUE_TYPE_PARITY_GROUP, "PG"),
-    Kind::Of<Schema::PhysicalDrive, Schema::VisitorPhysicalDrive>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PD"),
-    Kind::Of<Schema::NonQuorvexPhysicalDrive, Schema::VisitorNonQuorvexPhysicalDrive>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "NQPD"),
-    Kind::Of<Schema::SEP, Schema::VisitorSEP>(ATTR_VALUE_TYPE_SEP, "SEP"),
-    Kind::Of<Schema::HostBusAdapter, Schema::VisitorHostBusAdapter>(ATTR_VALUE_TYPE_HBA, "HBA"),
-    Kind::Of<Schema::RemoteVolume, Schema::VisitorRemoteVolume>(ATTR_VALUE_TYPE_REMOTE_VOLUME, "RV"),
     };
     return kinds;
 }
@@ -102,15 +85,16 @@ TEST(SchemaDevices, EachClassAcceptsOnlyItsOwnVisitor) {
 TEST(SchemaDevices, ReceivedDevicesTakeTheirParentsIdAndRediscoveryMergesByKey) {
     auto root = Schema::ModRoot::Create();
     auto controller = Kinds()[0].make("3");
-    auto drive = Kinds()[7].make("1I:1:1");
+    const Kind& tape = Kinds()[2];  // a keyed child class
+    auto drive = tape.make("1I:1:1");
     root->ReceiveDevice(controller);
     controller->ReceiveDevice(drive);
     const std::string rootId = root->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     EXPECT_EQ(rootId + ",AC:3", controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    EXPECT_EQ(rootId + ",AC:3,PD:1I:1:1", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    EXPECT_EQ(rootId + ",AC:3,LD:1I:1:1", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     // The same drive reported again merges into the existing child.
-    EXPECT_FALSE(controller->ReceiveDevice(Kinds()[7].make("1I:1:1")));
-    EXPECT_TRUE(controller->ReceiveDevice(Kinds()[7].make("1I:1:2")));
+    EXPECT_FALSE(controller->ReceiveDevice(tape.make("1I:1:1")));
+    EXPECT_TRUE(controller->ReceiveDevice(tape.make("1I:1:2")));
     // A deep copy keeps the ids, so a copy's devices can be found by them.
     auto copy = root->CloneTree();
     auto copiedController = *copy->ChildrenBegin();

@@ -1,11 +1,15 @@
 // Fixed-size buffers that BMIC traits carry by name: the logical-drive block buffers of the
-// first-block updates and the logical-drive configuration. Their field layouts live in the
-// structure catalogue ("LOGICAL_DRIVE_CONFIG"); these types only fix the size.
+// first-block updates and the logical-drive configuration, and the catalogue names of the replies
+// whose drive maps are read in place (_IDENTIFY_CONTROLLER and the like: the byte blocks of their
+// traits under the catalogue's name). Their field layouts live in the structure catalogue; these
+// types only fix the size.
 //
 // Thread-safety: types only.
 #pragma once
 
 #include <cstdint>
+
+#include "COMMANDMOD/core/src/bmic/BmicTrait.h"
 
 // One 512-byte logical-drive block.
 struct _READ_WRITE_BUFFER_512 {
@@ -24,3 +28,10 @@ struct _LOGICAL_DRIVE_CONFIG {
 
 static_assert(sizeof(_READ_WRITE_BUFFER_512) == 512 && sizeof(_READ_WRITE_BUFFER_4K) == 4096 &&
               sizeof(_LOGICAL_DRIVE_CONFIG) == 1024);
+
+// Replies known by their catalogue names; each is the byte block of its trait's size.
+using _IDENTIFY_CONTROLLER = BmicBytes<1024>;      // IdentifyControllerTrait
+using _LOGICAL_DRIVE_STATUS = BmicBytes<3584>;     // SenseLogicalDriveStatusTrait
+using _SENSE_BUS_PARAMETERS = BmicBytes<1537>;     // SenseBusParametersTrait
+using _CACHE_CONFIG_STATUS = BmicBytes<512>;       // SenseControllerCacheConfigStatusTrait
+using _PHYSICAL_DRIVE_STATUS = BmicBytes<3072>;    // IdentifyPhysicalDriveTrait

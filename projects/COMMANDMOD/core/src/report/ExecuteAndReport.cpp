@@ -14,6 +14,12 @@ void Record(Core::OperationReturn& result, const char* name, const std::string& 
 
 bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
     const std::uint32_t lowLevel = status.GetLowLevelStatus();
+    // A transport that refused the command without a word (a forwarding transport with no
+    // controller behind it) leaves every figure at zero: that is a failure, not a success.
+    if (lowLevel == 0 && status.GetCommandStatus() == 0 && status.ScsiStatus() == 0) {
+        Record(result, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
+        return false;
+    }
     if (lowLevel != 0) {
         Record(result, ATTR_NAME_LOW_LEVEL_STATUS, Common::Int32ToDecimal(static_cast<int>(lowLevel)));
     } else {

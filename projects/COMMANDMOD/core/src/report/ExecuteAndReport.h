@@ -12,7 +12,8 @@
 // device, or ATTR_NAME_SCSI_COMMAND_STATUS, _SCSI_STATUS, _SCSI_SENSE_KEY, _SCSI_ASC and
 // _SCSI_ASCQ (decimal) when the device refused it, and ATTR_NAME_STATUS (the status tables' text
 // when they know the outcome, else ATTR_VALUE_STATUS_FAILURE); the answer is true only when that
-// text is ATTR_VALUE_STATUS_SUCCESS. A null device sends nothing and records a failure.
+// text is ATTR_VALUE_STATUS_SUCCESS. A null device sends nothing and records a failure; so does a
+// transport that refuses the command without any status (no figures are recorded then).
 // No retries of its own, nothing written to the logs.
 //
 // Thread-safety: none of its own; runs on the calling thread.

@@ -91,6 +91,8 @@ public:
     // The cache's result, unchanged.
     bool SendAta(ATACommand& command) override;
 
+    const std::string& GetDevicePath() const { return path_; }
+
 private:
     std::string path_;
 };
@@ -102,6 +104,8 @@ public:
     // The cache's result, unchanged.
     bool SendCsmi(CSMICommand& command) override;
 
+    const std::string& GetDevicePath() const { return path_; }
+
 private:
     std::string path_;
 };
@@ -112,6 +116,8 @@ public:
     ~ConcreteNVMEDevice() override;
     // The cache's result, unchanged.
     bool SendNvme(NVMECommand& command) override;
+
+    const std::string& GetDevicePath() const { return path_; }
 
 private:
     std::string path_;

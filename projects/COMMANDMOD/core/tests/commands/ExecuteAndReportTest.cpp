@@ -4,6 +4,7 @@
 
 #include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
@@ -139,6 +140,16 @@ TEST_F(ExecuteAndReportTest, ANullDeviceSendsNothing) {
     Controller* none = nullptr;
     SenseControllerCommand<ParametersTrait> sense;
     EXPECT_FALSE(ExecuteAndReport(sense, none, result));
+    EXPECT_EQ("ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n", Attributes(result));
+    EXPECT_TRUE(sys.Bmic().empty());
+}
+
+TEST_F(ExecuteAndReportTest, ATransportThatRefusesSilentlyIsAFailure) {
+    // A forwarding transport with no controller behind it answers false and fills in nothing.
+    class Nowhere : public BMICForwardDevice {};
+    Nowhere nowhere;
+    SenseControllerCommand<ParametersTrait> sense;
+    EXPECT_FALSE(ExecuteAndReport(sense, &nowhere, result));
     EXPECT_EQ("ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n", Attributes(result));
     EXPECT_TRUE(sys.Bmic().empty());
 }

@@ -1,0 +1,383 @@
+// Drive maps: widths per controller, bit operations, the templates' places in their structures
+// (against the catalogue), reads and write-backs in the big and the extended layouts, hostile
+// offsets, and the maps of real replies from the simulated 128- and 256-drive controllers.
+
+#include "STORAGEMOD/schema/src/DriveMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
+#include "SchemaTestSupport.h"
+
+namespace {
+
+// A BMIC transport that only knows its maxima.
+class Maxima : public BMICDevice {
+public:
+    Maxima(std::uint16_t logical, std::uint16_t physical) : logical_(logical), physical_(physical) {}
+    std::uint16_t GetMaxLogicalDrives() const override { return logical_; }
+    std::uint16_t GetMaxPhysicalDrives() const override { return physical_; }
+    bool SendBmic(BmicCommand&) override { return false; }
+    std::uint32_t GetTransferSize(const std::uint8_t&) override { return 0; }
+    void SetTransferSize(const std::uint8_t&, const std::uint32_t&) override {}
+
+private:
+    std::uint16_t logical_, physical_;
+};
+
+std::vector<std::uint64_t> Bits(const DriveMap& map) {
+    std::vector<std::uint64_t> bits;
+    for (std::uint64_t i = 0; i < map.BitCapacity(); ++i)
+        if (map.IsBitSet(i)) bits.push_back(i);
+    return bits;
+}
+
+void PutLe16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+TEST(DriveMap, WidthsFollowTheControllersMaxima) {
+    struct Case {
+        std::uint16_t maximum;
+        std::uint64_t physicalBytes, logicalBytes;
+    };
+    const Case cases[] = {
+        {0, 16, 4}, {1, 16, 4}, {32, 16, 4}, {33, 16, 5}, {64, 16, 8}, {100, 16, 13}, {128, 16, 16},
+        {129, 17, 17}, {256, 32, 32}, {1024, 128, 128}, {65535, 8192, 8192},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maximum);
+        const Maxima controller(c.maximum, c.maximum);
+        const PhysicalDriveMap physical(controller);
+        const LogicalDriveMap logical(controller);
+        EXPECT_EQ(c.physicalBytes, physical.GetSize());
+        EXPECT_EQ(c.physicalBytes * 8, physical.BitCapacity());
+        EXPECT_EQ(c.logicalBytes, logical.GetSize());
+        EXPECT_EQ(0u, physical.CountSetBits());
+        EXPECT_EQ(1, physical.GetWordCopy());
+        EXPECT_EQ(0, physical.GetIndirectWidth());
+    }
+}
+
+TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
+    PhysicalDriveMap map(std::uint16_t{100});  // 16 bytes: capacity 128, bits 100-127 belong to it
+    for (std::uint64_t bit : {0u, 7u, 8u, 99u, 127u, 128u, 5000u}) map.SetBit(bit);
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 7, 8, 99, 127}), Bits(map));
+    EXPECT_FALSE(map.IsBitSet(128));
+    EXPECT_EQ(0x81, map.GetBytes()[0]);  // drive n at bit n mod 8 of byte n / 8
+    EXPECT_EQ(0x01, map.GetBytes()[1]);
+    map.ClearBit(7);
+    map.ClearBit(9999);
+    EXPECT_EQ(4u, map.CountSetBits());
+
+    const DriveMap empty;
+    EXPECT_EQ(0u, empty.CountSetBits());
+    EXPECT_EQ(0u, empty.BitCapacity());
+    EXPECT_FALSE(empty.IsBitSet(0));
+
+    PhysicalDriveMap wide(std::uint16_t{256});
+    wide.SetBit(0);
+    wide.SetBit(8);
+    wide.SetBit(200);
+    PhysicalDriveMap both = map;
+    both.And(wide);
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 8}), Bits(both));
+    PhysicalDriveMap rest = map;
+    rest.Remove(wide);
+    EXPECT_EQ((std::vector<std::uint64_t>{99, 127}), Bits(rest));
+    PhysicalDriveMap any = map;
+    any.Or(wide);  // over the smaller map: bit 200 has no place in 16 bytes
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 8, 99, 127}), Bits(any));
+    wide.Or(map);
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 8, 99, 127, 200}), Bits(wide));
+
+    // Copies own their bytes.
+    PhysicalDriveMap copy = map;
+    copy.SetBit(50);
+    EXPECT_FALSE(map.IsBitSet(50));
+    EXPECT_TRUE(PhysicalDriveMap::CopyFrom(copy).SameBits(copy));
+}
+
+// Each named instance sits where the catalogue puts its three fields.
+TEST(DriveMap, TemplateInstancesMatchTheCatalogue) {
+    StructureCatalogue::RegisterAll();
+    struct Case {
+        const char* structure;
+        const char* legacy;
+        const char* big;
+        const char* offsetField;
+        std::uint64_t legacyAt, bigAt, offsetAt;
+    };
+#define KVT_MAP_ROW(S, L, B, O, Map) {S, L, B, O, Map::kLegacyOffset, Map::kBigOffset, Map::kOffsetField}
+    const Case cases[] = {
+        KVT_MAP_ROW("LOGICAL_DRIVE_CONFIG", "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
+                    "wOffsetToExtendedDriveAssignmentMap", LogicalDriveConfigDataDriveMap),
+        KVT_MAP_ROW("LOGICAL_DRIVE_CONFIG", "dwSpareAssignmentMap", "pbBigSpareAssignmentMap",
+                    "wOffsetToExtendedSpareAssignmentMap", LogicalDriveConfigSpareDriveMap),
+        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwDriveFailureMap", "pbBigDriveFailureMap",
+                    "wOffsetToExtendedDriveFailureMap", LogicalDriveStatusFailedDriveMap),
+        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwActiveSpareMap", "pbBigActiveSpareMap",
+                    "wOffsetToExtendedActiveSpareMap", LogicalDriveStatusActiveSpareMap),
+        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwReplacementDriveMap", "pbBigReplacementDriveMap",
+                    "wOffsetToExtendedReplacementDriveMap", LogicalDriveStatusReplacementDriveMap),
+        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwReplacedMarkedOKMap", "pbBigReplacedMarkedOKMap",
+                    "wOffsetToExtendedReplacedMarkedOKMap", LogicalDriveStatusReplacedMarkedOKMap),
+        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwDrivePresentMap", "pbBigDrivePresentMap",
+                    "wOffsetToExtendedDrivePresentMap", IdentifyControllerDrivePresentMap),
+        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwExternalDriveMap", "pbBigExternalDriveMap",
+                    "wOffsetToExtendedExternalDriveMap", IdentifyControllerExternalDriveMap),
+        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwNonDiskMap", "pbBigNonDiskMap", "wOffsetToExtendedNonDiskMap",
+                    IdentifyControllerNonDiskMap),
+        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwInstalledDriveMap", "pbBigInstalledDriveMap",
+                    "wOffsetToExtendedInstalledDriveMap", SenseBusInstalledDriveMap),
+        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", SenseBusBusMap),
+    };
+#undef KVT_MAP_ROW
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.structure) + " " + c.big);
+        EXPECT_EQ(c.legacyAt, StructureCatalogue::FieldOffset(c.structure, c.legacy).value_or(~0ull));
+        EXPECT_EQ(c.bigAt, StructureCatalogue::FieldOffset(c.structure, c.big).value_or(~0ull));
+        EXPECT_EQ(c.offsetAt, StructureCatalogue::FieldOffset(c.structure, c.offsetField).value_or(~0ull));
+    }
+    struct Single {
+        const char* structure;
+        const char* field;
+        std::uint64_t at;
+    };
+    const Single singles[] = {
+        {"LOGICAL_DRIVE_STATUS", "pbBigRedundantPathFailureMap", 1028},
+        {"LOGICAL_DRIVE_STATUS", "wOffsetToExtendedRedundantPathFailureMap", 1024},
+        {"IDENTIFY_CONTROLLER", "wOffsetToZonedInDriveMap", 238},
+        {"CACHE_CONFIG_STATUS", "dwCacheDisabledMap", 0},
+        {"CACHE_CONFIG_STATUS", "wOffsetToExtendedCacheDisabledMap", 9},
+        {"CACHE_CONFIG_STATUS", "wMaximumLogicalDevicesSupported", 20},
+        {"CACHE_CONFIG_STATUS", "dwFixedStructureLength", 24},
+    };
+    for (const Single& s : singles) {
+        SCOPED_TRACE(s.field);
+        EXPECT_EQ(s.at, StructureCatalogue::FieldOffset(s.structure, s.field).value_or(~0ull));
+    }
+}
+
+TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
+    const Maxima small(32, 128), large(64, 256);
+    Common::copy_ptr<_IDENTIFY_CONTROLLER> reply;
+    std::uint8_t* bytes = reply.Bytes();
+    bytes[18] = 0x01;                  // legacy map: never read
+    bytes[54] = 0x06;                  // big map: drives 1 and 2
+    bytes[54 + 15] = 0x80;             // drive 127
+    PutLe16(bytes + 162, 1000);        // extended map at 1000 ... beyond the 1024 bytes when 32 long
+    const IdentifyControllerDrivePresentMap big(small, reply);
+    EXPECT_EQ((std::vector<std::uint64_t>{1, 2, 127}), Bits(big));
+    EXPECT_EQ(54u, big.GetLocation());
+    EXPECT_EQ(0, big.GetIndirectWidth());
+
+    const IdentifyControllerDrivePresentMap outside(large, reply);
+    EXPECT_EQ(32u, outside.GetSize());
+    EXPECT_EQ(0u, outside.CountSetBits()) << "an extended map past the reply is not read";
+
+    Common::copy_ptr<_IDENTIFY_CONTROLLER> grown(std::uint64_t{1100});
+    std::memcpy(grown.Bytes(), bytes, 1024);
+    grown.Bytes()[1000 + 25] = 0x01;   // drive 200
+    const IdentifyControllerDrivePresentMap extended(large, grown);
+    EXPECT_EQ((std::vector<std::uint64_t>{200}), Bits(extended));
+    EXPECT_EQ(162u, extended.GetLocation());
+    EXPECT_EQ(2, extended.GetIndirectWidth());
+
+    struct Hostile {
+        const char* name;
+        std::uint16_t offset;
+        std::uint64_t replyBytes;
+    };
+    const Hostile cases[] = {
+        {"no offset set", 0, 1100},
+        {"offset at the end", 1100, 1100},
+        {"map one byte too long", 1100 - 31, 1100},
+        {"offset field itself cut off", 1000, 163},
+    };
+    for (const Hostile& h : cases) {
+        SCOPED_TRACE(h.name);
+        Common::copy_ptr<_IDENTIFY_CONTROLLER> r(h.replyBytes);
+        if (h.replyBytes >= 164) PutLe16(r.Bytes() + 162, h.offset);
+        std::memset(r.Bytes() + std::min<std::uint64_t>(h.offset, h.replyBytes), 0xFF,
+                    h.replyBytes - std::min<std::uint64_t>(h.offset, h.replyBytes));
+        IdentifyControllerDrivePresentMap map(large);
+        EXPECT_FALSE(map.ReadFromStructure(r));
+        EXPECT_EQ(0u, map.CountSetBits());
+    }
+    Common::copy_ptr<_IDENTIFY_CONTROLLER> exact(std::uint64_t{1100});
+    PutLe16(exact.Bytes() + 162, 1100 - 32);
+    exact.Bytes()[1099] = 0x80;
+    IdentifyControllerDrivePresentMap last(large);
+    EXPECT_TRUE(last.ReadFromStructure(exact));
+    EXPECT_EQ((std::vector<std::uint64_t>{255}), Bits(last));
+
+    // Only controllers above 128 drives have a zoned-in map.
+    EXPECT_EQ(0u, IdentifyControllerZonedInDriveMap(small, reply).BitCapacity());
+    EXPECT_EQ(256u, IdentifyControllerZonedInDriveMap(large, reply).BitCapacity());
+}
+
+TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
+    const Maxima small(32, 128), large(64, 256);
+    // Big layout: the legacy word and the offset field are cleared, the neighbours stay.
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
+    std::uint8_t* bytes = config.Bytes();
+    std::memset(bytes + 46, 0xFF, 4);  // legacy data map
+    PutLe16(bytes + 250, 0x1234);      // stale extended offset
+    PutLe16(bytes + 252, 0x0400);      // the spare map's offset field
+    bytes[256] = 0x18;                 // dwTotalStructureLength
+    LogicalDriveConfigDataDriveMap data(small);
+    data.SetBit(3);
+    data.SetBit(100);
+    ASSERT_TRUE(data.WriteToStructure(config));
+    EXPECT_EQ(0u, bytes[46] | bytes[47] | bytes[48] | bytes[49]);
+    EXPECT_EQ(0u, bytes[250] | bytes[251]);
+    EXPECT_EQ(0x0400, bytes[252] | (bytes[253] << 8)) << "a neighbouring offset field is kept";
+    EXPECT_EQ(0x18, bytes[256]) << "the structure's length is kept";
+    EXPECT_EQ(0x08, bytes[98]);
+    EXPECT_EQ(0x10, bytes[98 + 12]);
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 100}), Bits(LogicalDriveConfigDataDriveMap(small, config)));
+
+    // Extended layout: the legacy and the big map are cleared, the map goes where the offset says.
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wide(std::uint64_t{1024 + 64});
+    bytes = wide.Bytes();
+    std::memset(bytes + 46, 0xFF, 4);
+    std::memset(bytes + 98, 0xFF, 16);
+    PutLe16(bytes + 250, 1024);
+    LogicalDriveConfigDataDriveMap data2(large);
+    data2.SetBit(200);
+    ASSERT_TRUE(data2.WriteToStructure(wide));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(0, bytes[46 + i]);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(0, bytes[98 + i]);
+    EXPECT_EQ(0x01, bytes[1024 + 25]);
+    EXPECT_EQ(1024, bytes[250] | (bytes[251] << 8));
+
+    // A map that does not fit leaves the structure as it was.
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> shortReply;
+    std::memset(shortReply.Bytes() + 46, 0xFF, 4);
+    PutLe16(shortReply.Bytes() + 250, 1020);
+    EXPECT_FALSE(data2.WriteToStructure(shortReply));
+    EXPECT_EQ(0xFF, shortReply.Bytes()[46]);
+
+    // WriteToBuffer copies the bytes, never past the caller's buffer.
+    std::uint8_t out[8] = {};
+    data2.WriteToBuffer(out, sizeof out);
+    EXPECT_EQ(0, out[0]);
+    std::uint8_t tail[32] = {};
+    data2.WriteToBuffer(tail, sizeof tail);
+    EXPECT_EQ(0x01, tail[25]);
+}
+
+TEST(DriveMap, CopyForAnotherControllerKeepsTheBitsThatFit) {
+    const Maxima small(32, 128), large(64, 256);
+    PhysicalDriveMap wide(large);
+    wide.SetBit(5);
+    wide.SetBit(130);
+    LogicalDriveConfigDataDriveMap narrow(small);
+    narrow.CopyForController(small, wide);
+    EXPECT_EQ(16u, narrow.GetSize());
+    EXPECT_EQ(98u, narrow.GetLocation());
+    EXPECT_EQ((std::vector<std::uint64_t>{5}), Bits(narrow));
+    LogicalDriveConfigDataDriveMap back(large);
+    back.CopyForController(large, narrow);
+    EXPECT_EQ(32u, back.GetSize());
+    EXPECT_EQ(2, back.GetIndirectWidth());
+    EXPECT_EQ((std::vector<std::uint64_t>{5}), Bits(back));
+}
+
+TEST(DriveMap, CacheDisabledMapTakesItsLayoutFromTheStructure) {
+    struct Case {
+        const char* name;
+        std::uint32_t fixedLength;
+        std::uint16_t maximum;
+        std::uint16_t offset;
+        std::uint64_t replyBytes;
+        bool read;
+        std::vector<std::uint64_t> bits;
+    };
+    const Case cases[] = {
+        {"legacy word", 9, 0, 0, 512, true, {1, 31}},
+        {"extended, 64 drives", 32, 64, 100, 512, true, {40, 63}},
+        {"extended, maximum beyond the reply", 32, 8000, 100, 512, false, {}},
+        {"extended, no offset", 32, 64, 0, 512, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Common::copy_ptr<_CACHE_CONFIG_STATUS> status(c.replyBytes);
+        std::uint8_t* b = status.Bytes();
+        std::memcpy(b + 24, &c.fixedLength, 4);
+        PutLe16(b + 20, c.maximum);
+        PutLe16(b + 9, c.offset);
+        b[0] = 0x02;
+        b[3] = 0x80;
+        if (c.offset != 0) {
+            b[c.offset + 5] = 0x01;
+            b[c.offset + 7] = 0x80;
+        }
+        CacheConfigStatusCacheDisabledMap map(status);
+        if (c.fixedLength <= 9) {
+            EXPECT_EQ(4u, map.GetSize());
+            EXPECT_EQ(1, map.GetWordCopy());
+        }
+        EXPECT_EQ(c.bits, Bits(map));
+        EXPECT_EQ(c.read, map.ReadFromStructure(status));
+    }
+}
+
+// The maps of real replies, at both widths: Identify Controller's drives present, the logical
+// drive's data and spare drives, and the drives installed in a box.
+class DriveMapSim : public schematest::SchemaSimTest {};
+
+TEST_F(DriveMapSim, MapsOfTheControllersRepliesAtBothWidths) {
+    struct Case {
+        const char* controller;
+        std::uint16_t maxLogical, maxPhysical;
+        std::vector<std::string> data, spares;
+        std::uint8_t indirect;
+    };
+    const Case cases[] = {
+        {"ctl1", 32, 128, {"1I:1:1", "1I:1:7"}, {"1I:1:8"}, 0},
+        {"ctl2", 64, 256, {"CN0:1:1", "CN0:1:2"}, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        ConcreteBMICDevice bmic = Bmic(c.controller, c.maxLogical, c.maxPhysical);
+        std::vector<std::uint64_t> present;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& ctl : hw.controllers)
+                if (ctl->id == c.controller)
+                    for (const auto& d : ctl->drives) present.push_back(d->index);
+        });
+        std::sort(present.begin(), present.end());
+
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        ASSERT_TRUE(identify.Execute(bmic)) << simtest::LogText(*machine_);
+        const IdentifyControllerDrivePresentMap presentMap(bmic, identify.GetBuffer());
+        EXPECT_EQ(present, Bits(presentMap));
+        EXPECT_EQ(c.indirect, presentMap.GetIndirectWidth());
+        EXPECT_EQ(PhysicalDriveMap(bmic).GetSize(), presentMap.GetSize());
+
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(0);
+        ASSERT_TRUE(config.Execute(bmic));
+        std::vector<std::uint64_t> data, spares;
+        for (const auto& at : c.data) data.push_back(IndexOf(c.controller, at));
+        for (const auto& at : c.spares) spares.push_back(IndexOf(c.controller, at));
+        std::sort(data.begin(), data.end());
+        EXPECT_EQ(data, Bits(LogicalDriveConfigDataDriveMap(bmic, config.GetBuffer())));
+        EXPECT_EQ(spares, Bits(LogicalDriveConfigSpareDriveMap(bmic, config.GetBuffer())));
+
+        // Box index 0 is the first enclosure: every drive sits in it.
+        SenseControllerCommand<SenseBusParametersTrait> bus(0);
+        ASSERT_TRUE(bus.Execute(bmic));
+        EXPECT_EQ(present, Bits(SenseBusInstalledDriveMap(bmic, bus.GetBuffer())));
+    }
+}
+
+}  // namespace
