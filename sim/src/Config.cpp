@@ -430,9 +430,11 @@ class Compiler {
     if (!r_.Choice(j, path, "mode", c->mode, {"raid", "hba", "mixed"})) return false;
     if (r_.Has(j, "cache")) {
       const std::string at = Reader::At(path, "cache");
-      if (!r_.Object(j["cache"], at, {"mib", "backup", "state", "readPercent"}) ||
+      if (!r_.Object(j["cache"], at, {"mib", "backup", "state", "readPercent", "defaultReadPercent", "defaultWritePercent"}) ||
           !r_.Num(j["cache"], at, "mib", c->cacheMib, false, 0, 1 << 20) ||
           !r_.Num(j["cache"], at, "readPercent", c->cacheReadPercent, false, 0, 100) ||
+          !r_.Num(j["cache"], at, "defaultReadPercent", c->cacheDefaultReadPercent, false, 0, 100) ||
+          !r_.Num(j["cache"], at, "defaultWritePercent", c->cacheDefaultWritePercent, false, 0, 100) ||
           !r_.Choice(j["cache"], at, "backup", c->cacheBackup, {"", "battery", "supercap", "none"}) ||
           !r_.Choice(j["cache"], at, "state", c->cacheState, {"", "ok", "charging", "failed", "disabled"})) {
         return false;
