@@ -610,6 +610,11 @@ void SetCacheConfiguration(BmicCall& call) {
   const std::uint32_t total = GetLe16(&d[totalAt]);
   if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
   c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
+  // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
+  const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
+  unsigned shift = 0;
+  while ((totalKib >> shift) > 0xFFFF) ++shift;
+  c.cacheReadKib = std::uint64_t{read} << shift;
 }
 
 void IdentifyPhysicalDrive(BmicCall& call) {

@@ -88,7 +88,7 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
   const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
   std::uint8_t shift = 0;
   while ((totalKib >> shift) > 0xFFFF) ++shift;
-  const std::uint64_t readKib = totalKib * c.cacheReadPercent / 100;
+  const std::uint64_t readKib = c.cacheReadKib ? std::min(*c.cacheReadKib, totalKib) : totalKib * c.cacheReadPercent / 100;
   const std::uint64_t writeKib = totalKib - readKib;
   e.Num("bMemorySizeShiftFactor", shift);
   e.Num("wTotalMemorySize", totalKib >> shift);

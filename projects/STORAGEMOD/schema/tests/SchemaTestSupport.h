@@ -72,6 +72,8 @@ class SchemaSimTest : public simtest::SimCommandTest {
 protected:
     // Builds the machine from a JSON text and installs it for the test.
     void LoadText(const std::string& json) {
+        scope_.reset();  // the previous machine's scope restores the services before the next one installs
+        adapters_.clear();
         machine_ = simtest::LoadJson(json);
         ASSERT_TRUE(machine_);
         scope_ = std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine_.get(), &clock_});
