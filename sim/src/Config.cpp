@@ -1272,6 +1272,17 @@ class Compiler {
       Le32At(header, 16, static_cast<std::uint32_t>(crc32(0, header.data(), 92)));
       media.Write(blockSize, header.size(), header.data());
       media.Write(2ull * blockSize, table.size(), table.data());
+      // The backup: the entries just below the last block, the header (pointing back at block 1)
+      // in the last block.
+      std::vector<std::uint8_t> backup = header;
+      const std::uint64_t backupEntries = lastUsable + 1;
+      Le64At(backup, 24, blocks - 1);
+      Le64At(backup, 32, 1);
+      Le64At(backup, 72, backupEntries);
+      Le32At(backup, 16, 0);
+      Le32At(backup, 16, static_cast<std::uint32_t>(crc32(0, backup.data(), 92)));
+      media.Write(backupEntries * blockSize, table.size(), table.data());
+      media.Write((blocks - 1) * blockSize, backup.size(), backup.data());
     }
     media.Write(0, mbr.size(), mbr.data());
     return true;
