@@ -110,6 +110,7 @@ protected:
     // BMIC commands as "26 50 u2" (read / write, opcode, unit), other commands by their CDB's first byte.
     static std::string Brief(const sim::CommandRecord& r) {
         char text[64];
+        if (r.transport == sim::Transport::Rescan) return "rescan";
         if (r.bmicOpcode)
             std::snprintf(text, sizeof text, "%s %02X u%u p%X", r.bmicWrite ? "27" : "26", *r.bmicOpcode, r.bmicUnit,
                           r.bmicParameter);
