@@ -199,11 +199,11 @@ void LogicalDrive::ClearGptHeaders(Common::shared_ptr<Core::Device> device, std:
     }
 }
 
-void LogicalDrive::AddStateValue(Core::AttributeSource& device, const std::string& text) {
+}  // namespace Schema
+
+void AddStateValue(Core::AttributeSource& device, const std::string& text) {
     Core::AttributeList states;
     if (device.HasAttribute(ATTR_NAME_STATE)) states = device.GetAttribute(ATTR_NAME_STATE).ToAttributeList();
     states.PushBack(Core::AttributeValue(text));
     device.SetAttribute(ATTR_NAME_STATE, Core::AttributeValue(states));
 }
-
-}  // namespace Schema

@@ -14,7 +14,7 @@
 //   InvalidateMbrSignature / InvalidateGptHeaders          hide the partition table of a drive that
 //   RestoreMbrSignature / RestorePartitionMarks            is being deleted, and undo that
 //   ClearGptHeaders                                        drop stale GPT headers of a new drive
-//   AddStateValue                                          append to the ATTR_NAME_STATE list
+//   AddStateValue (a free function)                        append to the ATTR_NAME_STATE list
 //   RAID geometry of the drive's own layout                (RaidGeometry.h / .cpp)
 //   GetStatusText                                          (LogicalDriveAttributes.h)
 //   ResolveBlockCounts, StoreDataOffset, InitLogicalDriveConfig  (LogicalDriveConfig.h)
@@ -93,8 +93,6 @@ public:
     // On the first logical drive of that number at or below device: zeroes block 1 and the block
     // that bytes 32-39 of block 1 named.
     static void ClearGptHeaders(Common::shared_ptr<Core::Device> device, std::uint16_t driveNumber);
-    // Appends text to device's ATTR_NAME_STATE list.
-    static void AddStateValue(Core::AttributeSource& device, const std::string& text);
 
     // ---- RAID geometry of the drive's layout (RaidGeometry.cpp) ----
     // The largest new logical drive in blocks (see RaidGeometry.h).
@@ -136,3 +134,6 @@ public:
 };
 
 }  // namespace Schema
+
+// Appends text to device's ATTR_NAME_STATE list (the list-valued attribute of a drive's states).
+void AddStateValue(Core::AttributeSource& device, const std::string& text);

@@ -68,8 +68,8 @@ TEST(LogicalDrive, AccessibilityByStatus) {
 
 TEST(LogicalDrive, StateValuesAccumulateInOrder) {
     LogicalDrive drive(0, "");
-    LogicalDrive::AddStateValue(drive, "ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP");
-    LogicalDrive::AddStateValue(drive, "ATTR_VALUE_STATE_OTHER");
+    AddStateValue(drive, "ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP");
+    AddStateValue(drive, "ATTR_VALUE_STATE_OTHER");
     const Core::AttributeList states = drive.GetAttribute(ATTR_NAME_STATE).ToAttributeList();
     ASSERT_EQ(2u, states.Size());
     EXPECT_EQ("ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP", states.Begin()->ToString());
