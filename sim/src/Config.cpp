@@ -435,9 +435,11 @@ class Compiler {
     if (!r_.Choice(j, path, "mode", c->mode, {"raid", "hba", "mixed"})) return false;
     if (r_.Has(j, "cache")) {
       const std::string at = Reader::At(path, "cache");
-      if (!r_.Object(j["cache"], at, {"mib", "backup", "state", "readPercent"}) ||
+      if (!r_.Object(j["cache"], at, {"mib", "backup", "state", "readPercent", "defaultReadPercent", "defaultWritePercent"}) ||
           !r_.Num(j["cache"], at, "mib", c->cacheMib, false, 0, 1 << 20) ||
           !r_.Num(j["cache"], at, "readPercent", c->cacheReadPercent, false, 0, 100) ||
+          !r_.Num(j["cache"], at, "defaultReadPercent", c->cacheDefaultReadPercent, false, 0, 100) ||
+          !r_.Num(j["cache"], at, "defaultWritePercent", c->cacheDefaultWritePercent, false, 0, 100) ||
           !r_.Choice(j["cache"], at, "backup", c->cacheBackup, {"", "battery", "supercap", "none"}) ||
           !r_.Choice(j["cache"], at, "state", c->cacheState, {"", "ok", "charging", "failed", "disabled"})) {
         return false;
@@ -1311,6 +1313,17 @@ class Compiler {
       Le32At(header, 16, static_cast<std::uint32_t>(crc32(0, header.data(), 92)));
       media.Write(blockSize, header.size(), header.data());
       media.Write(2ull * blockSize, table.size(), table.data());
+      // The backup: the entries just below the last block, the header (pointing back at block 1)
+      // in the last block.
+      std::vector<std::uint8_t> backup = header;
+      const std::uint64_t backupEntries = lastUsable + 1;
+      Le64At(backup, 24, blocks - 1);
+      Le64At(backup, 32, 1);
+      Le64At(backup, 72, backupEntries);
+      Le32At(backup, 16, 0);
+      Le32At(backup, 16, static_cast<std::uint32_t>(crc32(0, backup.data(), 92)));
+      media.Write(backupEntries * blockSize, table.size(), table.data());
+      media.Write((blocks - 1) * blockSize, backup.size(), backup.data());
     }
     media.Write(0, mbr.size(), mbr.data());
     return true;

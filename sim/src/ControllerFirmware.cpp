@@ -300,6 +300,9 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
   const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
   e.Num("dwYetMoreControllerFlags", 0x00100000u | 0x00400000u | (supercap ? 0x80000000u : 0u));
   e.Num("dwEvenMoreControllerFlags", c.featurePages ? 0x80000000u : 0u);
+  // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has them.
+  e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
+  e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
   e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
 
   // Present, external and non-disk maps.
@@ -602,6 +605,41 @@ void TransferLogicalDrive(BmicCall& call, bool write) {
 void ReadLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, false); }
 void WriteLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, true); }
 
+// C0h writes. Unit byte 1 addresses the SSD-cache logical unit, parameter (sub-command << 16) |
+// unit: a destroy (2 forced, 3 safe) of an existing logical drive is accepted; the simulator models
+// no SSD caches, so nothing else changes, and it refuses to create or change one. Unit byte 0 sets
+// CACHE_CONFIG_STATUS: the read and write sizes (shifted as the sense reports them) must fit the
+// cache, and the read share becomes the controller's split.
+void SetCacheConfiguration(BmicCall& call) {
+  Controller& c = call.controller;
+  Exchange& x = call.exchange;
+  if ((call.unit & 0xFF) == 1) {
+    const std::uint32_t sub = call.parameter >> 16;
+    const std::uint16_t unit = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
+    if ((sub != 2 && sub != 3) || !FindLogical(c, unit)) return x.InvalidField();
+    return;
+  }
+  if (call.parameter != 0 || c.cacheMib == 0) return x.InvalidField();
+  const std::vector<std::uint8_t>& d = x.dataOut;
+  const auto at = [](const char* field) {
+    return StructureCatalogue::FieldOffset("CACHE_CONFIG_STATUS", field).value_or(0);
+  };
+  const std::size_t readAt = at("wReadCacheSize");
+  const std::size_t writeAt = at("wWriteCacheSize");
+  const std::size_t totalAt = at("wTotalMemorySize");
+  if (d.size() < std::max({readAt, writeAt, totalAt}) + 2) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+  const std::uint32_t read = GetLe16(&d[readAt]);
+  const std::uint32_t write = GetLe16(&d[writeAt]);
+  const std::uint32_t total = GetLe16(&d[totalAt]);
+  if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+  c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
+  // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
+  const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
+  unsigned shift = 0;
+  while ((totalKib >> shift) > 0xFFFF) ++shift;
+  c.cacheReadKib = std::uint64_t{read} << shift;
+}
+
 void IdentifyPhysicalDrive(BmicCall& call) {
   if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
     call.exchange.dataIn = EncodeIdentifyTape(*tape);
@@ -651,6 +689,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample},
     {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage},
     {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
+    {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
     {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent},
     {0xD1, true, std::nullopt, "cancel event notify", &CancelEventNotify},
     {0xD4, false, std::nullopt, "sense online firmware activation", &SenseOnlineFirmwareActivation},

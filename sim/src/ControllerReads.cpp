@@ -88,7 +88,7 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
   const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
   std::uint8_t shift = 0;
   while ((totalKib >> shift) > 0xFFFF) ++shift;
-  const std::uint64_t readKib = totalKib * c.cacheReadPercent / 100;
+  const std::uint64_t readKib = c.cacheReadKib ? std::min(*c.cacheReadKib, totalKib) : totalKib * c.cacheReadPercent / 100;
   const std::uint64_t writeKib = totalKib - readKib;
   e.Num("bMemorySizeShiftFactor", shift);
   e.Num("wTotalMemorySize", totalKib >> shift);
@@ -98,8 +98,8 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
   e.Num("wNonBatteryBackedMemorySize", backup ? 0 : totalKib >> shift);
   e.Num("bPercentReadCache", present ? c.cacheReadPercent : 0);
   e.Num("bPercentWriteCache", present ? 100 - c.cacheReadPercent : 0);
-  e.Num("bDefaultPercentReadCache", 10);
-  e.Num("bDefaultPercentWriteCache", 90);
+  e.Num("bDefaultPercentReadCache", c.cacheDefaultReadPercent);
+  e.Num("bDefaultPercentWriteCache", c.cacheDefaultWritePercent);
   e.Num("dwStatus", status);
   e.Num("wCacheDisableCode", disableCode);
   e.Num("bBoardPresent", present ? 1 : 0);
@@ -169,8 +169,9 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
   const std::vector<Page> pages = {
       {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", backupFlags}}},
       {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
+      // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has them.
       {0x02, 0x01, "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
-       {{"dwRAIDLevelSupportBitmap", 0x0000007F}, {"bFlags", 0x01}}},
+       {{"dwRAIDLevelSupportBitmap", 0x0000007F}, {"bFlags", 0x21}, {"bFlags2", c.ExtendedDriveMaps() ? 0x08u : 0x00u}}},
       {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
       {0x04, 0x01, "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1", {{"bFlags1", 0x01}}},  // expansion
       {0x04, 0x02, "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",

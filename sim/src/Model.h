@@ -184,6 +184,9 @@ struct Controller {
   std::vector<std::uint8_t> parameters;     // CONTROLLER_PARAMETERS (512 bytes)
   bool featurePages = true;                 // answers the feature-page sense (61h)
   std::uint8_t cacheReadPercent = 10;       // read share of the cache (the rest writes)
+  std::optional<std::uint64_t> cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
+  std::uint8_t cacheDefaultReadPercent = 10;   // the split the firmware calls its default
+  std::uint8_t cacheDefaultWritePercent = 90;
   std::uint8_t powerMode = 4;               // 1 low, 2 low automated, 4 performant
   std::uint32_t boardPowerMw = 14500;       // total board power
   std::deque<ControllerEvent> events;       // queued for notify-on-event, oldest first

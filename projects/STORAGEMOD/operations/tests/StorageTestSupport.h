@@ -38,11 +38,14 @@ namespace storagetest {
 inline Common::shared_ptr<Core::Device> MakeDevice(const std::string& type, const std::string& key = "1") {
     using Ptr = Common::shared_ptr<Core::Device>;
     if (type == ATTR_VALUE_TYPE_MOD_ROOT) return Schema::ModRoot::Create();
-    if (type == ATTR_VALUE_TYPE_ARRAY) return Ptr(new Schema::Array(key));
-    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) return Ptr(new Schema::ArrayController(key));
+    if (type == ATTR_VALUE_TYPE_ARRAY)
+        return Ptr(new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32), PhysicalDriveMap(128),
+                                     PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                                     PhysicalDriveMap(128), {}, 0, 0));
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) return Ptr(new Schema::ArrayController("", 32, 128, key));
     if (type == ATTR_VALUE_TYPE_DRIVE_CAGE) return Ptr(new Schema::DriveCage(1, 0, key, PhysicalDriveMap(std::uint16_t{128})));
     if (type == ATTR_VALUE_TYPE_EXPANDER) return Ptr(new Schema::Expander(key));
-    if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) return Ptr(new Schema::LogicalDrive(key));
+    if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) return Ptr(new Schema::LogicalDrive(Common::StringToUInt16(key), ""));
     if (type == ATTR_VALUE_TYPE_MIRROR_GROUP) return Ptr(new Schema::MirrorGroup(Common::ParseUInt8Value(key), {}));
     if (type == ATTR_VALUE_TYPE_PARITY_GROUP) return Ptr(new Schema::ParityGroup(Common::ParseUInt8Value(key), {}));
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE) return Ptr(new Schema::PhysicalDrive(key, Common::ParseUInt16Value(key), PhysicalDriveType::Unassigned, 0));

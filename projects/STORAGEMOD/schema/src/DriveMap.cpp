@@ -14,17 +14,6 @@ static_assert(std::is_same_v<_CACHE_CONFIG_STATUS, SenseControllerCacheConfigSta
 static_assert(std::is_same_v<_PHYSICAL_DRIVE_STATUS, IdentifyPhysicalDriveTrait::Structure>);
 static_assert(std::is_same_v<_LOGICAL_DRIVE_CONFIG, SenseLogicalDriveConfigurationTrait::Structure>);
 
-namespace {
-
-// Reads an unsigned little-endian integer of width bytes.
-std::uint64_t ReadLe(const std::uint8_t* bytes, unsigned width) {
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) value |= std::uint64_t{bytes[i]} << (8 * i);
-    return value;
-}
-
-}  // namespace
-
 DriveMap::DriveMap() : bitmap_(std::uint64_t{0}) {}
 
 DriveMap::~DriveMap() = default;
@@ -59,12 +48,14 @@ bool DriveMap::ResolvePlace(const std::uint8_t* structure, std::uint64_t length,
     if (structure == nullptr) return false;
     place = location_;
     if (indirectWidth_ != 0) {
-        if (indirectWidth_ > 8 || location_ > length || indirectWidth_ > length - location_) return false;
-        place = ReadLe(structure + location_, indirectWidth_);
-        // An extended map lies behind the fixed part: an offset of 0 means the firmware set none.
-        if (place == 0) return false;
+        if (indirectWidth_ > 8 || !Schema::Field::Inside(length, location_, indirectWidth_)) return false;
+        place = Schema::Field::Read(structure, length, location_, indirectWidth_);
+        // An extended map lies behind the fixed part: an offset of 0 means the firmware set none,
+        // and a map over its own offset field would overwrite the field on the way back.
+        if (place == 0 || !Schema::Field::Inside(length, place, size_)) return false;
+        return !(place < location_ + indirectWidth_ && location_ < place + size_);
     }
-    return place <= length && size_ <= length - place;
+    return Schema::Field::Inside(length, place, size_);
 }
 
 bool DriveMap::ReadFromStructure(const std::uint8_t* structure, std::uint64_t length) {

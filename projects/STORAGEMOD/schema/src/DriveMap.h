@@ -16,8 +16,9 @@
 //   (IdentifyControllerDrivePresentMap ...) are the fields the system reads.
 //
 // Every copy between a map and a structure is bounded by the bytes the structure holds: an offset
-// field or a controller maximum that would put the map outside the buffer makes the read answer
-// false with an all-zero map, and the write answer false with the structure unchanged.
+// field or a controller maximum that would put the map outside the buffer, an extended-map offset
+// of 0 (none set) or one that puts the map over its own offset field makes the read answer false
+// with an all-zero map, and the write answer false with the structure unchanged.
 //
 // Combining maps (Or, And, Remove) works byte by byte over the smaller of the two sizes; walking a
 // map goes from drive 0 to BitCapacity() - 1.
@@ -31,6 +32,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "STORAGEMOD/schema/src/FieldAccess.h"
 
 class DriveMap {
 public:
@@ -278,22 +280,13 @@ public:
     void SetLocation(const Structure& structure) {
         const std::uint8_t* bytes = structure.Bytes();
         const std::uint64_t length = structure.ByteSize();
-        const std::uint32_t fixed = Le(bytes, length, FixedLengthAt, 4);
+        const auto fixed = Schema::Field::Read32(bytes, length, FixedLengthAt);
         if (fixed <= 9) {
             this->SetLayout(LegacyOffset, LegacySize, 1, 0);
         } else {
-            const auto maximum = static_cast<std::uint16_t>(Le(bytes, length, MaximumAt, 2));
+            const std::uint16_t maximum = Schema::Field::Read16(bytes, length, MaximumAt);
             this->SetLayout(OffsetField, (std::uint64_t{maximum} + 7) / 8, 0, OffsetFieldWidth);
         }
-    }
-
-private:
-    // Little-endian field of width bytes at offset; 0 when it lies outside the structure.
-    static std::uint32_t Le(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset, unsigned width) {
-        if (bytes == nullptr || offset + width > length) return 0;
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < width; ++i) value |= std::uint32_t{bytes[offset + i]} << (8 * i);
-        return value;
     }
 };
 

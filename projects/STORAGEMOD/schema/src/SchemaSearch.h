@@ -1,25 +1,47 @@
-// The searches for the controller or adapter that owns a device: the nearest device at or above
-// the given one of a type, in a fixed order of types.
+// The schema's searches of the device tree: the controller, adapter or array a device belongs to,
+// the devices below a device that carry given attributes, and two numeric attributes.
 //
-// This is the least of the schema's search helpers that the device classes' id texts need
-// (FindOwningController, FindOwningAdapter); the rest of the helpers complete this header.
+// Every search starts at the given device itself (a device matches its own criteria) and follows
+// Core::DeviceFinder's order: upward the device, its parent, up to the root; downward depth first,
+// each device before its children, children in the order their parent holds them. A device marked
+// deleted is neither matched nor passed through. An owning search answers an empty handle when
+// nothing matches, a descendant search an empty list; callers test before use.
 //
-// Thread-safety: each search holds the start device's tree mutex (Core::DeviceFinder).
+// Thread-safety: each search holds the start device's tree mutex for its walk (Core::DeviceFinder);
+// the numeric readers take no lock (callers run under the tree mutex).
 #pragma once
 
+#include <cstdint>
+
+#include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/AttributeValue.h"
 
 namespace Core {
 class Device;
-}
+class AttributeSource;
+}  // namespace Core
 
 namespace Schema {
 
-// The nearest array controller at or above device, else the nearest failed array controller;
-// empty when there is neither (or device is empty).
-Common::shared_ptr<Core::Device> FindOwningController(Common::shared_ptr<Core::Device> device);
-// The nearest array controller at or above device, else the nearest host bus adapter, else the
-// nearest failed array controller; empty when there is none.
-Common::shared_ptr<Core::Device> FindOwningAdapter(Common::shared_ptr<Core::Device> device);
+using DeviceHandle = Common::shared_ptr<Core::Device>;
+using DeviceHandleList = Common::list<Common::shared_ptr<Core::Device>>;
+
+// Nearest array controller at or above device; a failed array controller as fallback.
+DeviceHandle FindOwningController(DeviceHandle device);
+// Nearest array controller, else host bus adapter, else failed array controller, at or above device.
+DeviceHandle FindOwningAdapter(DeviceHandle device);
+// Nearest array at or above device.
+DeviceHandle FindOwningArray(DeviceHandle device);
+// Every device at or below root that carries the criterion.
+DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion);
+// Every device at or below root that carries both criteria (the second replaces a first of the same name).
+DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first, Core::Attribute second);
+// The logical drives at or below root.
+DeviceHandleList FindLogicalDrives(DeviceHandle root);
+// ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).
+std::uint16_t GetDriveNumber(const Core::AttributeSource& device);
+// ATTR_NAME_BLOCK_SIZE likewise; 512 when absent or without digits.
+std::uint16_t GetBlockSize(const Core::AttributeSource& device);
 
 }  // namespace Schema

@@ -3,25 +3,12 @@
 #include <zlib.h>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/SchemaKeys.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Schema {
 
 namespace {
-
-// The nearest array controller at or above device, else host bus adapter, else failed array
-// controller; empty when none.
-Common::shared_ptr<Core::Device> OwningAdapterOf(const Common::shared_ptr<Core::Device>& device) {
-    static constexpr const char* kAdapterTypes[] = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
-                                                    "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"};
-    for (const char* type : kAdapterTypes) {
-        Core::DeviceFinder finder(device);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-        if (Common::shared_ptr<Core::Device> found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return found;
-    }
-    return Common::shared_ptr<Core::Device>();
-}
 
 bool IsPrintable(const std::string& text) {
     for (const char c : text) {
@@ -79,10 +66,7 @@ void StorageEnclosure::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered)
 }
 
 std::string StorageEnclosure::GetIdText() {
-    Common::shared_ptr<Core::Device> parent = GetParent();
-    Common::shared_ptr<Core::Device> adapter = parent ? OwningAdapterOf(parent) : Common::shared_ptr<Core::Device>();
-    if (!adapter) return "SE:" + key_;
-    return adapter->GetUniqueId() + ",SE:" + key_;
+    return AdapterIdPrefix(*this, ",SE:") + key_;
 }
 
 Core::OperationReturn StorageEnclosure::accept(Core::VisitorDevice& visitor) {

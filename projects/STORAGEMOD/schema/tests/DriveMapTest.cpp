@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -60,6 +63,8 @@ TEST(DriveMap, WidthsFollowTheControllersMaxima) {
         EXPECT_EQ(c.physicalBytes, physical.GetSize());
         EXPECT_EQ(c.physicalBytes * 8, physical.BitCapacity());
         EXPECT_EQ(c.logicalBytes, logical.GetSize());
+        EXPECT_EQ(c.physicalBytes, PhysicalDriveMap(c.maximum).GetSize());
+        EXPECT_EQ(c.logicalBytes, LogicalDriveMap(c.maximum).GetSize());
         EXPECT_EQ(0u, physical.CountSetBits());
         EXPECT_EQ(1, physical.GetWordCopy());
         EXPECT_EQ(0, physical.GetIndirectWidth());
@@ -76,6 +81,12 @@ TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
     map.ClearBit(7);
     map.ClearBit(9999);
     EXPECT_EQ(4u, map.CountSetBits());
+
+    LogicalDriveMap logical(std::uint16_t{32});  // 4 bytes: bit 31 is the top bit of byte 3
+    logical.SetBit(31);
+    logical.SetBit(32);
+    EXPECT_EQ(0x80, logical.GetBytes()[3]);
+    EXPECT_EQ((std::vector<std::uint64_t>{31}), Bits(logical));
 
     const DriveMap empty;
     EXPECT_EQ(0u, empty.CountSetBits());
@@ -98,11 +109,16 @@ TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
     wide.Or(map);
     EXPECT_EQ((std::vector<std::uint64_t>{0, 8, 99, 127, 200}), Bits(wide));
 
-    // Copies own their bytes.
+    // Copies own their bytes; equal bits need equal sizes.
     PhysicalDriveMap copy = map;
     copy.SetBit(50);
     EXPECT_FALSE(map.IsBitSet(50));
+    EXPECT_FALSE(copy.SameBits(map));
     EXPECT_TRUE(PhysicalDriveMap::CopyFrom(copy).SameBits(copy));
+    PhysicalDriveMap narrow(std::uint16_t{128}), wider(std::uint16_t{256});
+    narrow.SetBit(3);
+    wider.SetBit(3);
+    EXPECT_FALSE(narrow.SameBits(wider)) << "different sizes";
 }
 
 // Each named instance sits where the catalogue puts its three fields.
@@ -200,14 +216,16 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
         {"no offset set", 0, 1100},
         {"offset at the end", 1100, 1100},
         {"map one byte too long", 1100 - 31, 1100},
+        {"offset far beyond the reply", 0xFFFF, 1100},
         {"offset field itself cut off", 1000, 163},
+        {"map over its own offset field", 150, 1100},
     };
     for (const Hostile& h : cases) {
         SCOPED_TRACE(h.name);
         Common::copy_ptr<_IDENTIFY_CONTROLLER> r(h.replyBytes);
-        if (h.replyBytes >= 164) PutLe16(r.Bytes() + 162, h.offset);
         std::memset(r.Bytes() + std::min<std::uint64_t>(h.offset, h.replyBytes), 0xFF,
                     h.replyBytes - std::min<std::uint64_t>(h.offset, h.replyBytes));
+        if (h.replyBytes >= 164) PutLe16(r.Bytes() + 162, h.offset);
         IdentifyControllerDrivePresentMap map(large);
         EXPECT_FALSE(map.ReadFromStructure(r));
         EXPECT_EQ(0u, map.CountSetBits());
@@ -219,52 +237,97 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
     EXPECT_TRUE(last.ReadFromStructure(exact));
     EXPECT_EQ((std::vector<std::uint64_t>{255}), Bits(last));
 
+    // The logical-drive configuration's maps: data and spares in the big maps at 98 and 114, the
+    // extended data map through the word at 250.
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config(std::uint64_t{1024 + 64});
+    std::uint8_t* c = config.Bytes();
+    c[98] = 0x05;
+    c[114 + 15] = 0x80;
+    PutLe16(c + 250, 1024);
+    c[1024] = 0x01;
+    c[1024 + 16] = 0x02;
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 2}), Bits(LogicalDriveConfigDataDriveMap(small, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{127}), Bits(LogicalDriveConfigSpareDriveMap(small, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 129}), Bits(LogicalDriveConfigDataDriveMap(large, config)));
+
     // Only controllers above 128 drives have a zoned-in map.
     EXPECT_EQ(0u, IdentifyControllerZonedInDriveMap(small, reply).BitCapacity());
     EXPECT_EQ(256u, IdentifyControllerZonedInDriveMap(large, reply).BitCapacity());
 }
 
+// The offsets of the bytes that differ between two structures of the same size.
+std::vector<std::uint64_t> Changed(const std::uint8_t* before, const std::uint8_t* after, std::uint64_t size) {
+    std::vector<std::uint64_t> changed;
+    for (std::uint64_t i = 0; i < size; ++i)
+        if (before[i] != after[i]) changed.push_back(i);
+    return changed;
+}
+
+// The offsets [from, to) of each range, in order.
+std::vector<std::uint64_t> Ranges(std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> ranges) {
+    std::vector<std::uint64_t> offsets;
+    for (const auto& [from, to] : ranges)
+        for (std::uint64_t i = from; i < to; ++i) offsets.push_back(i);
+    return offsets;
+}
+
 TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
     const Maxima small(32, 128), large(64, 256);
-    // Big layout: the legacy word and the offset field are cleared, the neighbours stay.
+    // Big layout: the legacy word and the offset field are cleared and the map written at 98; the
+    // neighbouring offset fields and the structure's lengths from 252 on stay.
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
-    std::uint8_t* bytes = config.Bytes();
-    std::memset(bytes + 46, 0xFF, 4);  // legacy data map
-    PutLe16(bytes + 250, 0x1234);      // stale extended offset
-    PutLe16(bytes + 252, 0x0400);      // the spare map's offset field
-    bytes[256] = 0x18;                 // dwTotalStructureLength
+    std::memset(config.Bytes(), 0xAB, config.ByteSize());
+    const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> before = config;
     LogicalDriveConfigDataDriveMap data(small);
     data.SetBit(3);
     data.SetBit(100);
     ASSERT_TRUE(data.WriteToStructure(config));
+    const std::uint8_t* bytes = config.Bytes();
+    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {250, 252}}), Changed(before.Bytes(), bytes, config.ByteSize()));
     EXPECT_EQ(0u, bytes[46] | bytes[47] | bytes[48] | bytes[49]);
     EXPECT_EQ(0u, bytes[250] | bytes[251]);
-    EXPECT_EQ(0x0400, bytes[252] | (bytes[253] << 8)) << "a neighbouring offset field is kept";
-    EXPECT_EQ(0x18, bytes[256]) << "the structure's length is kept";
     EXPECT_EQ(0x08, bytes[98]);
     EXPECT_EQ(0x10, bytes[98 + 12]);
     EXPECT_EQ((std::vector<std::uint64_t>{3, 100}), Bits(LogicalDriveConfigDataDriveMap(small, config)));
 
     // Extended layout: the legacy and the big map are cleared, the map goes where the offset says.
-    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wide(std::uint64_t{1024 + 64});
-    bytes = wide.Bytes();
-    std::memset(bytes + 46, 0xFF, 4);
-    std::memset(bytes + 98, 0xFF, 16);
-    PutLe16(bytes + 250, 1024);
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wide(std::uint64_t{1024 + 32});
+    std::memset(wide.Bytes(), 0xAB, wide.ByteSize());
+    PutLe16(wide.Bytes() + 250, 1024);
+    const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wideBefore = wide;
     LogicalDriveConfigDataDriveMap data2(large);
     data2.SetBit(200);
     ASSERT_TRUE(data2.WriteToStructure(wide));
+    bytes = wide.Bytes();
+    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {1024, 1056}}), Changed(wideBefore.Bytes(), bytes, wide.ByteSize()));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(0, bytes[46 + i]);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(0, bytes[98 + i]);
     EXPECT_EQ(0x01, bytes[1024 + 25]);
     EXPECT_EQ(1024, bytes[250] | (bytes[251] << 8));
 
-    // A map that does not fit leaves the structure as it was.
-    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> shortReply;
-    std::memset(shortReply.Bytes() + 46, 0xFF, 4);
-    PutLe16(shortReply.Bytes() + 250, 1020);
-    EXPECT_FALSE(data2.WriteToStructure(shortReply));
-    EXPECT_EQ(0xFF, shortReply.Bytes()[46]);
+    // An extended map with no offset, over its own offset field or not inside the structure is
+    // refused, and the structure keeps every byte.
+    struct Refused {
+        const char* name;
+        std::uint16_t offset;
+        std::uint64_t structureBytes;
+    };
+    const Refused refused[] = {
+        {"no offset set", 0, 1056},
+        {"over its own offset field", 240, 1056},
+        {"past the end", 1030, 1056},
+        {"one byte too long", 1020, 1051},
+        {"short structure", 1020, 1024},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> other(r.structureBytes);
+        std::memset(other.Bytes(), 0xAB, other.ByteSize());
+        PutLe16(other.Bytes() + 250, r.offset);
+        const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> otherBefore = other;
+        EXPECT_FALSE(data2.WriteToStructure(other));
+        EXPECT_EQ(0, std::memcmp(otherBefore.Bytes(), other.Bytes(), other.ByteSize()));
+    }
 
     // WriteToBuffer copies the bytes, never past the caller's buffer.
     std::uint8_t out[8] = {};
@@ -290,6 +353,10 @@ TEST(DriveMap, CopyForAnotherControllerKeepsTheBitsThatFit) {
     EXPECT_EQ(32u, back.GetSize());
     EXPECT_EQ(2, back.GetIndirectWidth());
     EXPECT_EQ((std::vector<std::uint64_t>{5}), Bits(back));
+    // A plain copy keeps the bits and the place.
+    const PhysicalDriveMap plain = PhysicalDriveMap::CopyFrom(narrow);
+    EXPECT_TRUE(plain.SameBits(narrow));
+    EXPECT_EQ(98u, plain.GetLocation());
 }
 
 TEST(DriveMap, CacheDisabledMapTakesItsLayoutFromTheStructure) {

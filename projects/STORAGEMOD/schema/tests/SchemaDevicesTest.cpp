@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/ArrayController.h"
 #include "STORAGEMOD/schema/src/LogicalDrive.h"
@@ -25,31 +26,53 @@ public:
     Core::OperationReturn visit(Device&) override { return Core::OperationReturn("REACHED"); }
 };
 
-// One schema device class: how to make one, its type, its id code, and a visitor of it.
+// A device of the class built from a key text (arrays and logical drives take it as their number).
+template <class Device>
+Device* MakeWithKey(const std::string& key);
+template <>
+Schema::ArrayController* MakeWithKey<Schema::ArrayController>(const std::string& key) {
+    return new Schema::ArrayController("", 32, 128, key);
+}
+template <>
+Schema::Array* MakeWithKey<Schema::Array>(const std::string& key) {
+    return new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                             PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0);
+}
+template <>
+Schema::LogicalDrive* MakeWithKey<Schema::LogicalDrive>(const std::string& key) {
+    return new Schema::LogicalDrive(Common::StringToUInt16(key), "");
+}
+
+// One schema device class: how to make one, its type, its id code, and a visitor of it. keyed:
+// identified by its key alone, with the id text code + ":" + key (arrays and logical drives have
+// identities of their own, tested beside their classes).
 struct Kind {
     std::function<Common::shared_ptr<Core::Device>(const std::string&)> make;
     std::function<Common::shared_ptr<Core::DeviceOperation>()> probe;
     std::string type;
     std::string code;
+    bool keyed = true;
 
     template <class Device, class Visitor>
-    static Kind Of(const char* type, const char* code) {
-        return Kind{[](const std::string& key) { return Common::shared_ptr<Core::Device>(new Device(key)); },
-                    [] { return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>()); }, type, code};
+    static Kind Of(const char* type, const char* code, bool keyed = true) {
+        return Kind{[](const std::string& key) { return Common::shared_ptr<Core::Device>(MakeWithKey<Device>(key)); },
+                    [] { return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>()); }, type, code,
+                    keyed};
     }
 };
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
     Kind::Of<Schema::ArrayController, Schema::VisitorArrayController>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC"),
-    Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A"),
-    Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD"),
+    Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A", false),
+    Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD", false),
     };
     return kinds;
 }
 
 TEST(SchemaDevices, EachClassPublishesItsTypeAndKeepsItsIdentityThroughCopies) {
     for (const Kind& kind : Kinds()) {
+        if (!kind.keyed) continue;
         SCOPED_TRACE(kind.type);
         auto device = kind.make("7");
         EXPECT_EQ(kind.type, device->GetAttributeString(ATTR_NAME_TYPE));
@@ -82,19 +105,19 @@ TEST(SchemaDevices, EachClassAcceptsOnlyItsOwnVisitor) {
         }
 }
 
-TEST(SchemaDevices, ReceivedDevicesTakeTheirParentsIdAndRediscoveryMergesByKey) {
+TEST(SchemaDevices, ReceivedDevicesTakeTheirParentsIdAndRediscoveryMergesByNumber) {
     auto root = Schema::ModRoot::Create();
     auto controller = Kinds()[0].make("3");
-    const Kind& tape = Kinds()[2];  // a keyed child class
-    auto drive = tape.make("1I:1:1");
+    const Kind& logical = Kinds()[2];
+    auto drive = logical.make("1");
     root->ReceiveDevice(controller);
     controller->ReceiveDevice(drive);
-    const std::string rootId = root->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    EXPECT_EQ(rootId + ",AC:3", controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    EXPECT_EQ(rootId + ",AC:3,LD:1I:1:1", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    // A controller's id is its own ("AC:" + key); the devices below build on it.
+    EXPECT_EQ("AC:3", controller->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    EXPECT_EQ("AC:3,LD:1", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     // The same drive reported again merges into the existing child.
-    EXPECT_FALSE(controller->ReceiveDevice(tape.make("1I:1:1")));
-    EXPECT_TRUE(controller->ReceiveDevice(tape.make("1I:1:2")));
+    EXPECT_FALSE(controller->ReceiveDevice(logical.make("1")));
+    EXPECT_TRUE(controller->ReceiveDevice(logical.make("2")));
     // A deep copy keeps the ids, so a copy's devices can be found by them.
     auto copy = root->CloneTree();
     auto copiedController = *copy->ChildrenBegin();

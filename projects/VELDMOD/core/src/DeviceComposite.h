@@ -34,6 +34,10 @@ public:
     // Unlinks the entry holding the same object; the position after it, the end when absent.
     DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child) override;
 
+protected:
+    // The child list, for device classes whose AddChild keeps an order of their own.
+    DeviceList& Children() { return children_; }
+
 private:
     DeviceList children_;
 };

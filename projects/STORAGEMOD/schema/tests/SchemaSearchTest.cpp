@@ -1,0 +1,129 @@
+// The schema's owning and descendant searches and numeric attributes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "STORAGEMOD/schema/src/SchemaSearch.h"
+#include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
+
+namespace {
+
+using namespace schematest;
+
+std::vector<std::string> Ids(const Schema::DeviceHandleList& list) {
+    std::vector<std::string> ids;
+    for (const Handle& d : list) ids.push_back(d->GetIdText());
+    return ids;
+}
+
+// root
+//   AC:1 (array controller)
+//     pd1 (physical drive)
+//     A:0 -> LD 0, LD 1
+//     A:1 -> LD 2
+//   fac (failed array controller) -> fpd (drive)
+//   hba -> hpd (drive)
+class SearchTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = Schema::ModRoot::Create();
+        controller_ = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "1")));
+        drive_ = Add(controller_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd1"));
+        array0_ = Add(controller_, MakeArray(0, {0, 1}, {0, 1, 2}));
+        array1_ = Add(controller_, MakeArray(1, {2}, {3, 4}));
+        ld0_ = Add(array0_, Handle(new Schema::LogicalDrive(0, "")));
+        ld1_ = Add(array0_, Handle(new Schema::LogicalDrive(1, "")));
+        ld2_ = Add(array1_, Handle(new Schema::LogicalDrive(2, "")));
+        failed_ = Add(root_, Typed(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "fac"));
+        failedDrive_ = Add(failed_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "fpd"));
+        hba_ = Add(root_, Typed(ATTR_VALUE_TYPE_HBA, "hba"));
+        hbaDrive_ = Add(hba_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "hpd"));
+    }
+    Handle root_, controller_, drive_, array0_, array1_, ld0_, ld1_, ld2_, failed_, failedDrive_, hba_, hbaDrive_;
+};
+
+TEST_F(SearchTree, OwningSearchesIncludeTheStartAndFallBackInOrder) {
+    struct Case {
+        const char* name;
+        Handle start;
+        Handle controller, adapter, array;
+    };
+    const Case cases[] = {
+        {"controller itself", controller_, controller_, controller_, Handle()},
+        {"array itself", array0_, controller_, controller_, array0_},
+        {"logical drive", ld2_, controller_, controller_, array1_},
+        {"drive of a controller", drive_, controller_, controller_, Handle()},
+        {"below a failed controller", failedDrive_, failed_, failed_, Handle()},
+        {"below a host bus adapter", hbaDrive_, Handle(), hba_, Handle()},
+        {"root", root_, Handle(), Handle(), Handle()},
+        {"empty handle", Handle(), Handle(), Handle(), Handle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.controller.Get(), Schema::FindOwningController(c.start).Get());
+        EXPECT_EQ(c.adapter.Get(), Schema::FindOwningAdapter(c.start).Get());
+        EXPECT_EQ(c.array.Get(), Schema::FindOwningArray(c.start).Get());
+    }
+}
+
+TEST_F(SearchTree, AnArrayControllerWinsOverAFailedOneAndAnHbaAbove) {
+    // A host bus adapter below a failed controller below an array controller: the array controller
+    // is the owning adapter, the failed controller only the fallback of the controller search.
+    auto outer = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "2")));
+    auto hba = Add(outer, Typed(ATTR_VALUE_TYPE_HBA, "inner-hba"));
+    auto drive = Add(hba, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "x"));
+    EXPECT_EQ(outer.Get(), Schema::FindOwningAdapter(drive).Get());
+    EXPECT_EQ(outer.Get(), Schema::FindOwningController(drive).Get());
+}
+
+TEST_F(SearchTree, DescendantSearchesGoDepthFirstInChildOrder) {
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1", "AC:1,LD:2"}), Ids(Schema::FindLogicalDrives(controller_)));
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:2"}), Ids(Schema::FindLogicalDrives(array1_)));
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:1"}), Ids(Schema::FindLogicalDrives(ld1_)));
+    EXPECT_TRUE(Schema::FindLogicalDrives(hba_).Empty());
+    const auto drives = Schema::FindDescendants(root_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    EXPECT_EQ((std::vector<std::string>{"pd1", "fpd", "hpd"}), Ids(drives));
+    const auto one = Schema::FindDescendantsMatching(
+        root_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)),
+        Core::Attribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue("1")));
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:1"}), Ids(one));
+    // The same name twice: the second criterion replaces the first.
+    const auto replaced = Schema::FindDescendantsMatching(
+        root_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)),
+        Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA)));
+    EXPECT_EQ((std::vector<std::string>{"hba"}), Ids(replaced));
+}
+
+TEST_F(SearchTree, DeletedDevicesAreNeitherMatchedNorPassedThrough) {
+    root_->RemoveDevice(failed_);  // marks the failed controller's subtree deleted
+    controller_->RemoveDevice(array1_);
+    EXPECT_FALSE(Schema::FindOwningController(failedDrive_));
+    EXPECT_FALSE(Schema::FindOwningArray(ld2_));
+    EXPECT_TRUE(Schema::FindLogicalDrives(array1_).Empty());
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1"}), Ids(Schema::FindLogicalDrives(controller_)));
+}
+
+TEST(SchemaNumbers, DriveNumberAndBlockSizeParseLikeTheFirmwareTexts) {
+    struct Case {
+        const char* text;  // null: no attribute
+        std::uint16_t driveNumber, blockSize;
+    };
+    const Case cases[] = {
+        {"12", 12, 12}, {"12a", 12, 12}, {"-1", 65535, 65535}, {" +7", 7, 7},
+        {"4096", 4096, 4096}, {"70000", 4464, 4464}, {"x", 0, 512}, {"", 0, 512}, {nullptr, 0, 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        Core::AttributeSource device;
+        if (c.text) {
+            device.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(c.text));
+            device.SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(c.text));
+        }
+        EXPECT_EQ(c.driveNumber, Schema::GetDriveNumber(device));
+        EXPECT_EQ(c.blockSize, Schema::GetBlockSize(device));
+    }
+}
+
+}  // namespace
