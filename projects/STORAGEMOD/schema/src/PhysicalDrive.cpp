@@ -7,6 +7,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/FieldAccess.h"
 #include "STORAGEMOD/schema/src/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/SchemaKeys.h"
 
@@ -99,15 +100,15 @@ std::uint32_t MultiActuatorDriveIndex(std::uint32_t deviceNumber) { return (devi
 bool IsMultiActuatorDeviceNumber(std::uint32_t deviceNumber) { return deviceNumber >= 500; }
 
 std::uint8_t IdentifyByte(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return offset < identify.ByteSize() ? identify.Bytes()[offset] : 0;
+    return Schema::Field::Read8(identify.Bytes(), identify.ByteSize(), offset);
 }
 
 std::uint16_t IdentifyWord(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return static_cast<std::uint16_t>(IdentifyByte(identify, offset) | (IdentifyByte(identify, offset + 1) << 8));
+    return Schema::Field::Read16(identify.Bytes(), identify.ByteSize(), offset);
 }
 
 std::uint32_t IdentifyDword(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return std::uint32_t{IdentifyWord(identify, offset)} | (std::uint32_t{IdentifyWord(identify, offset + 2)} << 16);
+    return Schema::Field::Read32(identify.Bytes(), identify.ByteSize(), offset);
 }
 
 std::string InterfaceCodeText(std::uint8_t interfaceCode) {

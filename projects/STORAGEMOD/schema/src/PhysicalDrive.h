@@ -136,7 +136,7 @@ std::string NegotiatedPhysicalLinkRateText(std::uint8_t rate, bool pcie);
 // ATTR_VALUE_LAST_FAILURE_REASON_* of the controller's failure code.
 std::string DriveLastFailureReasonText(std::uint8_t reason);
 
-// Fields of an identify reply, little-endian; 0 for a field beyond the bytes received.
+// Fields of an identify reply, little-endian; 0 for a field not wholly inside the bytes received.
 std::uint8_t IdentifyByte(const PhysicalDriveIdentify& identify, std::uint32_t offset);
 std::uint16_t IdentifyWord(const PhysicalDriveIdentify& identify, std::uint32_t offset);
 std::uint32_t IdentifyDword(const PhysicalDriveIdentify& identify, std::uint32_t offset);

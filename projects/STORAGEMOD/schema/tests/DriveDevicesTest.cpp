@@ -196,12 +196,13 @@ TEST(PhysicalDrive, InterfaceMediaAndProtocolTexts) {
     };
     for (const auto& [code, text] : codes) EXPECT_EQ(text, InterfaceCodeText(code)) << int(code);
 
-    // A reply cut short reads zeros past its end.
+    // A reply cut short: a field not wholly inside it reads 0, never half a value.
     PhysicalDriveIdentify cut(std::uint64_t{120});
     std::memset(cut.Bytes(), 0xFF, 120);
     EXPECT_EQ(ATTR_VALUE_INTERFACE_UNKNOWN, DriveInterfaceText(cut));
-    EXPECT_EQ(0u, IdentifyDword(cut, 118) >> 16);
-    EXPECT_EQ(0xFFFFu, IdentifyDword(cut, 118));
+    EXPECT_EQ(0xFFFFu, IdentifyWord(cut, 118));
+    EXPECT_EQ(0u, IdentifyDword(cut, 118));
+    EXPECT_EQ(0u, IdentifyByte(cut, 120));
 }
 
 TEST(PhysicalDrive, ShingledLinkRateAndFailureTexts) {
