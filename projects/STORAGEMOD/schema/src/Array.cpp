@@ -8,6 +8,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/ControllerFeatures.h"
 #include "STORAGEMOD/schema/src/FieldAccess.h"
+#include "STORAGEMOD/schema/src/SchemaIdentity.h"
 #include "STORAGEMOD/schema/src/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -116,12 +117,7 @@ void Array::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     configurationChanged_ = false;
 }
 
-std::string Array::GetIdText() {
-    const std::string number = ",A:" + Common::UInt16ToString(arrayNumber_);
-    if (const Common::shared_ptr<Core::Device> parent = GetParent())
-        if (const DeviceHandle adapter = FindOwningAdapter(parent)) return adapter->GetUniqueId() + number;
-    return number.substr(1);
-}
+std::string Array::GetIdText() { return AdapterIdPrefix(*this, ",A:") + Common::UInt16ToString(arrayNumber_); }
 
 Core::OperationReturn Array::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorArray>(*this, visitor);
