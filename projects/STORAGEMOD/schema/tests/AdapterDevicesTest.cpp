@@ -33,7 +33,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
-using schematest::TestController;
 using schematest::TestForwarder;
 
 template <class T, class... Args>
@@ -55,7 +54,7 @@ public:
 // A root with an array controller, an HBA and a failed controller below it.
 struct Tree {
     Ptr root = Schema::ModRoot::Create();
-    Ptr controller = Make<TestController>("AC:1");
+    Ptr controller = schematest::MakeController("1");
     Ptr hba = Make<Schema::HostBusAdapter>(std::string("hba"));
     Ptr failed = Make<Schema::FailedArrayController>("777");
     Tree() {
@@ -377,7 +376,7 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     EXPECT_EQ((Schema::MemberList{7}), dynamic_cast<Schema::MirrorGroup&>(*group).GetMemberList());
 
     // The same remote volume below two controllers has one id.
-    Ptr other = Make<TestController>("AC:2");
+    Ptr other = schematest::MakeController("2");
     t.root->ReceiveDevice(other);
     auto volume = [] {
         auto rv = Make<Schema::RemoteVolume>();

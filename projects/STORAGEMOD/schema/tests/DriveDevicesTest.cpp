@@ -27,7 +27,6 @@ namespace {
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
-using schematest::TestController;
 using schematest::TestForwarder;
 namespace F = PhysicalDriveIdentifyField;
 
@@ -84,7 +83,7 @@ TEST(PhysicalDrive, MultiActuatorNumbers) {
 
 TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
     Ptr root = Schema::ModRoot::Create();
-    Ptr controller(new TestController("AC:7"));
+    Ptr controller = schematest::MakeController("7");
     root->ReceiveDevice(controller);
     Ptr cage(new Schema::DriveCage(1, 0, "1I", PhysicalDriveMap(std::uint16_t{128})));
     Ptr enclosure(new TestForwarder("SE"));
@@ -122,7 +121,7 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
 
 TEST(PhysicalDrive, RediscoveryKeepsOnlyTheNewAttributesAndTakesTheNewType) {
     Ptr root = Schema::ModRoot::Create();
-    Ptr controller(new TestController("AC:1"));
+    Ptr controller = schematest::MakeController("1");
     root->ReceiveDevice(controller);
     Ptr drive = Drive(4, PhysicalDriveType::Spare, 0, "old address");
     drive->SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue("only the old one has it"));

@@ -1,12 +1,11 @@
-// Helpers of the schema tests: a plain device of any type, stand-ins for the adapters the device
-// classes hang below (a controller with real BMIC and SCSI transports, an enclosure that forwards
-// BMIC commands), drive maps and arrays of a controller's width, and a fixture that runs the
-// schema's device classes against a simulated machine. The fixture installs
-// tests/configs/schema.json unless a test loads a machine of its own (LoadText); it builds the tree
-// the way discovery would (root, controller on the adapter's address, arrays with the controller's
-// drive maps, logical drives on their own addresses), so every command goes through the real
-// transports, the command cache and the operating-system interface into the simulator, whose log
-// the tests read.
+// Helpers of the schema tests: a plain device of any type, a real controller node over an
+// address, a stand-in enclosure that forwards BMIC commands, drive maps and arrays of a
+// controller's width, and a fixture that runs the schema's device classes against a simulated
+// machine. The fixture installs tests/configs/schema.json unless a test loads a machine of its own
+// (LoadText); it builds the tree the way discovery would (root, controller on the adapter's
+// address, arrays with the controller's drive maps, logical drives on their own addresses), so
+// every command goes through the real transports, the command cache and the operating-system
+// interface into the simulator, whose log the tests read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
-#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/ArrayController.h"
 #include "STORAGEMOD/schema/src/LogicalDrive.h"
@@ -76,35 +74,11 @@ inline Common::shared_ptr<Schema::Array> MakeArray(std::uint16_t number, std::in
         PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical), {}, 0, 0));
 }
 
-// A controller node with the given type and id text, and BMIC and SCSI transports on address.
-class TestController : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TestController>,
-                       public ConcreteBMICDevice,
-                       public ConcreteSCSIDevice,
-                       public DeviceOperationRegistry<TestController> {
-public:
-    TestController(const std::string& id, const std::string& address = std::string(), std::uint16_t maxLogical = 32,
-                   std::uint16_t maxPhysical = 128, const char* type = ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
-        : ConcreteBMICDevice(address, maxLogical, maxPhysical), ConcreteSCSIDevice(address), id_(id) {
-        SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    }
-    TestController(const TestController& other)
-        : CloneableInherit(other),
-          ConcreteBMICDevice(other),
-          ConcreteSCSIDevice(other.ConcreteSCSIDevice::GetDevicePath()),
-          DeviceOperationRegistry<TestController>(),
-          id_(other.id_) {}
-    std::string GetIdText() override { return id_; }
-    bool IsSameDevice(Core::Device& other) override {
-        auto* same = dynamic_cast<TestController*>(&other);
-        return same && same->id_ == id_;
-    }
-    Core::OperationReturn accept(Core::VisitorDevice&) override {
-        return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    }
-
-private:
-    std::string id_;
-};
+// A controller node keyed key (id text "AC:<key>") with BMIC and SCSI transports on address.
+inline Handle MakeController(const std::string& key, const std::string& address = std::string(),
+                             std::uint16_t maxLogical = 32, std::uint16_t maxPhysical = 128) {
+    return Handle(new Schema::ArrayController(address, maxLogical, maxPhysical, key));
+}
 
 // A device between a controller and its devices that forwards BMIC commands (an enclosure).
 class TestForwarder : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TestForwarder>,
@@ -162,7 +136,7 @@ protected:
     }
     // A controller node on the simulated controller, with the maxima its configuration has.
     Handle Controller(const std::string& id, std::uint16_t maxLogical, std::uint16_t maxPhysical) {
-        return Handle(new TestController("AC:" + id, AdapterAddress(id), maxLogical, maxPhysical));
+        return MakeController(id, AdapterAddress(id), maxLogical, maxPhysical);
     }
     // Builds the machine from a JSON text and installs it for the test.
     void LoadText(const std::string& json) {
