@@ -58,11 +58,13 @@ constexpr std::int64_t kLogClearInterval = 4096;
 class SmallMachine {
 public:
     SmallMachine() {
-        auto loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/small.json");
+        auto loaded =
+            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/small.json");
         error = loaded.error;
         machine = std::move(loaded.machine);
         if (!machine) return;
-        scope = std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine.get(), &clock});
+        scope =
+            std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine.get(), &clock});
         for (const auto& adapter : machine->Adapters()) {
             if (adapter.id != "ctl1") continue;
             DeviceAddress::Fields f;
@@ -74,7 +76,8 @@ public:
             controller = DeviceAddress::Join(f);
             const auto lun = sim::PhysicalDeviceLun(0);
             f[DeviceAddress::kParentTarget] = adapter.target;
-            f[DeviceAddress::kTarget] = "CISS:" + Interface::SysMod::HexBytesText(lun.data(), lun.size());
+            f[DeviceAddress::kTarget] =
+                "CISS:" + Interface::SysMod::HexBytesText(lun.data(), lun.size());
             f[DeviceAddress::kNodeKind] = "PHYSICAL_DRIVE";
             drive = DeviceAddress::Join(f);
         }
@@ -147,7 +150,8 @@ BENCHMARK(BM_BmicSenseControllerParameters)->ArgName("cache")->Arg(0)->Arg(1);
 // Bench-only device classes: a controller node that is its own BMIC transport, and an array and a
 // drive below it that forward, as the schema's classes will.
 template <class Self>
-class Node : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Self> {
+class Node : public Common::CloneableInherit<Core::DeviceComposite,
+                                             Common::shared_ptr<Core::Device>, Self> {
 public:
     std::string GetIdText() override { return std::string(); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }

@@ -32,8 +32,8 @@ void BM_ReenumerateStubTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kDevices);
     state.counters["devices"] = kDevices;
     state.counters["per_device"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kDevices, benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
-        benchmark::Counter::kIs1000);
+        static_cast<double>(state.iterations()) * kDevices,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
     root->Reset();
 }
 BENCHMARK(BM_ReenumerateStubTree)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,6 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 
 static void BM_LibraryVersionText(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Core::GetLibraryVersionText());
+    for (auto _ : state) benchmark::DoNotOptimize(Core::GetLibraryVersionText());
 }
 BENCHMARK(BM_LibraryVersionText);

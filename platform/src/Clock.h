@@ -11,20 +11,20 @@
 namespace Platform {
 
 class Clock {
- public:
-  virtual ~Clock() = default;
+public:
+    virtual ~Clock() = default;
 
-  // Blocks the calling thread for `milliseconds`.
-  virtual void SleepMilliseconds(std::uint32_t milliseconds) = 0;
+    // Blocks the calling thread for `milliseconds`.
+    virtual void SleepMilliseconds(std::uint32_t milliseconds) = 0;
 
-  // Wall-clock time (for stamps).
-  virtual std::chrono::system_clock::time_point Now() = 0;
+    // Wall-clock time (for stamps).
+    virtual std::chrono::system_clock::time_point Now() = 0;
 
-  // Monotonic time (for durations).
-  virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
+    // Monotonic time (for durations).
+    virtual std::chrono::steady_clock::time_point SteadyNow() = 0;
 
-  // Now() broken down as local time (localtime_r).
-  std::tm LocalTime();
+    // Now() broken down as local time (localtime_r).
+    std::tm LocalTime();
 };
 
 }  // namespace Platform

@@ -32,25 +32,25 @@ enum class Access : std::uint8_t { Read, ReadWrite };
 
 // Outcome of Open: a handle, or kInvalidHandle with the Windows error.
 struct OpenResult {
-  Handle handle = kInvalidHandle;
-  std::uint32_t error = 0;
-  bool IsOpen() const { return handle != kInvalidHandle; }
+    Handle handle = kInvalidHandle;
+    std::uint32_t error = 0;
+    bool IsOpen() const { return handle != kInvalidHandle; }
 };
 
 class DeviceIo {
- public:
-  virtual ~DeviceIo() = default;
+public:
+    virtual ~DeviceIo() = default;
 
-  // Opens a device node by path (e.g. a device-interface path or "\\.\PhysicalDrive3").
-  virtual OpenResult Open(const std::string& path, Access access) = 0;
+    // Opens a device node by path (e.g. a device-interface path or "\\.\PhysicalDrive3").
+    virtual OpenResult Open(const std::string& path, Access access) = 0;
 
-  // Closes a handle from Open; an invalid or unknown handle is ignored.
-  virtual void Close(Handle handle) = 0;
+    // Closes a handle from Open; an invalid or unknown handle is ignored.
+    virtual void Close(Handle handle) = 0;
 
-  // Sends one I/O control synchronously (contract above).
-  virtual bool IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
-                         void* out, std::uint32_t outLen, std::uint32_t& returned,
-                         std::uint32_t& error) = 0;
+    // Sends one I/O control synchronously (contract above).
+    virtual bool IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                           void* out, std::uint32_t outLen, std::uint32_t& returned,
+                           std::uint32_t& error) = 0;
 };
 
 }  // namespace Platform

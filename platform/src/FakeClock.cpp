@@ -7,41 +7,41 @@ FakeClock::FakeClock()
       steady_(std::chrono::steady_clock::time_point{} + std::chrono::hours(1)) {}
 
 void FakeClock::SleepMilliseconds(std::uint32_t milliseconds) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sleeps_.push_back(milliseconds);
-  wall_ += std::chrono::milliseconds(milliseconds);
-  steady_ += std::chrono::milliseconds(milliseconds);
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleeps_.push_back(milliseconds);
+    wall_ += std::chrono::milliseconds(milliseconds);
+    steady_ += std::chrono::milliseconds(milliseconds);
 }
 
 std::chrono::system_clock::time_point FakeClock::Now() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return wall_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return wall_;
 }
 
 std::chrono::steady_clock::time_point FakeClock::SteadyNow() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return steady_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return steady_;
 }
 
 std::vector<std::uint32_t> FakeClock::Sleeps() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return sleeps_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleeps_;
 }
 
 void FakeClock::ClearSleeps() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  sleeps_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    sleeps_.clear();
 }
 
 void FakeClock::Advance(std::chrono::milliseconds by) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  wall_ += by;
-  steady_ += by;
+    std::lock_guard<std::mutex> lock(mutex_);
+    wall_ += by;
+    steady_ += by;
 }
 
 void FakeClock::SetNow(std::chrono::system_clock::time_point now) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  wall_ = now;
+    std::lock_guard<std::mutex> lock(mutex_);
+    wall_ = now;
 }
 
 }  // namespace Platform

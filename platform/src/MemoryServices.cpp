@@ -14,8 +14,8 @@ constexpr std::uint32_t kIndexBits = 20;
 constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 }  // namespace
@@ -23,231 +23,248 @@ std::string Lower(std::string s) {
 // ---- MemoryConfigManager ------------------------------------------------------------------------
 
 DevNode MemoryConfigManager::AddNode(const NodeSpec& spec, DevNode parent) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Node n;
-  n.spec = spec;
-  const DevNode handle = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(nodes_.size() + 1);
-  if (Find(parent)) {
-    n.parent = parent;
-    nodes_[(parent & kIndexMask) - 1].children.push_back(handle);
-  } else {
-    topLevel_.push_back(handle);
-  }
-  nodes_.push_back(std::move(n));
-  return handle;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Node n;
+    n.spec = spec;
+    const DevNode handle =
+        ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(nodes_.size() + 1);
+    if (Find(parent)) {
+        n.parent = parent;
+        nodes_[(parent & kIndexMask) - 1].children.push_back(handle);
+    } else {
+        topLevel_.push_back(handle);
+    }
+    nodes_.push_back(std::move(n));
+    return handle;
 }
 
 void MemoryConfigManager::AddInterface(InterfaceClass cls, const std::string& path,
                                        std::optional<std::string> instanceId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  interfaces_.push_back(Interface{cls, path, std::move(instanceId)});
+    std::lock_guard<std::mutex> lock(mutex_);
+    interfaces_.push_back(Interface{cls, path, std::move(instanceId)});
 }
 
 void MemoryConfigManager::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  ++generation_;
-  nodes_.clear();
-  topLevel_.clear();
-  interfaces_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++generation_;
+    nodes_.clear();
+    topLevel_.clear();
+    interfaces_.clear();
 }
 
 const MemoryConfigManager::Node* MemoryConfigManager::Find(DevNode node) const {
-  const std::uint32_t index = node & kIndexMask;
-  if (index == 0 || index > nodes_.size() || (node >> kIndexBits) != (generation_ & 0x7FF)) return nullptr;
-  return &nodes_[index - 1];
+    const std::uint32_t index = node & kIndexMask;
+    if (index == 0 || index > nodes_.size() || (node >> kIndexBits) != (generation_ & 0x7FF))
+        return nullptr;
+    return &nodes_[index - 1];
 }
 
 std::vector<std::string> MemoryConfigManager::PresentInterfaces(InterfaceClass cls) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::string> out;
-  for (const Interface& i : interfaces_) {
-    if (i.cls == cls) out.push_back(i.path);
-  }
-  return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const Interface& i : interfaces_) {
+        if (i.cls == cls) out.push_back(i.path);
+    }
+    return out;
 }
 
-bool MemoryConfigManager::InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const Interface& i : interfaces_) {
-    if (strcasecmp(i.path.c_str(), interfacePath.c_str()) == 0) {
-      if (!i.instanceId) return false;
-      instanceId = *i.instanceId;
-      return true;
+bool MemoryConfigManager::InterfaceInstanceId(const std::string& interfacePath,
+                                              std::string& instanceId) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Interface& i : interfaces_) {
+        if (strcasecmp(i.path.c_str(), interfacePath.c_str()) == 0) {
+            if (!i.instanceId) return false;
+            instanceId = *i.instanceId;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 bool MemoryConfigManager::LocateNode(const std::string& instanceId, DevNode& node) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    if (strcasecmp(nodes_[i].spec.instanceId.c_str(), instanceId.c_str()) == 0) {
-      node = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(i + 1);
-      return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (strcasecmp(nodes_[i].spec.instanceId.c_str(), instanceId.c_str()) == 0) {
+            node = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(i + 1);
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
-bool MemoryConfigManager::NodeStrings(DevNode node, NodeProperty property, std::vector<std::string>& values) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Node* n = Find(node);
-  if (!n) return false;
-  const std::optional<std::string>* one = nullptr;
-  switch (property) {
-    case NodeProperty::InstanceId:
-      values = {n->spec.instanceId};
-      return true;
-    case NodeProperty::HardwareIds:
-      if (n->spec.hardwareIds.empty()) return false;
-      values = n->spec.hardwareIds;
-      return true;
-    case NodeProperty::Service: one = &n->spec.service; break;
-    case NodeProperty::LocationInformation: one = &n->spec.location; break;
-    case NodeProperty::Description: one = &n->spec.description; break;
-    case NodeProperty::DriverVersion: one = &n->spec.driverVersion; break;
-  }
-  if (!one || !*one) return false;
-  values = {**one};
-  return true;
+bool MemoryConfigManager::NodeStrings(DevNode node, NodeProperty property,
+                                      std::vector<std::string>& values) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node* n = Find(node);
+    if (!n) return false;
+    const std::optional<std::string>* one = nullptr;
+    switch (property) {
+        case NodeProperty::InstanceId:
+            values = {n->spec.instanceId};
+            return true;
+        case NodeProperty::HardwareIds:
+            if (n->spec.hardwareIds.empty()) return false;
+            values = n->spec.hardwareIds;
+            return true;
+        case NodeProperty::Service:
+            one = &n->spec.service;
+            break;
+        case NodeProperty::LocationInformation:
+            one = &n->spec.location;
+            break;
+        case NodeProperty::Description:
+            one = &n->spec.description;
+            break;
+        case NodeProperty::DriverVersion:
+            one = &n->spec.driverVersion;
+            break;
+    }
+    if (!one || !*one) return false;
+    values = {**one};
+    return true;
 }
 
 bool MemoryConfigManager::NodeUiNumber(DevNode node, std::uint32_t& number) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Node* n = Find(node);
-  if (!n || !n->spec.uiNumber) return false;
-  number = *n->spec.uiNumber;
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node* n = Find(node);
+    if (!n || !n->spec.uiNumber) return false;
+    number = *n->spec.uiNumber;
+    return true;
 }
 
 bool MemoryConfigManager::Parent(DevNode node, DevNode& parent) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Node* n = Find(node);
-  if (!n || n->parent == kNoDevNode) return false;
-  parent = n->parent;
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node* n = Find(node);
+    if (!n || n->parent == kNoDevNode) return false;
+    parent = n->parent;
+    return true;
 }
 
 bool MemoryConfigManager::FirstChild(DevNode node, DevNode& child) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Node* n = Find(node);
-  if (!n || n->children.empty()) return false;
-  child = n->children.front();
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node* n = Find(node);
+    if (!n || n->children.empty()) return false;
+    child = n->children.front();
+    return true;
 }
 
 bool MemoryConfigManager::NextSibling(DevNode node, DevNode& sibling) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const Node* n = Find(node);
-  if (!n) return false;
-  const Node* p = Find(n->parent);
-  const std::vector<DevNode>& row = p ? p->children : topLevel_;
-  const auto it = std::find(row.begin(), row.end(), node);
-  if (it == row.end() || it + 1 == row.end()) return false;
-  sibling = *(it + 1);
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Node* n = Find(node);
+    if (!n) return false;
+    const Node* p = Find(n->parent);
+    const std::vector<DevNode>& row = p ? p->children : topLevel_;
+    const auto it = std::find(row.begin(), row.end(), node);
+    if (it == row.end() || it + 1 == row.end()) return false;
+    sibling = *(it + 1);
+    return true;
 }
 
-// ---- MemoryVolumes ----------------------------------------------------------------------------------
+// ---- MemoryVolumes
+// ----------------------------------------------------------------------------------
 
 void MemoryVolumes::AddVolume(const std::string& name, std::vector<std::string> mountPoints) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  volumes_.push_back(Volume{name, std::move(mountPoints), 0});
+    std::lock_guard<std::mutex> lock(mutex_);
+    volumes_.push_back(Volume{name, std::move(mountPoints), 0});
 }
 
 void MemoryVolumes::FailMountPoints(const std::string& name, std::uint32_t error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (Volume& v : volumes_) {
-    if (v.name == name) v.error = error;
-  }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Volume& v : volumes_) {
+        if (v.name == name) v.error = error;
+    }
 }
 
 void MemoryVolumes::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  volumes_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    volumes_.clear();
 }
 
 std::vector<std::string> MemoryVolumes::VolumeNames() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<std::string> out;
-  for (const Volume& v : volumes_) out.push_back(v.name);
-  return out;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> out;
+    for (const Volume& v : volumes_) out.push_back(v.name);
+    return out;
 }
 
-bool MemoryVolumes::MountPoints(const std::string& volumeName, std::vector<std::string>& mountPoints,
-                                std::uint32_t& error) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const Volume& v : volumes_) {
-    if (strcasecmp(v.name.c_str(), volumeName.c_str()) != 0) continue;
-    if (v.error != 0) {
-      error = v.error;
-      return false;
+bool MemoryVolumes::MountPoints(const std::string& volumeName,
+                                std::vector<std::string>& mountPoints, std::uint32_t& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const Volume& v : volumes_) {
+        if (strcasecmp(v.name.c_str(), volumeName.c_str()) != 0) continue;
+        if (v.error != 0) {
+            error = v.error;
+            return false;
+        }
+        mountPoints = v.mountPoints;
+        error = 0;
+        return true;
     }
-    mountPoints = v.mountPoints;
-    error = 0;
-    return true;
-  }
-  error = 2;  // ERROR_FILE_NOT_FOUND
-  return false;
+    error = 2;  // ERROR_FILE_NOT_FOUND
+    return false;
 }
 
-// ---- MemoryFirmware -------------------------------------------------------------------------------------
+// ---- MemoryFirmware
+// -------------------------------------------------------------------------------------
 
-void MemoryFirmware::SetTable(std::uint32_t provider, std::uint32_t tableId, std::vector<std::uint8_t> bytes) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tables_[{provider, tableId}] = std::move(bytes);
+void MemoryFirmware::SetTable(std::uint32_t provider, std::uint32_t tableId,
+                              std::vector<std::uint8_t> bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tables_[{provider, tableId}] = std::move(bytes);
 }
 
 void MemoryFirmware::RemoveTable(std::uint32_t provider, std::uint32_t tableId) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  tables_.erase({provider, tableId});
+    std::lock_guard<std::mutex> lock(mutex_);
+    tables_.erase({provider, tableId});
 }
 
-std::uint32_t MemoryFirmware::GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId, void* buffer,
-                                                     std::uint32_t size) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = tables_.find({provider, tableId});
-  if (it == tables_.end()) return 0;
-  const auto total = static_cast<std::uint32_t>(it->second.size());
-  if (buffer != nullptr && size >= total && total > 0) std::memcpy(buffer, it->second.data(), total);
-  return total;
+std::uint32_t MemoryFirmware::GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId,
+                                                     void* buffer, std::uint32_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = tables_.find({provider, tableId});
+    if (it == tables_.end()) return 0;
+    const auto total = static_cast<std::uint32_t>(it->second.size());
+    if (buffer != nullptr && size >= total && total > 0)
+        std::memcpy(buffer, it->second.data(), total);
+    return total;
 }
 
-// ---- MemoryFiles ----------------------------------------------------------------------------------------
+// ---- MemoryFiles
+// ----------------------------------------------------------------------------------------
 
 void MemoryFiles::SetDriverDirectory(const std::string& directory) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  driverDirectory_ = directory;
+    std::lock_guard<std::mutex> lock(mutex_);
+    driverDirectory_ = directory;
 }
 
 void MemoryFiles::SetVersionResource(const std::string& path, FileVersionInfo info) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  files_[Lower(path)] = std::move(info);
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_[Lower(path)] = std::move(info);
 }
 
 void MemoryFiles::SetFileVersion(const std::string& path, const std::string& fileVersion) {
-  FileVersionInfo info;
-  info.translations.emplace_back(0x0409, 0x04B0);
-  info.strings["040904B0"]["FileVersion"] = fileVersion;
-  SetVersionResource(path, std::move(info));
+    FileVersionInfo info;
+    info.translations.emplace_back(0x0409, 0x04B0);
+    info.strings["040904B0"]["FileVersion"] = fileVersion;
+    SetVersionResource(path, std::move(info));
 }
 
 void MemoryFiles::Clear() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  files_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.clear();
 }
 
 std::string MemoryFiles::DriverDirectory() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return driverDirectory_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return driverDirectory_;
 }
 
 bool MemoryFiles::ReadVersionResource(const std::string& path, FileVersionInfo& info) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto it = files_.find(Lower(path));
-  if (it == files_.end()) return false;
-  info = it->second;
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = files_.find(Lower(path));
+    if (it == files_.end()) return false;
+    info = it->second;
+    return true;
 }
 
 }  // namespace Platform

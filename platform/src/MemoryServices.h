@@ -27,102 +27,105 @@ namespace Platform {
 
 // One device node as added to a MemoryConfigManager.
 struct NodeSpec {
-  std::string instanceId;
-  std::vector<std::string> hardwareIds;
-  std::optional<std::string> service;
-  std::optional<std::string> location;
-  std::optional<std::string> description;
-  std::optional<std::string> driverVersion;
-  std::optional<std::uint32_t> uiNumber;
+    std::string instanceId;
+    std::vector<std::string> hardwareIds;
+    std::optional<std::string> service;
+    std::optional<std::string> location;
+    std::optional<std::string> description;
+    std::optional<std::string> driverVersion;
+    std::optional<std::uint32_t> uiNumber;
 };
 
 class MemoryConfigManager final : public ConfigManager {
- public:
-  // Adds a node under `parent` (kNoDevNode: a top-level node); answers its handle.
-  DevNode AddNode(const NodeSpec& spec, DevNode parent = kNoDevNode);
-  // Adds an interface of a class; an absent instance identifier cannot be read.
-  void AddInterface(InterfaceClass cls, const std::string& path, std::optional<std::string> instanceId);
-  // Forgets every node and interface.
-  void Clear();
+public:
+    // Adds a node under `parent` (kNoDevNode: a top-level node); answers its handle.
+    DevNode AddNode(const NodeSpec& spec, DevNode parent = kNoDevNode);
+    // Adds an interface of a class; an absent instance identifier cannot be read.
+    void AddInterface(InterfaceClass cls, const std::string& path,
+                      std::optional<std::string> instanceId);
+    // Forgets every node and interface.
+    void Clear();
 
-  std::vector<std::string> PresentInterfaces(InterfaceClass cls) override;
-  bool InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) override;
-  bool LocateNode(const std::string& instanceId, DevNode& node) override;
-  bool NodeStrings(DevNode node, NodeProperty property, std::vector<std::string>& values) override;
-  bool NodeUiNumber(DevNode node, std::uint32_t& number) override;
-  bool Parent(DevNode node, DevNode& parent) override;
-  bool FirstChild(DevNode node, DevNode& child) override;
-  bool NextSibling(DevNode node, DevNode& sibling) override;
+    std::vector<std::string> PresentInterfaces(InterfaceClass cls) override;
+    bool InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) override;
+    bool LocateNode(const std::string& instanceId, DevNode& node) override;
+    bool NodeStrings(DevNode node, NodeProperty property,
+                     std::vector<std::string>& values) override;
+    bool NodeUiNumber(DevNode node, std::uint32_t& number) override;
+    bool Parent(DevNode node, DevNode& parent) override;
+    bool FirstChild(DevNode node, DevNode& child) override;
+    bool NextSibling(DevNode node, DevNode& sibling) override;
 
- private:
-  struct Node {
-    NodeSpec spec;
-    DevNode parent = kNoDevNode;
-    std::vector<DevNode> children;
-  };
-  struct Interface {
-    InterfaceClass cls;
-    std::string path;
-    std::optional<std::string> instanceId;
-  };
-  const Node* Find(DevNode node) const;
+private:
+    struct Node {
+        NodeSpec spec;
+        DevNode parent = kNoDevNode;
+        std::vector<DevNode> children;
+    };
+    struct Interface {
+        InterfaceClass cls;
+        std::string path;
+        std::optional<std::string> instanceId;
+    };
+    const Node* Find(DevNode node) const;
 
-  mutable std::mutex mutex_;
-  std::uint32_t generation_ = 0;       // handles of a cleared tree do not resolve
-  std::vector<Node> nodes_;            // handle = generation << 20 | (index + 1)
-  std::vector<DevNode> topLevel_;
-  std::vector<Interface> interfaces_;
+    mutable std::mutex mutex_;
+    std::uint32_t generation_ = 0;  // handles of a cleared tree do not resolve
+    std::vector<Node> nodes_;       // handle = generation << 20 | (index + 1)
+    std::vector<DevNode> topLevel_;
+    std::vector<Interface> interfaces_;
 };
 
 class MemoryVolumes final : public Volumes {
- public:
-  void AddVolume(const std::string& name, std::vector<std::string> mountPoints);
-  // The mount points of this volume cannot be read (the error is reported).
-  void FailMountPoints(const std::string& name, std::uint32_t error);
-  void Clear();
+public:
+    void AddVolume(const std::string& name, std::vector<std::string> mountPoints);
+    // The mount points of this volume cannot be read (the error is reported).
+    void FailMountPoints(const std::string& name, std::uint32_t error);
+    void Clear();
 
-  std::vector<std::string> VolumeNames() override;
-  bool MountPoints(const std::string& volumeName, std::vector<std::string>& mountPoints, std::uint32_t& error) override;
+    std::vector<std::string> VolumeNames() override;
+    bool MountPoints(const std::string& volumeName, std::vector<std::string>& mountPoints,
+                     std::uint32_t& error) override;
 
- private:
-  struct Volume {
-    std::string name;
-    std::vector<std::string> mountPoints;
-    std::uint32_t error = 0;
-  };
-  std::mutex mutex_;
-  std::vector<Volume> volumes_;
+private:
+    struct Volume {
+        std::string name;
+        std::vector<std::string> mountPoints;
+        std::uint32_t error = 0;
+    };
+    std::mutex mutex_;
+    std::vector<Volume> volumes_;
 };
 
 class MemoryFirmware final : public Firmware {
- public:
-  void SetTable(std::uint32_t provider, std::uint32_t tableId, std::vector<std::uint8_t> bytes);
-  void RemoveTable(std::uint32_t provider, std::uint32_t tableId);
+public:
+    void SetTable(std::uint32_t provider, std::uint32_t tableId, std::vector<std::uint8_t> bytes);
+    void RemoveTable(std::uint32_t provider, std::uint32_t tableId);
 
-  std::uint32_t GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId, void* buffer,
-                                       std::uint32_t size) override;
+    std::uint32_t GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId,
+                                         void* buffer, std::uint32_t size) override;
 
- private:
-  std::mutex mutex_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
+private:
+    std::mutex mutex_;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::uint8_t>> tables_;
 };
 
 class MemoryFiles final : public Files {
- public:
-  void SetDriverDirectory(const std::string& directory);
-  // A version resource for a path (compared without regard to case).
-  void SetVersionResource(const std::string& path, FileVersionInfo info);
-  // A version resource of one translation (0409, 04B0) whose FileVersion is `fileVersion`.
-  void SetFileVersion(const std::string& path, const std::string& fileVersion);
-  void Clear();
+public:
+    void SetDriverDirectory(const std::string& directory);
+    // A version resource for a path (compared without regard to case).
+    void SetVersionResource(const std::string& path, FileVersionInfo info);
+    // A version resource of one translation (0409, 04B0) whose FileVersion is `fileVersion`.
+    void SetFileVersion(const std::string& path, const std::string& fileVersion);
+    void Clear();
 
-  std::string DriverDirectory() override;
-  bool ReadVersionResource(const std::string& path, FileVersionInfo& info) override;
+    std::string DriverDirectory() override;
+    bool ReadVersionResource(const std::string& path, FileVersionInfo& info) override;
 
- private:
-  std::mutex mutex_;
-  std::string driverDirectory_;
-  std::map<std::string, FileVersionInfo> files_;  // lower-case path
+private:
+    std::mutex mutex_;
+    std::string driverDirectory_;
+    std::map<std::string, FileVersionInfo> files_;  // lower-case path
 };
 
 }  // namespace Platform

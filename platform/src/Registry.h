@@ -14,23 +14,25 @@
 namespace Platform {
 
 class Registry {
- public:
-  virtual ~Registry() = default;
+public:
+    virtual ~Registry() = default;
 
-  // True when the hardware key exists (it can be opened for enumeration).
-  virtual bool HardwareKeyExists(const std::string& path) = 0;
-  // The name of subkey `index` of a hardware key: 0 with the name; kErrorNoMoreItems past the
-  // last one; kErrorMoreData when the name has `maxNameChars` characters or more (the name is
-  // then not given); kErrorFileNotFound when the key does not exist.
-  virtual std::uint32_t EnumHardwareSubKey(const std::string& path, std::uint32_t index, std::uint32_t maxNameChars,
-                                           std::string& name) = 0;
+    // True when the hardware key exists (it can be opened for enumeration).
+    virtual bool HardwareKeyExists(const std::string& path) = 0;
+    // The name of subkey `index` of a hardware key: 0 with the name; kErrorNoMoreItems past the
+    // last one; kErrorMoreData when the name has `maxNameChars` characters or more (the name is
+    // then not given); kErrorFileNotFound when the key does not exist.
+    virtual std::uint32_t EnumHardwareSubKey(const std::string& path, std::uint32_t index,
+                                             std::uint32_t maxNameChars, std::string& name) = 0;
 
-  // A setting's value; false when it is not set.
-  virtual bool GetSetting(const std::string& key, const std::string& name, std::string& value) = 0;
-  // Stores a setting; false when it could not be kept.
-  virtual bool SetSetting(const std::string& key, const std::string& name, const std::string& value) = 0;
-  // Removes a setting; true when it is gone afterwards.
-  virtual bool DeleteSetting(const std::string& key, const std::string& name) = 0;
+    // A setting's value; false when it is not set.
+    virtual bool GetSetting(const std::string& key, const std::string& name,
+                            std::string& value) = 0;
+    // Stores a setting; false when it could not be kept.
+    virtual bool SetSetting(const std::string& key, const std::string& name,
+                            const std::string& value) = 0;
+    // Removes a setting; true when it is gone afterwards.
+    virtual bool DeleteSetting(const std::string& key, const std::string& name) = 0;
 };
 
 }  // namespace Platform

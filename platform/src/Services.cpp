@@ -15,74 +15,81 @@
 namespace Platform {
 
 std::tm Clock::LocalTime() {
-  const std::time_t t = std::chrono::system_clock::to_time_t(Now());
-  std::tm local{};
-  localtime_r(&t, &local);
-  return local;
+    const std::time_t t = std::chrono::system_clock::to_time_t(Now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local;
 }
 
 bool ConfigManager::NodeText(DevNode node, NodeProperty property, std::string& value) {
-  std::vector<std::string> values;
-  if (!NodeStrings(node, property, values) || values.empty()) return false;
-  value = values.front();
-  return true;
+    std::vector<std::string> values;
+    if (!NodeStrings(node, property, values) || values.empty()) return false;
+    value = values.front();
+    return true;
 }
 
 namespace {
 
 class NoBackEndDeviceIo final : public DeviceIo {
- public:
-  OpenResult Open(const std::string& path, Access) override {
-    return OpenResult{kInvalidHandle, path.empty() ? kErrorPathNotFound : kErrorFileNotFound};
-  }
-  void Close(Handle) override {}
-  bool IoControl(Handle, std::uint32_t, const void*, std::uint32_t, void*, std::uint32_t,
-                 std::uint32_t& returned, std::uint32_t& error) override {
-    returned = 0;
-    error = kErrorInvalidHandle;
-    return false;
-  }
+public:
+    OpenResult Open(const std::string& path, Access) override {
+        return OpenResult{kInvalidHandle, path.empty() ? kErrorPathNotFound : kErrorFileNotFound};
+    }
+    void Close(Handle) override {}
+    bool IoControl(Handle, std::uint32_t, const void*, std::uint32_t, void*, std::uint32_t,
+                   std::uint32_t& returned, std::uint32_t& error) override {
+        returned = 0;
+        error = kErrorInvalidHandle;
+        return false;
+    }
 };
 
 class RealClock final : public Clock {
- public:
-  void SleepMilliseconds(std::uint32_t milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-  std::chrono::system_clock::time_point Now() override { return std::chrono::system_clock::now(); }
-  std::chrono::steady_clock::time_point SteadyNow() override { return std::chrono::steady_clock::now(); }
+public:
+    void SleepMilliseconds(std::uint32_t milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+    std::chrono::system_clock::time_point Now() override {
+        return std::chrono::system_clock::now();
+    }
+    std::chrono::steady_clock::time_point SteadyNow() override {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 class NoConfigManager final : public ConfigManager {
- public:
-  std::vector<std::string> PresentInterfaces(InterfaceClass) override { return {}; }
-  bool InterfaceInstanceId(const std::string&, std::string&) override { return false; }
-  bool LocateNode(const std::string&, DevNode&) override { return false; }
-  bool NodeStrings(DevNode, NodeProperty, std::vector<std::string>&) override { return false; }
-  bool NodeUiNumber(DevNode, std::uint32_t&) override { return false; }
-  bool Parent(DevNode, DevNode&) override { return false; }
-  bool FirstChild(DevNode, DevNode&) override { return false; }
-  bool NextSibling(DevNode, DevNode&) override { return false; }
+public:
+    std::vector<std::string> PresentInterfaces(InterfaceClass) override { return {}; }
+    bool InterfaceInstanceId(const std::string&, std::string&) override { return false; }
+    bool LocateNode(const std::string&, DevNode&) override { return false; }
+    bool NodeStrings(DevNode, NodeProperty, std::vector<std::string>&) override { return false; }
+    bool NodeUiNumber(DevNode, std::uint32_t&) override { return false; }
+    bool Parent(DevNode, DevNode&) override { return false; }
+    bool FirstChild(DevNode, DevNode&) override { return false; }
+    bool NextSibling(DevNode, DevNode&) override { return false; }
 };
 
 class NoVolumes final : public Volumes {
- public:
-  std::vector<std::string> VolumeNames() override { return {}; }
-  bool MountPoints(const std::string&, std::vector<std::string>&, std::uint32_t& error) override {
-    error = kErrorFileNotFound;
-    return false;
-  }
+public:
+    std::vector<std::string> VolumeNames() override { return {}; }
+    bool MountPoints(const std::string&, std::vector<std::string>&, std::uint32_t& error) override {
+        error = kErrorFileNotFound;
+        return false;
+    }
 };
 
 class NoFirmware final : public Firmware {
- public:
-  std::uint32_t GetSystemFirmwareTable(std::uint32_t, std::uint32_t, void*, std::uint32_t) override { return 0; }
+public:
+    std::uint32_t GetSystemFirmwareTable(std::uint32_t, std::uint32_t, void*,
+                                         std::uint32_t) override {
+        return 0;
+    }
 };
 
 class NoFiles final : public Files {
- public:
-  std::string DriverDirectory() override { return std::string(); }
-  bool ReadVersionResource(const std::string&, FileVersionInfo&) override { return false; }
+public:
+    std::string DriverDirectory() override { return std::string(); }
+    bool ReadVersionResource(const std::string&, FileVersionInfo&) override { return false; }
 };
 
 std::atomic<DeviceIo*> g_deviceIo{nullptr};
@@ -95,91 +102,108 @@ std::atomic<Files*> g_files{nullptr};
 
 template <typename T>
 T& Pick(const std::atomic<T*>& slot, T& fallback) {
-  T* p = slot.load(std::memory_order_acquire);
-  return p ? *p : fallback;
+    T* p = slot.load(std::memory_order_acquire);
+    return p ? *p : fallback;
 }
 
 template <typename T>
 void Put(std::atomic<T*>& slot, T* value, bool onlyWhenSet) {
-  if (value || !onlyWhenSet) slot.store(value, std::memory_order_release);
+    if (value || !onlyWhenSet) slot.store(value, std::memory_order_release);
 }
 
 void Store(const ServiceSet& set, bool onlyWhenSet) {
-  Put(g_deviceIo, set.deviceIo, onlyWhenSet);
-  Put(g_clock, set.clock, onlyWhenSet);
-  Put(g_configManager, set.configManager, onlyWhenSet);
-  Put(g_volumes, set.volumes, onlyWhenSet);
-  Put(g_firmware, set.firmware, onlyWhenSet);
-  Put(g_registry, set.registry, onlyWhenSet);
-  Put(g_files, set.files, onlyWhenSet);
+    Put(g_deviceIo, set.deviceIo, onlyWhenSet);
+    Put(g_clock, set.clock, onlyWhenSet);
+    Put(g_configManager, set.configManager, onlyWhenSet);
+    Put(g_volumes, set.volumes, onlyWhenSet);
+    Put(g_firmware, set.firmware, onlyWhenSet);
+    Put(g_registry, set.registry, onlyWhenSet);
+    Put(g_files, set.files, onlyWhenSet);
 }
 
 }  // namespace
 
 DeviceIo& NullDeviceIo() {
-  static NoBackEndDeviceIo io;
-  return io;
+    static NoBackEndDeviceIo io;
+    return io;
 }
 
 Clock& SystemClock() {
-  static RealClock clock;
-  return clock;
+    static RealClock clock;
+    return clock;
 }
 
 ConfigManager& NullConfigManager() {
-  static NoConfigManager cm;
-  return cm;
+    static NoConfigManager cm;
+    return cm;
 }
 
 Volumes& NullVolumes() {
-  static NoVolumes volumes;
-  return volumes;
+    static NoVolumes volumes;
+    return volumes;
 }
 
 Firmware& NullFirmware() {
-  static NoFirmware firmware;
-  return firmware;
+    static NoFirmware firmware;
+    return firmware;
 }
 
 Registry& DefaultRegistry() {
-  static SettingsRegistry* registry = new SettingsRegistry(DefaultSettingsDirectory());
-  return *registry;
+    static SettingsRegistry* registry = new SettingsRegistry(DefaultSettingsDirectory());
+    return *registry;
 }
 
 Files& NullFiles() {
-  static NoFiles files;
-  return files;
+    static NoFiles files;
+    return files;
 }
 
-DeviceIo& Services::GetDeviceIo() { return Pick(g_deviceIo, NullDeviceIo()); }
-Clock& Services::GetClock() { return Pick(g_clock, SystemClock()); }
-ConfigManager& Services::GetConfigManager() { return Pick(g_configManager, NullConfigManager()); }
-Volumes& Services::GetVolumes() { return Pick(g_volumes, NullVolumes()); }
-Firmware& Services::GetFirmware() { return Pick(g_firmware, NullFirmware()); }
-Registry& Services::GetRegistry() {
-  Registry* r = g_registry.load(std::memory_order_acquire);
-  return r ? *r : DefaultRegistry();
+DeviceIo& Services::GetDeviceIo() {
+    return Pick(g_deviceIo, NullDeviceIo());
 }
-Files& Services::GetFiles() { return Pick(g_files, NullFiles()); }
+Clock& Services::GetClock() {
+    return Pick(g_clock, SystemClock());
+}
+ConfigManager& Services::GetConfigManager() {
+    return Pick(g_configManager, NullConfigManager());
+}
+Volumes& Services::GetVolumes() {
+    return Pick(g_volumes, NullVolumes());
+}
+Firmware& Services::GetFirmware() {
+    return Pick(g_firmware, NullFirmware());
+}
+Registry& Services::GetRegistry() {
+    Registry* r = g_registry.load(std::memory_order_acquire);
+    return r ? *r : DefaultRegistry();
+}
+Files& Services::GetFiles() {
+    return Pick(g_files, NullFiles());
+}
 
 ServiceSet Services::Current() {
-  return ServiceSet{g_deviceIo.load(std::memory_order_acquire),      g_clock.load(std::memory_order_acquire),
-                    g_configManager.load(std::memory_order_acquire), g_volumes.load(std::memory_order_acquire),
-                    g_firmware.load(std::memory_order_acquire),      g_registry.load(std::memory_order_acquire),
-                    g_files.load(std::memory_order_acquire)};
+    return ServiceSet{
+        g_deviceIo.load(std::memory_order_acquire),      g_clock.load(std::memory_order_acquire),
+        g_configManager.load(std::memory_order_acquire), g_volumes.load(std::memory_order_acquire),
+        g_firmware.load(std::memory_order_acquire),      g_registry.load(std::memory_order_acquire),
+        g_files.load(std::memory_order_acquire)};
 }
 
-void Services::Install(const ServiceSet& set) { Store(set, true); }
+void Services::Install(const ServiceSet& set) {
+    Store(set, true);
+}
 
-void Services::Reset() { Store(ServiceSet{}, false); }
+void Services::Reset() {
+    Store(ServiceSet{}, false);
+}
 
 ScopedServices::ScopedServices(const ServiceSet& overrides) : previous_(Services::Current()) {
-  Services::Install(overrides);
+    Services::Install(overrides);
 }
 
 ScopedServices::~ScopedServices() {
-  // Restore exactly what was there, defaults (null) included.
-  Store(previous_, false);
+    // Restore exactly what was there, defaults (null) included.
+    Store(previous_, false);
 }
 
 }  // namespace Platform

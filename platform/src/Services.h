@@ -29,42 +29,42 @@ class Files;
 
 // A set of services; a null member means "keep the current one".
 struct ServiceSet {
-  DeviceIo* deviceIo = nullptr;
-  Clock* clock = nullptr;
-  ConfigManager* configManager = nullptr;
-  Volumes* volumes = nullptr;
-  Firmware* firmware = nullptr;
-  Registry* registry = nullptr;
-  Files* files = nullptr;
+    DeviceIo* deviceIo = nullptr;
+    Clock* clock = nullptr;
+    ConfigManager* configManager = nullptr;
+    Volumes* volumes = nullptr;
+    Firmware* firmware = nullptr;
+    Registry* registry = nullptr;
+    Files* files = nullptr;
 };
 
 class Services {
- public:
-  static DeviceIo& GetDeviceIo();
-  static Clock& GetClock();
-  static ConfigManager& GetConfigManager();
-  static Volumes& GetVolumes();
-  static Firmware& GetFirmware();
-  static Registry& GetRegistry();
-  static Files& GetFiles();
-  // The currently installed services (null members: defaults in use).
-  static ServiceSet Current();
-  // Installs the non-null members of `set`.
-  static void Install(const ServiceSet& set);
-  // Returns every service to its default.
-  static void Reset();
+public:
+    static DeviceIo& GetDeviceIo();
+    static Clock& GetClock();
+    static ConfigManager& GetConfigManager();
+    static Volumes& GetVolumes();
+    static Firmware& GetFirmware();
+    static Registry& GetRegistry();
+    static Files& GetFiles();
+    // The currently installed services (null members: defaults in use).
+    static ServiceSet Current();
+    // Installs the non-null members of `set`.
+    static void Install(const ServiceSet& set);
+    // Returns every service to its default.
+    static void Reset();
 };
 
 // Overrides services for the lifetime of the object and restores the previous ones after it.
 class ScopedServices {
- public:
-  explicit ScopedServices(const ServiceSet& overrides);
-  ~ScopedServices();
-  ScopedServices(const ScopedServices&) = delete;
-  ScopedServices& operator=(const ScopedServices&) = delete;
+public:
+    explicit ScopedServices(const ServiceSet& overrides);
+    ~ScopedServices();
+    ScopedServices(const ScopedServices&) = delete;
+    ScopedServices& operator=(const ScopedServices&) = delete;
 
- private:
-  ServiceSet previous_;
+private:
+    ServiceSet previous_;
 };
 
 // The device I/O that serves when no back end is installed: every open fails with

@@ -20,212 +20,237 @@ namespace {
 constexpr char kFileName[] = "kvt-settings";
 
 std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
 }
 
 // Key paths compare without case and without leading or trailing backslashes.
 std::string KeyOf(const std::string& path) {
-  std::size_t first = path.find_first_not_of('\\');
-  if (first == std::string::npos) return std::string();
-  std::size_t last = path.find_last_not_of('\\');
-  return Lower(path.substr(first, last - first + 1));
+    std::size_t first = path.find_first_not_of('\\');
+    if (first == std::string::npos) return std::string();
+    std::size_t last = path.find_last_not_of('\\');
+    return Lower(path.substr(first, last - first + 1));
 }
 
 std::string Escape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                out += c;
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 bool Unescape(const std::string& s, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\') {
-      out += s[i];
-      continue;
+    out.clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out += s[i];
+            continue;
+        }
+        if (++i >= s.size()) return false;
+        switch (s[i]) {
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            default:
+                return false;
+        }
     }
-    if (++i >= s.size()) return false;
-    switch (s[i]) {
-      case '\\': out += '\\'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      default: return false;
-    }
-  }
-  return true;
+    return true;
 }
 
 bool MakeDirectories(const std::string& dir) {
-  if (dir.empty()) return false;
-  std::string part;
-  for (std::size_t i = 0; i <= dir.size(); ++i) {
-    if (i == dir.size() || dir[i] == '/') {
-      if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (dir.empty()) return false;
+    std::string part;
+    for (std::size_t i = 0; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+        if (i < dir.size()) part += dir[i];
     }
-    if (i < dir.size()) part += dir[i];
-  }
-  return true;
+    return true;
 }
 
 bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+    return true;
 }
 
 }  // namespace
 
 std::string DefaultSettingsDirectory() {
-  const char* dir = std::getenv("KVT_SETTINGS_DIR");
-  return dir && *dir ? std::string(dir) : std::string("/var/lib/kvt");
+    const char* dir = std::getenv("KVT_SETTINGS_DIR");
+    return dir && *dir ? std::string(dir) : std::string("/var/lib/kvt");
 }
 
 SettingsRegistry::SettingsRegistry(std::string directory) : directory_(std::move(directory)) {}
 
 void SettingsRegistry::SetDirectory(const std::string& directory) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  directory_ = directory;
-  loaded_ = false;
-  settings_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    directory_ = directory;
+    loaded_ = false;
+    settings_.clear();
 }
 
 std::string SettingsRegistry::Directory() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return directory_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return directory_;
 }
 
 std::string SettingsRegistry::FilePath() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return directory_.empty() ? std::string() : directory_ + "/" + kFileName;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return directory_.empty() ? std::string() : directory_ + "/" + kFileName;
 }
 
 void SettingsRegistry::AddHardwareKey(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::string trimmed = path;
-  while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
-  while (!trimmed.empty()) {
-    hardwareKeys_.emplace(KeyOf(trimmed), trimmed);
-    const std::size_t slash = trimmed.rfind('\\');
-    if (slash == std::string::npos) break;
-    trimmed.resize(slash);
-  }
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string trimmed = path;
+    while (!trimmed.empty() && trimmed.back() == '\\') trimmed.pop_back();
+    while (!trimmed.empty()) {
+        hardwareKeys_.emplace(KeyOf(trimmed), trimmed);
+        const std::size_t slash = trimmed.rfind('\\');
+        if (slash == std::string::npos) break;
+        trimmed.resize(slash);
+    }
 }
 
 bool SettingsRegistry::HardwareKeyExists(const std::string& path) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return hardwareKeys_.count(KeyOf(path)) != 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return hardwareKeys_.count(KeyOf(path)) != 0;
 }
 
 std::uint32_t SettingsRegistry::EnumHardwareSubKey(const std::string& path, std::uint32_t index,
                                                    std::uint32_t maxNameChars, std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const std::string key = KeyOf(path);
-  if (!hardwareKeys_.count(key)) return kErrorFileNotFound;
-  const std::string prefix = key + "\\";
-  std::uint32_t seen = 0;
-  for (const auto& [lower, given] : hardwareKeys_) {
-    if (lower.compare(0, prefix.size(), prefix) != 0 || lower.find('\\', prefix.size()) != std::string::npos) continue;
-    if (seen++ != index) continue;
-    const std::string child = given.substr(given.rfind('\\') + 1);
-    if (child.size() >= maxNameChars) return kErrorMoreData;
-    name = child;
-    return kErrorSuccess;
-  }
-  return kErrorNoMoreItems;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string key = KeyOf(path);
+    if (!hardwareKeys_.count(key)) return kErrorFileNotFound;
+    const std::string prefix = key + "\\";
+    std::uint32_t seen = 0;
+    for (const auto& [lower, given] : hardwareKeys_) {
+        if (lower.compare(0, prefix.size(), prefix) != 0 ||
+            lower.find('\\', prefix.size()) != std::string::npos)
+            continue;
+        if (seen++ != index) continue;
+        const std::string child = given.substr(given.rfind('\\') + 1);
+        if (child.size() >= maxNameChars) return kErrorMoreData;
+        name = child;
+        return kErrorSuccess;
+    }
+    return kErrorNoMoreItems;
 }
 
 void SettingsRegistry::LoadLocked() {
-  if (loaded_) return;
-  loaded_ = true;
-  settings_.clear();
-  if (directory_.empty()) return;
-  std::ifstream in(directory_ + "/" + kFileName, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t t1 = line.find('\t');
-    const std::size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-    if (t2 == std::string::npos) continue;
-    std::string key, name, value;
-    if (!Unescape(line.substr(0, t1), key) || !Unescape(line.substr(t1 + 1, t2 - t1 - 1), name) ||
-        !Unescape(line.substr(t2 + 1), value) || KeyOf(key).empty()) {
-      continue;
+    if (loaded_) return;
+    loaded_ = true;
+    settings_.clear();
+    if (directory_.empty()) return;
+    std::ifstream in(directory_ + "/" + kFileName, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t t1 = line.find('\t');
+        const std::size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+        if (t2 == std::string::npos) continue;
+        std::string key, name, value;
+        if (!Unescape(line.substr(0, t1), key) ||
+            !Unescape(line.substr(t1 + 1, t2 - t1 - 1), name) ||
+            !Unescape(line.substr(t2 + 1), value) || KeyOf(key).empty()) {
+            continue;
+        }
+        settings_[{KeyOf(key), name}] = {key, value};
     }
-    settings_[{KeyOf(key), name}] = {key, value};
-  }
 }
 
-bool SettingsRegistry::GetSetting(const std::string& key, const std::string& name, std::string& value) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  LoadLocked();
-  const auto it = settings_.find({KeyOf(key), name});
-  if (it == settings_.end()) return false;
-  value = it->second.second;
-  return true;
+bool SettingsRegistry::GetSetting(const std::string& key, const std::string& name,
+                                  std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    LoadLocked();
+    const auto it = settings_.find({KeyOf(key), name});
+    if (it == settings_.end()) return false;
+    value = it->second.second;
+    return true;
 }
 
 namespace {
 
 // Writes the settings through a temporary file in the same directory and renames it over the old.
-bool WriteSettingsFile(const std::string& directory,
-                       const std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>>& all) {
-  if (!MakeDirectories(directory)) return false;
-  std::ostringstream text;
-  for (const auto& [k, v] : all) text << Escape(v.first) << '\t' << Escape(k.second) << '\t' << Escape(v.second) << '\n';
-  const std::string target = directory + "/" + kFileName;
-  const std::string temporary = target + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return true;
+bool WriteSettingsFile(
+    const std::string& directory,
+    const std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>>& all) {
+    if (!MakeDirectories(directory)) return false;
+    std::ostringstream text;
+    for (const auto& [k, v] : all)
+        text << Escape(v.first) << '\t' << Escape(k.second) << '\t' << Escape(v.second) << '\n';
+    const std::string target = directory + "/" + kFileName;
+    const std::string temporary = target + ".tmp." + std::to_string(::getpid());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
 }
 
 }  // namespace
 
-bool SettingsRegistry::SetSetting(const std::string& key, const std::string& name, const std::string& value) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (KeyOf(key).empty()) return false;
-  LoadLocked();
-  auto next = settings_;
-  next[{KeyOf(key), name}] = {key, value};
-  if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
-  settings_ = std::move(next);
-  return true;
+bool SettingsRegistry::SetSetting(const std::string& key, const std::string& name,
+                                  const std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (KeyOf(key).empty()) return false;
+    LoadLocked();
+    auto next = settings_;
+    next[{KeyOf(key), name}] = {key, value};
+    if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
+    settings_ = std::move(next);
+    return true;
 }
 
 bool SettingsRegistry::DeleteSetting(const std::string& key, const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  LoadLocked();
-  auto next = settings_;
-  if (next.erase({KeyOf(key), name}) == 0) return true;
-  if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
-  settings_ = std::move(next);
-  return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    LoadLocked();
+    auto next = settings_;
+    if (next.erase({KeyOf(key), name}) == 0) return true;
+    if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
+    settings_ = std::move(next);
+    return true;
 }
 
 }  // namespace Platform

@@ -22,34 +22,37 @@
 namespace Platform {
 
 class SettingsRegistry final : public Registry {
- public:
-  // Settings kept in `directory` (empty: in memory only).
-  explicit SettingsRegistry(std::string directory = std::string());
+public:
+    // Settings kept in `directory` (empty: in memory only).
+    explicit SettingsRegistry(std::string directory = std::string());
 
-  // Switches to another directory (empty: memory only); the settings are read from it on next use.
-  void SetDirectory(const std::string& directory);
-  std::string Directory() const;
-  // The settings file of the directory.
-  std::string FilePath() const;
-  // Adds a hardware key and every key above it.
-  void AddHardwareKey(const std::string& path);
+    // Switches to another directory (empty: memory only); the settings are read from it on next
+    // use.
+    void SetDirectory(const std::string& directory);
+    std::string Directory() const;
+    // The settings file of the directory.
+    std::string FilePath() const;
+    // Adds a hardware key and every key above it.
+    void AddHardwareKey(const std::string& path);
 
-  bool HardwareKeyExists(const std::string& path) override;
-  std::uint32_t EnumHardwareSubKey(const std::string& path, std::uint32_t index, std::uint32_t maxNameChars,
-                                   std::string& name) override;
-  bool GetSetting(const std::string& key, const std::string& name, std::string& value) override;
-  bool SetSetting(const std::string& key, const std::string& name, const std::string& value) override;
-  bool DeleteSetting(const std::string& key, const std::string& name) override;
+    bool HardwareKeyExists(const std::string& path) override;
+    std::uint32_t EnumHardwareSubKey(const std::string& path, std::uint32_t index,
+                                     std::uint32_t maxNameChars, std::string& name) override;
+    bool GetSetting(const std::string& key, const std::string& name, std::string& value) override;
+    bool SetSetting(const std::string& key, const std::string& name,
+                    const std::string& value) override;
+    bool DeleteSetting(const std::string& key, const std::string& name) override;
 
- private:
-  using SettingKey = std::pair<std::string, std::string>;  // lower-case key, name
-  void LoadLocked();
+private:
+    using SettingKey = std::pair<std::string, std::string>;  // lower-case key, name
+    void LoadLocked();
 
-  mutable std::mutex mutex_;
-  std::string directory_;
-  bool loaded_ = false;
-  std::map<SettingKey, std::pair<std::string, std::string>> settings_;  // -> (key as given, value)
-  std::map<std::string, std::string> hardwareKeys_;                     // lower-case path -> as given
+    mutable std::mutex mutex_;
+    std::string directory_;
+    bool loaded_ = false;
+    std::map<SettingKey, std::pair<std::string, std::string>>
+        settings_;                                     // -> (key as given, value)
+    std::map<std::string, std::string> hardwareKeys_;  // lower-case path -> as given
 };
 
 // The settings directory of the process: KVT_SETTINGS_DIR, else /var/lib/kvt.

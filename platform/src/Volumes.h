@@ -12,15 +12,15 @@
 namespace Platform {
 
 class Volumes {
- public:
-  virtual ~Volumes() = default;
+public:
+    virtual ~Volumes() = default;
 
-  // Every volume's name, in the system's order.
-  virtual std::vector<std::string> VolumeNames() = 0;
-  // The mount points of a volume ("C:\", "D:\mnt\"), in order; false with a Windows error when
-  // they cannot be read.
-  virtual bool MountPoints(const std::string& volumeName, std::vector<std::string>& mountPoints,
-                           std::uint32_t& error) = 0;
+    // Every volume's name, in the system's order.
+    virtual std::vector<std::string> VolumeNames() = 0;
+    // The mount points of a volume ("C:\", "D:\mnt\"), in order; false with a Windows error when
+    // they cannot be read.
+    virtual bool MountPoints(const std::string& volumeName, std::vector<std::string>& mountPoints,
+                             std::uint32_t& error) = 0;
 };
 
 }  // namespace Platform

@@ -13,19 +13,19 @@
 namespace sim {
 
 class BlockStore {
- public:
-  // Copies `count` bytes at `offset` into `out` (zeros where nothing was written).
-  void Read(std::uint64_t offset, std::size_t count, std::uint8_t* out) const;
-  // Stores `count` bytes at `offset`.
-  void Write(std::uint64_t offset, std::size_t count, const std::uint8_t* data);
-  // Forgets everything (the media reads as zeros again).
-  void Clear() { chunks_.clear(); }
-  // Bytes of memory the written chunks take.
-  std::size_t FootprintBytes() const { return chunks_.size() * kChunkSize; }
+public:
+    // Copies `count` bytes at `offset` into `out` (zeros where nothing was written).
+    void Read(std::uint64_t offset, std::size_t count, std::uint8_t* out) const;
+    // Stores `count` bytes at `offset`.
+    void Write(std::uint64_t offset, std::size_t count, const std::uint8_t* data);
+    // Forgets everything (the media reads as zeros again).
+    void Clear() { chunks_.clear(); }
+    // Bytes of memory the written chunks take.
+    std::size_t FootprintBytes() const { return chunks_.size() * kChunkSize; }
 
- private:
-  static constexpr std::size_t kChunkSize = 64 * 1024;
-  std::map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> chunks_;
+private:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+    std::map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> chunks_;
 };
 
 }  // namespace sim

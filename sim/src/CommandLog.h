@@ -18,82 +18,83 @@
 namespace sim {
 
 enum class Transport : std::uint8_t {
-  Ciss,            // controller pass-through packet ("ZKTCISS")
-  CsmiSsp,         // CSMI SSP pass-through
-  CsmiSmp,         // CSMI SMP pass-through
-  CsmiQuery,       // CSMI driver, status, configuration and phy queries
-  CsmiActivity,    // CSMI pause / resume background activity
-  SisScsi,         // SIS SCSI request block to the management device
-  SisWrapped,      // SIS: a command wrapped in a BMIC 68h write
-  SisAdapter,      // SIS preliminary query, adapter request block, reset
-  ScsiDirect,      // IOCTL_SCSI_PASS_THROUGH_DIRECT
-  AtaDirect,       // IOCTL_ATA_PASS_THROUGH_DIRECT
-  Nvme,            // NVMe miniport pass-through
-  Rescan,          // IOCTL_SCSI_RESCAN_BUS
-  Storage,         // disk and volume queries: properties, number, geometry, length, layout, extents
-  Other,           // anything else (answered with an error)
+    Ciss,          // controller pass-through packet ("ZKTCISS")
+    CsmiSsp,       // CSMI SSP pass-through
+    CsmiSmp,       // CSMI SMP pass-through
+    CsmiQuery,     // CSMI driver, status, configuration and phy queries
+    CsmiActivity,  // CSMI pause / resume background activity
+    SisScsi,       // SIS SCSI request block to the management device
+    SisWrapped,    // SIS: a command wrapped in a BMIC 68h write
+    SisAdapter,    // SIS preliminary query, adapter request block, reset
+    ScsiDirect,    // IOCTL_SCSI_PASS_THROUGH_DIRECT
+    AtaDirect,     // IOCTL_ATA_PASS_THROUGH_DIRECT
+    Nvme,          // NVMe miniport pass-through
+    Rescan,        // IOCTL_SCSI_RESCAN_BUS
+    Storage,       // disk and volume queries: properties, number, geometry, length, layout, extents
+    Other,         // anything else (answered with an error)
 };
 
 const char* TransportName(Transport t);
 
 struct CommandRecord {
-  std::uint64_t sequence = 0;
-  std::string path;                 // the node the handle was opened on
-  std::string adapter;              // adapter id, empty when none was reached
-  std::string device;               // "controller", "ld 3", "drive 1I:1:2", "sep 1I:1", "phy 2", "ns 1", ...
-  Transport transport = Transport::Other;
-  std::uint32_t ioctl = 0;
-  std::uint32_t controlCode = 0;    // SRB_IO_CONTROL control code (miniport requests)
-  std::vector<std::uint8_t> cdb;    // the (inner) CDB; for ATA direct the current task file
-  std::optional<std::uint8_t> bmicOpcode;
-  bool bmicWrite = false;           // CDB byte 0 was 27h
-  std::uint32_t bmicParameter = 0;
-  std::uint16_t bmicUnit = 0;       // CDB byte 1 | byte 9 << 8
-  std::uint32_t bmicTransfer = 0;   // CDB bytes 7-8
-  std::optional<std::uint8_t> ataCommand;
-  std::uint8_t ataFeatures = 0;     // features (7:0) of an ATA command
-  std::uint8_t ataCount = 0;        // count (7:0) of an ATA command
-  std::optional<std::uint8_t> nvmeOpcode;
-  std::optional<std::uint8_t> smpFunction;
-  DataDirection direction = DataDirection::None;
-  std::uint32_t length = 0;         // data bytes of the request
-  // Outcome.
-  std::uint32_t error = 0;          // Windows error of a failed I/O control
-  std::uint8_t scsiStatus = 0;
-  std::uint16_t commandStatus = 0;
-  std::string fault;                // the injected fault, empty when none
+    std::uint64_t sequence = 0;
+    std::string path;     // the node the handle was opened on
+    std::string adapter;  // adapter id, empty when none was reached
+    std::string device;   // "controller", "ld 3", "drive 1I:1:2", "sep 1I:1", "phy 2", "ns 1", ...
+    Transport transport = Transport::Other;
+    std::uint32_t ioctl = 0;
+    std::uint32_t controlCode = 0;  // SRB_IO_CONTROL control code (miniport requests)
+    std::vector<std::uint8_t> cdb;  // the (inner) CDB; for ATA direct the current task file
+    std::optional<std::uint8_t> bmicOpcode;
+    bool bmicWrite = false;  // CDB byte 0 was 27h
+    std::uint32_t bmicParameter = 0;
+    std::uint16_t bmicUnit = 0;      // CDB byte 1 | byte 9 << 8
+    std::uint32_t bmicTransfer = 0;  // CDB bytes 7-8
+    std::optional<std::uint8_t> ataCommand;
+    std::uint8_t ataFeatures = 0;  // features (7:0) of an ATA command
+    std::uint8_t ataCount = 0;     // count (7:0) of an ATA command
+    std::optional<std::uint8_t> nvmeOpcode;
+    std::optional<std::uint8_t> smpFunction;
+    DataDirection direction = DataDirection::None;
+    std::uint32_t length = 0;  // data bytes of the request
+    // Outcome.
+    std::uint32_t error = 0;  // Windows error of a failed I/O control
+    std::uint8_t scsiStatus = 0;
+    std::uint16_t commandStatus = 0;
+    std::string fault;  // the injected fault, empty when none
 
-  // True for a command that changes the device or its configuration: a BMIC write, a SCSI write,
-  // format, mode select, write buffer and the like, an ATA or NVMe command that writes, a CSMI
-  // pause/resume, an SMP phy control, a controller reset.
-  bool ChangesState() const;
-  // One line for failure messages: "#12 ctl1 controller ciss BMIC 27h op 51h unit 2 len 1024".
-  std::string Describe() const;
+    // True for a command that changes the device or its configuration: a BMIC write, a SCSI write,
+    // format, mode select, write buffer and the like, an ATA or NVMe command that writes, a CSMI
+    // pause/resume, an SMP phy control, a controller reset.
+    bool ChangesState() const;
+    // One line for failure messages: "#12 ctl1 controller ciss BMIC 27h op 51h unit 2 len 1024".
+    std::string Describe() const;
 };
 
 class CommandLog {
- public:
-  // Appends a record (its sequence number is set here) and returns the number.
-  std::uint64_t Add(CommandRecord record);
-  // Updates the outcome of a record added before.
-  void Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus, std::uint16_t commandStatus);
-  // All records, oldest first.
-  std::vector<CommandRecord> Records() const;
-  // Records after the mark (a sequence number from Mark()).
-  std::vector<CommandRecord> Since(std::uint64_t mark) const;
-  // The sequence number of the last record (0 when empty).
-  std::uint64_t Mark() const;
-  // Records that change state, after the mark.
-  std::vector<CommandRecord> StateChangesSince(std::uint64_t mark = 0) const;
-  // Forgets all records (numbering goes on).
-  void Clear();
-  // Records that reached a BMIC opcode, after the mark.
-  std::vector<CommandRecord> BmicSince(std::uint8_t opcode, std::uint64_t mark = 0) const;
+public:
+    // Appends a record (its sequence number is set here) and returns the number.
+    std::uint64_t Add(CommandRecord record);
+    // Updates the outcome of a record added before.
+    void Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus,
+                  std::uint16_t commandStatus);
+    // All records, oldest first.
+    std::vector<CommandRecord> Records() const;
+    // Records after the mark (a sequence number from Mark()).
+    std::vector<CommandRecord> Since(std::uint64_t mark) const;
+    // The sequence number of the last record (0 when empty).
+    std::uint64_t Mark() const;
+    // Records that change state, after the mark.
+    std::vector<CommandRecord> StateChangesSince(std::uint64_t mark = 0) const;
+    // Forgets all records (numbering goes on).
+    void Clear();
+    // Records that reached a BMIC opcode, after the mark.
+    std::vector<CommandRecord> BmicSince(std::uint8_t opcode, std::uint64_t mark = 0) const;
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<CommandRecord> records_;
-  std::uint64_t next_ = 1;
+private:
+    mutable std::mutex mutex_;
+    std::vector<CommandRecord> records_;
+    std::uint64_t next_ = 1;
 };
 
 }  // namespace sim

@@ -21,9 +21,9 @@
 namespace sim {
 
 struct CompiledConfiguration {
-  std::unique_ptr<Hardware> hardware;   // null on error
-  std::vector<FaultRule> faults;
-  std::string error;                    // "<source>: <json path>: <what>"
+    std::unique_ptr<Hardware> hardware;  // null on error
+    std::vector<FaultRule> faults;
+    std::string error;  // "<source>: <json path>: <what>"
 };
 
 // Compiles a configuration text; `source` names it in errors (a file name).

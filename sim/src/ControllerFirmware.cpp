@@ -20,590 +20,665 @@ std::atomic<std::uint64_t> g_encodingFaults{0};
 constexpr std::uint32_t kFixedIdentifyController = 1024;
 constexpr std::uint32_t kFixedLogicalDriveConfig = 1024;
 
-std::uint16_t Clamp16(std::uint64_t v) { return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF)); }
-std::uint32_t Clamp32(std::uint64_t v) { return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF)); }
+std::uint16_t Clamp16(std::uint64_t v) {
+    return static_cast<std::uint16_t>(std::min<std::uint64_t>(v, 0xFFFF));
+}
+std::uint32_t Clamp32(std::uint64_t v) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF));
+}
 
 void SetBit(std::uint8_t* map, std::size_t bytes, std::uint16_t index) {
-  if (index / 8u < bytes) map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
+    if (index / 8u < bytes)
+        map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
 }
 
 std::vector<std::uint16_t> BitsOf(const std::uint8_t* map, std::size_t bytes) {
-  std::vector<std::uint16_t> out;
-  for (std::size_t i = 0; i < bytes * 8 && i <= 0xFFFF; ++i) {
-    if (map[i / 8] & (1u << (i % 8))) out.push_back(static_cast<std::uint16_t>(i));
-  }
-  return out;
+    std::vector<std::uint16_t> out;
+    for (std::size_t i = 0; i < bytes * 8 && i <= 0xFFFF; ++i) {
+        if (map[i / 8] & (1u << (i % 8))) out.push_back(static_cast<std::uint16_t>(i));
+    }
+    return out;
 }
 
 // Writes a drive map the way the firmware keeps it: the 32-drive word and the 16-byte map up to
 // 128 drives, else (drives + 7) / 8 bytes at the offset its offset word holds.
-void WriteDriveMap(Encoder& e, const Controller& c, const char* legacy, const char* big, const char* offsetWord,
-                   std::size_t extendedAt, const std::vector<std::uint16_t>& drives) {
-  if (!c.ExtendedDriveMaps()) {
-    std::uint32_t word = 0;
-    std::uint8_t map[16] = {};
-    for (const std::uint16_t d : drives) {
-      if (d < 32) word |= 1u << d;
-      SetBit(map, sizeof map, d);
+void WriteDriveMap(Encoder& e, const Controller& c, const char* legacy, const char* big,
+                   const char* offsetWord, std::size_t extendedAt,
+                   const std::vector<std::uint16_t>& drives) {
+    if (!c.ExtendedDriveMaps()) {
+        std::uint32_t word = 0;
+        std::uint8_t map[16] = {};
+        for (const std::uint16_t d : drives) {
+            if (d < 32) word |= 1u << d;
+            SetBit(map, sizeof map, d);
+        }
+        if (legacy) e.Num(legacy, word);
+        e.Raw(big, map, sizeof map);
+        return;
     }
-    if (legacy) e.Num(legacy, word);
-    e.Raw(big, map, sizeof map);
-    return;
-  }
-  e.Num(offsetWord, extendedAt);
-  auto& bytes = e.Bytes();
-  for (const std::uint16_t d : drives) SetBit(bytes.data() + extendedAt, c.DriveMapBytes(), d);
+    e.Num(offsetWord, extendedAt);
+    auto& bytes = e.Bytes();
+    for (const std::uint16_t d : drives) SetBit(bytes.data() + extendedAt, c.DriveMapBytes(), d);
 }
 
 }  // namespace
 
-void NoteEncodingFault() { ++g_encodingFaults; }
-std::uint64_t EncodingFaultCount() { return g_encodingFaults.load(); }
+void NoteEncodingFault() {
+    ++g_encodingFaults;
+}
+std::uint64_t EncodingFaultCount() {
+    return g_encodingFaults.load();
+}
 
 Bytes8 LogicalDriveLun(std::uint16_t number) {
-  return Bytes8{static_cast<std::uint8_t>(number & 0xFF), static_cast<std::uint8_t>(number >> 8), 0, 0x40, 0, 0, 0, 0};
+    return Bytes8{static_cast<std::uint8_t>(number & 0xFF),
+                  static_cast<std::uint8_t>(number >> 8),
+                  0,
+                  0x40,
+                  0,
+                  0,
+                  0,
+                  0};
 }
 
 Bytes8 PhysicalDeviceLun(std::uint16_t index) {
-  // Bus in byte 7 (from 1), target in byte 6: device number (bus - 1) * 256 + target.
-  return Bytes8{0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(index & 0xFF), static_cast<std::uint8_t>((index >> 8) + 1)};
+    // Bus in byte 7 (from 1), target in byte 6: device number (bus - 1) * 256 + target.
+    return Bytes8{0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  0,
+                  static_cast<std::uint8_t>(index & 0xFF),
+                  static_cast<std::uint8_t>((index >> 8) + 1)};
 }
 
 // ---- RAID levels --------------------------------------------------------------------------------
 
-std::optional<RaidLayout> PlanRaid(const std::string& level, std::uint16_t n, std::uint16_t g, std::string& why) {
-  RaidLayout r;
-  auto bad = [&](const char* rule) -> std::optional<RaidLayout> {
-    why = "RAID " + level + " " + rule + " (" + std::to_string(n) + " drives" +
-          (g ? ", " + std::to_string(g) + " groups" : std::string()) + ")";
-    return std::nullopt;
-  };
-  why.clear();
-  r.distribution = 2;
-  if (level == "0") {
-    if (n < 1) return bad("needs at least 1 drive");
-    r.faultTolerance = 0;
-    r.dataDrives = n;
-  } else if (level == "1") {
-    if (n != 2) return bad("needs exactly 2 drives");
-    r.faultTolerance = 2;
-    r.consumed = 1;
-    r.dataDrives = 1;
-  } else if (level == "10") {
-    if (n < 4 || n % 2) return bad("needs an even number of at least 4 drives");
-    r.faultTolerance = 2;
-    r.consumed = static_cast<std::uint16_t>(n / 2);
-    r.dataDrives = static_cast<std::uint16_t>(n / 2);
-  } else if (level == "1tvl") {
-    if (n != 3) return bad("needs exactly 3 drives");
-    r.faultTolerance = 6;
-    r.consumed = 2;
-    r.dataDrives = 1;
-  } else if (level == "10tvl") {
-    if (n < 6 || n % 3) return bad("needs a multiple of 3 of at least 6 drives");
-    r.faultTolerance = 6;
-    r.consumed = static_cast<std::uint16_t>(2 * n / 3);
-    r.dataDrives = static_cast<std::uint16_t>(n / 3);
-  } else if (level == "4" || level == "5") {
-    if (n < 3) return bad("needs at least 3 drives");
-    r.faultTolerance = level == "4" ? 1 : 3;
-    r.consumed = 1;
-    r.dataDrives = static_cast<std::uint16_t>(n - 1);
-  } else if (level == "6") {
-    if (n < 4) return bad("needs at least 4 drives");
-    r.faultTolerance = 5;
-    r.consumed = 2;
-    r.dataDrives = static_cast<std::uint16_t>(n - 2);
-  } else if (level == "50") {
-    if (n < 6 || g < 2 || n % g || n / g < 3) return bad("needs at least 6 drives in 2 or more groups of 3 or more");
-    r.faultTolerance = 3;
-    r.distribution = 7;
-    r.consumed = g;
-    r.dataDrives = static_cast<std::uint16_t>(n - g);
-  } else if (level == "60") {
-    if (n < 8 || g < 2 || n % g || n / g < 4) return bad("needs at least 8 drives in 2 or more groups of 4 or more");
-    r.faultTolerance = 5;
-    r.distribution = 7;
-    r.consumed = static_cast<std::uint16_t>(2 * g);
-    r.dataDrives = static_cast<std::uint16_t>(n - 2 * g);
-  } else {
-    why = "unknown RAID level \"" + level + "\" (0, 1, 10, 1tvl, 10tvl, 4, 5, 50, 6, 60)";
-    return std::nullopt;
-  }
-  return r;
+std::optional<RaidLayout> PlanRaid(const std::string& level, std::uint16_t n, std::uint16_t g,
+                                   std::string& why) {
+    RaidLayout r;
+    auto bad = [&](const char* rule) -> std::optional<RaidLayout> {
+        why = "RAID " + level + " " + rule + " (" + std::to_string(n) + " drives" +
+              (g ? ", " + std::to_string(g) + " groups" : std::string()) + ")";
+        return std::nullopt;
+    };
+    why.clear();
+    r.distribution = 2;
+    if (level == "0") {
+        if (n < 1) return bad("needs at least 1 drive");
+        r.faultTolerance = 0;
+        r.dataDrives = n;
+    } else if (level == "1") {
+        if (n != 2) return bad("needs exactly 2 drives");
+        r.faultTolerance = 2;
+        r.consumed = 1;
+        r.dataDrives = 1;
+    } else if (level == "10") {
+        if (n < 4 || n % 2) return bad("needs an even number of at least 4 drives");
+        r.faultTolerance = 2;
+        r.consumed = static_cast<std::uint16_t>(n / 2);
+        r.dataDrives = static_cast<std::uint16_t>(n / 2);
+    } else if (level == "1tvl") {
+        if (n != 3) return bad("needs exactly 3 drives");
+        r.faultTolerance = 6;
+        r.consumed = 2;
+        r.dataDrives = 1;
+    } else if (level == "10tvl") {
+        if (n < 6 || n % 3) return bad("needs a multiple of 3 of at least 6 drives");
+        r.faultTolerance = 6;
+        r.consumed = static_cast<std::uint16_t>(2 * n / 3);
+        r.dataDrives = static_cast<std::uint16_t>(n / 3);
+    } else if (level == "4" || level == "5") {
+        if (n < 3) return bad("needs at least 3 drives");
+        r.faultTolerance = level == "4" ? 1 : 3;
+        r.consumed = 1;
+        r.dataDrives = static_cast<std::uint16_t>(n - 1);
+    } else if (level == "6") {
+        if (n < 4) return bad("needs at least 4 drives");
+        r.faultTolerance = 5;
+        r.consumed = 2;
+        r.dataDrives = static_cast<std::uint16_t>(n - 2);
+    } else if (level == "50") {
+        if (n < 6 || g < 2 || n % g || n / g < 3)
+            return bad("needs at least 6 drives in 2 or more groups of 3 or more");
+        r.faultTolerance = 3;
+        r.distribution = 7;
+        r.consumed = g;
+        r.dataDrives = static_cast<std::uint16_t>(n - g);
+    } else if (level == "60") {
+        if (n < 8 || g < 2 || n % g || n / g < 4)
+            return bad("needs at least 8 drives in 2 or more groups of 4 or more");
+        r.faultTolerance = 5;
+        r.distribution = 7;
+        r.consumed = static_cast<std::uint16_t>(2 * g);
+        r.dataDrives = static_cast<std::uint16_t>(n - 2 * g);
+    } else {
+        why = "unknown RAID level \"" + level + "\" (0, 1, 10, 1tvl, 10tvl, 4, 5, 50, 6, 60)";
+        return std::nullopt;
+    }
+    return r;
 }
 
-// ---- logical-drive configuration ------------------------------------------------------------------
+// ---- logical-drive configuration
+// ------------------------------------------------------------------
 
 std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const LogicalDriveSpec& s) {
-  const std::size_t mapBytes = c.DriveMapBytes();
-  Encoder e("LOGICAL_DRIVE_CONFIG", c.ExtendedDriveMaps() ? 2 * mapBytes : 0);
-  e.Num("dwSignature", s.signature);
-  e.Num("bDataDistributionMode", s.layout.distribution);
-  const auto drives = static_cast<std::uint16_t>(s.dataDrives.size());
-  e.Num("wPhysicalDrives", drives);
-  e.Num("wAssignedDrives", drives);
-  e.Num("wFaultToleranceMode", s.layout.faultTolerance);
-  e.Num("wDrivesConsumedForFaultTolerance", s.layout.consumed);
-  e.Num("qwBigBlocksInLogicalDrive", s.blocks);
-  e.Num("wBlockSize", s.blockSize);
-  e.Num("bNumberOfParityGroups", s.groups);
-  // Drive parameter table: 255 heads, 32 sectors per track while the cylinders fit, else 63, and
-  // 0xFFFF cylinders when even that overflows (the block count then lives in the 64-bit field).
-  {
-    const std::uint8_t sectors = s.blocks < 32ull * 255 * 65535 ? 32 : 63;
-    const std::uint64_t cylinders = s.blocks / (255ull * sectors);
-    std::uint8_t t[16] = {};
-    const std::uint16_t cyl = cylinders > 0xFFFE ? 0xFFFF : static_cast<std::uint16_t>(cylinders);
-    PutLe16(&t[0], cyl);
-    t[2] = 255;
-    PutLe16(&t[5], 0xFFFF);
-    t[8] = 8;
-    PutLe16(&t[12], cyl);
-    t[14] = sectors;
-    std::uint8_t sum = 0;
-    for (int i = 0; i < 15; ++i) sum = static_cast<std::uint8_t>(sum + t[i]);
-    t[15] = static_cast<std::uint8_t>(-sum);
-    e.Raw("logicalDriveParamTable", t, sizeof t);
-  }
-  e.Num("wDistributionBlocks", s.stripBlocks);
-  const std::size_t fixed = kFixedLogicalDriveConfig;
-  WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap", "wOffsetToExtendedDriveAssignmentMap", fixed,
-                s.dataDrives);
-  WriteDriveMap(e, c, "dwSpareAssignmentMap", "pbBigSpareAssignmentMap", "wOffsetToExtendedSpareAssignmentMap",
-                fixed + mapBytes, s.spareDrives);
-  e.Num("dwDataOffset", s.dataOffset >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.dataOffset);
-  e.Num("dwBlocksPerDrive", s.blocksPerDrive >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.blocksPerDrive);
-  e.Num("dwBlocksOnVolume", Clamp32(s.blocks));
-  e.Num("qwExtendedOffsetToData", s.dataOffset);
-  e.Num("qwExtendedBlocksPerDrive", s.blocksPerDrive);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  e.Num("dwFixedStructureLength", fixed);
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  e.Num("wMaximumPhysicalDrivesPerLogicalUnit", std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
-  return std::move(e.Bytes());
+    const std::size_t mapBytes = c.DriveMapBytes();
+    Encoder e("LOGICAL_DRIVE_CONFIG", c.ExtendedDriveMaps() ? 2 * mapBytes : 0);
+    e.Num("dwSignature", s.signature);
+    e.Num("bDataDistributionMode", s.layout.distribution);
+    const auto drives = static_cast<std::uint16_t>(s.dataDrives.size());
+    e.Num("wPhysicalDrives", drives);
+    e.Num("wAssignedDrives", drives);
+    e.Num("wFaultToleranceMode", s.layout.faultTolerance);
+    e.Num("wDrivesConsumedForFaultTolerance", s.layout.consumed);
+    e.Num("qwBigBlocksInLogicalDrive", s.blocks);
+    e.Num("wBlockSize", s.blockSize);
+    e.Num("bNumberOfParityGroups", s.groups);
+    // Drive parameter table: 255 heads, 32 sectors per track while the cylinders fit, else 63, and
+    // 0xFFFF cylinders when even that overflows (the block count then lives in the 64-bit field).
+    {
+        const std::uint8_t sectors = s.blocks < 32ull * 255 * 65535 ? 32 : 63;
+        const std::uint64_t cylinders = s.blocks / (255ull * sectors);
+        std::uint8_t t[16] = {};
+        const std::uint16_t cyl =
+            cylinders > 0xFFFE ? 0xFFFF : static_cast<std::uint16_t>(cylinders);
+        PutLe16(&t[0], cyl);
+        t[2] = 255;
+        PutLe16(&t[5], 0xFFFF);
+        t[8] = 8;
+        PutLe16(&t[12], cyl);
+        t[14] = sectors;
+        std::uint8_t sum = 0;
+        for (int i = 0; i < 15; ++i) sum = static_cast<std::uint8_t>(sum + t[i]);
+        t[15] = static_cast<std::uint8_t>(-sum);
+        e.Raw("logicalDriveParamTable", t, sizeof t);
+    }
+    e.Num("wDistributionBlocks", s.stripBlocks);
+    const std::size_t fixed = kFixedLogicalDriveConfig;
+    WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
+                  "wOffsetToExtendedDriveAssignmentMap", fixed, s.dataDrives);
+    WriteDriveMap(e, c, "dwSpareAssignmentMap", "pbBigSpareAssignmentMap",
+                  "wOffsetToExtendedSpareAssignmentMap", fixed + mapBytes, s.spareDrives);
+    e.Num("dwDataOffset", s.dataOffset >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.dataOffset);
+    e.Num("dwBlocksPerDrive", s.blocksPerDrive >= 0xFFFFFFFFull ? 0xFFFFFFFFull : s.blocksPerDrive);
+    e.Num("dwBlocksOnVolume", Clamp32(s.blocks));
+    e.Num("qwExtendedOffsetToData", s.dataOffset);
+    e.Num("qwExtendedBlocksPerDrive", s.blocksPerDrive);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    e.Num("dwFixedStructureLength", fixed);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
+          std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
+    return std::move(e.Bytes());
 }
 
-bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std::size_t size, LogicalGeometry& out,
-                              std::string& why) {
-  StructureCatalogue::RegisterAll();
-  if (size < kFixedLogicalDriveConfig) {
-    why = "configuration of " + std::to_string(size) + " bytes, " + std::to_string(kFixedLogicalDriveConfig) +
-          " needed";
-    return false;
-  }
-  const StructureProxy v("LOGICAL_DRIVE_CONFIG", data, size);
-  auto num = [&](const char* field) { return v.GetFieldNumber(field).value_or(0); };
-  auto readMap = [&](const char* big, const char* offsetWord, std::vector<std::uint16_t>& drives) {
-    if (!c.ExtendedDriveMaps()) {
-      const auto at = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", big).value_or(0);
-      drives = BitsOf(data + at, 16);
-      return true;
+bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std::size_t size,
+                              LogicalGeometry& out, std::string& why) {
+    StructureCatalogue::RegisterAll();
+    if (size < kFixedLogicalDriveConfig) {
+        why = "configuration of " + std::to_string(size) + " bytes, " +
+              std::to_string(kFixedLogicalDriveConfig) + " needed";
+        return false;
     }
-    const std::uint64_t at = num(offsetWord);
-    if (at < 4 || at + c.DriveMapBytes() > size) {
-      why = std::string("the extended map of ") + offsetWord + " lies outside the " + std::to_string(size) +
-            " bytes sent";
-      return false;
+    const StructureProxy v("LOGICAL_DRIVE_CONFIG", data, size);
+    auto num = [&](const char* field) { return v.GetFieldNumber(field).value_or(0); };
+    auto readMap = [&](const char* big, const char* offsetWord,
+                       std::vector<std::uint16_t>& drives) {
+        if (!c.ExtendedDriveMaps()) {
+            const auto at =
+                StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", big).value_or(0);
+            drives = BitsOf(data + at, 16);
+            return true;
+        }
+        const std::uint64_t at = num(offsetWord);
+        if (at < 4 || at + c.DriveMapBytes() > size) {
+            why = std::string("the extended map of ") + offsetWord + " lies outside the " +
+                  std::to_string(size) + " bytes sent";
+            return false;
+        }
+        drives = BitsOf(data + at, c.DriveMapBytes());
+        return true;
+    };
+    LogicalGeometry g;
+    if (!readMap("pbBigDriveAssignmentMap", "wOffsetToExtendedDriveAssignmentMap", g.dataDrives))
+        return false;
+    if (!readMap("pbBigSpareAssignmentMap", "wOffsetToExtendedSpareAssignmentMap", g.spareDrives))
+        return false;
+    g.blockSize = static_cast<std::uint32_t>(num("wBlockSize"));
+    if (g.blockSize == 0) g.blockSize = 512;
+    const std::uint64_t cylinders = data[30] | (data[31] << 8);
+    const std::uint64_t heads = data[32];
+    const std::uint64_t sectors = data[44];
+    g.blocks = cylinders == 0xFFFF || num("qwBigBlocksInLogicalDrive") != 0
+                   ? num("qwBigBlocksInLogicalDrive")
+                   : cylinders * heads * sectors;
+    const std::uint64_t offset32 = num("dwDataOffset");
+    const std::uint64_t perDrive32 = num("dwBlocksPerDrive");
+    g.dataOffset = offset32 == 0xFFFFFFFF ? num("qwExtendedOffsetToData") : offset32;
+    g.blocksPerDrive = perDrive32 == 0xFFFFFFFF ? num("qwExtendedBlocksPerDrive") : perDrive32;
+    g.faultTolerance = static_cast<std::uint8_t>(num("wFaultToleranceMode") & 0xFF);
+    g.stripBlocks = static_cast<std::uint16_t>(num("wDistributionBlocks"));
+    if (g.dataDrives.empty()) {
+        why = "the data-drive map is empty";
+        return false;
     }
-    drives = BitsOf(data + at, c.DriveMapBytes());
+    for (const std::uint16_t d : g.dataDrives) {
+        if (!c.DriveByIndex(d)) {
+            why = "the data-drive map names drive " + std::to_string(d) +
+                  ", which the controller does not have";
+            return false;
+        }
+    }
+    for (const std::uint16_t d : g.spareDrives) {
+        if (!c.DriveByIndex(d)) {
+            why = "the spare map names drive " + std::to_string(d) +
+                  ", which the controller does not have";
+            return false;
+        }
+    }
+    if (g.blocks == 0) {
+        why = "the logical drive has no blocks";
+        return false;
+    }
+    out = std::move(g);
     return true;
-  };
-  LogicalGeometry g;
-  if (!readMap("pbBigDriveAssignmentMap", "wOffsetToExtendedDriveAssignmentMap", g.dataDrives)) return false;
-  if (!readMap("pbBigSpareAssignmentMap", "wOffsetToExtendedSpareAssignmentMap", g.spareDrives)) return false;
-  g.blockSize = static_cast<std::uint32_t>(num("wBlockSize"));
-  if (g.blockSize == 0) g.blockSize = 512;
-  const std::uint64_t cylinders = data[30] | (data[31] << 8);
-  const std::uint64_t heads = data[32];
-  const std::uint64_t sectors = data[44];
-  g.blocks = cylinders == 0xFFFF || num("qwBigBlocksInLogicalDrive") != 0 ? num("qwBigBlocksInLogicalDrive")
-                                                                         : cylinders * heads * sectors;
-  const std::uint64_t offset32 = num("dwDataOffset");
-  const std::uint64_t perDrive32 = num("dwBlocksPerDrive");
-  g.dataOffset = offset32 == 0xFFFFFFFF ? num("qwExtendedOffsetToData") : offset32;
-  g.blocksPerDrive = perDrive32 == 0xFFFFFFFF ? num("qwExtendedBlocksPerDrive") : perDrive32;
-  g.faultTolerance = static_cast<std::uint8_t>(num("wFaultToleranceMode") & 0xFF);
-  g.stripBlocks = static_cast<std::uint16_t>(num("wDistributionBlocks"));
-  if (g.dataDrives.empty()) {
-    why = "the data-drive map is empty";
-    return false;
-  }
-  for (const std::uint16_t d : g.dataDrives) {
-    if (!c.DriveByIndex(d)) {
-      why = "the data-drive map names drive " + std::to_string(d) + ", which the controller does not have";
-      return false;
-    }
-  }
-  for (const std::uint16_t d : g.spareDrives) {
-    if (!c.DriveByIndex(d)) {
-      why = "the spare map names drive " + std::to_string(d) + ", which the controller does not have";
-      return false;
-    }
-  }
-  if (g.blocks == 0) {
-    why = "the logical drive has no blocks";
-    return false;
-  }
-  out = std::move(g);
-  return true;
 }
 
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& s) {
-  Encoder e("CONTROLLER_PARAMETERS");
-  e.Num("wQueueDepth", s.queueDepth);
-  e.Num("bRebuildPriority", s.rebuildPriority);
-  e.Num("bExpandPriority", s.expandPriority);
-  e.Num("bPOSTPromptTimeout", s.postPromptTimeout);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  return std::move(e.Bytes());
+    Encoder e("CONTROLLER_PARAMETERS");
+    e.Num("wQueueDepth", s.queueDepth);
+    e.Num("bRebuildPriority", s.rebuildPriority);
+    e.Num("bExpandPriority", s.expandPriority);
+    e.Num("bPOSTPromptTimeout", s.postPromptTimeout);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    return std::move(e.Bytes());
 }
 
-// ---- encoders ---------------------------------------------------------------------------------------
+// ---- encoders
+// ---------------------------------------------------------------------------------------
 
 std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
-  const std::size_t mapBytes = c.DriveMapBytes();
-  Encoder e("IDENTIFY_CONTROLLER", c.ExtendedDriveMaps() ? 3 * mapBytes : 0);
-  const auto ldCount = c.logicalDrives.size();
-  e.Num("bConfiguredLogicalDrives", std::min<std::size_t>(ldCount, 0xFF));
-  e.Num("wExtendedLogicalUnitCount", Clamp16(ldCount));
-  e.Num("dwConfigurationSignature", c.configurationSignature);
-  e.Chars("sRAMFirmwareRev", c.firmware, ' ');
-  e.Chars("sROMFirmwareRev", c.firmware, ' ');
-  e.Chars("sROMInactiveRev", c.firmware, ' ');
-  e.Num("bHardwareRevision", 'A');
-  e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
-  e.Num("bDrivesPerBus", 0);
-  e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  e.Num("wMaximumPhysicalDrivesPerLogicalUnit", std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
-  e.Num("bEnclosureCount", std::min<std::size_t>(c.enclosures.size(), 0xFF));
-  e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
-  e.Num("wExtendedPCISlot", c.slot);
-  e.Num("wFirmwareBuildNumber", c.firmwareBuild);
-  e.Chars("sVendorID", c.vendor, ' ');
-  e.Chars("sProductID", c.model, ' ');
-  e.Num("dwFixedStructureLength", kFixedIdentifyController);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  e.Num("wPCIDeviceID", c.pci.device);
-  e.Num("wPCIVendorID", c.pci.vendor);
-  e.Num("wPCISSDeviceID", c.pci.subdevice);
-  e.Num("wPCISSVendorID", c.pci.subvendor);
-  e.Num("wMinRAID01StripSize", 16);
-  e.Num("wMinParityStripSize", 16);
-  e.Num("wMaximumRAID01StripeSize", 1024);
-  e.Num("wMaximumRAID45StripeSize", 1024);
-  e.Num("wMaximumRAID6StripeSize", 1024);
-  e.Chars("sOptionROMFirmwareRevision", c.firmware);
-  // Extended flags valid (bit 20) and expansion supported (22); a flash-backed cache (31); feature
-  // pages (dwEvenMoreControllerFlags bit 31).
-  const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
-  e.Num("dwYetMoreControllerFlags", 0x00100000u | 0x00400000u | (supercap ? 0x80000000u : 0u));
-  e.Num("dwEvenMoreControllerFlags", c.featurePages ? 0x80000000u : 0u);
-  // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has them.
-  e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
-  e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
-  e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
+    const std::size_t mapBytes = c.DriveMapBytes();
+    Encoder e("IDENTIFY_CONTROLLER", c.ExtendedDriveMaps() ? 3 * mapBytes : 0);
+    const auto ldCount = c.logicalDrives.size();
+    e.Num("bConfiguredLogicalDrives", std::min<std::size_t>(ldCount, 0xFF));
+    e.Num("wExtendedLogicalUnitCount", Clamp16(ldCount));
+    e.Num("dwConfigurationSignature", c.configurationSignature);
+    e.Chars("sRAMFirmwareRev", c.firmware, ' ');
+    e.Chars("sROMFirmwareRev", c.firmware, ' ');
+    e.Chars("sROMInactiveRev", c.firmware, ' ');
+    e.Num("bHardwareRevision", 'A');
+    e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
+    e.Num("bDrivesPerBus", 0);
+    e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
+          std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
+    e.Num("bEnclosureCount", std::min<std::size_t>(c.enclosures.size(), 0xFF));
+    e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
+    e.Num("wExtendedPCISlot", c.slot);
+    e.Num("wFirmwareBuildNumber", c.firmwareBuild);
+    e.Chars("sVendorID", c.vendor, ' ');
+    e.Chars("sProductID", c.model, ' ');
+    e.Num("dwFixedStructureLength", kFixedIdentifyController);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    e.Num("wPCIDeviceID", c.pci.device);
+    e.Num("wPCIVendorID", c.pci.vendor);
+    e.Num("wPCISSDeviceID", c.pci.subdevice);
+    e.Num("wPCISSVendorID", c.pci.subvendor);
+    e.Num("wMinRAID01StripSize", 16);
+    e.Num("wMinParityStripSize", 16);
+    e.Num("wMaximumRAID01StripeSize", 1024);
+    e.Num("wMaximumRAID45StripeSize", 1024);
+    e.Num("wMaximumRAID6StripeSize", 1024);
+    e.Chars("sOptionROMFirmwareRevision", c.firmware);
+    // Extended flags valid (bit 20) and expansion supported (22); a flash-backed cache (31);
+    // feature pages (dwEvenMoreControllerFlags bit 31).
+    const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
+    e.Num("dwYetMoreControllerFlags", 0x00100000u | 0x00400000u | (supercap ? 0x80000000u : 0u));
+    e.Num("dwEvenMoreControllerFlags", c.featurePages ? 0x80000000u : 0u);
+    // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has
+    // them.
+    e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
+    e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
+    e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
 
-  // Present, external and non-disk maps.
-  std::vector<std::uint16_t> present, external, nonDisk;
-  for (const auto& d : c.drives) {
-    present.push_back(d->index);
-    for (const Port& p : c.ports) {
-      if (p.name == d->port && p.external) external.push_back(d->index);
+    // Present, external and non-disk maps.
+    std::vector<std::uint16_t> present, external, nonDisk;
+    for (const auto& d : c.drives) {
+        present.push_back(d->index);
+        for (const Port& p : c.ports) {
+            if (p.name == d->port && p.external) external.push_back(d->index);
+        }
     }
-  }
-  for (const Enclosure& enc : c.enclosures) {
-    if (enc.sep) nonDisk.push_back(enc.sepIndex);
-  }
-  struct MapField {
-    const char* word;
-    const char* big;
-    const char* offset;
-    const std::vector<std::uint16_t>* drives;
-  };
-  const MapField maps[] = {
-      {"dwDrivePresentMap", "pbBigDrivePresentMap", "wOffsetToExtendedDrivePresentMap", &present},
-      {"dwExternalDriveMap", "pbBigExternalDriveMap", "wOffsetToExtendedExternalDriveMap", &external},
-      {"dwNonDiskMap", "pbBigNonDiskMap", "wOffsetToExtendedNonDiskMap", &nonDisk},
-  };
-  std::size_t at = kFixedIdentifyController;
-  for (const MapField& m : maps) {
-    // The 32- and 128-drive maps always carry the first drives; beyond 128 the extended map
-    // carries them all.
-    std::uint32_t word = 0;
-    std::uint8_t big[16] = {};
-    for (const std::uint16_t d : *m.drives) {
-      if (d < 32) word |= 1u << d;
-      SetBit(big, sizeof big, d);
+    for (const Enclosure& enc : c.enclosures) {
+        if (enc.sep) nonDisk.push_back(enc.sepIndex);
     }
-    e.Num(m.word, word);
-    e.Raw(m.big, big, sizeof big);
-    if (c.ExtendedDriveMaps()) {
-      e.Num(m.offset, at);
-      for (const std::uint16_t d : *m.drives) SetBit(e.Bytes().data() + at, mapBytes, d);
-      at += mapBytes;
+    struct MapField {
+        const char* word;
+        const char* big;
+        const char* offset;
+        const std::vector<std::uint16_t>* drives;
+    };
+    const MapField maps[] = {
+        {"dwDrivePresentMap", "pbBigDrivePresentMap", "wOffsetToExtendedDrivePresentMap", &present},
+        {"dwExternalDriveMap", "pbBigExternalDriveMap", "wOffsetToExtendedExternalDriveMap",
+         &external},
+        {"dwNonDiskMap", "pbBigNonDiskMap", "wOffsetToExtendedNonDiskMap", &nonDisk},
+    };
+    std::size_t at = kFixedIdentifyController;
+    for (const MapField& m : maps) {
+        // The 32- and 128-drive maps always carry the first drives; beyond 128 the extended map
+        // carries them all.
+        std::uint32_t word = 0;
+        std::uint8_t big[16] = {};
+        for (const std::uint16_t d : *m.drives) {
+            if (d < 32) word |= 1u << d;
+            SetBit(big, sizeof big, d);
+        }
+        e.Num(m.word, word);
+        e.Raw(m.big, big, sizeof big);
+        if (c.ExtendedDriveMaps()) {
+            e.Num(m.offset, at);
+            for (const std::uint16_t d : *m.drives) SetBit(e.Bytes().data() + at, mapBytes, d);
+            at += mapBytes;
+        }
     }
-  }
-  return std::move(e.Bytes());
+    return std::move(e.Bytes());
 }
 
-std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c, const LogicalDrive& ld) {
-  // The fixed part as last set, with the controller's own length and limit fields and, beyond
-  // 128 drives, the extended maps after it.
-  LogicalDriveSpec spec;
-  spec.dataDrives = ld.geometry.dataDrives;
-  spec.spareDrives = ld.geometry.spareDrives;
-  std::vector<std::uint8_t> shape = BuildLogicalDriveConfig(c, spec);
-  std::vector<std::uint8_t> out = ld.config;
-  out.resize(kFixedLogicalDriveConfig, 0);
-  if (c.ExtendedDriveMaps()) {
-    out.insert(out.end(), shape.begin() + kFixedLogicalDriveConfig, shape.end());
-  }
-  for (const char* field : {"wOffsetToExtendedDriveAssignmentMap", "wOffsetToExtendedSpareAssignmentMap",
-                            "wOffsetToExtendedPhysicalDriveOrderList", "dwTotalStructureLength",
-                            "wMaximumPhysicalDevicesSupported", "wMaximumPhysicalDrivesPerLogicalUnit",
-                            "dwFixedStructureLength"}) {
-    const auto info = StructureCatalogue::FindField("LOGICAL_DRIVE_CONFIG", field);
-    if (!info) {
-      ++g_encodingFaults;
-      continue;
+std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
+                                                        const LogicalDrive& ld) {
+    // The fixed part as last set, with the controller's own length and limit fields and, beyond
+    // 128 drives, the extended maps after it.
+    LogicalDriveSpec spec;
+    spec.dataDrives = ld.geometry.dataDrives;
+    spec.spareDrives = ld.geometry.spareDrives;
+    std::vector<std::uint8_t> shape = BuildLogicalDriveConfig(c, spec);
+    std::vector<std::uint8_t> out = ld.config;
+    out.resize(kFixedLogicalDriveConfig, 0);
+    if (c.ExtendedDriveMaps()) {
+        out.insert(out.end(), shape.begin() + kFixedLogicalDriveConfig, shape.end());
     }
-    std::copy_n(shape.begin() + static_cast<std::ptrdiff_t>(info->offset), info->size,
-                out.begin() + static_cast<std::ptrdiff_t>(info->offset));
-  }
-  return out;
+    for (const char* field :
+         {"wOffsetToExtendedDriveAssignmentMap", "wOffsetToExtendedSpareAssignmentMap",
+          "wOffsetToExtendedPhysicalDriveOrderList", "dwTotalStructureLength",
+          "wMaximumPhysicalDevicesSupported", "wMaximumPhysicalDrivesPerLogicalUnit",
+          "dwFixedStructureLength"}) {
+        const auto info = StructureCatalogue::FindField("LOGICAL_DRIVE_CONFIG", field);
+        if (!info) {
+            ++g_encodingFaults;
+            continue;
+        }
+        std::copy_n(shape.begin() + static_cast<std::ptrdiff_t>(info->offset), info->size,
+                    out.begin() + static_cast<std::ptrdiff_t>(info->offset));
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller&, const LogicalDrive& ld) {
-  Encoder e("IDENTIFY_LOGICAL_DRIVE");
-  const LogicalGeometry& g = ld.geometry;
-  e.Num("wBlockSize", g.blockSize);
-  e.Num("dwBlocksOnVolume", Clamp32(g.blocks));
-  if (ld.config.size() >= 46) e.Raw("logicalDriveParamTable", ld.config.data() + 30, 16);
-  e.Num("bFaultToleranceMode", g.faultTolerance);
-  e.Num("dwVolumeIdentifier", GetLe32(ld.config.data()));
-  e.Chars("sVolumeLabel", ld.label);
-  e.Num("qwBigBlocksInLogicalDrive", g.blocks);
-  e.Raw("bPage83Identifier", ld.volumeId.data(), ld.volumeId.size());
-  return std::move(e.Bytes());
+    Encoder e("IDENTIFY_LOGICAL_DRIVE");
+    const LogicalGeometry& g = ld.geometry;
+    e.Num("wBlockSize", g.blockSize);
+    e.Num("dwBlocksOnVolume", Clamp32(g.blocks));
+    if (ld.config.size() >= 46) e.Raw("logicalDriveParamTable", ld.config.data() + 30, 16);
+    e.Num("bFaultToleranceMode", g.faultTolerance);
+    e.Num("dwVolumeIdentifier", GetLe32(ld.config.data()));
+    e.Chars("sVolumeLabel", ld.label);
+    e.Num("qwBigBlocksInLogicalDrive", g.blocks);
+    e.Raw("bPage83Identifier", ld.volumeId.data(), ld.volumeId.size());
+    return std::move(e.Bytes());
 }
 
 std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const LogicalDrive& ld) {
-  Encoder e("LOGICAL_DRIVE_STATUS");
-  e.Num("bUnitStatus", ld.unitStatus);
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  e.Num("dwFixedStructureLength", e.Bytes().size());
-  return std::move(e.Bytes());
+    Encoder e("LOGICAL_DRIVE_STATUS");
+    e.Num("bUnitStatus", ld.unitStatus);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    e.Num("dwFixedStructureLength", e.Bytes().size());
+    return std::move(e.Bytes());
 }
 
 std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const Drive& d) {
-  Encoder e("PHYSICAL_DRIVE_STATUS");
-  const Bytes8 lun = PhysicalDeviceLun(d.index);
-  e.Num("bSCSIBus", lun[7]);
-  e.Num("bSCSIID", lun[6]);
-  e.Num("wLogicalBlockSize", d.blockSize);
-  e.Num("dwTotalBlocks", Clamp32(d.blocks));
-  e.Num("qwBIGTotalBlockCount", d.blocks);
-  e.Chars("sDriveModel", d.model, ' ');
-  e.Chars("sDriveSerialNumber", d.serial, ' ');
-  e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
-  e.Chars("sPhysicalPort", d.port.substr(0, 2));
-  e.Num("bPhysicalBox", d.box);
-  e.Num("bPhysicalBay", d.bay);
-  // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag;
-  // a spinning drive sets the rotating-media flag.
-  e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
-  e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
-  e.Num("bDeviceFlags", IsSsd(d.kind) ? 0 : 1);
-  e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
-  e.Num("bMultiLUNDeviceLUNCount", d.luns);
-  e.Num("dwMiscDriveFlags", d.smrFlags);
-  e.Raw("bWWID", d.sasAddress.data(), d.sasAddress.size());
-  e.Num("wPHYCount", 1);
-  e.Num("bCurrentTemperature", d.temperature);
-  e.Num("bTemperatureThreshold", 60);
-  e.Num("bMaximumTemperature", std::max<std::uint8_t>(d.temperature, 40));
-  e.Num("bLastFailureReason", d.failed ? 1 : 0);
-  e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
-  (void)c;
-  return std::move(e.Bytes());
+    Encoder e("PHYSICAL_DRIVE_STATUS");
+    const Bytes8 lun = PhysicalDeviceLun(d.index);
+    e.Num("bSCSIBus", lun[7]);
+    e.Num("bSCSIID", lun[6]);
+    e.Num("wLogicalBlockSize", d.blockSize);
+    e.Num("dwTotalBlocks", Clamp32(d.blocks));
+    e.Num("qwBIGTotalBlockCount", d.blocks);
+    e.Chars("sDriveModel", d.model, ' ');
+    e.Chars("sDriveSerialNumber", d.serial, ' ');
+    e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
+    e.Chars("sPhysicalPort", d.port.substr(0, 2));
+    e.Num("bPhysicalBox", d.box);
+    e.Num("bPhysicalBay", d.bay);
+    // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag;
+    // a spinning drive sets the rotating-media flag.
+    e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
+    e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
+    e.Num("bDeviceFlags", IsSsd(d.kind) ? 0 : 1);
+    e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
+    e.Num("bMultiLUNDeviceLUNCount", d.luns);
+    e.Num("dwMiscDriveFlags", d.smrFlags);
+    e.Raw("bWWID", d.sasAddress.data(), d.sasAddress.size());
+    e.Num("wPHYCount", 1);
+    e.Num("bCurrentTemperature", d.temperature);
+    e.Num("bTemperatureThreshold", 60);
+    e.Num("bMaximumTemperature", std::max<std::uint8_t>(d.temperature, 40));
+    e.Num("bLastFailureReason", d.failed ? 1 : 0);
+    e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
+    (void)c;
+    return std::move(e.Bytes());
 }
 
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
-  Encoder e("PHYSICAL_DRIVE_STATUS");
-  const Bytes8 lun = PhysicalDeviceLun(t.index);
-  e.Num("bSCSIBus", lun[7]);
-  e.Num("bSCSIID", lun[6]);
-  e.Chars("sDriveModel", t.model, ' ');
-  e.Chars("sDriveSerialNumber", t.serial, ' ');
-  e.Chars("sDriveFirmwareRevision", t.firmware, ' ');
-  e.Chars("sPhysicalPort", t.port.empty() ? std::string("??") : t.port.substr(0, 2));
-  e.Num("bPhysicalBox", t.box);
-  e.Num("bPhysicalBay", t.bay);
-  e.Raw("bWWID", t.sasAddress.data(), t.sasAddress.size());
-  e.Num("wPHYCount", 1);
-  e.Raw("bDeviceUniqueID", t.sasAddress.data(), t.sasAddress.size());
-  return std::move(e.Bytes());
+    Encoder e("PHYSICAL_DRIVE_STATUS");
+    const Bytes8 lun = PhysicalDeviceLun(t.index);
+    e.Num("bSCSIBus", lun[7]);
+    e.Num("bSCSIID", lun[6]);
+    e.Chars("sDriveModel", t.model, ' ');
+    e.Chars("sDriveSerialNumber", t.serial, ' ');
+    e.Chars("sDriveFirmwareRevision", t.firmware, ' ');
+    e.Chars("sPhysicalPort", t.port.empty() ? std::string("??") : t.port.substr(0, 2));
+    e.Num("bPhysicalBox", t.box);
+    e.Num("bPhysicalBay", t.bay);
+    e.Raw("bWWID", t.sasAddress.data(), t.sasAddress.size());
+    e.Num("wPHYCount", 1);
+    e.Raw("bDeviceUniqueID", t.sasAddress.data(), t.sasAddress.size());
+    return std::move(e.Bytes());
 }
 
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
-  Encoder e("SUBSYSTEM_PARAMETERS");
-  e.Num("bControllerSlotNumber", std::min<std::uint16_t>(c.slot, 0xFF));
-  e.Chars("sControllerSerialNumber", c.serial);
-  e.Chars("sProductID", c.model, ' ');
-  std::uint8_t internal = 0, external = 0;
-  for (const Port& p : c.ports) {
-    std::uint8_t& count = p.external ? external : internal;
-    if (count >= 8) continue;
-    StructureWriter w = e.Writer();
-    StructureWriter element = w.GetElementWriter(p.external ? "externalPortInfo" : "internalPortInfo", count);
-    if (!element.SetFieldChars("sPhysicalPort", p.name.substr(0, 2))) ++g_encodingFaults;
-    StructureWriter name = w.GetElementWriter(p.external ? "longConnectorNameExternal" : "longConnectorNameInternal",
-                                              count);
-    std::uint8_t text[8] = {};
-    std::copy_n(p.name.begin(), std::min<std::size_t>(p.name.size(), 8), text);
-    for (std::uint64_t i = 0; i < 8; ++i) {
-      if (!name.SetFieldNumber("bConnectorName", text[i], i)) ++g_encodingFaults;
+    Encoder e("SUBSYSTEM_PARAMETERS");
+    e.Num("bControllerSlotNumber", std::min<std::uint16_t>(c.slot, 0xFF));
+    e.Chars("sControllerSerialNumber", c.serial);
+    e.Chars("sProductID", c.model, ' ');
+    std::uint8_t internal = 0, external = 0;
+    for (const Port& p : c.ports) {
+        std::uint8_t& count = p.external ? external : internal;
+        if (count >= 8) continue;
+        StructureWriter w = e.Writer();
+        StructureWriter element =
+            w.GetElementWriter(p.external ? "externalPortInfo" : "internalPortInfo", count);
+        if (!element.SetFieldChars("sPhysicalPort", p.name.substr(0, 2))) ++g_encodingFaults;
+        StructureWriter name = w.GetElementWriter(
+            p.external ? "longConnectorNameExternal" : "longConnectorNameInternal", count);
+        std::uint8_t text[8] = {};
+        std::copy_n(p.name.begin(), std::min<std::size_t>(p.name.size(), 8), text);
+        for (std::uint64_t i = 0; i < 8; ++i) {
+            if (!name.SetFieldNumber("bConnectorName", text[i], i)) ++g_encodingFaults;
+        }
+        ++count;
     }
-    ++count;
-  }
-  e.Num("bInternalPortCount", internal);
-  e.Num("bExternalPortCount", external);
-  e.Num("bControllerTemperature", 45);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  return std::move(e.Bytes());
+    e.Num("bInternalPortCount", internal);
+    e.Num("bExternalPortCount", external);
+    e.Num("bControllerTemperature", 45);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    return std::move(e.Bytes());
 }
 
-// ---- BMIC commands --------------------------------------------------------------------------------
+// ---- BMIC commands
+// --------------------------------------------------------------------------------
 
 namespace {
 
 LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
-  const auto it = c.logicalDrives.find(number);
-  return it == c.logicalDrives.end() ? nullptr : &it->second;
+    const auto it = c.logicalDrives.find(number);
+    return it == c.logicalDrives.end() ? nullptr : &it->second;
 }
 
-void IdentifyController(BmicCall& call) { call.exchange.dataIn = EncodeIdentifyController(call.controller); }
+void IdentifyController(BmicCall& call) {
+    call.exchange.dataIn = EncodeIdentifyController(call.controller);
+}
 
-void SenseControllerParameters(BmicCall& call) { call.exchange.dataIn = call.controller.parameters; }
+void SenseControllerParameters(BmicCall& call) {
+    call.exchange.dataIn = call.controller.parameters;
+}
 
 void SetControllerParameters(BmicCall& call) {
-  std::vector<std::uint8_t>& p = call.controller.parameters;
-  const std::size_t n = std::min(p.size(), call.exchange.dataOut.size());
-  std::copy_n(call.exchange.dataOut.begin(), n, p.begin());
+    std::vector<std::uint8_t>& p = call.controller.parameters;
+    const std::size_t n = std::min(p.size(), call.exchange.dataOut.size());
+    std::copy_n(call.exchange.dataOut.begin(), n, p.begin());
 }
 
-void SenseSubsystemInformation(BmicCall& call) { call.exchange.dataIn = EncodeSubsystemParameters(call.controller); }
+void SenseSubsystemInformation(BmicCall& call) {
+    call.exchange.dataIn = EncodeSubsystemParameters(call.controller);
+}
 
 void IdentifyLogicalDrive(BmicCall& call) {
-  LogicalDrive* ld = FindLogical(call.controller, call.unit);
-  if (!ld) {
-    call.exchange.dataIn.assign(StructureCatalogue::StructureSize("IDENTIFY_LOGICAL_DRIVE").value_or(512), 0);
-    return;
-  }
-  call.exchange.dataIn = EncodeIdentifyLogicalDrive(call.controller, *ld);
+    LogicalDrive* ld = FindLogical(call.controller, call.unit);
+    if (!ld) {
+        call.exchange.dataIn.assign(
+            StructureCatalogue::StructureSize("IDENTIFY_LOGICAL_DRIVE").value_or(512), 0);
+        return;
+    }
+    call.exchange.dataIn = EncodeIdentifyLogicalDrive(call.controller, *ld);
 }
 
 void SenseLogicalDriveStatus(BmicCall& call) {
-  LogicalDrive* ld = FindLogical(call.controller, call.unit);
-  if (!ld) {
-    LogicalDrive none;
-    none.unitStatus = 2;  // not configured
-    call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, none);
-    return;
-  }
-  call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, *ld);
+    LogicalDrive* ld = FindLogical(call.controller, call.unit);
+    if (!ld) {
+        LogicalDrive none;
+        none.unitStatus = 2;  // not configured
+        call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, none);
+        return;
+    }
+    call.exchange.dataIn = EncodeLogicalDriveStatus(call.controller, *ld);
 }
 
 void SenseLogicalDriveConfiguration(BmicCall& call) {
-  LogicalDrive* ld = FindLogical(call.controller, call.unit);
-  if (!ld) {
-    // An unconfigured number answers an empty configuration with the controller's fields.
-    LogicalDrive none;
-    call.exchange.dataIn = EncodeLogicalDriveConfigReply(call.controller, none);
-    return;
-  }
-  call.exchange.dataIn = EncodeLogicalDriveConfigReply(call.controller, *ld);
+    LogicalDrive* ld = FindLogical(call.controller, call.unit);
+    if (!ld) {
+        // An unconfigured number answers an empty configuration with the controller's fields.
+        LogicalDrive none;
+        call.exchange.dataIn = EncodeLogicalDriveConfigReply(call.controller, none);
+        return;
+    }
+    call.exchange.dataIn = EncodeLogicalDriveConfigReply(call.controller, *ld);
 }
 
 // Set Logical Drive Configuration: creates, changes or (no assigned drives) deletes the drive.
 void SetLogicalDriveConfiguration(BmicCall& call) {
-  Controller& c = call.controller;
-  Exchange& x = call.exchange;
-  const std::uint16_t number = call.unit;
-  if (number >= c.maxLogicalDrives) return x.InvalidField();
-  const std::vector<std::uint8_t>& data = x.dataOut;
-  if (data.size() < kFixedLogicalDriveConfig) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-  const std::uint16_t assigned = GetLe16(&data[10]);
-  if (assigned == 0) {
-    c.logicalDrives.erase(number);
-    return;
-  }
-  LogicalGeometry g;
-  std::string why;
-  if (!DecodeLogicalDriveConfig(c, data.data(), data.size(), g, why)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-  // Arrays follow from shared drive sets: a new drive set must equal an existing one or touch
-  // none, and the space must fit on every drive of the set.
-  std::set<std::uint16_t> mine(g.dataDrives.begin(), g.dataDrives.end());
-  for (const auto& [n, other] : c.logicalDrives) {
-    if (n == number) continue;
-    for (const std::uint16_t s : other.geometry.spareDrives) {
-      if (mine.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    Controller& c = call.controller;
+    Exchange& x = call.exchange;
+    const std::uint16_t number = call.unit;
+    if (number >= c.maxLogicalDrives) return x.InvalidField();
+    const std::vector<std::uint8_t>& data = x.dataOut;
+    if (data.size() < kFixedLogicalDriveConfig) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const std::uint16_t assigned = GetLe16(&data[10]);
+    if (assigned == 0) {
+        c.logicalDrives.erase(number);
+        return;
     }
-    std::set<std::uint16_t> theirs(other.geometry.dataDrives.begin(), other.geometry.dataDrives.end());
-    const bool same = theirs == mine;
-    bool touches = false;
-    for (const std::uint16_t d : mine) touches = touches || theirs.count(d) != 0;
-    if (touches && !same) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-    if (same) {
-      const bool apart = g.dataOffset >= other.geometry.dataOffset + other.geometry.blocksPerDrive ||
-                         other.geometry.dataOffset >= g.dataOffset + g.blocksPerDrive;
-      if (!apart) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    LogicalGeometry g;
+    std::string why;
+    if (!DecodeLogicalDriveConfig(c, data.data(), data.size(), g, why))
+        return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    // Arrays follow from shared drive sets: a new drive set must equal an existing one or touch
+    // none, and the space must fit on every drive of the set.
+    std::set<std::uint16_t> mine(g.dataDrives.begin(), g.dataDrives.end());
+    for (const auto& [n, other] : c.logicalDrives) {
+        if (n == number) continue;
+        for (const std::uint16_t s : other.geometry.spareDrives) {
+            if (mine.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        }
+        std::set<std::uint16_t> theirs(other.geometry.dataDrives.begin(),
+                                       other.geometry.dataDrives.end());
+        const bool same = theirs == mine;
+        bool touches = false;
+        for (const std::uint16_t d : mine) touches = touches || theirs.count(d) != 0;
+        if (touches && !same) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        if (same) {
+            const bool apart =
+                g.dataOffset >= other.geometry.dataOffset + other.geometry.blocksPerDrive ||
+                other.geometry.dataOffset >= g.dataOffset + g.blocksPerDrive;
+            if (!apart) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        }
     }
-  }
-  for (const std::uint16_t d : g.dataDrives) {
-    const Drive* drive = c.DriveByIndex(d);
-    if (g.dataOffset + g.blocksPerDrive > drive->blocks) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-  }
-  LogicalDrive* existing = FindLogical(c, number);
-  const bool keepData = existing && existing->geometry.dataDrives == g.dataDrives &&
-                        existing->geometry.dataOffset == g.dataOffset && existing->geometry.blockSize == g.blockSize;
-  LogicalDrive& ld = c.logicalDrives[number];
-  if (!existing) {
-    ld.number = number;
-    ld.volumeId = Bytes16{0x60, 0x0C, 0x1A, 0x00, 0x5E, 0x00, static_cast<std::uint8_t>(c.slot),
-                          static_cast<std::uint8_t>(c.configurationSignature), 0, 0, 0, 0, 0, 0,
-                          static_cast<std::uint8_t>(number >> 8), static_cast<std::uint8_t>(number)};
-  }
-  ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
-  ld.geometry = std::move(g);
-  if (!keepData) ld.data.Clear();
-  ++c.configurationSignature;
+    for (const std::uint16_t d : g.dataDrives) {
+        const Drive* drive = c.DriveByIndex(d);
+        if (g.dataOffset + g.blocksPerDrive > drive->blocks)
+            return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    }
+    LogicalDrive* existing = FindLogical(c, number);
+    const bool keepData = existing && existing->geometry.dataDrives == g.dataDrives &&
+                          existing->geometry.dataOffset == g.dataOffset &&
+                          existing->geometry.blockSize == g.blockSize;
+    LogicalDrive& ld = c.logicalDrives[number];
+    if (!existing) {
+        ld.number = number;
+        ld.volumeId = Bytes16{0x60,
+                              0x0C,
+                              0x1A,
+                              0x00,
+                              0x5E,
+                              0x00,
+                              static_cast<std::uint8_t>(c.slot),
+                              static_cast<std::uint8_t>(c.configurationSignature),
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<std::uint8_t>(number >> 8),
+                              static_cast<std::uint8_t>(number)};
+    }
+    ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
+    ld.geometry = std::move(g);
+    if (!keepData) ld.data.Clear();
+    ++c.configurationSignature;
 }
 
 // Logical-drive block transfers (20h read, 30h write).
 void TransferLogicalDrive(BmicCall& call, bool write) {
-  Exchange& x = call.exchange;
-  LogicalDrive* ld = FindLogical(call.controller, call.unit);
-  if (!ld) return x.InvalidField();
-  const LogicalGeometry& g = ld->geometry;
-  const std::uint64_t lba = call.blockAddress;
-  const std::uint64_t count = call.transferLength;
-  if (lba > g.blocks || count > g.blocks - lba) return x.LbaOutOfRange();
-  const std::uint64_t bytes = count * g.blockSize;
-  if (write) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.dataOut.size()));
-    ld->data.Write(lba * g.blockSize, n, x.dataOut.data());
-  } else {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.room));
-    x.dataIn.resize(n);
-    ld->data.Read(lba * g.blockSize, n, x.dataIn.data());
-  }
+    Exchange& x = call.exchange;
+    LogicalDrive* ld = FindLogical(call.controller, call.unit);
+    if (!ld) return x.InvalidField();
+    const LogicalGeometry& g = ld->geometry;
+    const std::uint64_t lba = call.blockAddress;
+    const std::uint64_t count = call.transferLength;
+    if (lba > g.blocks || count > g.blocks - lba) return x.LbaOutOfRange();
+    const std::uint64_t bytes = count * g.blockSize;
+    if (write) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.dataOut.size()));
+        ld->data.Write(lba * g.blockSize, n, x.dataOut.data());
+    } else {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.room));
+        x.dataIn.resize(n);
+        ld->data.Read(lba * g.blockSize, n, x.dataIn.data());
+    }
 }
-void ReadLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, false); }
-void WriteLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, true); }
+void ReadLogicalDrive(BmicCall& call) {
+    TransferLogicalDrive(call, false);
+}
+void WriteLogicalDrive(BmicCall& call) {
+    TransferLogicalDrive(call, true);
+}
 
 // C0h writes. Unit byte 1 addresses the SSD-cache logical unit, parameter (sub-command << 16) |
 // unit: a destroy (2 forced, 3 safe) of an existing logical drive is accepted; the simulator models
@@ -611,45 +686,47 @@ void WriteLogicalDrive(BmicCall& call) { TransferLogicalDrive(call, true); }
 // CACHE_CONFIG_STATUS: the read and write sizes (shifted as the sense reports them) must fit the
 // cache, and the read share becomes the controller's split.
 void SetCacheConfiguration(BmicCall& call) {
-  Controller& c = call.controller;
-  Exchange& x = call.exchange;
-  if ((call.unit & 0xFF) == 1) {
-    const std::uint32_t sub = call.parameter >> 16;
-    const std::uint16_t unit = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
-    if ((sub != 2 && sub != 3) || !FindLogical(c, unit)) return x.InvalidField();
-    return;
-  }
-  if (call.parameter != 0 || c.cacheMib == 0) return x.InvalidField();
-  const std::vector<std::uint8_t>& d = x.dataOut;
-  const auto at = [](const char* field) {
-    return StructureCatalogue::FieldOffset("CACHE_CONFIG_STATUS", field).value_or(0);
-  };
-  const std::size_t readAt = at("wReadCacheSize");
-  const std::size_t writeAt = at("wWriteCacheSize");
-  const std::size_t totalAt = at("wTotalMemorySize");
-  if (d.size() < std::max({readAt, writeAt, totalAt}) + 2) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-  const std::uint32_t read = GetLe16(&d[readAt]);
-  const std::uint32_t write = GetLe16(&d[writeAt]);
-  const std::uint32_t total = GetLe16(&d[totalAt]);
-  if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-  c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
-  // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
-  const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
-  unsigned shift = 0;
-  while ((totalKib >> shift) > 0xFFFF) ++shift;
-  c.cacheReadKib = std::uint64_t{read} << shift;
+    Controller& c = call.controller;
+    Exchange& x = call.exchange;
+    if ((call.unit & 0xFF) == 1) {
+        const std::uint32_t sub = call.parameter >> 16;
+        const std::uint16_t unit = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
+        if ((sub != 2 && sub != 3) || !FindLogical(c, unit)) return x.InvalidField();
+        return;
+    }
+    if (call.parameter != 0 || c.cacheMib == 0) return x.InvalidField();
+    const std::vector<std::uint8_t>& d = x.dataOut;
+    const auto at = [](const char* field) {
+        return StructureCatalogue::FieldOffset("CACHE_CONFIG_STATUS", field).value_or(0);
+    };
+    const std::size_t readAt = at("wReadCacheSize");
+    const std::size_t writeAt = at("wWriteCacheSize");
+    const std::size_t totalAt = at("wTotalMemorySize");
+    if (d.size() < std::max({readAt, writeAt, totalAt}) + 2)
+        return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const std::uint32_t read = GetLe16(&d[readAt]);
+    const std::uint32_t write = GetLe16(&d[writeAt]);
+    const std::uint32_t total = GetLe16(&d[totalAt]);
+    if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
+    // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
+    const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
+    unsigned shift = 0;
+    while ((totalKib >> shift) > 0xFFFF) ++shift;
+    c.cacheReadKib = std::uint64_t{read} << shift;
 }
 
 void IdentifyPhysicalDrive(BmicCall& call) {
-  if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
-    call.exchange.dataIn = EncodeIdentifyTape(*tape);
-    return;
-  }
-  const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
-  // Bits 16-23 select the LUN (actuator) of a multi-actuator drive; each answers the drive's data.
-  const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
-  if (!d || lun >= d->luns) return call.exchange.InvalidField();
-  call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);
+    if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
+        call.exchange.dataIn = EncodeIdentifyTape(*tape);
+        return;
+    }
+    const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
+    // Bits 16-23 select the LUN (actuator) of a multi-actuator drive; each answers the drive's
+    // data.
+    const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
+    if (!d || lun >= d->luns) return call.exchange.InvalidField();
+    call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);
 }
 
 const std::vector<BmicRow> kBmicTable = {
@@ -659,7 +736,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x15, false, std::nullopt, "identify physical drive", &IdentifyPhysicalDrive},
     {0x20, false, std::nullopt, "read logical drive", &ReadLogicalDrive},
     {0x30, true, std::nullopt, "write logical drive", &WriteLogicalDrive},
-    {0x50, false, std::nullopt, "sense logical drive configuration", &SenseLogicalDriveConfiguration},
+    {0x50, false, std::nullopt, "sense logical drive configuration",
+     &SenseLogicalDriveConfiguration},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
     {0x64, false, std::nullopt, "sense controller parameters", &SenseControllerParameters},
@@ -668,7 +746,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x17, false, std::nullopt, "sense maintenance", &SenseMaintenance},
     {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
-    {0x55, false, std::nullopt, "sense original logical drive configuration", &SenseOriginalLogicalDrive},
+    {0x55, false, std::nullopt, "sense original logical drive configuration",
+     &SenseOriginalLogicalDrive},
     {0x59, false, std::nullopt, "sense expansion ability", &SenseExpansionAbility},
     {0x5C, false, std::nullopt, "sense backplane information", &SenseBackplaneInfo},
     {0x5D, false, std::nullopt, "mirror drive pair information", &SenseMirrorDrivePairs},
@@ -704,119 +783,133 @@ const std::vector<BmicRow> kBmicTable = {
 // LUN reports: C3h physical devices, C2h (C4h on SIS) logical devices. Byte 1 = 02h (physical) or
 // 01h (logical) asks for the 24-byte extended entries; anything else for 8-byte LUNs.
 void ReportLuns(Controller& c, Exchange& x, bool physical) {
-  if (x.cdb.size() < 10) return x.InvalidField();
-  const bool extended = physical ? x.Cdb(1) == 0x02 : x.Cdb(1) == 0x01;
-  const std::size_t entry = extended ? 24 : 8;
-  std::vector<std::uint8_t> d(8, 0);
-  auto add = [&](const Bytes8& lun, const std::uint8_t* id, std::size_t idBytes, std::uint8_t type,
-                 std::uint8_t flags = 0) {
-    const std::size_t at = d.size();
-    d.resize(at + entry, 0);
-    std::copy(lun.begin(), lun.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
-    if (extended) {
-      std::copy_n(id, idBytes, d.begin() + static_cast<std::ptrdiff_t>(at + 8));
-      if (physical) {
-        d[at + 16] = type;
-        d[at + 17] = flags;
-      }
+    if (x.cdb.size() < 10) return x.InvalidField();
+    const bool extended = physical ? x.Cdb(1) == 0x02 : x.Cdb(1) == 0x01;
+    const std::size_t entry = extended ? 24 : 8;
+    std::vector<std::uint8_t> d(8, 0);
+    auto add = [&](const Bytes8& lun, const std::uint8_t* id, std::size_t idBytes,
+                   std::uint8_t type, std::uint8_t flags = 0) {
+        const std::size_t at = d.size();
+        d.resize(at + entry, 0);
+        std::copy(lun.begin(), lun.end(), d.begin() + static_cast<std::ptrdiff_t>(at));
+        if (extended) {
+            std::copy_n(id, idBytes, d.begin() + static_cast<std::ptrdiff_t>(at + 8));
+            if (physical) {
+                d[at + 16] = type;
+                d[at + 17] = flags;
+            }
+        }
+    };
+    if (physical) {
+        for (const auto& drive : c.drives) {
+            const std::uint8_t type = IsSata(drive->kind)                 ? 2
+                                      : drive->kind == DriveKind::NvmeSsd ? 9
+                                                                          : 1;
+            add(PhysicalDeviceLun(drive->index), drive->sasAddress.data(), 8, type);
+        }
+        for (const Enclosure& e : c.enclosures) {
+            if (e.sep) add(PhysicalDeviceLun(e.sepIndex), e.sasAddress.data(), 8, 6);
+        }
+        static const std::uint8_t kNoId[8] = {};
+        for (const ReportedDevice& r : c.devices) {
+            Bytes8 lun = PhysicalDeviceLun(r.index);
+            std::uint8_t type = r.deviceType;
+            std::uint8_t flags = 0;
+            switch (r.kind) {
+                case ReportedDevice::Kind::Tape:
+                    type = 1;
+                    flags = 0x01;
+                    break;
+                case ReportedDevice::Kind::Expander:
+                    type = 5;
+                    break;
+                case ReportedDevice::Kind::ExternalController:
+                    type = 7;
+                    lun = Bytes8{r.number, 0, 0, 0, 0, 0, 0, 0};
+                    break;
+                case ReportedDevice::Kind::Other:
+                    break;
+            }
+            if (r.masked) lun[3] |= 0x01;
+            const bool named = std::any_of(r.sasAddress.begin(), r.sasAddress.end(),
+                                           [](std::uint8_t b) { return b != 0; });
+            add(lun, named ? r.sasAddress.data() : kNoId, 8, type, flags);
+        }
+    } else {
+        for (const auto& [n, ld] : c.logicalDrives) {
+            Bytes8 lun = LogicalDriveLun(n);
+            if (ld.external) lun[4] = 1;
+            add(lun, ld.volumeId.data(), 16, 0);
+        }
     }
-  };
-  if (physical) {
-    for (const auto& drive : c.drives) {
-      const std::uint8_t type = IsSata(drive->kind) ? 2 : drive->kind == DriveKind::NvmeSsd ? 9 : 1;
-      add(PhysicalDeviceLun(drive->index), drive->sasAddress.data(), 8, type);
-    }
-    for (const Enclosure& e : c.enclosures) {
-      if (e.sep) add(PhysicalDeviceLun(e.sepIndex), e.sasAddress.data(), 8, 6);
-    }
-    static const std::uint8_t kNoId[8] = {};
-    for (const ReportedDevice& r : c.devices) {
-      Bytes8 lun = PhysicalDeviceLun(r.index);
-      std::uint8_t type = r.deviceType;
-      std::uint8_t flags = 0;
-      switch (r.kind) {
-        case ReportedDevice::Kind::Tape: type = 1; flags = 0x01; break;
-        case ReportedDevice::Kind::Expander: type = 5; break;
-        case ReportedDevice::Kind::ExternalController:
-          type = 7;
-          lun = Bytes8{r.number, 0, 0, 0, 0, 0, 0, 0};
-          break;
-        case ReportedDevice::Kind::Other: break;
-      }
-      if (r.masked) lun[3] |= 0x01;
-      const bool named = std::any_of(r.sasAddress.begin(), r.sasAddress.end(), [](std::uint8_t b) { return b != 0; });
-      add(lun, named ? r.sasAddress.data() : kNoId, 8, type, flags);
-    }
-  } else {
-    for (const auto& [n, ld] : c.logicalDrives) {
-      Bytes8 lun = LogicalDriveLun(n);
-      if (ld.external) lun[4] = 1;
-      add(lun, ld.volumeId.data(), 16, 0);
-    }
-  }
-  PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 8));
-  const std::uint32_t allocation = GetBe32(&x.cdb[6]);
-  if (d.size() > allocation) d.resize(allocation);
-  x.dataIn = std::move(d);
+    PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 8));
+    const std::uint32_t allocation = GetBe32(&x.cdb[6]);
+    if (d.size() > allocation) d.resize(allocation);
+    x.dataIn = std::move(d);
 }
 
 }  // namespace
 
-const std::vector<BmicRow>& BmicTable() { return kBmicTable; }
+const std::vector<BmicRow>& BmicTable() {
+    return kBmicTable;
+}
 
 const BmicRow* FindBmicRow(std::uint8_t opcode, bool write, std::uint32_t parameter) {
-  for (const BmicRow& row : kBmicTable) {
-    if (row.opcode == opcode && row.write == write && (!row.parameter || *row.parameter == parameter)) return &row;
-  }
-  return nullptr;
+    for (const BmicRow& row : kBmicTable) {
+        if (row.opcode == opcode && row.write == write &&
+            (!row.parameter || *row.parameter == parameter))
+            return &row;
+    }
+    return nullptr;
 }
 
 BmicCall DecodeBmic(Controller& controller, Exchange& x) {
-  BmicCall call{controller, x};
-  call.write = x.Cdb(0) == 0x27;
-  call.opcode = x.Cdb(6);
-  call.parameter = (std::uint32_t{x.Cdb(2)} << 24) | (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) |
-                   x.Cdb(5);
-  call.unit = static_cast<std::uint16_t>(x.Cdb(1) | (x.Cdb(9) << 8));
-  call.transferLength = static_cast<std::uint32_t>((x.Cdb(7) << 8) | x.Cdb(8));
-  call.blockAddress = call.parameter;
-  if (x.cdb.size() >= 16) {
-    call.transferLength |= static_cast<std::uint32_t>((x.Cdb(14) << 24) | (x.Cdb(15) << 16));
-    call.blockAddress |= std::uint64_t{GetBe32(&x.cdb[10])} << 32;
-  }
-  return call;
+    BmicCall call{controller, x};
+    call.write = x.Cdb(0) == 0x27;
+    call.opcode = x.Cdb(6);
+    call.parameter = (std::uint32_t{x.Cdb(2)} << 24) | (std::uint32_t{x.Cdb(3)} << 16) |
+                     (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
+    call.unit = static_cast<std::uint16_t>(x.Cdb(1) | (x.Cdb(9) << 8));
+    call.transferLength = static_cast<std::uint32_t>((x.Cdb(7) << 8) | x.Cdb(8));
+    call.blockAddress = call.parameter;
+    if (x.cdb.size() >= 16) {
+        call.transferLength |= static_cast<std::uint32_t>((x.Cdb(14) << 24) | (x.Cdb(15) << 16));
+        call.blockAddress |= std::uint64_t{GetBe32(&x.cdb[10])} << 32;
+    }
+    return call;
 }
 
 void ExecuteControllerLun(Controller& c, Exchange& x) {
-  x.answered = true;
-  if (x.cdb.empty()) return x.InvalidOpcode();
-  switch (x.cdb[0]) {
-    case 0x26:
-    case 0x27: {
-      if (x.cdb.size() < 10) return x.InvalidField();
-      BmicCall call = DecodeBmic(c, x);
-      const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
-      if (!row) return x.InvalidOpcode();
-      row->handler(call);
-      return;
+    x.answered = true;
+    if (x.cdb.empty()) return x.InvalidOpcode();
+    switch (x.cdb[0]) {
+        case 0x26:
+        case 0x27: {
+            if (x.cdb.size() < 10) return x.InvalidField();
+            BmicCall call = DecodeBmic(c, x);
+            const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
+            if (!row) return x.InvalidOpcode();
+            row->handler(call);
+            return;
+        }
+        case 0xC3:
+            return ReportLuns(c, x, true);
+        case 0xC2:
+        case 0xC4:
+            if ((x.cdb[0] == 0xC4) != (c.protocol == ControllerProtocol::Sis))
+                return x.InvalidOpcode();
+            return ReportLuns(c, x, false);
+        default: {
+            DiskProfile p;
+            p.peripheralType = 0x0C;
+            p.vendor = c.vendor;
+            p.product = c.model;
+            p.revision = c.firmware;
+            p.serial = c.serial;
+            ExecuteDisk(p, nullptr, x);
+            return;
+        }
     }
-    case 0xC3:
-      return ReportLuns(c, x, true);
-    case 0xC2:
-    case 0xC4:
-      if ((x.cdb[0] == 0xC4) != (c.protocol == ControllerProtocol::Sis)) return x.InvalidOpcode();
-      return ReportLuns(c, x, false);
-    default: {
-      DiskProfile p;
-      p.peripheralType = 0x0C;
-      p.vendor = c.vendor;
-      p.product = c.model;
-      p.revision = c.firmware;
-      p.serial = c.serial;
-      ExecuteDisk(p, nullptr, x);
-      return;
-    }
-  }
 }
 
 }  // namespace sim

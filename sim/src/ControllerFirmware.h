@@ -24,29 +24,30 @@ namespace sim {
 
 // A decoded BMIC CDB (26h read / 27h write) with the controller it was sent to.
 struct BmicCall {
-  Controller& controller;
-  Exchange& exchange;
-  std::uint8_t opcode = 0;
-  bool write = false;                 // CDB byte 0 is 27h
-  std::uint32_t parameter = 0;        // CDB bytes 2-5
-  std::uint16_t unit = 0;             // CDB byte 1 (low) and byte 9 (high)
-  std::uint32_t transferLength = 0;   // CDB bytes 7-8 (and 14-15 of a 16-byte CDB)
-  std::uint64_t blockAddress = 0;     // logical-drive transfers: bytes 2-5 and 10-13
+    Controller& controller;
+    Exchange& exchange;
+    std::uint8_t opcode = 0;
+    bool write = false;                // CDB byte 0 is 27h
+    std::uint32_t parameter = 0;       // CDB bytes 2-5
+    std::uint16_t unit = 0;            // CDB byte 1 (low) and byte 9 (high)
+    std::uint32_t transferLength = 0;  // CDB bytes 7-8 (and 14-15 of a 16-byte CDB)
+    std::uint64_t blockAddress = 0;    // logical-drive transfers: bytes 2-5 and 10-13
 
-  // Drive index of a physical-drive command: parameter bits 24-31 low, CDB byte 9 high.
-  std::uint16_t DriveIndex() const {
-    return static_cast<std::uint16_t>((parameter >> 24) | (static_cast<std::uint16_t>(unit >> 8) << 8));
-  }
+    // Drive index of a physical-drive command: parameter bits 24-31 low, CDB byte 9 high.
+    std::uint16_t DriveIndex() const {
+        return static_cast<std::uint16_t>((parameter >> 24) |
+                                          (static_cast<std::uint16_t>(unit >> 8) << 8));
+    }
 };
 
 using BmicHandler = void (*)(BmicCall&);
 
 struct BmicRow {
-  std::uint8_t opcode;
-  bool write;                          // matches CDB 27h (true) or 26h (false)
-  std::optional<std::uint32_t> parameter;  // set: only this parameter value
-  const char* name;
-  BmicHandler handler;
+    std::uint8_t opcode;
+    bool write;                              // matches CDB 27h (true) or 26h (false)
+    std::optional<std::uint32_t> parameter;  // set: only this parameter value
+    const char* name;
+    BmicHandler handler;
 };
 
 // The row that answers a BMIC command; null when the firmware does not know it.
@@ -66,55 +67,60 @@ void ExecuteControllerLun(Controller& controller, Exchange& exchange);
 // The RAID level table: fault-tolerance mode, distribution mode and drive counts by level text
 // ("0", "1", "10", "5", "50", "6", "60", "1tvl", "10tvl", "4").
 struct RaidLayout {
-  std::uint8_t faultTolerance = 0;
-  std::uint8_t distribution = 0;
-  std::uint16_t consumed = 0;          // wDrivesConsumedForFaultTolerance
-  std::uint16_t dataDrives = 0;
+    std::uint8_t faultTolerance = 0;
+    std::uint8_t distribution = 0;
+    std::uint16_t consumed = 0;  // wDrivesConsumedForFaultTolerance
+    std::uint16_t dataDrives = 0;
 };
 // The layout of `level` over n drives in g parity groups; empty text in `why` when valid.
-std::optional<RaidLayout> PlanRaid(const std::string& level, std::uint16_t drives, std::uint16_t groups,
-                                   std::string& why);
+std::optional<RaidLayout> PlanRaid(const std::string& level, std::uint16_t drives,
+                                   std::uint16_t groups, std::string& why);
 
 // What the configuration asks for one logical drive.
 struct LogicalDriveSpec {
-  std::uint16_t number = 0;
-  RaidLayout layout;
-  std::uint16_t groups = 0;
-  std::vector<std::uint16_t> dataDrives;
-  std::vector<std::uint16_t> spareDrives;
-  std::uint64_t blocks = 0;
-  std::uint32_t blockSize = 512;
-  std::uint16_t stripBlocks = 0;
-  std::uint64_t dataOffset = 0;
-  std::uint64_t blocksPerDrive = 0;
-  std::uint32_t signature = 0;
+    std::uint16_t number = 0;
+    RaidLayout layout;
+    std::uint16_t groups = 0;
+    std::vector<std::uint16_t> dataDrives;
+    std::vector<std::uint16_t> spareDrives;
+    std::uint64_t blocks = 0;
+    std::uint32_t blockSize = 512;
+    std::uint16_t stripBlocks = 0;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t blocksPerDrive = 0;
+    std::uint32_t signature = 0;
 };
 
 // Builds a LOGICAL_DRIVE_CONFIG image (1024 bytes, plus the extended maps for more than 128
 // drives) for the controller.
-std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& controller, const LogicalDriveSpec& spec);
+std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& controller,
+                                                  const LogicalDriveSpec& spec);
 
 // Decodes a LOGICAL_DRIVE_CONFIG image; false with a reason when it is unusable (too short,
 // a drive map naming drives the controller does not have, a zero size).
-bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data, std::size_t size,
-                              LogicalGeometry& out, std::string& why);
+bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data,
+                              std::size_t size, LogicalGeometry& out, std::string& why);
 
 // Initial CONTROLLER_PARAMETERS image.
 struct ControllerParameterSpec {
-  std::uint8_t rebuildPriority = 0;
-  std::uint8_t expandPriority = 0;
-  std::uint16_t queueDepth = 0;
-  std::uint8_t postPromptTimeout = 0;
-  std::uint8_t surfaceScanDelay = 3;
+    std::uint8_t rebuildPriority = 0;
+    std::uint8_t expandPriority = 0;
+    std::uint16_t queueDepth = 0;
+    std::uint8_t postPromptTimeout = 0;
+    std::uint8_t surfaceScanDelay = 3;
 };
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& spec);
 
 // Structure encoders (whole structures; callers truncate).
 std::vector<std::uint8_t> EncodeIdentifyController(const Controller& controller);
-std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& controller, const LogicalDrive& ld);
-std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller& controller, const LogicalDrive& ld);
-std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& controller, const LogicalDrive& ld);
-std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controller, const Drive& drive);
+std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& controller,
+                                                        const LogicalDrive& ld);
+std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller& controller,
+                                                     const LogicalDrive& ld);
+std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& controller,
+                                                   const LogicalDrive& ld);
+std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controller,
+                                                      const Drive& drive);
 // The same structure for a tape drive: its location (port "??" when unknown), identity and WWID.
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& tape);
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller);

@@ -12,283 +12,330 @@ namespace sim {
 namespace {
 
 void SetBit(std::uint8_t* map, std::size_t bytes, std::uint16_t index) {
-  if (index / 8u < bytes) map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
+    if (index / 8u < bytes)
+        map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
 }
 
-// Appends a zeroed area of `bytes` after the structure and points `offsetField` at it; answers its offset.
+// Appends a zeroed area of `bytes` after the structure and points `offsetField` at it; answers its
+// offset.
 std::size_t AppendArea(Encoder& e, const char* offsetField, std::size_t bytes) {
-  const std::size_t at = e.Bytes().size();
-  e.Bytes().resize(at + bytes, 0);
-  e.Num(offsetField, at);
-  return at;
+    const std::size_t at = e.Bytes().size();
+    e.Bytes().resize(at + bytes, 0);
+    e.Num(offsetField, at);
+    return at;
 }
 
 // Writes the lengths every self-describing structure carries.
 void SetLengths(Encoder& e, std::size_t fixed) {
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  e.Num("dwFixedStructureLength", fixed);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    e.Num("dwFixedStructureLength", fixed);
 }
 
 // A cache without a stated backup is battery-backed.
-bool HasBackup(const Controller& c) { return c.cacheMib != 0 && c.cacheBackup != "none"; }
-bool Supercap(const Controller& c) { return c.cacheMib != 0 && c.cacheBackup == "supercap"; }
+bool HasBackup(const Controller& c) {
+    return c.cacheMib != 0 && c.cacheBackup != "none";
+}
+bool Supercap(const Controller& c) {
+    return c.cacheMib != 0 && c.cacheBackup == "supercap";
+}
 
 LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
-  const auto it = c.logicalDrives.find(number);
-  return it == c.logicalDrives.end() ? nullptr : &it->second;
+    const auto it = c.logicalDrives.find(number);
+    return it == c.logicalDrives.end() ? nullptr : &it->second;
 }
 
 // A drive map of the drives a predicate selects: the 32-drive word, the 16-byte map and, beyond
 // 128 drives, an extended map appended after the structure.
 template <typename Pick>
-void WriteDriveMapOf(Encoder& e, const Controller& c, const char* word, const char* big, const char* offset,
-                     Pick pick) {
-  std::uint32_t w = 0;
-  std::uint8_t map[16] = {};
-  std::vector<std::uint16_t> picked;
-  for (const auto& d : c.drives) {
-    if (!pick(*d)) continue;
-    picked.push_back(d->index);
-    if (d->index < 32) w |= 1u << d->index;
-    SetBit(map, sizeof map, d->index);
-  }
-  if (word) e.Num(word, w);
-  e.Raw(big, map, sizeof map);
-  if (c.ExtendedDriveMaps()) {
-    const std::size_t at = AppendArea(e, offset, c.DriveMapBytes());
-    for (const std::uint16_t d : picked) SetBit(e.Bytes().data() + at, c.DriveMapBytes(), d);
-  }
+void WriteDriveMapOf(Encoder& e, const Controller& c, const char* word, const char* big,
+                     const char* offset, Pick pick) {
+    std::uint32_t w = 0;
+    std::uint8_t map[16] = {};
+    std::vector<std::uint16_t> picked;
+    for (const auto& d : c.drives) {
+        if (!pick(*d)) continue;
+        picked.push_back(d->index);
+        if (d->index < 32) w |= 1u << d->index;
+        SetBit(map, sizeof map, d->index);
+    }
+    if (word) e.Num(word, w);
+    e.Raw(big, map, sizeof map);
+    if (c.ExtendedDriveMaps()) {
+        const std::size_t at = AppendArea(e, offset, c.DriveMapBytes());
+        for (const std::uint16_t d : picked) SetBit(e.Bytes().data() + at, c.DriveMapBytes(), d);
+    }
 }
 
-// ---- cache -------------------------------------------------------------------------------------------
+// ---- cache
+// -------------------------------------------------------------------------------------------
 
 // CACHE_CONFIG_STATUS from the configured cache: size, backup kind and state, read share.
 std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
-  Encoder e("CACHE_CONFIG_STATUS");
-  const bool present = c.cacheMib != 0;
-  const bool backup = HasBackup(c);
-  const std::string& state = c.cacheState;
-  std::uint32_t status = 0;
-  std::uint16_t disableCode = 0;
-  if (present) {
-    status |= 0x1;  // configured
-    if (state == "charging") {
-      status |= 0x2;
-      disableCode = Supercap(c) ? 12 : 1;  // capacitor charge low / low batteries
-    } else if (state == "failed") {
-      status |= 0x2;
-      disableCode = 23;  // not enough batteries
-    } else if (state == "disabled") {
-      status |= 0x2;
-      disableCode = 2;  // disabled by command
+    Encoder e("CACHE_CONFIG_STATUS");
+    const bool present = c.cacheMib != 0;
+    const bool backup = HasBackup(c);
+    const std::string& state = c.cacheState;
+    std::uint32_t status = 0;
+    std::uint16_t disableCode = 0;
+    if (present) {
+        status |= 0x1;  // configured
+        if (state == "charging") {
+            status |= 0x2;
+            disableCode = Supercap(c) ? 12 : 1;  // capacitor charge low / low batteries
+        } else if (state == "failed") {
+            status |= 0x2;
+            disableCode = 23;  // not enough batteries
+        } else if (state == "disabled") {
+            status |= 0x2;
+            disableCode = 2;  // disabled by command
+        }
+        if (Supercap(c)) status |= 0x10000;  // flash-backed module installed
     }
-    if (Supercap(c)) status |= 0x10000;  // flash-backed module installed
-  }
-  // Memory sizes in KiB, shifted until they fit 16 bits.
-  const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
-  std::uint8_t shift = 0;
-  while ((totalKib >> shift) > 0xFFFF) ++shift;
-  const std::uint64_t readKib = c.cacheReadKib ? std::min(*c.cacheReadKib, totalKib) : totalKib * c.cacheReadPercent / 100;
-  const std::uint64_t writeKib = totalKib - readKib;
-  e.Num("bMemorySizeShiftFactor", shift);
-  e.Num("wTotalMemorySize", totalKib >> shift);
-  e.Num("wTotalAvailableMemorySize", totalKib >> shift);
-  e.Num("wReadCacheSize", readKib >> shift);
-  e.Num("wWriteCacheSize", (status & 0x6) ? 0 : writeKib >> shift);
-  e.Num("wNonBatteryBackedMemorySize", backup ? 0 : totalKib >> shift);
-  e.Num("bPercentReadCache", present ? c.cacheReadPercent : 0);
-  e.Num("bPercentWriteCache", present ? 100 - c.cacheReadPercent : 0);
-  e.Num("bDefaultPercentReadCache", c.cacheDefaultReadPercent);
-  e.Num("bDefaultPercentWriteCache", c.cacheDefaultWritePercent);
-  e.Num("dwStatus", status);
-  e.Num("wCacheDisableCode", disableCode);
-  e.Num("bBoardPresent", present ? 1 : 0);
-  e.Num("bMemoryState", present ? 1 : 0);
-  if (backup) {
-    const bool failed = state == "failed";
-    const bool charged = state != "charging" && !failed;
-    e.Num("wBatteryCount", 1);
-    e.Num("wInstalledBatteries", 1);
-    e.Num("wBatteryStatus", charged ? 1 : 0);
-    e.Num("wFailedBatteries", failed ? 1 : 0);
-    // Uninitialised 0, disconnected 1, charging 2, charged 3, failure 7.
-    e.Num("bBackupPowerStatus", failed ? 7 : charged ? 3 : 2);
-  } else {
-    e.Num("bBackupPowerStatus", present ? 1 : 0);
-  }
-  e.Num("bCacheSupportFlags", 0x24);  // can wait for cache room; the cache module can be recovered
-  e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-  // The cache-disabled maps: one bit per logical drive, beyond 32 drives an extended map.
-  if (c.maxLogicalDrives > 32) {
-    const std::size_t bytes = (c.maxLogicalDrives + 7u) / 8u;
-    AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
-    AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
-    AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
-    AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);
-  }
-  SetLengths(e, 512);
-  return std::move(e.Bytes());
+    // Memory sizes in KiB, shifted until they fit 16 bits.
+    const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
+    std::uint8_t shift = 0;
+    while ((totalKib >> shift) > 0xFFFF) ++shift;
+    const std::uint64_t readKib =
+        c.cacheReadKib ? std::min(*c.cacheReadKib, totalKib) : totalKib * c.cacheReadPercent / 100;
+    const std::uint64_t writeKib = totalKib - readKib;
+    e.Num("bMemorySizeShiftFactor", shift);
+    e.Num("wTotalMemorySize", totalKib >> shift);
+    e.Num("wTotalAvailableMemorySize", totalKib >> shift);
+    e.Num("wReadCacheSize", readKib >> shift);
+    e.Num("wWriteCacheSize", (status & 0x6) ? 0 : writeKib >> shift);
+    e.Num("wNonBatteryBackedMemorySize", backup ? 0 : totalKib >> shift);
+    e.Num("bPercentReadCache", present ? c.cacheReadPercent : 0);
+    e.Num("bPercentWriteCache", present ? 100 - c.cacheReadPercent : 0);
+    e.Num("bDefaultPercentReadCache", c.cacheDefaultReadPercent);
+    e.Num("bDefaultPercentWriteCache", c.cacheDefaultWritePercent);
+    e.Num("dwStatus", status);
+    e.Num("wCacheDisableCode", disableCode);
+    e.Num("bBoardPresent", present ? 1 : 0);
+    e.Num("bMemoryState", present ? 1 : 0);
+    if (backup) {
+        const bool failed = state == "failed";
+        const bool charged = state != "charging" && !failed;
+        e.Num("wBatteryCount", 1);
+        e.Num("wInstalledBatteries", 1);
+        e.Num("wBatteryStatus", charged ? 1 : 0);
+        e.Num("wFailedBatteries", failed ? 1 : 0);
+        // Uninitialised 0, disconnected 1, charging 2, charged 3, failure 7.
+        e.Num("bBackupPowerStatus", failed ? 7 : charged ? 3 : 2);
+    } else {
+        e.Num("bBackupPowerStatus", present ? 1 : 0);
+    }
+    e.Num("bCacheSupportFlags",
+          0x24);  // can wait for cache room; the cache module can be recovered
+    e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
+    // The cache-disabled maps: one bit per logical drive, beyond 32 drives an extended map.
+    if (c.maxLogicalDrives > 32) {
+        const std::size_t bytes = (c.maxLogicalDrives + 7u) / 8u;
+        AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
+        AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
+        AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
+        AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);
+    }
+    SetLengths(e, 512);
+    return std::move(e.Bytes());
 }
 
 // The SSD caching logical unit reads (C1h with unit byte 1): sense 0, statistics 1, RAM info 3.
 void SenseSsdCache(BmicCall& call) {
-  const Controller& c = call.controller;
-  const std::uint32_t sub = call.parameter >> 16;
-  if (sub == 3) {
-    Encoder e("LU_CACHE_RAM_INFO");
-    e.Num("wValidDataLength", 39);
-    e.Num("bVersion", 1);
-    e.Num("dwMemoryUsedForLUCacheBytes", 0);
-    e.Num("dwMemoryAvailableForLUCacheBytes", std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024 * 1024 / 8, 0xFFFFFFFF));
-    e.Num("bAlgo0Type", 1);
-    e.Num("bAlgo0BytesPerCacheLine", 16);
-    e.Num("wAlgo0FixedHeaderSizeBytes", 64);
-    e.Num("bAlgo0DataVolumesPerCacheVolume", 1);
-    call.exchange.dataIn = std::move(e.Bytes());
-    return;
-  }
-  // Sense (0) and statistics (1) name a caching logical unit; the simulator configures none.
-  call.exchange.InvalidField();
+    const Controller& c = call.controller;
+    const std::uint32_t sub = call.parameter >> 16;
+    if (sub == 3) {
+        Encoder e("LU_CACHE_RAM_INFO");
+        e.Num("wValidDataLength", 39);
+        e.Num("bVersion", 1);
+        e.Num("dwMemoryUsedForLUCacheBytes", 0);
+        e.Num("dwMemoryAvailableForLUCacheBytes",
+              std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024 * 1024 / 8, 0xFFFFFFFF));
+        e.Num("bAlgo0Type", 1);
+        e.Num("bAlgo0BytesPerCacheLine", 16);
+        e.Num("wAlgo0FixedHeaderSizeBytes", 64);
+        e.Num("bAlgo0DataVolumesPerCacheVolume", 1);
+        call.exchange.dataIn = std::move(e.Bytes());
+        return;
+    }
+    // Sense (0) and statistics (1) name a caching logical unit; the simulator configures none.
+    call.exchange.InvalidField();
 }
 
-// ---- feature pages ---------------------------------------------------------------------------------
+// ---- feature pages
+// ---------------------------------------------------------------------------------
 
 struct PageValue {
-  const char* field;
-  std::uint64_t value;
+    const char* field;
+    std::uint64_t value;
 };
 
-std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t wantPage, std::uint8_t wantSub) {
-  struct Page {
-    std::uint8_t page, sub;
-    const char* structure;
-    std::vector<PageValue> values;
-  };
-  const std::uint8_t backupFlags = HasBackup(c) ? 0x10 : 0x00;  // backup-power status supported
-  std::uint8_t allowed[16] = {};
-  const std::vector<Page> pages = {
-      {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", backupFlags}}},
-      {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
-      // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has them.
-      {0x02, 0x01, "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
-       {{"dwRAIDLevelSupportBitmap", 0x0000007F}, {"bFlags", 0x21}, {"bFlags2", c.ExtendedDriveMaps() ? 0x08u : 0x00u}}},
-      {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
-      {0x04, 0x01, "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1", {{"bFlags1", 0x01}}},  // expansion
-      {0x04, 0x02, "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",
-       {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
-      {0x05, 0x01, "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1", {{"bFlags", 0x00}}},
-      {0x06, 0x01, "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1", {{"bFlags1", 0x00}}},
-      {0x07, 0x01, "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", {{"bFlags1", 0x00}}},
-      {0x08, 0x01, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1", {{"bFlags", 0x00}}},
-      {0x09, 0x01, "SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
-       {{"bPowerModeSupportBitmap", 0x07}, {"bSurvivalModeFlag", 0x01}, {"bPowerModeSubCommandSupportBitmap", 0x08}}},
-      {0x0C, 0x01, "SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", {{"bFlags1", 0x02}}},
-      {0x0D, 0x01, "SENSE_FEATURE_PAGE_D_NVME_SUB_PAGE_1", {{"wMaxNVMeStripSize", 1024}}},
-      {0x0E, 0x03, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_3_OOB_COMMAND",
-       {{"bBMICOpcode", 0x80}, {"bSubcommandsSupported", 0x6F}, {"bInterfacesEnabled", 0x01}}},
-      {0x0E, 0x06, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_6_OFA",
-       {{"bBMICOpcode", 0xD4}, {"bOFASupport", 0x01}, {"bOFAVersion", 0x01}}},
-      {0x0E, 0x07, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
-       {{"bSupportedSubCommands", 0x0F}, {"bLinkWidthSupport", 0x07}}},
-      {0x0E, 0x08, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA", {{"bOEMID", 0x00}}},
-      {0x0E, 0x15, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM", {{"bSupportedParameters", 0x08}}},
-  };
-  Encoder all("SENSE_FEATURE");
-  std::size_t at = 4;
-  const std::size_t room = all.Size();
-  for (const Page& p : pages) {
-    if (wantPage != 0xFF && (p.page != wantPage || (wantSub != 0xFF && p.sub != wantSub))) continue;
-    Encoder one(p.structure);
-    one.ElementNum("PageHeader", 0, "bPageCode", p.page);
-    one.ElementNum("PageHeader", 0, "bSubPageCode", p.sub);
-    one.ElementNum("PageHeader", 0, "wPageLength", one.Size() - 4);
-    for (const PageValue& v : p.values) one.Num(v.field, v.value);
-    if (p.page == 0x0E && p.sub == 0x07) {
-      // Each connector allows auto-detect, UBM (SAS/SATA), SGPIO and direct attach.
-      for (std::size_t k = 0; k < 16 && k < c.ports.size(); ++k) allowed[k] = 0x87;
-      one.Raw("bAllowedProtocols", allowed, sizeof allowed);
+std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t wantPage,
+                                             std::uint8_t wantSub) {
+    struct Page {
+        std::uint8_t page, sub;
+        const char* structure;
+        std::vector<PageValue> values;
+    };
+    const std::uint8_t backupFlags = HasBackup(c) ? 0x10 : 0x00;  // backup-power status supported
+    std::uint8_t allowed[16] = {};
+    const std::vector<Page> pages = {
+        {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", backupFlags}}},
+        {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
+        // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has
+        // them.
+        {0x02,
+         0x01,
+         "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
+         {{"dwRAIDLevelSupportBitmap", 0x0000007F},
+          {"bFlags", 0x21},
+          {"bFlags2", c.ExtendedDriveMaps() ? 0x08u : 0x00u}}},
+        {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
+        {0x04,
+         0x01,
+         "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1",
+         {{"bFlags1", 0x01}}},  // expansion
+        {0x04,
+         0x02,
+         "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",
+         {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
+        {0x05, 0x01, "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1", {{"bFlags", 0x00}}},
+        {0x06, 0x01, "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1", {{"bFlags1", 0x00}}},
+        {0x07, 0x01, "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", {{"bFlags1", 0x00}}},
+        {0x08, 0x01, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1", {{"bFlags", 0x00}}},
+        {0x09,
+         0x01,
+         "SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1",
+         {{"bPowerModeSupportBitmap", 0x07},
+          {"bSurvivalModeFlag", 0x01},
+          {"bPowerModeSubCommandSupportBitmap", 0x08}}},
+        {0x0C, 0x01, "SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", {{"bFlags1", 0x02}}},
+        {0x0D, 0x01, "SENSE_FEATURE_PAGE_D_NVME_SUB_PAGE_1", {{"wMaxNVMeStripSize", 1024}}},
+        {0x0E,
+         0x03,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_3_OOB_COMMAND",
+         {{"bBMICOpcode", 0x80}, {"bSubcommandsSupported", 0x6F}, {"bInterfacesEnabled", 0x01}}},
+        {0x0E,
+         0x06,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_6_OFA",
+         {{"bBMICOpcode", 0xD4}, {"bOFASupport", 0x01}, {"bOFAVersion", 0x01}}},
+        {0x0E,
+         0x07,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
+         {{"bSupportedSubCommands", 0x0F}, {"bLinkWidthSupport", 0x07}}},
+        {0x0E,
+         0x08,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA",
+         {{"bOEMID", 0x00}}},
+        {0x0E,
+         0x15,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",
+         {{"bSupportedParameters", 0x08}}},
+    };
+    Encoder all("SENSE_FEATURE");
+    std::size_t at = 4;
+    const std::size_t room = all.Size();
+    for (const Page& p : pages) {
+        if (wantPage != 0xFF && (p.page != wantPage || (wantSub != 0xFF && p.sub != wantSub)))
+            continue;
+        Encoder one(p.structure);
+        one.ElementNum("PageHeader", 0, "bPageCode", p.page);
+        one.ElementNum("PageHeader", 0, "bSubPageCode", p.sub);
+        one.ElementNum("PageHeader", 0, "wPageLength", one.Size() - 4);
+        for (const PageValue& v : p.values) one.Num(v.field, v.value);
+        if (p.page == 0x0E && p.sub == 0x07) {
+            // Each connector allows auto-detect, UBM (SAS/SATA), SGPIO and direct attach.
+            for (std::size_t k = 0; k < 16 && k < c.ports.size(); ++k) allowed[k] = 0x87;
+            one.Raw("bAllowedProtocols", allowed, sizeof allowed);
+        }
+        if (at + one.Size() > room) break;
+        std::copy(one.Bytes().begin(), one.Bytes().end(),
+                  all.Bytes().begin() + static_cast<std::ptrdiff_t>(at));
+        at += one.Size();
     }
-    if (at + one.Size() > room) break;
-    std::copy(one.Bytes().begin(), one.Bytes().end(), all.Bytes().begin() + static_cast<std::ptrdiff_t>(at));
-    at += one.Size();
-  }
-  all.ElementNum("StartingHeader", 0, "bRequestedPage", wantPage);
-  all.ElementNum("StartingHeader", 0, "bRequestedSubPage", wantSub);
-  all.ElementNum("StartingHeader", 0, "wTotalLength", at);
-  return std::move(all.Bytes());
+    all.ElementNum("StartingHeader", 0, "bRequestedPage", wantPage);
+    all.ElementNum("StartingHeader", 0, "bRequestedSubPage", wantSub);
+    all.ElementNum("StartingHeader", 0, "wTotalLength", at);
+    return std::move(all.Bytes());
 }
 
-// ---- enclosures --------------------------------------------------------------------------------------
+// ---- enclosures
+// --------------------------------------------------------------------------------------
 
 // SENSE_BUS_PARAMETERS of the enclosure at box index `box` (position in the controller's list);
 // an index without an enclosure answers a structure that reports no box.
-std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t box, std::uint8_t bayOffset) {
-  Encoder e("SENSE_BUS_PARAMETERS");
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  const Enclosure* enc = box < c.enclosures.size() && bayOffset == 0 ? &c.enclosures[box] : nullptr;
-  if (enc == nullptr) {
-    if (c.ExtendedDriveMaps()) {
-      AppendArea(e, "wOffsetToExtendedInstalledDriveMap", c.DriveMapBytes());
-      AppendArea(e, "wOffsetToExtendedBusMap", c.DriveMapBytes());
-      AppendArea(e, "wOffsetToExtendedBoxMap", c.DriveMapBytes());
+std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t box,
+                                              std::uint8_t bayOffset) {
+    Encoder e("SENSE_BUS_PARAMETERS");
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    const Enclosure* enc =
+        box < c.enclosures.size() && bayOffset == 0 ? &c.enclosures[box] : nullptr;
+    if (enc == nullptr) {
+        if (c.ExtendedDriveMaps()) {
+            AppendArea(e, "wOffsetToExtendedInstalledDriveMap", c.DriveMapBytes());
+            AppendArea(e, "wOffsetToExtendedBusMap", c.DriveMapBytes());
+            AppendArea(e, "wOffsetToExtendedBoxMap", c.DriveMapBytes());
+        }
+        SetLengths(e, 1537);
+        return std::move(e.Bytes());
     }
+    const Enclosure& x = *enc;
+    bool external = false;
+    for (const Port& p : c.ports) external = external || (p.name == x.port && p.external);
+    const char* inquiry = "boxInquiryData";
+    e.ElementNum(inquiry, 0, "bPeripheralType", 0x0D);
+    e.ElementNum(inquiry, 0, "bVersions", 0x06);
+    e.ElementNum(inquiry, 0, "bMisc", 0x02);
+    e.ElementNum(inquiry, 0, "bAdditionalLength", 31);
+    e.ElementChars(inquiry, 0, "sVendorID", x.vendor.empty() ? "ZKT" : x.vendor, ' ');
+    e.ElementChars(inquiry, 0, "sProductID", x.model, ' ');
+    e.ElementChars(inquiry, 0, "sProductRevision", x.firmware, ' ');
+    e.Num("bInquiryValid", 1);
+    e.Num("bPhysicalBox", x.box);
+    // Alarms: fan bits, temperature bits and power-supply bits are all valid.
+    std::uint8_t alarm = 0, temperature = 0;
+    if (x.fanHealth == Enclosure::Health::Degraded) alarm |= 0x10;
+    if (x.fanHealth == Enclosure::Health::Failed) alarm |= 0x01;
+    if (x.failedPowerSupplies != 0) alarm |= 0x08;
+    if (x.temperatureHealth == Enclosure::Health::Degraded) temperature |= 0x01;
+    if (x.temperatureHealth == Enclosure::Health::Failed) temperature |= 0x02;
+    e.ElementNum("alarmData", 0, "bAlarmStatus", alarm);
+    e.ElementNum("alarmData", 0, "bTempStatus", temperature);
+    e.ElementNum("alarmData", 0, "bValidAlarmBits",
+                 (x.fans ? 0x01 : 0x00) | 0x02 | (x.powerSupplies ? 0x08 : 0x00));
+    e.Num("wConnectionFlags", external ? 0x0001 : 0x0000);
+    e.Num("bFanStatus", x.fanHealth == Enclosure::Health::Ok ? 0 : 1);
+    e.Chars("sPhysicalPort", x.port.substr(0, 2));
+    e.Num("bBayCount", x.bays);
+    e.Num("bExpanderCount", 0);
+    e.Chars("sChassisSerialNumber", x.serial);
+    e.Num("bInstalledBoxMap", 1);
+    if (x.sep) {
+        e.Num("bSEPCount", 1);
+        e.Num("bSEPDeviceTypes",
+              x.powerSupplies >= 2 ? 0x01 : 0x03);  // 3: power supplies not redundant
+        e.Num("wSEPDeviceNumbers", x.sepIndex);
+    }
+    auto inBox = [&](const Drive& d) { return d.port == x.port && d.box == x.box; };
+    WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
+                    "wOffsetToExtendedInstalledDriveMap", inBox);
+    WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox);
+    WriteDriveMapOf(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
+    e.Num("bActivePathNumber", 0);
+    e.Num("bMultiPathBox1", x.box);
+    std::uint8_t portName[16] = {};
+    std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 2), portName);
+    e.Raw("bMultiPathPort", portName, sizeof portName);
+    std::uint8_t longName[64] = {};
+    std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 8), longName);
+    e.Raw("bLongConnectorName", longName, sizeof longName);
+    e.Num("bActiveConnectorMap", 0x01);
+    e.Num("bConnectorMap", 0x01);
     SetLengths(e, 1537);
     return std::move(e.Bytes());
-  }
-  const Enclosure& x = *enc;
-  bool external = false;
-  for (const Port& p : c.ports) external = external || (p.name == x.port && p.external);
-  const char* inquiry = "boxInquiryData";
-  e.ElementNum(inquiry, 0, "bPeripheralType", 0x0D);
-  e.ElementNum(inquiry, 0, "bVersions", 0x06);
-  e.ElementNum(inquiry, 0, "bMisc", 0x02);
-  e.ElementNum(inquiry, 0, "bAdditionalLength", 31);
-  e.ElementChars(inquiry, 0, "sVendorID", x.vendor.empty() ? "ZKT" : x.vendor, ' ');
-  e.ElementChars(inquiry, 0, "sProductID", x.model, ' ');
-  e.ElementChars(inquiry, 0, "sProductRevision", x.firmware, ' ');
-  e.Num("bInquiryValid", 1);
-  e.Num("bPhysicalBox", x.box);
-  // Alarms: fan bits, temperature bits and power-supply bits are all valid.
-  std::uint8_t alarm = 0, temperature = 0;
-  if (x.fanHealth == Enclosure::Health::Degraded) alarm |= 0x10;
-  if (x.fanHealth == Enclosure::Health::Failed) alarm |= 0x01;
-  if (x.failedPowerSupplies != 0) alarm |= 0x08;
-  if (x.temperatureHealth == Enclosure::Health::Degraded) temperature |= 0x01;
-  if (x.temperatureHealth == Enclosure::Health::Failed) temperature |= 0x02;
-  e.ElementNum("alarmData", 0, "bAlarmStatus", alarm);
-  e.ElementNum("alarmData", 0, "bTempStatus", temperature);
-  e.ElementNum("alarmData", 0, "bValidAlarmBits", (x.fans ? 0x01 : 0x00) | 0x02 | (x.powerSupplies ? 0x08 : 0x00));
-  e.Num("wConnectionFlags", external ? 0x0001 : 0x0000);
-  e.Num("bFanStatus", x.fanHealth == Enclosure::Health::Ok ? 0 : 1);
-  e.Chars("sPhysicalPort", x.port.substr(0, 2));
-  e.Num("bBayCount", x.bays);
-  e.Num("bExpanderCount", 0);
-  e.Chars("sChassisSerialNumber", x.serial);
-  e.Num("bInstalledBoxMap", 1);
-  if (x.sep) {
-    e.Num("bSEPCount", 1);
-    e.Num("bSEPDeviceTypes", x.powerSupplies >= 2 ? 0x01 : 0x03);  // 3: power supplies not redundant
-    e.Num("wSEPDeviceNumbers", x.sepIndex);
-  }
-  auto inBox = [&](const Drive& d) { return d.port == x.port && d.box == x.box; };
-  WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap", "wOffsetToExtendedInstalledDriveMap", inBox);
-  WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox);
-  WriteDriveMapOf(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
-  e.Num("bActivePathNumber", 0);
-  e.Num("bMultiPathBox1", x.box);
-  std::uint8_t portName[16] = {};
-  std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 2), portName);
-  e.Raw("bMultiPathPort", portName, sizeof portName);
-  std::uint8_t longName[64] = {};
-  std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 8), longName);
-  e.Raw("bLongConnectorName", longName, sizeof longName);
-  e.Num("bActiveConnectorMap", 0x01);
-  e.Num("bConnectorMap", 0x01);
-  SetLengths(e, 1537);
-  return std::move(e.Bytes());
 }
 
-// ---- performance samples --------------------------------------------------------------------------
+// ---- performance samples
+// --------------------------------------------------------------------------
 
 constexpr std::uint32_t kPmsHeader = 88;
 constexpr std::uint32_t kPmsVolumeRecord = 64;
@@ -296,597 +343,638 @@ constexpr std::uint32_t kPmsPhysicalRecord = 52;
 
 // Keeps a reply the 16-bit transfer length can carry.
 void CapTransfer(std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() > 0xFFFF) bytes.resize(0xFFFF);
+    if (bytes.size() > 0xFFFF) bytes.resize(0xFFFF);
 }
 
 }  // namespace
 
-// ---- handlers: controller -----------------------------------------------------------------------------
+// ---- handlers: controller
+// -----------------------------------------------------------------------------
 
 void SenseMaintenance(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("MAINTENANCE_OPERATION");
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  // No drive is identifying: every flag byte stays 0.
-  if (c.ExtendedDriveMaps()) AppendArea(e, "wOffsetToExtendedMaintenanceFlags", c.maxPhysicalDrives);
-  SetLengths(e, 512);
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("MAINTENANCE_OPERATION");
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    // No drive is identifying: every flag byte stays 0.
+    if (c.ExtendedDriveMaps())
+        AppendArea(e, "wOffsetToExtendedMaintenanceFlags", c.maxPhysicalDrives);
+    SetLengths(e, 512);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseOriginalLogicalDrive(BmicCall& call) {
-  // No transformation runs in the simulator: the original configuration is the current one.
-  Controller& c = call.controller;
-  LogicalDrive* ld = FindLogical(c, call.unit);
-  LogicalDrive none;
-  call.exchange.dataIn = EncodeLogicalDriveConfigReply(c, ld ? *ld : none);
+    // No transformation runs in the simulator: the original configuration is the current one.
+    Controller& c = call.controller;
+    LogicalDrive* ld = FindLogical(c, call.unit);
+    LogicalDrive none;
+    call.exchange.dataIn = EncodeLogicalDriveConfigReply(c, ld ? *ld : none);
 }
 
 void SenseExpansionAbility(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("SENSE_EXPANSION_ABILITY");
-  // Volume expansion, stripe and RAID migration, volume extension; transformations need a backed cache.
-  e.Num("dwSupportFlags", 0x0F);
-  e.Num("dwExpansionMemorySize", HasBackup(c) ? std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024, 0xFFFFFFFF) : 0);
-  e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-  // One status byte per logical drive; none is transforming.
-  if (c.maxLogicalDrives > 32) AppendArea(e, "wOffsetToExtendedTransformationCapabilityStatus", c.maxLogicalDrives);
-  SetLengths(e, 512);
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("SENSE_EXPANSION_ABILITY");
+    // Volume expansion, stripe and RAID migration, volume extension; transformations need a backed
+    // cache.
+    e.Num("dwSupportFlags", 0x0F);
+    e.Num("dwExpansionMemorySize",
+          HasBackup(c) ? std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024, 0xFFFFFFFF) : 0);
+    e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
+    // One status byte per logical drive; none is transforming.
+    if (c.maxLogicalDrives > 32)
+        AppendArea(e, "wOffsetToExtendedTransformationCapabilityStatus", c.maxLogicalDrives);
+    SetLengths(e, 512);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseBackplaneInfo(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("BACKPLANE_INFO");
-  // UBM backplanes: the enclosures that hold NVMe drives.
-  std::uint8_t count = 0;
-  for (const Enclosure& x : c.enclosures) {
-    bool nvme = false;
-    for (const auto& d : c.drives) nvme = nvme || (d->port == x.port && d->box == x.box && d->kind == DriveKind::NvmeSsd);
-    if (!nvme || count >= 32) continue;
-    e.ElementNum("bUBMDescriptors", count, "bUBMInstance", count);
-    e.ElementNum("bUBMDescriptors", count, "bVersionMajor", 1);
-    e.ElementNum("bUBMDescriptors", count, "bVersionMinor", 0);
-    e.ElementNum("bUBMDescriptors", count, "bBoxNumber", x.box);
-    e.ElementNum("bUBMDescriptors", count, "bTotalBayCount", x.bays);
-    e.ElementNum("bUBMDescriptors", count, "wPCIVendorID", c.pci.vendor);
-    StructureWriter d = e.Writer().GetElementWriter("bUBMDescriptors", count);
-    for (std::size_t i = 0; i < x.model.size() && i < 40; ++i) {
-      if (!d.SetFieldNumber("bProductID", static_cast<std::uint8_t>(x.model[i]), i)) NoteEncodingFault();
+    const Controller& c = call.controller;
+    Encoder e("BACKPLANE_INFO");
+    // UBM backplanes: the enclosures that hold NVMe drives.
+    std::uint8_t count = 0;
+    for (const Enclosure& x : c.enclosures) {
+        bool nvme = false;
+        for (const auto& d : c.drives)
+            nvme = nvme || (d->port == x.port && d->box == x.box && d->kind == DriveKind::NvmeSsd);
+        if (!nvme || count >= 32) continue;
+        e.ElementNum("bUBMDescriptors", count, "bUBMInstance", count);
+        e.ElementNum("bUBMDescriptors", count, "bVersionMajor", 1);
+        e.ElementNum("bUBMDescriptors", count, "bVersionMinor", 0);
+        e.ElementNum("bUBMDescriptors", count, "bBoxNumber", x.box);
+        e.ElementNum("bUBMDescriptors", count, "bTotalBayCount", x.bays);
+        e.ElementNum("bUBMDescriptors", count, "wPCIVendorID", c.pci.vendor);
+        StructureWriter d = e.Writer().GetElementWriter("bUBMDescriptors", count);
+        for (std::size_t i = 0; i < x.model.size() && i < 40; ++i) {
+            if (!d.SetFieldNumber("bProductID", static_cast<std::uint8_t>(x.model[i]), i))
+                NoteEncodingFault();
+        }
+        ++count;
     }
-    ++count;
-  }
-  e.Num("bPageCode", 0x5C);
-  e.Num("bNumberOfBackplanes", count);
-  e.Num("wPageLength", std::size_t{count} * 117);
-  call.exchange.dataIn = std::move(e.Bytes());
+    e.Num("bPageCode", 0x5C);
+    e.Num("bNumberOfBackplanes", count);
+    e.Num("wPageLength", std::size_t{count} * 117);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseMirrorDrivePairs(BmicCall& call) {
-  Controller& c = call.controller;
-  const LogicalDrive* ld = FindLogical(c, call.unit);
-  Encoder e("MIRROR_DRIVE_PAIR_INFO");
-  e.Num("wMaximumPhysicalDrivesPerLogicalUnit", std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
-  std::size_t extended = 0;
-  if (c.maxPhysicalDrives > 256) extended = AppendArea(e, "wOffsetToExtendedPairedDrive", 2u * c.maxPhysicalDrives);
-  if (ld != nullptr) {
-    const std::vector<std::uint16_t>& d = ld->geometry.dataDrives;
-    const std::size_t n = d.size();
-    std::uint8_t groups = 0;
-    const auto groupsAt = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
-    if (groupsAt && *groupsAt < ld->config.size()) groups = ld->config[static_cast<std::size_t>(*groupsAt)];
-    auto put = [&](std::uint16_t index, std::uint16_t value) {
-      if (index < 256) e.Num("pwPairedDrive", value, index);
-      if (extended != 0 && std::size_t{index} * 2 + 2 <= 2u * c.maxPhysicalDrives) {
-        PutLe16(e.Bytes().data() + extended + 2u * index, value);
-      }
-    };
-    const std::uint8_t ft = ld->geometry.faultTolerance;
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t value = 0;
-      if (ft == 2 && n >= 2) {
-        // Mirrored pairs: the first half is mirrored on the second, drive for drive.
-        const std::size_t half = n / 2;
-        value = d[i < half ? i + half : i - half];
-      } else if (ft == 6 && n >= 3) {
-        value = static_cast<std::uint16_t>(i % (n / 3));  // three copies: the group a drive holds
-      } else if (groups > 1) {
-        value = static_cast<std::uint16_t>(i / (n / groups));  // parity groups of RAID 50/60
-      }
-      put(d[i], value);
+    Controller& c = call.controller;
+    const LogicalDrive* ld = FindLogical(c, call.unit);
+    Encoder e("MIRROR_DRIVE_PAIR_INFO");
+    e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
+          std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
+    std::size_t extended = 0;
+    if (c.maxPhysicalDrives > 256)
+        extended = AppendArea(e, "wOffsetToExtendedPairedDrive", 2u * c.maxPhysicalDrives);
+    if (ld != nullptr) {
+        const std::vector<std::uint16_t>& d = ld->geometry.dataDrives;
+        const std::size_t n = d.size();
+        std::uint8_t groups = 0;
+        const auto groupsAt =
+            StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
+        if (groupsAt && *groupsAt < ld->config.size())
+            groups = ld->config[static_cast<std::size_t>(*groupsAt)];
+        auto put = [&](std::uint16_t index, std::uint16_t value) {
+            if (index < 256) e.Num("pwPairedDrive", value, index);
+            if (extended != 0 && std::size_t{index} * 2 + 2 <= 2u * c.maxPhysicalDrives) {
+                PutLe16(e.Bytes().data() + extended + 2u * index, value);
+            }
+        };
+        const std::uint8_t ft = ld->geometry.faultTolerance;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint16_t value = 0;
+            if (ft == 2 && n >= 2) {
+                // Mirrored pairs: the first half is mirrored on the second, drive for drive.
+                const std::size_t half = n / 2;
+                value = d[i < half ? i + half : i - half];
+            } else if (ft == 6 && n >= 3) {
+                value = static_cast<std::uint16_t>(
+                    i % (n / 3));  // three copies: the group a drive holds
+            } else if (groups > 1) {
+                value =
+                    static_cast<std::uint16_t>(i / (n / groups));  // parity groups of RAID 50/60
+            }
+            put(d[i], value);
+        }
     }
-  }
-  SetLengths(e, 524);
-  call.exchange.dataIn = std::move(e.Bytes());
+    SetLengths(e, 524);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseFeaturePages(BmicCall& call) {
-  const Controller& c = call.controller;
-  if (!c.featurePages) return call.exchange.InvalidOpcode();
-  call.exchange.dataIn = EncodeFeaturePages(c, static_cast<std::uint8_t>(call.parameter >> 24),
-                                            static_cast<std::uint8_t>(call.parameter >> 16));
+    const Controller& c = call.controller;
+    if (!c.featurePages) return call.exchange.InvalidOpcode();
+    call.exchange.dataIn = EncodeFeaturePages(c, static_cast<std::uint8_t>(call.parameter >> 24),
+                                              static_cast<std::uint8_t>(call.parameter >> 16));
 }
 
 void SenseBusParameters(BmicCall& call) {
-  call.exchange.dataIn = EncodeBusParameters(call.controller, static_cast<std::uint8_t>(call.parameter & 0xFF),
-                                             static_cast<std::uint8_t>(call.parameter >> 8));
+    call.exchange.dataIn =
+        EncodeBusParameters(call.controller, static_cast<std::uint8_t>(call.parameter & 0xFF),
+                            static_cast<std::uint8_t>(call.parameter >> 8));
 }
 
 void SenseSurfaceStatus(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("SURFACE_STATUS");
-  e.Num("wSurfaceDelay", 3);
-  e.Num("wCurrentVolume", 0);
-  e.Num("bInitializationPercentageComplete", 100);
-  e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  e.Num("bMaxParallelScanLimit", 1);
-  e.Num("bCurrentParallelScanLimit", 1);
-  e.Num("wSurfaceScanPeriod", 0);
-  if (c.maxLogicalDrives > 32) {
-    // Per logical drive beyond 32: status, pass time and count, resets, reassigned and
-    // inconsistent blocks, the current block and the initialisation percentage.
-    const std::size_t n = c.maxLogicalDrives;
-    AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisStatus", n);
-    AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassTime", 4 * n);
-    AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassCount", 4 * n);
-    AppendArea(e, "dwOffsetToExtendedControllerResets", 2 * n);
-    AppendArea(e, "dwOffsetToExtendedBlocksReassigned", 4 * n);
-    AppendArea(e, "dwOffsetToExtendedInconsistentBlock", 4 * n);
-    AppendArea(e, "dwOffsetToExtendedCurrentBlock", 4 * n);
-    const std::size_t percent = AppendArea(e, "dwOffsetToExtendedInitializationPercentComplete", n);
-    std::fill_n(e.Bytes().begin() + static_cast<std::ptrdiff_t>(percent), n, std::uint8_t{100});
-  }
-  SetLengths(e, 1466);
-  CapTransfer(e.Bytes());
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("SURFACE_STATUS");
+    e.Num("wSurfaceDelay", 3);
+    e.Num("wCurrentVolume", 0);
+    e.Num("bInitializationPercentageComplete", 100);
+    e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("bMaxParallelScanLimit", 1);
+    e.Num("bCurrentParallelScanLimit", 1);
+    e.Num("wSurfaceScanPeriod", 0);
+    if (c.maxLogicalDrives > 32) {
+        // Per logical drive beyond 32: status, pass time and count, resets, reassigned and
+        // inconsistent blocks, the current block and the initialisation percentage.
+        const std::size_t n = c.maxLogicalDrives;
+        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisStatus", n);
+        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassTime", 4 * n);
+        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassCount", 4 * n);
+        AppendArea(e, "dwOffsetToExtendedControllerResets", 2 * n);
+        AppendArea(e, "dwOffsetToExtendedBlocksReassigned", 4 * n);
+        AppendArea(e, "dwOffsetToExtendedInconsistentBlock", 4 * n);
+        AppendArea(e, "dwOffsetToExtendedCurrentBlock", 4 * n);
+        const std::size_t percent =
+            AppendArea(e, "dwOffsetToExtendedInitializationPercentComplete", n);
+        std::fill_n(e.Bytes().begin() + static_cast<std::ptrdiff_t>(percent), n, std::uint8_t{100});
+    }
+    SetLengths(e, 1466);
+    CapTransfer(e.Bytes());
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseMnpStatus(BmicCall& call) {
-  Encoder e("MNP_STATUS");
-  e.Num("wCurrentDrive", 0);
-  e.Num("wMNPDelay", 0);
-  e.Num("wMNPStatus", 0);
-  call.exchange.dataIn = std::move(e.Bytes());
+    Encoder e("MNP_STATUS");
+    e.Num("wCurrentDrive", 0);
+    e.Num("wMNPDelay", 0);
+    e.Num("wMNPStatus", 0);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseDebugLog(BmicCall& call) {
-  Controller& c = call.controller;
-  const std::uint8_t selector = static_cast<std::uint8_t>(call.unit & 0xFF);
-  const std::uint8_t index = static_cast<std::uint8_t>(call.unit >> 8);
-  if (selector < 1 || selector > 5) return call.exchange.InvalidField();
-  std::vector<std::uint8_t>& log = c.debugLogs[selector];
-  switch (index) {
-    case 0: {  // size query
-      std::vector<std::uint8_t> size(4, 0);
-      PutLe32(size.data(), static_cast<std::uint32_t>(log.size()));
-      call.exchange.dataIn = std::move(size);
-      return;
+    Controller& c = call.controller;
+    const std::uint8_t selector = static_cast<std::uint8_t>(call.unit & 0xFF);
+    const std::uint8_t index = static_cast<std::uint8_t>(call.unit >> 8);
+    if (selector < 1 || selector > 5) return call.exchange.InvalidField();
+    std::vector<std::uint8_t>& log = c.debugLogs[selector];
+    switch (index) {
+        case 0: {  // size query
+            std::vector<std::uint8_t> size(4, 0);
+            PutLe32(size.data(), static_cast<std::uint32_t>(log.size()));
+            call.exchange.dataIn = std::move(size);
+            return;
+        }
+        case 1: {  // chunk at the parameter's offset
+            if (call.parameter > log.size()) return call.exchange.InvalidField();
+            const std::size_t n =
+                std::min<std::size_t>(log.size() - call.parameter, call.exchange.room);
+            call.exchange.dataIn.assign(
+                log.begin() + call.parameter,
+                log.begin() + static_cast<std::ptrdiff_t>(call.parameter + n));
+            return;
+        }
+        case 2:  // clear
+            log.clear();
+            call.exchange.dataIn.assign(4, 0);
+            return;
+        default:
+            return call.exchange.InvalidField();
     }
-    case 1: {  // chunk at the parameter's offset
-      if (call.parameter > log.size()) return call.exchange.InvalidField();
-      const std::size_t n = std::min<std::size_t>(log.size() - call.parameter, call.exchange.room);
-      call.exchange.dataIn.assign(log.begin() + call.parameter, log.begin() + static_cast<std::ptrdiff_t>(call.parameter + n));
-      return;
-    }
-    case 2:  // clear
-      log.clear();
-      call.exchange.dataIn.assign(4, 0);
-      return;
-    default:
-      return call.exchange.InvalidField();
-  }
 }
 
 void SenseSensorInfo(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("SENSOR_INFO");
-  constexpr std::size_t kRecord = 47;
-  struct Sensor {
-    std::uint8_t location;
-    std::uint32_t value;
-  };
-  std::vector<Sensor> sensors;
-  if ((call.unit >> 8) == 1) {  // the temperature sensors
-    sensors.push_back({0, 25});                        // inlet ambient
-    sensors.push_back({1, kControllerTemperature});    // ASIC
-    if (c.cacheMib != 0) sensors.push_back({6, 38});   // cache module
-    if (Supercap(c)) sensors.push_back({7, 30});       // capacitor
-  }
-  e.Num("dwNumberOfSensors", sensors.size());
-  e.Num("dwVersion", 1);
-  e.Num("dwSizeOfSensorInfoStructure", kRecord);
-  for (std::size_t i = 0; i < sensors.size(); ++i) {
-    std::uint8_t r[kRecord] = {};
-    r[0] = static_cast<std::uint8_t>(i);
-    PutLe32(&r[4], sensors[i].value);
-    r[10] = sensors[i].location;
-    PutLe16(&r[13], 1);  // the reading is valid
-    PutLe32(&r[15], sensors[i].value + 5);
-    e.Raw("bData", r, kRecord, i * kRecord);
-  }
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("SENSOR_INFO");
+    constexpr std::size_t kRecord = 47;
+    struct Sensor {
+        std::uint8_t location;
+        std::uint32_t value;
+    };
+    std::vector<Sensor> sensors;
+    if ((call.unit >> 8) == 1) {                          // the temperature sensors
+        sensors.push_back({0, 25});                       // inlet ambient
+        sensors.push_back({1, kControllerTemperature});   // ASIC
+        if (c.cacheMib != 0) sensors.push_back({6, 38});  // cache module
+        if (Supercap(c)) sensors.push_back({7, 30});      // capacitor
+    }
+    e.Num("dwNumberOfSensors", sensors.size());
+    e.Num("dwVersion", 1);
+    e.Num("dwSizeOfSensorInfoStructure", kRecord);
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        std::uint8_t r[kRecord] = {};
+        r[0] = static_cast<std::uint8_t>(i);
+        PutLe32(&r[4], sensors[i].value);
+        r[10] = sensors[i].location;
+        PutLe16(&r[13], 1);  // the reading is valid
+        PutLe32(&r[15], sensors[i].value + 5);
+        e.Raw("bData", r, kRecord, i * kRecord);
+    }
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseOneControllerParameter(BmicCall& call) {
-  if (call.parameter != 3) return call.exchange.InvalidField();
-  Encoder e("DEBUG_TOKEN_INVALIDATION_REMAINING");
-  e.Num("qwInvalidationRemaining", 0);  // no debug token installed
-  call.exchange.dataIn = std::move(e.Bytes());
+    if (call.parameter != 3) return call.exchange.InvalidField();
+    Encoder e("DEBUG_TOKEN_INVALIDATION_REMAINING");
+    e.Num("qwInvalidationRemaining", 0);  // no debug token installed
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseManagementInterface(BmicCall& call) {
-  const Controller& c = call.controller;
-  switch ((call.parameter >> 16) & 0xFF) {
-    case 0x01: {
-      Encoder e("I2C_INFO");
-      e.Num("bSlaveAddress", 0xDE);
-      e.Num("bConfiguration", 0x00);
-      call.exchange.dataIn = std::move(e.Bytes());
-      return;
+    const Controller& c = call.controller;
+    switch ((call.parameter >> 16) & 0xFF) {
+        case 0x01: {
+            Encoder e("I2C_INFO");
+            e.Num("bSlaveAddress", 0xDE);
+            e.Num("bConfiguration", 0x00);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 0x02: {
+            Encoder e("MCTP_INFO");
+            e.Num("bEID", 0x08);
+            e.Num("bBus", c.pci.bus);
+            e.Num("bDevice", c.pci.deviceNumber);
+            e.Num("bFunction", c.pci.function);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 0x06: {
+            Encoder e("OOB_MESSAGE_INTERFACE");
+            for (const char* prefix : {"Active", "Pending"}) {
+                const std::string p(prefix);
+                e.Num(("b" + p + "Interface").c_str(), 0x01);  // MCTP
+                e.Num(("b" + p + "I2CConfig").c_str(), 0x00);
+                e.Num(("b" + p + "I2CSlaveAddr").c_str(), 0xDE);
+            }
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        default:
+            return call.exchange.InvalidField();
     }
-    case 0x02: {
-      Encoder e("MCTP_INFO");
-      e.Num("bEID", 0x08);
-      e.Num("bBus", c.pci.bus);
-      e.Num("bDevice", c.pci.deviceNumber);
-      e.Num("bFunction", c.pci.function);
-      call.exchange.dataIn = std::move(e.Bytes());
-      return;
-    }
-    case 0x06: {
-      Encoder e("OOB_MESSAGE_INTERFACE");
-      for (const char* prefix : {"Active", "Pending"}) {
-        const std::string p(prefix);
-        e.Num(("b" + p + "Interface").c_str(), 0x01);  // MCTP
-        e.Num(("b" + p + "I2CConfig").c_str(), 0x00);
-        e.Num(("b" + p + "I2CSlaveAddr").c_str(), 0xDE);
-      }
-      call.exchange.dataIn = std::move(e.Bytes());
-      return;
-    }
-    default:
-      return call.exchange.InvalidField();
-  }
 }
 
 void SenseManufacturingData(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("MANUFACTURING_DATA");
-  std::uint8_t raw[256] = {};
-  auto put = [&](std::size_t at, std::size_t width, const std::string& text) {
-    std::fill_n(raw + at, width, std::uint8_t{' '});
-    std::copy_n(text.begin(), std::min(width, text.size()), raw + at);
-  };
-  const std::uint8_t format = static_cast<std::uint8_t>(call.unit >> 8);
-  const Bytes8 wwid{0x50, 0x0C, 0x1A, 0x00, 0x7C, static_cast<std::uint8_t>(c.slot >> 8), static_cast<std::uint8_t>(c.slot), 0x00};
-  if (format == 0) {
-    std::copy(wwid.begin(), wwid.end(), raw);
-    put(8, 15, c.serial);
-    put(23, 15, "ZKSP-" + c.model.substr(0, 10));
-    put(38, 12, "OK");
-    raw[50] = 'A' - '@';
-    put(51, 15, "ZKPN-" + c.model.substr(0, 10));
-  } else if (format == 1) {
-    raw[0] = 1;
-    static const char* hex = "0123456789ABCDEF";
-    std::string id;
-    for (const std::uint8_t b : wwid) id += {hex[b >> 4], hex[b & 15]};
-    put(1, 32, std::string(16, '0') + id);
-    put(33, 96, c.model);
-    put(129, 8, c.vendor);
-    put(137, 12, c.serial);
-    put(149, 12, "ZKPN-" + c.model.substr(0, 7));
-    put(161, 12, c.model);
-    put(173, 12, "ZKSKU-" + c.model.substr(0, 6));
-  } else {
-    return call.exchange.InvalidField();
-  }
-  e.Raw("bRawData", raw, sizeof raw);
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("MANUFACTURING_DATA");
+    std::uint8_t raw[256] = {};
+    auto put = [&](std::size_t at, std::size_t width, const std::string& text) {
+        std::fill_n(raw + at, width, std::uint8_t{' '});
+        std::copy_n(text.begin(), std::min(width, text.size()), raw + at);
+    };
+    const std::uint8_t format = static_cast<std::uint8_t>(call.unit >> 8);
+    const Bytes8 wwid{0x50,
+                      0x0C,
+                      0x1A,
+                      0x00,
+                      0x7C,
+                      static_cast<std::uint8_t>(c.slot >> 8),
+                      static_cast<std::uint8_t>(c.slot),
+                      0x00};
+    if (format == 0) {
+        std::copy(wwid.begin(), wwid.end(), raw);
+        put(8, 15, c.serial);
+        put(23, 15, "ZKSP-" + c.model.substr(0, 10));
+        put(38, 12, "OK");
+        raw[50] = 'A' - '@';
+        put(51, 15, "ZKPN-" + c.model.substr(0, 10));
+    } else if (format == 1) {
+        raw[0] = 1;
+        static const char* hex = "0123456789ABCDEF";
+        std::string id;
+        for (const std::uint8_t b : wwid) id += {hex[b >> 4], hex[b & 15]};
+        put(1, 32, std::string(16, '0') + id);
+        put(33, 96, c.model);
+        put(129, 8, c.vendor);
+        put(137, 12, c.serial);
+        put(149, 12, "ZKPN-" + c.model.substr(0, 7));
+        put(161, 12, c.model);
+        put(173, 12, "ZKSKU-" + c.model.substr(0, 6));
+    } else {
+        return call.exchange.InvalidField();
+    }
+    e.Raw("bRawData", raw, sizeof raw);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseBackplaneDiscovery(BmicCall& call) {
-  const Controller& c = call.controller;
-  const std::uint32_t which = call.parameter;
-  if (which != 0 && which != 1 && which != 3) return call.exchange.InvalidField();
-  Encoder e("BP_DISCOVERY_PROTOCOL_DATA");
-  const std::size_t count = std::min<std::size_t>(c.ports.size(), 16);
-  e.Num("bConnectorCount", count);
-  e.Num("bConnectorStructSize", 6);
-  for (std::size_t k = 0; k < count; ++k) {
-    bool sgpio = false;
-    for (const Enclosure& x : c.enclosures) sgpio = sgpio || (x.port == c.ports[k].name && x.sep);
-    e.ElementNum("sConnectorStructure", k, "bDiscoveryProtocol", 0);  // auto-detect
-    if (which == 0) e.ElementNum("sConnectorStructure", k, "bFoundProtocol", sgpio ? 2 : 0);
-  }
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    const std::uint32_t which = call.parameter;
+    if (which != 0 && which != 1 && which != 3) return call.exchange.InvalidField();
+    Encoder e("BP_DISCOVERY_PROTOCOL_DATA");
+    const std::size_t count = std::min<std::size_t>(c.ports.size(), 16);
+    e.Num("bConnectorCount", count);
+    e.Num("bConnectorStructSize", 6);
+    for (std::size_t k = 0; k < count; ++k) {
+        bool sgpio = false;
+        for (const Enclosure& x : c.enclosures)
+            sgpio = sgpio || (x.port == c.ports[k].name && x.sep);
+        e.ElementNum("sConnectorStructure", k, "bDiscoveryProtocol", 0);  // auto-detect
+        if (which == 0) e.ElementNum("sConnectorStructure", k, "bFoundProtocol", sgpio ? 2 : 0);
+    }
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseLocalNvram(BmicCall& call) {
-  const Controller& c = call.controller;
-  // The layout belongs to the controller family: CISS keeps 1 KiB, SIS 4 KiB raw, PQI 8 KiB.
-  if (c.protocol == ControllerProtocol::Sis) {
-    Encoder e("PERVAN_LOCAL_NVRAM");
-    const std::uint8_t head[6] = {0x5A, 0x4B, 0x4E, 0x56, 1, 0};  // "ZKNV", version 1
-    e.Raw("bRawNVRAM", head, sizeof head);
+    const Controller& c = call.controller;
+    // The layout belongs to the controller family: CISS keeps 1 KiB, SIS 4 KiB raw, PQI 8 KiB.
+    if (c.protocol == ControllerProtocol::Sis) {
+        Encoder e("PERVAN_LOCAL_NVRAM");
+        const std::uint8_t head[6] = {0x5A, 0x4B, 0x4E, 0x56, 1, 0};  // "ZKNV", version 1
+        e.Raw("bRawNVRAM", head, sizeof head);
+        call.exchange.dataIn = std::move(e.Bytes());
+        return;
+    }
+    const bool pqi = c.protocol == ControllerProtocol::Pqi;
+    Encoder e(pqi ? "MIRTOK_LOCAL_NVRAM" : "GANTREL_LOCAL_NVRAM");
+    e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
+    e.Num("dwGlobalConfigurationSignature", c.configurationSignature);
+    e.Chars("sCurrentHostSerialNumber", "ZKTHOST0001");
+    e.Num("wIncarnationNumber", 1);
+    e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
+    e.Num("bPhySettingsValid", 0);
+    const std::uint8_t wwid[8] = {0x50,
+                                  0x0C,
+                                  0x1A,
+                                  0x00,
+                                  0x7C,
+                                  static_cast<std::uint8_t>(c.slot >> 8),
+                                  static_cast<std::uint8_t>(c.slot),
+                                  0x00};
+    e.Raw("bWWIDNumber", wwid, sizeof wwid);
+    // The checksum word makes the first KiB sum to zero (16-bit words).
+    std::uint16_t sum = 0;
+    for (std::size_t i = 0; i + 2 <= 1022; i += 2)
+        sum = static_cast<std::uint16_t>(sum + GetLe16(&e.Bytes()[i]));
+    e.Num(pqi ? "wChecksum1" : "wChecksum", static_cast<std::uint16_t>(0 - sum));
     call.exchange.dataIn = std::move(e.Bytes());
-    return;
-  }
-  const bool pqi = c.protocol == ControllerProtocol::Pqi;
-  Encoder e(pqi ? "MIRTOK_LOCAL_NVRAM" : "GANTREL_LOCAL_NVRAM");
-  e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
-  e.Num("dwGlobalConfigurationSignature", c.configurationSignature);
-  e.Chars("sCurrentHostSerialNumber", "ZKTHOST0001");
-  e.Num("wIncarnationNumber", 1);
-  e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
-  e.Num("bPhySettingsValid", 0);
-  const std::uint8_t wwid[8] = {0x50, 0x0C, 0x1A, 0x00, 0x7C, static_cast<std::uint8_t>(c.slot >> 8),
-                                static_cast<std::uint8_t>(c.slot), 0x00};
-  e.Raw("bWWIDNumber", wwid, sizeof wwid);
-  // The checksum word makes the first KiB sum to zero (16-bit words).
-  std::uint16_t sum = 0;
-  for (std::size_t i = 0; i + 2 <= 1022; i += 2) sum = static_cast<std::uint16_t>(sum + GetLe16(&e.Bytes()[i]));
-  e.Num(pqi ? "wChecksum1" : "wChecksum", static_cast<std::uint16_t>(0 - sum));
-  call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseDeferredUpdateStatus(BmicCall& call) {
-  Encoder e("SENSE_DEFERRED_UPDATE_STATUS");
-  e.ElementNum("DDFFStatus", 0, "dwFixedSize", 44);
-  e.ElementNum("DDFFStatus", 0, "dwGlobalStatus", 0);  // no deferred update pending
-  e.ElementChars("DDFFStatus", 0, "sOldRomVersion", call.controller.firmware, ' ');
-  e.ElementNum("DDFFREquest", 0, "dwFixedSize", 112);
-  call.exchange.dataIn = std::move(e.Bytes());
+    Encoder e("SENSE_DEFERRED_UPDATE_STATUS");
+    e.ElementNum("DDFFStatus", 0, "dwFixedSize", 44);
+    e.ElementNum("DDFFStatus", 0, "dwGlobalStatus", 0);  // no deferred update pending
+    e.ElementChars("DDFFStatus", 0, "sOldRomVersion", call.controller.firmware, ' ');
+    e.ElementNum("DDFFREquest", 0, "dwFixedSize", 112);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SensePerformanceSample(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("PMS_RECORD");
-  const std::uint32_t volumes = kPmsHeader;
-  const std::uint32_t physical = volumes + std::uint32_t{c.maxLogicalDrives} * kPmsVolumeRecord;
-  const std::uint32_t total = physical + std::uint32_t{c.maxPhysicalDrives} * kPmsPhysicalRecord;
-  e.Bytes().resize(std::max<std::size_t>(e.Size(), total), 0);
-  e.Num("dwSampleInterval", 1);
-  e.Num("dwStructureVersion", 100);
-  std::uint32_t mask = 0;
-  for (const auto& [n, ld] : c.logicalDrives) {
-    if (n < 32) mask |= 1u << n;
-  }
-  e.Num("dwVolumeMask", mask);
-  e.Num("dwPercentActive", 100);
-  e.Num("wMaxLogicalDrivesSupported", c.maxLogicalDrives);
-  e.Num("wMaxPhysicalDrivesSupported", c.maxPhysicalDrives);
-  e.Num("dwOffsetToVolumeData", volumes);
-  e.Num("dwOffsetToPhysicalData", physical);
-  e.Num("dwFixedFieldsLength", kPmsHeader);
-  e.Num("wSizeOfStructureVolumeData", kPmsVolumeRecord);
-  e.Num("wSizeOfStructurePhysicalData", kPmsPhysicalRecord);
-  e.Num("dwTotalStructureLength", e.Bytes().size());
-  CapTransfer(e.Bytes());
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("PMS_RECORD");
+    const std::uint32_t volumes = kPmsHeader;
+    const std::uint32_t physical = volumes + std::uint32_t{c.maxLogicalDrives} * kPmsVolumeRecord;
+    const std::uint32_t total = physical + std::uint32_t{c.maxPhysicalDrives} * kPmsPhysicalRecord;
+    e.Bytes().resize(std::max<std::size_t>(e.Size(), total), 0);
+    e.Num("dwSampleInterval", 1);
+    e.Num("dwStructureVersion", 100);
+    std::uint32_t mask = 0;
+    for (const auto& [n, ld] : c.logicalDrives) {
+        if (n < 32) mask |= 1u << n;
+    }
+    e.Num("dwVolumeMask", mask);
+    e.Num("dwPercentActive", 100);
+    e.Num("wMaxLogicalDrivesSupported", c.maxLogicalDrives);
+    e.Num("wMaxPhysicalDrivesSupported", c.maxPhysicalDrives);
+    e.Num("dwOffsetToVolumeData", volumes);
+    e.Num("dwOffsetToPhysicalData", physical);
+    e.Num("dwFixedFieldsLength", kPmsHeader);
+    e.Num("wSizeOfStructureVolumeData", kPmsVolumeRecord);
+    e.Num("wSizeOfStructurePhysicalData", kPmsPhysicalRecord);
+    e.Num("dwTotalStructureLength", e.Bytes().size());
+    CapTransfer(e.Bytes());
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseCacheConfigStatus(BmicCall& call) {
-  if ((call.unit & 0xFF) == 1) return SenseSsdCache(call);
-  if (call.parameter != 0) return call.exchange.InvalidField();
-  call.exchange.dataIn = EncodeCacheConfigStatus(call.controller);
+    if ((call.unit & 0xFF) == 1) return SenseSsdCache(call);
+    if (call.parameter != 0) return call.exchange.InvalidField();
+    call.exchange.dataIn = EncodeCacheConfigStatus(call.controller);
 }
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {
-  switch (call.parameter) {
-    case 1: {  // validate: activation possible
-      Encoder e("OFA_RESPONSE_DATA");
-      e.Num("bResponseCode", 0);
-      call.exchange.dataIn = std::move(e.Bytes());
-      return;
+    switch (call.parameter) {
+        case 1: {  // validate: activation possible
+            Encoder e("OFA_RESPONSE_DATA");
+            e.Num("bResponseCode", 0);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 3: {  // initiate status: nothing running
+            Encoder e("OFA_INITIATE_STATUS_DATA");
+            e.Num("bCurrentStatus", 0);
+            e.Num("bPercentComplete", 0);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        default:
+            return call.exchange.InvalidField();
     }
-    case 3: {  // initiate status: nothing running
-      Encoder e("OFA_INITIATE_STATUS_DATA");
-      e.Num("bCurrentStatus", 0);
-      e.Num("bPercentComplete", 0);
-      call.exchange.dataIn = std::move(e.Bytes());
-      return;
-    }
-    default:
-      return call.exchange.InvalidField();
-  }
 }
 
 void SenseHardwareSecurityUpdate(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("HARDWARE_SECURITY_UPDATE_BUFFER");
-  e.Num("bHardwareSecurityUpdate", 0);
-  e.Num("bWriteCacheEnabled", c.cacheMib != 0 && (c.cacheState.empty() || c.cacheState == "ok") ? 1 : 0);
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("HARDWARE_SECURITY_UPDATE_BUFFER");
+    e.Num("bHardwareSecurityUpdate", 0);
+    e.Num("bWriteCacheEnabled",
+          c.cacheMib != 0 && (c.cacheState.empty() || c.cacheState == "ok") ? 1 : 0);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseEraseProgress(BmicCall& call) {
-  const Controller& c = call.controller;
-  Encoder e("ERASE_STATE");
-  // The erase codes (16-bit words) after the fixed part: physical drives, then logical drives;
-  // every code 0, nothing queued or erasing.
-  constexpr std::size_t kFixed = 22;
-  const std::size_t physical = 24;
-  const std::size_t logical = physical + 2u * c.maxPhysicalDrives;
-  const std::size_t total = std::max<std::size_t>(e.Size(), logical + 2u * c.maxLogicalDrives);
-  e.Bytes().resize(total, 0);
-  e.Num("wOffsetToPhysicalDriveEraseState", physical);
-  e.Num("wOffsetToLogicalDriveEraseState", logical);
-  e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-  e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-  e.Num("bSupportFlags", 0x07);
-  SetLengths(e, kFixed);
-  CapTransfer(e.Bytes());
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Controller& c = call.controller;
+    Encoder e("ERASE_STATE");
+    // The erase codes (16-bit words) after the fixed part: physical drives, then logical drives;
+    // every code 0, nothing queued or erasing.
+    constexpr std::size_t kFixed = 22;
+    const std::size_t physical = 24;
+    const std::size_t logical = physical + 2u * c.maxPhysicalDrives;
+    const std::size_t total = std::max<std::size_t>(e.Size(), logical + 2u * c.maxLogicalDrives);
+    e.Bytes().resize(total, 0);
+    e.Num("wOffsetToPhysicalDriveEraseState", physical);
+    e.Num("wOffsetToLogicalDriveEraseState", logical);
+    e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
+    e.Num("bSupportFlags", 0x07);
+    SetLengths(e, kFixed);
+    CapTransfer(e.Bytes());
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void GetTotalBoardPower(BmicCall& call) {
-  if (call.parameter != 0) return call.exchange.InvalidField();
-  Encoder e("TOTAL_BOARD_POWER");
-  e.Num("dwTotalBoardPower", call.controller.boardPowerMw);
-  call.exchange.dataIn = std::move(e.Bytes());
+    if (call.parameter != 0) return call.exchange.InvalidField();
+    Encoder e("TOTAL_BOARD_POWER");
+    e.Num("dwTotalBoardPower", call.controller.boardPowerMw);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void GetPowerMode(BmicCall& call) {
-  const Controller& c = call.controller;
-  if (call.parameter == 1) {
-    Encoder e("GET_POWER_MODE");
-    e.Num("dwPowerModeOperational", c.powerMode);
-    e.Num("dwPowerModeConfigured", c.powerMode);
-    e.Num("dwWarningMap", 0);
-    e.Num("dwSurvivalModeThresholds", 0);
-    call.exchange.dataIn = std::move(e.Bytes());
-  } else if (call.parameter == 3) {
-    Encoder e("GET_DEFAULT_POWER_MODE");
-    e.Num("bDefaultPowerMode", 4);  // performant
-    call.exchange.dataIn = std::move(e.Bytes());
-  } else {
-    call.exchange.InvalidField();
-  }
+    const Controller& c = call.controller;
+    if (call.parameter == 1) {
+        Encoder e("GET_POWER_MODE");
+        e.Num("dwPowerModeOperational", c.powerMode);
+        e.Num("dwPowerModeConfigured", c.powerMode);
+        e.Num("dwWarningMap", 0);
+        e.Num("dwSurvivalModeThresholds", 0);
+        call.exchange.dataIn = std::move(e.Bytes());
+    } else if (call.parameter == 3) {
+        Encoder e("GET_DEFAULT_POWER_MODE");
+        e.Num("bDefaultPowerMode", 4);  // performant
+        call.exchange.dataIn = std::move(e.Bytes());
+    } else {
+        call.exchange.InvalidField();
+    }
 }
 
-// ---- handlers: physical drives ---------------------------------------------------------------------
+// ---- handlers: physical drives
+// ---------------------------------------------------------------------
 
 namespace {
 
 const Drive* AddressedDrive(BmicCall& call) {
-  const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
-  if (d == nullptr) call.exchange.InvalidField();
-  return d;
+    const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
+    if (d == nullptr) call.exchange.InvalidField();
+    return d;
 }
 
-std::string Tail(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(s.size() - n) : s; }
+std::string Tail(const std::string& s, std::size_t n) {
+    return s.size() > n ? s.substr(s.size() - n) : s;
+}
 
 }  // namespace
 
 void GetExtendedDriveData(BmicCall& call) {
-  const Drive* d = AddressedDrive(call);
-  if (d == nullptr) return;
-  Encoder e("EXTENDED_DRIVE_DATA");
-  const std::string sku = "ZS" + Tail(d->serial, 11);
-  const std::string part = "ZP" + d->model.substr(0, 11);
-  for (std::size_t i = 0; i < 13; ++i) {
-    e.Num("pSKU", i < sku.size() ? static_cast<std::uint8_t>(sku[i]) : ' ', i);
-    e.Num("pPartNumber", i < part.size() ? static_cast<std::uint8_t>(part[i]) : ' ', i);
-  }
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    Encoder e("EXTENDED_DRIVE_DATA");
+    const std::string sku = "ZS" + Tail(d->serial, 11);
+    const std::string part = "ZP" + d->model.substr(0, 11);
+    for (std::size_t i = 0; i < 13; ++i) {
+        e.Num("pSKU", i < sku.size() ? static_cast<std::uint8_t>(sku[i]) : ' ', i);
+        e.Num("pPartNumber", i < part.size() ? static_cast<std::uint8_t>(part[i]) : ' ', i);
+    }
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void SenseMonitoringStatistics(BmicCall& call) {
-  const Drive* d = AddressedDrive(call);
-  if (d == nullptr) return;
-  Encoder e("SENSE_MNP_STATISTICS");
-  e.Chars("bSerialNumber", d->serial, ' ');
-  e.Chars("bFirmwareRevision", d->firmware, ' ');
-  e.Chars("bProductRevision", d->model, ' ');
-  e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
-  e.Num("dwSpinCycles", d->rpm != 0 ? 42 : 0);
-  e.Num("wSpinUpTime", d->rpm != 0 ? 6 : 0);
-  e.Num("dwHotPlugCount", 1);
-  e.Num("wMediaFailures", d->failed ? 1 : 0);
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    Encoder e("SENSE_MNP_STATISTICS");
+    e.Chars("bSerialNumber", d->serial, ' ');
+    e.Chars("bFirmwareRevision", d->firmware, ' ');
+    e.Chars("bProductRevision", d->model, ' ');
+    e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
+    e.Num("dwSpinCycles", d->rpm != 0 ? 42 : 0);
+    e.Num("wSpinUpTime", d->rpm != 0 ? 6 : 0);
+    e.Num("dwHotPlugCount", 1);
+    e.Num("wMediaFailures", d->failed ? 1 : 0);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void GetDriveErrorLog(BmicCall& call) {
-  const Drive* d = AddressedDrive(call);
-  if (d == nullptr) return;
-  Encoder e("SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG");
-  e.Num("bEntrySize", 20);
-  e.Num("wEntryCount", 64);
-  e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
-  if (d->failed) {
-    // The error that failed the drive: a medium error on a read.
-    e.Num("dwErrorsLogged", 1);
-    e.Num("bNextEntryOffset", 1);
-    const char* entries = "PhysicalDriveErrorLogEntries";
-    e.ElementNum(entries, 0, "bErrorType", 1);
-    e.ElementNum(entries, 0, "bSCSIOperationCode", 0x28);
-    e.ElementNum(entries, 0, "bSCSIStatus", 0x02);
-    e.ElementNum(entries, 0, "bSenseKey", kSenseMediumError);
-    e.ElementNum(entries, 0, "bSenseCode", 0x11);
-    e.ElementNum(entries, 0, "dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
-  }
-  call.exchange.dataIn = std::move(e.Bytes());
+    const Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    Encoder e("SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG");
+    e.Num("bEntrySize", 20);
+    e.Num("wEntryCount", 64);
+    e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
+    if (d->failed) {
+        // The error that failed the drive: a medium error on a read.
+        e.Num("dwErrorsLogged", 1);
+        e.Num("bNextEntryOffset", 1);
+        const char* entries = "PhysicalDriveErrorLogEntries";
+        e.ElementNum(entries, 0, "bErrorType", 1);
+        e.ElementNum(entries, 0, "bSCSIOperationCode", 0x28);
+        e.ElementNum(entries, 0, "bSCSIStatus", 0x02);
+        e.ElementNum(entries, 0, "bSenseKey", kSenseMediumError);
+        e.ElementNum(entries, 0, "bSenseCode", 0x11);
+        e.ElementNum(entries, 0, "dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
+    }
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void PassThroughSpecialInquiry(BmicCall& call) {
-  Controller& c = call.controller;
-  const std::uint16_t index = call.DriveIndex();
-  DiskProfile p;
-  if (const Drive* d = c.DriveByIndex(index)) {
-    p = DriveProfile(*d);
-  } else if (const Enclosure* x = c.SepByIndex(index)) {
-    p = EnclosureProfile(x->model, x->serial, x->firmware, x->sasAddress);
-  } else if (const ReportedDevice* tape = c.TapeByIndex(index)) {
-    p = TapeProfile(*tape);
-  } else {
-    return call.exchange.InvalidField();
-  }
-  // The device's own answers to a standard INQUIRY and its unit serial number page.
-  auto ask = [&](std::vector<std::uint8_t> cdb) {
-    Exchange x;
-    x.cdb = std::move(cdb);
-    x.direction = DataDirection::In;
-    x.room = 255;
-    ExecuteDisk(p, nullptr, x);
-    return x.dataIn;
-  };
-  const std::vector<std::uint8_t> standard = ask({0x12, 0, 0, 0, 0xFF, 0});
-  const std::vector<std::uint8_t> serial = ask({0x12, 1, 0x80, 0, 0xFF, 0});
-  Encoder e("PASS_THROUGH_SPECIAL_INQUIRY");
-  e.Num("dwNumberInquiryCommands", 3);
-  e.Raw("standardInquiryResponse", standard.data(), standard.size());
-  e.Raw("deviceInformationResponse", serial.data(), serial.size());
-  e.Raw("vendorInquiryResponse", standard.data(), std::min<std::size_t>(standard.size(), 36));
-  call.exchange.dataIn = std::move(e.Bytes());
+    Controller& c = call.controller;
+    const std::uint16_t index = call.DriveIndex();
+    DiskProfile p;
+    if (const Drive* d = c.DriveByIndex(index)) {
+        p = DriveProfile(*d);
+    } else if (const Enclosure* x = c.SepByIndex(index)) {
+        p = EnclosureProfile(x->model, x->serial, x->firmware, x->sasAddress);
+    } else if (const ReportedDevice* tape = c.TapeByIndex(index)) {
+        p = TapeProfile(*tape);
+    } else {
+        return call.exchange.InvalidField();
+    }
+    // The device's own answers to a standard INQUIRY and its unit serial number page.
+    auto ask = [&](std::vector<std::uint8_t> cdb) {
+        Exchange x;
+        x.cdb = std::move(cdb);
+        x.direction = DataDirection::In;
+        x.room = 255;
+        ExecuteDisk(p, nullptr, x);
+        return x.dataIn;
+    };
+    const std::vector<std::uint8_t> standard = ask({0x12, 0, 0, 0, 0xFF, 0});
+    const std::vector<std::uint8_t> serial = ask({0x12, 1, 0x80, 0, 0xFF, 0});
+    Encoder e("PASS_THROUGH_SPECIAL_INQUIRY");
+    e.Num("dwNumberInquiryCommands", 3);
+    e.Raw("standardInquiryResponse", standard.data(), standard.size());
+    e.Raw("deviceInformationResponse", serial.data(), serial.size());
+    e.Raw("vendorInquiryResponse", standard.data(), std::min<std::size_t>(standard.size(), 36));
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 void ReadDriveNvmeLogPage(BmicCall& call) {
-  const Drive* d = AddressedDrive(call);
-  if (d == nullptr) return;
-  if (d->kind != DriveKind::NvmeSsd) return call.exchange.InvalidField();
-  call.exchange.dataIn = EncodeNvmeHealth(d->temperature, d->percentageUsed, d->powerOnHours);
+    const Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    if (d->kind != DriveKind::NvmeSsd) return call.exchange.InvalidField();
+    call.exchange.dataIn = EncodeNvmeHealth(d->temperature, d->percentageUsed, d->powerOnHours);
 }
 
-std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius, std::uint8_t percentageUsed,
+std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
+                                           std::uint8_t percentageUsed,
                                            std::uint32_t powerOnHours) {
-  Encoder e("NVME_LOG_PAGE");
-  e.Num("bCriticalWarning", 0);
-  e.Num("wCompositeTemperature", 273u + temperatureCelsius);  // kelvin
-  e.Num("bAvailableSpare", 100);
-  e.Num("bAvailableSpareThreshold", 10);
-  e.Num("bPercentageUsed", percentageUsed);
-  std::uint8_t counter[16] = {};
-  PutLe32(counter, powerOnHours);
-  e.Raw("bPowerOnHours", counter, sizeof counter);
-  PutLe32(counter, 42);
-  e.Raw("bPowerCycles", counter, sizeof counter);
-  e.Num("wTempSensor1", 273u + temperatureCelsius);
-  return std::move(e.Bytes());
+    Encoder e("NVME_LOG_PAGE");
+    e.Num("bCriticalWarning", 0);
+    e.Num("wCompositeTemperature", 273u + temperatureCelsius);  // kelvin
+    e.Num("bAvailableSpare", 100);
+    e.Num("bAvailableSpareThreshold", 10);
+    e.Num("bPercentageUsed", percentageUsed);
+    std::uint8_t counter[16] = {};
+    PutLe32(counter, powerOnHours);
+    e.Raw("bPowerOnHours", counter, sizeof counter);
+    PutLe32(counter, 42);
+    e.Raw("bPowerCycles", counter, sizeof counter);
+    e.Num("wTempSensor1", 273u + temperatureCelsius);
+    return std::move(e.Bytes());
 }
 
-// ---- the event queue --------------------------------------------------------------------------------
+// ---- the event queue
+// --------------------------------------------------------------------------------
 
 void NotifyOnEvent(BmicCall& call) {
-  Controller& c = call.controller;
-  if (call.parameter != kNotifyOnEventParameter) return call.exchange.InvalidField();
-  Encoder e("NOTIFY_ON_EVENT");
-  if (c.events.empty()) {
-    // Idle: class, sub-class and detail 0.
+    Controller& c = call.controller;
+    if (call.parameter != kNotifyOnEventParameter) return call.exchange.InvalidField();
+    Encoder e("NOTIFY_ON_EVENT");
+    if (c.events.empty()) {
+        // Idle: class, sub-class and detail 0.
+        call.exchange.dataIn = std::move(e.Bytes());
+        return;
+    }
+    const ControllerEvent ev = c.events.front();
+    c.events.pop_front();
+    e.Num("dwEventTag", ++c.eventTag);
+    e.Num("dwRelativeControllerTime", c.eventTag * 10u);
+    e.Num("wEventClassCode", ev.eventClass);
+    e.Num("wEventSubClassCode", ev.subClass);
+    e.Num("wEventDetailCode", ev.detail);
+    e.Chars("sMessage", ev.message);
     call.exchange.dataIn = std::move(e.Bytes());
-    return;
-  }
-  const ControllerEvent ev = c.events.front();
-  c.events.pop_front();
-  e.Num("dwEventTag", ++c.eventTag);
-  e.Num("dwRelativeControllerTime", c.eventTag * 10u);
-  e.Num("wEventClassCode", ev.eventClass);
-  e.Num("wEventSubClassCode", ev.subClass);
-  e.Num("wEventDetailCode", ev.detail);
-  e.Chars("sMessage", ev.message);
-  call.exchange.dataIn = std::move(e.Bytes());
 }
 
-void CancelEventNotify(BmicCall& call) { ++call.controller.eventCancels; }
+void CancelEventNotify(BmicCall& call) {
+    ++call.controller.eventCancels;
+}
 
 }  // namespace sim

@@ -48,19 +48,19 @@ void SenseEraseProgress(BmicCall& call);             // E5h
 void GetTotalBoardPower(BmicCall& call);             // EDh
 void GetPowerMode(BmicCall& call);                   // EEh
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
-void GetExtendedDriveData(BmicCall& call);           // 84h
-void SenseMonitoringStatistics(BmicCall& call);      // A0h
-void GetDriveErrorLog(BmicCall& call);               // A6h
-void PassThroughSpecialInquiry(BmicCall& call);      // 92h
-void ReadDriveNvmeLogPage(BmicCall& call);           // AAh
+void GetExtendedDriveData(BmicCall& call);       // 84h
+void SenseMonitoringStatistics(BmicCall& call);  // A0h
+void GetDriveErrorLog(BmicCall& call);           // A6h
+void PassThroughSpecialInquiry(BmicCall& call);  // 92h
+void ReadDriveNvmeLogPage(BmicCall& call);       // AAh
 // The event queue.
-void NotifyOnEvent(BmicCall& call);                  // D0h
-void CancelEventNotify(BmicCall& call);              // D1h
+void NotifyOnEvent(BmicCall& call);      // D0h
+void CancelEventNotify(BmicCall& call);  // D1h
 
 // The NVMe SMART / health information (log page 02h) in the catalogue's NVME_LOG_PAGE layout
 // (1024 bytes; an NVMe device returns its first 512).
-std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius, std::uint8_t percentageUsed,
-                                           std::uint32_t powerOnHours);
+std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
+                                           std::uint8_t percentageUsed, std::uint32_t powerOnHours);
 
 // The notify-on-event parameter the firmware accepts (any event, console text included).
 inline constexpr std::uint32_t kNotifyOnEventParameter = 0x18001;

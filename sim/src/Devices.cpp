@@ -13,428 +13,456 @@ namespace sim {
 namespace {
 
 std::string HexText(const std::uint8_t* bytes, std::size_t n) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[bytes[i] >> 4];
-    s += digits[bytes[i] & 0x0F];
-  }
-  return s;
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        s += digits[bytes[i] >> 4];
+        s += digits[bytes[i] & 0x0F];
+    }
+    return s;
 }
 
-bool Equal(const Bytes8& a, const Bytes8& b) { return std::memcmp(a.data(), b.data(), 8) == 0; }
+bool Equal(const Bytes8& a, const Bytes8& b) {
+    return std::memcmp(a.data(), b.data(), 8) == 0;
+}
 
 }  // namespace
 
 DiskProfile DriveProfile(const Drive& d) {
-  DiskProfile p;
-  p.vendor = d.vendor;
-  p.product = d.model;
-  p.revision = d.firmware;
-  p.serial = d.serial;
-  p.naa.assign(d.sasAddress.begin(), d.sasAddress.end());
-  p.blocks = d.blocks;
-  p.blockSize = d.blockSize;
-  p.rpm = d.rpm;
-  p.sata = IsSata(d.kind);
-  p.nvme = d.kind == DriveKind::NvmeSsd;
-  p.temperature = d.temperature;
-  p.powerOnHours = d.powerOnHours;
-  p.percentageUsed = d.percentageUsed;
-  return p;
+    DiskProfile p;
+    p.vendor = d.vendor;
+    p.product = d.model;
+    p.revision = d.firmware;
+    p.serial = d.serial;
+    p.naa.assign(d.sasAddress.begin(), d.sasAddress.end());
+    p.blocks = d.blocks;
+    p.blockSize = d.blockSize;
+    p.rpm = d.rpm;
+    p.sata = IsSata(d.kind);
+    p.nvme = d.kind == DriveKind::NvmeSsd;
+    p.temperature = d.temperature;
+    p.powerOnHours = d.powerOnHours;
+    p.percentageUsed = d.percentageUsed;
+    return p;
 }
 
 DiskProfile DriveProfile(Drive& d) {
-  DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
-  p.firmwareImage = &d.firmwareImage;
-  return p;
+    DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
+    p.firmwareImage = &d.firmwareImage;
+    return p;
 }
 
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld) {
-  DiskProfile p;
-  p.vendor = c.vendor;
-  p.product = "LOGICAL VOLUME";
-  p.revision = c.firmware;
-  p.serial = HexText(ld.volumeId.data() + 8, 8);
-  p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());
-  p.blocks = ld.geometry.blocks;
-  p.blockSize = ld.geometry.blockSize;
-  return p;
+    DiskProfile p;
+    p.vendor = c.vendor;
+    p.product = "LOGICAL VOLUME";
+    p.revision = c.firmware;
+    p.serial = HexText(ld.volumeId.data() + 8, 8);
+    p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());
+    p.blocks = ld.geometry.blocks;
+    p.blockSize = ld.geometry.blockSize;
+    return p;
 }
 
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
-  DiskProfile p;
-  p.vendor = "NVMe";
-  p.product = n.model;
-  p.revision = n.firmware;
-  p.serial = n.serial;
-  p.naa = {0x60, 0x0C, 0x1A, 0x00, 0x4E, 0x56, 0x4D, 0x45, 0, 0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(ns.id)};
-  for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i) p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
-  p.blocks = ns.blocks;
-  p.blockSize = ns.blockSize;
-  p.nvme = true;
-  p.temperature = n.temperature;
-  p.percentageUsed = n.percentageUsed;
-  return p;
+    DiskProfile p;
+    p.vendor = "NVMe";
+    p.product = n.model;
+    p.revision = n.firmware;
+    p.serial = n.serial;
+    p.naa = {0x60, 0x0C, 0x1A, 0x00, 0x4E, 0x56, 0x4D, 0x45,
+             0,    0,    0,    0,    0,    0,    0,    static_cast<std::uint8_t>(ns.id)};
+    for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i)
+        p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
+    p.blocks = ns.blocks;
+    p.blockSize = ns.blockSize;
+    p.nvme = true;
+    p.temperature = n.temperature;
+    p.percentageUsed = n.percentageUsed;
+    return p;
 }
 
-DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
-                             const Bytes8& sasAddress) {
-  DiskProfile p;
-  p.peripheralType = 0x0D;
-  p.vendor = "ZKT";
-  p.product = model;
-  p.revision = firmware;
-  p.serial = serial;
-  p.naa.assign(sasAddress.begin(), sasAddress.end());
-  return p;
+DiskProfile EnclosureProfile(const std::string& model, const std::string& serial,
+                             const std::string& firmware, const Bytes8& sasAddress) {
+    DiskProfile p;
+    p.peripheralType = 0x0D;
+    p.vendor = "ZKT";
+    p.product = model;
+    p.revision = firmware;
+    p.serial = serial;
+    p.naa.assign(sasAddress.begin(), sasAddress.end());
+    return p;
 }
 
 DiskProfile TapeProfile(const ReportedDevice& tape) {
-  DiskProfile p;
-  p.peripheralType = 0x01;
-  p.vendor = tape.vendor;
-  p.product = tape.model;
-  p.revision = tape.firmware;
-  p.serial = tape.serial;
-  p.naa.assign(tape.sasAddress.begin(), tape.sasAddress.end());
-  return p;
+    DiskProfile p;
+    p.peripheralType = 0x01;
+    p.vendor = tape.vendor;
+    p.product = tape.model;
+    p.revision = tape.firmware;
+    p.serial = tape.serial;
+    p.naa.assign(tape.sasAddress.begin(), tape.sasAddress.end());
+    return p;
 }
 
-// ---- controllers ----------------------------------------------------------------------------------------
+// ---- controllers
+// ----------------------------------------------------------------------------------------
 
 ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
-  ControllerTarget t;
-  if (std::all_of(lun.begin(), lun.end(), [](std::uint8_t b) { return b == 0; })) {
-    t.kind = ControllerTarget::Kind::Controller;
-    t.name = "controller";
-    return t;
-  }
-  if ((lun[3] & 0xC0) == 0x40) {
-    const std::uint16_t number = static_cast<std::uint16_t>(lun[0] | (lun[1] << 8));
-    const auto it = c.logicalDrives.find(number);
-    t.name = "ld " + std::to_string(number);
-    if (it != c.logicalDrives.end()) {
-      t.kind = ControllerTarget::Kind::Logical;
-      t.ld = &it->second;
+    ControllerTarget t;
+    if (std::all_of(lun.begin(), lun.end(), [](std::uint8_t b) { return b == 0; })) {
+        t.kind = ControllerTarget::Kind::Controller;
+        t.name = "controller";
+        return t;
     }
-    return t;
-  }
-  const std::uint8_t bus = lun[7] & 0x3F;
-  if ((lun[3] & 0x3F) != 0 || bus == 0) {
-    t.name = "lun " + HexText(lun.data(), 8);
-    return t;
-  }
-  const std::uint16_t index = static_cast<std::uint16_t>((bus - 1) * 256 + lun[6]);
-  if (Drive* d = c.DriveByIndex(index)) {
-    t.name = "drive " + d->location;
-    if (!d->failed) {
-      t.kind = ControllerTarget::Kind::Physical;
-      t.drive = d;
+    if ((lun[3] & 0xC0) == 0x40) {
+        const std::uint16_t number = static_cast<std::uint16_t>(lun[0] | (lun[1] << 8));
+        const auto it = c.logicalDrives.find(number);
+        t.name = "ld " + std::to_string(number);
+        if (it != c.logicalDrives.end()) {
+            t.kind = ControllerTarget::Kind::Logical;
+            t.ld = &it->second;
+        }
+        return t;
     }
+    const std::uint8_t bus = lun[7] & 0x3F;
+    if ((lun[3] & 0x3F) != 0 || bus == 0) {
+        t.name = "lun " + HexText(lun.data(), 8);
+        return t;
+    }
+    const std::uint16_t index = static_cast<std::uint16_t>((bus - 1) * 256 + lun[6]);
+    if (Drive* d = c.DriveByIndex(index)) {
+        t.name = "drive " + d->location;
+        if (!d->failed) {
+            t.kind = ControllerTarget::Kind::Physical;
+            t.drive = d;
+        }
+        return t;
+    }
+    if (Enclosure* e = c.SepByIndex(index)) {
+        t.kind = ControllerTarget::Kind::Sep;
+        t.enclosure = e;
+        t.name = "sep " + e->port + ":" + std::to_string(e->box);
+        return t;
+    }
+    if (ReportedDevice* r = c.TapeByIndex(index)) {
+        t.kind = ControllerTarget::Kind::Tape;
+        t.tape = r;
+        t.name = "tape " + std::to_string(index);
+        return t;
+    }
+    t.name = "device " + std::to_string(index);
     return t;
-  }
-  if (Enclosure* e = c.SepByIndex(index)) {
-    t.kind = ControllerTarget::Kind::Sep;
-    t.enclosure = e;
-    t.name = "sep " + e->port + ":" + std::to_string(e->box);
-    return t;
-  }
-  if (ReportedDevice* r = c.TapeByIndex(index)) {
-    t.kind = ControllerTarget::Kind::Tape;
-    t.tape = r;
-    t.name = "tape " + std::to_string(index);
-    return t;
-  }
-  t.name = "device " + std::to_string(index);
-  return t;
 }
 
 void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) {
-  switch (t.kind) {
-    case ControllerTarget::Kind::Controller:
-      return ExecuteControllerLun(c, x);
-    case ControllerTarget::Kind::Logical:
-      return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
-    case ControllerTarget::Kind::Physical:
-      return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
-    case ControllerTarget::Kind::Sep: {
-      std::vector<std::uint8_t> occupied;
-      for (const auto& d : c.drives) {
-        if (d->port == t.enclosure->port && d->box == t.enclosure->box) occupied.push_back(d->bay);
-      }
-      return ExecuteEnclosure(*t.enclosure, occupied, x);
+    switch (t.kind) {
+        case ControllerTarget::Kind::Controller:
+            return ExecuteControllerLun(c, x);
+        case ControllerTarget::Kind::Logical:
+            return ExecuteDisk(LogicalDriveProfile(c, *t.ld), &t.ld->data, x);
+        case ControllerTarget::Kind::Physical:
+            return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+        case ControllerTarget::Kind::Sep: {
+            std::vector<std::uint8_t> occupied;
+            for (const auto& d : c.drives) {
+                if (d->port == t.enclosure->port && d->box == t.enclosure->box)
+                    occupied.push_back(d->bay);
+            }
+            return ExecuteEnclosure(*t.enclosure, occupied, x);
+        }
+        case ControllerTarget::Kind::Tape:
+            return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
+        case ControllerTarget::Kind::None:
+            x.answered = false;
+            return;
     }
-    case ControllerTarget::Kind::Tape:
-      return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
-    case ControllerTarget::Kind::None:
-      x.answered = false;
-      return;
-  }
 }
 
-// ---- host bus adapters ----------------------------------------------------------------------------------
+// ---- host bus adapters
+// ----------------------------------------------------------------------------------
 
 HbaTarget ResolveSas(Hba& h, const Bytes8& sas) {
-  HbaTarget t;
-  for (auto& d : h.drives) {
-    if (Equal(d->sasAddress, sas)) {
-      t.drive = d.get();
-      t.name = "drive " + d->location;
-      return t;
+    HbaTarget t;
+    for (auto& d : h.drives) {
+        if (Equal(d->sasAddress, sas)) {
+            t.drive = d.get();
+            t.name = "drive " + d->location;
+            return t;
+        }
     }
-  }
-  for (auto& e : h.expanders) {
-    for (auto& d : e->drives) {
-      if (Equal(d->sasAddress, sas)) {
-        t.drive = d.get();
-        t.name = "drive " + d->location;
-        return t;
-      }
+    for (auto& e : h.expanders) {
+        for (auto& d : e->drives) {
+            if (Equal(d->sasAddress, sas)) {
+                t.drive = d.get();
+                t.name = "drive " + d->location;
+                return t;
+            }
+        }
+        if (e->sep && Equal(e->sepSasAddress, sas)) {
+            t.sepOf = e.get();
+            t.name = "sep " + e->id;
+            return t;
+        }
     }
-    if (e->sep && Equal(e->sepSasAddress, sas)) {
-      t.sepOf = e.get();
-      t.name = "sep " + e->id;
-      return t;
-    }
-  }
-  t.name = "sas " + HexText(sas.data(), 8);
-  return t;
+    t.name = "sas " + HexText(sas.data(), 8);
+    return t;
 }
 
 void ExecuteOnHba(const HbaTarget& t, Exchange& x) {
-  if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
-  if (t.sepOf) {
-    // Bay k of the expander card is the k-th phy after its uplinks.
-    std::vector<std::uint8_t> occupied;
-    for (const auto& d : t.sepOf->drives) {
-      if (d->phy >= t.sepOf->UplinkCount()) occupied.push_back(static_cast<std::uint8_t>(d->phy - t.sepOf->UplinkCount() + 1));
+    if (t.drive && !t.drive->failed) return ExecuteDisk(DriveProfile(*t.drive), &t.drive->media, x);
+    if (t.sepOf) {
+        // Bay k of the expander card is the k-th phy after its uplinks.
+        std::vector<std::uint8_t> occupied;
+        for (const auto& d : t.sepOf->drives) {
+            if (d->phy >= t.sepOf->UplinkCount())
+                occupied.push_back(static_cast<std::uint8_t>(d->phy - t.sepOf->UplinkCount() + 1));
+        }
+        return ExecuteEnclosure(t.sepOf->sepUnit, occupied, x);
     }
-    return ExecuteEnclosure(t.sepOf->sepUnit, occupied, x);
-  }
-  x.answered = false;
+    x.answered = false;
 }
 
 Expander* FindExpander(Hba& h, const Bytes8& sas) {
-  for (auto& e : h.expanders) {
-    if (Equal(e->sasAddress, sas)) return e.get();
-  }
-  return nullptr;
+    for (auto& e : h.expanders) {
+        if (Equal(e->sasAddress, sas)) return e.get();
+    }
+    return nullptr;
 }
 
 SmpExpander ExpanderView(const Hba& h, const Expander& e) {
-  SmpExpander v;
-  v.sasAddress = e.sasAddress;
-  v.phys.resize(e.phyCount);
-  auto expander = [](const Expander& x) { return SmpPhy{static_cast<std::uint8_t>(x.fanout ? 0x30 : 0x20), 0x00, 0x02, x.sasAddress, false}; };
-  const Expander* parent = nullptr;
-  for (const auto& x : h.expanders) {
-    if (x->id == e.parent) parent = x.get();
-  }
-  for (std::uint8_t phy = 0; phy < e.phyCount; ++phy) {
-    SmpPhy& p = v.phys[phy];
-    if (phy < e.UplinkCount()) {
-      // Up to the adapter (every phy of a wide port) or to the parent expander.
-      p = parent ? expander(*parent) : SmpPhy{0x10, 0x0E, 0x00, h.sasAddress, false};
-    } else if (e.sep && phy == e.sepPhy) {
-      p = SmpPhy{0x10, 0x00, 0x08, e.sepSasAddress, true};
-    } else {
-      for (const auto& d : e.drives) {
-        if (d->phy == phy) p = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
-      }
-      for (const auto& x : h.expanders) {
-        if (x->parent == e.id && x->parentPhy == phy) p = expander(*x);
-      }
-      for (const auto& [linkPhy, to] : e.links) {
-        for (const auto& x : h.expanders) {
-          if (linkPhy == phy && x->id == to) p = expander(*x);
-        }
-      }
+    SmpExpander v;
+    v.sasAddress = e.sasAddress;
+    v.phys.resize(e.phyCount);
+    auto expander = [](const Expander& x) {
+        return SmpPhy{static_cast<std::uint8_t>(x.fanout ? 0x30 : 0x20), 0x00, 0x02, x.sasAddress,
+                      false};
+    };
+    const Expander* parent = nullptr;
+    for (const auto& x : h.expanders) {
+        if (x->id == e.parent) parent = x.get();
     }
-  }
-  return v;
+    for (std::uint8_t phy = 0; phy < e.phyCount; ++phy) {
+        SmpPhy& p = v.phys[phy];
+        if (phy < e.UplinkCount()) {
+            // Up to the adapter (every phy of a wide port) or to the parent expander.
+            p = parent ? expander(*parent) : SmpPhy{0x10, 0x0E, 0x00, h.sasAddress, false};
+        } else if (e.sep && phy == e.sepPhy) {
+            p = SmpPhy{0x10, 0x00, 0x08, e.sepSasAddress, true};
+        } else {
+            for (const auto& d : e.drives) {
+                if (d->phy == phy)
+                    p = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08),
+                               d->sasAddress, false};
+            }
+            for (const auto& x : h.expanders) {
+                if (x->parent == e.id && x->parentPhy == phy) p = expander(*x);
+            }
+            for (const auto& [linkPhy, to] : e.links) {
+                for (const auto& x : h.expanders) {
+                    if (linkPhy == phy && x->id == to) p = expander(*x);
+                }
+            }
+        }
+    }
+    return v;
 }
 
 Bytes8 ControllerSasAddress(const Controller& c) {
-  return Bytes8{0x50, 0x0C, 0x1A, 0x00, 0x7C, static_cast<std::uint8_t>(c.slot >> 8), static_cast<std::uint8_t>(c.slot), 0x00};
+    return Bytes8{0x50,
+                  0x0C,
+                  0x1A,
+                  0x00,
+                  0x7C,
+                  static_cast<std::uint8_t>(c.slot >> 8),
+                  static_cast<std::uint8_t>(c.slot),
+                  0x00};
 }
 
 SmpExpander ExpanderView(const Controller& c, const Enclosure& e) {
-  constexpr std::uint8_t kUplinks = 4;
-  SmpExpander v;
-  v.sasAddress = e.expanderSasAddress;
-  v.phys.resize(kUplinks + e.bays + (e.sep ? 1u : 0u));
-  for (std::uint8_t phy = 0; phy < kUplinks; ++phy) v.phys[phy] = SmpPhy{0x10, 0x0E, 0x00, ControllerSasAddress(c), false};
-  for (const auto& d : c.drives) {
-    if (d->port != e.port || d->box != e.box || d->bay == 0 || d->bay > e.bays) continue;
-    v.phys[kUplinks + d->bay - 1u] = SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08), d->sasAddress, false};
-  }
-  if (e.sep) v.phys.back() = SmpPhy{0x10, 0x00, 0x08, e.sasAddress, true};
-  return v;
+    constexpr std::uint8_t kUplinks = 4;
+    SmpExpander v;
+    v.sasAddress = e.expanderSasAddress;
+    v.phys.resize(kUplinks + e.bays + (e.sep ? 1u : 0u));
+    for (std::uint8_t phy = 0; phy < kUplinks; ++phy)
+        v.phys[phy] = SmpPhy{0x10, 0x0E, 0x00, ControllerSasAddress(c), false};
+    for (const auto& d : c.drives) {
+        if (d->port != e.port || d->box != e.box || d->bay == 0 || d->bay > e.bays) continue;
+        v.phys[kUplinks + d->bay - 1u] =
+            SmpPhy{0x10, 0x00, static_cast<std::uint8_t>(IsSata(d->kind) ? 0x01 : 0x08),
+                   d->sasAddress, false};
+    }
+    if (e.sep) v.phys.back() = SmpPhy{0x10, 0x00, 0x08, e.sasAddress, true};
+    return v;
 }
 
 const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas) {
-  for (const Enclosure& e : c.enclosures) {
-    if (e.expander && Equal(e.expanderSasAddress, sas)) return &e;
-  }
-  return nullptr;
+    for (const Enclosure& e : c.enclosures) {
+        if (e.expander && Equal(e.expanderSasAddress, sas)) return &e;
+    }
+    return nullptr;
 }
 
-bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& response) {
-  const std::uint8_t function = request.size() > 1 ? request[1] : 0xFF;
-  response.assign(4, 0);
-  response[0] = 0x41;
-  response[1] = function;
-  const auto phyCount = static_cast<std::uint8_t>(std::min<std::size_t>(e.phys.size(), 0xFF));
-  if (function == 0x00) {  // REPORT GENERAL
-    response.resize(32, 0);
-    response[9] = phyCount;
-    std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
-  } else if (function == 0x10) {  // DISCOVER
-    response.resize(64, 0);
-    const std::uint8_t phy = request.size() > 9 ? request[9] : 0;
-    if (phy >= phyCount) {
-      response[2] = 0x10;  // phy does not exist
-      return true;
+bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request,
+                std::vector<std::uint8_t>& response) {
+    const std::uint8_t function = request.size() > 1 ? request[1] : 0xFF;
+    response.assign(4, 0);
+    response[0] = 0x41;
+    response[1] = function;
+    const auto phyCount = static_cast<std::uint8_t>(std::min<std::size_t>(e.phys.size(), 0xFF));
+    if (function == 0x00) {  // REPORT GENERAL
+        response.resize(32, 0);
+        response[9] = phyCount;
+        std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
+    } else if (function == 0x10) {  // DISCOVER
+        response.resize(64, 0);
+        const std::uint8_t phy = request.size() > 9 ? request[9] : 0;
+        if (phy >= phyCount) {
+            response[2] = 0x10;  // phy does not exist
+            return true;
+        }
+        response[9] = phy;
+        std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
+        const SmpPhy& p = e.phys[phy];
+        if (p.deviceType != 0) {
+            response[12] = p.deviceType;
+            response[13] = 0x0A;  // 6 Gbit/s
+            response[14] = p.initiators;
+            response[15] = p.targets;
+            std::copy(p.sasAddress.begin(), p.sasAddress.end(), response.begin() + 24);
+            if (p.virtualPhy) response[43] = 0x80;
+        }
+    } else {
+        response[2] = 0x01;  // unknown SMP function
+        return false;
     }
-    response[9] = phy;
-    std::copy(e.sasAddress.begin(), e.sasAddress.end(), response.begin() + 16);
-    const SmpPhy& p = e.phys[phy];
-    if (p.deviceType != 0) {
-      response[12] = p.deviceType;
-      response[13] = 0x0A;  // 6 Gbit/s
-      response[14] = p.initiators;
-      response[15] = p.targets;
-      std::copy(p.sasAddress.begin(), p.sasAddress.end(), response.begin() + 24);
-      if (p.virtualPhy) response[43] = 0x80;
-    }
-  } else {
-    response[2] = 0x01;  // unknown SMP function
-    return false;
-  }
-  response[3] = static_cast<std::uint8_t>((response.size() - 4) / 4);
-  return true;
+    response[3] = static_cast<std::uint8_t>((response.size() - 4) / 4);
+    return true;
 }
 
 void SmpPassThroughWrapped(BmicCall& call) {
-  namespace L = Platform::Layout;
-  Exchange& x = call.exchange;
-  if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
-  auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
-  const std::uint32_t more = std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
-  std::vector<std::uint8_t> request(4 + std::size_t{more});
-  request[0] = block.requestFrameType;
-  request[1] = block.requestFunction;
-  request[2] = block.requestByte2;
-  request[3] = block.requestByte3;
-  CopyBytes(request.data() + 4, block.requestBytes, more);
-  Bytes8 sas;
-  std::memcpy(sas.data(), block.destinationSasAddress, 8);
-  const Enclosure* cage = FindCageExpander(call.controller, sas);
-  if (cage == nullptr) {
-    block.header.returnCode = 1;  // failed: no such expander
-    block.connectionStatus = 0x11;
-  } else {
-    std::vector<std::uint8_t> response;
-    ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
-    block.header.returnCode = L::kCsmiReturnSuccess;
-    block.connectionStatus = 0;
-    block.responseFrameType = response[0];
-    block.responseFunction = response[1];
-    block.functionResult = response[2];
-    block.responseByte3 = response[3];
-    const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
-    std::memset(block.response, 0, sizeof block.response);
-    CopyBytes(block.response, response.data() + 4, n);
-    block.responseBytes = static_cast<std::uint32_t>(n);
-  }
-  x.dataIn = x.dataOut;
-  L::Store(x.dataIn.data(), 0, block);
+    namespace L = Platform::Layout;
+    Exchange& x = call.exchange;
+    if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
+    auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
+    const std::uint32_t more =
+        std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
+    std::vector<std::uint8_t> request(4 + std::size_t{more});
+    request[0] = block.requestFrameType;
+    request[1] = block.requestFunction;
+    request[2] = block.requestByte2;
+    request[3] = block.requestByte3;
+    CopyBytes(request.data() + 4, block.requestBytes, more);
+    Bytes8 sas;
+    std::memcpy(sas.data(), block.destinationSasAddress, 8);
+    const Enclosure* cage = FindCageExpander(call.controller, sas);
+    if (cage == nullptr) {
+        block.header.returnCode = 1;  // failed: no such expander
+        block.connectionStatus = 0x11;
+    } else {
+        std::vector<std::uint8_t> response;
+        ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
+        block.header.returnCode = L::kCsmiReturnSuccess;
+        block.connectionStatus = 0;
+        block.responseFrameType = response[0];
+        block.responseFunction = response[1];
+        block.functionResult = response[2];
+        block.responseByte3 = response[3];
+        const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
+        std::memset(block.response, 0, sizeof block.response);
+        CopyBytes(block.response, response.data() + 4, n);
+        block.responseBytes = static_cast<std::uint32_t>(n);
+    }
+    x.dataIn = x.dataOut;
+    L::Store(x.dataIn.data(), 0, block);
 }
 
-// ---- NVMe -------------------------------------------------------------------------------------------------
+// ---- NVMe
+// -------------------------------------------------------------------------------------------------
 
-std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], const std::vector<std::uint8_t>&,
+std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
+                               const std::vector<std::uint8_t>&,
                                std::vector<std::uint8_t>& dataIn) {
-  constexpr std::uint16_t kInvalidOpcode = 0x01;
-  constexpr std::uint16_t kInvalidField = 0x02;
-  constexpr std::uint16_t kInvalidNamespace = 0x0B;
-  const std::uint8_t opcode = command[0];
-  const std::uint32_t nsid = GetLe32(command + 4);
-  const std::uint32_t cdw10 = GetLe32(command + 40);
-  switch (opcode) {
-    case 0x06: {  // IDENTIFY
-      const std::uint8_t cns = static_cast<std::uint8_t>(cdw10 & 0xFF);
-      std::vector<std::uint8_t> d(4096, 0);
-      if (cns == 0x01) {
-        PutLe16(&d[0], n.pci.vendor);
-        PutLe16(&d[2], n.pci.subvendor);
-        PutText(&d[4], 20, n.serial);
-        PutText(&d[24], 40, n.model);
-        PutText(&d[64], 8, n.firmware);
-        d[72] = 6;
-        d[73] = 0x00;
-        d[74] = 0x1A;
-        d[75] = 0x0C;
-        d[77] = 5;                     // 128 KiB transfers
-        PutLe16(&d[78], 1);
-        PutLe32(&d[80], 0x00010400);   // 1.4
-        PutLe16(&d[256], 0x0006);      // format, firmware download
-        d[258] = 3;
-        d[259] = 3;
-        d[260] = 0x14;
-        d[261] = 0x02;                 // SMART log per namespace
-        d[262] = 63;
-        PutLe16(&d[266], 343);         // warning composite temperature (K)
-        PutLe16(&d[268], 358);         // critical composite temperature (K)
-        std::uint64_t total = 0;
-        for (const auto& ns : n.namespaces) total += ns->blocks * ns->blockSize;
-        PutLe64(&d[280], total);
-        d[512] = 0x66;
-        d[513] = 0x44;
-        PutLe32(&d[516], static_cast<std::uint32_t>(n.namespaces.size()));
-        d[525] = 0x01;
-      } else if (cns == 0x00) {
-        const auto it = std::find_if(n.namespaces.begin(), n.namespaces.end(),
-                                     [&](const auto& ns) { return ns->id == nsid; });
-        if (it == n.namespaces.end()) return kInvalidNamespace;
-        const Namespace& ns = **it;
-        PutLe64(&d[0], ns.blocks);
-        PutLe64(&d[8], ns.blocks);
-        PutLe64(&d[16], ns.blocks);
-        d[25] = 0;                     // one LBA format
-        d[26] = 0;
-        std::uint8_t shift = 0;
-        while ((1u << shift) < ns.blockSize) ++shift;
-        d[128 + 2] = shift;
-      } else if (cns == 0x02) {
-        std::size_t at = 0;
-        for (const auto& ns : n.namespaces) {
-          if (ns->id > nsid && at + 4 <= d.size()) {
-            PutLe32(&d[at], ns->id);
-            at += 4;
-          }
+    constexpr std::uint16_t kInvalidOpcode = 0x01;
+    constexpr std::uint16_t kInvalidField = 0x02;
+    constexpr std::uint16_t kInvalidNamespace = 0x0B;
+    const std::uint8_t opcode = command[0];
+    const std::uint32_t nsid = GetLe32(command + 4);
+    const std::uint32_t cdw10 = GetLe32(command + 40);
+    switch (opcode) {
+        case 0x06: {  // IDENTIFY
+            const std::uint8_t cns = static_cast<std::uint8_t>(cdw10 & 0xFF);
+            std::vector<std::uint8_t> d(4096, 0);
+            if (cns == 0x01) {
+                PutLe16(&d[0], n.pci.vendor);
+                PutLe16(&d[2], n.pci.subvendor);
+                PutText(&d[4], 20, n.serial);
+                PutText(&d[24], 40, n.model);
+                PutText(&d[64], 8, n.firmware);
+                d[72] = 6;
+                d[73] = 0x00;
+                d[74] = 0x1A;
+                d[75] = 0x0C;
+                d[77] = 5;  // 128 KiB transfers
+                PutLe16(&d[78], 1);
+                PutLe32(&d[80], 0x00010400);  // 1.4
+                PutLe16(&d[256], 0x0006);     // format, firmware download
+                d[258] = 3;
+                d[259] = 3;
+                d[260] = 0x14;
+                d[261] = 0x02;  // SMART log per namespace
+                d[262] = 63;
+                PutLe16(&d[266], 343);  // warning composite temperature (K)
+                PutLe16(&d[268], 358);  // critical composite temperature (K)
+                std::uint64_t total = 0;
+                for (const auto& ns : n.namespaces) total += ns->blocks * ns->blockSize;
+                PutLe64(&d[280], total);
+                d[512] = 0x66;
+                d[513] = 0x44;
+                PutLe32(&d[516], static_cast<std::uint32_t>(n.namespaces.size()));
+                d[525] = 0x01;
+            } else if (cns == 0x00) {
+                const auto it = std::find_if(n.namespaces.begin(), n.namespaces.end(),
+                                             [&](const auto& ns) { return ns->id == nsid; });
+                if (it == n.namespaces.end()) return kInvalidNamespace;
+                const Namespace& ns = **it;
+                PutLe64(&d[0], ns.blocks);
+                PutLe64(&d[8], ns.blocks);
+                PutLe64(&d[16], ns.blocks);
+                d[25] = 0;  // one LBA format
+                d[26] = 0;
+                std::uint8_t shift = 0;
+                while ((1u << shift) < ns.blockSize) ++shift;
+                d[128 + 2] = shift;
+            } else if (cns == 0x02) {
+                std::size_t at = 0;
+                for (const auto& ns : n.namespaces) {
+                    if (ns->id > nsid && at + 4 <= d.size()) {
+                        PutLe32(&d[at], ns->id);
+                        at += 4;
+                    }
+                }
+            } else {
+                return kInvalidField;
+            }
+            dataIn = std::move(d);
+            return 0;
         }
-      } else {
-        return kInvalidField;
-      }
-      dataIn = std::move(d);
-      return 0;
+        case 0x02: {  // GET LOG PAGE
+            const std::uint8_t lid = static_cast<std::uint8_t>(cdw10 & 0xFF);
+            const std::uint32_t dwords = ((cdw10 >> 16) & 0xFFF) + 1;
+            if (lid != 0x02) return kInvalidField;
+            // The health page as the catalogue lays it out; an NVMe device keeps its first 512
+            // bytes.
+            std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed, 1200);
+            d.resize(512);
+            d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
+            dataIn = std::move(d);
+            return 0;
+        }
+        default:
+            return kInvalidOpcode;
     }
-    case 0x02: {  // GET LOG PAGE
-      const std::uint8_t lid = static_cast<std::uint8_t>(cdw10 & 0xFF);
-      const std::uint32_t dwords = ((cdw10 >> 16) & 0xFFF) + 1;
-      if (lid != 0x02) return kInvalidField;
-      // The health page as the catalogue lays it out; an NVMe device keeps its first 512 bytes.
-      std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed, 1200);
-      d.resize(512);
-      d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
-      dataIn = std::move(d);
-      return 0;
-    }
-    default:
-      return kInvalidOpcode;
-  }
 }
 
 }  // namespace sim

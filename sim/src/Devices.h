@@ -23,20 +23,20 @@ DiskProfile DriveProfile(const Drive& d);
 DiskProfile DriveProfile(Drive& d);
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
-DiskProfile EnclosureProfile(const std::string& model, const std::string& serial, const std::string& firmware,
-                             const Bytes8& sasAddress);
+DiskProfile EnclosureProfile(const std::string& model, const std::string& serial,
+                             const std::string& firmware, const Bytes8& sasAddress);
 // A tape drive: peripheral type 01h (sequential access), no media.
 DiskProfile TapeProfile(const ReportedDevice& tape);
 
 // What a controller LUN address names.
 struct ControllerTarget {
-  enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep, Tape };
-  Kind kind = Kind::None;
-  LogicalDrive* ld = nullptr;
-  Drive* drive = nullptr;
-  Enclosure* enclosure = nullptr;
-  ReportedDevice* tape = nullptr;
-  std::string name;          // for the command log
+    enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep, Tape };
+    Kind kind = Kind::None;
+    LogicalDrive* ld = nullptr;
+    Drive* drive = nullptr;
+    Enclosure* enclosure = nullptr;
+    ReportedDevice* tape = nullptr;
+    std::string name;  // for the command log
 };
 
 // Controller LUN addressing: all zeros the controller; byte 3 top bits 01b a logical drive (number
@@ -48,9 +48,9 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x);
 
 // What a host bus adapter's SAS address names.
 struct HbaTarget {
-  Drive* drive = nullptr;
-  Expander* sepOf = nullptr;   // the SEP of this expander
-  std::string name;
+    Drive* drive = nullptr;
+    Expander* sepOf = nullptr;  // the SEP of this expander
+    std::string name;
 };
 HbaTarget ResolveSas(Hba& h, const Bytes8& sas);
 void ExecuteOnHba(const HbaTarget& t, Exchange& x);
@@ -58,15 +58,15 @@ Expander* FindExpander(Hba& h, const Bytes8& sas);
 
 // An expander as SMP sees it: its SAS address and what each phy leads to.
 struct SmpPhy {
-  std::uint8_t deviceType = 0;     // 00h nothing, 10h end device, 20h edge, 30h fanout expander
-  std::uint8_t initiators = 0;     // initiator protocols (0Eh: SSP, STP, SMP)
-  std::uint8_t targets = 0;        // target protocols (01h SATA, 02h SMP, 08h SSP)
-  Bytes8 sasAddress{};
-  bool virtualPhy = false;         // the SEP's phy
+    std::uint8_t deviceType = 0;  // 00h nothing, 10h end device, 20h edge, 30h fanout expander
+    std::uint8_t initiators = 0;  // initiator protocols (0Eh: SSP, STP, SMP)
+    std::uint8_t targets = 0;     // target protocols (01h SATA, 02h SMP, 08h SSP)
+    Bytes8 sasAddress{};
+    bool virtualPhy = false;  // the SEP's phy
 };
 struct SmpExpander {
-  Bytes8 sasAddress{};
-  std::vector<SmpPhy> phys;
+    Bytes8 sasAddress{};
+    std::vector<SmpPhy> phys;
 };
 
 // An expander behind a host bus adapter: its first phys lead up (to the adapter or the parent
@@ -84,14 +84,16 @@ const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas);
 // function, ...); `response` receives the response frame from byte 0. Answers REPORT GENERAL
 // (00h) and DISCOVER (10h); returns false for any other function (the response then carries
 // function result 01h).
-bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request, std::vector<std::uint8_t>& response);
+bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request,
+                std::vector<std::uint8_t>& response);
 
 // An SMP request wrapped in a BMIC 68h write (wrap code 17h in the parameter): the payload is a
 // CSMI SMP pass-through buffer naming the expander by SAS address; the answer comes back in it.
 void SmpPassThroughWrapped(BmicCall& call);
 
 // An NVMe admin command. Status: (status code type << 8) | status code; 0 is success.
-std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64], const std::vector<std::uint8_t>& dataOut,
+std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
+                               const std::vector<std::uint8_t>& dataOut,
                                std::vector<std::uint8_t>& dataIn);
 
 }  // namespace sim

@@ -21,290 +21,310 @@ namespace L = Platform::Layout;
 
 namespace {
 
-std::uint64_t Le64(const std::uint8_t* p) { return GetLe32(p) | (std::uint64_t{GetLe32(p + 4)} << 32); }
+std::uint64_t Le64(const std::uint8_t* p) {
+    return GetLe32(p) | (std::uint64_t{GetLe32(p + 4)} << 32);
+}
 
 std::uint32_t BusCode(const std::string& bus) {
-  if (bus == "RAID") return L::kBusTypeRaid;
-  if (bus == "SAS") return L::kBusTypeSas;
-  if (bus == "SATA") return L::kBusTypeSata;
-  if (bus == "NVME") return L::kBusTypeNvme;
-  if (bus == "ATA") return L::kBusTypeAta;
-  return L::kBusTypeScsi;
+    if (bus == "RAID") return L::kBusTypeRaid;
+    if (bus == "SAS") return L::kBusTypeSas;
+    if (bus == "SATA") return L::kBusTypeSata;
+    if (bus == "NVME") return L::kBusTypeNvme;
+    if (bus == "ATA") return L::kBusTypeAta;
+    return L::kBusTypeScsi;
 }
 
 template <typename T>
 void Append(std::vector<std::uint8_t>& out, const T& value) {
-  const std::size_t at = out.size();
-  out.resize(at + sizeof(T));
-  std::memcpy(out.data() + at, &value, sizeof(T));
+    const std::size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 std::uint32_t AppendText(std::vector<std::uint8_t>& out, const std::string& text) {
-  const auto at = static_cast<std::uint32_t>(out.size());
-  out.insert(out.end(), text.begin(), text.end());
-  out.push_back(0);
-  return at;
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out.insert(out.end(), text.begin(), text.end());
+    out.push_back(0);
+    return at;
 }
 
 std::vector<std::uint8_t> DeviceDescriptor(const DiskProfile& p, const DiskRef& d) {
-  std::vector<std::uint8_t> out(sizeof(L::StorageDeviceDescriptor) - 4, 0);
-  L::StorageDeviceDescriptor desc{};
-  desc.version = sizeof(L::StorageDeviceDescriptor);
-  desc.deviceType = 0;
-  desc.commandQueueing = 1;
-  desc.busType = BusCode(d.busType);
-  std::string vendor = p.sata ? "ATA" : p.vendor;
-  vendor.resize(std::max<std::size_t>(vendor.size(), 8), ' ');
-  desc.vendorIdOffset = AppendText(out, vendor);
-  desc.productIdOffset = AppendText(out, p.product);
-  desc.productRevisionOffset = AppendText(out, p.revision);
-  desc.serialNumberOffset = AppendText(out, p.serial.empty() ? std::string() : "  " + p.serial);
-  desc.size = static_cast<std::uint32_t>(out.size());
-  std::memcpy(out.data(), &desc, sizeof desc - 4);
-  return out;
+    std::vector<std::uint8_t> out(sizeof(L::StorageDeviceDescriptor) - 4, 0);
+    L::StorageDeviceDescriptor desc{};
+    desc.version = sizeof(L::StorageDeviceDescriptor);
+    desc.deviceType = 0;
+    desc.commandQueueing = 1;
+    desc.busType = BusCode(d.busType);
+    std::string vendor = p.sata ? "ATA" : p.vendor;
+    vendor.resize(std::max<std::size_t>(vendor.size(), 8), ' ');
+    desc.vendorIdOffset = AppendText(out, vendor);
+    desc.productIdOffset = AppendText(out, p.product);
+    desc.productRevisionOffset = AppendText(out, p.revision);
+    desc.serialNumberOffset = AppendText(out, p.serial.empty() ? std::string() : "  " + p.serial);
+    desc.size = static_cast<std::uint32_t>(out.size());
+    std::memcpy(out.data(), &desc, sizeof desc - 4);
+    return out;
 }
 
 // Device identifiers: a logical drive its 16-byte NAA; a SAS drive its NAA and its port's; a SATA
 // drive its NAA; a namespace its EUI-64. Disks of other adapters have none (the query fails).
 bool DeviceIdDescriptor(const DiskProfile& p, const DiskRef& d, std::vector<std::uint8_t>& out) {
-  struct Id {
-    std::uint32_t type, association;
-    std::vector<std::uint8_t> bytes;
-  };
-  std::vector<Id> ids;
-  if (d.ld) {
-    ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocDevice, p.naa});
-  } else if (d.ns) {
-    ids.push_back({L::kStorageIdTypeEui64, L::kStorageIdAssocDevice, std::vector<std::uint8_t>(p.naa.begin() + 8, p.naa.end())});
-  } else if (d.busType == "SAS" || d.busType == "SATA") {
-    ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocDevice, p.naa});
-    if (d.busType == "SAS") {
-      std::vector<std::uint8_t> port = p.naa;
-      if (!port.empty()) port.back() = static_cast<std::uint8_t>(port.back() + 1);
-      ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocPort, port});
+    struct Id {
+        std::uint32_t type, association;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Id> ids;
+    if (d.ld) {
+        ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocDevice, p.naa});
+    } else if (d.ns) {
+        ids.push_back({L::kStorageIdTypeEui64, L::kStorageIdAssocDevice,
+                       std::vector<std::uint8_t>(p.naa.begin() + 8, p.naa.end())});
+    } else if (d.busType == "SAS" || d.busType == "SATA") {
+        ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocDevice, p.naa});
+        if (d.busType == "SAS") {
+            std::vector<std::uint8_t> port = p.naa;
+            if (!port.empty()) port.back() = static_cast<std::uint8_t>(port.back() + 1);
+            ids.push_back({L::kStorageIdTypeFcphName, L::kStorageIdAssocPort, port});
+        }
+    } else {
+        return false;
     }
-  } else {
-    return false;
-  }
-  out.assign(L::kStorageDeviceIdFirstOffset, 0);
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    L::StorageIdentifier id{};
-    id.codeSet = 1;
-    id.type = ids[i].type;
-    id.identifierSize = static_cast<std::uint16_t>(ids[i].bytes.size());
-    id.nextOffset = i + 1 < ids.size() ? static_cast<std::uint16_t>((L::kStorageIdentifierDataOffset + ids[i].bytes.size() + 3) & ~3u) : 0;
-    id.association = ids[i].association;
-    const std::size_t at = out.size();
-    Append(out, id);
-    out.insert(out.end(), ids[i].bytes.begin(), ids[i].bytes.end());
-    out.resize(at + std::max<std::size_t>(id.nextOffset, L::kStorageIdentifierDataOffset + ids[i].bytes.size()), 0);
-  }
-  PutLe32(&out[0], 1);
-  PutLe32(&out[4], static_cast<std::uint32_t>(out.size()));
-  PutLe32(&out[8], static_cast<std::uint32_t>(ids.size()));
-  return true;
+    out.assign(L::kStorageDeviceIdFirstOffset, 0);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        L::StorageIdentifier id{};
+        id.codeSet = 1;
+        id.type = ids[i].type;
+        id.identifierSize = static_cast<std::uint16_t>(ids[i].bytes.size());
+        id.nextOffset = i + 1 < ids.size()
+                            ? static_cast<std::uint16_t>(
+                                  (L::kStorageIdentifierDataOffset + ids[i].bytes.size() + 3) & ~3u)
+                            : 0;
+        id.association = ids[i].association;
+        const std::size_t at = out.size();
+        Append(out, id);
+        out.insert(out.end(), ids[i].bytes.begin(), ids[i].bytes.end());
+        out.resize(at + std::max<std::size_t>(
+                            id.nextOffset, L::kStorageIdentifierDataOffset + ids[i].bytes.size()),
+                   0);
+    }
+    PutLe32(&out[0], 1);
+    PutLe32(&out[4], static_cast<std::uint32_t>(out.size()));
+    PutLe32(&out[8], static_cast<std::uint32_t>(ids.size()));
+    return true;
 }
 
 // The partition table on the media: entries in the drive-layout form.
-std::vector<std::uint8_t> DriveLayout(const BlockStore* media, std::uint32_t blockSize, std::uint64_t blocks) {
-  std::vector<std::uint8_t> block0(blockSize, 0);
-  if (media) media->Read(0, blockSize, block0.data());
-  L::DriveLayoutInformationEx head{};
-  std::vector<L::PartitionInformationEx> entries;
-  const bool mbr = block0[510] == 0x55 && block0[511] == 0xAA;
-  std::vector<std::uint8_t> gptHeader(blockSize, 0);
-  if (mbr && block0[446 + 4] == 0xEE && media) media->Read(blockSize, blockSize, gptHeader.data());
-  if (mbr && block0[446 + 4] == 0xEE && std::memcmp(gptHeader.data(), "EFI PART", 8) == 0) {
-    head.partitionStyle = L::kPartitionStyleGpt;
-    std::memcpy(head.gpt.diskId, &gptHeader[56], 16);
-    head.gpt.startingUsableOffset = static_cast<std::int64_t>(Le64(&gptHeader[40]) * blockSize);
-    head.gpt.usableLength = static_cast<std::int64_t>((Le64(&gptHeader[48]) - Le64(&gptHeader[40]) + 1) * blockSize);
-    const std::uint32_t count = std::min<std::uint32_t>(GetLe32(&gptHeader[80]), 128);
-    const std::uint32_t size = GetLe32(&gptHeader[84]);
-    head.gpt.maxPartitionCount = count;
-    const std::uint64_t first = Le64(&gptHeader[72]);
-    if (size >= 128 && size <= 1024 && first < blocks) {
-      std::vector<std::uint8_t> table(std::size_t{count} * size, 0);
-      media->Read(first * blockSize, table.size(), table.data());
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint8_t* e = &table[std::size_t{i} * size];
-        if (std::all_of(e, e + 16, [](std::uint8_t b) { return b == 0; })) continue;
-        L::PartitionInformationEx p{};
-        p.partitionStyle = L::kPartitionStyleGpt;
-        const std::uint64_t lo = Le64(e + 32), hi = Le64(e + 40);
-        p.startingOffset = static_cast<std::int64_t>(lo * blockSize);
-        p.partitionLength = hi >= lo ? static_cast<std::int64_t>((hi - lo + 1) * blockSize) : 0;
-        p.partitionNumber = i + 1;
-        std::memcpy(p.gpt.partitionType, e, 16);
-        std::memcpy(p.gpt.partitionId, e + 16, 16);
-        p.gpt.attributes = Le64(e + 48);
-        for (int k = 0; k < 36; ++k) p.gpt.name[k] = static_cast<char16_t>(e[56 + 2 * k] | (e[57 + 2 * k] << 8));
-        entries.push_back(p);
-      }
+std::vector<std::uint8_t> DriveLayout(const BlockStore* media, std::uint32_t blockSize,
+                                      std::uint64_t blocks) {
+    std::vector<std::uint8_t> block0(blockSize, 0);
+    if (media) media->Read(0, blockSize, block0.data());
+    L::DriveLayoutInformationEx head{};
+    std::vector<L::PartitionInformationEx> entries;
+    const bool mbr = block0[510] == 0x55 && block0[511] == 0xAA;
+    std::vector<std::uint8_t> gptHeader(blockSize, 0);
+    if (mbr && block0[446 + 4] == 0xEE && media)
+        media->Read(blockSize, blockSize, gptHeader.data());
+    if (mbr && block0[446 + 4] == 0xEE && std::memcmp(gptHeader.data(), "EFI PART", 8) == 0) {
+        head.partitionStyle = L::kPartitionStyleGpt;
+        std::memcpy(head.gpt.diskId, &gptHeader[56], 16);
+        head.gpt.startingUsableOffset = static_cast<std::int64_t>(Le64(&gptHeader[40]) * blockSize);
+        head.gpt.usableLength = static_cast<std::int64_t>(
+            (Le64(&gptHeader[48]) - Le64(&gptHeader[40]) + 1) * blockSize);
+        const std::uint32_t count = std::min<std::uint32_t>(GetLe32(&gptHeader[80]), 128);
+        const std::uint32_t size = GetLe32(&gptHeader[84]);
+        head.gpt.maxPartitionCount = count;
+        const std::uint64_t first = Le64(&gptHeader[72]);
+        if (size >= 128 && size <= 1024 && first < blocks) {
+            std::vector<std::uint8_t> table(std::size_t{count} * size, 0);
+            media->Read(first * blockSize, table.size(), table.data());
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const std::uint8_t* e = &table[std::size_t{i} * size];
+                if (std::all_of(e, e + 16, [](std::uint8_t b) { return b == 0; })) continue;
+                L::PartitionInformationEx p{};
+                p.partitionStyle = L::kPartitionStyleGpt;
+                const std::uint64_t lo = Le64(e + 32), hi = Le64(e + 40);
+                p.startingOffset = static_cast<std::int64_t>(lo * blockSize);
+                p.partitionLength =
+                    hi >= lo ? static_cast<std::int64_t>((hi - lo + 1) * blockSize) : 0;
+                p.partitionNumber = i + 1;
+                std::memcpy(p.gpt.partitionType, e, 16);
+                std::memcpy(p.gpt.partitionId, e + 16, 16);
+                p.gpt.attributes = Le64(e + 48);
+                for (int k = 0; k < 36; ++k)
+                    p.gpt.name[k] = static_cast<char16_t>(e[56 + 2 * k] | (e[57 + 2 * k] << 8));
+                entries.push_back(p);
+            }
+        }
+    } else if (mbr) {
+        head.partitionStyle = L::kPartitionStyleMbr;
+        head.mbr.signature = GetLe32(&block0[440]);
+        std::uint32_t number = 0;
+        for (int i = 0; i < 4; ++i) {
+            const std::uint8_t* e = &block0[446 + 16 * i];
+            L::PartitionInformationEx p{};
+            p.partitionStyle = L::kPartitionStyleMbr;
+            p.mbr.partitionType = e[4];
+            if (e[4] != 0) {
+                p.startingOffset =
+                    static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 8)} * blockSize);
+                p.partitionLength =
+                    static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 12)} * blockSize);
+                p.partitionNumber = ++number;
+                p.mbr.recognizedPartition = 1;
+                p.mbr.hiddenSectors = GetLe32(e + 8);
+            }
+            entries.push_back(p);
+        }
+    } else {
+        head.partitionStyle = L::kPartitionStyleRaw;
     }
-  } else if (mbr) {
-    head.partitionStyle = L::kPartitionStyleMbr;
-    head.mbr.signature = GetLe32(&block0[440]);
-    std::uint32_t number = 0;
-    for (int i = 0; i < 4; ++i) {
-      const std::uint8_t* e = &block0[446 + 16 * i];
-      L::PartitionInformationEx p{};
-      p.partitionStyle = L::kPartitionStyleMbr;
-      p.mbr.partitionType = e[4];
-      if (e[4] != 0) {
-        p.startingOffset = static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 8)} * blockSize);
-        p.partitionLength = static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 12)} * blockSize);
-        p.partitionNumber = ++number;
-        p.mbr.recognizedPartition = 1;
-        p.mbr.hiddenSectors = GetLe32(e + 8);
-      }
-      entries.push_back(p);
-    }
-  } else {
-    head.partitionStyle = L::kPartitionStyleRaw;
-  }
-  head.partitionCount = static_cast<std::uint32_t>(entries.size());
-  std::vector<std::uint8_t> out;
-  Append(out, head);
-  for (const auto& e : entries) Append(out, e);
-  return out;
+    head.partitionCount = static_cast<std::uint32_t>(entries.size());
+    std::vector<std::uint8_t> out;
+    Append(out, head);
+    for (const auto& e : entries) Append(out, e);
+    return out;
 }
 
 }  // namespace
 
 bool ServeDiskControl(Call& call, const DiskRef& disk) {
-  CommandRecord rec;
-  rec.transport = Transport::Storage;
-  rec.device = "disk " + disk.unit;
-  const Call::Begun b = call.Begin(rec);
-  if (call.IoFault(b)) return false;
-  const DiskProfile p = call.m.ProfileOf(disk);
-  std::vector<std::uint8_t> answer;
-  switch (call.code) {
-    case Platform::IoControl::kStorageQueryProperty: {
-      if (call.packet.size() < 8) return call.FailWith(b, Platform::kErrorInvalidParameter);
-      const std::uint32_t property = GetLe32(&call.packet[0]);
-      const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
-      if (property == L::kStorageDeviceProperty) {
-        answer = DeviceDescriptor(p, disk);
-      } else if (property == L::kStorageDeviceIdProperty) {
-        if (!DeviceIdDescriptor(p, disk, answer)) return call.FailWith(b, Platform::kErrorNotSupported);
-      } else if (property == L::kStorageAccessAlignmentProperty) {
-        L::StorageAccessAlignmentDescriptor a{};
-        a.version = a.size = sizeof a;
-        a.bytesPerLogicalSector = p.blockSize;
-        a.bytesPerPhysicalSector = p.blockSize;
-        Append(answer, a);
-      } else {
-        return call.FailWith(b, Platform::kErrorInvalidFunction);
-      }
-      if (exists) answer.clear();
-      break;
+    CommandRecord rec;
+    rec.transport = Transport::Storage;
+    rec.device = "disk " + disk.unit;
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    const DiskProfile p = call.m.ProfileOf(disk);
+    std::vector<std::uint8_t> answer;
+    switch (call.code) {
+        case Platform::IoControl::kStorageQueryProperty: {
+            if (call.packet.size() < 8) return call.FailWith(b, Platform::kErrorInvalidParameter);
+            const std::uint32_t property = GetLe32(&call.packet[0]);
+            const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
+            if (property == L::kStorageDeviceProperty) {
+                answer = DeviceDescriptor(p, disk);
+            } else if (property == L::kStorageDeviceIdProperty) {
+                if (!DeviceIdDescriptor(p, disk, answer))
+                    return call.FailWith(b, Platform::kErrorNotSupported);
+            } else if (property == L::kStorageAccessAlignmentProperty) {
+                L::StorageAccessAlignmentDescriptor a{};
+                a.version = a.size = sizeof a;
+                a.bytesPerLogicalSector = p.blockSize;
+                a.bytesPerPhysicalSector = p.blockSize;
+                Append(answer, a);
+            } else {
+                return call.FailWith(b, Platform::kErrorInvalidFunction);
+            }
+            if (exists) answer.clear();
+            break;
+        }
+        case Platform::IoControl::kStorageGetDeviceNumber: {
+            L::StorageDeviceNumber n{L::kFileDeviceDisk, call.m.diskNumbers[disk.key], 0};
+            Append(answer, n);
+            break;
+        }
+        case Platform::IoControl::kDiskGetDriveGeometry: {
+            L::DiskGeometry g{};
+            g.tracksPerCylinder = 255;
+            g.sectorsPerTrack = 63;
+            g.cylinders = static_cast<std::int64_t>(p.blocks / (255 * 63));
+            g.mediaType = L::kFixedMedia;
+            g.bytesPerSector = p.blockSize;
+            Append(answer, g);
+            break;
+        }
+        case Platform::IoControl::kDiskGetLengthInfo: {
+            L::GetLengthInformation l{static_cast<std::int64_t>(p.blocks * p.blockSize)};
+            Append(answer, l);
+            break;
+        }
+        case Platform::IoControl::kDiskGetDriveLayoutEx: {
+            answer = DriveLayout(disk.Media(), p.blockSize, p.blocks);
+            rec.length = static_cast<std::uint32_t>(answer.size());
+            // The caller's buffer must hold the whole layout.
+            if (call.outLen < answer.size()) {
+                return call.FailWith(b, Platform::kErrorInsufficientBuffer);
+            }
+            break;
+        }
+        default:
+            return call.FailWith(b, Platform::kErrorInvalidFunction);
     }
-    case Platform::IoControl::kStorageGetDeviceNumber: {
-      L::StorageDeviceNumber n{L::kFileDeviceDisk, call.m.diskNumbers[disk.key], 0};
-      Append(answer, n);
-      break;
-    }
-    case Platform::IoControl::kDiskGetDriveGeometry: {
-      L::DiskGeometry g{};
-      g.tracksPerCylinder = 255;
-      g.sectorsPerTrack = 63;
-      g.cylinders = static_cast<std::int64_t>(p.blocks / (255 * 63));
-      g.mediaType = L::kFixedMedia;
-      g.bytesPerSector = p.blockSize;
-      Append(answer, g);
-      break;
-    }
-    case Platform::IoControl::kDiskGetLengthInfo: {
-      L::GetLengthInformation l{static_cast<std::int64_t>(p.blocks * p.blockSize)};
-      Append(answer, l);
-      break;
-    }
-    case Platform::IoControl::kDiskGetDriveLayoutEx: {
-      answer = DriveLayout(disk.Media(), p.blockSize, p.blocks);
-      rec.length = static_cast<std::uint32_t>(answer.size());
-      // The caller's buffer must hold the whole layout.
-      if (call.outLen < answer.size()) {
-        return call.FailWith(b, Platform::kErrorInsufficientBuffer);
-      }
-      break;
-    }
-    default:
-      return call.FailWith(b, Platform::kErrorInvalidFunction);
-  }
-  call.packet = std::move(answer);
-  call.End(b, Exchange{});
-  return true;
+    call.packet = std::move(answer);
+    call.End(b, Exchange{});
+    return true;
 }
 
 bool ServeAdapterControl(Call& call) {
-  CommandRecord rec;
-  rec.transport = Transport::Storage;
-  rec.device = "adapter";
-  const Call::Begun b = call.Begin(rec);
-  if (call.IoFault(b)) return false;
-  if (call.code != Platform::IoControl::kStorageQueryProperty || call.packet.size() < 8) {
-    return call.FailWith(b, Platform::kErrorInvalidFunction);
-  }
-  const std::uint32_t property = GetLe32(&call.packet[0]);
-  const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
-  std::vector<std::uint8_t> answer;
-  if (property == L::kStorageAdapterProperty) {
-    L::StorageAdapterDescriptor a{};
-    a.version = a.size = sizeof a;
-    a.maximumTransferLength = 1024 * 1024;
-    a.maximumPhysicalPages = 257;
-    a.commandQueueing = 1;
-    a.busType = static_cast<std::uint8_t>(call.adapter.nvme ? L::kBusTypeNvme
-                                          : call.adapter.controller ? L::kBusTypeRaid
-                                          : call.adapter.hba ? L::kBusTypeSas
-                                                             : L::kBusTypeScsi);
-    Append(answer, a);
-  } else if (property == L::kStorageMiniportProperty && (call.adapter.controller || call.adapter.hba)) {
-    // The miniport interface: the RAID controllers' and host bus adapters' drivers offer it.
-    answer.assign(16, 0);
-    PutLe32(&answer[0], 16);
-    PutLe32(&answer[4], 16);
-  } else {
-    return call.FailWith(b, Platform::kErrorInvalidFunction);
-  }
-  if (exists) answer.clear();
-  call.packet = std::move(answer);
-  call.End(b, Exchange{});
-  return true;
+    CommandRecord rec;
+    rec.transport = Transport::Storage;
+    rec.device = "adapter";
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    if (call.code != Platform::IoControl::kStorageQueryProperty || call.packet.size() < 8) {
+        return call.FailWith(b, Platform::kErrorInvalidFunction);
+    }
+    const std::uint32_t property = GetLe32(&call.packet[0]);
+    const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
+    std::vector<std::uint8_t> answer;
+    if (property == L::kStorageAdapterProperty) {
+        L::StorageAdapterDescriptor a{};
+        a.version = a.size = sizeof a;
+        a.maximumTransferLength = 1024 * 1024;
+        a.maximumPhysicalPages = 257;
+        a.commandQueueing = 1;
+        a.busType = static_cast<std::uint8_t>(call.adapter.nvme         ? L::kBusTypeNvme
+                                              : call.adapter.controller ? L::kBusTypeRaid
+                                              : call.adapter.hba        ? L::kBusTypeSas
+                                                                        : L::kBusTypeScsi);
+        Append(answer, a);
+    } else if (property == L::kStorageMiniportProperty &&
+               (call.adapter.controller || call.adapter.hba)) {
+        // The miniport interface: the RAID controllers' and host bus adapters' drivers offer it.
+        answer.assign(16, 0);
+        PutLe32(&answer[0], 16);
+        PutLe32(&answer[4], 16);
+    } else {
+        return call.FailWith(b, Platform::kErrorInvalidFunction);
+    }
+    if (exists) answer.clear();
+    call.packet = std::move(answer);
+    call.End(b, Exchange{});
+    return true;
 }
 
 bool ServeVolumeControl(Call& call, int volume) {
-  CommandRecord rec;
-  rec.transport = Transport::Storage;
-  rec.device = "volume " + std::to_string(volume);
-  const Call::Begun b = call.Begin(rec);
-  if (call.IoFault(b)) return false;
-  if (call.code != Platform::IoControl::kVolumeGetVolumeDiskExtents) return call.FailWith(b, Platform::kErrorInvalidFunction);
-  const Volume& v = call.m.hw->volumes.at(static_cast<std::size_t>(volume));
-  std::vector<L::DiskExtent> extents;
-  for (const VolumeExtent& e : v.extents) {
-    if (std::find(call.m.shown.begin(), call.m.shown.end(), e.diskKey) == call.m.shown.end()) continue;
-    L::DiskExtent x{};
-    x.diskNumber = call.m.diskNumbers[e.diskKey];
-    x.startingOffset = static_cast<std::int64_t>(e.offset);
-    x.extentLength = static_cast<std::int64_t>(e.length);
-    extents.push_back(x);
-  }
-  std::vector<std::uint8_t> answer(L::kVolumeDiskExtentsFirst, 0);
-  PutLe32(&answer[0], static_cast<std::uint32_t>(extents.size()));
-  for (const auto& x : extents) Append(answer, x);
-  if (answer.size() < sizeof(L::VolumeDiskExtents)) answer.resize(sizeof(L::VolumeDiskExtents), 0);
-  if (call.outLen < answer.size()) {
-    // Only the count comes back.
-    answer.resize(L::kVolumeDiskExtentsFirst);
+    CommandRecord rec;
+    rec.transport = Transport::Storage;
+    rec.device = "volume " + std::to_string(volume);
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    if (call.code != Platform::IoControl::kVolumeGetVolumeDiskExtents)
+        return call.FailWith(b, Platform::kErrorInvalidFunction);
+    const Volume& v = call.m.hw->volumes.at(static_cast<std::size_t>(volume));
+    std::vector<L::DiskExtent> extents;
+    for (const VolumeExtent& e : v.extents) {
+        if (std::find(call.m.shown.begin(), call.m.shown.end(), e.diskKey) == call.m.shown.end())
+            continue;
+        L::DiskExtent x{};
+        x.diskNumber = call.m.diskNumbers[e.diskKey];
+        x.startingOffset = static_cast<std::int64_t>(e.offset);
+        x.extentLength = static_cast<std::int64_t>(e.length);
+        extents.push_back(x);
+    }
+    std::vector<std::uint8_t> answer(L::kVolumeDiskExtentsFirst, 0);
+    PutLe32(&answer[0], static_cast<std::uint32_t>(extents.size()));
+    for (const auto& x : extents) Append(answer, x);
+    if (answer.size() < sizeof(L::VolumeDiskExtents))
+        answer.resize(sizeof(L::VolumeDiskExtents), 0);
+    if (call.outLen < answer.size()) {
+        // Only the count comes back.
+        answer.resize(L::kVolumeDiskExtentsFirst);
+        call.packet = std::move(answer);
+        return call.FailWith(b, Platform::kErrorMoreData);
+    }
     call.packet = std::move(answer);
-    return call.FailWith(b, Platform::kErrorMoreData);
-  }
-  call.packet = std::move(answer);
-  call.End(b, Exchange{});
-  return true;
+    call.End(b, Exchange{});
+    return true;
 }
 
 }  // namespace sim

@@ -28,221 +28,257 @@ constexpr std::uint8_t kStatusNoncritical = 0x03;
 constexpr std::uint8_t kStatusNotInstalled = 0x05;
 
 std::uint8_t ElementCount(const Enclosure& e, int type) {
-  switch (type) {
-    case kDeviceSlot: return e.bays;
-    case kPowerSupply: return e.powerSupplies;
-    case kCooling: return e.fans;
-    case kTemperature:
-    case kAudibleAlarm:
-    case kEsce:
-    case kEnclosureElement:
-      return 1;
-    default:
-      return 0;
-  }
+    switch (type) {
+        case kDeviceSlot:
+            return e.bays;
+        case kPowerSupply:
+            return e.powerSupplies;
+        case kCooling:
+            return e.fans;
+        case kTemperature:
+        case kAudibleAlarm:
+        case kEsce:
+        case kEnclosureElement:
+            return 1;
+        default:
+            return 0;
+    }
 }
 
 // The text of element k (from 1) of a type; all texts of one type have the same length.
 std::string ElementText(const Enclosure& e, int type, int k) {
-  char buf[32];
-  const std::string fw = (e.firmware + "    ").substr(0, 4);
-  switch (type) {
-    case kDeviceSlot: std::snprintf(buf, sizeof buf, "Slot %03d", k); break;
-    case kPowerSupply: std::snprintf(buf, sizeof buf, "Power Supply %d", k); break;
-    case kCooling: std::snprintf(buf, sizeof buf, "%s Fan %02d", fw.c_str(), k); break;
-    case kTemperature: std::snprintf(buf, sizeof buf, "%s Temperature", fw.c_str()); break;
-    case kAudibleAlarm: std::snprintf(buf, sizeof buf, "%s Alarm", fw.c_str()); break;
-    case kEsce: std::snprintf(buf, sizeof buf, "Enclosure Services"); break;
-    case kEnclosureElement: std::snprintf(buf, sizeof buf, "Enclosure"); break;
-    default: buf[0] = 0; break;
-  }
-  return buf;
+    char buf[32];
+    const std::string fw = (e.firmware + "    ").substr(0, 4);
+    switch (type) {
+        case kDeviceSlot:
+            std::snprintf(buf, sizeof buf, "Slot %03d", k);
+            break;
+        case kPowerSupply:
+            std::snprintf(buf, sizeof buf, "Power Supply %d", k);
+            break;
+        case kCooling:
+            std::snprintf(buf, sizeof buf, "%s Fan %02d", fw.c_str(), k);
+            break;
+        case kTemperature:
+            std::snprintf(buf, sizeof buf, "%s Temperature", fw.c_str());
+            break;
+        case kAudibleAlarm:
+            std::snprintf(buf, sizeof buf, "%s Alarm", fw.c_str());
+            break;
+        case kEsce:
+            std::snprintf(buf, sizeof buf, "Enclosure Services");
+            break;
+        case kEnclosureElement:
+            std::snprintf(buf, sizeof buf, "Enclosure");
+            break;
+        default:
+            buf[0] = 0;
+            break;
+    }
+    return buf;
 }
 
 void PutHeader(std::vector<std::uint8_t>& d, std::uint8_t page, const Enclosure& e) {
-  d.assign(8, 0);
-  d[0] = page;
-  PutBe32(&d[4], e.generation);
+    d.assign(8, 0);
+    d[0] = page;
+    PutBe32(&d[4], e.generation);
 }
 
 std::vector<std::uint8_t> ConfigurationPage(const Enclosure& e) {
-  std::vector<std::uint8_t> d;
-  PutHeader(d, 0x01, e);
-  // The enclosure descriptor: logical identifier, vendor, product, revision.
-  const std::size_t at = d.size();
-  d.resize(at + 40, 0);
-  d[at] = 0x11;  // one enclosure services process, this one
-  d[at + 2] = kTypeCount;
-  d[at + 3] = 36;
-  std::copy(e.sasAddress.begin(), e.sasAddress.end(), d.begin() + static_cast<std::ptrdiff_t>(at + 4));
-  PutText(&d[at + 12], 8, e.vendor.empty() ? "ZKT" : e.vendor);
-  PutText(&d[at + 20], 16, e.model);
-  PutText(&d[at + 36], 4, e.firmware);
-  for (int type = 0; type < kTypeCount; ++type) {
-    d.push_back(static_cast<std::uint8_t>(type));
-    d.push_back(ElementCount(e, type));
-    d.push_back(0);  // subenclosure
-    d.push_back(0);  // no type descriptor text
-  }
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  return d;
+    std::vector<std::uint8_t> d;
+    PutHeader(d, 0x01, e);
+    // The enclosure descriptor: logical identifier, vendor, product, revision.
+    const std::size_t at = d.size();
+    d.resize(at + 40, 0);
+    d[at] = 0x11;  // one enclosure services process, this one
+    d[at + 2] = kTypeCount;
+    d[at + 3] = 36;
+    std::copy(e.sasAddress.begin(), e.sasAddress.end(),
+              d.begin() + static_cast<std::ptrdiff_t>(at + 4));
+    PutText(&d[at + 12], 8, e.vendor.empty() ? "ZKT" : e.vendor);
+    PutText(&d[at + 20], 16, e.model);
+    PutText(&d[at + 36], 4, e.firmware);
+    for (int type = 0; type < kTypeCount; ++type) {
+        d.push_back(static_cast<std::uint8_t>(type));
+        d.push_back(ElementCount(e, type));
+        d.push_back(0);  // subenclosure
+        d.push_back(0);  // no type descriptor text
+    }
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    return d;
 }
 
 std::vector<std::uint8_t> ElementDescriptorPage(const Enclosure& e) {
-  std::vector<std::uint8_t> d;
-  PutHeader(d, 0x07, e);
-  auto descriptor = [&](const std::string& text) {
-    d.insert(d.end(), {0, 0, 0, static_cast<std::uint8_t>(text.size())});
-    d.insert(d.end(), text.begin(), text.end());
-  };
-  for (int type = 0; type < kTypeCount; ++type) {
-    descriptor("");  // the overall element carries no text
-    for (int k = 1; k <= ElementCount(e, type); ++k) descriptor(ElementText(e, type, k));
-  }
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  return d;
+    std::vector<std::uint8_t> d;
+    PutHeader(d, 0x07, e);
+    auto descriptor = [&](const std::string& text) {
+        d.insert(d.end(), {0, 0, 0, static_cast<std::uint8_t>(text.size())});
+        d.insert(d.end(), text.begin(), text.end());
+    };
+    for (int type = 0; type < kTypeCount; ++type) {
+        descriptor("");  // the overall element carries no text
+        for (int k = 1; k <= ElementCount(e, type); ++k) descriptor(ElementText(e, type, k));
+    }
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    return d;
 }
 
-std::vector<std::uint8_t> StatusPage(const Enclosure& e, const std::vector<std::uint8_t>& occupied) {
-  std::vector<std::uint8_t> d;
-  PutHeader(d, 0x02, e);
-  bool critical = false, noncritical = false;
-  auto health = [&](Enclosure::Health h) {
-    if (h == Enclosure::Health::Failed) critical = true;
-    if (h == Enclosure::Health::Degraded) noncritical = true;
-    return h == Enclosure::Health::Failed ? kStatusCritical : h == Enclosure::Health::Degraded ? kStatusNoncritical : kStatusOk;
-  };
-  for (int type = 0; type < kTypeCount; ++type) {
-    d.insert(d.end(), {0, 0, 0, 0});  // overall status: unsupported
-    for (int k = 1; k <= ElementCount(e, type); ++k) {
-      std::uint8_t element[4] = {kStatusOk, 0, 0, 0};
-      switch (type) {
-        case kDeviceSlot:
-          if (std::find(occupied.begin(), occupied.end(), k) == occupied.end()) element[0] = kStatusNotInstalled;
-          break;
-        case kPowerSupply:
-          if (k <= e.failedPowerSupplies) {
-            element[0] = kStatusCritical;
-            element[3] = 0x40;  // failure
-            critical = true;
-          }
-          break;
-        case kCooling:
-          element[0] = health(e.fanHealth);
-          element[3] = 0x07;  // highest speed code
-          break;
-        case kTemperature:
-          element[0] = health(e.temperatureHealth);
-          element[2] = static_cast<std::uint8_t>(e.temperature + 20);  // offset by 20 degrees
-          break;
-        default:
-          break;
-      }
-      d.insert(d.end(), element, element + 4);
+std::vector<std::uint8_t> StatusPage(const Enclosure& e,
+                                     const std::vector<std::uint8_t>& occupied) {
+    std::vector<std::uint8_t> d;
+    PutHeader(d, 0x02, e);
+    bool critical = false, noncritical = false;
+    auto health = [&](Enclosure::Health h) {
+        if (h == Enclosure::Health::Failed) critical = true;
+        if (h == Enclosure::Health::Degraded) noncritical = true;
+        return h == Enclosure::Health::Failed     ? kStatusCritical
+               : h == Enclosure::Health::Degraded ? kStatusNoncritical
+                                                  : kStatusOk;
+    };
+    for (int type = 0; type < kTypeCount; ++type) {
+        d.insert(d.end(), {0, 0, 0, 0});  // overall status: unsupported
+        for (int k = 1; k <= ElementCount(e, type); ++k) {
+            std::uint8_t element[4] = {kStatusOk, 0, 0, 0};
+            switch (type) {
+                case kDeviceSlot:
+                    if (std::find(occupied.begin(), occupied.end(), k) == occupied.end())
+                        element[0] = kStatusNotInstalled;
+                    break;
+                case kPowerSupply:
+                    if (k <= e.failedPowerSupplies) {
+                        element[0] = kStatusCritical;
+                        element[3] = 0x40;  // failure
+                        critical = true;
+                    }
+                    break;
+                case kCooling:
+                    element[0] = health(e.fanHealth);
+                    element[3] = 0x07;  // highest speed code
+                    break;
+                case kTemperature:
+                    element[0] = health(e.temperatureHealth);
+                    element[2] =
+                        static_cast<std::uint8_t>(e.temperature + 20);  // offset by 20 degrees
+                    break;
+                default:
+                    break;
+            }
+            d.insert(d.end(), element, element + 4);
+        }
     }
-  }
-  d[1] = static_cast<std::uint8_t>((critical ? 0x02 : 0) | (noncritical ? 0x04 : 0));
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  return d;
+    d[1] = static_cast<std::uint8_t>((critical ? 0x02 : 0) | (noncritical ? 0x04 : 0));
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    return d;
 }
 
 // A sub-component NVRAM image in resource-data form: serial, part number, SKU, a log record.
 std::vector<std::uint8_t> NvramImage(const Enclosure& e, std::uint8_t id) {
-  std::vector<std::uint8_t> d;
-  auto large = [&](std::uint8_t name, const std::string& text) {
-    d.push_back(static_cast<std::uint8_t>(0x80 | name));
-    d.push_back(static_cast<std::uint8_t>(text.size()));
-    d.push_back(0);
-    d.insert(d.end(), text.begin(), text.end());
-  };
-  const std::string suffix = id == 0x20 ? "IOM" : "BP1";
-  large(0x0E, e.serial + "-" + suffix);
-  large(0x0F, "  ZKP-" + suffix + "-" + e.model.substr(0, 6) + "  ");
-  large(0x10, "ZKSKU-" + suffix);
-  std::string log(32, '\0');
-  log[0] = 0x00;  // service information
-  log[1] = 0x01;  // POST information
-  const std::string text = "no failure";
-  std::copy(text.begin(), text.end(), log.begin() + 12);
-  large(0x04, log);
-  d.push_back(0x78);  // end item
-  d.resize(256, 0);
-  return d;
+    std::vector<std::uint8_t> d;
+    auto large = [&](std::uint8_t name, const std::string& text) {
+        d.push_back(static_cast<std::uint8_t>(0x80 | name));
+        d.push_back(static_cast<std::uint8_t>(text.size()));
+        d.push_back(0);
+        d.insert(d.end(), text.begin(), text.end());
+    };
+    const std::string suffix = id == 0x20 ? "IOM" : "BP1";
+    large(0x0E, e.serial + "-" + suffix);
+    large(0x0F, "  ZKP-" + suffix + "-" + e.model.substr(0, 6) + "  ");
+    large(0x10, "ZKSKU-" + suffix);
+    std::string log(32, '\0');
+    log[0] = 0x00;  // service information
+    log[1] = 0x01;  // POST information
+    const std::string text = "no failure";
+    std::copy(text.begin(), text.end(), log.begin() + 12);
+    large(0x04, log);
+    d.push_back(0x78);  // end item
+    d.resize(256, 0);
+    return d;
 }
 
 std::vector<std::uint8_t> VersionBuffer(const Enclosure& e) {
-  std::vector<std::uint8_t> d(24, 0);
-  if (e.expanderCard) {
-    // The expander card's ASIC descriptor (11h) with its revision: 2 (rev C).
-    d[12] = 0x11;
-    PutBe32(&d[20], 2);
+    std::vector<std::uint8_t> d(24, 0);
+    if (e.expanderCard) {
+        // The expander card's ASIC descriptor (11h) with its revision: 2 (rev C).
+        d[12] = 0x11;
+        PutBe32(&d[20], 2);
+        return d;
+    }
+    // Subcomponent version entries (10h): 0 the enclosure processor, 1 the backplane.
+    d.assign(4, 0);
+    for (std::uint8_t index = 0; index < 2; ++index) {
+        const std::size_t at = d.size();
+        d.resize(at + 8, 0);
+        d[at] = 0x10;
+        d[at + 2] = index;
+        PutText(&d[at + 4], 4, e.firmware);
+    }
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
     return d;
-  }
-  // Subcomponent version entries (10h): 0 the enclosure processor, 1 the backplane.
-  d.assign(4, 0);
-  for (std::uint8_t index = 0; index < 2; ++index) {
-    const std::size_t at = d.size();
-    d.resize(at + 8, 0);
-    d[at] = 0x10;
-    d[at + 2] = index;
-    PutText(&d[at + 4], 4, e.firmware);
-  }
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  return d;
 }
 
 void Allot(Exchange& x, std::uint32_t allocation) {
-  if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
+    if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
 }
 
 }  // namespace
 
 void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, Exchange& x) {
-  x.answered = true;
-  const std::uint8_t op = x.Cdb(0);
-  switch (op) {
-    case 0x1C: {  // RECEIVE DIAGNOSTIC RESULTS
-      if (x.cdb.size() < 6 || (x.Cdb(1) & 0x01) == 0) return x.InvalidField();
-      switch (x.Cdb(2)) {
-        case 0x00: x.dataIn = {0x00, 0, 0, 4, 0x00, 0x01, 0x02, 0x07}; break;
-        case 0x01: x.dataIn = ConfigurationPage(e); break;
-        case 0x02: x.dataIn = StatusPage(e, occupied); break;
-        case 0x07: x.dataIn = ElementDescriptorPage(e); break;
-        default: return x.InvalidField();
-      }
-      return Allot(x, GetBe16(&x.cdb[3]));
+    x.answered = true;
+    const std::uint8_t op = x.Cdb(0);
+    switch (op) {
+        case 0x1C: {  // RECEIVE DIAGNOSTIC RESULTS
+            if (x.cdb.size() < 6 || (x.Cdb(1) & 0x01) == 0) return x.InvalidField();
+            switch (x.Cdb(2)) {
+                case 0x00:
+                    x.dataIn = {0x00, 0, 0, 4, 0x00, 0x01, 0x02, 0x07};
+                    break;
+                case 0x01:
+                    x.dataIn = ConfigurationPage(e);
+                    break;
+                case 0x02:
+                    x.dataIn = StatusPage(e, occupied);
+                    break;
+                case 0x07:
+                    x.dataIn = ElementDescriptorPage(e);
+                    break;
+                default:
+                    return x.InvalidField();
+            }
+            return Allot(x, GetBe16(&x.cdb[3]));
+        }
+        case 0x3C: {  // READ BUFFER
+            if (x.cdb.size() < 10 || (x.Cdb(1) & 0x1F) != 0x01) return x.InvalidField();
+            const std::uint8_t id = x.Cdb(2);
+            const std::uint32_t offset =
+                (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
+            std::vector<std::uint8_t> buffer;
+            if (id == 0xD0) {
+                buffer = VersionBuffer(e);
+            } else if ((id == 0x20 || id == 0x01) && !e.expanderCard) {
+                buffer = NvramImage(e, id);
+            } else {
+                return x.InvalidField();
+            }
+            if (offset > buffer.size()) return x.InvalidField();
+            x.dataIn.assign(buffer.begin() + offset, buffer.end());
+            return Allot(
+                x, (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8));
+        }
+        case 0x26:  // vendor read: the configuration mode, as stored and as running
+            if (x.cdb.size() < 10 || x.Cdb(6) != 0x11) return x.InvalidField();
+            x.dataIn = {e.configurationMode, e.currentConfigurationMode, 0, 0};
+            return Allot(x, GetBe16(&x.cdb[7]));
+        case 0x27:  // vendor write: a new configuration mode, in force after the next restart
+            if (x.cdb.size() < 10 || x.Cdb(6) != 0x10 || x.Cdb(2) > 7) return x.InvalidField();
+            e.configurationMode = x.Cdb(2);
+            ++e.generation;
+            return;
+        default: {
+            DiskProfile p = EnclosureProfile(e.model, e.serial, e.firmware, e.sasAddress);
+            p.firmwareImage = &e.firmwareImage;
+            return ExecuteDisk(p, nullptr, x);
+        }
     }
-    case 0x3C: {  // READ BUFFER
-      if (x.cdb.size() < 10 || (x.Cdb(1) & 0x1F) != 0x01) return x.InvalidField();
-      const std::uint8_t id = x.Cdb(2);
-      const std::uint32_t offset = (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
-      std::vector<std::uint8_t> buffer;
-      if (id == 0xD0) {
-        buffer = VersionBuffer(e);
-      } else if ((id == 0x20 || id == 0x01) && !e.expanderCard) {
-        buffer = NvramImage(e, id);
-      } else {
-        return x.InvalidField();
-      }
-      if (offset > buffer.size()) return x.InvalidField();
-      x.dataIn.assign(buffer.begin() + offset, buffer.end());
-      return Allot(x, (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8));
-    }
-    case 0x26:  // vendor read: the configuration mode, as stored and as running
-      if (x.cdb.size() < 10 || x.Cdb(6) != 0x11) return x.InvalidField();
-      x.dataIn = {e.configurationMode, e.currentConfigurationMode, 0, 0};
-      return Allot(x, GetBe16(&x.cdb[7]));
-    case 0x27:  // vendor write: a new configuration mode, in force after the next restart
-      if (x.cdb.size() < 10 || x.Cdb(6) != 0x10 || x.Cdb(2) > 7) return x.InvalidField();
-      e.configurationMode = x.Cdb(2);
-      ++e.generation;
-      return;
-    default: {
-      DiskProfile p = EnclosureProfile(e.model, e.serial, e.firmware, e.sasAddress);
-      p.firmwareImage = &e.firmwareImage;
-      return ExecuteDisk(p, nullptr, x);
-    }
-  }
 }
 
 }  // namespace sim

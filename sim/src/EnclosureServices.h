@@ -23,6 +23,7 @@
 namespace sim {
 
 // Runs one CDB on the SEP of `enclosure`; `occupiedBays` lists the bays (from 1) holding a drive.
-void ExecuteEnclosure(Enclosure& enclosure, const std::vector<std::uint8_t>& occupiedBays, Exchange& x);
+void ExecuteEnclosure(Enclosure& enclosure, const std::vector<std::uint8_t>& occupiedBays,
+                      Exchange& x);
 
 }  // namespace sim

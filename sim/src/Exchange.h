@@ -41,95 +41,101 @@ inline constexpr std::uint16_t kCommandDataUnderrun = 2;
 inline constexpr std::uint16_t kCommandInvalid = 4;
 
 struct Exchange {
-  // Request.
-  std::vector<std::uint8_t> cdb;
-  DataDirection direction = DataDirection::None;
-  std::vector<std::uint8_t> dataOut;   // what the host sent (directions Out and Both)
-  std::uint32_t room = 0;              // bytes the host can take back (directions In and Both)
+    // Request.
+    std::vector<std::uint8_t> cdb;
+    DataDirection direction = DataDirection::None;
+    std::vector<std::uint8_t> dataOut;  // what the host sent (directions Out and Both)
+    std::uint32_t room = 0;             // bytes the host can take back (directions In and Both)
 
-  // Answer.
-  std::vector<std::uint8_t> dataIn;    // full answer; the transport copies at most `room` bytes
-  std::uint8_t scsiStatus = kStatusGood;
-  std::vector<std::uint8_t> sense;
-  std::uint16_t commandStatus = kCommandSuccess;
-  bool answered = false;               // a device took the command (false: nobody at the address)
+    // Answer.
+    std::vector<std::uint8_t> dataIn;  // full answer; the transport copies at most `room` bytes
+    std::uint8_t scsiStatus = kStatusGood;
+    std::vector<std::uint8_t> sense;
+    std::uint16_t commandStatus = kCommandSuccess;
+    bool answered = false;  // a device took the command (false: nobody at the address)
 
-  std::uint8_t Cdb(std::size_t i) const { return i < cdb.size() ? cdb[i] : 0; }
-  // Bytes that actually travel back to the host.
-  std::uint32_t DataInCount() const {
-    return static_cast<std::uint32_t>(std::min<std::size_t>(dataIn.size(), room));
-  }
-  // CHECK CONDITION with fixed-format sense (18 bytes); drops any data built so far.
-  void Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
-    dataIn.clear();
-    scsiStatus = kStatusCheckCondition;
-    commandStatus = kCommandTargetStatus;
-    sense.assign(18, 0);
-    sense[0] = 0x70;
-    sense[2] = key & 0x0F;
-    sense[7] = 10;
-    sense[12] = asc;
-    sense[13] = ascq;
-  }
-  // CHECK CONDITION with sense bytes given whole.
-  void CheckWith(std::vector<std::uint8_t> senseBytes) {
-    dataIn.clear();
-    scsiStatus = kStatusCheckCondition;
-    commandStatus = kCommandTargetStatus;
-    sense = std::move(senseBytes);
-  }
-  void InvalidOpcode() { Check(kSenseIllegalRequest, 0x20, 0x00); }
-  void InvalidField() { Check(kSenseIllegalRequest, 0x24, 0x00); }
-  void LbaOutOfRange() { Check(kSenseIllegalRequest, 0x21, 0x00); }
+    std::uint8_t Cdb(std::size_t i) const { return i < cdb.size() ? cdb[i] : 0; }
+    // Bytes that actually travel back to the host.
+    std::uint32_t DataInCount() const {
+        return static_cast<std::uint32_t>(std::min<std::size_t>(dataIn.size(), room));
+    }
+    // CHECK CONDITION with fixed-format sense (18 bytes); drops any data built so far.
+    void Check(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+        dataIn.clear();
+        scsiStatus = kStatusCheckCondition;
+        commandStatus = kCommandTargetStatus;
+        sense.assign(18, 0);
+        sense[0] = 0x70;
+        sense[2] = key & 0x0F;
+        sense[7] = 10;
+        sense[12] = asc;
+        sense[13] = ascq;
+    }
+    // CHECK CONDITION with sense bytes given whole.
+    void CheckWith(std::vector<std::uint8_t> senseBytes) {
+        dataIn.clear();
+        scsiStatus = kStatusCheckCondition;
+        commandStatus = kCommandTargetStatus;
+        sense = std::move(senseBytes);
+    }
+    void InvalidOpcode() { Check(kSenseIllegalRequest, 0x20, 0x00); }
+    void InvalidField() { Check(kSenseIllegalRequest, 0x24, 0x00); }
+    void LbaOutOfRange() { Check(kSenseIllegalRequest, 0x21, 0x00); }
 };
 
 // ---- byte helpers ---------------------------------------------------------------------------
 
 // memcpy that accepts an empty copy with null pointers.
 inline void CopyBytes(void* to, const void* from, std::size_t n) {
-  if (n != 0) std::memcpy(to, from, n);
+    if (n != 0) std::memcpy(to, from, n);
 }
 
 inline void PutBe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 8);
-  p[1] = static_cast<std::uint8_t>(v);
+    p[0] = static_cast<std::uint8_t>(v >> 8);
+    p[1] = static_cast<std::uint8_t>(v);
 }
 inline void PutBe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 inline void PutBe64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
 }
-inline std::uint16_t GetBe16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+inline std::uint16_t GetBe16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
 inline std::uint32_t GetBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 inline std::uint64_t GetBe64(const std::uint8_t* p) {
-  return (std::uint64_t{GetBe32(p)} << 32) | GetBe32(p + 4);
+    return (std::uint64_t{GetBe32(p)} << 32) | GetBe32(p + 4);
 }
 inline void PutLe16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 inline void PutLe64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline std::uint16_t GetLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint16_t GetLe16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 inline std::uint32_t GetLe32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+           (std::uint32_t{p[3]} << 24);
 }
 inline std::uint64_t GetLe64(const std::uint8_t* p) {
-  return std::uint64_t{GetLe32(p)} | (std::uint64_t{GetLe32(p + 4)} << 32);
+    return std::uint64_t{GetLe32(p)} | (std::uint64_t{GetLe32(p + 4)} << 32);
 }
 
 // Copies text into a fixed field, padding with `pad` (SCSI texts pad with blanks).
 inline void PutText(std::uint8_t* p, std::size_t width, std::string_view text, char pad = ' ') {
-  const std::size_t n = std::min(width, text.size());
-  CopyBytes(p, text.data(), n);
-  std::memset(p + n, static_cast<unsigned char>(pad), width - n);
+    const std::size_t n = std::min(width, text.size());
+    CopyBytes(p, text.data(), n);
+    std::memset(p + n, static_cast<unsigned char>(pad), width - n);
 }
 
 }  // namespace sim

@@ -7,94 +7,107 @@
 namespace sim {
 
 std::string FaultRule::Name() const {
-  switch (action) {
-    case FaultAction::FailOpen: return "open-error " + std::to_string(error);
-    case FaultAction::IoError: return error == Platform::kErrorBusy ? "busy" : "io-error " + std::to_string(error);
-    case FaultAction::Reject: return "reject";
-    case FaultAction::CheckCondition: return "check-condition";
-    case FaultAction::CommandStatus: return "command-status " + std::to_string(commandStatus);
-    case FaultAction::ShortReply: return "short " + std::to_string(bytes);
-    case FaultAction::ShrinkingReply: return "shrinking " + std::to_string(bytes);
-  }
-  return "fault";
+    switch (action) {
+        case FaultAction::FailOpen:
+            return "open-error " + std::to_string(error);
+        case FaultAction::IoError:
+            return error == Platform::kErrorBusy ? "busy" : "io-error " + std::to_string(error);
+        case FaultAction::Reject:
+            return "reject";
+        case FaultAction::CheckCondition:
+            return "check-condition";
+        case FaultAction::CommandStatus:
+            return "command-status " + std::to_string(commandStatus);
+        case FaultAction::ShortReply:
+            return "short " + std::to_string(bytes);
+        case FaultAction::ShrinkingReply:
+            return "shrinking " + std::to_string(bytes);
+    }
+    return "fault";
 }
 
 FaultRule Fault::FailOpen(std::uint32_t error) {
-  FaultRule r;
-  r.action = FaultAction::FailOpen;
-  r.error = error;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::FailOpen;
+    r.error = error;
+    return r;
 }
 
 FaultRule Fault::IoError(std::uint32_t error) {
-  FaultRule r;
-  r.action = FaultAction::IoError;
-  r.error = error;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::IoError;
+    r.error = error;
+    return r;
 }
 
-FaultRule Fault::Busy(std::uint32_t times) { return IoError(Platform::kErrorBusy).Times(times); }
+FaultRule Fault::Busy(std::uint32_t times) {
+    return IoError(Platform::kErrorBusy).Times(times);
+}
 
 FaultRule Fault::Reject() {
-  FaultRule r;
-  r.action = FaultAction::Reject;
-  r.times = 0;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::Reject;
+    r.times = 0;
+    return r;
 }
 
 FaultRule Fault::CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
-  FaultRule r;
-  r.action = FaultAction::CheckCondition;
-  r.senseKey = key;
-  r.asc = asc;
-  r.ascq = ascq;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::CheckCondition;
+    r.senseKey = key;
+    r.asc = asc;
+    r.ascq = ascq;
+    return r;
 }
 
 FaultRule Fault::CommandStatus(std::uint16_t status) {
-  FaultRule r;
-  r.action = FaultAction::CommandStatus;
-  r.commandStatus = status;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::CommandStatus;
+    r.commandStatus = status;
+    return r;
 }
 
 FaultRule Fault::Short(std::uint32_t bytes) {
-  FaultRule r;
-  r.action = FaultAction::ShortReply;
-  r.bytes = bytes;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::ShortReply;
+    r.bytes = bytes;
+    return r;
 }
 
 FaultRule Fault::Shrinking(std::uint32_t step) {
-  FaultRule r;
-  r.action = FaultAction::ShrinkingReply;
-  r.bytes = step;
-  r.times = 0;
-  return r;
+    FaultRule r;
+    r.action = FaultAction::ShrinkingReply;
+    r.bytes = step;
+    r.times = 0;
+    return r;
 }
 
-void FaultTable::Add(FaultRule rule) { rules_.push_back(Entry{std::move(rule)}); }
+void FaultTable::Add(FaultRule rule) {
+    rules_.push_back(Entry{std::move(rule)});
+}
 
-void FaultTable::Clear() { rules_.clear(); }
+void FaultTable::Clear() {
+    rules_.clear();
+}
 
 std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
-  std::optional<FaultHit> hit;
-  for (Entry& e : rules_) {
-    const FaultRule& r = e.rule;
-    if ((r.action == FaultAction::FailOpen) != s.open) continue;
-    if (!r.adapter.empty() && r.adapter != s.adapter) continue;
-    if (!r.path.empty() && strcasecmp(r.path.c_str(), s.path.c_str()) != 0) continue;
-    if (r.bmicOpcode && r.bmicOpcode != s.bmicOpcode) continue;
-    if (r.scsiOpcode && (s.bmicOpcode || r.scsiOpcode != s.scsiOpcode)) continue;
-    if (r.ioctl && *r.ioctl != s.ioctl) continue;
-    if (r.stateChangingOnly && !s.changesState) continue;
-    ++e.seen;
-    if (hit || e.seen <= r.after) continue;
-    if (r.times != 0 && e.acted >= r.times) continue;
-    ++e.acted;
-    hit = FaultHit{r, e.acted};
-  }
-  return hit;
+    std::optional<FaultHit> hit;
+    for (Entry& e : rules_) {
+        const FaultRule& r = e.rule;
+        if ((r.action == FaultAction::FailOpen) != s.open) continue;
+        if (!r.adapter.empty() && r.adapter != s.adapter) continue;
+        if (!r.path.empty() && strcasecmp(r.path.c_str(), s.path.c_str()) != 0) continue;
+        if (r.bmicOpcode && r.bmicOpcode != s.bmicOpcode) continue;
+        if (r.scsiOpcode && (s.bmicOpcode || r.scsiOpcode != s.scsiOpcode)) continue;
+        if (r.ioctl && *r.ioctl != s.ioctl) continue;
+        if (r.stateChangingOnly && !s.changesState) continue;
+        ++e.seen;
+        if (hit || e.seen <= r.after) continue;
+        if (r.times != 0 && e.acted >= r.times) continue;
+        ++e.acted;
+        hit = FaultHit{r, e.acted};
+    }
+    return hit;
 }
 
 }  // namespace sim

@@ -4,13 +4,14 @@
 // of them (0: on every one from then on):
 //
 //   machine.Inject(sim::Fault::FailOpen(Platform::kErrorAccessDenied).OnPath(path));
-//   machine.Inject(sim::Fault::Busy(3).OnAdapter("ctl1"));                 // ERROR_BUSY three times
-//   machine.Inject(sim::Fault::IoError(Platform::kErrorIoDevice).After(4)); // the 5th command fails
-//   machine.Inject(sim::Fault::Reject().OnBmic(0x51));                     // CHECK CONDITION, every time
-//   machine.Inject(sim::Fault::CommandStatus(4).OnBmic(0x11));             // controller rejects
-//   machine.Inject(sim::Fault::CheckCondition(0x03, 0x11, 0x00).OnScsi(0x28));
+//   machine.Inject(sim::Fault::Busy(3).OnAdapter("ctl1"));                 // ERROR_BUSY three
+//   times machine.Inject(sim::Fault::IoError(Platform::kErrorIoDevice).After(4)); // the 5th
+//   command fails machine.Inject(sim::Fault::Reject().OnBmic(0x51));                     // CHECK
+//   CONDITION, every time machine.Inject(sim::Fault::CommandStatus(4).OnBmic(0x11));             //
+//   controller rejects machine.Inject(sim::Fault::CheckCondition(0x03, 0x11, 0x00).OnScsi(0x28));
 //   machine.Inject(sim::Fault::Short(8).OnScsi(0xC3));                     // reply cut to 8 bytes
-//   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes shorter
+//   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes
+//   shorter
 //
 // The same rules come from a configuration's "faults" list (sim/README.md). A command counts
 // once per I/O control, so a transport's retries count again (busy N times then success).
@@ -26,91 +27,119 @@
 namespace sim {
 
 enum class FaultAction : std::uint8_t {
-  FailOpen,        // Open fails with `error`
-  IoError,         // the I/O control fails with `error` (ERROR_BUSY for Busy); nothing is executed
-  Reject,          // the device answers CHECK CONDITION, ILLEGAL REQUEST, INVALID COMMAND OPERATION CODE
-  CheckCondition,  // the device answers CHECK CONDITION with the given sense
-  CommandStatus,   // the controller answers this command status without executing (CISS, CSMI return code)
-  ShortReply,      // the command runs; at most `bytes` of its data come back
-  ShrinkingReply,  // the command runs; the k-th match returns (k - 1) * `bytes` bytes less
+    FailOpen,  // Open fails with `error`
+    IoError,   // the I/O control fails with `error` (ERROR_BUSY for Busy); nothing is executed
+    Reject,  // the device answers CHECK CONDITION, ILLEGAL REQUEST, INVALID COMMAND OPERATION CODE
+    CheckCondition,  // the device answers CHECK CONDITION with the given sense
+    CommandStatus,   // the controller answers this command status without executing (CISS, CSMI
+                     // return code)
+    ShortReply,      // the command runs; at most `bytes` of its data come back
+    ShrinkingReply,  // the command runs; the k-th match returns (k - 1) * `bytes` bytes less
 };
 
 struct FaultRule {
-  // What it watches (all given conditions must hold).
-  std::string adapter;                  // adapter id; empty: any
-  std::string path;                     // node path (case-insensitive); empty: any
-  std::optional<std::uint8_t> bmicOpcode;
-  std::optional<std::uint8_t> scsiOpcode;   // CDB byte 0 of a non-BMIC command
-  std::optional<std::uint32_t> ioctl;
-  bool stateChangingOnly = false;
-  // When.
-  std::uint32_t after = 0;
-  std::uint32_t times = 1;              // 0: every match from `after` on
-  // What.
-  FaultAction action = FaultAction::IoError;
-  std::uint32_t error = 0;              // Windows error (FailOpen, IoError)
-  std::uint8_t senseKey = 0, asc = 0, ascq = 0;
-  std::uint16_t commandStatus = 0;
-  std::uint32_t bytes = 0;              // ShortReply: bytes kept; ShrinkingReply: bytes lost per match
+    // What it watches (all given conditions must hold).
+    std::string adapter;  // adapter id; empty: any
+    std::string path;     // node path (case-insensitive); empty: any
+    std::optional<std::uint8_t> bmicOpcode;
+    std::optional<std::uint8_t> scsiOpcode;  // CDB byte 0 of a non-BMIC command
+    std::optional<std::uint32_t> ioctl;
+    bool stateChangingOnly = false;
+    // When.
+    std::uint32_t after = 0;
+    std::uint32_t times = 1;  // 0: every match from `after` on
+    // What.
+    FaultAction action = FaultAction::IoError;
+    std::uint32_t error = 0;  // Windows error (FailOpen, IoError)
+    std::uint8_t senseKey = 0, asc = 0, ascq = 0;
+    std::uint16_t commandStatus = 0;
+    std::uint32_t bytes = 0;  // ShortReply: bytes kept; ShrinkingReply: bytes lost per match
 
-  // Builders.
-  FaultRule& OnAdapter(std::string id) { adapter = std::move(id); return *this; }
-  FaultRule& OnPath(std::string p) { path = std::move(p); return *this; }
-  FaultRule& OnBmic(std::uint8_t opcode) { bmicOpcode = opcode; return *this; }
-  FaultRule& OnScsi(std::uint8_t opcode) { scsiOpcode = opcode; return *this; }
-  FaultRule& OnIoctl(std::uint32_t code) { ioctl = code; return *this; }
-  FaultRule& OnStateChanges() { stateChangingOnly = true; return *this; }
-  FaultRule& After(std::uint32_t n) { after = n; return *this; }
-  FaultRule& Times(std::uint32_t n) { times = n; return *this; }
-  FaultRule& Always() { times = 0; return *this; }
-  // Text for the command log.
-  std::string Name() const;
+    // Builders.
+    FaultRule& OnAdapter(std::string id) {
+        adapter = std::move(id);
+        return *this;
+    }
+    FaultRule& OnPath(std::string p) {
+        path = std::move(p);
+        return *this;
+    }
+    FaultRule& OnBmic(std::uint8_t opcode) {
+        bmicOpcode = opcode;
+        return *this;
+    }
+    FaultRule& OnScsi(std::uint8_t opcode) {
+        scsiOpcode = opcode;
+        return *this;
+    }
+    FaultRule& OnIoctl(std::uint32_t code) {
+        ioctl = code;
+        return *this;
+    }
+    FaultRule& OnStateChanges() {
+        stateChangingOnly = true;
+        return *this;
+    }
+    FaultRule& After(std::uint32_t n) {
+        after = n;
+        return *this;
+    }
+    FaultRule& Times(std::uint32_t n) {
+        times = n;
+        return *this;
+    }
+    FaultRule& Always() {
+        times = 0;
+        return *this;
+    }
+    // Text for the command log.
+    std::string Name() const;
 };
 
 // Rule factories.
 struct Fault {
-  static FaultRule FailOpen(std::uint32_t error);
-  static FaultRule IoError(std::uint32_t error);
-  static FaultRule Busy(std::uint32_t times);
-  static FaultRule Reject();                 // every match (times 0)
-  static FaultRule CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
-  static FaultRule CommandStatus(std::uint16_t status);
-  static FaultRule Short(std::uint32_t bytes);
-  static FaultRule Shrinking(std::uint32_t step);
+    static FaultRule FailOpen(std::uint32_t error);
+    static FaultRule IoError(std::uint32_t error);
+    static FaultRule Busy(std::uint32_t times);
+    static FaultRule Reject();  // every match (times 0)
+    static FaultRule CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+    static FaultRule CommandStatus(std::uint16_t status);
+    static FaultRule Short(std::uint32_t bytes);
+    static FaultRule Shrinking(std::uint32_t step);
 };
 
 // What a command looks like to the matcher.
 struct FaultSubject {
-  std::string adapter;
-  std::string path;
-  std::optional<std::uint8_t> bmicOpcode;
-  std::optional<std::uint8_t> scsiOpcode;
-  std::uint32_t ioctl = 0;
-  bool changesState = false;
-  bool open = false;                         // an Open rather than an I/O control
+    std::string adapter;
+    std::string path;
+    std::optional<std::uint8_t> bmicOpcode;
+    std::optional<std::uint8_t> scsiOpcode;
+    std::uint32_t ioctl = 0;
+    bool changesState = false;
+    bool open = false;  // an Open rather than an I/O control
 };
 
 // A rule that fired, with its match number (1 for the first action of the rule).
 struct FaultHit {
-  FaultRule rule;
-  std::uint32_t ordinal = 0;
+    FaultRule rule;
+    std::uint32_t ordinal = 0;
 };
 
 class FaultTable {
- public:
-  void Add(FaultRule rule);
-  void Clear();
-  std::size_t Size() const { return rules_.size(); }
-  // Counts the subject against every rule it matches and returns the first rule that acts on it.
-  std::optional<FaultHit> Match(const FaultSubject& subject);
+public:
+    void Add(FaultRule rule);
+    void Clear();
+    std::size_t Size() const { return rules_.size(); }
+    // Counts the subject against every rule it matches and returns the first rule that acts on it.
+    std::optional<FaultHit> Match(const FaultSubject& subject);
 
- private:
-  struct Entry {
-    FaultRule rule;
-    std::uint32_t seen = 0;
-    std::uint32_t acted = 0;
-  };
-  std::vector<Entry> rules_;
+private:
+    struct Entry {
+        FaultRule rule;
+        std::uint32_t seen = 0;
+        std::uint32_t acted = 0;
+    };
+    std::vector<Entry> rules_;
 };
 
 }  // namespace sim

@@ -15,9 +15,9 @@ namespace sim {
 class Machine;
 
 struct InstallResult {
-  bool requested = false;   // KVT_PLATFORM names the simulator
-  bool installed = false;   // a machine is installed
-  std::string error;        // why loading failed (file, JSON path, what)
+    bool requested = false;  // KVT_PLATFORM names the simulator
+    bool installed = false;  // a machine is installed
+    std::string error;       // why loading failed (file, JSON path, what)
 };
 
 // Installs the simulator when KVT_PLATFORM is "sim" or "sim:<file>"; any other value (or none)

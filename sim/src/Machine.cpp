@@ -25,472 +25,534 @@ constexpr const char* kAdapterPrefix = "\\\\?\\sim#port#";
 constexpr const char* kDiskPrefix = "\\\\?\\sim#disk#";
 constexpr const char* kPhysicalDrivePrefix = "\\\\.\\PhysicalDrive";
 
-bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
 
-std::string DiskPath(const DiskRef& d) { return kDiskPrefix + d.key; }
+std::string DiskPath(const DiskRef& d) {
+    return kDiskPrefix + d.key;
+}
 
 }  // namespace
 
-// ---- state ------------------------------------------------------------------------------------------
+// ---- state
+// ------------------------------------------------------------------------------------------
 
-BlockStore* DiskRef::Media() const { return ld ? &ld->data : drive ? &drive->media : ns ? &ns->media : nullptr; }
+BlockStore* DiskRef::Media() const {
+    return ld ? &ld->data : drive ? &drive->media : ns ? &ns->media : nullptr;
+}
 
 std::vector<DiskRef> MachineState::LiveDisks() {
-  std::vector<DiskRef> out;
-  for (std::size_t a = 0; a < adapters.size(); ++a) {
-    const AdapterRef& ref = adapters[a];
-    if (ref.controller) {
-      for (auto& [n, ld] : ref.controller->logicalDrives) {
-        if (!ld.exposed) continue;
-        DiskRef d;
-        d.key = ref.id + "&ld" + std::to_string(n);
-        d.adapter = a;
-        d.unit = "ld" + std::to_string(n);
-        d.ld = &ld;
-        d.busType = "RAID";
-        d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
-        out.push_back(std::move(d));
-      }
-    } else if (ref.hba) {
-      auto add = [&](Drive* drive, const std::string& unit) {
-        DiskRef d;
-        d.key = ref.id + "&" + unit;
-        d.adapter = a;
-        d.unit = unit;
-        d.drive = drive;
-        d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
-        d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(drive->index), 0};
-        if (!drive->failed) out.push_back(std::move(d));
-      };
-      for (auto& drive : ref.hba->drives) add(drive.get(), "phy" + std::to_string(drive->phy));
-      for (auto& e : ref.hba->expanders) {
-        for (auto& drive : e->drives) add(drive.get(), e->id + "-phy" + std::to_string(drive->phy));
-      }
-    } else if (ref.nvme) {
-      for (auto& ns : ref.nvme->namespaces) {
-        DiskRef d;
-        d.key = ref.id + "&ns" + std::to_string(ns->id);
-        d.adapter = a;
-        d.unit = "ns" + std::to_string(ns->id);
-        d.ns = ns.get();
-        d.busType = "NVME";
-        d.scsi = ScsiAddress{0, 0, static_cast<std::uint8_t>(ns->id - 1)};
-        out.push_back(std::move(d));
-      }
-    } else if (ref.other) {
-      for (std::size_t i = 0; i < ref.other->disks.size(); ++i) {
-        Drive* drive = ref.other->disks[i].get();
-        DiskRef d;
-        d.unit = ref.other->ideChannels ? "ch" + std::to_string(drive->phy) + "-" + std::to_string(drive->index)
-                                        : "d" + std::to_string(i);
-        d.key = ref.id + "&" + d.unit;
-        d.adapter = a;
-        d.drive = drive;
-        d.busType = ref.other->ideChannels ? "ATA" : "SCSI";
-        d.channel = drive->phy;
-        d.scsi = ScsiAddress{static_cast<std::uint8_t>(ref.other->ideChannels ? drive->phy : 0),
-                             static_cast<std::uint8_t>(drive->index), 0};
-        if (!drive->failed) out.push_back(std::move(d));
-      }
+    std::vector<DiskRef> out;
+    for (std::size_t a = 0; a < adapters.size(); ++a) {
+        const AdapterRef& ref = adapters[a];
+        if (ref.controller) {
+            for (auto& [n, ld] : ref.controller->logicalDrives) {
+                if (!ld.exposed) continue;
+                DiskRef d;
+                d.key = ref.id + "&ld" + std::to_string(n);
+                d.adapter = a;
+                d.unit = "ld" + std::to_string(n);
+                d.ld = &ld;
+                d.busType = "RAID";
+                d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
+                out.push_back(std::move(d));
+            }
+        } else if (ref.hba) {
+            auto add = [&](Drive* drive, const std::string& unit) {
+                DiskRef d;
+                d.key = ref.id + "&" + unit;
+                d.adapter = a;
+                d.unit = unit;
+                d.drive = drive;
+                d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
+                d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(drive->index), 0};
+                if (!drive->failed) out.push_back(std::move(d));
+            };
+            for (auto& drive : ref.hba->drives)
+                add(drive.get(), "phy" + std::to_string(drive->phy));
+            for (auto& e : ref.hba->expanders) {
+                for (auto& drive : e->drives)
+                    add(drive.get(), e->id + "-phy" + std::to_string(drive->phy));
+            }
+        } else if (ref.nvme) {
+            for (auto& ns : ref.nvme->namespaces) {
+                DiskRef d;
+                d.key = ref.id + "&ns" + std::to_string(ns->id);
+                d.adapter = a;
+                d.unit = "ns" + std::to_string(ns->id);
+                d.ns = ns.get();
+                d.busType = "NVME";
+                d.scsi = ScsiAddress{0, 0, static_cast<std::uint8_t>(ns->id - 1)};
+                out.push_back(std::move(d));
+            }
+        } else if (ref.other) {
+            for (std::size_t i = 0; i < ref.other->disks.size(); ++i) {
+                Drive* drive = ref.other->disks[i].get();
+                DiskRef d;
+                d.unit = ref.other->ideChannels ? "ch" + std::to_string(drive->phy) + "-" +
+                                                      std::to_string(drive->index)
+                                                : "d" + std::to_string(i);
+                d.key = ref.id + "&" + d.unit;
+                d.adapter = a;
+                d.drive = drive;
+                d.busType = ref.other->ideChannels ? "ATA" : "SCSI";
+                d.channel = drive->phy;
+                d.scsi =
+                    ScsiAddress{static_cast<std::uint8_t>(ref.other->ideChannels ? drive->phy : 0),
+                                static_cast<std::uint8_t>(drive->index), 0};
+                if (!drive->failed) out.push_back(std::move(d));
+            }
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::vector<DiskRef> MachineState::Disks() {
-  std::vector<DiskRef> live = LiveDisks();
-  std::vector<DiskRef> out;
-  for (const std::string& key : shown) {
-    for (DiskRef& d : live) {
-      if (d.key == key) out.push_back(d);
+    std::vector<DiskRef> live = LiveDisks();
+    std::vector<DiskRef> out;
+    for (const std::string& key : shown) {
+        for (DiskRef& d : live) {
+            if (d.key == key) out.push_back(d);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::optional<DiskRef> MachineState::FindDisk(const std::string& key) {
-  if (std::find(shown.begin(), shown.end(), key) == shown.end()) return std::nullopt;
-  for (DiskRef& d : LiveDisks()) {
-    if (d.key == key) return d;
-  }
-  return std::nullopt;
+    if (std::find(shown.begin(), shown.end(), key) == shown.end()) return std::nullopt;
+    for (DiskRef& d : LiveDisks()) {
+        if (d.key == key) return d;
+    }
+    return std::nullopt;
 }
 
 DiskProfile MachineState::ProfileOf(const DiskRef& d) const {
-  const AdapterRef& a = adapters[d.adapter];
-  if (d.ld) return LogicalDriveProfile(*a.controller, *d.ld);
-  if (d.drive) return DriveProfile(*d.drive);
-  if (!a.nvme) return DiskProfile{};
-  return NamespaceProfile(*a.nvme, *d.ns);
+    const AdapterRef& a = adapters[d.adapter];
+    if (d.ld) return LogicalDriveProfile(*a.controller, *d.ld);
+    if (d.drive) return DriveProfile(*d.drive);
+    if (!a.nvme) return DiskProfile{};
+    return NamespaceProfile(*a.nvme, *d.ns);
 }
 
-// ---- construction -------------------------------------------------------------------------------------
+// ---- construction
+// -------------------------------------------------------------------------------------
 
 LoadResult Machine::FromJson(const std::string& text, const std::string& source) {
-  CompiledConfiguration compiled = CompileConfiguration(text, source);
-  LoadResult result;
-  if (!compiled.hardware) {
-    result.error = compiled.error;
+    CompiledConfiguration compiled = CompileConfiguration(text, source);
+    LoadResult result;
+    if (!compiled.hardware) {
+        result.error = compiled.error;
+        return result;
+    }
+    result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
+    for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
     return result;
-  }
-  result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
-  for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
-  return result;
 }
 
 LoadResult Machine::FromFile(const std::string& path) {
-  CompiledConfiguration compiled = CompileConfigurationFile(path);
-  LoadResult result;
-  if (!compiled.hardware) {
-    result.error = compiled.error;
+    CompiledConfiguration compiled = CompileConfigurationFile(path);
+    LoadResult result;
+    if (!compiled.hardware) {
+        result.error = compiled.error;
+        return result;
+    }
+    result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
+    for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
     return result;
-  }
-  result.machine = std::make_unique<Machine>(std::move(compiled.hardware));
-  for (FaultRule& f : compiled.faults) result.machine->Inject(std::move(f));
-  return result;
 }
 
 Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<MachineState>()) {
-  impl_->hw = hardware ? std::move(hardware) : std::make_unique<Hardware>();
-  for (auto& c : impl_->hw->controllers) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Controller, c.get(), nullptr, nullptr, nullptr, c->id, kAdapterPrefix + c->id, {}, 0});
-  }
-  for (auto& h : impl_->hw->hbas) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Hba, nullptr, h.get(), nullptr, nullptr, h->id, kAdapterPrefix + h->id, {}, 0});
-  }
-  for (auto& n : impl_->hw->nvme) {
-    impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme, nullptr, nullptr, n.get(), nullptr, n->id, kAdapterPrefix + n->id, {}, 0});
-  }
-  for (auto& o : impl_->hw->others) {
-    AdapterRef ref{AdapterKind::Other, nullptr, nullptr, nullptr, o.get(), o->id, kAdapterPrefix + o->id, {}, 0};
-    for (std::uint8_t c = 0; c < o->ideChannels; ++c) ref.channelPaths.push_back(ref.path + "-ch" + std::to_string(c));
-    impl_->adapters.push_back(std::move(ref));
-  }
-  for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
-  impl_->BuildFixedServices();
-  impl_->Rescan();  // numbers the disks in configuration order
+    impl_->hw = hardware ? std::move(hardware) : std::make_unique<Hardware>();
+    for (auto& c : impl_->hw->controllers) {
+        impl_->adapters.push_back(AdapterRef{AdapterKind::Controller,
+                                             c.get(),
+                                             nullptr,
+                                             nullptr,
+                                             nullptr,
+                                             c->id,
+                                             kAdapterPrefix + c->id,
+                                             {},
+                                             0});
+    }
+    for (auto& h : impl_->hw->hbas) {
+        impl_->adapters.push_back(AdapterRef{AdapterKind::Hba,
+                                             nullptr,
+                                             h.get(),
+                                             nullptr,
+                                             nullptr,
+                                             h->id,
+                                             kAdapterPrefix + h->id,
+                                             {},
+                                             0});
+    }
+    for (auto& n : impl_->hw->nvme) {
+        impl_->adapters.push_back(AdapterRef{AdapterKind::Nvme,
+                                             nullptr,
+                                             nullptr,
+                                             n.get(),
+                                             nullptr,
+                                             n->id,
+                                             kAdapterPrefix + n->id,
+                                             {},
+                                             0});
+    }
+    for (auto& o : impl_->hw->others) {
+        AdapterRef ref{AdapterKind::Other,     nullptr, nullptr, nullptr, o.get(), o->id,
+                       kAdapterPrefix + o->id, {},      0};
+        for (std::uint8_t c = 0; c < o->ideChannels; ++c)
+            ref.channelPaths.push_back(ref.path + "-ch" + std::to_string(c));
+        impl_->adapters.push_back(std::move(ref));
+    }
+    for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
+    impl_->BuildFixedServices();
+    impl_->Rescan();  // numbers the disks in configuration order
 }
 
 Machine::~Machine() = default;
 
-// ---- queries --------------------------------------------------------------------------------------------
+// ---- queries
+// --------------------------------------------------------------------------------------------
 
 std::vector<AdapterInfo> Machine::Adapters() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  std::vector<AdapterInfo> out;
-  for (const AdapterRef& a : impl_->adapters) {
-    AdapterInfo info;
-    info.id = a.id;
-    info.kind = a.kind;
-    info.path = a.path;
-    if (a.controller) {
-      const Controller& c = *a.controller;
-      info.nodeKind = "ARRAY_CONTROLLER";
-      if (c.protocol == ControllerProtocol::Sis) {
-        info.protocol = "2";
-        info.target = "SCSI:" + std::to_string(c.management.bus) + ":" + std::to_string(c.management.target) + ":" +
-                      std::to_string(c.management.lun);
-      } else {
-        info.protocol = c.protocol == ControllerProtocol::Pqi ? "4" : "0";
-        info.target = "CISS:0000000000000000";
-      }
-      info.slot = c.slot;
-      info.pci = c.pci;
-      info.driver = c.driver;
-      info.serial = c.serial;
-      info.description = c.vendor + " " + c.model;
-    } else if (a.hba) {
-      info.nodeKind = "CSMI_HBA";
-      info.slot = a.hba->slot;
-      info.pci = a.hba->pci;
-      info.driver = a.hba->driver;
-      info.serial = a.hba->serial;
-      info.description = a.hba->model;
-    } else if (a.other) {
-      info.nodeKind = "DUMB_HBA";
-      info.pci = a.other->pci;
-      info.driver = a.other->driver;
-      info.description = a.other->description;
-    } else {
-      info.nodeKind = "NVME_DEVICE";
-      info.slot = a.nvme->slot;
-      info.pci = a.nvme->pci;
-      info.driver = a.nvme->driver;
-      info.serial = a.nvme->serial;
-      info.description = "Standard NVM Express Controller";
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::vector<AdapterInfo> out;
+    for (const AdapterRef& a : impl_->adapters) {
+        AdapterInfo info;
+        info.id = a.id;
+        info.kind = a.kind;
+        info.path = a.path;
+        if (a.controller) {
+            const Controller& c = *a.controller;
+            info.nodeKind = "ARRAY_CONTROLLER";
+            if (c.protocol == ControllerProtocol::Sis) {
+                info.protocol = "2";
+                info.target = "SCSI:" + std::to_string(c.management.bus) + ":" +
+                              std::to_string(c.management.target) + ":" +
+                              std::to_string(c.management.lun);
+            } else {
+                info.protocol = c.protocol == ControllerProtocol::Pqi ? "4" : "0";
+                info.target = "CISS:0000000000000000";
+            }
+            info.slot = c.slot;
+            info.pci = c.pci;
+            info.driver = c.driver;
+            info.serial = c.serial;
+            info.description = c.vendor + " " + c.model;
+        } else if (a.hba) {
+            info.nodeKind = "CSMI_HBA";
+            info.slot = a.hba->slot;
+            info.pci = a.hba->pci;
+            info.driver = a.hba->driver;
+            info.serial = a.hba->serial;
+            info.description = a.hba->model;
+        } else if (a.other) {
+            info.nodeKind = "DUMB_HBA";
+            info.pci = a.other->pci;
+            info.driver = a.other->driver;
+            info.description = a.other->description;
+        } else {
+            info.nodeKind = "NVME_DEVICE";
+            info.slot = a.nvme->slot;
+            info.pci = a.nvme->pci;
+            info.driver = a.nvme->driver;
+            info.serial = a.nvme->serial;
+            info.description = "Standard NVM Express Controller";
+        }
+        out.push_back(std::move(info));
     }
-    out.push_back(std::move(info));
-  }
-  return out;
+    return out;
 }
 
 std::string Machine::AdapterPath(const std::string& id) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  for (const AdapterRef& a : impl_->adapters) {
-    if (a.id == id) return a.path;
-  }
-  return std::string();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (const AdapterRef& a : impl_->adapters) {
+        if (a.id == id) return a.path;
+    }
+    return std::string();
 }
 
 std::vector<DiskInfo> Machine::Disks() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  std::vector<DiskInfo> out;
-  for (const DiskRef& d : impl_->Disks()) {
-    const DiskProfile p = impl_->ProfileOf(d);
-    DiskInfo info;
-    info.number = impl_->diskNumbers[d.key];
-    info.path = DiskPath(d);
-    info.deviceName = kPhysicalDrivePrefix + std::to_string(info.number);
-    info.adapterId = impl_->adapters[d.adapter].id;
-    info.unit = d.unit;
-    info.busType = d.busType;
-    info.vendor = p.sata ? "ATA" : p.vendor;
-    info.product = p.product;
-    info.serial = p.serial;
-    info.blocks = p.blocks;
-    info.blockSize = p.blockSize;
-    out.push_back(std::move(info));
-  }
-  return out;
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::vector<DiskInfo> out;
+    for (const DiskRef& d : impl_->Disks()) {
+        const DiskProfile p = impl_->ProfileOf(d);
+        DiskInfo info;
+        info.number = impl_->diskNumbers[d.key];
+        info.path = DiskPath(d);
+        info.deviceName = kPhysicalDrivePrefix + std::to_string(info.number);
+        info.adapterId = impl_->adapters[d.adapter].id;
+        info.unit = d.unit;
+        info.busType = d.busType;
+        info.vendor = p.sata ? "ATA" : p.vendor;
+        info.product = p.product;
+        info.serial = p.serial;
+        info.blocks = p.blocks;
+        info.blockSize = p.blockSize;
+        out.push_back(std::move(info));
+    }
+    return out;
 }
 
 Platform::ServiceSet Machine::Services() {
-  return Platform::ServiceSet{this, nullptr, &impl_->configManager, &impl_->volumes, &impl_->firmware, &impl_->registry,
-                              &impl_->files};
+    return Platform::ServiceSet{this,
+                                nullptr,
+                                &impl_->configManager,
+                                &impl_->volumes,
+                                &impl_->firmware,
+                                &impl_->registry,
+                                &impl_->files};
 }
 
-void Machine::UseSettingsDirectory(const std::string& directory) { impl_->registry.SetDirectory(directory); }
+void Machine::UseSettingsDirectory(const std::string& directory) {
+    impl_->registry.SetDirectory(directory);
+}
 
 void Machine::Rescan() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->Rescan();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->Rescan();
 }
 
 void Machine::Inject(FaultRule rule) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->faults.Add(std::move(rule));
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->faults.Add(std::move(rule));
 }
 
 void Machine::ClearFaults() {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->faults.Clear();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->faults.Clear();
 }
 
 std::size_t Machine::OpenHandleCount() const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  return impl_->handles.size();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->handles.size();
 }
 
 void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  visit(*impl_->hw);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    visit(*impl_->hw);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  change(*impl_->hw);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    change(*impl_->hw);
 }
 
-// ---- open / close -------------------------------------------------------------------------------------
+// ---- open / close
+// -------------------------------------------------------------------------------------
 
 Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  if (path.empty()) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
-  std::optional<Node> node;
-  const std::size_t adapter = impl_->AdapterOfPath(path);
-  if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
-  if (!node) {
-    for (const DiskRef& d : impl_->Disks()) {
-      const std::string deviceName = kPhysicalDrivePrefix + std::to_string(impl_->diskNumbers[d.key]);
-      if (SameText(path, DiskPath(d)) || SameText(path, deviceName)) {
-        node = Node{path, d.adapter, d.key, -1};
-        break;
-      }
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (path.empty())
+        return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
+    std::optional<Node> node;
+    const std::size_t adapter = impl_->AdapterOfPath(path);
+    if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
+    if (!node) {
+        for (const DiskRef& d : impl_->Disks()) {
+            const std::string deviceName =
+                kPhysicalDrivePrefix + std::to_string(impl_->diskNumbers[d.key]);
+            if (SameText(path, DiskPath(d)) || SameText(path, deviceName)) {
+                node = Node{path, d.adapter, d.key, -1};
+                break;
+            }
+        }
     }
-  }
-  if (!node) {
-    for (std::size_t v = 0; v < impl_->hw->volumes.size(); ++v) {
-      const std::string& name = impl_->hw->volumes[v].name;
-      if (SameText(path, name.substr(0, name.size() - 1))) {
-        node = Node{path, static_cast<std::size_t>(-1), "", static_cast<int>(v)};
-        break;
-      }
+    if (!node) {
+        for (std::size_t v = 0; v < impl_->hw->volumes.size(); ++v) {
+            const std::string& name = impl_->hw->volumes[v].name;
+            if (SameText(path, name.substr(0, name.size() - 1))) {
+                node = Node{path, static_cast<std::size_t>(-1), "", static_cast<int>(v)};
+                break;
+            }
+        }
     }
-  }
-  FaultSubject subject;
-  subject.path = path;
-  subject.open = true;
-  if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
-  if (const auto hit = impl_->faults.Match(subject)) {
-    return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
-  }
-  if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
-  const Handle h = impl_->next++;
-  impl_->handles[h] = *node;
-  return Platform::OpenResult{h, 0};
+    FaultSubject subject;
+    subject.path = path;
+    subject.open = true;
+    if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
+    if (const auto hit = impl_->faults.Match(subject)) {
+        return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
+    }
+    if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
+    const Handle h = impl_->next++;
+    impl_->handles[h] = *node;
+    return Platform::OpenResult{h, 0};
 }
 
 void Machine::Close(Handle handle) {
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  impl_->handles.erase(handle);
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->handles.erase(handle);
 }
 
-// ---- I/O controls ---------------------------------------------------------------------------------------
+// ---- I/O controls
+// ---------------------------------------------------------------------------------------
 
 Call::Begun Call::Begin(CommandRecord& rec) {
-  rec.path = node.path;
-  rec.adapter = adapter.id;
-  rec.ioctl = code;
-  FaultSubject s;
-  s.adapter = rec.adapter;
-  s.path = rec.path;
-  s.bmicOpcode = rec.bmicOpcode;
-  if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
-  s.ioctl = code;
-  s.changesState = rec.ChangesState();
-  Begun b;
-  b.hit = m.faults.Match(s);
-  if (b.hit) rec.fault = b.hit->rule.Name();
-  b.sequence = log.Add(rec);
-  return b;
+    rec.path = node.path;
+    rec.adapter = adapter.id;
+    rec.ioctl = code;
+    FaultSubject s;
+    s.adapter = rec.adapter;
+    s.path = rec.path;
+    s.bmicOpcode = rec.bmicOpcode;
+    if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
+    s.ioctl = code;
+    s.changesState = rec.ChangesState();
+    Begun b;
+    b.hit = m.faults.Match(s);
+    if (b.hit) rec.fault = b.hit->rule.Name();
+    b.sequence = log.Add(rec);
+    return b;
 }
 
 bool Call::FailWith(const Begun& b, std::uint32_t err) {
-  log.Complete(b.sequence, err, 0, 0);
-  error = err;
-  return false;
+    log.Complete(b.sequence, err, 0, 0);
+    error = err;
+    return false;
 }
 
 bool Call::IoFault(const Begun& b) {
-  if (b.hit && b.hit->rule.action == FaultAction::IoError) {
-    FailWith(b, b.hit->rule.error);
-    return true;
-  }
-  return false;
+    if (b.hit && b.hit->rule.action == FaultAction::IoError) {
+        FailWith(b, b.hit->rule.error);
+        return true;
+    }
+    return false;
 }
 
 bool Call::Unsupported(std::uint32_t err) {
-  CommandRecord rec;
-  rec.transport = Transport::Other;
-  const Begun b = Begin(rec);
-  if (IoFault(b)) return false;
-  return FailWith(b, err);
+    CommandRecord rec;
+    rec.transport = Transport::Other;
+    const Begun b = Begin(rec);
+    if (IoFault(b)) return false;
+    return FailWith(b, err);
 }
 
 bool PreFault(const std::optional<FaultHit>& hit, Exchange& x) {
-  if (!hit) return false;
-  switch (hit->rule.action) {
-    case FaultAction::Reject:
-      x.answered = true;
-      x.InvalidOpcode();
-      return true;
-    case FaultAction::CheckCondition:
-      x.answered = true;
-      x.Check(hit->rule.senseKey, hit->rule.asc, hit->rule.ascq);
-      return true;
-    case FaultAction::CommandStatus:
-      x.answered = true;
-      x.commandStatus = hit->rule.commandStatus;
-      return true;
-    default:
-      return false;
-  }
+    if (!hit) return false;
+    switch (hit->rule.action) {
+        case FaultAction::Reject:
+            x.answered = true;
+            x.InvalidOpcode();
+            return true;
+        case FaultAction::CheckCondition:
+            x.answered = true;
+            x.Check(hit->rule.senseKey, hit->rule.asc, hit->rule.ascq);
+            return true;
+        case FaultAction::CommandStatus:
+            x.answered = true;
+            x.commandStatus = hit->rule.commandStatus;
+            return true;
+        default:
+            return false;
+    }
 }
 
 void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
-  if (!hit) return;
-  const std::uint32_t moved = x.DataInCount();
-  std::uint32_t keep = moved;
-  if (hit->rule.action == FaultAction::ShortReply) {
-    keep = std::min(moved, hit->rule.bytes);
-  } else if (hit->rule.action == FaultAction::ShrinkingReply) {
-    const std::uint64_t cut = std::uint64_t{hit->ordinal - 1} * hit->rule.bytes;
-    keep = moved > cut ? static_cast<std::uint32_t>(moved - cut) : 0;
-    // A LUN report that shrinks is a list that lost entries: its header says so.
-    const bool report = !x.cdb.empty() && (x.cdb[0] == 0xC2 || x.cdb[0] == 0xC3 || x.cdb[0] == 0xC4);
-    if (report && keep >= 8 && keep < moved && x.dataIn.size() >= 4) {
-      PutBe32(x.dataIn.data(), std::min(GetBe32(x.dataIn.data()), keep - 8));
+    if (!hit) return;
+    const std::uint32_t moved = x.DataInCount();
+    std::uint32_t keep = moved;
+    if (hit->rule.action == FaultAction::ShortReply) {
+        keep = std::min(moved, hit->rule.bytes);
+    } else if (hit->rule.action == FaultAction::ShrinkingReply) {
+        const std::uint64_t cut = std::uint64_t{hit->ordinal - 1} * hit->rule.bytes;
+        keep = moved > cut ? static_cast<std::uint32_t>(moved - cut) : 0;
+        // A LUN report that shrinks is a list that lost entries: its header says so.
+        const bool report =
+            !x.cdb.empty() && (x.cdb[0] == 0xC2 || x.cdb[0] == 0xC3 || x.cdb[0] == 0xC4);
+        if (report && keep >= 8 && keep < moved && x.dataIn.size() >= 4) {
+            PutBe32(x.dataIn.data(), std::min(GetBe32(x.dataIn.data()), keep - 8));
+        }
+    } else {
+        return;
     }
-  } else {
-    return;
-  }
-  if (keep < x.dataIn.size()) x.dataIn.resize(keep);
-  if (keep < moved && x.commandStatus == kCommandSuccess) x.commandStatus = kCommandDataUnderrun;
+    if (keep < x.dataIn.size()) x.dataIn.resize(keep);
+    if (keep < moved && x.commandStatus == kCommandSuccess) x.commandStatus = kCommandDataUnderrun;
 }
 
-bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen, void* out,
-                        std::uint32_t outLen, std::uint32_t& returned, std::uint32_t& error) {
-  returned = 0;
-  error = 0;
-  std::lock_guard<std::mutex> lock(impl_->mutex);
-  const auto found = impl_->handles.find(handle);
-  if (found == impl_->handles.end()) {
-    error = Platform::kErrorInvalidHandle;
-    return false;
-  }
-  if (inLen > 0 && in == nullptr) {
-    error = Platform::kErrorInvalidParameter;
-    return false;
-  }
-  // The whole input is read before anything is written (in and out may be one buffer).
-  AdapterRef& adapter = found->second.volume >= 0 ? impl_->none : impl_->adapters[found->second.adapter];
-  Call call{*impl_, log_, found->second, adapter, code,
-            std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in), static_cast<const std::uint8_t*>(in) + inLen)};
-  call.outLen = outLen;
-  std::optional<DiskRef> disk;
-  if (!call.node.diskKey.empty()) {
-    disk = impl_->FindDisk(call.node.diskKey);
-    if (!disk) {
-      error = Platform::kErrorDeviceNotConnected;
-      return false;
+bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                        void* out, std::uint32_t outLen, std::uint32_t& returned,
+                        std::uint32_t& error) {
+    returned = 0;
+    error = 0;
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    const auto found = impl_->handles.find(handle);
+    if (found == impl_->handles.end()) {
+        error = Platform::kErrorInvalidHandle;
+        return false;
     }
-  }
-  bool ok = false;
-  switch (code) {
-    case Platform::IoControl::kStorageQueryProperty:
-    case Platform::IoControl::kStorageGetDeviceNumber:
-    case Platform::IoControl::kDiskGetDriveGeometry:
-    case Platform::IoControl::kDiskGetLengthInfo:
-    case Platform::IoControl::kDiskGetDriveLayoutEx:
-    case Platform::IoControl::kVolumeGetVolumeDiskExtents:
-      ok = call.node.volume >= 0 ? ServeVolumeControl(call, call.node.volume)
-           : disk              ? ServeDiskControl(call, *disk)
-                               : ServeAdapterControl(call);
-      break;
-    case Platform::IoControl::kScsiMiniport:
-      ok = ServeMiniport(call);
-      break;
-    case Platform::IoControl::kScsiPassThroughDirect:
-      ok = disk ? ServeScsiDirect(call, *disk) : call.Unsupported(Platform::kErrorInvalidFunction);
-      break;
-    case Platform::IoControl::kAtaPassThroughDirect:
-      ok = disk ? ServeAtaDirect(call, *disk) : call.Unsupported(Platform::kErrorInvalidFunction);
-      break;
-    case Platform::IoControl::kScsiRescanBus:
-      ok = ServeRescan(call);
-      break;
-    default:
-      ok = call.Unsupported(Platform::kErrorInvalidFunction);
-      break;
-  }
-  if (!ok) {
-    error = call.error != 0 ? call.error : Platform::kErrorGenFailure;
-    // A too-small extent buffer still learns how many extents there are.
-    if (error == Platform::kErrorMoreData && out != nullptr) {
-      std::memcpy(out, call.packet.data(), std::min<std::size_t>(outLen, call.packet.size()));
+    if (inLen > 0 && in == nullptr) {
+        error = Platform::kErrorInvalidParameter;
+        return false;
     }
-    return false;
-  }
-  const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::size_t>(outLen, call.packet.size()));
-  if (n > 0) {
-    if (out == nullptr) {
-      error = Platform::kErrorInvalidParameter;
-      return false;
+    // The whole input is read before anything is written (in and out may be one buffer).
+    AdapterRef& adapter =
+        found->second.volume >= 0 ? impl_->none : impl_->adapters[found->second.adapter];
+    Call call{*impl_,
+              log_,
+              found->second,
+              adapter,
+              code,
+              std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in),
+                                        static_cast<const std::uint8_t*>(in) + inLen)};
+    call.outLen = outLen;
+    std::optional<DiskRef> disk;
+    if (!call.node.diskKey.empty()) {
+        disk = impl_->FindDisk(call.node.diskKey);
+        if (!disk) {
+            error = Platform::kErrorDeviceNotConnected;
+            return false;
+        }
     }
-    std::memcpy(out, call.packet.data(), n);
-  }
-  returned = n;
-  return true;
+    bool ok = false;
+    switch (code) {
+        case Platform::IoControl::kStorageQueryProperty:
+        case Platform::IoControl::kStorageGetDeviceNumber:
+        case Platform::IoControl::kDiskGetDriveGeometry:
+        case Platform::IoControl::kDiskGetLengthInfo:
+        case Platform::IoControl::kDiskGetDriveLayoutEx:
+        case Platform::IoControl::kVolumeGetVolumeDiskExtents:
+            ok = call.node.volume >= 0 ? ServeVolumeControl(call, call.node.volume)
+                 : disk                ? ServeDiskControl(call, *disk)
+                                       : ServeAdapterControl(call);
+            break;
+        case Platform::IoControl::kScsiMiniport:
+            ok = ServeMiniport(call);
+            break;
+        case Platform::IoControl::kScsiPassThroughDirect:
+            ok = disk ? ServeScsiDirect(call, *disk)
+                      : call.Unsupported(Platform::kErrorInvalidFunction);
+            break;
+        case Platform::IoControl::kAtaPassThroughDirect:
+            ok = disk ? ServeAtaDirect(call, *disk)
+                      : call.Unsupported(Platform::kErrorInvalidFunction);
+            break;
+        case Platform::IoControl::kScsiRescanBus:
+            ok = ServeRescan(call);
+            break;
+        default:
+            ok = call.Unsupported(Platform::kErrorInvalidFunction);
+            break;
+    }
+    if (!ok) {
+        error = call.error != 0 ? call.error : Platform::kErrorGenFailure;
+        // A too-small extent buffer still learns how many extents there are.
+        if (error == Platform::kErrorMoreData && out != nullptr) {
+            std::memcpy(out, call.packet.data(), std::min<std::size_t>(outLen, call.packet.size()));
+        }
+        return false;
+    }
+    const std::uint32_t n =
+        static_cast<std::uint32_t>(std::min<std::size_t>(outLen, call.packet.size()));
+    if (n > 0) {
+        if (out == nullptr) {
+            error = Platform::kErrorInvalidParameter;
+            return false;
+        }
+        std::memcpy(out, call.packet.data(), n);
+    }
+    returned = n;
+    return true;
 }
 
 }  // namespace sim

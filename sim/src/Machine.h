@@ -5,7 +5,8 @@
 //
 // Device paths (the node path of a device address, field 4):
 //   adapters   "\\?\sim#port#<adapter id>"                (RAID controller, CSMI HBA, NVMe device)
-//   OS disks   "\\?\sim#disk#<adapter id>&<unit>"         unit: "ld<n>", "phy<n>", "<expander>-phy<n>", "ns<n>"
+//   OS disks   "\\?\sim#disk#<adapter id>&<unit>"         unit: "ld<n>", "phy<n>",
+//   "<expander>-phy<n>", "ns<n>"
 //              and "\\.\PhysicalDrive<number>" for the same disk.
 // Paths compare case-insensitively. Miniport requests sent to a disk reach its adapter.
 //
@@ -45,88 +46,92 @@ struct MachineState;
 
 // Outcome of loading: a machine, or the error text (file, JSON path, what is wrong).
 struct LoadResult {
-  std::unique_ptr<Machine> machine;
-  std::string error;
-  bool ok() const { return machine != nullptr; }
+    std::unique_ptr<Machine> machine;
+    std::string error;
+    bool ok() const { return machine != nullptr; }
 };
 
 // An adapter as the operating system shows it (what discovery puts into an address).
 struct AdapterInfo {
-  std::string id;
-  AdapterKind kind = AdapterKind::Controller;
-  std::string path;          // node path (field 4)
-  std::string protocol;      // field 20: "0" CISS, "2" SIS, "4" PQI over CSMI; empty for HBAs and NVMe
-  std::string nodeKind;      // field 23: "ARRAY_CONTROLLER", "CSMI_HBA", "NVME_DEVICE"
-  std::string target;        // field 21: "CISS:0000000000000000" or "SCSI:<bus>:<target>:<lun>"; else empty
-  std::uint16_t slot = 0;
-  PciIdentity pci;
-  DriverInfo driver;
-  std::string serial;
-  std::string description;   // device description
+    std::string id;
+    AdapterKind kind = AdapterKind::Controller;
+    std::string path;  // node path (field 4)
+    std::string
+        protocol;  // field 20: "0" CISS, "2" SIS, "4" PQI over CSMI; empty for HBAs and NVMe
+    std::string nodeKind;  // field 23: "ARRAY_CONTROLLER", "CSMI_HBA", "NVME_DEVICE"
+    std::string
+        target;  // field 21: "CISS:0000000000000000" or "SCSI:<bus>:<target>:<lun>"; else empty
+    std::uint16_t slot = 0;
+    PciIdentity pci;
+    DriverInfo driver;
+    std::string serial;
+    std::string description;  // device description
 };
 
 // A disk as the operating system shows it.
 struct DiskInfo {
-  std::uint32_t number = 0;
-  std::string path;          // "\\?\sim#disk#..."
-  std::string deviceName;    // "\\.\PhysicalDrive<number>"
-  std::string adapterId;
-  std::string unit;          // "ld0", "phy2", "exp1-phy3", "ns1"
-  std::string busType;       // "RAID", "SAS", "SATA", "NVME"
-  std::string vendor, product, serial;
-  std::uint64_t blocks = 0;
-  std::uint32_t blockSize = 512;
+    std::uint32_t number = 0;
+    std::string path;        // "\\?\sim#disk#..."
+    std::string deviceName;  // "\\.\PhysicalDrive<number>"
+    std::string adapterId;
+    std::string unit;     // "ld0", "phy2", "exp1-phy3", "ns1"
+    std::string busType;  // "RAID", "SAS", "SATA", "NVME"
+    std::string vendor, product, serial;
+    std::uint64_t blocks = 0;
+    std::uint32_t blockSize = 512;
 };
 
 class Machine final : public Platform::DeviceIo {
- public:
-  // Loads a configuration text; `source` names it in error texts.
-  static LoadResult FromJson(const std::string& text, const std::string& source = "<configuration>");
-  // Loads a configuration file.
-  static LoadResult FromFile(const std::string& path);
+public:
+    // Loads a configuration text; `source` names it in error texts.
+    static LoadResult FromJson(const std::string& text,
+                               const std::string& source = "<configuration>");
+    // Loads a configuration file.
+    static LoadResult FromFile(const std::string& path);
 
-  explicit Machine(std::unique_ptr<Hardware> hardware);
-  ~Machine() override;
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
+    explicit Machine(std::unique_ptr<Hardware> hardware);
+    ~Machine() override;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
 
-  // Platform::DeviceIo.
-  Platform::OpenResult Open(const std::string& path, Platform::Access access) override;
-  void Close(Platform::Handle handle) override;
-  bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen, void* out,
-                 std::uint32_t outLen, std::uint32_t& returned, std::uint32_t& error) override;
+    // Platform::DeviceIo.
+    Platform::OpenResult Open(const std::string& path, Platform::Access access) override;
+    void Close(Platform::Handle handle) override;
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
+                   std::uint32_t& error) override;
 
-  // The adapters, in configuration order (controllers, HBAs, NVMe).
-  std::vector<AdapterInfo> Adapters() const;
-  // The node path of an adapter; empty when there is none of that id.
-  std::string AdapterPath(const std::string& id) const;
-  // The disks the operating system shows now (since the last rescan, and still there), by number.
-  std::vector<DiskInfo> Disks() const;
-  // The operating system rescans its buses: disks of logical drives created since appear, those
-  // of deleted ones disappear (also done by IOCTL_SCSI_RESCAN_BUS to any adapter).
-  void Rescan();
-  // Every platform service the machine provides (all but the clock): install them together,
-  //   Platform::ScopedServices scope(machine->Services());
-  Platform::ServiceSet Services();
-  // Keeps the registry's settings in this directory (default: in memory only).
-  void UseSettingsDirectory(const std::string& directory);
+    // The adapters, in configuration order (controllers, HBAs, NVMe).
+    std::vector<AdapterInfo> Adapters() const;
+    // The node path of an adapter; empty when there is none of that id.
+    std::string AdapterPath(const std::string& id) const;
+    // The disks the operating system shows now (since the last rescan, and still there), by number.
+    std::vector<DiskInfo> Disks() const;
+    // The operating system rescans its buses: disks of logical drives created since appear, those
+    // of deleted ones disappear (also done by IOCTL_SCSI_RESCAN_BUS to any adapter).
+    void Rescan();
+    // Every platform service the machine provides (all but the clock): install them together,
+    //   Platform::ScopedServices scope(machine->Services());
+    Platform::ServiceSet Services();
+    // Keeps the registry's settings in this directory (default: in memory only).
+    void UseSettingsDirectory(const std::string& directory);
 
-  // The command log.
-  CommandLog& Log() { return log_; }
-  const CommandLog& Log() const { return log_; }
-  // Adds a fault rule (counting starts now); removes all of them.
-  void Inject(FaultRule rule);
-  void ClearFaults();
-  // Handles opened and not closed.
-  std::size_t OpenHandleCount() const;
+    // The command log.
+    CommandLog& Log() { return log_; }
+    const CommandLog& Log() const { return log_; }
+    // Adds a fault rule (counting starts now); removes all of them.
+    void Inject(FaultRule rule);
+    void ClearFaults();
+    // Handles opened and not closed.
+    std::size_t OpenHandleCount() const;
 
-  // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
-  void Inspect(const std::function<void(const Hardware&)>& visit) const;
-  void Modify(const std::function<void(Hardware&)>& change);
+    // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
+    void Inspect(const std::function<void(const Hardware&)>& visit) const;
+    void Modify(const std::function<void(Hardware&)>& change);
 
- private:
-  std::unique_ptr<MachineState> impl_;
-  CommandLog log_;
+private:
+    std::unique_ptr<MachineState> impl_;
+    CommandLog log_;
 };
 
 }  // namespace sim

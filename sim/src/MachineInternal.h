@@ -24,100 +24,102 @@
 namespace sim {
 
 struct AdapterRef {
-  AdapterKind kind = AdapterKind::Controller;
-  Controller* controller = nullptr;
-  Hba* hba = nullptr;
-  NvmeDevice* nvme = nullptr;
-  OtherAdapter* other = nullptr;
-  std::string id;
-  std::string path;
-  std::vector<std::string> channelPaths;  // IDE channels: their storage-port paths
-  std::size_t index = 0;
+    AdapterKind kind = AdapterKind::Controller;
+    Controller* controller = nullptr;
+    Hba* hba = nullptr;
+    NvmeDevice* nvme = nullptr;
+    OtherAdapter* other = nullptr;
+    std::string id;
+    std::string path;
+    std::vector<std::string> channelPaths;  // IDE channels: their storage-port paths
+    std::size_t index = 0;
 };
 
 // A disk the operating system shows, found anew on every use (logical drives come and go).
 struct DiskRef {
-  std::string key;           // "<adapter>&<unit>", stable
-  std::size_t adapter = 0;
-  std::string unit;
-  LogicalDrive* ld = nullptr;
-  Drive* drive = nullptr;
-  Namespace* ns = nullptr;
-  std::string busType;       // "RAID", "SAS", "SATA", "NVME", "ATA", "SCSI"
-  ScsiAddress scsi;          // what the operating system puts into a pass-through header
-  std::uint8_t channel = 0;  // IDE channel
-  BlockStore* Media() const;
+    std::string key;  // "<adapter>&<unit>", stable
+    std::size_t adapter = 0;
+    std::string unit;
+    LogicalDrive* ld = nullptr;
+    Drive* drive = nullptr;
+    Namespace* ns = nullptr;
+    std::string busType;       // "RAID", "SAS", "SATA", "NVME", "ATA", "SCSI"
+    ScsiAddress scsi;          // what the operating system puts into a pass-through header
+    std::uint8_t channel = 0;  // IDE channel
+    BlockStore* Media() const;
 };
 
 // An open handle.
 struct Node {
-  std::string path;
-  std::size_t adapter = 0;
-  std::string diskKey;       // empty for an adapter node
-  int volume = -1;           // a volume node: its index in Hardware::volumes
+    std::string path;
+    std::size_t adapter = 0;
+    std::string diskKey;  // empty for an adapter node
+    int volume = -1;      // a volume node: its index in Hardware::volumes
 };
 
 struct MachineState {
-  mutable std::mutex mutex;
-  std::unique_ptr<Hardware> hw;
-  std::vector<AdapterRef> adapters;
-  FaultTable faults;
-  std::map<Platform::Handle, Node> handles;
-  Platform::Handle next = 1;
-  std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
-  std::uint32_t nextDisk = 0;
-  std::vector<std::string> shown;                     // disk keys the OS shows, by number (until a rescan)
-  AdapterRef none;                                    // the adapter of a volume node
+    mutable std::mutex mutex;
+    std::unique_ptr<Hardware> hw;
+    std::vector<AdapterRef> adapters;
+    FaultTable faults;
+    std::map<Platform::Handle, Node> handles;
+    Platform::Handle next = 1;
+    std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
+    std::uint32_t nextDisk = 0;
+    std::vector<std::string> shown;  // disk keys the OS shows, by number (until a rescan)
+    AdapterRef none;                 // the adapter of a volume node
 
-  // The operating system's view, rebuilt by Rescan.
-  Platform::MemoryConfigManager configManager;
-  Platform::MemoryVolumes volumes;
-  Platform::MemoryFirmware firmware;
-  Platform::SettingsRegistry registry;
-  Platform::MemoryFiles files;
+    // The operating system's view, rebuilt by Rescan.
+    Platform::MemoryConfigManager configManager;
+    Platform::MemoryVolumes volumes;
+    Platform::MemoryFirmware firmware;
+    Platform::SettingsRegistry registry;
+    Platform::MemoryFiles files;
 
-  // The disks the hardware offers now (exposed logical drives, HBA drives, namespaces, other
-  // adapters' disks), in configuration order.
-  std::vector<DiskRef> LiveDisks();
-  // The disks shown (since the last rescan) that still exist, by number.
-  std::vector<DiskRef> Disks();
-  // A shown disk that still exists.
-  std::optional<DiskRef> FindDisk(const std::string& key);
-  DiskProfile ProfileOf(const DiskRef& d) const;
-  // Shows the disks the hardware offers now (new ones get the next number) and rebuilds the
-  // device tree and the volume list.
-  void Rescan();
-  // Builds the ROM image, the driver files and the hardware keys (once, at construction).
-  void BuildFixedServices();
-  // The adapter an open path names (SIZE_MAX when none).
-  std::size_t AdapterOfPath(const std::string& path) const;
+    // The disks the hardware offers now (exposed logical drives, HBA drives, namespaces, other
+    // adapters' disks), in configuration order.
+    std::vector<DiskRef> LiveDisks();
+    // The disks shown (since the last rescan) that still exist, by number.
+    std::vector<DiskRef> Disks();
+    // A shown disk that still exists.
+    std::optional<DiskRef> FindDisk(const std::string& key);
+    DiskProfile ProfileOf(const DiskRef& d) const;
+    // Shows the disks the hardware offers now (new ones get the next number) and rebuilds the
+    // device tree and the volume list.
+    void Rescan();
+    // Builds the ROM image, the driver files and the hardware keys (once, at construction).
+    void BuildFixedServices();
+    // The adapter an open path names (SIZE_MAX when none).
+    std::size_t AdapterOfPath(const std::string& path) const;
 };
 
 // One I/O control being served.
 struct Call {
-  MachineState& m;
-  CommandLog& log;
-  Node node;
-  AdapterRef& adapter;
-  std::uint32_t code;
-  std::vector<std::uint8_t> packet;   // the input, edited in place into the output
-  std::uint32_t error = 0;            // Windows error when the control fails
-  std::uint32_t outLen = 0;           // the caller's output buffer size
+    MachineState& m;
+    CommandLog& log;
+    Node node;
+    AdapterRef& adapter;
+    std::uint32_t code;
+    std::vector<std::uint8_t> packet;  // the input, edited in place into the output
+    std::uint32_t error = 0;           // Windows error when the control fails
+    std::uint32_t outLen = 0;          // the caller's output buffer size
 
-  struct Begun {
-    std::uint64_t sequence = 0;
-    std::optional<FaultHit> hit;
-  };
-  // Logs the decoded request and finds the fault that acts on it.
-  Begun Begin(CommandRecord& rec);
-  // Records the outcome of a request.
-  void End(const Begun& b, const Exchange& x) { log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus); }
-  // Ends a request whose I/O control fails (always false).
-  bool FailWith(const Begun& b, std::uint32_t err);
-  // True (and the control failed) when the fault fails the I/O control itself.
-  bool IoFault(const Begun& b);
-  // Fails an I/O control that nobody decodes (logged as "other").
-  bool Unsupported(std::uint32_t err);
+    struct Begun {
+        std::uint64_t sequence = 0;
+        std::optional<FaultHit> hit;
+    };
+    // Logs the decoded request and finds the fault that acts on it.
+    Begun Begin(CommandRecord& rec);
+    // Records the outcome of a request.
+    void End(const Begun& b, const Exchange& x) {
+        log.Complete(b.sequence, 0, x.scsiStatus, x.commandStatus);
+    }
+    // Ends a request whose I/O control fails (always false).
+    bool FailWith(const Begun& b, std::uint32_t err);
+    // True (and the control failed) when the fault fails the I/O control itself.
+    bool IoFault(const Begun& b);
+    // Fails an I/O control that nobody decodes (logged as "other").
+    bool Unsupported(std::uint32_t err);
 };
 
 // Applies a fault that replaces the device's answer; true when the device must not run.
@@ -127,9 +129,9 @@ void PostFault(const std::optional<FaultHit>& hit, Exchange& x);
 
 template <typename Execute>
 void RunWithFaults(const std::optional<FaultHit>& hit, Exchange& x, Execute&& execute) {
-  if (PreFault(hit, x)) return;
-  execute();
-  PostFault(hit, x);
+    if (PreFault(hit, x)) return;
+    execute();
+    PostFault(hit, x);
 }
 
 // The transports (Transports.cpp). Each returns the I/O control's success; on failure

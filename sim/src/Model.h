@@ -29,334 +29,351 @@ using Bytes16 = std::array<std::uint8_t, 16>;
 
 enum class DriveKind : std::uint8_t { SasHdd, SasSsd, SataHdd, SataSsd, NvmeSsd };
 
-inline bool IsSata(DriveKind k) { return k == DriveKind::SataHdd || k == DriveKind::SataSsd; }
-inline bool IsSsd(DriveKind k) { return k == DriveKind::SasSsd || k == DriveKind::SataSsd || k == DriveKind::NvmeSsd; }
+inline bool IsSata(DriveKind k) {
+    return k == DriveKind::SataHdd || k == DriveKind::SataSsd;
+}
+inline bool IsSsd(DriveKind k) {
+    return k == DriveKind::SasSsd || k == DriveKind::SataSsd || k == DriveKind::NvmeSsd;
+}
 
 struct PciIdentity {
-  std::uint16_t vendor = 0, device = 0, subvendor = 0, subdevice = 0;
-  std::uint16_t segment = 0;
-  std::uint8_t bus = 0, deviceNumber = 0, function = 0;
+    std::uint16_t vendor = 0, device = 0, subvendor = 0, subdevice = 0;
+    std::uint16_t segment = 0;
+    std::uint8_t bus = 0, deviceNumber = 0, function = 0;
 };
 
 struct DriverInfo {
-  std::string service;  // upper-case service name
-  std::string name;     // driver (file) name
-  std::string version;  // dotted version
-  std::string fileVersion;  // FileVersion of the driver file's version resource (empty: the version)
+    std::string service;  // upper-case service name
+    std::string name;     // driver (file) name
+    std::string version;  // dotted version
+    std::string
+        fileVersion;  // FileVersion of the driver file's version resource (empty: the version)
 };
 
 // What a CSMI controller-status query answers: 1 OK, 2 failed (with a code), 3 offline, 4 off.
 struct AdapterState {
-  std::uint32_t status = 1;
-  std::uint16_t failureCode = 0;
+    std::uint32_t status = 1;
+    std::uint16_t failureCode = 0;
 };
 
 // A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
 struct Drive {
-  std::string location;        // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
-  std::string port;            // RAID: connector name ("1I")
-  std::uint8_t box = 0, bay = 0;
-  DriveKind kind = DriveKind::SasHdd;
-  std::uint64_t blocks = 0;
-  std::uint32_t blockSize = 512;
-  std::uint32_t rpm = 0;       // 0 for solid state
-  std::string vendor, model, serial, firmware;
-  Bytes8 sasAddress{};         // also the drive's world-wide name
-  bool failed = false;
-  std::uint8_t temperature = 30;
-  std::uint16_t index = 0;     // controller drive index (RAID)
-  std::uint8_t phy = 0;        // phy it hangs on (HBA or expander); IDE: the channel
-  std::uint32_t powerOnHours = 1200;
-  std::uint8_t percentageUsed = 0;         // solid state: endurance used (SCSI page 11h, ATA statistics)
-  std::uint8_t luns = 1;                   // actuators (RAID): 2 or more make a multi-actuator drive
-  std::uint32_t smrFlags = 0;              // shingled recording: 0x800 host aware, 0x1000 host managed, 0x2000 drive managed
-  BlockStore media;
-  std::vector<std::uint8_t> firmwareImage;  // what microcode downloads left in the drive, reassembled
+    std::string location;  // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
+    std::string port;      // RAID: connector name ("1I")
+    std::uint8_t box = 0, bay = 0;
+    DriveKind kind = DriveKind::SasHdd;
+    std::uint64_t blocks = 0;
+    std::uint32_t blockSize = 512;
+    std::uint32_t rpm = 0;  // 0 for solid state
+    std::string vendor, model, serial, firmware;
+    Bytes8 sasAddress{};  // also the drive's world-wide name
+    bool failed = false;
+    std::uint8_t temperature = 30;
+    std::uint16_t index = 0;  // controller drive index (RAID)
+    std::uint8_t phy = 0;     // phy it hangs on (HBA or expander); IDE: the channel
+    std::uint32_t powerOnHours = 1200;
+    std::uint8_t percentageUsed = 0;  // solid state: endurance used (SCSI page 11h, ATA statistics)
+    std::uint8_t luns = 1;            // actuators (RAID): 2 or more make a multi-actuator drive
+    std::uint32_t smrFlags =
+        0;  // shingled recording: 0x800 host aware, 0x1000 host managed, 0x2000 drive managed
+    BlockStore media;
+    std::vector<std::uint8_t>
+        firmwareImage;  // what microcode downloads left in the drive, reassembled
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
 struct LogicalGeometry {
-  std::vector<std::uint16_t> dataDrives;   // drive indexes of the data-drive map
-  std::vector<std::uint16_t> spareDrives;  // drive indexes of the spare map
-  std::uint64_t blocks = 0;
-  std::uint32_t blockSize = 512;
-  std::uint64_t dataOffset = 0;
-  std::uint64_t blocksPerDrive = 0;
-  std::uint8_t faultTolerance = 0;
-  std::uint16_t stripBlocks = 0;
+    std::vector<std::uint16_t> dataDrives;   // drive indexes of the data-drive map
+    std::vector<std::uint16_t> spareDrives;  // drive indexes of the spare map
+    std::uint64_t blocks = 0;
+    std::uint32_t blockSize = 512;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t blocksPerDrive = 0;
+    std::uint8_t faultTolerance = 0;
+    std::uint16_t stripBlocks = 0;
 };
 
 struct LogicalDrive {
-  std::uint16_t number = 0;
-  std::vector<std::uint8_t> config;        // LOGICAL_DRIVE_CONFIG as last set (fixed part)
-  LogicalGeometry geometry;                // derived from `config`
-  std::string label;
-  Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
-  bool exposed = true;                     // the operating system shows it as a disk
-  bool external = false;                   // reported as an external logical device
-  std::uint8_t unitStatus = 0;             // LOGICAL_DRIVE_STATUS bUnitStatus
-  BlockStore data;
+    std::uint16_t number = 0;
+    std::vector<std::uint8_t> config;  // LOGICAL_DRIVE_CONFIG as last set (fixed part)
+    LogicalGeometry geometry;          // derived from `config`
+    std::string label;
+    Bytes16 volumeId{};           // unique volume identifier (NAA 6)
+    bool exposed = true;          // the operating system shows it as a disk
+    bool external = false;        // reported as an external logical device
+    std::uint8_t unitStatus = 0;  // LOGICAL_DRIVE_STATUS bUnitStatus
+    BlockStore data;
 };
 
 // An enclosure (drive cage or expander card) with its enclosure processor's state.
 struct Enclosure {
-  enum class Health : std::uint8_t { Ok, Degraded, Failed };  // fans; temperature: ok, warning, critical
-  std::string port;
-  std::uint8_t box = 0;
-  std::uint8_t bays = 0;
-  bool sep = false;
-  bool expanderCard = false;               // the SEP of an expander behind a host bus adapter
-  std::uint8_t fans = 0;
-  std::uint8_t powerSupplies = 2;
-  std::uint8_t temperature = 25;           // degrees Celsius
-  Health fanHealth = Health::Ok;
-  Health temperatureHealth = Health::Ok;
-  std::uint8_t failedPowerSupplies = 0;
-  std::uint16_t sepIndex = 0;              // controller index of its SEP (non-disk device)
-  bool expander = false;                   // a controller's cage with an SAS expander (answers SMP)
-  Bytes8 expanderSasAddress{};
-  Bytes8 sasAddress{};
-  std::string vendor, model, serial, firmware;
-  std::uint8_t configurationMode = 0;      // as stored in its NVRAM (vendor 26h/27h)
-  std::uint8_t currentConfigurationMode = 0;
-  std::uint32_t generation = 1;            // SES generation code
-  std::vector<std::uint8_t> firmwareImage; // what WRITE BUFFER downloads left, reassembled
+    enum class Health : std::uint8_t {
+        Ok,
+        Degraded,
+        Failed
+    };  // fans; temperature: ok, warning, critical
+    std::string port;
+    std::uint8_t box = 0;
+    std::uint8_t bays = 0;
+    bool sep = false;
+    bool expanderCard = false;  // the SEP of an expander behind a host bus adapter
+    std::uint8_t fans = 0;
+    std::uint8_t powerSupplies = 2;
+    std::uint8_t temperature = 25;  // degrees Celsius
+    Health fanHealth = Health::Ok;
+    Health temperatureHealth = Health::Ok;
+    std::uint8_t failedPowerSupplies = 0;
+    std::uint16_t sepIndex = 0;  // controller index of its SEP (non-disk device)
+    bool expander = false;       // a controller's cage with an SAS expander (answers SMP)
+    Bytes8 expanderSasAddress{};
+    Bytes8 sasAddress{};
+    std::string vendor, model, serial, firmware;
+    std::uint8_t configurationMode = 0;  // as stored in its NVRAM (vendor 26h/27h)
+    std::uint8_t currentConfigurationMode = 0;
+    std::uint32_t generation = 1;             // SES generation code
+    std::vector<std::uint8_t> firmwareImage;  // what WRITE BUFFER downloads left, reassembled
 };
 
 // One event the controller queues for notify-on-event (BMIC D0h).
 struct ControllerEvent {
-  std::uint16_t eventClass = 11;           // 11: a line of console text
-  std::uint16_t subClass = 0;
-  std::uint16_t detail = 0;
-  std::string message;
+    std::uint16_t eventClass = 11;  // 11: a line of console text
+    std::uint16_t subClass = 0;
+    std::uint16_t detail = 0;
+    std::string message;
 };
 
 struct Port {
-  std::string name;       // "1I", "2E", "CN0"
-  bool external = false;
+    std::string name;  // "1I", "2E", "CN0"
+    bool external = false;
 };
 
 enum class ControllerProtocol : std::uint8_t { Ciss, Pqi, Sis };
 
 struct ScsiAddress {
-  std::uint8_t bus = 0, target = 0, lun = 0;
+    std::uint8_t bus = 0, target = 0, lun = 0;
 };
 
 // A device the controller's physical report lists besides drives and SEPs.
 struct ReportedDevice {
-  enum class Kind : std::uint8_t { Tape, Expander, ExternalController, Other };
-  Kind kind = Kind::Tape;
-  std::uint16_t index = 0;       // controller index (bus and target of its LUN address)
-  std::uint8_t number = 0;       // external controller: its entry number (LUN byte 0)
-  std::uint8_t deviceType = 0;   // Other: the raw device type
-  bool masked = false;           // addressing bits set (not a device reported here)
-  Bytes8 sasAddress{};           // the identifier the extended report gives (zero: none)
-  // Tape: what it answers to INQUIRY (peripheral type 01h) and where it sits.
-  std::string vendor, model, serial, firmware;
-  std::string port;              // connector name; empty: "??" (unknown)
-  std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
+    enum class Kind : std::uint8_t { Tape, Expander, ExternalController, Other };
+    Kind kind = Kind::Tape;
+    std::uint16_t index = 0;      // controller index (bus and target of its LUN address)
+    std::uint8_t number = 0;      // external controller: its entry number (LUN byte 0)
+    std::uint8_t deviceType = 0;  // Other: the raw device type
+    bool masked = false;          // addressing bits set (not a device reported here)
+    Bytes8 sasAddress{};          // the identifier the extended report gives (zero: none)
+    // Tape: what it answers to INQUIRY (peripheral type 01h) and where it sits.
+    std::string vendor, model, serial, firmware;
+    std::string port;                     // connector name; empty: "??" (unknown)
+    std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
 };
 
 // A RAID controller and its firmware state.
 struct Controller {
-  std::string id;
-  ControllerProtocol protocol = ControllerProtocol::Ciss;
-  std::uint16_t slot = 0;
-  std::string vendor = "ZKT";               // SCSI vendor identification
-  std::string model, serial, firmware;      // firmware: "2.10"
-  std::uint16_t firmwareBuild = 0;
-  PciIdentity pci;
-  DriverInfo driver;
-  std::string mode = "raid";
-  std::uint32_t cacheMib = 0;
-  std::string cacheBackup, cacheState;
-  std::vector<Port> ports;
-  std::uint16_t maxLogicalDrives = 64;
-  std::uint16_t maxPhysicalDrives = 128;
-  ScsiAddress management;                   // SIS: the controller's management device
-  std::uint32_t configurationSignature = 0;
-  std::uint32_t uiNumber = 0;               // the slot the firmware reports (0: none)
-  AdapterState state;
-  std::vector<ReportedDevice> devices;
-  std::vector<std::unique_ptr<Drive>> drives;
-  std::vector<Enclosure> enclosures;
-  std::map<std::uint16_t, LogicalDrive> logicalDrives;
-  std::vector<std::uint8_t> parameters;     // CONTROLLER_PARAMETERS (512 bytes)
-  bool featurePages = true;                 // answers the feature-page sense (61h)
-  std::uint8_t cacheReadPercent = 10;       // read share of the cache (the rest writes)
-  std::optional<std::uint64_t> cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
-  std::uint8_t cacheDefaultReadPercent = 10;   // the split the firmware calls its default
-  std::uint8_t cacheDefaultWritePercent = 90;
-  std::uint8_t powerMode = 4;               // 1 low, 2 low automated, 4 performant
-  std::uint32_t boardPowerMw = 14500;       // total board power
-  std::deque<ControllerEvent> events;       // queued for notify-on-event, oldest first
-  std::uint32_t eventTag = 0;               // tag of the last event delivered
-  std::uint32_t eventCancels = 0;           // cancel-notify commands (D1h) received
-  std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
+    std::string id;
+    ControllerProtocol protocol = ControllerProtocol::Ciss;
+    std::uint16_t slot = 0;
+    std::string vendor = "ZKT";           // SCSI vendor identification
+    std::string model, serial, firmware;  // firmware: "2.10"
+    std::uint16_t firmwareBuild = 0;
+    PciIdentity pci;
+    DriverInfo driver;
+    std::string mode = "raid";
+    std::uint32_t cacheMib = 0;
+    std::string cacheBackup, cacheState;
+    std::vector<Port> ports;
+    std::uint16_t maxLogicalDrives = 64;
+    std::uint16_t maxPhysicalDrives = 128;
+    ScsiAddress management;  // SIS: the controller's management device
+    std::uint32_t configurationSignature = 0;
+    std::uint32_t uiNumber = 0;  // the slot the firmware reports (0: none)
+    AdapterState state;
+    std::vector<ReportedDevice> devices;
+    std::vector<std::unique_ptr<Drive>> drives;
+    std::vector<Enclosure> enclosures;
+    std::map<std::uint16_t, LogicalDrive> logicalDrives;
+    std::vector<std::uint8_t> parameters;  // CONTROLLER_PARAMETERS (512 bytes)
+    bool featurePages = true;              // answers the feature-page sense (61h)
+    std::uint8_t cacheReadPercent = 10;    // read share of the cache (the rest writes)
+    std::optional<std::uint64_t>
+        cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
+    std::uint8_t cacheDefaultReadPercent = 10;  // the split the firmware calls its default
+    std::uint8_t cacheDefaultWritePercent = 90;
+    std::uint8_t powerMode = 4;          // 1 low, 2 low automated, 4 performant
+    std::uint32_t boardPowerMw = 14500;  // total board power
+    std::deque<ControllerEvent> events;  // queued for notify-on-event, oldest first
+    std::uint32_t eventTag = 0;          // tag of the last event delivered
+    std::uint32_t eventCancels = 0;      // cancel-notify commands (D1h) received
+    std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
 
-  Drive* DriveByIndex(std::uint16_t index) const {
-    for (const auto& d : drives) {
-      if (d->index == index) return d.get();
+    Drive* DriveByIndex(std::uint16_t index) const {
+        for (const auto& d : drives) {
+            if (d->index == index) return d.get();
+        }
+        return nullptr;
     }
-    return nullptr;
-  }
-  // The tape drive of that index (not a masked entry); null when none.
-  ReportedDevice* TapeByIndex(std::uint16_t index) {
-    for (auto& r : devices) {
-      if (r.kind == ReportedDevice::Kind::Tape && !r.masked && r.index == index) return &r;
+    // The tape drive of that index (not a masked entry); null when none.
+    ReportedDevice* TapeByIndex(std::uint16_t index) {
+        for (auto& r : devices) {
+            if (r.kind == ReportedDevice::Kind::Tape && !r.masked && r.index == index) return &r;
+        }
+        return nullptr;
     }
-    return nullptr;
-  }
-  const ReportedDevice* TapeByIndex(std::uint16_t index) const {
-    return const_cast<Controller*>(this)->TapeByIndex(index);
-  }
-  const Enclosure* SepByIndex(std::uint16_t index) const {
-    for (const auto& e : enclosures) {
-      if (e.sep && e.sepIndex == index) return &e;
+    const ReportedDevice* TapeByIndex(std::uint16_t index) const {
+        return const_cast<Controller*>(this)->TapeByIndex(index);
     }
-    return nullptr;
-  }
-  Enclosure* SepByIndex(std::uint16_t index) {
-    for (auto& e : enclosures) {
-      if (e.sep && e.sepIndex == index) return &e;
+    const Enclosure* SepByIndex(std::uint16_t index) const {
+        for (const auto& e : enclosures) {
+            if (e.sep && e.sepIndex == index) return &e;
+        }
+        return nullptr;
     }
-    return nullptr;
-  }
-  // Bytes of a drive map: 16 up to 128 drives, else one bit per drive.
-  std::size_t DriveMapBytes() const { return maxPhysicalDrives <= 128 ? 16 : (maxPhysicalDrives + 7u) / 8u; }
-  bool ExtendedDriveMaps() const { return maxPhysicalDrives > 128; }
+    Enclosure* SepByIndex(std::uint16_t index) {
+        for (auto& e : enclosures) {
+            if (e.sep && e.sepIndex == index) return &e;
+        }
+        return nullptr;
+    }
+    // Bytes of a drive map: 16 up to 128 drives, else one bit per drive.
+    std::size_t DriveMapBytes() const {
+        return maxPhysicalDrives <= 128 ? 16 : (maxPhysicalDrives + 7u) / 8u;
+    }
+    bool ExtendedDriveMaps() const { return maxPhysicalDrives > 128; }
 };
 
 // An expander behind a host bus adapter, with its own drives and an optional SEP.
 struct Expander {
-  std::string id;
-  std::uint8_t phy = 0;                    // adapter phy it hangs on (the first of a wide port)
-  std::vector<std::uint8_t> adapterPhys;   // every adapter phy of its port; empty when cascaded
-  std::string parent;                      // cascaded: the expander it hangs on
-  std::uint8_t parentPhy = 0;              // cascaded: the parent's phy
-  bool fanout = false;                     // fanout (30h) rather than edge (20h)
-  std::vector<std::pair<std::uint8_t, std::string>> links;  // further cables: own phy -> expander id
-  Bytes8 sasAddress{};
-  std::uint8_t phyCount = 12;
-  std::vector<std::unique_ptr<Drive>> drives;
-  bool sep = false;
-  Bytes8 sepSasAddress{};
-  std::uint8_t sepPhy = 0;
-  Enclosure sepUnit;                       // the SEP's enclosure-services state (expanderCard)
-  // Phys that lead back up (to the adapter or the parent expander).
-  std::uint8_t UplinkCount() const { return adapterPhys.size() > 1 ? static_cast<std::uint8_t>(adapterPhys.size()) : 1; }
+    std::string id;
+    std::uint8_t phy = 0;                   // adapter phy it hangs on (the first of a wide port)
+    std::vector<std::uint8_t> adapterPhys;  // every adapter phy of its port; empty when cascaded
+    std::string parent;                     // cascaded: the expander it hangs on
+    std::uint8_t parentPhy = 0;             // cascaded: the parent's phy
+    bool fanout = false;                    // fanout (30h) rather than edge (20h)
+    std::vector<std::pair<std::uint8_t, std::string>>
+        links;  // further cables: own phy -> expander id
+    Bytes8 sasAddress{};
+    std::uint8_t phyCount = 12;
+    std::vector<std::unique_ptr<Drive>> drives;
+    bool sep = false;
+    Bytes8 sepSasAddress{};
+    std::uint8_t sepPhy = 0;
+    Enclosure sepUnit;  // the SEP's enclosure-services state (expanderCard)
+    // Phys that lead back up (to the adapter or the parent expander).
+    std::uint8_t UplinkCount() const {
+        return adapterPhys.size() > 1 ? static_cast<std::uint8_t>(adapterPhys.size()) : 1;
+    }
 };
 
 // A CSMI host bus adapter.
 struct Hba {
-  std::string id;
-  std::uint16_t slot = 0;
-  std::string model, serial;
-  std::uint16_t firmware[4] = {1, 0, 0, 0};  // major, minor, build, release
-  std::uint16_t bios[4] = {1, 0, 0, 0};
-  PciIdentity pci;
-  DriverInfo driver;
-  Bytes8 sasAddress{};
-  std::uint8_t phyCount = 8;
-  std::uint32_t uiNumber = 0;
-  AdapterState state;
-  std::vector<std::unique_ptr<Drive>> drives;  // directly attached
-  std::vector<std::unique_ptr<Expander>> expanders;
+    std::string id;
+    std::uint16_t slot = 0;
+    std::string model, serial;
+    std::uint16_t firmware[4] = {1, 0, 0, 0};  // major, minor, build, release
+    std::uint16_t bios[4] = {1, 0, 0, 0};
+    PciIdentity pci;
+    DriverInfo driver;
+    Bytes8 sasAddress{};
+    std::uint8_t phyCount = 8;
+    std::uint32_t uiNumber = 0;
+    AdapterState state;
+    std::vector<std::unique_ptr<Drive>> drives;  // directly attached
+    std::vector<std::unique_ptr<Expander>> expanders;
 };
 
 struct Namespace {
-  std::uint32_t id = 1;
-  std::uint64_t blocks = 0;
-  std::uint32_t blockSize = 512;
-  BlockStore media;
+    std::uint32_t id = 1;
+    std::uint64_t blocks = 0;
+    std::uint32_t blockSize = 512;
+    BlockStore media;
 };
 
 // An NVMe device on its own PCI function.
 struct NvmeDevice {
-  std::string id;
-  std::uint16_t slot = 0;
-  std::string model, serial, firmware;
-  PciIdentity pci;
-  DriverInfo driver;
-  std::uint8_t temperature = 35;           // degrees Celsius
-  std::uint8_t percentageUsed = 0;
-  std::uint32_t uiNumber = 0;
-  std::vector<std::unique_ptr<Namespace>> namespaces;
+    std::string id;
+    std::uint16_t slot = 0;
+    std::string model, serial, firmware;
+    PciIdentity pci;
+    DriverInfo driver;
+    std::uint8_t temperature = 35;  // degrees Celsius
+    std::uint8_t percentageUsed = 0;
+    std::uint32_t uiNumber = 0;
+    std::vector<std::unique_ptr<Namespace>> namespaces;
 };
 
 // Any other storage adapter (an IDE controller with its channels, a software initiator, ...):
 // the operating system shows it and its disks; the library sends it no vendor commands.
 struct OtherAdapter {
-  std::string id;
-  std::vector<std::string> hardwareIds;    // empty: from the PCI identity
-  bool pciDevice = true;
-  PciIdentity pci;
-  DriverInfo driver;
-  std::string description;
-  std::string location;                    // empty: "PCI bus b, device d, function f" of a PCI device
-  std::uint32_t uiNumber = 0;
-  std::uint8_t ideChannels = 0;            // an IDE controller: its channels are the storage ports
-  std::vector<std::unique_ptr<Drive>> disks;  // IDE: Drive::phy is the channel
+    std::string id;
+    std::vector<std::string> hardwareIds;  // empty: from the PCI identity
+    bool pciDevice = true;
+    PciIdentity pci;
+    DriverInfo driver;
+    std::string description;
+    std::string location;  // empty: "PCI bus b, device d, function f" of a PCI device
+    std::uint32_t uiNumber = 0;
+    std::uint8_t ideChannels = 0;  // an IDE controller: its channels are the storage ports
+    std::vector<std::unique_ptr<Drive>> disks;  // IDE: Drive::phy is the channel
 };
 
 // A volume with its mount points, lying on extents of the disks.
 struct VolumeExtent {
-  std::string diskKey;                     // "<adapter>&<unit>"
-  std::uint64_t offset = 0;                // bytes
-  std::uint64_t length = 0;
+    std::string diskKey;       // "<adapter>&<unit>"
+    std::uint64_t offset = 0;  // bytes
+    std::uint64_t length = 0;
 };
 struct Volume {
-  std::string name;                        // "\\?\Volume{...}\"
-  std::vector<std::string> mountPoints;
-  std::vector<VolumeExtent> extents;
+    std::string name;  // "\\?\Volume{...}\"
+    std::vector<std::string> mountPoints;
+    std::vector<VolumeExtent> extents;
 };
 
 // One row of the system ROM's IPL table.
 struct IplEntry {
-  std::uint16_t type = 0;
-  std::uint8_t bus = 0, device = 0, function = 0;
-  std::string description;
+    std::uint16_t type = 0;
+    std::uint8_t bus = 0, device = 0, function = 0;
+    std::string description;
 };
 
 // One system slot of the SMBIOS table (System Slots, type 9).
 struct SmbiosSlot {
-  std::string designation;                 // empty: string number 0
-  std::uint8_t type = 0xA5;                // PCI Express
-  std::uint8_t usage = 4;                  // current usage: 3 available, 4 in use
-  std::uint16_t id = 0;
-  std::uint16_t segment = 0;
-  std::uint8_t bus = 0;
-  std::uint8_t deviceFunction = 0;         // device << 3 | function
+    std::string designation;   // empty: string number 0
+    std::uint8_t type = 0xA5;  // PCI Express
+    std::uint8_t usage = 4;    // current usage: 3 available, 4 in use
+    std::uint16_t id = 0;
+    std::uint16_t segment = 0;
+    std::uint8_t bus = 0;
+    std::uint8_t deviceFunction = 0;  // device << 3 | function
 };
 
 // The firmware's SMBIOS table (provider 'RSMB', table 0).
 struct SmbiosInfo {
-  bool present = true;
-  std::uint8_t major = 3, minor = 2;
-  std::string biosVendor = "ZKT", biosVersion = "Q70 v2.80", biosDate = "05/12/2023";
-  std::string manufacturer = "ZKT", product = "QX380 Gen2", version, serial = "SIMSRV0001", sku = "QX380-SIM",
-              family = "QX";
-  bool legacySystemInfo = false;           // System Information of length 19h: no SKU, no family
-  std::uint8_t processors = 2;             // Processor Information structures
-  bool slotsConfigured = false;            // false: one slot per adapter with a slot number
-  std::vector<SmbiosSlot> slots;
-  std::uint32_t fillerBytes = 0;           // OEM structures padding the table to at least this size
+    bool present = true;
+    std::uint8_t major = 3, minor = 2;
+    std::string biosVendor = "ZKT", biosVersion = "Q70 v2.80", biosDate = "05/12/2023";
+    std::string manufacturer = "ZKT", product = "QX380 Gen2", version, serial = "SIMSRV0001",
+                sku = "QX380-SIM", family = "QX";
+    bool legacySystemInfo = false;  // System Information of length 19h: no SKU, no family
+    std::uint8_t processors = 2;    // Processor Information structures
+    bool slotsConfigured = false;   // false: one slot per adapter with a slot number
+    std::vector<SmbiosSlot> slots;
+    std::uint32_t fillerBytes = 0;  // OEM structures padding the table to at least this size
 };
 
 enum class AdapterKind : std::uint8_t { Controller, Hba, Nvme, Other };
 
 // Everything the machine simulates.
 struct Hardware {
-  std::string name;
-  std::vector<std::unique_ptr<Controller>> controllers;
-  std::vector<std::unique_ptr<Hba>> hbas;
-  std::vector<std::unique_ptr<NvmeDevice>> nvme;
-  std::vector<std::unique_ptr<OtherAdapter>> others;
-  std::vector<Volume> volumes;
-  bool cellPlatform = false;               // the ACPI tables name cells
-  std::vector<IplEntry> ipl;
-  bool iplSignature = true;                // the ROM image carries "$IPL"
-  SmbiosInfo smbios;
+    std::string name;
+    std::vector<std::unique_ptr<Controller>> controllers;
+    std::vector<std::unique_ptr<Hba>> hbas;
+    std::vector<std::unique_ptr<NvmeDevice>> nvme;
+    std::vector<std::unique_ptr<OtherAdapter>> others;
+    std::vector<Volume> volumes;
+    bool cellPlatform = false;  // the ACPI tables name cells
+    std::vector<IplEntry> ipl;
+    bool iplSignature = true;  // the ROM image carries "$IPL"
+    SmbiosInfo smbios;
 };
 
 }  // namespace sim

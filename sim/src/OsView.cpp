@@ -22,177 +22,187 @@ constexpr std::size_t kIplImageOffset = 0x10000 + 0x100;  // "$IPL" in the F0000
 constexpr std::size_t kIplTextOffset = 0x10000 + 0x2000;  // the descriptions
 
 std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return text;
 }
 
 std::vector<std::string> PciHardwareIds(const PciIdentity& p) {
-  const std::string base = "PCI\\VEN_" + Hex(p.vendor, 4) + "&DEV_" + Hex(p.device, 4);
-  const std::string subsys = base + "&SUBSYS_" + Hex(p.subdevice, 4) + Hex(p.subvendor, 4);
-  return {subsys + "&REV_01", subsys, base + "&REV_01", base};
+    const std::string base = "PCI\\VEN_" + Hex(p.vendor, 4) + "&DEV_" + Hex(p.device, 4);
+    const std::string subsys = base + "&SUBSYS_" + Hex(p.subdevice, 4) + Hex(p.subvendor, 4);
+    return {subsys + "&REV_01", subsys, base + "&REV_01", base};
 }
 
 std::string PciLocation(const PciIdentity& p) {
-  return "PCI bus " + std::to_string(p.bus) + ", device " + std::to_string(p.deviceNumber) + ", function " +
-         std::to_string(p.function);
+    return "PCI bus " + std::to_string(p.bus) + ", device " + std::to_string(p.deviceNumber) +
+           ", function " + std::to_string(p.function);
 }
 
 std::string Underscored(std::string s) {
-  for (char& c : s) {
-    if (c == ' ') c = '_';
-  }
-  return s;
+    for (char& c : s) {
+        if (c == ' ') c = '_';
+    }
+    return s;
 }
 
 const DriverInfo& DriverOf(const AdapterRef& a) {
-  if (a.controller) return a.controller->driver;
-  if (a.hba) return a.hba->driver;
-  if (a.nvme) return a.nvme->driver;
-  return a.other->driver;
+    if (a.controller) return a.controller->driver;
+    if (a.hba) return a.hba->driver;
+    if (a.nvme) return a.nvme->driver;
+    return a.other->driver;
 }
 
 Platform::NodeSpec AdapterNode(const AdapterRef& a) {
-  Platform::NodeSpec n;
-  const DriverInfo& driver = DriverOf(a);
-  n.service = driver.service;
-  n.driverVersion = driver.version;
-  const PciIdentity* pci = nullptr;
-  std::uint32_t ui = 0;
-  if (a.controller) {
-    pci = &a.controller->pci;
-    ui = a.controller->uiNumber;
-    n.description = a.controller->vendor + " " + a.controller->model;
-  } else if (a.hba) {
-    pci = &a.hba->pci;
-    ui = a.hba->uiNumber;
-    n.description = a.hba->model;
-  } else if (a.nvme) {
-    pci = &a.nvme->pci;
-    ui = a.nvme->uiNumber;
-    n.description = "Standard NVM Express Controller";
-  } else {
-    if (a.other->pciDevice) pci = &a.other->pci;
-    ui = a.other->uiNumber;
-    n.description = a.other->description;
-    n.hardwareIds = a.other->hardwareIds;
-    if (!a.other->location.empty()) n.location = a.other->location;
-  }
-  if (pci) {
-    if (n.hardwareIds.empty()) n.hardwareIds = PciHardwareIds(*pci);
-    if (!n.location) n.location = PciLocation(*pci);
-  }
-  if (ui != 0) n.uiNumber = ui;
-  const std::string tail = "\\4&5A1D" + Hex(static_cast<unsigned>(a.index), 2) + "&0&" +
-                           Hex(pci ? static_cast<unsigned>((pci->deviceNumber << 3) | pci->function) : 0u, 2) + "F0";
-  n.instanceId = (n.hardwareIds.empty() ? "ROOT\\" + a.id : n.hardwareIds.front()) + tail;
-  return n;
+    Platform::NodeSpec n;
+    const DriverInfo& driver = DriverOf(a);
+    n.service = driver.service;
+    n.driverVersion = driver.version;
+    const PciIdentity* pci = nullptr;
+    std::uint32_t ui = 0;
+    if (a.controller) {
+        pci = &a.controller->pci;
+        ui = a.controller->uiNumber;
+        n.description = a.controller->vendor + " " + a.controller->model;
+    } else if (a.hba) {
+        pci = &a.hba->pci;
+        ui = a.hba->uiNumber;
+        n.description = a.hba->model;
+    } else if (a.nvme) {
+        pci = &a.nvme->pci;
+        ui = a.nvme->uiNumber;
+        n.description = "Standard NVM Express Controller";
+    } else {
+        if (a.other->pciDevice) pci = &a.other->pci;
+        ui = a.other->uiNumber;
+        n.description = a.other->description;
+        n.hardwareIds = a.other->hardwareIds;
+        if (!a.other->location.empty()) n.location = a.other->location;
+    }
+    if (pci) {
+        if (n.hardwareIds.empty()) n.hardwareIds = PciHardwareIds(*pci);
+        if (!n.location) n.location = PciLocation(*pci);
+    }
+    if (ui != 0) n.uiNumber = ui;
+    const std::string tail =
+        "\\4&5A1D" + Hex(static_cast<unsigned>(a.index), 2) + "&0&" +
+        Hex(pci ? static_cast<unsigned>((pci->deviceNumber << 3) | pci->function) : 0u, 2) + "F0";
+    n.instanceId = (n.hardwareIds.empty() ? "ROOT\\" + a.id : n.hardwareIds.front()) + tail;
+    return n;
 }
 
 Platform::NodeSpec DiskNode(MachineState& m, const DiskRef& d) {
-  const DiskProfile p = m.ProfileOf(d);
-  Platform::NodeSpec n;
-  const std::string vendor = p.sata ? "ATA" : p.vendor;
-  const std::string bus = d.busType == "ATA" ? "IDE" : "SCSI";
-  n.hardwareIds = {bus + "\\Disk" + vendor + "_" + Underscored(p.product), "GenDisk"};
-  n.instanceId = bus + "\\DISK&VEN_" + Underscored(vendor) + "&PROD_" + Underscored(p.product) + "\\5&" +
-                 Hex(static_cast<unsigned>(d.adapter), 4) + "&0&" + d.unit;
-  n.service = "disk";
-  n.description = "Disk drive";
-  return n;
+    const DiskProfile p = m.ProfileOf(d);
+    Platform::NodeSpec n;
+    const std::string vendor = p.sata ? "ATA" : p.vendor;
+    const std::string bus = d.busType == "ATA" ? "IDE" : "SCSI";
+    n.hardwareIds = {bus + "\\Disk" + vendor + "_" + Underscored(p.product), "GenDisk"};
+    n.instanceId = bus + "\\DISK&VEN_" + Underscored(vendor) + "&PROD_" + Underscored(p.product) +
+                   "\\5&" + Hex(static_cast<unsigned>(d.adapter), 4) + "&0&" + d.unit;
+    n.service = "disk";
+    n.description = "Disk drive";
+    return n;
 }
 
 }  // namespace
 
 std::size_t MachineState::AdapterOfPath(const std::string& path) const {
-  for (std::size_t a = 0; a < adapters.size(); ++a) {
-    if (strcasecmp(path.c_str(), adapters[a].path.c_str()) == 0) return a;
-    for (const std::string& channel : adapters[a].channelPaths) {
-      if (strcasecmp(path.c_str(), channel.c_str()) == 0) return a;
+    for (std::size_t a = 0; a < adapters.size(); ++a) {
+        if (strcasecmp(path.c_str(), adapters[a].path.c_str()) == 0) return a;
+        for (const std::string& channel : adapters[a].channelPaths) {
+            if (strcasecmp(path.c_str(), channel.c_str()) == 0) return a;
+        }
     }
-  }
-  return static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(-1);
 }
 
 void MachineState::Rescan() {
-  shown.clear();
-  for (const DiskRef& d : LiveDisks()) {
-    if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
-    shown.push_back(d.key);
-  }
-  std::sort(shown.begin(), shown.end(), [&](const std::string& a, const std::string& b) {
-    return diskNumbers[a] < diskNumbers[b];
-  });
+    shown.clear();
+    for (const DiskRef& d : LiveDisks()) {
+        if (!diskNumbers.count(d.key)) diskNumbers[d.key] = nextDisk++;
+        shown.push_back(d.key);
+    }
+    std::sort(shown.begin(), shown.end(), [&](const std::string& a, const std::string& b) {
+        return diskNumbers[a] < diskNumbers[b];
+    });
 
-  configManager.Clear();
-  const std::vector<DiskRef> disks = Disks();
-  for (const AdapterRef& a : adapters) {
-    const Platform::NodeSpec spec = AdapterNode(a);
-    const Platform::DevNode node = configManager.AddNode(spec);
-    std::vector<Platform::DevNode> channels;
-    if (a.other && a.other->ideChannels) {
-      for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
-        Platform::NodeSpec ch;
-        ch.instanceId = "PCIIDE\\IDECHANNEL\\4&5A1D" + Hex(static_cast<unsigned>(a.index), 2) + "&0&" + std::to_string(c);
-        ch.hardwareIds = {"Internal_IDE_Channel"};
-        ch.service = "atapi";
-        ch.location = "Channel " + std::to_string(c);
-        ch.description = c == 0 ? "Primary IDE Channel" : "Secondary IDE Channel";
-        channels.push_back(configManager.AddNode(ch, node));
-        configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.channelPaths[c], ch.instanceId);
-      }
-    } else {
-      configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path, spec.instanceId);
+    configManager.Clear();
+    const std::vector<DiskRef> disks = Disks();
+    for (const AdapterRef& a : adapters) {
+        const Platform::NodeSpec spec = AdapterNode(a);
+        const Platform::DevNode node = configManager.AddNode(spec);
+        std::vector<Platform::DevNode> channels;
+        if (a.other && a.other->ideChannels) {
+            for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
+                Platform::NodeSpec ch;
+                ch.instanceId = "PCIIDE\\IDECHANNEL\\4&5A1D" +
+                                Hex(static_cast<unsigned>(a.index), 2) + "&0&" + std::to_string(c);
+                ch.hardwareIds = {"Internal_IDE_Channel"};
+                ch.service = "atapi";
+                ch.location = "Channel " + std::to_string(c);
+                ch.description = c == 0 ? "Primary IDE Channel" : "Secondary IDE Channel";
+                channels.push_back(configManager.AddNode(ch, node));
+                configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.channelPaths[c],
+                                           ch.instanceId);
+            }
+        } else {
+            configManager.AddInterface(Platform::InterfaceClass::StoragePort, a.path,
+                                       spec.instanceId);
+        }
+        for (const DiskRef& d : disks) {
+            if (d.adapter != a.index) continue;
+            const Platform::NodeSpec disk = DiskNode(*this, d);
+            configManager.AddNode(disk, channels.empty() ? node
+                                                         : channels.at(std::min<std::size_t>(
+                                                               d.channel, channels.size() - 1)));
+            configManager.AddInterface(Platform::InterfaceClass::Disk, "\\\\?\\sim#disk#" + d.key,
+                                       disk.instanceId);
+        }
     }
-    for (const DiskRef& d : disks) {
-      if (d.adapter != a.index) continue;
-      const Platform::NodeSpec disk = DiskNode(*this, d);
-      configManager.AddNode(disk, channels.empty() ? node : channels.at(std::min<std::size_t>(d.channel, channels.size() - 1)));
-      configManager.AddInterface(Platform::InterfaceClass::Disk, "\\\\?\\sim#disk#" + d.key, disk.instanceId);
-    }
-  }
 
-  volumes.Clear();
-  for (const Volume& v : hw->volumes) {
-    bool onShownDisk = false;
-    for (const VolumeExtent& e : v.extents) {
-      onShownDisk = onShownDisk || std::find(shown.begin(), shown.end(), e.diskKey) != shown.end();
+    volumes.Clear();
+    for (const Volume& v : hw->volumes) {
+        bool onShownDisk = false;
+        for (const VolumeExtent& e : v.extents) {
+            onShownDisk =
+                onShownDisk || std::find(shown.begin(), shown.end(), e.diskKey) != shown.end();
+        }
+        if (onShownDisk) volumes.AddVolume(v.name, v.mountPoints);
     }
-    if (onShownDisk) volumes.AddVolume(v.name, v.mountPoints);
-  }
 }
 
 void MachineState::BuildFixedServices() {
-  files.SetDriverDirectory(kDriverDirectory);
-  for (const AdapterRef& a : adapters) {
-    const DriverInfo& d = DriverOf(a);
-    if (!d.name.empty()) files.SetFileVersion(std::string(kDriverDirectory) + "\\" + d.name, d.fileVersion.empty() ? d.version : d.fileVersion);
-  }
+    files.SetDriverDirectory(kDriverDirectory);
+    for (const AdapterRef& a : adapters) {
+        const DriverInfo& d = DriverOf(a);
+        if (!d.name.empty())
+            files.SetFileVersion(std::string(kDriverDirectory) + "\\" + d.name,
+                                 d.fileVersion.empty() ? d.version : d.fileVersion);
+    }
 
-  registry.AddHardwareKey("HARDWARE\\ACPI\\DSDT\\ZL\\PCI0");
-  if (hw->cellPlatform) registry.AddHardwareKey("HARDWARE\\ACPI\\DSDT\\ZL\\CELL0000");
+    registry.AddHardwareKey("HARDWARE\\ACPI\\DSDT\\ZL\\PCI0");
+    if (hw->cellPlatform) registry.AddHardwareKey("HARDWARE\\ACPI\\DSDT\\ZL\\CELL0000");
 
-  std::vector<std::uint8_t> rom(Platform::kLegacyRomSize, 0);
-  const char banner[] = "ZKT System ROM (simulated)";
-  std::memcpy(&rom[0x10010], banner, sizeof banner);
-  if (hw->iplSignature) std::memcpy(&rom[kIplImageOffset], "$IPL", 4);
-  std::size_t text = kIplTextOffset;
-  for (std::size_t i = 0; i < hw->ipl.size(); ++i) {
-    const IplEntry& e = hw->ipl[i];
-    std::uint8_t* row = &rom[kIplImageOffset + 4 + 16 * i];
-    row[0] = static_cast<std::uint8_t>(e.type);
-    row[1] = static_cast<std::uint8_t>(e.type >> 8);
-    const std::size_t within = text - 0x10000;  // offsets count from F0000h
-    row[8] = static_cast<std::uint8_t>(within);
-    row[9] = static_cast<std::uint8_t>(within >> 8);
-    row[10] = static_cast<std::uint8_t>((e.device << 3) | (e.function & 3));
-    row[11] = e.bus;
-    std::memcpy(&rom[text], e.description.data(), e.description.size());
-    text += e.description.size() + 1;
-  }
-  firmware.SetTable(Platform::kFirmwareProviderFirm, Platform::kLegacyRomBase, std::move(rom));
-  std::vector<std::uint8_t> smbios = EncodeSmbiosTable(*hw);
-  if (!smbios.empty()) firmware.SetTable(Platform::kFirmwareProviderSmbios, 0, std::move(smbios));
+    std::vector<std::uint8_t> rom(Platform::kLegacyRomSize, 0);
+    const char banner[] = "ZKT System ROM (simulated)";
+    std::memcpy(&rom[0x10010], banner, sizeof banner);
+    if (hw->iplSignature) std::memcpy(&rom[kIplImageOffset], "$IPL", 4);
+    std::size_t text = kIplTextOffset;
+    for (std::size_t i = 0; i < hw->ipl.size(); ++i) {
+        const IplEntry& e = hw->ipl[i];
+        std::uint8_t* row = &rom[kIplImageOffset + 4 + 16 * i];
+        row[0] = static_cast<std::uint8_t>(e.type);
+        row[1] = static_cast<std::uint8_t>(e.type >> 8);
+        const std::size_t within = text - 0x10000;  // offsets count from F0000h
+        row[8] = static_cast<std::uint8_t>(within);
+        row[9] = static_cast<std::uint8_t>(within >> 8);
+        row[10] = static_cast<std::uint8_t>((e.device << 3) | (e.function & 3));
+        row[11] = e.bus;
+        std::memcpy(&rom[text], e.description.data(), e.description.size());
+        text += e.description.size() + 1;
+    }
+    firmware.SetTable(Platform::kFirmwareProviderFirm, Platform::kLegacyRomBase, std::move(rom));
+    std::vector<std::uint8_t> smbios = EncodeSmbiosTable(*hw);
+    if (!smbios.empty()) firmware.SetTable(Platform::kFirmwareProviderSmbios, 0, std::move(smbios));
 }
 
 }  // namespace sim

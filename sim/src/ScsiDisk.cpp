@@ -12,676 +12,709 @@ constexpr std::uint8_t kAtaErrorAbort = 0x04;
 
 // Cuts a reply to the allocation length the CDB names.
 void Allot(Exchange& x, std::uint32_t allocation) {
-  if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
+    if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
 }
 
 void StandardInquiry(const DiskProfile& p, Exchange& x) {
-  std::vector<std::uint8_t> d(96, 0);
-  d[0] = p.peripheralType;
-  d[1] = 0x00;                 // not removable
-  d[2] = 0x06;                 // SPC-4
-  d[3] = 0x12;                 // hierarchical support off, response format 2
-  d[4] = static_cast<std::uint8_t>(d.size() - 5);
-  d[7] = 0x02;                 // command queuing
-  PutText(&d[8], 8, p.sata ? std::string("ATA") : p.vendor);
-  PutText(&d[16], 16, p.product);
-  const std::string rev = p.revision.size() > 4 ? p.revision.substr(p.revision.size() - 4) : p.revision;
-  PutText(&d[32], 4, rev);
-  x.dataIn = std::move(d);
+    std::vector<std::uint8_t> d(96, 0);
+    d[0] = p.peripheralType;
+    d[1] = 0x00;  // not removable
+    d[2] = 0x06;  // SPC-4
+    d[3] = 0x12;  // hierarchical support off, response format 2
+    d[4] = static_cast<std::uint8_t>(d.size() - 5);
+    d[7] = 0x02;  // command queuing
+    PutText(&d[8], 8, p.sata ? std::string("ATA") : p.vendor);
+    PutText(&d[16], 16, p.product);
+    const std::string rev =
+        p.revision.size() > 4 ? p.revision.substr(p.revision.size() - 4) : p.revision;
+    PutText(&d[32], 4, rev);
+    x.dataIn = std::move(d);
 }
 
 void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
-  std::vector<std::uint8_t> d(4, 0);
-  d[0] = p.peripheralType;
-  d[1] = page;
-  switch (page) {
-    case 0x00:
-      d.insert(d.end(), {0x00, 0x80, 0x83, 0x86});
-      if (p.blocks != 0) d.push_back(0xB1);
-      d.push_back(0xD0);
-      break;
-    case 0x80:
-      d.insert(d.end(), p.serial.begin(), p.serial.end());
-      break;
-    case 0x83: {
-      if (!p.naa.empty()) {
-        // Logical unit, NAA, binary.
-        d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
-        d.insert(d.end(), p.naa.begin(), p.naa.end());
-      }
-      break;
+    std::vector<std::uint8_t> d(4, 0);
+    d[0] = p.peripheralType;
+    d[1] = page;
+    switch (page) {
+        case 0x00:
+            d.insert(d.end(), {0x00, 0x80, 0x83, 0x86});
+            if (p.blocks != 0) d.push_back(0xB1);
+            d.push_back(0xD0);
+            break;
+        case 0x80:
+            d.insert(d.end(), p.serial.begin(), p.serial.end());
+            break;
+        case 0x83: {
+            if (!p.naa.empty()) {
+                // Logical unit, NAA, binary.
+                d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
+                d.insert(d.end(), p.naa.begin(), p.naa.end());
+            }
+            break;
+        }
+        case 0x86:  // extended INQUIRY data: simple, ordered and head-of-queue tasks
+            d.resize(64, 0);
+            d[5] = 0x07;
+            d[6] = 0x01;  // volatile cache supported
+            break;
+        case 0xD0: {  // vendor page: the firmware revision and the product again
+            d.resize(60, 0);
+            PutText(&d[4], 8, p.revision);
+            PutText(&d[12], 16, p.product);
+            break;
+        }
+        case 0xB1:
+            if (p.blocks == 0) {
+                x.InvalidField();
+                return;
+            }
+            d.resize(64, 0);
+            PutBe16(&d[4], static_cast<std::uint16_t>(
+                               p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
+            break;
+        default:
+            x.InvalidField();
+            return;
     }
-    case 0x86:  // extended INQUIRY data: simple, ordered and head-of-queue tasks
-      d.resize(64, 0);
-      d[5] = 0x07;
-      d[6] = 0x01;  // volatile cache supported
-      break;
-    case 0xD0: {  // vendor page: the firmware revision and the product again
-      d.resize(60, 0);
-      PutText(&d[4], 8, p.revision);
-      PutText(&d[12], 16, p.product);
-      break;
-    }
-    case 0xB1:
-      if (p.blocks == 0) {
-        x.InvalidField();
-        return;
-      }
-      d.resize(64, 0);
-      PutBe16(&d[4], static_cast<std::uint16_t>(p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
-      break;
-    default:
-      x.InvalidField();
-      return;
-  }
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  x.dataIn = std::move(d);
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    x.dataIn = std::move(d);
 }
 
 // Block transfer of READ/WRITE (10) and (16).
-void Transfer(const DiskProfile& p, BlockStore* media, Exchange& x, std::uint64_t lba, std::uint32_t count, bool write) {
-  if (p.blocks == 0 || media == nullptr) {
-    x.InvalidOpcode();
-    return;
-  }
-  if (lba > p.blocks || count > p.blocks - lba) {
-    x.LbaOutOfRange();
-    return;
-  }
-  const std::uint64_t bytes = std::uint64_t{count} * p.blockSize;
-  const std::uint64_t offset = lba * p.blockSize;
-  if (write) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.dataOut.size()));
-    media->Write(offset, n, x.dataOut.data());
-  } else {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.room));
-    x.dataIn.resize(n);
-    media->Read(offset, n, x.dataIn.data());
-  }
+void Transfer(const DiskProfile& p, BlockStore* media, Exchange& x, std::uint64_t lba,
+              std::uint32_t count, bool write) {
+    if (p.blocks == 0 || media == nullptr) {
+        x.InvalidOpcode();
+        return;
+    }
+    if (lba > p.blocks || count > p.blocks - lba) {
+        x.LbaOutOfRange();
+        return;
+    }
+    const std::uint64_t bytes = std::uint64_t{count} * p.blockSize;
+    const std::uint64_t offset = lba * p.blockSize;
+    if (write) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.dataOut.size()));
+        media->Write(offset, n, x.dataOut.data());
+    } else {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, x.room));
+        x.dataIn.resize(n);
+        media->Read(offset, n, x.dataIn.data());
+    }
 }
 
 void PutAtaString(std::uint8_t* words, std::size_t bytes, const std::string& text) {
-  std::vector<std::uint8_t> padded(bytes, ' ');
-  std::copy_n(text.begin(), std::min(bytes, text.size()), padded.begin());
-  for (std::size_t i = 0; i + 1 < bytes; i += 2) {
-    words[i] = padded[i + 1];
-    words[i + 1] = padded[i];
-  }
+    std::vector<std::uint8_t> padded(bytes, ' ');
+    std::copy_n(text.begin(), std::min(bytes, text.size()), padded.begin());
+    for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+        words[i] = padded[i + 1];
+        words[i + 1] = padded[i];
+    }
 }
 
-void PutWord(std::vector<std::uint8_t>& d, std::size_t word, std::uint16_t value) { PutLe16(&d[2 * word], value); }
+void PutWord(std::vector<std::uint8_t>& d, std::size_t word, std::uint16_t value) {
+    PutLe16(&d[2 * word], value);
+}
 
 // ---- MODE SENSE (10) ----------------------------------------------------------------------------
 
 // One mode page with its two header bytes (page code with PS set, page length).
 std::vector<std::uint8_t> ModePage(const DiskProfile& p, std::uint8_t code, bool changeable) {
-  std::vector<std::uint8_t> page;
-  auto make = [&](std::size_t length) {
-    page.assign(2 + length, 0);
-    page[0] = static_cast<std::uint8_t>(0x80 | code);
-    page[1] = static_cast<std::uint8_t>(length);
-  };
-  switch (code) {
-    case 0x01:  // read-write error recovery
-      make(10);
-      if (!changeable) page[2] = 0xC0;  // AWRE, ARRE
-      break;
-    case 0x04: {  // rigid disk geometry
-      make(22);
-      if (changeable) break;
-      const std::uint64_t cylinders = std::min<std::uint64_t>(p.blocks / (255ull * 63), 0xFFFFFF);
-      page[2] = static_cast<std::uint8_t>(cylinders >> 16);
-      page[3] = static_cast<std::uint8_t>(cylinders >> 8);
-      page[4] = static_cast<std::uint8_t>(cylinders);
-      page[5] = 255;  // heads
-      PutBe16(&page[20], static_cast<std::uint16_t>(p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
-      break;
+    std::vector<std::uint8_t> page;
+    auto make = [&](std::size_t length) {
+        page.assign(2 + length, 0);
+        page[0] = static_cast<std::uint8_t>(0x80 | code);
+        page[1] = static_cast<std::uint8_t>(length);
+    };
+    switch (code) {
+        case 0x01:  // read-write error recovery
+            make(10);
+            if (!changeable) page[2] = 0xC0;  // AWRE, ARRE
+            break;
+        case 0x04: {  // rigid disk geometry
+            make(22);
+            if (changeable) break;
+            const std::uint64_t cylinders =
+                std::min<std::uint64_t>(p.blocks / (255ull * 63), 0xFFFFFF);
+            page[2] = static_cast<std::uint8_t>(cylinders >> 16);
+            page[3] = static_cast<std::uint8_t>(cylinders >> 8);
+            page[4] = static_cast<std::uint8_t>(cylinders);
+            page[5] = 255;  // heads
+            PutBe16(&page[20], static_cast<std::uint16_t>(
+                                   p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
+            break;
+        }
+        case 0x08:  // caching: write cache enabled, changeable
+            make(18);
+            page[2] = 0x04;
+            break;
+        case 0x0A:  // control
+            make(10);
+            if (!changeable) page[3] = 0x10;  // unrestricted reordering
+            break;
+        case 0x1C:  // informational exceptions control
+            make(10);
+            if (!changeable) page[3] = 0x06;  // report on request
+            break;
+        default:
+            break;
     }
-    case 0x08:  // caching: write cache enabled, changeable
-      make(18);
-      page[2] = 0x04;
-      break;
-    case 0x0A:  // control
-      make(10);
-      if (!changeable) page[3] = 0x10;  // unrestricted reordering
-      break;
-    case 0x1C:  // informational exceptions control
-      make(10);
-      if (!changeable) page[3] = 0x06;  // report on request
-      break;
-    default:
-      break;
-  }
-  return page;
+    return page;
 }
 
 void ModeSense10(const DiskProfile& p, Exchange& x) {
-  if (x.cdb.size() < 10) return x.InvalidField();
-  const bool dbd = (x.Cdb(1) & 0x08) != 0;
-  const std::uint8_t control = x.Cdb(2) >> 6;  // 0 current, 1 changeable, 2 default, 3 saved
-  const std::uint8_t code = x.Cdb(2) & 0x3F;
-  const std::uint8_t subpage = x.Cdb(3);
-  if (control == 3) return x.Check(kSenseIllegalRequest, 0x39, 0x00);  // saving parameters not supported
-  std::vector<std::uint8_t> codes;
-  if (p.blocks != 0) {
-    codes = {0x01, 0x04, 0x08, 0x0A, 0x1C};
-  } else {
-    codes = {0x0A};
-  }
-  if (subpage != 0 && !(code == 0x3F && subpage == 0xFF)) return x.InvalidField();
-  if (code != 0x3F) {
-    if (std::find(codes.begin(), codes.end(), code) == codes.end()) return x.InvalidField();
-    codes = {code};
-  }
-  std::vector<std::uint8_t> d(8, 0);
-  if (!dbd && p.blocks != 0) {
-    d[7] = 8;  // one short block descriptor
-    d.resize(16, 0);
-    PutBe32(&d[8], static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks, 0xFFFFFFFF)));
-    d[13] = static_cast<std::uint8_t>(p.blockSize >> 16);
-    d[14] = static_cast<std::uint8_t>(p.blockSize >> 8);
-    d[15] = static_cast<std::uint8_t>(p.blockSize);
-  }
-  for (const std::uint8_t c : codes) {
-    const std::vector<std::uint8_t> page = ModePage(p, c, control == 1);
-    d.insert(d.end(), page.begin(), page.end());
-  }
-  PutBe16(&d[0], static_cast<std::uint16_t>(d.size() - 2));
-  x.dataIn = std::move(d);
-  Allot(x, GetBe16(&x.cdb[7]));
+    if (x.cdb.size() < 10) return x.InvalidField();
+    const bool dbd = (x.Cdb(1) & 0x08) != 0;
+    const std::uint8_t control = x.Cdb(2) >> 6;  // 0 current, 1 changeable, 2 default, 3 saved
+    const std::uint8_t code = x.Cdb(2) & 0x3F;
+    const std::uint8_t subpage = x.Cdb(3);
+    if (control == 3)
+        return x.Check(kSenseIllegalRequest, 0x39, 0x00);  // saving parameters not supported
+    std::vector<std::uint8_t> codes;
+    if (p.blocks != 0) {
+        codes = {0x01, 0x04, 0x08, 0x0A, 0x1C};
+    } else {
+        codes = {0x0A};
+    }
+    if (subpage != 0 && !(code == 0x3F && subpage == 0xFF)) return x.InvalidField();
+    if (code != 0x3F) {
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) return x.InvalidField();
+        codes = {code};
+    }
+    std::vector<std::uint8_t> d(8, 0);
+    if (!dbd && p.blocks != 0) {
+        d[7] = 8;  // one short block descriptor
+        d.resize(16, 0);
+        PutBe32(&d[8], static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks, 0xFFFFFFFF)));
+        d[13] = static_cast<std::uint8_t>(p.blockSize >> 16);
+        d[14] = static_cast<std::uint8_t>(p.blockSize >> 8);
+        d[15] = static_cast<std::uint8_t>(p.blockSize);
+    }
+    for (const std::uint8_t c : codes) {
+        const std::vector<std::uint8_t> page = ModePage(p, c, control == 1);
+        d.insert(d.end(), page.begin(), page.end());
+    }
+    PutBe16(&d[0], static_cast<std::uint16_t>(d.size() - 2));
+    x.dataIn = std::move(d);
+    Allot(x, GetBe16(&x.cdb[7]));
 }
 
-// ---- LOG SENSE ----------------------------------------------------------------------------------------
+// ---- LOG SENSE
+// ----------------------------------------------------------------------------------------
 
-bool IsSolidState(const DiskProfile& p) { return p.blocks != 0 && p.rpm == 0; }
+bool IsSolidState(const DiskProfile& p) {
+    return p.blocks != 0 && p.rpm == 0;
+}
 
 // Log pages the device keeps.
 std::vector<std::uint8_t> LogPagesOf(const DiskProfile& p) {
-  if (p.blocks == 0) return {0x00};
-  if (p.nvme) return {0x00, 0x0D, 0x2F};
-  if (IsSolidState(p)) return {0x00, 0x0D, 0x11, 0x15, 0x2F, 0x36};
-  return {0x00, 0x0D, 0x15, 0x2F};
+    if (p.blocks == 0) return {0x00};
+    if (p.nvme) return {0x00, 0x0D, 0x2F};
+    if (IsSolidState(p)) return {0x00, 0x0D, 0x11, 0x15, 0x2F, 0x36};
+    return {0x00, 0x0D, 0x15, 0x2F};
 }
 
 // A log parameter: code, control byte (binary list format), value bytes.
-void AddParameter(std::vector<std::uint8_t>& d, std::uint16_t code, const std::vector<std::uint8_t>& value,
-                  std::uint16_t from) {
-  if (code < from) return;
-  const std::size_t at = d.size();
-  d.resize(at + 4, 0);
-  PutBe16(&d[at], code);
-  d[at + 2] = 0x03;
-  d[at + 3] = static_cast<std::uint8_t>(value.size());
-  d.insert(d.end(), value.begin(), value.end());
+void AddParameter(std::vector<std::uint8_t>& d, std::uint16_t code,
+                  const std::vector<std::uint8_t>& value, std::uint16_t from) {
+    if (code < from) return;
+    const std::size_t at = d.size();
+    d.resize(at + 4, 0);
+    PutBe16(&d[at], code);
+    d[at + 2] = 0x03;
+    d[at + 3] = static_cast<std::uint8_t>(value.size());
+    d.insert(d.end(), value.begin(), value.end());
 }
 
 void LogSense(const DiskProfile& p, Exchange& x) {
-  if (x.cdb.size() < 10) return x.InvalidField();
-  const std::uint8_t code = x.Cdb(2) & 0x3F;
-  const std::uint8_t subpage = x.Cdb(3);
-  const std::uint16_t from = GetBe16(&x.cdb[5]);
-  const std::vector<std::uint8_t> pages = LogPagesOf(p);
-  if (subpage != 0 || std::find(pages.begin(), pages.end(), code) == pages.end()) return x.InvalidField();
-  std::vector<std::uint8_t> d(4, 0);
-  d[0] = code;
-  const std::uint64_t minutes = std::uint64_t{p.powerOnHours} * 60;
-  switch (code) {
-    case 0x00:
-      d.insert(d.end(), pages.begin(), pages.end());
-      break;
-    case 0x0D:  // temperature: current and reference
-      AddParameter(d, 0x0000, {0, p.temperature}, from);
-      AddParameter(d, 0x0001, {0, 60}, from);
-      break;
-    case 0x11:  // solid state media: percentage used endurance indicator
-      AddParameter(d, 0x0001, {0, 0, 0, p.percentageUsed}, from);
-      break;
-    case 0x15: {  // background scan results: status parameter
-      std::vector<std::uint8_t> v(12, 0);
-      PutBe32(&v[0], static_cast<std::uint32_t>(std::min<std::uint64_t>(minutes, 0xFFFFFFFF)));
-      v[5] = 0x00;                                              // no scan active
-      PutBe16(&v[6], static_cast<std::uint16_t>(p.powerOnHours / 168));  // weekly scans done
-      PutBe16(&v[8], 0);                                        // progress
-      PutBe16(&v[10], static_cast<std::uint16_t>(p.powerOnHours / 168));
-      AddParameter(d, 0x0000, v, from);
-      break;
+    if (x.cdb.size() < 10) return x.InvalidField();
+    const std::uint8_t code = x.Cdb(2) & 0x3F;
+    const std::uint8_t subpage = x.Cdb(3);
+    const std::uint16_t from = GetBe16(&x.cdb[5]);
+    const std::vector<std::uint8_t> pages = LogPagesOf(p);
+    if (subpage != 0 || std::find(pages.begin(), pages.end(), code) == pages.end())
+        return x.InvalidField();
+    std::vector<std::uint8_t> d(4, 0);
+    d[0] = code;
+    const std::uint64_t minutes = std::uint64_t{p.powerOnHours} * 60;
+    switch (code) {
+        case 0x00:
+            d.insert(d.end(), pages.begin(), pages.end());
+            break;
+        case 0x0D:  // temperature: current and reference
+            AddParameter(d, 0x0000, {0, p.temperature}, from);
+            AddParameter(d, 0x0001, {0, 60}, from);
+            break;
+        case 0x11:  // solid state media: percentage used endurance indicator
+            AddParameter(d, 0x0001, {0, 0, 0, p.percentageUsed}, from);
+            break;
+        case 0x15: {  // background scan results: status parameter
+            std::vector<std::uint8_t> v(12, 0);
+            PutBe32(&v[0],
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(minutes, 0xFFFFFFFF)));
+            v[5] = 0x00;                                                       // no scan active
+            PutBe16(&v[6], static_cast<std::uint16_t>(p.powerOnHours / 168));  // weekly scans done
+            PutBe16(&v[8], 0);                                                 // progress
+            PutBe16(&v[10], static_cast<std::uint16_t>(p.powerOnHours / 168));
+            AddParameter(d, 0x0000, v, from);
+            break;
+        }
+        case 0x2F:  // informational exceptions: no exception, temperatures
+            AddParameter(d, 0x0000, {0, 0, p.temperature, 60, 0, 0, 0, 0}, from);
+            AddParameter(d, 0x0004, {0, 0, 0, p.percentageUsed}, from);
+            break;
+        case 0x36: {  // wear level (vendor): fields at fixed offsets of the page
+            d.resize(56, 0);
+            PutBe16(&d[18],
+                    static_cast<std::uint16_t>(std::min<std::uint32_t>(p.powerOnHours, 0xFFFF)));
+            PutBe16(&d[21], 0);  // rated TB per year not given
+            PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
+            PutBe64(&d[36], minutes * 1000);  // blocks read
+            PutBe64(&d[44], minutes * 400);   // blocks written
+            break;
+        }
+        default:
+            break;
     }
-    case 0x2F:  // informational exceptions: no exception, temperatures
-      AddParameter(d, 0x0000, {0, 0, p.temperature, 60, 0, 0, 0, 0}, from);
-      AddParameter(d, 0x0004, {0, 0, 0, p.percentageUsed}, from);
-      break;
-    case 0x36: {  // wear level (vendor): fields at fixed offsets of the page
-      d.resize(56, 0);
-      PutBe16(&d[18], static_cast<std::uint16_t>(std::min<std::uint32_t>(p.powerOnHours, 0xFFFF)));
-      PutBe16(&d[21], 0);                                       // rated TB per year not given
-      PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
-      PutBe64(&d[36], minutes * 1000);                          // blocks read
-      PutBe64(&d[44], minutes * 400);                           // blocks written
-      break;
-    }
-    default:
-      break;
-  }
-  PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
-  x.dataIn = std::move(d);
-  Allot(x, GetBe16(&x.cdb[7]));
+    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    x.dataIn = std::move(d);
+    Allot(x, GetBe16(&x.cdb[7]));
 }
 
-// ---- REPORT SUPPORTED OPERATION CODES -------------------------------------------------------------
+// ---- REPORT SUPPORTED OPERATION CODES
+// -------------------------------------------------------------
 
 struct OpCode {
-  std::uint8_t opcode;
-  std::uint16_t serviceAction;
-  bool hasServiceAction;
-  std::uint8_t cdbLength;
+    std::uint8_t opcode;
+    std::uint16_t serviceAction;
+    bool hasServiceAction;
+    std::uint8_t cdbLength;
 };
 
 const std::vector<OpCode>& SupportedOpCodes() {
-  static const std::vector<OpCode> codes = {
-      {0x00, 0, false, 6},    {0x03, 0, false, 6},  {0x12, 0, false, 6},   {0x1B, 0, false, 6},
-      {0x25, 0, false, 10},   {0x28, 0, false, 10}, {0x2A, 0, false, 10},  {0x35, 0, false, 10},
-      {0x3B, 0, false, 10},   {0x4D, 0, false, 10}, {0x5A, 0, false, 10},  {0x88, 0, false, 16},
-      {0x8A, 0, false, 16},   {0x91, 0, false, 16}, {0x9E, 0x10, true, 16}, {0xA0, 0, false, 12},
-      {0xA3, 0x0C, true, 12},
-  };
-  return codes;
+    static const std::vector<OpCode> codes = {
+        {0x00, 0, false, 6},    {0x03, 0, false, 6},  {0x12, 0, false, 6},    {0x1B, 0, false, 6},
+        {0x25, 0, false, 10},   {0x28, 0, false, 10}, {0x2A, 0, false, 10},   {0x35, 0, false, 10},
+        {0x3B, 0, false, 10},   {0x4D, 0, false, 10}, {0x5A, 0, false, 10},   {0x88, 0, false, 16},
+        {0x8A, 0, false, 16},   {0x91, 0, false, 16}, {0x9E, 0x10, true, 16}, {0xA0, 0, false, 12},
+        {0xA3, 0x0C, true, 12},
+    };
+    return codes;
 }
 
 void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
-  if (x.cdb.size() < 12 || (x.Cdb(1) & 0x1F) != 0x0C) return x.InvalidField();
-  const std::uint8_t options = x.Cdb(2) & 0x07;
-  const std::uint8_t opcode = x.Cdb(3);
-  const std::uint16_t action = GetBe16(&x.cdb[4]);
-  std::vector<OpCode> codes = SupportedOpCodes();
-  if (p.sata) codes.push_back({0x85, 0, false, 16});
-  std::vector<std::uint8_t> d;
-  if (options == 0) {
-    d.assign(4, 0);
-    for (const OpCode& c : codes) {
-      const std::size_t at = d.size();
-      d.resize(at + 8, 0);
-      d[at] = c.opcode;
-      PutBe16(&d[at + 2], c.serviceAction);
-      d[at + 5] = c.hasServiceAction ? 0x01 : 0x00;
-      PutBe16(&d[at + 6], c.cdbLength);
-    }
-    PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 4));
-  } else if (options == 1 || options == 2) {
-    const OpCode* found = nullptr;
-    for (const OpCode& c : codes) {
-      if (c.opcode != opcode) continue;
-      if (options == 1 && c.hasServiceAction) return x.InvalidField();  // needs the service-action form
-      if (options == 2 && (!c.hasServiceAction || c.serviceAction != action)) continue;
-      found = &c;
-    }
-    d.assign(4, 0);
-    if (found == nullptr) {
-      d[1] = 0x01;  // not supported
+    if (x.cdb.size() < 12 || (x.Cdb(1) & 0x1F) != 0x0C) return x.InvalidField();
+    const std::uint8_t options = x.Cdb(2) & 0x07;
+    const std::uint8_t opcode = x.Cdb(3);
+    const std::uint16_t action = GetBe16(&x.cdb[4]);
+    std::vector<OpCode> codes = SupportedOpCodes();
+    if (p.sata) codes.push_back({0x85, 0, false, 16});
+    std::vector<std::uint8_t> d;
+    if (options == 0) {
+        d.assign(4, 0);
+        for (const OpCode& c : codes) {
+            const std::size_t at = d.size();
+            d.resize(at + 8, 0);
+            d[at] = c.opcode;
+            PutBe16(&d[at + 2], c.serviceAction);
+            d[at + 5] = c.hasServiceAction ? 0x01 : 0x00;
+            PutBe16(&d[at + 6], c.cdbLength);
+        }
+        PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 4));
+    } else if (options == 1 || options == 2) {
+        const OpCode* found = nullptr;
+        for (const OpCode& c : codes) {
+            if (c.opcode != opcode) continue;
+            if (options == 1 && c.hasServiceAction)
+                return x.InvalidField();  // needs the service-action form
+            if (options == 2 && (!c.hasServiceAction || c.serviceAction != action)) continue;
+            found = &c;
+        }
+        d.assign(4, 0);
+        if (found == nullptr) {
+            d[1] = 0x01;  // not supported
+        } else {
+            d[1] = 0x03;  // supported as the standard says
+            PutBe16(&d[2], found->cdbLength);
+            d.resize(4 + found->cdbLength, 0xFF);  // usage map: every bit may be used
+            d[4] = found->opcode;
+        }
     } else {
-      d[1] = 0x03;  // supported as the standard says
-      PutBe16(&d[2], found->cdbLength);
-      d.resize(4 + found->cdbLength, 0xFF);  // usage map: every bit may be used
-      d[4] = found->opcode;
+        return x.InvalidField();
     }
-  } else {
-    return x.InvalidField();
-  }
-  x.dataIn = std::move(d);
-  Allot(x, GetBe32(&x.cdb[6]));
+    x.dataIn = std::move(d);
+    Allot(x, GetBe32(&x.cdb[6]));
 }
 
-// ---- WRITE BUFFER ------------------------------------------------------------------------------------
+// ---- WRITE BUFFER
+// ------------------------------------------------------------------------------------
 
 // Stores `count` bytes of a microcode image at `offset`; false (nothing stored) beyond the limit.
-bool StoreFirmware(std::vector<std::uint8_t>& image, std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
-  if (offset + count > kMaxFirmwareImage) return false;
-  if (image.size() < offset + count) image.resize(static_cast<std::size_t>(offset + count), 0);
-  CopyBytes(image.data() + offset, data, count);
-  return true;
+bool StoreFirmware(std::vector<std::uint8_t>& image, std::uint64_t offset, const std::uint8_t* data,
+                   std::size_t count) {
+    if (offset + count > kMaxFirmwareImage) return false;
+    if (image.size() < offset + count) image.resize(static_cast<std::size_t>(offset + count), 0);
+    CopyBytes(image.data() + offset, data, count);
+    return true;
 }
 
 void WriteBuffer(const DiskProfile& p, Exchange& x) {
-  if (x.cdb.size() < 10 || p.firmwareImage == nullptr) return x.InvalidOpcode();
-  const std::uint8_t mode = x.Cdb(1) & 0x1F;
-  const std::uint32_t offset = (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
-  const std::uint32_t length = (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8);
-  const std::size_t n = std::min<std::size_t>(length, x.dataOut.size());
-  switch (mode) {
-    case 0x04:
-    case 0x05:  // the whole image in one command
-      if (offset != 0) return x.InvalidField();
-      p.firmwareImage->clear();
-      if (!StoreFirmware(*p.firmwareImage, 0, x.dataOut.data(), n)) return x.InvalidField();
-      return;
-    case 0x01:  // vendor specific: pieces at offsets
-    case 0x06:
-    case 0x07:
-    case 0x0E:  // pieces at offsets (saved, or deferred)
-      if (offset == 0) p.firmwareImage->clear();
-      if (!StoreFirmware(*p.firmwareImage, offset, x.dataOut.data(), n)) return x.InvalidField();
-      return;
-    case 0x0F:  // activate the deferred image
-      return;
-    default:
-      return x.InvalidField();
-  }
+    if (x.cdb.size() < 10 || p.firmwareImage == nullptr) return x.InvalidOpcode();
+    const std::uint8_t mode = x.Cdb(1) & 0x1F;
+    const std::uint32_t offset =
+        (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
+    const std::uint32_t length =
+        (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8);
+    const std::size_t n = std::min<std::size_t>(length, x.dataOut.size());
+    switch (mode) {
+        case 0x04:
+        case 0x05:  // the whole image in one command
+            if (offset != 0) return x.InvalidField();
+            p.firmwareImage->clear();
+            if (!StoreFirmware(*p.firmwareImage, 0, x.dataOut.data(), n)) return x.InvalidField();
+            return;
+        case 0x01:  // vendor specific: pieces at offsets
+        case 0x06:
+        case 0x07:
+        case 0x0E:  // pieces at offsets (saved, or deferred)
+            if (offset == 0) p.firmwareImage->clear();
+            if (!StoreFirmware(*p.firmwareImage, offset, x.dataOut.data(), n))
+                return x.InvalidField();
+            return;
+        case 0x0F:  // activate the deferred image
+            return;
+        default:
+            return x.InvalidField();
+    }
 }
 
 // The SAT ATA PASS-THROUGH (16) path.
 void AtaPassThrough(const DiskProfile& p, Exchange& x) {
-  if (!p.sata || x.cdb.size() < 16) {
-    x.InvalidOpcode();
-    return;
-  }
-  const bool extend = (x.Cdb(1) & 0x01) != 0;
-  const bool checkCondition = (x.Cdb(2) & 0x20) != 0;
-  const std::uint8_t previous[8] = {x.Cdb(3), x.Cdb(5), x.Cdb(7), x.Cdb(9), x.Cdb(11), 0, 0, 0};
-  const std::uint8_t current[8] = {x.Cdb(4), x.Cdb(6), x.Cdb(8), x.Cdb(10), x.Cdb(12), x.Cdb(13), x.Cdb(14), 0};
-  std::vector<std::uint8_t> dataIn;
-  std::uint8_t regs[8] = {};
-  std::uint8_t high[8] = {};
-  const bool ok = ExecuteAta(p, previous, current, x.dataOut, dataIn, regs, high);
-  if (ok) {
-    x.dataIn = std::move(dataIn);
-    if (!checkCondition) return;
-  }
-  // Descriptor sense with the ATA status return descriptor.
-  std::vector<std::uint8_t> s(22, 0);
-  s[0] = 0x72;
-  s[1] = ok ? kSenseRecoveredError : 0x0B;  // aborted command on an ATA error
-  s[2] = 0x00;
-  s[3] = ok ? 0x1D : 0x00;                  // ATA pass-through information available
-  s[7] = 14;
-  s[8] = 0x09;
-  s[9] = 0x0C;
-  s[10] = extend ? 0x01 : 0x00;
-  s[11] = regs[0];             // error
-  s[12] = high[1];             // count (15:8)
-  s[13] = regs[1];             // count (7:0)
-  s[14] = high[2];             // LBA (31:24)
-  s[15] = regs[2];             // LBA (7:0)
-  s[16] = high[3];             // LBA (39:32)
-  s[17] = regs[3];             // LBA (15:8)
-  s[18] = high[4];             // LBA (47:40)
-  s[19] = regs[4];             // LBA (23:16)
-  s[20] = regs[5];             // device
-  s[21] = regs[6];             // status
-  std::vector<std::uint8_t> keep = std::move(x.dataIn);
-  x.CheckWith(std::move(s));
-  if (ok) x.dataIn = std::move(keep);  // the data came back before the sense
+    if (!p.sata || x.cdb.size() < 16) {
+        x.InvalidOpcode();
+        return;
+    }
+    const bool extend = (x.Cdb(1) & 0x01) != 0;
+    const bool checkCondition = (x.Cdb(2) & 0x20) != 0;
+    const std::uint8_t previous[8] = {x.Cdb(3), x.Cdb(5), x.Cdb(7), x.Cdb(9), x.Cdb(11), 0, 0, 0};
+    const std::uint8_t current[8] = {x.Cdb(4),  x.Cdb(6),  x.Cdb(8),  x.Cdb(10),
+                                     x.Cdb(12), x.Cdb(13), x.Cdb(14), 0};
+    std::vector<std::uint8_t> dataIn;
+    std::uint8_t regs[8] = {};
+    std::uint8_t high[8] = {};
+    const bool ok = ExecuteAta(p, previous, current, x.dataOut, dataIn, regs, high);
+    if (ok) {
+        x.dataIn = std::move(dataIn);
+        if (!checkCondition) return;
+    }
+    // Descriptor sense with the ATA status return descriptor.
+    std::vector<std::uint8_t> s(22, 0);
+    s[0] = 0x72;
+    s[1] = ok ? kSenseRecoveredError : 0x0B;  // aborted command on an ATA error
+    s[2] = 0x00;
+    s[3] = ok ? 0x1D : 0x00;  // ATA pass-through information available
+    s[7] = 14;
+    s[8] = 0x09;
+    s[9] = 0x0C;
+    s[10] = extend ? 0x01 : 0x00;
+    s[11] = regs[0];  // error
+    s[12] = high[1];  // count (15:8)
+    s[13] = regs[1];  // count (7:0)
+    s[14] = high[2];  // LBA (31:24)
+    s[15] = regs[2];  // LBA (7:0)
+    s[16] = high[3];  // LBA (39:32)
+    s[17] = regs[3];  // LBA (15:8)
+    s[18] = high[4];  // LBA (47:40)
+    s[19] = regs[4];  // LBA (23:16)
+    s[20] = regs[5];  // device
+    s[21] = regs[6];  // status
+    std::vector<std::uint8_t> keep = std::move(x.dataIn);
+    x.CheckWith(std::move(s));
+    if (ok) x.dataIn = std::move(keep);  // the data came back before the sense
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& p) {
-  std::vector<std::uint8_t> d(512, 0);
-  PutWord(d, 0, 0x0040);
-  PutWord(d, 1, 16383);
-  PutWord(d, 3, 16);
-  PutWord(d, 6, 63);
-  PutAtaString(&d[20], 20, p.serial);
-  PutAtaString(&d[46], 8, p.revision);
-  PutAtaString(&d[54], 40, p.product);
-  PutWord(d, 47, 0x8010);
-  PutWord(d, 49, 0x0F00);
-  PutWord(d, 53, 0x0007);
-  PutWord(d, 59, 0xF000);      // sanitize: block erase, overwrite, crypto scramble supported
-  const std::uint64_t lba28 = std::min<std::uint64_t>(p.blocks, 0x0FFFFFFF);
-  PutWord(d, 60, static_cast<std::uint16_t>(lba28));
-  PutWord(d, 61, static_cast<std::uint16_t>(lba28 >> 16));
-  PutWord(d, 80, 0x03F0);      // ATA8-ACS to ACS-4
-  PutWord(d, 82, 0x746B);      // SMART, security, write cache, look-ahead
-  PutWord(d, 83, 0x7D09 | 0x0400);  // 48-bit addressing
-  PutWord(d, 84, 0x6163);
-  PutWord(d, 85, 0x7469);
-  PutWord(d, 86, 0xBC01 | 0x0400);
-  PutWord(d, 87, 0x6163);
-  for (int i = 0; i < 4; ++i) PutWord(d, 100 + i, static_cast<std::uint16_t>(p.blocks >> (16 * i)));
-  std::uint16_t sectorInfo = 0x4000;
-  if (p.blockSize > 512) {
-    sectorInfo |= 0x1000;      // logical sector longer than 256 words
-    const std::uint32_t words = p.blockSize / 2;
-    PutWord(d, 117, static_cast<std::uint16_t>(words));
-    PutWord(d, 118, static_cast<std::uint16_t>(words >> 16));
-  }
-  PutWord(d, 106, sectorInfo);
-  for (int i = 0; i < 4 && p.naa.size() >= 8; ++i) {
-    PutWord(d, 108 + i, static_cast<std::uint16_t>((p.naa[2 * i] << 8) | p.naa[2 * i + 1]));
-  }
-  PutWord(d, 217, static_cast<std::uint16_t>(p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
-  // Integrity word: signature A5h and a checksum that makes the 512 bytes sum to 0.
-  d[510] = 0xA5;
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i < 511; ++i) sum = static_cast<std::uint8_t>(sum + d[i]);
-  d[511] = static_cast<std::uint8_t>(-sum);
-  return d;
+    std::vector<std::uint8_t> d(512, 0);
+    PutWord(d, 0, 0x0040);
+    PutWord(d, 1, 16383);
+    PutWord(d, 3, 16);
+    PutWord(d, 6, 63);
+    PutAtaString(&d[20], 20, p.serial);
+    PutAtaString(&d[46], 8, p.revision);
+    PutAtaString(&d[54], 40, p.product);
+    PutWord(d, 47, 0x8010);
+    PutWord(d, 49, 0x0F00);
+    PutWord(d, 53, 0x0007);
+    PutWord(d, 59, 0xF000);  // sanitize: block erase, overwrite, crypto scramble supported
+    const std::uint64_t lba28 = std::min<std::uint64_t>(p.blocks, 0x0FFFFFFF);
+    PutWord(d, 60, static_cast<std::uint16_t>(lba28));
+    PutWord(d, 61, static_cast<std::uint16_t>(lba28 >> 16));
+    PutWord(d, 80, 0x03F0);           // ATA8-ACS to ACS-4
+    PutWord(d, 82, 0x746B);           // SMART, security, write cache, look-ahead
+    PutWord(d, 83, 0x7D09 | 0x0400);  // 48-bit addressing
+    PutWord(d, 84, 0x6163);
+    PutWord(d, 85, 0x7469);
+    PutWord(d, 86, 0xBC01 | 0x0400);
+    PutWord(d, 87, 0x6163);
+    for (int i = 0; i < 4; ++i)
+        PutWord(d, 100 + i, static_cast<std::uint16_t>(p.blocks >> (16 * i)));
+    std::uint16_t sectorInfo = 0x4000;
+    if (p.blockSize > 512) {
+        sectorInfo |= 0x1000;  // logical sector longer than 256 words
+        const std::uint32_t words = p.blockSize / 2;
+        PutWord(d, 117, static_cast<std::uint16_t>(words));
+        PutWord(d, 118, static_cast<std::uint16_t>(words >> 16));
+    }
+    PutWord(d, 106, sectorInfo);
+    for (int i = 0; i < 4 && p.naa.size() >= 8; ++i) {
+        PutWord(d, 108 + i, static_cast<std::uint16_t>((p.naa[2 * i] << 8) | p.naa[2 * i + 1]));
+    }
+    PutWord(d, 217,
+            static_cast<std::uint16_t>(p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
+    // Integrity word: signature A5h and a checksum that makes the 512 bytes sum to 0.
+    d[510] = 0xA5;
+    std::uint8_t sum = 0;
+    for (std::size_t i = 0; i < 511; ++i) sum = static_cast<std::uint8_t>(sum + d[i]);
+    d[511] = static_cast<std::uint8_t>(-sum);
+    return d;
 }
 
 namespace {
 
 // A device statistic: the value in the low bytes, flags "supported" and "valid" in the top byte.
 void PutStatistic(std::vector<std::uint8_t>& page, std::size_t at, std::uint64_t value) {
-  PutLe64(&page[at], (value & 0x00FFFFFFFFFFFFFFull) | 0xC000000000000000ull);
+    PutLe64(&page[at], (value & 0x00FFFFFFFFFFFFFFull) | 0xC000000000000000ull);
 }
 
 // One 512-byte page of a general-purpose log; empty when the drive does not keep it.
 std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std::uint8_t page) {
-  std::vector<std::uint8_t> d(512, 0);
-  const bool ssd = IsSolidState(p);
-  const std::uint64_t hours = p.powerOnHours;
-  switch (log) {
-    case 0x00:  // directory: version, then pages per log
-      if (page != 0) return {};
-      PutLe16(&d[0], 0x0001);
-      PutLe16(&d[2 * 0x04], 8);
-      if (ssd) PutLe16(&d[2 * 0xB6], 1);
-      return d;
-    case 0x04:  // device statistics
-      PutLe64(&d[0], 0x0000000000000001ull | (std::uint64_t{page} << 16));  // revision 1, page number
-      if (page == 0) {
-        d[8] = 2;  // pages listed
-        d[9] = 0x00;
-        d[10] = 0x01;
-        d[11] = 0x07;
-        return d;
-      }
-      if (page == 1) {  // general statistics
-        PutStatistic(d, 8, hours / 8);      // power cycles
-        PutStatistic(d, 16, hours);         // power-on hours
-        PutStatistic(d, 24, hours * 24000); // logical sectors written
-        PutStatistic(d, 32, hours * 60);    // write commands
-        PutStatistic(d, 40, hours * 60000); // logical sectors read
-        PutStatistic(d, 48, hours * 150);   // read commands
-        return d;
-      }
-      if (page == 7 && ssd) {  // solid state statistics: percentage used endurance indicator
-        PutStatistic(d, 8, p.percentageUsed);
-        return d;
-      }
-      return {};
-    case 0xB6:  // wear level (vendor), big-endian fields
-      if (!ssd || page != 0) return {};
-      PutBe16(&d[18], static_cast<std::uint16_t>(std::min<std::uint64_t>(hours, 0xFFFF)));
-      PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
-      PutBe64(&d[36], hours * 60000);
-      PutBe64(&d[44], hours * 24000);
-      return d;
-    default:
-      return {};
-  }
+    std::vector<std::uint8_t> d(512, 0);
+    const bool ssd = IsSolidState(p);
+    const std::uint64_t hours = p.powerOnHours;
+    switch (log) {
+        case 0x00:  // directory: version, then pages per log
+            if (page != 0) return {};
+            PutLe16(&d[0], 0x0001);
+            PutLe16(&d[2 * 0x04], 8);
+            if (ssd) PutLe16(&d[2 * 0xB6], 1);
+            return d;
+        case 0x04:  // device statistics
+            PutLe64(&d[0], 0x0000000000000001ull |
+                               (std::uint64_t{page} << 16));  // revision 1, page number
+            if (page == 0) {
+                d[8] = 2;  // pages listed
+                d[9] = 0x00;
+                d[10] = 0x01;
+                d[11] = 0x07;
+                return d;
+            }
+            if (page == 1) {                         // general statistics
+                PutStatistic(d, 8, hours / 8);       // power cycles
+                PutStatistic(d, 16, hours);          // power-on hours
+                PutStatistic(d, 24, hours * 24000);  // logical sectors written
+                PutStatistic(d, 32, hours * 60);     // write commands
+                PutStatistic(d, 40, hours * 60000);  // logical sectors read
+                PutStatistic(d, 48, hours * 150);    // read commands
+                return d;
+            }
+            if (page == 7 && ssd) {  // solid state statistics: percentage used endurance indicator
+                PutStatistic(d, 8, p.percentageUsed);
+                return d;
+            }
+            return {};
+        case 0xB6:  // wear level (vendor), big-endian fields
+            if (!ssd || page != 0) return {};
+            PutBe16(&d[18], static_cast<std::uint16_t>(std::min<std::uint64_t>(hours, 0xFFFF)));
+            PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
+            PutBe64(&d[36], hours * 60000);
+            PutBe64(&d[44], hours * 24000);
+            return d;
+        default:
+            return {};
+    }
 }
 
 }  // namespace
 
 bool ExecuteAta(const DiskProfile& p, const std::uint8_t previous[8], const std::uint8_t current[8],
-                const std::vector<std::uint8_t>& dataOut, std::vector<std::uint8_t>& dataIn, std::uint8_t registers[8],
-                std::uint8_t high[8]) {
-  const std::uint8_t features = current[0];
-  const std::uint8_t command = current[6];
-  std::fill(registers, registers + 8, 0);
-  std::fill(high, high + 8, 0);
-  registers[5] = current[5];
-  registers[6] = kAtaStatusReady;
-  switch (command) {
-    case 0xEC:  // IDENTIFY DEVICE
-      dataIn = AtaIdentifyData(p);
-      registers[1] = 0;
-      return true;
-    case 0x2F: {  // READ LOG EXT: count pages of log (LBA 7:0) from page (LBA 15:8)
-      const std::uint32_t count = std::uint32_t{current[1]} | (std::uint32_t{previous[1]} << 8);
-      const std::uint8_t log = current[2];
-      const std::uint32_t first = std::uint32_t{current[3]} | (std::uint32_t{previous[3]} << 8);
-      if (count == 0) break;
-      std::vector<std::uint8_t> pages;
-      for (std::uint32_t k = 0; k < count && k < 256; ++k) {
-        const std::vector<std::uint8_t> page = AtaLogPage(p, log, static_cast<std::uint8_t>(first + k));
-        if (page.empty()) {
-          pages.clear();
-          break;
+                const std::vector<std::uint8_t>& dataOut, std::vector<std::uint8_t>& dataIn,
+                std::uint8_t registers[8], std::uint8_t high[8]) {
+    const std::uint8_t features = current[0];
+    const std::uint8_t command = current[6];
+    std::fill(registers, registers + 8, 0);
+    std::fill(high, high + 8, 0);
+    registers[5] = current[5];
+    registers[6] = kAtaStatusReady;
+    switch (command) {
+        case 0xEC:  // IDENTIFY DEVICE
+            dataIn = AtaIdentifyData(p);
+            registers[1] = 0;
+            return true;
+        case 0x2F: {  // READ LOG EXT: count pages of log (LBA 7:0) from page (LBA 15:8)
+            const std::uint32_t count =
+                std::uint32_t{current[1]} | (std::uint32_t{previous[1]} << 8);
+            const std::uint8_t log = current[2];
+            const std::uint32_t first =
+                std::uint32_t{current[3]} | (std::uint32_t{previous[3]} << 8);
+            if (count == 0) break;
+            std::vector<std::uint8_t> pages;
+            for (std::uint32_t k = 0; k < count && k < 256; ++k) {
+                const std::vector<std::uint8_t> page =
+                    AtaLogPage(p, log, static_cast<std::uint8_t>(first + k));
+                if (page.empty()) {
+                    pages.clear();
+                    break;
+                }
+                pages.insert(pages.end(), page.begin(), page.end());
+            }
+            if (pages.empty()) break;
+            dataIn = std::move(pages);
+            return true;
         }
-        pages.insert(pages.end(), page.begin(), page.end());
-      }
-      if (pages.empty()) break;
-      dataIn = std::move(pages);
-      return true;
+        case 0xB4:  // SANITIZE DEVICE
+            if (features == 0x00) {
+                // SANITIZE STATUS EXT: nothing in progress, no progress to tell (FFFFh). Clearing a
+                // failed sanitize (count bit 0) has nothing to clear.
+                registers[2] = 0xFF;
+                registers[3] = 0xFF;
+                return true;
+            }
+            break;    // the erase methods themselves are not simulated
+        case 0x92: {  // DOWNLOAD MICROCODE: blocks in count and LBA 7:0, offset in LBA 23:8
+            if (p.firmwareImage == nullptr) break;
+            const std::uint32_t blocks =
+                std::uint32_t{current[1]} | (std::uint32_t{current[2]} << 8);
+            const std::uint32_t offset =
+                (std::uint32_t{current[3]} | (std::uint32_t{current[4]} << 8)) * 512u;
+            const std::size_t n = std::min<std::size_t>(std::size_t{blocks} * 512u, dataOut.size());
+            if (features == 0x0F) return true;  // activate
+            if (features != 0x03 && features != 0x07 && features != 0x0E) break;
+            if (features == 0x07 || offset == 0) p.firmwareImage->clear();
+            if (std::uint64_t{offset} + n > kMaxFirmwareImage) break;
+            if (p.firmwareImage->size() < offset + n) p.firmwareImage->resize(offset + n, 0);
+            CopyBytes(p.firmwareImage->data() + offset, dataOut.data(), n);
+            return true;
+        }
+        case 0xB0:  // SMART
+            if (current[3] != 0x4F || current[4] != 0xC2) break;
+            if (features == 0xDA) {  // RETURN STATUS: no threshold exceeded
+                registers[3] = 0x4F;
+                registers[4] = 0xC2;
+                return true;
+            }
+            if (features == 0xD0) {  // READ DATA
+                dataIn.assign(512, 0);
+                dataIn[0] = 0x10;
+                std::uint8_t sum = 0;
+                for (std::size_t i = 0; i < 511; ++i)
+                    sum = static_cast<std::uint8_t>(sum + dataIn[i]);
+                dataIn[511] = static_cast<std::uint8_t>(-sum);
+                registers[3] = 0x4F;
+                registers[4] = 0xC2;
+                return true;
+            }
+            break;
+        case 0xEF:  // SET FEATURES
+        case 0xE7:  // FLUSH CACHE
+        case 0xEA:  // FLUSH CACHE EXT
+            return true;
+        default:
+            break;
     }
-    case 0xB4:  // SANITIZE DEVICE
-      if (features == 0x00) {
-        // SANITIZE STATUS EXT: nothing in progress, no progress to tell (FFFFh). Clearing a
-        // failed sanitize (count bit 0) has nothing to clear.
-        registers[2] = 0xFF;
-        registers[3] = 0xFF;
-        return true;
-      }
-      break;  // the erase methods themselves are not simulated
-    case 0x92: {  // DOWNLOAD MICROCODE: blocks in count and LBA 7:0, offset in LBA 23:8
-      if (p.firmwareImage == nullptr) break;
-      const std::uint32_t blocks = std::uint32_t{current[1]} | (std::uint32_t{current[2]} << 8);
-      const std::uint32_t offset = (std::uint32_t{current[3]} | (std::uint32_t{current[4]} << 8)) * 512u;
-      const std::size_t n = std::min<std::size_t>(std::size_t{blocks} * 512u, dataOut.size());
-      if (features == 0x0F) return true;  // activate
-      if (features != 0x03 && features != 0x07 && features != 0x0E) break;
-      if (features == 0x07 || offset == 0) p.firmwareImage->clear();
-      if (std::uint64_t{offset} + n > kMaxFirmwareImage) break;
-      if (p.firmwareImage->size() < offset + n) p.firmwareImage->resize(offset + n, 0);
-      CopyBytes(p.firmwareImage->data() + offset, dataOut.data(), n);
-      return true;
-    }
-    case 0xB0:  // SMART
-      if (current[3] != 0x4F || current[4] != 0xC2) break;
-      if (features == 0xDA) {  // RETURN STATUS: no threshold exceeded
-        registers[3] = 0x4F;
-        registers[4] = 0xC2;
-        return true;
-      }
-      if (features == 0xD0) {  // READ DATA
-        dataIn.assign(512, 0);
-        dataIn[0] = 0x10;
-        std::uint8_t sum = 0;
-        for (std::size_t i = 0; i < 511; ++i) sum = static_cast<std::uint8_t>(sum + dataIn[i]);
-        dataIn[511] = static_cast<std::uint8_t>(-sum);
-        registers[3] = 0x4F;
-        registers[4] = 0xC2;
-        return true;
-      }
-      break;
-    case 0xEF:  // SET FEATURES
-    case 0xE7:  // FLUSH CACHE
-    case 0xEA:  // FLUSH CACHE EXT
-      return true;
-    default:
-      break;
-  }
-  dataIn.clear();
-  registers[0] = kAtaErrorAbort;
-  registers[6] = kAtaStatusError;
-  return false;
+    dataIn.clear();
+    registers[0] = kAtaErrorAbort;
+    registers[6] = kAtaStatusError;
+    return false;
 }
 
 void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
-  x.answered = true;
-  if (x.cdb.empty()) {
-    x.InvalidOpcode();
-    return;
-  }
-  switch (x.cdb[0]) {
-    case 0x00:  // TEST UNIT READY
-    case 0x35:  // SYNCHRONIZE CACHE (10)
-    case 0x91:  // SYNCHRONIZE CACHE (16)
-    case 0x1B:  // START STOP UNIT
-      return;
-    case 0x03: {  // REQUEST SENSE: nothing pending
-      std::vector<std::uint8_t> s(18, 0);
-      s[0] = 0x70;
-      s[7] = 10;
-      x.dataIn = std::move(s);
-      Allot(x, x.Cdb(4));
-      return;
+    x.answered = true;
+    if (x.cdb.empty()) {
+        x.InvalidOpcode();
+        return;
     }
-    case 0x12: {  // INQUIRY
-      if (x.cdb.size() < 6) return x.InvalidField();
-      const std::uint32_t allocation = GetBe16(&x.cdb[3]);
-      if (x.Cdb(1) & 0x01) {
-        VpdPage(p, x.Cdb(2), x);
-      } else if (x.Cdb(2) != 0) {
-        return x.InvalidField();
-      } else {
-        StandardInquiry(p, x);
-      }
-      if (x.scsiStatus == kStatusGood) Allot(x, allocation);
-      return;
+    switch (x.cdb[0]) {
+        case 0x00:  // TEST UNIT READY
+        case 0x35:  // SYNCHRONIZE CACHE (10)
+        case 0x91:  // SYNCHRONIZE CACHE (16)
+        case 0x1B:  // START STOP UNIT
+            return;
+        case 0x03: {  // REQUEST SENSE: nothing pending
+            std::vector<std::uint8_t> s(18, 0);
+            s[0] = 0x70;
+            s[7] = 10;
+            x.dataIn = std::move(s);
+            Allot(x, x.Cdb(4));
+            return;
+        }
+        case 0x12: {  // INQUIRY
+            if (x.cdb.size() < 6) return x.InvalidField();
+            const std::uint32_t allocation = GetBe16(&x.cdb[3]);
+            if (x.Cdb(1) & 0x01) {
+                VpdPage(p, x.Cdb(2), x);
+            } else if (x.Cdb(2) != 0) {
+                return x.InvalidField();
+            } else {
+                StandardInquiry(p, x);
+            }
+            if (x.scsiStatus == kStatusGood) Allot(x, allocation);
+            return;
+        }
+        case 0x25: {  // READ CAPACITY (10)
+            if (p.blocks == 0) return x.InvalidOpcode();
+            std::vector<std::uint8_t> d(8, 0);
+            PutBe32(&d[0],
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks - 1, 0xFFFFFFFF)));
+            PutBe32(&d[4], p.blockSize);
+            x.dataIn = std::move(d);
+            return;
+        }
+        case 0x9E: {  // SERVICE ACTION IN (16)
+            if ((x.Cdb(1) & 0x1F) != 0x10 || x.cdb.size() < 16) return x.InvalidField();
+            if (p.blocks == 0) return x.InvalidOpcode();
+            std::vector<std::uint8_t> d(32, 0);
+            PutBe64(&d[0], p.blocks - 1);
+            PutBe32(&d[8], p.blockSize);
+            x.dataIn = std::move(d);
+            Allot(x, GetBe32(&x.cdb[10]));
+            return;
+        }
+        case 0xA0: {  // REPORT LUNS: LUN 0 only
+            if (x.cdb.size() < 12) return x.InvalidField();
+            std::vector<std::uint8_t> d(16, 0);
+            PutBe32(&d[0], 8);
+            x.dataIn = std::move(d);
+            Allot(x, GetBe32(&x.cdb[6]));
+            return;
+        }
+        case 0x28:  // READ (10)
+        case 0x2A:  // WRITE (10)
+            if (x.cdb.size() < 10) return x.InvalidField();
+            Transfer(p, media, x, GetBe32(&x.cdb[2]), GetBe16(&x.cdb[7]), x.cdb[0] == 0x2A);
+            return;
+        case 0x88:  // READ (16)
+        case 0x8A:  // WRITE (16)
+            if (x.cdb.size() < 16) return x.InvalidField();
+            Transfer(p, media, x, GetBe64(&x.cdb[2]), GetBe32(&x.cdb[10]), x.cdb[0] == 0x8A);
+            return;
+        case 0x85:  // ATA PASS-THROUGH (16)
+            AtaPassThrough(p, x);
+            return;
+        case 0x5A:  // MODE SENSE (10)
+            return ModeSense10(p, x);
+        case 0x4D:  // LOG SENSE
+            return LogSense(p, x);
+        case 0xA3:  // MAINTENANCE IN: REPORT SUPPORTED OPERATION CODES
+            return ReportSupportedOpCodes(p, x);
+        case 0x3B:  // WRITE BUFFER
+            return WriteBuffer(p, x);
+        default:
+            x.InvalidOpcode();
+            return;
     }
-    case 0x25: {  // READ CAPACITY (10)
-      if (p.blocks == 0) return x.InvalidOpcode();
-      std::vector<std::uint8_t> d(8, 0);
-      PutBe32(&d[0], static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks - 1, 0xFFFFFFFF)));
-      PutBe32(&d[4], p.blockSize);
-      x.dataIn = std::move(d);
-      return;
-    }
-    case 0x9E: {  // SERVICE ACTION IN (16)
-      if ((x.Cdb(1) & 0x1F) != 0x10 || x.cdb.size() < 16) return x.InvalidField();
-      if (p.blocks == 0) return x.InvalidOpcode();
-      std::vector<std::uint8_t> d(32, 0);
-      PutBe64(&d[0], p.blocks - 1);
-      PutBe32(&d[8], p.blockSize);
-      x.dataIn = std::move(d);
-      Allot(x, GetBe32(&x.cdb[10]));
-      return;
-    }
-    case 0xA0: {  // REPORT LUNS: LUN 0 only
-      if (x.cdb.size() < 12) return x.InvalidField();
-      std::vector<std::uint8_t> d(16, 0);
-      PutBe32(&d[0], 8);
-      x.dataIn = std::move(d);
-      Allot(x, GetBe32(&x.cdb[6]));
-      return;
-    }
-    case 0x28:  // READ (10)
-    case 0x2A:  // WRITE (10)
-      if (x.cdb.size() < 10) return x.InvalidField();
-      Transfer(p, media, x, GetBe32(&x.cdb[2]), GetBe16(&x.cdb[7]), x.cdb[0] == 0x2A);
-      return;
-    case 0x88:  // READ (16)
-    case 0x8A:  // WRITE (16)
-      if (x.cdb.size() < 16) return x.InvalidField();
-      Transfer(p, media, x, GetBe64(&x.cdb[2]), GetBe32(&x.cdb[10]), x.cdb[0] == 0x8A);
-      return;
-    case 0x85:  // ATA PASS-THROUGH (16)
-      AtaPassThrough(p, x);
-      return;
-    case 0x5A:  // MODE SENSE (10)
-      return ModeSense10(p, x);
-    case 0x4D:  // LOG SENSE
-      return LogSense(p, x);
-    case 0xA3:  // MAINTENANCE IN: REPORT SUPPORTED OPERATION CODES
-      return ReportSupportedOpCodes(p, x);
-    case 0x3B:  // WRITE BUFFER
-      return WriteBuffer(p, x);
-    default:
-      x.InvalidOpcode();
-      return;
-  }
 }
 
 }  // namespace sim

@@ -26,21 +26,22 @@
 namespace sim {
 
 struct DiskProfile {
-  std::uint8_t peripheralType = 0x00;  // 00h disk, 0Ch array controller, 0Dh enclosure services
-  std::string vendor;                  // INQUIRY vendor identification (8)
-  std::string product;                 // INQUIRY product identification (16); ATA model for SATA
-  std::string revision;                // INQUIRY revision (4); ATA firmware for SATA
-  std::string serial;                  // VPD 80h; ATA serial number for SATA
-  std::vector<std::uint8_t> naa;       // VPD 83h logical-unit designator (8 or 16 bytes)
-  std::uint64_t blocks = 0;            // 0 for devices without media
-  std::uint32_t blockSize = 512;
-  std::uint32_t rpm = 0;               // 0: solid state
-  bool sata = false;                   // answers ATA PASS-THROUGH
-  bool nvme = false;                   // an NVMe device behind a translation layer
-  std::uint8_t temperature = 30;
-  std::uint32_t powerOnHours = 1200;
-  std::uint8_t percentageUsed = 0;     // solid state: endurance used
-  std::vector<std::uint8_t>* firmwareImage = nullptr;  // where microcode downloads go; null: none taken
+    std::uint8_t peripheralType = 0x00;  // 00h disk, 0Ch array controller, 0Dh enclosure services
+    std::string vendor;                  // INQUIRY vendor identification (8)
+    std::string product;                 // INQUIRY product identification (16); ATA model for SATA
+    std::string revision;                // INQUIRY revision (4); ATA firmware for SATA
+    std::string serial;                  // VPD 80h; ATA serial number for SATA
+    std::vector<std::uint8_t> naa;       // VPD 83h logical-unit designator (8 or 16 bytes)
+    std::uint64_t blocks = 0;            // 0 for devices without media
+    std::uint32_t blockSize = 512;
+    std::uint32_t rpm = 0;  // 0: solid state
+    bool sata = false;      // answers ATA PASS-THROUGH
+    bool nvme = false;      // an NVMe device behind a translation layer
+    std::uint8_t temperature = 30;
+    std::uint32_t powerOnHours = 1200;
+    std::uint8_t percentageUsed = 0;  // solid state: endurance used
+    std::vector<std::uint8_t>* firmwareImage =
+        nullptr;  // where microcode downloads go; null: none taken
 };
 
 // Largest microcode image a device takes (offset plus length).
@@ -57,8 +58,8 @@ std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& profile);
 // SATA drive. `registers` receives the output task file (error, count, LBA low, mid, high,
 // device, status), `high` the high bytes (features, count 15:8, LBA 31:24, 39:32, 47:40) of a
 // 48-bit answer; `dataIn` the data read. False when the drive aborted the command.
-bool ExecuteAta(const DiskProfile& profile, const std::uint8_t previous[8], const std::uint8_t current[8],
-                const std::vector<std::uint8_t>& dataOut, std::vector<std::uint8_t>& dataIn,
-                std::uint8_t registers[8], std::uint8_t high[8]);
+bool ExecuteAta(const DiskProfile& profile, const std::uint8_t previous[8],
+                const std::uint8_t current[8], const std::vector<std::uint8_t>& dataOut,
+                std::vector<std::uint8_t>& dataIn, std::uint8_t registers[8], std::uint8_t high[8]);
 
 }  // namespace sim

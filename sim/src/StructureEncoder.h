@@ -22,53 +22,55 @@ namespace sim {
 void NoteEncodingFault();
 
 class Encoder {
- public:
-  explicit Encoder(const char* structure, std::size_t extra = 0) : name_(structure) {
-    StructureCatalogue::RegisterAll();
-    const auto size = StructureCatalogue::StructureSize(structure);
-    if (!size) NoteEncodingFault();
-    bytes_.assign(static_cast<std::size_t>(size.value_or(0)) + extra, 0);
-  }
-  StructureWriter Writer() { return StructureWriter(name_, bytes_.data(), bytes_.size()); }
-  // A numeric field (element `index` of an array field).
-  void Num(const char* field, std::uint64_t value, std::uint64_t index = 0) {
-    if (!Writer().SetFieldNumber(field, value, index)) NoteEncodingFault();
-  }
-  void Chars(const char* field, std::string_view text, char pad = '\0') {
-    if (!Writer().SetFieldChars(field, text, pad)) NoteEncodingFault();
-  }
-  // A numeric field of element `index` of a nested-structure array (or of a nested structure, index 0).
-  void ElementNum(const char* field, std::uint64_t index, const char* member, std::uint64_t value,
-                  std::uint64_t memberIndex = 0) {
-    StructureWriter element = Writer().GetElementWriter(field, index);
-    if (!element.SetFieldNumber(member, value, memberIndex)) NoteEncodingFault();
-  }
-  void ElementChars(const char* field, std::uint64_t index, const char* member, std::string_view text,
-                    char pad = '\0') {
-    StructureWriter element = Writer().GetElementWriter(field, index);
-    if (!element.SetFieldChars(member, text, pad)) NoteEncodingFault();
-  }
-  // Raw bytes into a field (at most its size), from `at` bytes into the field.
-  void Raw(const char* field, const std::uint8_t* data, std::size_t count, std::size_t at = 0) {
-    const auto info = StructureCatalogue::FindField(name_, field);
-    if (!info || at > info->size || info->offset + info->size > bytes_.size()) {
-      NoteEncodingFault();
-      return;
+public:
+    explicit Encoder(const char* structure, std::size_t extra = 0) : name_(structure) {
+        StructureCatalogue::RegisterAll();
+        const auto size = StructureCatalogue::StructureSize(structure);
+        if (!size) NoteEncodingFault();
+        bytes_.assign(static_cast<std::size_t>(size.value_or(0)) + extra, 0);
     }
-    const std::size_t n = std::min<std::size_t>(count, static_cast<std::size_t>(info->size) - at);
-    std::copy_n(data, n, bytes_.begin() + static_cast<std::ptrdiff_t>(info->offset + at));
-  }
-  std::size_t Offset(const char* field) const {
-    const auto offset = StructureCatalogue::FieldOffset(name_, field);
-    if (!offset) NoteEncodingFault();
-    return static_cast<std::size_t>(offset.value_or(0));
-  }
-  std::size_t Size() const { return bytes_.size(); }
-  std::vector<std::uint8_t>& Bytes() { return bytes_; }
+    StructureWriter Writer() { return StructureWriter(name_, bytes_.data(), bytes_.size()); }
+    // A numeric field (element `index` of an array field).
+    void Num(const char* field, std::uint64_t value, std::uint64_t index = 0) {
+        if (!Writer().SetFieldNumber(field, value, index)) NoteEncodingFault();
+    }
+    void Chars(const char* field, std::string_view text, char pad = '\0') {
+        if (!Writer().SetFieldChars(field, text, pad)) NoteEncodingFault();
+    }
+    // A numeric field of element `index` of a nested-structure array (or of a nested structure,
+    // index 0).
+    void ElementNum(const char* field, std::uint64_t index, const char* member, std::uint64_t value,
+                    std::uint64_t memberIndex = 0) {
+        StructureWriter element = Writer().GetElementWriter(field, index);
+        if (!element.SetFieldNumber(member, value, memberIndex)) NoteEncodingFault();
+    }
+    void ElementChars(const char* field, std::uint64_t index, const char* member,
+                      std::string_view text, char pad = '\0') {
+        StructureWriter element = Writer().GetElementWriter(field, index);
+        if (!element.SetFieldChars(member, text, pad)) NoteEncodingFault();
+    }
+    // Raw bytes into a field (at most its size), from `at` bytes into the field.
+    void Raw(const char* field, const std::uint8_t* data, std::size_t count, std::size_t at = 0) {
+        const auto info = StructureCatalogue::FindField(name_, field);
+        if (!info || at > info->size || info->offset + info->size > bytes_.size()) {
+            NoteEncodingFault();
+            return;
+        }
+        const std::size_t n =
+            std::min<std::size_t>(count, static_cast<std::size_t>(info->size) - at);
+        std::copy_n(data, n, bytes_.begin() + static_cast<std::ptrdiff_t>(info->offset + at));
+    }
+    std::size_t Offset(const char* field) const {
+        const auto offset = StructureCatalogue::FieldOffset(name_, field);
+        if (!offset) NoteEncodingFault();
+        return static_cast<std::size_t>(offset.value_or(0));
+    }
+    std::size_t Size() const { return bytes_.size(); }
+    std::vector<std::uint8_t>& Bytes() { return bytes_; }
 
- private:
-  const char* name_;
-  std::vector<std::uint8_t> bytes_;
+private:
+    const char* name_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace sim

@@ -15,127 +15,145 @@ namespace {
 using namespace simtest;
 
 TEST(SimConfig, DefaultConfigurationCompiles) {
-  const auto compiled = sim::CompileConfigurationFile(sim::DefaultConfigurationPath());
-  ASSERT_TRUE(compiled.hardware) << compiled.error;
-  const sim::Hardware& hw = *compiled.hardware;
-  ASSERT_EQ(2u, hw.controllers.size());
-  EXPECT_EQ(1u, hw.hbas.size());
-  EXPECT_EQ(1u, hw.nvme.size());
-  for (const auto& c : hw.controllers) {
-    EXPECT_FALSE(c->logicalDrives.empty()) << c->id;
-    EXPECT_FALSE(c->enclosures.empty()) << c->id;
-  }
-  // The two logical drives on the same three drives share one array: consecutive extents.
-  const sim::Controller& ctl1 = *hw.controllers[0];
-  const auto& data = ctl1.logicalDrives.at(0).geometry;
-  const auto& logs = ctl1.logicalDrives.at(1).geometry;
-  EXPECT_EQ(data.dataDrives, logs.dataDrives);
-  EXPECT_EQ(0u, data.dataOffset);
-  EXPECT_EQ(data.blocksPerDrive, logs.dataOffset);
-  // The spare serves that array and no other.
-  EXPECT_EQ(std::vector<std::uint16_t>{3}, data.spareDrives);
-  EXPECT_TRUE(ctl1.logicalDrives.at(2).geometry.spareDrives.empty());
+    const auto compiled = sim::CompileConfigurationFile(sim::DefaultConfigurationPath());
+    ASSERT_TRUE(compiled.hardware) << compiled.error;
+    const sim::Hardware& hw = *compiled.hardware;
+    ASSERT_EQ(2u, hw.controllers.size());
+    EXPECT_EQ(1u, hw.hbas.size());
+    EXPECT_EQ(1u, hw.nvme.size());
+    for (const auto& c : hw.controllers) {
+        EXPECT_FALSE(c->logicalDrives.empty()) << c->id;
+        EXPECT_FALSE(c->enclosures.empty()) << c->id;
+    }
+    // The two logical drives on the same three drives share one array: consecutive extents.
+    const sim::Controller& ctl1 = *hw.controllers[0];
+    const auto& data = ctl1.logicalDrives.at(0).geometry;
+    const auto& logs = ctl1.logicalDrives.at(1).geometry;
+    EXPECT_EQ(data.dataDrives, logs.dataDrives);
+    EXPECT_EQ(0u, data.dataOffset);
+    EXPECT_EQ(data.blocksPerDrive, logs.dataOffset);
+    // The spare serves that array and no other.
+    EXPECT_EQ(std::vector<std::uint16_t>{3}, data.spareDrives);
+    EXPECT_TRUE(ctl1.logicalDrives.at(2).geometry.spareDrives.empty());
 }
 
 TEST(SimConfig, LargeFixtureHasExtendedMaps) {
-  auto machine = LoadFixture("large.json");
-  ASSERT_TRUE(machine);
-  machine->Inspect([](const sim::Hardware& hw) {
-    const sim::Controller& c = *hw.controllers[0];
-    EXPECT_GT(c.drives.size(), 128u);
-    EXPECT_GT(c.logicalDrives.size(), 32u);
-    EXPECT_TRUE(c.ExtendedDriveMaps());
-    // A logical drive on drives beyond index 128 keeps them in its decoded map.
-    const auto& last = c.logicalDrives.rbegin()->second.geometry;
-    EXPECT_EQ((std::vector<std::uint16_t>{84, 85, 86, 87}), last.dataDrives);
-    EXPECT_EQ(std::vector<std::uint16_t>{140}, c.logicalDrives.at(0).geometry.spareDrives);
-  });
+    auto machine = LoadFixture("large.json");
+    ASSERT_TRUE(machine);
+    machine->Inspect([](const sim::Hardware& hw) {
+        const sim::Controller& c = *hw.controllers[0];
+        EXPECT_GT(c.drives.size(), 128u);
+        EXPECT_GT(c.logicalDrives.size(), 32u);
+        EXPECT_TRUE(c.ExtendedDriveMaps());
+        // A logical drive on drives beyond index 128 keeps them in its decoded map.
+        const auto& last = c.logicalDrives.rbegin()->second.geometry;
+        EXPECT_EQ((std::vector<std::uint16_t>{84, 85, 86, 87}), last.dataDrives);
+        EXPECT_EQ(std::vector<std::uint16_t>{140}, c.logicalDrives.at(0).geometry.spareDrives);
+    });
 }
 
 TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
-  const std::string controller =
-      R"("id": "c", "model": "M", "serial": "S", "pci": {"vendor": "0xC1A0", "device": 1})";
-  struct Case {
-    const char* name;
-    std::string text;
-    std::string expected;  // substring of the error
-  };
-  const Case cases[] = {
-      {"syntax", "{\"controllers\": [", "test.json: /: not valid JSON at line 1"},
-      {"unknown top key", R"({"controler": []})", "test.json: /controler: unknown key"},
-      {"missing model", R"({"controllers": [{"id": "c", "serial": "S", "pci": {"vendor": 1, "device": 1}}]})",
-       "test.json: /controllers/0/model: missing"},
-      {"bad drive size", "{\"controllers\": [{" + controller + R"(, "drives": [{"at": "1I:1:1", "gb": -3}]}]})",
-       "/controllers/0/drives/0/gb: must be a positive size"},
-      {"bad bay", "{\"controllers\": [{" + controller + R"(, "drives": [{"at": "1I-1", "gb": 300}]}]})",
-       "/controllers/0/drives/0/at: expected \"<port>:<box>:<bay>\""},
-      {"unknown drive", "{\"controllers\": [{" + controller +
-                            R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:2"]}]}]})",
-       "/controllers/0/logicalDrives/0/drives/0: no drive at 1I:1:2"},
-      {"raid count", "{\"controllers\": [{" + controller +
-                         R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}], "logicalDrives": [{"raid": "5", "drives": ["1I:1:1", "1I:1:2"]}]}]})",
-       "/controllers/0/logicalDrives/0/raid: RAID 5 needs at least 3 drives"},
-      {"too big", "{\"controllers\": [{" + controller +
-                      R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}], "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 400}]}]})",
-       "/controllers/0/logicalDrives/0/gb: needs"},
-      {"partly shared", "{\"controllers\": [{" + controller +
-                            R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "1I:1:3", "gb": 300}],
+    const std::string controller =
+        R"("id": "c", "model": "M", "serial": "S", "pci": {"vendor": "0xC1A0", "device": 1})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;  // substring of the error
+    };
+    const Case cases[] = {
+        {"syntax", "{\"controllers\": [", "test.json: /: not valid JSON at line 1"},
+        {"unknown top key", R"({"controler": []})", "test.json: /controler: unknown key"},
+        {"missing model",
+         R"({"controllers": [{"id": "c", "serial": "S", "pci": {"vendor": 1, "device": 1}}]})",
+         "test.json: /controllers/0/model: missing"},
+        {"bad drive size",
+         "{\"controllers\": [{" + controller + R"(, "drives": [{"at": "1I:1:1", "gb": -3}]}]})",
+         "/controllers/0/drives/0/gb: must be a positive size"},
+        {"bad bay",
+         "{\"controllers\": [{" + controller + R"(, "drives": [{"at": "1I-1", "gb": 300}]}]})",
+         "/controllers/0/drives/0/at: expected \"<port>:<box>:<bay>\""},
+        {"unknown drive",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:2"]}]}]})",
+         "/controllers/0/logicalDrives/0/drives/0: no drive at 1I:1:2"},
+        {"raid count",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}], "logicalDrives": [{"raid": "5", "drives": ["1I:1:1", "1I:1:2"]}]}]})",
+         "/controllers/0/logicalDrives/0/raid: RAID 5 needs at least 3 drives"},
+        {"too big",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}], "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 400}]}]})",
+         "/controllers/0/logicalDrives/0/gb: needs"},
+        {"partly shared",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "1I:1:3", "gb": 300}],
                                 "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10},
                                                   {"raid": "1", "drives": ["1I:1:2", "1I:1:3"], "gb": 10}]}]})",
-       "/controllers/0/logicalDrives/1/drives: shares some but not all drives"},
-      {"duplicate id", "{\"controllers\": [{" + controller + "}], \"nvme\": [{\"id\": \"c\", \"model\": \"N\", \"serial\": \"S\", \"gb\": 10, \"pci\": {\"vendor\": 1, \"device\": 1}}]}",
-       "/nvme/0/id: \"c\" is used by another adapter"},
-      {"hex id", R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": "0xZZ", "device": 1}}]})",
-       "/controllers/0/pci/vendor: \"0xZZ\" is not a number"},
-      {"spare in array", "{\"controllers\": [{" + controller +
-                             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+         "/controllers/0/logicalDrives/1/drives: shares some but not all drives"},
+        {"duplicate id",
+         "{\"controllers\": [{" + controller +
+             "}], \"nvme\": [{\"id\": \"c\", \"model\": \"N\", \"serial\": \"S\", \"gb\": 10, "
+             "\"pci\": {\"vendor\": 1, \"device\": 1}}]}",
+         "/nvme/0/id: \"c\" is used by another adapter"},
+        {"hex id",
+         R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": "0xZZ", "device": 1}}]})",
+         "/controllers/0/pci/vendor: \"0xZZ\" is not a number"},
+        {"spare in array",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
                                  "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"]}],
                                  "spares": [{"drive": "1I:1:1", "for": ["1I:1:2"]}]}]})",
-       "/controllers/0/spares/0/drive: 1I:1:1 is a data drive"},
-      {"fault adapter", R"({"faults": [{"action": "busy", "adapter": "nope"}]})", "/faults/0: no adapter \"nope\""},
-      {"fault sense", "{\"controllers\": [{" + controller + R"(}], "faults": [{"action": "check", "sense": [5, 36]}]})",
-       "/faults/0/sense: expected [key, asc, ascq]"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto loaded = sim::Machine::FromJson(c.text, "test.json");
-    EXPECT_FALSE(loaded.ok());
-    EXPECT_NE(std::string::npos, loaded.error.find(c.expected)) << loaded.error;
-  }
+         "/controllers/0/spares/0/drive: 1I:1:1 is a data drive"},
+        {"fault adapter", R"({"faults": [{"action": "busy", "adapter": "nope"}]})",
+         "/faults/0: no adapter \"nope\""},
+        {"fault sense",
+         "{\"controllers\": [{" + controller +
+             R"(}], "faults": [{"action": "check", "sense": [5, 36]}]})",
+         "/faults/0/sense: expected [key, asc, ascq]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = sim::Machine::FromJson(c.text, "test.json");
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_NE(std::string::npos, loaded.error.find(c.expected)) << loaded.error;
+    }
 }
 
 TEST(SimConfig, MissingFileNamesTheFile) {
-  const auto loaded = sim::Machine::FromFile("/nonexistent/sim.json");
-  EXPECT_FALSE(loaded.ok());
-  EXPECT_EQ("/nonexistent/sim.json: cannot be opened", loaded.error);
+    const auto loaded = sim::Machine::FromFile("/nonexistent/sim.json");
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_EQ("/nonexistent/sim.json: cannot be opened", loaded.error);
 }
 
 TEST(SimConfig, FaultsFromTheConfigurationAct) {
-  auto machine = LoadJson(R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": 1, "device": 1}}],
+    auto machine = LoadJson(
+        R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": 1, "device": 1}}],
                              "faults": [{"controller": "c", "opcode": "0x11", "after": 1, "status": "reject"}]})");
-  ASSERT_TRUE(machine);
-  const auto h = OpenOrFail(*machine, machine->AdapterPath("c"));
-  EXPECT_EQ(0, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
-  EXPECT_EQ(2, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
-  EXPECT_EQ(2, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
-  EXPECT_EQ(0, SendBmic(*machine, h, false, 0x64, 0, 0, 512).scsiStatus);
+    ASSERT_TRUE(machine);
+    const auto h = OpenOrFail(*machine, machine->AdapterPath("c"));
+    EXPECT_EQ(0, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
+    EXPECT_EQ(2, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
+    EXPECT_EQ(2, SendBmic(*machine, h, false, 0x11, 0, 0, 1024).scsiStatus);
+    EXPECT_EQ(0, SendBmic(*machine, h, false, 0x64, 0, 0, 512).scsiStatus);
 }
 
 TEST(SimConfig, InstallsFromThePlatformSetting) {
-  EXPECT_FALSE(sim::InstallForPlatform("linux").requested);
-  const auto bad = sim::InstallForPlatform("sim:/nonexistent.json");
-  EXPECT_TRUE(bad.requested);
-  EXPECT_FALSE(bad.installed);
-  EXPECT_NE(std::string::npos, bad.error.find("/nonexistent.json"));
-  Platform::ServiceSet before = Platform::Services::Current();
-  const auto good = sim::InstallForPlatform("sim:" + kvt::test::TestDir() + "/configs/small.json");
-  ASSERT_TRUE(good.installed) << good.error;
-  EXPECT_EQ(sim::InstalledMachine(), &Platform::Services::GetDeviceIo());
-  const auto adapters = sim::InstalledMachine()->Adapters();
-  ASSERT_FALSE(adapters.empty());
-  EXPECT_TRUE(Platform::Services::GetDeviceIo().Open(adapters[0].path, Platform::Access::Read).IsOpen());
-  Platform::Services::Reset();
-  Platform::Services::Install(before);
+    EXPECT_FALSE(sim::InstallForPlatform("linux").requested);
+    const auto bad = sim::InstallForPlatform("sim:/nonexistent.json");
+    EXPECT_TRUE(bad.requested);
+    EXPECT_FALSE(bad.installed);
+    EXPECT_NE(std::string::npos, bad.error.find("/nonexistent.json"));
+    Platform::ServiceSet before = Platform::Services::Current();
+    const auto good =
+        sim::InstallForPlatform("sim:" + kvt::test::TestDir() + "/configs/small.json");
+    ASSERT_TRUE(good.installed) << good.error;
+    EXPECT_EQ(sim::InstalledMachine(), &Platform::Services::GetDeviceIo());
+    const auto adapters = sim::InstalledMachine()->Adapters();
+    ASSERT_FALSE(adapters.empty());
+    EXPECT_TRUE(
+        Platform::Services::GetDeviceIo().Open(adapters[0].path, Platform::Access::Read).IsOpen());
+    Platform::Services::Reset();
+    Platform::Services::Install(before);
 }
 
 }  // namespace
@@ -146,33 +164,34 @@ using namespace simtest;
 
 // The demo machine answers a whole read pass without an error, a state change or an encoding fault.
 TEST(SimDefaultMachine, AnswersAReadPass) {
-  auto loaded = sim::Machine::FromFile(sim::DefaultConfigurationPath());
-  ASSERT_TRUE(loaded.ok()) << loaded.error;
-  sim::Machine& m = *loaded.machine;
-  for (const auto& a : m.Adapters()) {
-    SCOPED_TRACE(a.id);
-    const auto h = OpenOrFail(m, a.path);
-    if (a.kind == sim::AdapterKind::Controller && a.protocol == "0") {
-      const Answer id = SendBmic(m, h, false, 0x11, 0, 0, 1024);
-      EXPECT_EQ(0, id.scsiStatus);
-      for (std::uint16_t ld = 0; ld < id.data[0]; ++ld) {
-        EXPECT_EQ(0, SendBmic(m, h, false, 0x50, 0, ld, 1024).scsiStatus) << ld;
-        EXPECT_EQ(0, SendBmic(m, h, false, 0x12, 0, ld, 3584).scsiStatus) << ld;
-        EXPECT_EQ(0, SendBmic(m, h, false, 0x10, 0, ld, 512).scsiStatus) << ld;
-      }
-      for (std::uint32_t drive = 0; drive < 32; ++drive) {
-        if (Le32(id.data, 18) & (1u << drive)) {
-          EXPECT_EQ(0, SendBmic(m, h, false, 0x15, drive << 24, 0, 3072).scsiStatus) << drive;
+    auto loaded = sim::Machine::FromFile(sim::DefaultConfigurationPath());
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    sim::Machine& m = *loaded.machine;
+    for (const auto& a : m.Adapters()) {
+        SCOPED_TRACE(a.id);
+        const auto h = OpenOrFail(m, a.path);
+        if (a.kind == sim::AdapterKind::Controller && a.protocol == "0") {
+            const Answer id = SendBmic(m, h, false, 0x11, 0, 0, 1024);
+            EXPECT_EQ(0, id.scsiStatus);
+            for (std::uint16_t ld = 0; ld < id.data[0]; ++ld) {
+                EXPECT_EQ(0, SendBmic(m, h, false, 0x50, 0, ld, 1024).scsiStatus) << ld;
+                EXPECT_EQ(0, SendBmic(m, h, false, 0x12, 0, ld, 3584).scsiStatus) << ld;
+                EXPECT_EQ(0, SendBmic(m, h, false, 0x10, 0, ld, 512).scsiStatus) << ld;
+            }
+            for (std::uint32_t drive = 0; drive < 32; ++drive) {
+                if (Le32(id.data, 18) & (1u << drive)) {
+                    EXPECT_EQ(0, SendBmic(m, h, false, 0x15, drive << 24, 0, 3072).scsiStatus)
+                        << drive;
+                }
+            }
+            EXPECT_EQ(0, SendBmic(m, h, false, 0x64, 0, 0, 512).scsiStatus);
+            EXPECT_EQ(0, SendBmic(m, h, false, 0x66, 0, 0, 2048).scsiStatus);
         }
-      }
-      EXPECT_EQ(0, SendBmic(m, h, false, 0x64, 0, 0, 512).scsiStatus);
-      EXPECT_EQ(0, SendBmic(m, h, false, 0x66, 0, 0, 2048).scsiStatus);
+        m.Close(h);
     }
-    m.Close(h);
-  }
-  for (const auto& d : m.Disks()) EXPECT_GT(d.blocks, 0u) << d.path;
-  EXPECT_TRUE(m.Log().StateChangesSince(0).empty()) << LogText(m);
-  EXPECT_EQ(0u, sim::EncodingFaultCount());
+    for (const auto& d : m.Disks()) EXPECT_GT(d.blocks, 0u) << d.path;
+    EXPECT_TRUE(m.Log().StateChangesSince(0).empty()) << LogText(m);
+    EXPECT_EQ(0u, sim::EncodingFaultCount());
 }
 
 }  // namespace

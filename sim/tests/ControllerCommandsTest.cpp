@@ -9,8 +9,8 @@
 #include <cstring>
 #include <functional>
 #include <map>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
@@ -25,617 +25,665 @@ using namespace simtest;
 
 template <class Command>
 Bytes Reply(const Command& c) {
-  return Bytes(c.GetBytes(), c.GetBytes() + c.GetBufferSize());
+    return Bytes(c.GetBytes(), c.GetBytes() + c.GetBufferSize());
 }
 
 // Runs a command and answers its reply (empty, with a failure, when it did not succeed).
 template <class Command>
 Bytes Send(Command& c, BMICDevice& device) {
-  const bool ok = c.Execute(device);
-  EXPECT_TRUE(ok) << "scsi status " << int(c.GetScsiStatus()) << " command status " << c.GetCommandStatus();
-  return ok ? Reply(c) : Bytes();
+    const bool ok = c.Execute(device);
+    EXPECT_TRUE(ok) << "scsi status " << int(c.GetScsiStatus()) << " command status "
+                    << c.GetCommandStatus();
+    return ok ? Reply(c) : Bytes();
 }
 
 class SimControllerCommands : public SimCommandTest {
- protected:
-  void SetUp() override { Load("status.json"); }
-  std::uint32_t Signature(const std::string& controller) {
-    std::uint32_t s = 0;
-    machine_->Inspect([&](const sim::Hardware& hw) {
-      for (const auto& c : hw.controllers) {
-        if (c->id == controller) s = c->configurationSignature;
-      }
-    });
-    return s;
-  }
+protected:
+    void SetUp() override { Load("status.json"); }
+    std::uint32_t Signature(const std::string& controller) {
+        std::uint32_t s = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) {
+                if (c->id == controller) s = c->configurationSignature;
+            }
+        });
+        return s;
+    }
 };
 
 // The reads of a controller information pass, each checked at a few literal offsets.
 TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  const auto mark = machine_->Log().Mark();
-  struct Case {
-    const char* name;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"17 maintenance", [&] {
-         SenseControllerCommand<SenseMaintenanceTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(512u, d.size());
-         EXPECT_EQ(128, Le16(d, 266));   // wMaximumPhysicalDevicesSupported
-         EXPECT_EQ(512u, Le32(d, 268));  // dwTotalStructureLength
-         EXPECT_EQ(0, d[8]);             // no drive identifying
-       }},
-      {"59 expansion ability", [&] {
-         SenseControllerCommand<SenseExpansionAbilityTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_GE(d.size(), 52u);
-         EXPECT_EQ(0x0Fu, Le32(d, 0));             // expansion, migrations, extension
-         EXPECT_EQ(4096u * 1024, Le32(d, 4));      // dwExpansionMemorySize: the backed cache
-         EXPECT_EQ(32, Le16(d, 42));               // wMaximumLogicalDevicesSupported (the configuration's 32)
-         EXPECT_EQ(512u, Le32(d, 44));
-       }},
-      {"65 bus parameters of box 0", [&] {
-         SenseControllerCommand<SenseBusParametersTrait> c(0);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1537u, d.size());
-         EXPECT_EQ(0x0D, d[0]);
-         EXPECT_EQ("ZK CAGE 8", Text(d, 16, 16));
-         EXPECT_EQ("1.12", Text(d, 32, 4));
-         EXPECT_EQ(1, d[36]);                      // bInquiryValid
-         EXPECT_EQ(0x1Fu, Le32(d, 37));            // dwInstalledDriveMap: drives 0-4 sit in 1I:1
-         EXPECT_EQ(1, d[105]);                     // bPhysicalBox
-         EXPECT_EQ(0, d[107]);                     // no alarm
-         EXPECT_EQ(0x0B, d[109]);                  // fan, temperature and power bits valid
-         EXPECT_EQ(0, Le16(d, 128));               // internal
-         EXPECT_EQ("1I", Text(d, 214, 2));
-         EXPECT_EQ(0x1F, d[216]);                  // pbBigInstalledDriveMap
-         EXPECT_EQ(8, d[266]);                     // bBayCount
-         EXPECT_EQ("ZKCAGE0001", Text(d, 268, 40));
-         EXPECT_EQ(1, d[324]);                     // bSEPCount
-         EXPECT_EQ(8, Le16(d, 341));               // wSEPDeviceNumbers[0]: the SEP after eight drives
-         EXPECT_EQ(1537u, Le32(d, 412));
-         EXPECT_EQ("1I", Text(d, 1210, 8));        // bLongConnectorName
-       }},
-      {"65 bus parameters of the external box", [&] {
-         SenseControllerCommand<SenseBusParametersTrait> c(1);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1537u, d.size());
-         EXPECT_EQ(0x0001, Le16(d, 128));          // external
-         EXPECT_EQ(0x18, d[107]);                  // fan degraded (bit 4), power supply alarm (bit 3)
-         EXPECT_EQ(0x01, d[108]);                  // temperature warning
-         EXPECT_EQ(0xE0u, Le32(d, 37));            // drives 5-7
-         EXPECT_EQ(9, Le16(d, 341));
-       }},
-      {"65 a box index without a box", [&] {
-         SenseControllerCommand<SenseBusParametersTrait> c(2);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1537u, d.size());
-         EXPECT_EQ(0, d[36]);
-         EXPECT_EQ(0, d[266]);
-         EXPECT_EQ(0, d[267]);
-       }},
-      {"70 surface status", [&] {
-         SenseControllerCommand<SenseSurfaceStatusTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(7168u, d.size());
-         EXPECT_EQ(3, Le16(d, 100));     // wSurfaceDelay
-         EXPECT_EQ(7168u, Le32(d, 1422));
-         EXPECT_EQ(32, Le16(d, 1426));
-         EXPECT_EQ(128, Le16(d, 1428));
-       }},
-      {"72 monitoring status", [&] {
-         SenseControllerCommand<SenseMNPStatusTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(16u, d.size());
-         EXPECT_EQ(0, Le16(d, 6));
-       }},
-      {"5C backplanes: one UBM backplane for the cage with an NVMe drive", [&] {
-         SenseControllerCommand<BackplaneInfoTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(4096u, d.size());
-         EXPECT_EQ(1, d[1]);             // bNumberOfBackplanes
-         EXPECT_EQ(117, Le16(d, 2));     // wPageLength
-         EXPECT_EQ(1, d[4 + 4]);         // bBoxNumber
-         EXPECT_EQ(8, d[4 + 5]);         // bTotalBayCount
-         EXPECT_EQ("ZK CAGE 8", Text(d, 4 + 12, 40));
-       }},
-      {"78 temperature sensors", [&] {
-         SenseSensorInfoTemps c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1516u, d.size());
-         EXPECT_EQ(3u, Le32(d, 0));                 // inlet, ASIC, cache
-         EXPECT_EQ(1, d[12 + 47 + 10]);             // second record: ASIC
-         EXPECT_EQ(45u, Le32(d, 12 + 47 + 4));
-         EXPECT_NE(0, Le16(d, 12 + 47 + 13));
-         EXPECT_EQ(6, d[12 + 2 * 47 + 10]);         // third record: cache
-       }},
-      {"83 backplane discovery, current", [&] {
-         SenseBPDiscoveryProtocolClass<SenseControllerCommand<SenseBPDiscoveryProtocolGetCurrentTrait>,
-                                       SenseBPDiscoveryProtocolGetCurrentTrait, 0>
-             c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(98u, d.size());
-         EXPECT_EQ(2, d[0]);             // connectors 1I and 2E
-         EXPECT_EQ(6, d[1]);
-         EXPECT_EQ(2, d[2 + 1]);         // SGPIO found on 1I
-       }},
-      {"D4 online firmware activation status", [&] {
-         SenseOFAClass<SenseControllerCommand<SenseOFAInitiateStatusTrait>, SenseOFAInitiateStatusTrait, 3> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(16u, d.size());
-         EXPECT_EQ(0, d[0]);
-         SenseOFAClass<SenseControllerCommand<SenseOFAValidateTrait>, SenseOFAValidateTrait, 1> v;
-         EXPECT_EQ(0, Send(v, ctl).at(0));
-       }},
-      {"80 management interfaces", [&] {
-         SenseI2CInfo i2c;
-         EXPECT_EQ(0xDE, Send(i2c, ctl).at(0));
-         SenseMCTPInfo mctp;
-         EXPECT_EQ(0x08, Send(mctp, ctl).at(0));
-         SenseOOBMessageInterface oob;
-         const Bytes d = Send(oob, ctl);
-         ASSERT_EQ(256u, d.size());
-         EXPECT_EQ(1, d[0]);
-         EXPECT_EQ(0xDE, d[2]);
-         EXPECT_EQ(1, d[4]);
-       }},
-      {"EE / ED power", [&] {
-         GetPowerMode mode;
-         const Bytes d = Send(mode, ctl);
-         ASSERT_EQ(17u, d.size());
-         EXPECT_EQ(4u, Le32(d, 0));      // performant
-         EXPECT_EQ(4u, Le32(d, 4));
-         GetDefaultPowerMode def;
-         EXPECT_EQ(4, Send(def, ctl).at(0));
-         GetTotalBoardPower power;
-         EXPECT_EQ(16250u, Le32(Send(power, ctl), 0));
-       }},
-      {"7B validation remaining", [&] {
-         GetValidationRemaining c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(8u, d.size());
-         EXPECT_EQ(0u, Le64(d, 0));
-       }},
-      {"82 manufacturing data, default layout", [&] {
-         GetManufacturingData c(0);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(256u, d.size());
-         EXPECT_EQ(0x50, d[0]);
-         EXPECT_EQ("ZKT0STATUS1", Text(d, 8, 15));
-         EXPECT_EQ(1, d[50]);
-       }},
-      {"43 local NVRAM of a CISS controller", [&] {
-         SenseControllerCommand<GantrelLocalNVRAMTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1024u, d.size());
-         EXPECT_EQ(Signature("ctl1"), Le32(d, 6));   // dwGlobalConfigurationSignature
-         EXPECT_EQ(2, d[416]);                       // bPCISlot
-         std::uint16_t sum = 0;
-         for (std::size_t i = 0; i < 1024; i += 2) sum = static_cast<std::uint16_t>(sum + Le16(d, i));
-         EXPECT_EQ(0, sum);
-       }},
-      {"E3 hardware security update", [&] {
-         SenseControllerCommand<HardwareSecurityUpdateTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(128u, d.size());
-         EXPECT_EQ(1, d[1]);             // bWriteCacheEnabled
-       }},
-      {"27 deferred update status", [&] {
-         SenseControllerCommand<SenseDeferredUpdateStatusTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(156u, d.size());
-         EXPECT_EQ(44u, Le32(d, 0));
-         EXPECT_EQ(0u, Le32(d, 4));      // nothing pending
-         EXPECT_EQ(112u, Le32(d, 44));
-       }},
-      {"A8 performance sample", [&] {
-         SamplePMSData c(0);
-         const Bytes d = Send(c, ctl);
-         EXPECT_EQ(100u, Le32(d, 4));                // dwStructureVersion
-         EXPECT_EQ(88u + 32 * 64 + 128 * 52, Le32(d, 72));
-         EXPECT_EQ(88u + 32 * 64 + 128 * 52, d.size());  // the self-sizing read fetched it all
-         EXPECT_EQ(88u + 32 * 64, c.GetPhysicalOffset());
-         EXPECT_EQ(0x3u, Le32(d, 8));                // dwVolumeMask: logical drives 0 and 1
-       }},
-      {"E5 erase progress", [&] {
-         SenseControllerCommand<SenseDriveEraseProgressTrait> c;
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1024u, d.size());
-         const std::uint32_t physical = Le32(d, 0);
-         EXPECT_EQ(24u, physical);
-         EXPECT_EQ(physical + 2u * 128, Le32(d, 4));
-         EXPECT_EQ(128, Le16(d, 8));
-         EXPECT_EQ(32, Le16(d, 10));
-         EXPECT_NE(0u, Le32(d, 16));               // the erase-code arrays are present
-         EXPECT_EQ(0, Le16(d, physical));          // drive 0: nothing queued
-       }},
-      {"77 debug log: size, chunks", [&] {
-         std::uint8_t size[4] = {};
-         SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
-         ASSERT_TRUE(query.Execute(ctl));
-         const std::uint32_t n = Le32(Bytes(size, size + 4), 0);
-         ASSERT_GT(n, 10u);
-         std::vector<std::uint8_t> log(n);
-         SenseDebugLogInfo first(2, std::uint32_t{0}, log.data(), 10);
-         SenseDebugLogInfo rest(2, std::uint32_t{10}, log.data() + 10, n - 10);
-         ASSERT_TRUE(first.Execute(ctl));
-         ASSERT_TRUE(rest.Execute(ctl));
-         EXPECT_EQ("ZK firmware 4.02 started", std::string(log.begin(), log.begin() + 24));
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.run();
-  }
-  EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    const auto mark = machine_->Log().Mark();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"17 maintenance",
+         [&] {
+             SenseControllerCommand<SenseMaintenanceTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(512u, d.size());
+             EXPECT_EQ(128, Le16(d, 266));   // wMaximumPhysicalDevicesSupported
+             EXPECT_EQ(512u, Le32(d, 268));  // dwTotalStructureLength
+             EXPECT_EQ(0, d[8]);             // no drive identifying
+         }},
+        {"59 expansion ability",
+         [&] {
+             SenseControllerCommand<SenseExpansionAbilityTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_GE(d.size(), 52u);
+             EXPECT_EQ(0x0Fu, Le32(d, 0));         // expansion, migrations, extension
+             EXPECT_EQ(4096u * 1024, Le32(d, 4));  // dwExpansionMemorySize: the backed cache
+             EXPECT_EQ(32,
+                       Le16(d, 42));  // wMaximumLogicalDevicesSupported (the configuration's 32)
+             EXPECT_EQ(512u, Le32(d, 44));
+         }},
+        {"65 bus parameters of box 0",
+         [&] {
+             SenseControllerCommand<SenseBusParametersTrait> c(0);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1537u, d.size());
+             EXPECT_EQ(0x0D, d[0]);
+             EXPECT_EQ("ZK CAGE 8", Text(d, 16, 16));
+             EXPECT_EQ("1.12", Text(d, 32, 4));
+             EXPECT_EQ(1, d[36]);            // bInquiryValid
+             EXPECT_EQ(0x1Fu, Le32(d, 37));  // dwInstalledDriveMap: drives 0-4 sit in 1I:1
+             EXPECT_EQ(1, d[105]);           // bPhysicalBox
+             EXPECT_EQ(0, d[107]);           // no alarm
+             EXPECT_EQ(0x0B, d[109]);        // fan, temperature and power bits valid
+             EXPECT_EQ(0, Le16(d, 128));     // internal
+             EXPECT_EQ("1I", Text(d, 214, 2));
+             EXPECT_EQ(0x1F, d[216]);  // pbBigInstalledDriveMap
+             EXPECT_EQ(8, d[266]);     // bBayCount
+             EXPECT_EQ("ZKCAGE0001", Text(d, 268, 40));
+             EXPECT_EQ(1, d[324]);        // bSEPCount
+             EXPECT_EQ(8, Le16(d, 341));  // wSEPDeviceNumbers[0]: the SEP after eight drives
+             EXPECT_EQ(1537u, Le32(d, 412));
+             EXPECT_EQ("1I", Text(d, 1210, 8));  // bLongConnectorName
+         }},
+        {"65 bus parameters of the external box",
+         [&] {
+             SenseControllerCommand<SenseBusParametersTrait> c(1);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1537u, d.size());
+             EXPECT_EQ(0x0001, Le16(d, 128));  // external
+             EXPECT_EQ(0x18, d[107]);          // fan degraded (bit 4), power supply alarm (bit 3)
+             EXPECT_EQ(0x01, d[108]);          // temperature warning
+             EXPECT_EQ(0xE0u, Le32(d, 37));    // drives 5-7
+             EXPECT_EQ(9, Le16(d, 341));
+         }},
+        {"65 a box index without a box",
+         [&] {
+             SenseControllerCommand<SenseBusParametersTrait> c(2);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1537u, d.size());
+             EXPECT_EQ(0, d[36]);
+             EXPECT_EQ(0, d[266]);
+             EXPECT_EQ(0, d[267]);
+         }},
+        {"70 surface status",
+         [&] {
+             SenseControllerCommand<SenseSurfaceStatusTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(7168u, d.size());
+             EXPECT_EQ(3, Le16(d, 100));  // wSurfaceDelay
+             EXPECT_EQ(7168u, Le32(d, 1422));
+             EXPECT_EQ(32, Le16(d, 1426));
+             EXPECT_EQ(128, Le16(d, 1428));
+         }},
+        {"72 monitoring status",
+         [&] {
+             SenseControllerCommand<SenseMNPStatusTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(16u, d.size());
+             EXPECT_EQ(0, Le16(d, 6));
+         }},
+        {"5C backplanes: one UBM backplane for the cage with an NVMe drive",
+         [&] {
+             SenseControllerCommand<BackplaneInfoTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(4096u, d.size());
+             EXPECT_EQ(1, d[1]);          // bNumberOfBackplanes
+             EXPECT_EQ(117, Le16(d, 2));  // wPageLength
+             EXPECT_EQ(1, d[4 + 4]);      // bBoxNumber
+             EXPECT_EQ(8, d[4 + 5]);      // bTotalBayCount
+             EXPECT_EQ("ZK CAGE 8", Text(d, 4 + 12, 40));
+         }},
+        {"78 temperature sensors",
+         [&] {
+             SenseSensorInfoTemps c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1516u, d.size());
+             EXPECT_EQ(3u, Le32(d, 0));      // inlet, ASIC, cache
+             EXPECT_EQ(1, d[12 + 47 + 10]);  // second record: ASIC
+             EXPECT_EQ(45u, Le32(d, 12 + 47 + 4));
+             EXPECT_NE(0, Le16(d, 12 + 47 + 13));
+             EXPECT_EQ(6, d[12 + 2 * 47 + 10]);  // third record: cache
+         }},
+        {"83 backplane discovery, current",
+         [&] {
+             SenseBPDiscoveryProtocolClass<
+                 SenseControllerCommand<SenseBPDiscoveryProtocolGetCurrentTrait>,
+                 SenseBPDiscoveryProtocolGetCurrentTrait, 0>
+                 c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(98u, d.size());
+             EXPECT_EQ(2, d[0]);  // connectors 1I and 2E
+             EXPECT_EQ(6, d[1]);
+             EXPECT_EQ(2, d[2 + 1]);  // SGPIO found on 1I
+         }},
+        {"D4 online firmware activation status",
+         [&] {
+             SenseOFAClass<SenseControllerCommand<SenseOFAInitiateStatusTrait>,
+                           SenseOFAInitiateStatusTrait, 3>
+                 c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(16u, d.size());
+             EXPECT_EQ(0, d[0]);
+             SenseOFAClass<SenseControllerCommand<SenseOFAValidateTrait>, SenseOFAValidateTrait, 1>
+                 v;
+             EXPECT_EQ(0, Send(v, ctl).at(0));
+         }},
+        {"80 management interfaces",
+         [&] {
+             SenseI2CInfo i2c;
+             EXPECT_EQ(0xDE, Send(i2c, ctl).at(0));
+             SenseMCTPInfo mctp;
+             EXPECT_EQ(0x08, Send(mctp, ctl).at(0));
+             SenseOOBMessageInterface oob;
+             const Bytes d = Send(oob, ctl);
+             ASSERT_EQ(256u, d.size());
+             EXPECT_EQ(1, d[0]);
+             EXPECT_EQ(0xDE, d[2]);
+             EXPECT_EQ(1, d[4]);
+         }},
+        {"EE / ED power",
+         [&] {
+             GetPowerMode mode;
+             const Bytes d = Send(mode, ctl);
+             ASSERT_EQ(17u, d.size());
+             EXPECT_EQ(4u, Le32(d, 0));  // performant
+             EXPECT_EQ(4u, Le32(d, 4));
+             GetDefaultPowerMode def;
+             EXPECT_EQ(4, Send(def, ctl).at(0));
+             GetTotalBoardPower power;
+             EXPECT_EQ(16250u, Le32(Send(power, ctl), 0));
+         }},
+        {"7B validation remaining",
+         [&] {
+             GetValidationRemaining c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(8u, d.size());
+             EXPECT_EQ(0u, Le64(d, 0));
+         }},
+        {"82 manufacturing data, default layout",
+         [&] {
+             GetManufacturingData c(0);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(256u, d.size());
+             EXPECT_EQ(0x50, d[0]);
+             EXPECT_EQ("ZKT0STATUS1", Text(d, 8, 15));
+             EXPECT_EQ(1, d[50]);
+         }},
+        {"43 local NVRAM of a CISS controller",
+         [&] {
+             SenseControllerCommand<GantrelLocalNVRAMTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1024u, d.size());
+             EXPECT_EQ(Signature("ctl1"), Le32(d, 6));  // dwGlobalConfigurationSignature
+             EXPECT_EQ(2, d[416]);                      // bPCISlot
+             std::uint16_t sum = 0;
+             for (std::size_t i = 0; i < 1024; i += 2)
+                 sum = static_cast<std::uint16_t>(sum + Le16(d, i));
+             EXPECT_EQ(0, sum);
+         }},
+        {"E3 hardware security update",
+         [&] {
+             SenseControllerCommand<HardwareSecurityUpdateTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(128u, d.size());
+             EXPECT_EQ(1, d[1]);  // bWriteCacheEnabled
+         }},
+        {"27 deferred update status",
+         [&] {
+             SenseControllerCommand<SenseDeferredUpdateStatusTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(156u, d.size());
+             EXPECT_EQ(44u, Le32(d, 0));
+             EXPECT_EQ(0u, Le32(d, 4));  // nothing pending
+             EXPECT_EQ(112u, Le32(d, 44));
+         }},
+        {"A8 performance sample",
+         [&] {
+             SamplePMSData c(0);
+             const Bytes d = Send(c, ctl);
+             EXPECT_EQ(100u, Le32(d, 4));  // dwStructureVersion
+             EXPECT_EQ(88u + 32 * 64 + 128 * 52, Le32(d, 72));
+             EXPECT_EQ(88u + 32 * 64 + 128 * 52, d.size());  // the self-sizing read fetched it all
+             EXPECT_EQ(88u + 32 * 64, c.GetPhysicalOffset());
+             EXPECT_EQ(0x3u, Le32(d, 8));  // dwVolumeMask: logical drives 0 and 1
+         }},
+        {"E5 erase progress",
+         [&] {
+             SenseControllerCommand<SenseDriveEraseProgressTrait> c;
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1024u, d.size());
+             const std::uint32_t physical = Le32(d, 0);
+             EXPECT_EQ(24u, physical);
+             EXPECT_EQ(physical + 2u * 128, Le32(d, 4));
+             EXPECT_EQ(128, Le16(d, 8));
+             EXPECT_EQ(32, Le16(d, 10));
+             EXPECT_NE(0u, Le32(d, 16));       // the erase-code arrays are present
+             EXPECT_EQ(0, Le16(d, physical));  // drive 0: nothing queued
+         }},
+        {"77 debug log: size, chunks",
+         [&] {
+             std::uint8_t size[4] = {};
+             SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
+             ASSERT_TRUE(query.Execute(ctl));
+             const std::uint32_t n = Le32(Bytes(size, size + 4), 0);
+             ASSERT_GT(n, 10u);
+             std::vector<std::uint8_t> log(n);
+             SenseDebugLogInfo first(2, std::uint32_t{0}, log.data(), 10);
+             SenseDebugLogInfo rest(2, std::uint32_t{10}, log.data() + 10, n - 10);
+             ASSERT_TRUE(first.Execute(ctl));
+             ASSERT_TRUE(rest.Execute(ctl));
+             EXPECT_EQ("ZK firmware 4.02 started", std::string(log.begin(), log.begin() + 24));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
 }
 
 TEST_F(SimControllerCommands, FeaturePagesFollowTheControllerAndTheIdentifyFlags) {
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  SenseControllerCommand<IdentifyControllerTrait> identify;
-  const Bytes id = Send(identify, ctl);
-  ASSERT_GE(id.size(), 1024u);
-  EXPECT_EQ(0x00100000u, Le32(id, 184) & 0x00100000u);  // extended flags valid
-  EXPECT_GT(Le32(id, 240), 268u);
-  EXPECT_EQ(0x80000000u, Le32(id, 268));                // feature pages
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    const Bytes id = Send(identify, ctl);
+    ASSERT_GE(id.size(), 1024u);
+    EXPECT_EQ(0x00100000u, Le32(id, 184) & 0x00100000u);  // extended flags valid
+    EXPECT_GT(Le32(id, 240), 268u);
+    EXPECT_EQ(0x80000000u, Le32(id, 268));  // feature pages
 
-  GetSenseFeaturePages pages;
-  const Bytes d = Send(pages, ctl);
-  ASSERT_EQ(1024u, d.size());
-  EXPECT_EQ(0xFF, d[0]);
-  EXPECT_EQ(0xFF, d[1]);
-  const std::uint16_t total = Le16(d, 2);
-  ASSERT_GE(total, 8u);
-  ASSERT_LE(total, 1024u);
-  // Walk the pages as the library does: header, page length, step.
-  std::map<int, std::size_t> found;  // page << 8 | sub-page -> offset
-  for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2)) found[d[at] << 8 | d[at + 1]] = at;
-  ASSERT_TRUE(found.count(0x0901));
-  EXPECT_EQ(0x07, d[found[0x0901] + 4]);        // performant, low, low automated
-  ASSERT_TRUE(found.count(0x0101));
-  EXPECT_EQ(0x10, d[found[0x0101] + 4]);        // backup-power status supported
-  ASSERT_TRUE(found.count(0x0E07));
-  EXPECT_EQ(19, Le16(d, found[0x0E07] + 2));
-  EXPECT_EQ(0x87, d[found[0x0E07] + 4]);        // connector 0 allows 0, 1, 2 and 7
-  ASSERT_TRUE(found.count(0x0401));
-  EXPECT_EQ(0x01, d[found[0x0401] + 4]);        // expansion
+    GetSenseFeaturePages pages;
+    const Bytes d = Send(pages, ctl);
+    ASSERT_EQ(1024u, d.size());
+    EXPECT_EQ(0xFF, d[0]);
+    EXPECT_EQ(0xFF, d[1]);
+    const std::uint16_t total = Le16(d, 2);
+    ASSERT_GE(total, 8u);
+    ASSERT_LE(total, 1024u);
+    // Walk the pages as the library does: header, page length, step.
+    std::map<int, std::size_t> found;  // page << 8 | sub-page -> offset
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+        found[d[at] << 8 | d[at + 1]] = at;
+    ASSERT_TRUE(found.count(0x0901));
+    EXPECT_EQ(0x07, d[found[0x0901] + 4]);  // performant, low, low automated
+    ASSERT_TRUE(found.count(0x0101));
+    EXPECT_EQ(0x10, d[found[0x0101] + 4]);  // backup-power status supported
+    ASSERT_TRUE(found.count(0x0E07));
+    EXPECT_EQ(19, Le16(d, found[0x0E07] + 2));
+    EXPECT_EQ(0x87, d[found[0x0E07] + 4]);  // connector 0 allows 0, 1, 2 and 7
+    ASSERT_TRUE(found.count(0x0401));
+    EXPECT_EQ(0x01, d[found[0x0401] + 4]);  // expansion
 
-  // One page asked by selector.
-  GetSenseFeaturePages one(0x09010000);
-  const Bytes p = Send(one, ctl);
-  EXPECT_EQ(4 + 7, Le16(p, 2));
-  EXPECT_EQ(0x09, p[4]);
+    // One page asked by selector.
+    GetSenseFeaturePages one(0x09010000);
+    const Bytes p = Send(one, ctl);
+    EXPECT_EQ(4 + 7, Le16(p, 2));
+    EXPECT_EQ(0x09, p[4]);
 
-  // A controller without feature pages says so and rejects the read.
-  ConcreteBMICDevice ctl2 = Bmic("ctl2", 64, 256);
-  SenseControllerCommand<IdentifyControllerTrait> identify2;
-  EXPECT_EQ(0u, Le32(Send(identify2, ctl2), 268));
-  GetSenseFeaturePages none;
-  EXPECT_FALSE(none.Execute(ctl2));
-  EXPECT_EQ(2, none.GetScsiStatus());
+    // A controller without feature pages says so and rejects the read.
+    ConcreteBMICDevice ctl2 = Bmic("ctl2", 64, 256);
+    SenseControllerCommand<IdentifyControllerTrait> identify2;
+    EXPECT_EQ(0u, Le32(Send(identify2, ctl2), 268));
+    GetSenseFeaturePages none;
+    EXPECT_FALSE(none.Execute(ctl2));
+    EXPECT_EQ(2, none.GetScsiStatus());
 }
 
 TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
-  struct Case {
-    const char* controller;
-    std::uint16_t maxLogical, maxPhysical;
-    std::uint32_t status;          // dwStatus at 32
-    std::uint16_t disableCode;     // at 36
-    std::uint16_t batteryStatus;   // at 42
-    std::uint8_t shift;            // at 217
-    std::uint16_t total;           // at 38
-    std::uint8_t backupPower;      // at 232
-  };
-  const Case cases[] = {
-      // 4 GiB, battery charged: configured; 4194304 KiB shifted by 7.
-      {"ctl1", 32, 128, 0x1, 0, 1, 7, 32768, 3},
-      // 8 GiB flash-backed, capacitor charging: temporarily disabled, code 12.
-      {"ctl2", 64, 256, 0x10003, 12, 0, 8, 32768, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.controller);
-    ConcreteBMICDevice ctl = Bmic(c.controller, c.maxLogical, c.maxPhysical);
+    struct Case {
+        const char* controller;
+        std::uint16_t maxLogical, maxPhysical;
+        std::uint32_t status;         // dwStatus at 32
+        std::uint16_t disableCode;    // at 36
+        std::uint16_t batteryStatus;  // at 42
+        std::uint8_t shift;           // at 217
+        std::uint16_t total;          // at 38
+        std::uint8_t backupPower;     // at 232
+    };
+    const Case cases[] = {
+        // 4 GiB, battery charged: configured; 4194304 KiB shifted by 7.
+        {"ctl1", 32, 128, 0x1, 0, 1, 7, 32768, 3},
+        // 8 GiB flash-backed, capacitor charging: temporarily disabled, code 12.
+        {"ctl2", 64, 256, 0x10003, 12, 0, 8, 32768, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.controller);
+        ConcreteBMICDevice ctl = Bmic(c.controller, c.maxLogical, c.maxPhysical);
+        SenseControllerCommand<SenseControllerCacheConfigStatusTrait> status;
+        const Bytes d = Send(status, ctl);
+        ASSERT_GE(d.size(), 512u);
+        EXPECT_EQ(d.size(), Le32(d, 16));  // the self-sizing length covers the extended maps
+        EXPECT_EQ(c.status, Le32(d, 32));
+        EXPECT_EQ(c.disableCode, Le16(d, 36));
+        EXPECT_EQ(c.total, Le16(d, 38));
+        EXPECT_EQ(c.shift, d[217]);
+        EXPECT_EQ(1, Le16(d, 40));  // wBatteryCount
+        EXPECT_EQ(c.batteryStatus, Le16(d, 42));
+        EXPECT_EQ(1, d[210]);          // bBoardPresent
+        EXPECT_EQ(1, Le16(d, 228));    // wInstalledBatteries
+        EXPECT_GT(Le32(d, 24), 228u);  // dwFixedStructureLength: installed batteries valid
+        EXPECT_EQ(c.backupPower, d[232]);
+    }
+    // The ctl1 split: a quarter reads.
+    ConcreteBMICDevice ctl = Bmic("ctl1");
     SenseControllerCommand<SenseControllerCacheConfigStatusTrait> status;
     const Bytes d = Send(status, ctl);
-    ASSERT_GE(d.size(), 512u);
-    EXPECT_EQ(d.size(), Le32(d, 16));    // the self-sizing length covers the extended maps
-    EXPECT_EQ(c.status, Le32(d, 32));
-    EXPECT_EQ(c.disableCode, Le16(d, 36));
-    EXPECT_EQ(c.total, Le16(d, 38));
-    EXPECT_EQ(c.shift, d[217]);
-    EXPECT_EQ(1, Le16(d, 40));            // wBatteryCount
-    EXPECT_EQ(c.batteryStatus, Le16(d, 42));
-    EXPECT_EQ(1, d[210]);                 // bBoardPresent
-    EXPECT_EQ(1, Le16(d, 228));           // wInstalledBatteries
-    EXPECT_GT(Le32(d, 24), 228u);         // dwFixedStructureLength: installed batteries valid
-    EXPECT_EQ(c.backupPower, d[232]);
-  }
-  // The ctl1 split: a quarter reads.
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  SenseControllerCommand<SenseControllerCacheConfigStatusTrait> status;
-  const Bytes d = Send(status, ctl);
-  EXPECT_EQ(25, d[224]);
-  EXPECT_EQ(75, d[225]);
-  EXPECT_EQ(Le16(d, 38) / 4, Le16(d, 4));  // wReadCacheSize
+    EXPECT_EQ(25, d[224]);
+    EXPECT_EQ(75, d[225]);
+    EXPECT_EQ(Le16(d, 38) / 4, Le16(d, 4));  // wReadCacheSize
 
-  // The SSD caching unit: RAM information; a unit that is no cache volume is refused.
-  SenseControllerCacheRamInfo ram;
-  const Bytes r = Send(ram, ctl);
-  EXPECT_EQ(39, Le16(r, 0));
-  EXPECT_EQ(1, r[2]);
-  SenseControllerCacheConfigSettings settings(0);
-  EXPECT_FALSE(settings.Execute(ctl));
+    // The SSD caching unit: RAM information; a unit that is no cache volume is refused.
+    SenseControllerCacheRamInfo ram;
+    const Bytes r = Send(ram, ctl);
+    EXPECT_EQ(39, Le16(r, 0));
+    EXPECT_EQ(1, r[2]);
+    SenseControllerCacheConfigSettings settings(0);
+    EXPECT_FALSE(settings.Execute(ctl));
 }
 
 TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  const auto mark = machine_->Log().Mark();
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    const auto mark = machine_->Log().Mark();
 
-  // 55: no transformation runs, so the original configuration is the current one.
-  SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> current(0);
-  SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(0);
-  EXPECT_EQ(Send(current, ctl), Send(original, ctl));
+    // 55: no transformation runs, so the original configuration is the current one.
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> current(0);
+    SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(0);
+    EXPECT_EQ(Send(current, ctl), Send(original, ctl));
 
-  // 5D: the RAID 1 pairs drives 0 and 1; the RAID 0 names its group.
-  SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> pairs(0);
-  const Bytes m = Send(pairs, ctl);
-  ASSERT_EQ(1536u, m.size());
-  EXPECT_EQ(1, Le16(m, 0));
-  EXPECT_EQ(0, Le16(m, 2));
-  EXPECT_EQ(1536u, Le32(m, 516));
+    // 5D: the RAID 1 pairs drives 0 and 1; the RAID 0 names its group.
+    SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> pairs(0);
+    const Bytes m = Send(pairs, ctl);
+    ASSERT_EQ(1536u, m.size());
+    EXPECT_EQ(1, Le16(m, 0));
+    EXPECT_EQ(0, Le16(m, 2));
+    EXPECT_EQ(1536u, Le32(m, 516));
 
-  struct Case {
-    const char* name;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"84 extended drive data", [&] {
-         GetExtendedDriveData c(2, 0);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(26u, d.size());
-         EXPECT_EQ("ZS", Text(d, 0, 2));
-         EXPECT_EQ("ZPZK SAS SSD", Text(d, 13, 12));
-       }},
-      {"A0 monitoring statistics", [&] {
-         SenseMNPStatistics c(0, 0, 0);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(512u, d.size());
-         EXPECT_EQ("ZKST00001", Text(d, 0, 20));
-         EXPECT_EQ("ZK SAS10K 600", Text(d, 28, 40));
-         EXPECT_EQ(20000u * 60, Le32(d, 68));
-       }},
-      {"A6 error log of a healthy and of a failed drive", [&] {
-         SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> healthy(0);
-         const Bytes h = Send(healthy, ctl);
-         ASSERT_EQ(1536u, h.size());
-         EXPECT_EQ(20, h[0]);            // bEntrySize
-         EXPECT_EQ(0u, Le32(h, 4));      // dwErrorsLogged
-         SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> failed(7);
-         const Bytes f = Send(failed, ctl);
-         EXPECT_EQ(1u, Le32(f, 4));
-         EXPECT_EQ(0x28, f[8 + 1]);      // the READ that failed
-         EXPECT_EQ(0x03, f[8 + 4]);      // medium error
-       }},
-      {"92 special inquiry of a drive and of a SEP", [&] {
-         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> drive(0);
-         const Bytes d = Send(drive, ctl);
-         ASSERT_EQ(802u, d.size());
-         EXPECT_EQ(3u, Le32(d, 0));
-         EXPECT_EQ(0x00, d[14]);                         // a disk
-         EXPECT_EQ("ZK SAS10K 600", Text(d, 14 + 16, 16));
-         EXPECT_EQ(0x80, d[280 + 1]);                    // the serial number page
-         EXPECT_EQ("ZKST00001", Text(d, 280 + 4, d[280 + 3]));
-         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> sep(8);
-         EXPECT_EQ(0x0D, Send(sep, ctl).at(14));          // enclosure services
-       }},
-      {"AA NVMe health of the NVMe drive", [&] {
-         SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> c(4);
-         const Bytes d = Send(c, ctl);
-         ASSERT_EQ(1024u, d.size());
-         EXPECT_EQ(273 + 41, Le16(d, 1));   // wCompositeTemperature, kelvin
-         EXPECT_EQ(11, d[5]);               // bPercentageUsed
-         EXPECT_EQ(1200u, Le32(d, 128));    // power-on hours
-         SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> sas(0);
-         EXPECT_FALSE(sas.Execute(ctl));    // not an NVMe drive
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    c.run();
-  }
-  EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
-  // The physical-drive commands carried the drive index in the parameter's top byte.
-  const auto sent = machine_->Log().BmicSince(0x84, mark);
-  ASSERT_EQ(1u, sent.size());
-  EXPECT_EQ(0x02000000u, sent[0].bmicParameter);
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"84 extended drive data",
+         [&] {
+             GetExtendedDriveData c(2, 0);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(26u, d.size());
+             EXPECT_EQ("ZS", Text(d, 0, 2));
+             EXPECT_EQ("ZPZK SAS SSD", Text(d, 13, 12));
+         }},
+        {"A0 monitoring statistics",
+         [&] {
+             SenseMNPStatistics c(0, 0, 0);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(512u, d.size());
+             EXPECT_EQ("ZKST00001", Text(d, 0, 20));
+             EXPECT_EQ("ZK SAS10K 600", Text(d, 28, 40));
+             EXPECT_EQ(20000u * 60, Le32(d, 68));
+         }},
+        {"A6 error log of a healthy and of a failed drive",
+         [&] {
+             SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> healthy(0);
+             const Bytes h = Send(healthy, ctl);
+             ASSERT_EQ(1536u, h.size());
+             EXPECT_EQ(20, h[0]);        // bEntrySize
+             EXPECT_EQ(0u, Le32(h, 4));  // dwErrorsLogged
+             SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> failed(7);
+             const Bytes f = Send(failed, ctl);
+             EXPECT_EQ(1u, Le32(f, 4));
+             EXPECT_EQ(0x28, f[8 + 1]);  // the READ that failed
+             EXPECT_EQ(0x03, f[8 + 4]);  // medium error
+         }},
+        {"92 special inquiry of a drive and of a SEP",
+         [&] {
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> drive(0);
+             const Bytes d = Send(drive, ctl);
+             ASSERT_EQ(802u, d.size());
+             EXPECT_EQ(3u, Le32(d, 0));
+             EXPECT_EQ(0x00, d[14]);  // a disk
+             EXPECT_EQ("ZK SAS10K 600", Text(d, 14 + 16, 16));
+             EXPECT_EQ(0x80, d[280 + 1]);  // the serial number page
+             EXPECT_EQ("ZKST00001", Text(d, 280 + 4, d[280 + 3]));
+             SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> sep(8);
+             EXPECT_EQ(0x0D, Send(sep, ctl).at(14));  // enclosure services
+         }},
+        {"AA NVMe health of the NVMe drive",
+         [&] {
+             SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> c(4);
+             const Bytes d = Send(c, ctl);
+             ASSERT_EQ(1024u, d.size());
+             EXPECT_EQ(273 + 41, Le16(d, 1));  // wCompositeTemperature, kelvin
+             EXPECT_EQ(11, d[5]);              // bPercentageUsed
+             EXPECT_EQ(1200u, Le32(d, 128));   // power-on hours
+             SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> sas(0);
+             EXPECT_FALSE(sas.Execute(ctl));  // not an NVMe drive
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.run();
+    }
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
+    // The physical-drive commands carried the drive index in the parameter's top byte.
+    const auto sent = machine_->Log().BmicSince(0x84, mark);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ(0x02000000u, sent[0].bmicParameter);
 }
 
 TEST_F(SimControllerCommands, LargeControllersAppendExtendedAreas) {
-  // ctl2 takes 64 logical and 256 physical drives: the maps and arrays beyond 32 and 128 follow
-  // the fixed part, and the self-sizing reads fetch them.
-  ConcreteBMICDevice ctl = Bmic("ctl2", 64, 256);
-  SenseControllerCommand<SenseMaintenanceTrait> maintenance;
-  const Bytes m = Send(maintenance, ctl);
-  ASSERT_EQ(512u + 256, m.size());
-  EXPECT_EQ(512, Le16(m, 264));            // wOffsetToExtendedMaintenanceFlags
-  EXPECT_EQ(768u, Le32(m, 268));
-  SenseControllerCommand<SenseExpansionAbilityTrait> expansion;
-  const Bytes e = Send(expansion, ctl);
-  EXPECT_EQ(512u + 64, e.size());
-  EXPECT_EQ(512, Le16(e, 40));
-  SenseControllerCommand<SenseBusParametersTrait> bus(0);
-  const Bytes b = Send(bus, ctl);
-  EXPECT_EQ(1537u + 3 * 32, b.size());
-  EXPECT_EQ(1537, Le16(b, 405));
+    // ctl2 takes 64 logical and 256 physical drives: the maps and arrays beyond 32 and 128 follow
+    // the fixed part, and the self-sizing reads fetch them.
+    ConcreteBMICDevice ctl = Bmic("ctl2", 64, 256);
+    SenseControllerCommand<SenseMaintenanceTrait> maintenance;
+    const Bytes m = Send(maintenance, ctl);
+    ASSERT_EQ(512u + 256, m.size());
+    EXPECT_EQ(512, Le16(m, 264));  // wOffsetToExtendedMaintenanceFlags
+    EXPECT_EQ(768u, Le32(m, 268));
+    SenseControllerCommand<SenseExpansionAbilityTrait> expansion;
+    const Bytes e = Send(expansion, ctl);
+    EXPECT_EQ(512u + 64, e.size());
+    EXPECT_EQ(512, Le16(e, 40));
+    SenseControllerCommand<SenseBusParametersTrait> bus(0);
+    const Bytes b = Send(bus, ctl);
+    EXPECT_EQ(1537u + 3 * 32, b.size());
+    EXPECT_EQ(1537, Le16(b, 405));
 }
 
 TEST_F(SimControllerCommands, DebugLogClearIsAStateChange) {
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  const auto mark = machine_->Log().Mark();
-  std::uint8_t scratch[4] = {};
-  SenseDebugLogInfo clear(2, std::uint8_t{2}, scratch, 4);
-  ASSERT_TRUE(clear.Execute(ctl));
-  EXPECT_EQ(1u, machine_->Log().StateChangesSince(mark).size());
-  std::uint8_t size[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
-  ASSERT_TRUE(query.Execute(ctl));
-  EXPECT_EQ(0u, Le32(Bytes(size, size + 4), 0));
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    const auto mark = machine_->Log().Mark();
+    std::uint8_t scratch[4] = {};
+    SenseDebugLogInfo clear(2, std::uint8_t{2}, scratch, 4);
+    ASSERT_TRUE(clear.Execute(ctl));
+    EXPECT_EQ(1u, machine_->Log().StateChangesSince(mark).size());
+    std::uint8_t size[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
+    ASSERT_TRUE(query.Execute(ctl));
+    EXPECT_EQ(0u, Le32(Bytes(size, size + 4), 0));
 }
 
-// ---- the event queue --------------------------------------------------------------------------------
+// ---- the event queue
+// --------------------------------------------------------------------------------
 
 // A controller node of the device tree that is also its BMIC transport.
 class SimController : public testdevices::TestDevice, public ConcreteBMICDevice {
- public:
-  explicit SimController(const std::string& address)
-      : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"), ConcreteBMICDevice(address, 32, 128) {}
-  Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
-  Common::shared_ptr<Core::Device> Clone() override {
-    return Common::shared_ptr<Core::Device>(new SimController(GetDevicePath()));
-  }
+public:
+    explicit SimController(const std::string& address)
+        : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"), ConcreteBMICDevice(address, 32, 128) {}
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+    Common::shared_ptr<Core::Device> Clone() override {
+        return Common::shared_ptr<Core::Device>(new SimController(GetDevicePath()));
+    }
 };
 
 struct Lines {
-  std::vector<std::string> text;
+    std::vector<std::string> text;
 };
 void Collect(void* userData, const char* text, std::size_t length) {
-  static_cast<Lines*>(userData)->text.emplace_back(text, length);
+    static_cast<Lines*>(userData)->text.emplace_back(text, length);
 }
 
 TEST_F(SimControllerCommands, EventDrainReadsTheQueuedEventsThenStopsWhenIdle) {
-  ControllerEventDrain drain;
-  Lines lines;
-  drain.device = Common::shared_ptr<Core::Device>(new SimController(AdapterAddress("ctl1")));
-  drain.callback = &Collect;
-  drain.userData = &lines;
-  drain.stopWhenIdle = true;
-  const auto mark = machine_->Log().Mark();
-  ASSERT_TRUE(drain.Start());
-  drain.Join();
-  // Three text lines; the class 5 event is dropped; one idle answer ends the drain.
-  EXPECT_EQ((std::vector<std::string>{"controller started", "cache enabled", "drive 1I:1:1 online"}), lines.text);
-  const auto notifies = machine_->Log().BmicSince(0xD0, mark);
-  ASSERT_EQ(5u, notifies.size());
-  for (const auto& r : notifies) {
-    EXPECT_EQ(0x18001u, r.bmicParameter);
-    EXPECT_FALSE(r.bmicWrite);
-  }
-  EXPECT_TRUE(machine_->Log().BmicSince(0xD1, mark).empty());
+    ControllerEventDrain drain;
+    Lines lines;
+    drain.device = Common::shared_ptr<Core::Device>(new SimController(AdapterAddress("ctl1")));
+    drain.callback = &Collect;
+    drain.userData = &lines;
+    drain.stopWhenIdle = true;
+    const auto mark = machine_->Log().Mark();
+    ASSERT_TRUE(drain.Start());
+    drain.Join();
+    // Three text lines; the class 5 event is dropped; one idle answer ends the drain.
+    EXPECT_EQ(
+        (std::vector<std::string>{"controller started", "cache enabled", "drive 1I:1:1 online"}),
+        lines.text);
+    const auto notifies = machine_->Log().BmicSince(0xD0, mark);
+    ASSERT_EQ(5u, notifies.size());
+    for (const auto& r : notifies) {
+        EXPECT_EQ(0x18001u, r.bmicParameter);
+        EXPECT_FALSE(r.bmicWrite);
+    }
+    EXPECT_TRUE(machine_->Log().BmicSince(0xD1, mark).empty());
 
-  // A reply checked at the structure's literal offsets: an event queued through the test hook.
-  OnController("ctl1", [](sim::Controller& c) { c.events.push_back({11, 0, 0, std::string(80, 'x')}); });
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  SenseControllerCommand<NotifyOnEventTrait> notify(0x18001);
-  const Bytes d = Send(notify, ctl);
-  ASSERT_EQ(512u, d.size());
-  EXPECT_EQ(11, Le16(d, 4));
-  EXPECT_EQ(std::string(80, 'x'), std::string(d.begin() + 74, d.begin() + 154));
-  EXPECT_EQ(5u, Le32(d, 154));  // dwEventTag: the fifth event delivered
+    // A reply checked at the structure's literal offsets: an event queued through the test hook.
+    OnController("ctl1", [](sim::Controller& c) {
+        c.events.push_back({11, 0, 0, std::string(80, 'x')});
+    });
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    SenseControllerCommand<NotifyOnEventTrait> notify(0x18001);
+    const Bytes d = Send(notify, ctl);
+    ASSERT_EQ(512u, d.size());
+    EXPECT_EQ(11, Le16(d, 4));
+    EXPECT_EQ(std::string(80, 'x'), std::string(d.begin() + 74, d.begin() + 154));
+    EXPECT_EQ(5u, Le32(d, 154));  // dwEventTag: the fifth event delivered
 }
 
 TEST_F(SimControllerCommands, EventDrainStopSendsOneCancel) {
-  ControllerEventDrain drain;
-  drain.device = Common::shared_ptr<Core::Device>(new SimController(AdapterAddress("ctl2", "")));
-  drain.stopWhenIdle = false;  // idle answers pause the drain on the fake clock and it asks again
-  const auto mark = machine_->Log().Mark();
-  ASSERT_TRUE(drain.Start());
-  // Wait for the drain to have seen the idle queue a few times.
-  for (;;) {
-    if (machine_->Log().BmicSince(0xD0, mark).size() >= 3) break;
-    std::this_thread::yield();
-  }
-  ControllerEventDrain::Stop(&drain);
-  drain.Join();
-  EXPECT_FALSE(drain.running);
-  const auto cancels = machine_->Log().BmicSince(0xD1, mark);
-  ASSERT_EQ(1u, cancels.size());
-  EXPECT_TRUE(cancels[0].bmicWrite);  // no data: sent as 27h
-  std::uint32_t received = 0;
-  machine_->Inspect([&](const sim::Hardware& hw) { received = hw.controllers[1]->eventCancels; });
-  EXPECT_EQ(1u, received);
-  EXPECT_EQ(500u, clock_.Sleeps().at(0));
+    ControllerEventDrain drain;
+    drain.device = Common::shared_ptr<Core::Device>(new SimController(AdapterAddress("ctl2", "")));
+    drain.stopWhenIdle = false;  // idle answers pause the drain on the fake clock and it asks again
+    const auto mark = machine_->Log().Mark();
+    ASSERT_TRUE(drain.Start());
+    // Wait for the drain to have seen the idle queue a few times.
+    for (;;) {
+        if (machine_->Log().BmicSince(0xD0, mark).size() >= 3) break;
+        std::this_thread::yield();
+    }
+    ControllerEventDrain::Stop(&drain);
+    drain.Join();
+    EXPECT_FALSE(drain.running);
+    const auto cancels = machine_->Log().BmicSince(0xD1, mark);
+    ASSERT_EQ(1u, cancels.size());
+    EXPECT_TRUE(cancels[0].bmicWrite);  // no data: sent as 27h
+    std::uint32_t received = 0;
+    machine_->Inspect([&](const sim::Hardware& hw) { received = hw.controllers[1]->eventCancels; });
+    EXPECT_EQ(1u, received);
+    EXPECT_EQ(500u, clock_.Sleeps().at(0));
 }
 
-// ---- first-block updates --------------------------------------------------------------------------
+// ---- first-block updates
+// --------------------------------------------------------------------------
 
 TEST_F(SimControllerCommands, FirstBlockUpdatesOnBothBlockSizes) {
-  struct Case {
-    std::uint16_t drive;
-    std::uint32_t blockSize;
-  };
-  const Case cases[] = {{0, 512}, {1, 4096}};
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.blockSize);
-    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(c.drive);
-    const Bytes config = Send(sense, ctl);
-    ASSERT_EQ(c.blockSize, Le16(config, 24));
-    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> copy;
-    std::memcpy(copy.Bytes(), config.data(), sizeof(_LOGICAL_DRIVE_CONFIG));
-    const std::uint32_t signature = Le32(config, 0);
-    ASSERT_NE(0u, signature);
-
-    // Block 0 holds a pattern with an empty disk-signature field.
-    Bytes block(c.blockSize);
-    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 7 + 1);
-    std::fill_n(block.begin() + 440, 4, 0);
-    machine_->Modify([&](sim::Hardware& hw) { hw.controllers[0]->logicalDrives.at(c.drive).data.Write(0, block.size(), block.data()); });
-    auto blockZero = [&] {
-      Bytes now(c.blockSize);
-      machine_->Inspect([&](const sim::Hardware& hw) { hw.controllers[0]->logicalDrives.at(c.drive).data.Read(0, now.size(), now.data()); });
-      return now;
+    struct Case {
+        std::uint16_t drive;
+        std::uint32_t blockSize;
     };
+    const Case cases[] = {{0, 512}, {1, 4096}};
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockSize);
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(c.drive);
+        const Bytes config = Send(sense, ctl);
+        ASSERT_EQ(c.blockSize, Le16(config, 24));
+        Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> copy;
+        std::memcpy(copy.Bytes(), config.data(), sizeof(_LOGICAL_DRIVE_CONFIG));
+        const std::uint32_t signature = Le32(config, 0);
+        ASSERT_NE(0u, signature);
 
-    if (c.blockSize == 512) {
-      StampDiskSignature<_READ_WRITE_BUFFER_512>(ctl, c.drive, false, copy);
-    } else {
-      StampDiskSignature<_READ_WRITE_BUFFER_4K>(ctl, c.drive, false, copy);
-    }
-    Bytes expected = block;
-    expected[440] = static_cast<std::uint8_t>(signature >> 24);
-    expected[441] = static_cast<std::uint8_t>(signature >> 16);
-    expected[442] = static_cast<std::uint8_t>(signature >> 8);
-    expected[443] = static_cast<std::uint8_t>(signature);
-    EXPECT_EQ(expected, blockZero());
+        // Block 0 holds a pattern with an empty disk-signature field.
+        Bytes block(c.blockSize);
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<std::uint8_t>(i * 7 + 1);
+        std::fill_n(block.begin() + 440, 4, 0);
+        machine_->Modify([&](sim::Hardware& hw) {
+            hw.controllers[0]->logicalDrives.at(c.drive).data.Write(0, block.size(), block.data());
+        });
+        auto blockZero = [&] {
+            Bytes now(c.blockSize);
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                hw.controllers[0]->logicalDrives.at(c.drive).data.Read(0, now.size(), now.data());
+            });
+            return now;
+        };
 
-    // A second stamp finds the field taken and writes nothing.
-    const auto mark = machine_->Log().Mark();
-    if (c.blockSize == 512) {
-      StampDiskSignature<_READ_WRITE_BUFFER_512>(ctl, c.drive, false, copy);
-    } else {
-      StampDiskSignature<_READ_WRITE_BUFFER_4K>(ctl, c.drive, false, copy);
-    }
-    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-    const auto reads = machine_->Log().BmicSince(0x20, mark);
-    ASSERT_EQ(1u, reads.size());
-    EXPECT_EQ(1u, reads[0].bmicTransfer);  // one block
+        if (c.blockSize == 512) {
+            StampDiskSignature<_READ_WRITE_BUFFER_512>(ctl, c.drive, false, copy);
+        } else {
+            StampDiskSignature<_READ_WRITE_BUFFER_4K>(ctl, c.drive, false, copy);
+        }
+        Bytes expected = block;
+        expected[440] = static_cast<std::uint8_t>(signature >> 24);
+        expected[441] = static_cast<std::uint8_t>(signature >> 16);
+        expected[442] = static_cast<std::uint8_t>(signature >> 8);
+        expected[443] = static_cast<std::uint8_t>(signature);
+        EXPECT_EQ(expected, blockZero());
 
-    if (c.blockSize == 512) {
-      ClearFirstBlock<_READ_WRITE_BUFFER_512>(ctl, c.drive, copy);
-    } else {
-      ClearFirstBlock<_READ_WRITE_BUFFER_4K>(ctl, c.drive, copy);
+        // A second stamp finds the field taken and writes nothing.
+        const auto mark = machine_->Log().Mark();
+        if (c.blockSize == 512) {
+            StampDiskSignature<_READ_WRITE_BUFFER_512>(ctl, c.drive, false, copy);
+        } else {
+            StampDiskSignature<_READ_WRITE_BUFFER_4K>(ctl, c.drive, false, copy);
+        }
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        const auto reads = machine_->Log().BmicSince(0x20, mark);
+        ASSERT_EQ(1u, reads.size());
+        EXPECT_EQ(1u, reads[0].bmicTransfer);  // one block
+
+        if (c.blockSize == 512) {
+            ClearFirstBlock<_READ_WRITE_BUFFER_512>(ctl, c.drive, copy);
+        } else {
+            ClearFirstBlock<_READ_WRITE_BUFFER_4K>(ctl, c.drive, copy);
+        }
+        EXPECT_EQ(Bytes(c.blockSize, 0), blockZero());
+        // Block 1 was never touched.
+        Bytes second(c.blockSize);
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            hw.controllers[0]->logicalDrives.at(c.drive).data.Read(c.blockSize, second.size(),
+                                                                   second.data());
+        });
+        EXPECT_EQ(Bytes(c.blockSize, 0), second);
     }
-    EXPECT_EQ(Bytes(c.blockSize, 0), blockZero());
-    // Block 1 was never touched.
-    Bytes second(c.blockSize);
-    machine_->Inspect([&](const sim::Hardware& hw) { hw.controllers[0]->logicalDrives.at(c.drive).data.Read(c.blockSize, second.size(), second.data()); });
-    EXPECT_EQ(Bytes(c.blockSize, 0), second);
-  }
 }
 
 TEST_F(SimControllerCommands, ARejectedReadMeansNoFirstBlockWrite) {
-  ConcreteBMICDevice ctl = Bmic("ctl1");
-  SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(0);
-  const Bytes config = Send(sense, ctl);
-  Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> copy;
-  std::memcpy(copy.Bytes(), config.data(), sizeof(_LOGICAL_DRIVE_CONFIG));
-  machine_->Inject(sim::Fault::Reject().OnBmic(0x20));
-  const auto mark = machine_->Log().Mark();
-  ClearFirstBlock<_READ_WRITE_BUFFER_512>(ctl, 0, copy);
-  EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
-  EXPECT_EQ(1u, machine_->Log().BmicSince(0x20, mark).size());  // no retry
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(0);
+    const Bytes config = Send(sense, ctl);
+    Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> copy;
+    std::memcpy(copy.Bytes(), config.data(), sizeof(_LOGICAL_DRIVE_CONFIG));
+    machine_->Inject(sim::Fault::Reject().OnBmic(0x20));
+    const auto mark = machine_->Log().Mark();
+    ClearFirstBlock<_READ_WRITE_BUFFER_512>(ctl, 0, copy);
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    EXPECT_EQ(1u, machine_->Log().BmicSince(0x20, mark).size());  // no retry
 }
 
 }  // namespace

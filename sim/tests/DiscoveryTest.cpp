@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "SYSMOD/core/src/AdapterDiscovery.h"
 #include "SYSMOD/core/src/CommandRouting.h"
 #include "SYSMOD/core/src/DeviceAddress.h"
-#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "SYSMOD/core/src/OsDisks.h"
 #include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/src/SystemRomBootTable.h"
@@ -31,114 +31,119 @@ using DeviceAddress::Fields;
 using AddressList = Common::list<std::string>;
 
 Fields FieldsOf(const std::string& address) {
-  Fields f;
-  DeviceAddress::Split(address, f);
-  return f;
+    Fields f;
+    DeviceAddress::Split(address, f);
+    return f;
 }
 
 std::vector<Fields> All(const AddressList& list) {
-  std::vector<Fields> out;
-  for (const std::string& a : list) out.push_back(FieldsOf(a));
-  return out;
+    std::vector<Fields> out;
+    for (const std::string& a : list) out.push_back(FieldsOf(a));
+    return out;
 }
 
 // An address as numbered lines of its non-empty fields, for golden files and failure messages.
 std::string Render(const std::string& title, const AddressList& list) {
-  std::string out = "[" + title + "] " + std::to_string(list.Size()) + "\n";
-  int n = 0;
-  for (const std::string& address : list) {
-    const Fields f = FieldsOf(address);
-    out += "  #" + std::to_string(n++) + "\n";
-    for (std::size_t i = 0; i < f.size(); ++i) {
-      if (!f[i].empty()) out += "    " + std::to_string(i) + ": " + f[i] + "\n";
+    std::string out = "[" + title + "] " + std::to_string(list.Size()) + "\n";
+    int n = 0;
+    for (const std::string& address : list) {
+        const Fields f = FieldsOf(address);
+        out += "  #" + std::to_string(n++) + "\n";
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            if (!f[i].empty()) out += "    " + std::to_string(i) + ": " + f[i] + "\n";
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 class SimDiscovery : public ::testing::Test {
- protected:
-  void Load(const std::string& json) {
-    scope_.reset();
-    machine_ = LoadJson(json);
-    ASSERT_TRUE(machine_);
-    Install();
-  }
-  void LoadDefault() {
-    scope_.reset();
-    auto loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-    ASSERT_TRUE(loaded.ok()) << loaded.error;
-    machine_ = std::move(loaded.machine);
-    Install();
-  }
-  void Install() {
-    Platform::ServiceSet set = machine_->Services();
-    set.clock = &clock_;
-    scope_ = std::make_unique<Platform::ScopedServices>(set);
-  }
-  void TearDown() override {
-    if (machine_) {
-      EXPECT_EQ(0u, machine_->OpenHandleCount()) << "discovery closes every node";
+protected:
+    void Load(const std::string& json) {
+        scope_.reset();
+        machine_ = LoadJson(json);
+        ASSERT_TRUE(machine_);
+        Install();
     }
-    scope_.reset();
-    Disc::ClearVolumeCache();
-  }
-  void Adapters(Disc::StorageAdapterDiscoveryPredicate* predicate = nullptr) {
-    raid_.Clear();
-    csmi_.Clear();
-    nvme_.Clear();
-    other_.Clear();
-    Disc::DriverTablePredicate table;
-    count_ = Disc::DiscoverStorageAdapters(raid_, csmi_, nvme_, other_, predicate ? predicate : &table);
-  }
-  std::string AdapterByPath(const std::string& id) {
-    const std::string path = machine_->AdapterPath(id);
-    for (const AddressList* list : {&raid_, &csmi_, &nvme_, &other_}) {
-      for (const std::string& a : *list) {
-        if (FieldsOf(a)[DeviceAddress::kNodePath] == path) return a;
-      }
+    void LoadDefault() {
+        scope_.reset();
+        auto loaded =
+            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        machine_ = std::move(loaded.machine);
+        Install();
     }
-    return std::string();
-  }
-  std::string AllText() {
-    return Render("raid", raid_) + Render("csmi", csmi_) + Render("nvme", nvme_) + Render("other", other_);
-  }
-  std::size_t Count(sim::Transport transport, std::optional<std::uint8_t> smpFunction = std::nullopt) {
-    std::size_t n = 0;
-    for (const auto& r : machine_->Log().Records()) {
-      if (r.transport == transport && (!smpFunction || r.smpFunction == smpFunction)) ++n;
+    void Install() {
+        Platform::ServiceSet set = machine_->Services();
+        set.clock = &clock_;
+        scope_ = std::make_unique<Platform::ScopedServices>(set);
     }
-    return n;
-  }
+    void TearDown() override {
+        if (machine_) {
+            EXPECT_EQ(0u, machine_->OpenHandleCount()) << "discovery closes every node";
+        }
+        scope_.reset();
+        Disc::ClearVolumeCache();
+    }
+    void Adapters(Disc::StorageAdapterDiscoveryPredicate* predicate = nullptr) {
+        raid_.Clear();
+        csmi_.Clear();
+        nvme_.Clear();
+        other_.Clear();
+        Disc::DriverTablePredicate table;
+        count_ = Disc::DiscoverStorageAdapters(raid_, csmi_, nvme_, other_,
+                                               predicate ? predicate : &table);
+    }
+    std::string AdapterByPath(const std::string& id) {
+        const std::string path = machine_->AdapterPath(id);
+        for (const AddressList* list : {&raid_, &csmi_, &nvme_, &other_}) {
+            for (const std::string& a : *list) {
+                if (FieldsOf(a)[DeviceAddress::kNodePath] == path) return a;
+            }
+        }
+        return std::string();
+    }
+    std::string AllText() {
+        return Render("raid", raid_) + Render("csmi", csmi_) + Render("nvme", nvme_) +
+               Render("other", other_);
+    }
+    std::size_t Count(sim::Transport transport,
+                      std::optional<std::uint8_t> smpFunction = std::nullopt) {
+        std::size_t n = 0;
+        for (const auto& r : machine_->Log().Records()) {
+            if (r.transport == transport && (!smpFunction || r.smpFunction == smpFunction)) ++n;
+        }
+        return n;
+    }
 
-  Platform::FakeClock clock_;
-  std::unique_ptr<sim::Machine> machine_;
-  std::unique_ptr<Platform::ScopedServices> scope_;
-  AddressList raid_, csmi_, nvme_, other_;
-  unsigned count_ = 0;
+    Platform::FakeClock clock_;
+    std::unique_ptr<sim::Machine> machine_;
+    std::unique_ptr<Platform::ScopedServices> scope_;
+    AddressList raid_, csmi_, nvme_, other_;
+    unsigned count_ = 0;
 };
 
-// ---- storage adapters --------------------------------------------------------------------------------
+// ---- storage adapters
+// --------------------------------------------------------------------------------
 
 TEST_F(SimDiscovery, DefaultConfigurationAdapterLists) {
-  LoadDefault();
-  Adapters();
-  EXPECT_EQ(4u, count_);
-  kvt::test::ExpectGolden("adapters_default.txt", AllText());
-  // A discovery pass reads; it changes nothing.
-  EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+    LoadDefault();
+    Adapters();
+    EXPECT_EQ(4u, count_);
+    kvt::test::ExpectGolden("adapters_default.txt", AllText());
+    // A discovery pass reads; it changes nothing.
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
 }
 
 TEST_F(SimDiscovery, BasePredicateCallsEveryAdapterOther) {
-  LoadDefault();
-  Disc::StorageAdapterDiscoveryPredicate base;
-  Adapters(&base);
-  EXPECT_EQ(0u, raid_.Size());
-  EXPECT_EQ(4u, other_.Size());
-  for (const Fields& f : All(other_)) {
-    EXPECT_EQ("DUMB_HBA", f[DeviceAddress::kNodeKind]);
-    EXPECT_EQ(f[DeviceAddress::kDriverService], f[DeviceAddress::kDriverFile]);
-  }
+    LoadDefault();
+    Disc::StorageAdapterDiscoveryPredicate base;
+    Adapters(&base);
+    EXPECT_EQ(0u, raid_.Size());
+    EXPECT_EQ(4u, other_.Size());
+    for (const Fields& f : All(other_)) {
+        EXPECT_EQ("DUMB_HBA", f[DeviceAddress::kNodeKind]);
+        EXPECT_EQ(f[DeviceAddress::kDriverService], f[DeviceAddress::kDriverFile]);
+    }
 }
 
 constexpr char kSpecialAdapters[] = R"({
@@ -168,101 +173,106 @@ constexpr char kSpecialAdapters[] = R"({
 })";
 
 TEST_F(SimDiscovery, SpecialAdapters) {
-  Load(kSpecialAdapters);
-  sysmodtest::LogCapture log(8);
-  Adapters();
-  SCOPED_TRACE(AllText());
-  ASSERT_EQ(3u, raid_.Size());
-  ASSERT_EQ(5u, other_.Size());  // the iSCSI port has no PCI identity and is not "ATAPI": dropped
-  EXPECT_EQ(8u, count_);
+    Load(kSpecialAdapters);
+    sysmodtest::LogCapture log(8);
+    Adapters();
+    SCOPED_TRACE(AllText());
+    ASSERT_EQ(3u, raid_.Size());
+    ASSERT_EQ(5u, other_.Size());  // the iSCSI port has no PCI identity and is not "ATAPI": dropped
+    EXPECT_EQ(8u, count_);
 
-  // Third-generation SAS RAID driver: slot from the short configuration, Pass from the file version.
-  Fields raid = FieldsOf(AdapterByPath("raid"));
-  EXPECT_EQ("ARRAY_CONTROLLER", raid[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("0", raid[DeviceAddress::kProtocol]);
-  EXPECT_EQ("CISS:0000000000000000", raid[DeviceAddress::kTarget]);
-  EXPECT_EQ("OK", raid[DeviceAddress::kNodeState]);
-  EXPECT_EQ("S:3", raid[DeviceAddress::kSlot]);
-  EXPECT_EQ("ZKTA0000001", raid[DeviceAddress::kSerialNumber]);
-  EXPECT_EQ("0000030000", raid[DeviceAddress::kPciLocation]);
-  EXPECT_EQ("zktsas3.sys", raid[DeviceAddress::kDriverFile]);
-  EXPECT_EQ("10.4.2.0 Pass 3", raid[DeviceAddress::kDriverVersion]);
-  EXPECT_EQ("NO", raid[DeviceAddress::kDriverSupport]);
-  EXPECT_EQ("YES:ENABLED", FieldsOf(AdapterByPath("storport"))[DeviceAddress::kDriverSupport]);
+    // Third-generation SAS RAID driver: slot from the short configuration, Pass from the file
+    // version.
+    Fields raid = FieldsOf(AdapterByPath("raid"));
+    EXPECT_EQ("ARRAY_CONTROLLER", raid[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("0", raid[DeviceAddress::kProtocol]);
+    EXPECT_EQ("CISS:0000000000000000", raid[DeviceAddress::kTarget]);
+    EXPECT_EQ("OK", raid[DeviceAddress::kNodeState]);
+    EXPECT_EQ("S:3", raid[DeviceAddress::kSlot]);
+    EXPECT_EQ("ZKTA0000001", raid[DeviceAddress::kSerialNumber]);
+    EXPECT_EQ("0000030000", raid[DeviceAddress::kPciLocation]);
+    EXPECT_EQ("zktsas3.sys", raid[DeviceAddress::kDriverFile]);
+    EXPECT_EQ("10.4.2.0 Pass 3", raid[DeviceAddress::kDriverVersion]);
+    EXPECT_EQ("NO", raid[DeviceAddress::kDriverSupport]);
+    EXPECT_EQ("YES:ENABLED", FieldsOf(AdapterByPath("storport"))[DeviceAddress::kDriverSupport]);
 
-  // A failed queue-interface controller: its state and code, nothing of its configuration.
-  Fields failed = FieldsOf(AdapterByPath("failed"));
-  EXPECT_EQ("4", failed[DeviceAddress::kProtocol]);
-  EXPECT_EQ("FAILED:1234", failed[DeviceAddress::kNodeState]);
-  EXPECT_EQ("", failed[DeviceAddress::kSerialNumber]);
-  EXPECT_EQ("", failed[DeviceAddress::kPciLocation]);
+    // A failed queue-interface controller: its state and code, nothing of its configuration.
+    Fields failed = FieldsOf(AdapterByPath("failed"));
+    EXPECT_EQ("4", failed[DeviceAddress::kProtocol]);
+    EXPECT_EQ("FAILED:1234", failed[DeviceAddress::kNodeState]);
+    EXPECT_EQ("", failed[DeviceAddress::kSerialNumber]);
+    EXPECT_EQ("", failed[DeviceAddress::kPciLocation]);
 
-  // The SIS controller whose miniport address cannot be resolved.
-  Fields sis = FieldsOf(AdapterByPath("sis"));
-  EXPECT_EQ("DUMB_HBA", sis[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("2", sis[DeviceAddress::kProtocol]);
-  EXPECT_EQ("dravhba.sys", sis[DeviceAddress::kDriverFile]);
-  EXPECT_NE(std::string::npos, log.Text().find("Virtual SEP node was not found"));
+    // The SIS controller whose miniport address cannot be resolved.
+    Fields sis = FieldsOf(AdapterByPath("sis"));
+    EXPECT_EQ("DUMB_HBA", sis[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("2", sis[DeviceAddress::kProtocol]);
+    EXPECT_EQ("dravhba.sys", sis[DeviceAddress::kDriverFile]);
+    EXPECT_NE(std::string::npos, log.Text().find("Virtual SEP node was not found"));
 
-  // ATAPI without PCI identifiers.
-  Fields atapi = FieldsOf(AdapterByPath("atapi"));
-  EXPECT_EQ("00000000", atapi[DeviceAddress::kPciIds]);
-  EXPECT_EQ("00000000", atapi[DeviceAddress::kPciSubsystemIds]);
-  EXPECT_EQ("DUMB_HBA", atapi[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("ATAPI port", atapi[DeviceAddress::kDescription]);
+    // ATAPI without PCI identifiers.
+    Fields atapi = FieldsOf(AdapterByPath("atapi"));
+    EXPECT_EQ("00000000", atapi[DeviceAddress::kPciIds]);
+    EXPECT_EQ("00000000", atapi[DeviceAddress::kPciSubsystemIds]);
+    EXPECT_EQ("DUMB_HBA", atapi[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("ATAPI port", atapi[DeviceAddress::kDescription]);
 
-  // An unlisted driver.
-  Fields plain = FieldsOf(AdapterByPath("plain"));
-  EXPECT_EQ("C4D01234", plain[DeviceAddress::kPciIds]);
-  EXPECT_EQ("C4D10001", plain[DeviceAddress::kPciSubsystemIds]);
-  EXPECT_EQ("ZKSTOR", plain[DeviceAddress::kDriverService]);
-  EXPECT_EQ("ZKSTOR", plain[DeviceAddress::kDriverFile]);
-  EXPECT_EQ("2.1.0.0", plain[DeviceAddress::kDriverVersion]);
-  EXPECT_EQ("S:9", plain[DeviceAddress::kSlot]);
-  EXPECT_EQ("FFFF0A0000", plain[DeviceAddress::kPciLocation]);
-  EXPECT_EQ("ZK plain storage", plain[DeviceAddress::kDescription]);
+    // An unlisted driver.
+    Fields plain = FieldsOf(AdapterByPath("plain"));
+    EXPECT_EQ("C4D01234", plain[DeviceAddress::kPciIds]);
+    EXPECT_EQ("C4D10001", plain[DeviceAddress::kPciSubsystemIds]);
+    EXPECT_EQ("ZKSTOR", plain[DeviceAddress::kDriverService]);
+    EXPECT_EQ("ZKSTOR", plain[DeviceAddress::kDriverFile]);
+    EXPECT_EQ("2.1.0.0", plain[DeviceAddress::kDriverVersion]);
+    EXPECT_EQ("S:9", plain[DeviceAddress::kSlot]);
+    EXPECT_EQ("FFFF0A0000", plain[DeviceAddress::kPciLocation]);
+    EXPECT_EQ("ZK plain storage", plain[DeviceAddress::kDescription]);
 
-  // The IDE channels carry their controller's identity, description and location.
-  std::vector<Fields> channels;
-  for (const Fields& f : All(other_)) {
-    if (!f[DeviceAddress::kIdeChannel].empty()) channels.push_back(f);
-  }
-  ASSERT_EQ(2u, channels.size());
-  for (std::size_t c = 0; c < 2; ++c) {
-    SCOPED_TRACE(c);
-    EXPECT_EQ("Channel " + std::to_string(c), channels[c][DeviceAddress::kIdeChannel]);
-    EXPECT_EQ("C4D07111", channels[c][DeviceAddress::kPciIds]);
-    EXPECT_EQ("FFFF001F01", channels[c][DeviceAddress::kPciLocation]);
-    EXPECT_EQ("Standard Dual Channel PCI IDE Controller", channels[c][DeviceAddress::kDescription]);
-    EXPECT_EQ(0u, channels[c][DeviceAddress::kControllerPath].find("PCI\\VEN_C4D0&DEV_7111"));
-    EXPECT_EQ("UNKNOWN", channels[c][DeviceAddress::kSlot]);
-  }
-  EXPECT_EQ(channels[0][DeviceAddress::kControllerPath], channels[1][DeviceAddress::kControllerPath]);
+    // The IDE channels carry their controller's identity, description and location.
+    std::vector<Fields> channels;
+    for (const Fields& f : All(other_)) {
+        if (!f[DeviceAddress::kIdeChannel].empty()) channels.push_back(f);
+    }
+    ASSERT_EQ(2u, channels.size());
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ("Channel " + std::to_string(c), channels[c][DeviceAddress::kIdeChannel]);
+        EXPECT_EQ("C4D07111", channels[c][DeviceAddress::kPciIds]);
+        EXPECT_EQ("FFFF001F01", channels[c][DeviceAddress::kPciLocation]);
+        EXPECT_EQ("Standard Dual Channel PCI IDE Controller",
+                  channels[c][DeviceAddress::kDescription]);
+        EXPECT_EQ(0u, channels[c][DeviceAddress::kControllerPath].find("PCI\\VEN_C4D0&DEV_7111"));
+        EXPECT_EQ("UNKNOWN", channels[c][DeviceAddress::kSlot]);
+    }
+    EXPECT_EQ(channels[0][DeviceAddress::kControllerPath],
+              channels[1][DeviceAddress::kControllerPath]);
 
-  // The IDE channel adapter yields the disks of its own channel only.
-  AddressList disks;
-  EXPECT_EQ(1u, Disc::DiscoverAdapterChildren(DeviceAddress::Join(channels[0]), disks));
-  EXPECT_EQ(2u, Disc::DiscoverAdapterChildren(DeviceAddress::Join(channels[1]), disks));
-  for (const Fields& d : All(disks)) {
-    EXPECT_EQ("ATA", d[DeviceAddress::kBusType]);
-    // No identifier property on these disks: the identification page gives the NAA.
-    EXPECT_EQ(16u, d[DeviceAddress::kUniqueId].size());
-  }
+    // The IDE channel adapter yields the disks of its own channel only.
+    AddressList disks;
+    EXPECT_EQ(1u, Disc::DiscoverAdapterChildren(DeviceAddress::Join(channels[0]), disks));
+    EXPECT_EQ(2u, Disc::DiscoverAdapterChildren(DeviceAddress::Join(channels[1]), disks));
+    for (const Fields& d : All(disks)) {
+        EXPECT_EQ("ATA", d[DeviceAddress::kBusType]);
+        // No identifier property on these disks: the identification page gives the NAA.
+        EXPECT_EQ(16u, d[DeviceAddress::kUniqueId].size());
+    }
 }
 
 TEST_F(SimDiscovery, SlotNumbersOnACellPlatform) {
-  Load(R"({"cellPlatform": true, "controllers": [
+    Load(R"({"cellPlatform": true, "controllers": [
     {"id": "c37", "slot": 37, "model": "ZK RA-420", "serial": "ZKTC1", "pci": {"vendor": "0xC1A0", "device": "0x0301"}},
     {"id": "cbig", "slot": 1, "uiNumber": 123456, "model": "ZK RA-420", "serial": "ZKTC2",
      "pci": {"vendor": "0xC1A0", "device": "0x0301"}},
     {"id": "cnone", "slot": 0, "model": "ZK RA-420", "serial": "ZKTC3", "pci": {"vendor": "0xC1A0", "device": "0x0301"}}]})");
-  Adapters();
-  EXPECT_EQ("C:0:0:0:0:0:37", FieldsOf(AdapterByPath("c37"))[DeviceAddress::kSlot]);
-  EXPECT_EQ("C:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN", FieldsOf(AdapterByPath("cbig"))[DeviceAddress::kSlot]);
-  EXPECT_EQ("UNKNOWN", FieldsOf(AdapterByPath("cnone"))[DeviceAddress::kSlot]);
+    Adapters();
+    EXPECT_EQ("C:0:0:0:0:0:37", FieldsOf(AdapterByPath("c37"))[DeviceAddress::kSlot]);
+    EXPECT_EQ("C:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN:UNKNOWN",
+              FieldsOf(AdapterByPath("cbig"))[DeviceAddress::kSlot]);
+    EXPECT_EQ("UNKNOWN", FieldsOf(AdapterByPath("cnone"))[DeviceAddress::kSlot]);
 }
 
-// ---- devices behind a controller -------------------------------------------------------------------------
+// ---- devices behind a controller
+// -------------------------------------------------------------------------
 
 constexpr char kPhysical[] = R"({
   "controllers": [{"id": "ctl", "slot": 1, "model": "ZK RA-420", "serial": "ZKTP1",
@@ -287,169 +297,192 @@ constexpr char kPhysical[] = R"({
 })";
 
 std::string ControllerAddress(sim::Machine& m, const std::string& id) {
-  for (const auto& a : m.Adapters()) {
-    if (a.id != id) continue;
-    Fields f;
-    f[DeviceAddress::kControllerPath] = "SIM\\" + id;
-    f[DeviceAddress::kNodePath] = a.path;
-    f[DeviceAddress::kPciSubsystemIds] = "C1A00E2E";
-    f[DeviceAddress::kProtocol] = a.protocol;
-    f[DeviceAddress::kTarget] = a.target;
-    f[DeviceAddress::kNodeKind] = a.nodeKind;
-    return DeviceAddress::Join(f);
-  }
-  return std::string();
+    for (const auto& a : m.Adapters()) {
+        if (a.id != id) continue;
+        Fields f;
+        f[DeviceAddress::kControllerPath] = "SIM\\" + id;
+        f[DeviceAddress::kNodePath] = a.path;
+        f[DeviceAddress::kPciSubsystemIds] = "C1A00E2E";
+        f[DeviceAddress::kProtocol] = a.protocol;
+        f[DeviceAddress::kTarget] = a.target;
+        f[DeviceAddress::kNodeKind] = a.nodeKind;
+        return DeviceAddress::Join(f);
+    }
+    return std::string();
 }
 
 TEST_F(SimDiscovery, ControllerReportGivesEveryKindWithItsNumber) {
-  Load(kPhysical);
-  Disc::PhysicalDeviceResult result;
-  const std::string ctl = ControllerAddress(*machine_, "ctl");
-  EXPECT_EQ(7u, Disc::DiscoverUnmaskedPhysicalDevices(ctl, result));
-  struct Row {
-    std::uint16_t kind;
-    const char* node;
-    std::vector<std::string> numbers;
-  };
-  const Row rows[] = {{0, "PHYSICAL_DRIVE", {"0", "1"}}, {6, "SEP", {"2"}}, {1, "TAPE_DRIVE", {"300"}},
-                      {5, "EXPANDER", {"301"}},          {7, "EXTERNAL_ARRAY_CONTROLLER", {"2"}}, {4, "UNKNOWN", {"302"}}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.node);
-    const auto it = result.Find(row.kind);
-    ASSERT_NE(result.end(), it);
-    std::vector<std::string> numbers;
-    for (const Fields& f : All(it->second)) {
-      numbers.push_back(f[DeviceAddress::kDeviceNumber]);
-      EXPECT_EQ(row.node, f[DeviceAddress::kNodeKind]);
-      EXPECT_EQ("0", f[DeviceAddress::kProtocol]);
-      EXPECT_EQ("CISS:0000000000000000", f[DeviceAddress::kParentTarget]);
-      EXPECT_EQ(machine_->AdapterPath("ctl"), f[DeviceAddress::kNodePath]);
-      EXPECT_EQ(21u, f[DeviceAddress::kTarget].size());
+    Load(kPhysical);
+    Disc::PhysicalDeviceResult result;
+    const std::string ctl = ControllerAddress(*machine_, "ctl");
+    EXPECT_EQ(7u, Disc::DiscoverUnmaskedPhysicalDevices(ctl, result));
+    struct Row {
+        std::uint16_t kind;
+        const char* node;
+        std::vector<std::string> numbers;
+    };
+    const Row rows[] = {{0, "PHYSICAL_DRIVE", {"0", "1"}},
+                        {6, "SEP", {"2"}},
+                        {1, "TAPE_DRIVE", {"300"}},
+                        {5, "EXPANDER", {"301"}},
+                        {7, "EXTERNAL_ARRAY_CONTROLLER", {"2"}},
+                        {4, "UNKNOWN", {"302"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.node);
+        const auto it = result.Find(row.kind);
+        ASSERT_NE(result.end(), it);
+        std::vector<std::string> numbers;
+        for (const Fields& f : All(it->second)) {
+            numbers.push_back(f[DeviceAddress::kDeviceNumber]);
+            EXPECT_EQ(row.node, f[DeviceAddress::kNodeKind]);
+            EXPECT_EQ("0", f[DeviceAddress::kProtocol]);
+            EXPECT_EQ("CISS:0000000000000000", f[DeviceAddress::kParentTarget]);
+            EXPECT_EQ(machine_->AdapterPath("ctl"), f[DeviceAddress::kNodePath]);
+            EXPECT_EQ(21u, f[DeviceAddress::kTarget].size());
+        }
+        EXPECT_EQ(row.numbers, numbers);
     }
-    EXPECT_EQ(row.numbers, numbers);
-  }
-  EXPECT_EQ(6u, result.Size());  // six kinds; the masked tape is left out
-  // Two report commands.
-  EXPECT_EQ(2u, Count(sim::Transport::Ciss));
-  // A drive found this way is reached by its address.
-  const Fields drive = FieldsOf(*result.Find(0)->second.begin());
-  EXPECT_EQ("CISS:0000000000000001", drive[DeviceAddress::kTarget]);
+    EXPECT_EQ(6u, result.Size());  // six kinds; the masked tape is left out
+    // Two report commands.
+    EXPECT_EQ(2u, Count(sim::Transport::Ciss));
+    // A drive found this way is reached by its address.
+    const Fields drive = FieldsOf(*result.Find(0)->second.begin());
+    EXPECT_EQ("CISS:0000000000000001", drive[DeviceAddress::kTarget]);
 }
 
 TEST_F(SimDiscovery, LogicalDevicesLocalAndExternal) {
-  Load(kPhysical);
-  AddressList external;
-  Disc::LocalLogicalDeviceMap local;
-  EXPECT_EQ(3u, Disc::DiscoverLogicalDevices(ControllerAddress(*machine_, "ctl"), external, local));
-  ASSERT_EQ(1u, external.Size());
-  ASSERT_EQ(2u, local.Size());
-  const Fields ext = FieldsOf(*external.begin());
-  EXPECT_EQ("EXTERNAL_LOGICAL_DEVICE", ext[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("1", ext[DeviceAddress::kDeviceNumber]);
-  // This controller model's external volume identifiers come with reversed 4-byte groups.
-  EXPECT_EQ("001A0C60" "0101005E" "00000000" "01000000", ext[DeviceAddress::kUniqueId]);
-  const Fields seven = FieldsOf(local.Find(7)->second);
-  EXPECT_EQ("LOCAL_LOGICAL_DEVICE", seven[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("600C1A005E000101" "0000000000000007", seven[DeviceAddress::kUniqueId]);
-  EXPECT_EQ("CISS:0700004000000000", seven[DeviceAddress::kTarget]);
+    Load(kPhysical);
+    AddressList external;
+    Disc::LocalLogicalDeviceMap local;
+    EXPECT_EQ(3u,
+              Disc::DiscoverLogicalDevices(ControllerAddress(*machine_, "ctl"), external, local));
+    ASSERT_EQ(1u, external.Size());
+    ASSERT_EQ(2u, local.Size());
+    const Fields ext = FieldsOf(*external.begin());
+    EXPECT_EQ("EXTERNAL_LOGICAL_DEVICE", ext[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("1", ext[DeviceAddress::kDeviceNumber]);
+    // This controller model's external volume identifiers come with reversed 4-byte groups.
+    EXPECT_EQ(
+        "001A0C60"
+        "0101005E"
+        "00000000"
+        "01000000",
+        ext[DeviceAddress::kUniqueId]);
+    const Fields seven = FieldsOf(local.Find(7)->second);
+    EXPECT_EQ("LOCAL_LOGICAL_DEVICE", seven[DeviceAddress::kNodeKind]);
+    EXPECT_EQ(
+        "600C1A005E000101"
+        "0000000000000007",
+        seven[DeviceAddress::kUniqueId]);
+    EXPECT_EQ("CISS:0700004000000000", seven[DeviceAddress::kTarget]);
 
-  // A logical drive the report did not list gets a "BMIC:" address once.
-  EXPECT_TRUE(Disc::LogicalDeviceAddressForNumber(ControllerAddress(*machine_, "ctl"), 9, local));
-  EXPECT_FALSE(Disc::LogicalDeviceAddressForNumber(ControllerAddress(*machine_, "ctl"), 9, local));
-  EXPECT_EQ("BMIC:9", FieldsOf(local.Find(9)->second)[DeviceAddress::kTarget]);
-  EXPECT_EQ("LOCAL_LOGICAL_DRIVE", FieldsOf(local.Find(9)->second)[DeviceAddress::kNodeKind]);
+    // A logical drive the report did not list gets a "BMIC:" address once.
+    EXPECT_TRUE(Disc::LogicalDeviceAddressForNumber(ControllerAddress(*machine_, "ctl"), 9, local));
+    EXPECT_FALSE(
+        Disc::LogicalDeviceAddressForNumber(ControllerAddress(*machine_, "ctl"), 9, local));
+    EXPECT_EQ("BMIC:9", FieldsOf(local.Find(9)->second)[DeviceAddress::kTarget]);
+    EXPECT_EQ("LOCAL_LOGICAL_DRIVE", FieldsOf(local.Find(9)->second)[DeviceAddress::kNodeKind]);
 }
 
 TEST_F(SimDiscovery, ShrinkingReportReadsNoStaleEntries) {
-  Load(R"({"controllers": [{"id": "ctl", "slot": 1, "model": "ZK RA-420", "serial": "ZKTS1",
+    Load(R"({"controllers": [{"id": "ctl", "slot": 1, "model": "ZK RA-420", "serial": "ZKTS1",
     "pci": {"vendor": "0xC1A0", "device": "0x0301"},
     "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "1I:1:3", "gb": 300}],
     "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10}, {"raid": "0", "drives": ["1I:1:2"], "gb": 10},
                       {"raid": "0", "drives": ["1I:1:3"], "gb": 10}]}]})");
-  machine_->Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));
-  machine_->Inject(sim::Fault::Shrinking(24).OnScsi(0xC2));
-  const std::string ctl = ControllerAddress(*machine_, "ctl");
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(2u, Disc::DiscoverUnmaskedPhysicalDevices(ctl, result));
-  ASSERT_EQ(1u, result.Size());
-  std::vector<std::string> numbers;
-  for (const Fields& f : All(result.Find(0)->second)) numbers.push_back(f[DeviceAddress::kDeviceNumber]);
-  EXPECT_EQ((std::vector<std::string>{"0", "1"}), numbers);
+    machine_->Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));
+    machine_->Inject(sim::Fault::Shrinking(24).OnScsi(0xC2));
+    const std::string ctl = ControllerAddress(*machine_, "ctl");
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(2u, Disc::DiscoverUnmaskedPhysicalDevices(ctl, result));
+    ASSERT_EQ(1u, result.Size());
+    std::vector<std::string> numbers;
+    for (const Fields& f : All(result.Find(0)->second))
+        numbers.push_back(f[DeviceAddress::kDeviceNumber]);
+    EXPECT_EQ((std::vector<std::string>{"0", "1"}), numbers);
 
-  AddressList external;
-  Disc::LocalLogicalDeviceMap local;
-  EXPECT_EQ(2u, Disc::DiscoverLogicalDevices(ctl, external, local));
-  EXPECT_TRUE(local.Contains(0));
-  EXPECT_TRUE(local.Contains(1));
-  EXPECT_FALSE(local.Contains(2));
+    AddressList external;
+    Disc::LocalLogicalDeviceMap local;
+    EXPECT_EQ(2u, Disc::DiscoverLogicalDevices(ctl, external, local));
+    EXPECT_TRUE(local.Contains(0));
+    EXPECT_TRUE(local.Contains(1));
+    EXPECT_FALSE(local.Contains(2));
 }
 
-std::string Sas(const std::string& phy, const std::string& sas) { return "CSMI:" + phy + ":" + sas; }
+std::string Sas(const std::string& phy, const std::string& sas) {
+    return "CSMI:" + phy + ":" + sas;
+}
 
 TEST_F(SimDiscovery, CsmiWalkThroughWidePortAndCascadedExpanders) {
-  Load(kPhysical);
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(7u, Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
-  std::vector<std::string> seen;
-  for (const auto& [kind, list] : result) {
-    for (const Fields& f : All(list)) {
-      EXPECT_EQ("3", f[DeviceAddress::kProtocol]);
-      seen.push_back(std::to_string(kind) + " " + f[DeviceAddress::kNodeKind] + " " + f[DeviceAddress::kTarget] + " <- " +
-                     f[DeviceAddress::kParentTarget]);
+    Load(kPhysical);
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(7u,
+              Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
+    std::vector<std::string> seen;
+    for (const auto& [kind, list] : result) {
+        for (const Fields& f : All(list)) {
+            EXPECT_EQ("3", f[DeviceAddress::kProtocol]);
+            seen.push_back(std::to_string(kind) + " " + f[DeviceAddress::kNodeKind] + " " +
+                           f[DeviceAddress::kTarget] + " <- " + f[DeviceAddress::kParentTarget]);
+        }
     }
-  }
-  const std::string none = Sas("0", "0000000000000000");
-  const std::vector<std::string> expected = {
-      "0 PHYSICAL_DRIVE " + Sas("0", "500C1A0040000010") + " <- " + none,
-      "0 PHYSICAL_DRIVE " + Sas("1", "500C1A0040000011") + " <- " + none,
-      "0 PHYSICAL_DRIVE " + Sas("4", "500C1A0040000012") + " <- " + Sas("4", "500C1A0040000100"),
-      "0 PHYSICAL_DRIVE " + Sas("4", "500C1A0040000013") + " <- " + Sas("4", "500C1A0040000200"),
-      "5 EXPANDER " + Sas("4", "500C1A0040000100") + " <- " + none,
-      "5 EXPANDER " + Sas("4", "500C1A0040000200") + " <- " + Sas("4", "500C1A0040000100"),
-  };
-  std::vector<std::string> withoutSep;
-  std::string sep;
-  for (const std::string& s : seen) {
-    if (s.rfind("6 SEP ", 0) == 0) {
-      sep = s;
-    } else {
-      withoutSep.push_back(s);
+    const std::string none = Sas("0", "0000000000000000");
+    const std::vector<std::string> expected = {
+        "0 PHYSICAL_DRIVE " + Sas("0", "500C1A0040000010") + " <- " + none,
+        "0 PHYSICAL_DRIVE " + Sas("1", "500C1A0040000011") + " <- " + none,
+        "0 PHYSICAL_DRIVE " + Sas("4", "500C1A0040000012") + " <- " + Sas("4", "500C1A0040000100"),
+        "0 PHYSICAL_DRIVE " + Sas("4", "500C1A0040000013") + " <- " + Sas("4", "500C1A0040000200"),
+        "5 EXPANDER " + Sas("4", "500C1A0040000100") + " <- " + none,
+        "5 EXPANDER " + Sas("4", "500C1A0040000200") + " <- " + Sas("4", "500C1A0040000100"),
+    };
+    std::vector<std::string> withoutSep;
+    std::string sep;
+    for (const std::string& s : seen) {
+        if (s.rfind("6 SEP ", 0) == 0) {
+            sep = s;
+        } else {
+            withoutSep.push_back(s);
+        }
     }
-  }
-  EXPECT_EQ(expected, withoutSep);
-  // The SES device on the cascaded expander's virtual phy.
-  EXPECT_NE(std::string::npos, sep.find(" <- " + Sas("4", "500C1A0040000200"))) << sep;
-  // Each expander once: one REPORT GENERAL and one DISCOVER per phy, whatever the wide port and
-  // the loop back from e2 to e1 offer.
-  EXPECT_EQ(2u, Count(sim::Transport::CsmiSmp, 0x00));
-  EXPECT_EQ(12u + 8u, Count(sim::Transport::CsmiSmp, 0x10));
-  EXPECT_EQ(20u, clock_.Sleeps().size());
+    EXPECT_EQ(expected, withoutSep);
+    // The SES device on the cascaded expander's virtual phy.
+    EXPECT_NE(std::string::npos, sep.find(" <- " + Sas("4", "500C1A0040000200"))) << sep;
+    // Each expander once: one REPORT GENERAL and one DISCOVER per phy, whatever the wide port and
+    // the loop back from e2 to e1 offer.
+    EXPECT_EQ(2u, Count(sim::Transport::CsmiSmp, 0x00));
+    EXPECT_EQ(12u + 8u, Count(sim::Transport::CsmiSmp, 0x10));
+    EXPECT_EQ(20u, clock_.Sleeps().size());
 }
 
 TEST_F(SimDiscovery, CsmiWalkStopsAtABoundedCascade) {
-  std::string expanders = R"({"id": "x0", "phy": 0, "phyCount": 4})";
-  for (int i = 1; i < 18; ++i) {
-    expanders += R"(, {"id": "x)" + std::to_string(i) + R"(", "parent": "x)" + std::to_string(i - 1) +
-                 R"(", "parentPhy": 2, "phyCount": 4})";
-  }
-  Load(R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208", "serial": "ZKH1",
-    "pci": {"vendor": "0xC2B0", "device": "0x0087"}, "phys": 2, "expanders": [)" + expanders + "]}]}");
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(static_cast<unsigned>(Disc::kMaxExpanderDepth + 1),
-            Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
-  EXPECT_EQ(static_cast<std::size_t>(Disc::kMaxExpanderDepth), Count(sim::Transport::CsmiSmp, 0x00));
+    std::string expanders = R"({"id": "x0", "phy": 0, "phyCount": 4})";
+    for (int i = 1; i < 18; ++i) {
+        expanders += R"(, {"id": "x)" + std::to_string(i) + R"(", "parent": "x)" +
+                     std::to_string(i - 1) + R"(", "parentPhy": 2, "phyCount": 4})";
+    }
+    Load(R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208", "serial": "ZKH1",
+    "pci": {"vendor": "0xC2B0", "device": "0x0087"}, "phys": 2, "expanders": [)" +
+         expanders + "]}]}");
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(static_cast<unsigned>(Disc::kMaxExpanderDepth + 1),
+              Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
+    EXPECT_EQ(static_cast<std::size_t>(Disc::kMaxExpanderDepth),
+              Count(sim::Transport::CsmiSmp, 0x00));
 }
 
 TEST_F(SimDiscovery, CsmiAdapterThatCannotBeOpened) {
-  Load(kPhysical);
-  machine_->Inject(sim::Fault::FailOpen(Platform::kErrorAccessDenied).OnAdapter("hba"));
-  sysmodtest::LogCapture log(8);
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(0u, Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
-  EXPECT_NE(std::string::npos, log.Text().find("Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x00000005"));
+    Load(kPhysical);
+    machine_->Inject(sim::Fault::FailOpen(Platform::kErrorAccessDenied).OnAdapter("hba"));
+    sysmodtest::LogCapture log(8);
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(0u,
+              Disc::DiscoverUnmaskedPhysicalDevices(ControllerAddress(*machine_, "hba"), result));
+    EXPECT_NE(std::string::npos,
+              log.Text().find("Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x00000005"));
 }
 
-// ---- operating-system disks and volumes ----------------------------------------------------------------
+// ---- operating-system disks and volumes
+// ----------------------------------------------------------------
 
 constexpr char kDisks[] = R"({
   "controllers": [{"id": "ctl", "slot": 1, "model": "ZK RA-420", "serial": "ZKTD1",
@@ -471,137 +504,139 @@ constexpr char kDisks[] = R"({
 })";
 
 TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
-  Load(kDisks);
-  Adapters();
-  AddressList disks;
-  ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(AdapterByPath("ctl"), disks));
-  const auto shown = machine_->Disks();
-  std::vector<Fields> found = All(disks);
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    SCOPED_TRACE(i);
-    const Fields& f = found[i];
-    EXPECT_EQ(shown[i].path, f[DeviceAddress::kNodePath]);
-    EXPECT_EQ(std::to_string(shown[i].number), f[DeviceAddress::kDeviceNumber]);
-    EXPECT_EQ(shown[i].deviceName, f[DeviceAddress::kOsDeviceName]);
-    EXPECT_EQ("5", f[DeviceAddress::kProtocol]);
-    EXPECT_EQ("UNKNOWN", f[DeviceAddress::kInUse]);
-    EXPECT_EQ("RAID", f[DeviceAddress::kBusType]);
-    EXPECT_EQ("ZKT     LOGICAL VOLUME", f[DeviceAddress::kProductId]);
-    EXPECT_EQ(32u, f[DeviceAddress::kUniqueId].size());
-    EXPECT_EQ(16u, f[DeviceAddress::kSerialNumber].size());
+    Load(kDisks);
+    Adapters();
+    AddressList disks;
+    ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(AdapterByPath("ctl"), disks));
+    const auto shown = machine_->Disks();
+    std::vector<Fields> found = All(disks);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Fields& f = found[i];
+        EXPECT_EQ(shown[i].path, f[DeviceAddress::kNodePath]);
+        EXPECT_EQ(std::to_string(shown[i].number), f[DeviceAddress::kDeviceNumber]);
+        EXPECT_EQ(shown[i].deviceName, f[DeviceAddress::kOsDeviceName]);
+        EXPECT_EQ("5", f[DeviceAddress::kProtocol]);
+        EXPECT_EQ("UNKNOWN", f[DeviceAddress::kInUse]);
+        EXPECT_EQ("RAID", f[DeviceAddress::kBusType]);
+        EXPECT_EQ("ZKT     LOGICAL VOLUME", f[DeviceAddress::kProductId]);
+        EXPECT_EQ(32u, f[DeviceAddress::kUniqueId].size());
+        EXPECT_EQ(16u, f[DeviceAddress::kSerialNumber].size());
+        Disc::DiskProperties p;
+        EXPECT_TRUE(Disc::QueryDiskProperties(DeviceAddress::Join(f), p));
+        EXPECT_EQ(0x1FF, p.flags);
+        EXPECT_EQ(shown[i].blocks, p.blockCount);
+        EXPECT_EQ(512u, p.blockSize);
+        EXPECT_EQ(512u, p.nativeBlockSize);
+        EXPECT_EQ(i, p.target);  // the logical drive's number
+    }
+
+    Common::list<Disc::VolumeExtentRecord> records;
+    EXPECT_EQ(2u, Disc::ReadDriveLayout(*disks.begin(), records));
+    ASSERT_EQ(2u, records.Size());
+    const auto basic = *records.begin();
+    const auto dynamic = *std::next(records.begin());
+    EXPECT_EQ("MBR", basic.style);
+    EXPECT_EQ(1u << 20, basic.offset);
+    EXPECT_EQ(100 << 20, basic.length);
+    EXPECT_EQ(1u, basic.number);
+    EXPECT_FALSE(basic.dynamic);
+    EXPECT_EQ("C:\\,D:\\mnt\\", basic.volumes);
+    EXPECT_TRUE(dynamic.dynamic);
+    EXPECT_EQ("F:\\,G:\\", dynamic.volumes);
+
+    records.Clear();
+    EXPECT_EQ(2u, Disc::ReadDriveLayout(*std::next(disks.begin()), records));
+    ASSERT_EQ(2u, records.Size());  // the zero-length partition gives no record
+    const auto msr = *records.begin();
+    const auto data = *std::next(records.begin());
+    EXPECT_EQ("GPT", msr.style);
+    EXPECT_EQ("Microsoft reserved", msr.name);
+    EXPECT_EQ("16E3C9E35C0BB84D817DF92DF00215AE", msr.partitionType);
+    EXPECT_EQ(32u, msr.partitionId.size());
+    EXPECT_EQ("", msr.volumes);
+    EXPECT_EQ("Data", data.name);
+    EXPECT_EQ(3u, data.number);
+    EXPECT_EQ("E:\\", data.volumes);
+    EXPECT_FALSE(data.dynamic);
+
+    records.Clear();
+    EXPECT_EQ(0u, Disc::ReadDriveLayout(*std::next(disks.begin(), 2), records));  // raw
+
+    // The command layer's partition list reaches the same records through its default transport.
+    EXPECT_EQ(2u, DiskPartitionList(*disks.begin()).Count());
+    EXPECT_EQ(0u, DiskPartitionList(*std::next(disks.begin(), 2)).Count());
+
+    // The namespace: its EUI-64 and its 4096-byte blocks.
+    AddressList nv;
+    ASSERT_EQ(1u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv));
+    const Fields ns = FieldsOf(*nv.begin());
+    EXPECT_EQ("NVME", ns[DeviceAddress::kBusType]);
+    EXPECT_EQ(16u, ns[DeviceAddress::kUniqueId].size());
+    EXPECT_EQ("ZKN1000001", ns[DeviceAddress::kSerialNumber]);
     Disc::DiskProperties p;
-    EXPECT_TRUE(Disc::QueryDiskProperties(DeviceAddress::Join(f), p));
-    EXPECT_EQ(0x1FF, p.flags);
-    EXPECT_EQ(shown[i].blocks, p.blockCount);
-    EXPECT_EQ(512u, p.blockSize);
-    EXPECT_EQ(512u, p.nativeBlockSize);
-    EXPECT_EQ(i, p.target);  // the logical drive's number
-  }
-
-  Common::list<Disc::VolumeExtentRecord> records;
-  EXPECT_EQ(2u, Disc::ReadDriveLayout(*disks.begin(), records));
-  ASSERT_EQ(2u, records.Size());
-  const auto basic = *records.begin();
-  const auto dynamic = *std::next(records.begin());
-  EXPECT_EQ("MBR", basic.style);
-  EXPECT_EQ(1u << 20, basic.offset);
-  EXPECT_EQ(100 << 20, basic.length);
-  EXPECT_EQ(1u, basic.number);
-  EXPECT_FALSE(basic.dynamic);
-  EXPECT_EQ("C:\\,D:\\mnt\\", basic.volumes);
-  EXPECT_TRUE(dynamic.dynamic);
-  EXPECT_EQ("F:\\,G:\\", dynamic.volumes);
-
-  records.Clear();
-  EXPECT_EQ(2u, Disc::ReadDriveLayout(*std::next(disks.begin()), records));
-  ASSERT_EQ(2u, records.Size());  // the zero-length partition gives no record
-  const auto msr = *records.begin();
-  const auto data = *std::next(records.begin());
-  EXPECT_EQ("GPT", msr.style);
-  EXPECT_EQ("Microsoft reserved", msr.name);
-  EXPECT_EQ("16E3C9E35C0BB84D817DF92DF00215AE", msr.partitionType);
-  EXPECT_EQ(32u, msr.partitionId.size());
-  EXPECT_EQ("", msr.volumes);
-  EXPECT_EQ("Data", data.name);
-  EXPECT_EQ(3u, data.number);
-  EXPECT_EQ("E:\\", data.volumes);
-  EXPECT_FALSE(data.dynamic);
-
-  records.Clear();
-  EXPECT_EQ(0u, Disc::ReadDriveLayout(*std::next(disks.begin(), 2), records));  // raw
-
-  // The command layer's partition list reaches the same records through its default transport.
-  EXPECT_EQ(2u, DiskPartitionList(*disks.begin()).Count());
-  EXPECT_EQ(0u, DiskPartitionList(*std::next(disks.begin(), 2)).Count());
-
-  // The namespace: its EUI-64 and its 4096-byte blocks.
-  AddressList nv;
-  ASSERT_EQ(1u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv));
-  const Fields ns = FieldsOf(*nv.begin());
-  EXPECT_EQ("NVME", ns[DeviceAddress::kBusType]);
-  EXPECT_EQ(16u, ns[DeviceAddress::kUniqueId].size());
-  EXPECT_EQ("ZKN1000001", ns[DeviceAddress::kSerialNumber]);
-  Disc::DiskProperties p;
-  Disc::QueryDiskProperties(*nv.begin(), p);
-  EXPECT_EQ(4096u, p.blockSize);
-  EXPECT_EQ(100000000000ull / 4096, p.blockCount);
+    Disc::QueryDiskProperties(*nv.begin(), p);
+    EXPECT_EQ(4096u, p.blockSize);
+    EXPECT_EQ(100000000000ull / 4096, p.blockCount);
 }
 
 TEST_F(SimDiscovery, RescanRemovesTheDiskOfADeletedLogicalDrive) {
-  Load(kDisks);
-  Adapters();
-  const std::string ctl = AdapterByPath("ctl");
-  AddressList disks;
-  ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(ctl, disks));
-  const std::string gone = FieldsOf(*std::next(disks.begin()))[DeviceAddress::kDeviceNumber];
-  machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->logicalDrives.erase(1); });
-  // Until the operating system rescans, the disk is still listed but no longer answers.
-  EXPECT_EQ(2u, Disc::DiscoverAdapterChildren(ctl, disks));
-  // A rescan through the adapter's node.
-  ASSERT_TRUE(Interface::SysMod::Command::SendRescanBus(ctl));
-  ASSERT_EQ(2u, Disc::DiscoverAdapterChildren(ctl, disks));
-  for (const Fields& f : All(disks)) EXPECT_NE(gone, f[DeviceAddress::kDeviceNumber]);
-  // The volume of the deleted drive's partition is gone too.
-  for (const std::string& v : machine_->Services().volumes->VolumeNames()) {
-    std::vector<std::string> mounts;
-    std::uint32_t error = 0;
-    machine_->Services().volumes->MountPoints(v, mounts, error);
-    EXPECT_TRUE(std::find(mounts.begin(), mounts.end(), "E:\\") == mounts.end());
-  }
+    Load(kDisks);
+    Adapters();
+    const std::string ctl = AdapterByPath("ctl");
+    AddressList disks;
+    ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(ctl, disks));
+    const std::string gone = FieldsOf(*std::next(disks.begin()))[DeviceAddress::kDeviceNumber];
+    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->logicalDrives.erase(1); });
+    // Until the operating system rescans, the disk is still listed but no longer answers.
+    EXPECT_EQ(2u, Disc::DiscoverAdapterChildren(ctl, disks));
+    // A rescan through the adapter's node.
+    ASSERT_TRUE(Interface::SysMod::Command::SendRescanBus(ctl));
+    ASSERT_EQ(2u, Disc::DiscoverAdapterChildren(ctl, disks));
+    for (const Fields& f : All(disks)) EXPECT_NE(gone, f[DeviceAddress::kDeviceNumber]);
+    // The volume of the deleted drive's partition is gone too.
+    for (const std::string& v : machine_->Services().volumes->VolumeNames()) {
+        std::vector<std::string> mounts;
+        std::uint32_t error = 0;
+        machine_->Services().volumes->MountPoints(v, mounts, error);
+        EXPECT_TRUE(std::find(mounts.begin(), mounts.end(), "E:\\") == mounts.end());
+    }
 }
 
-// ---- the system ROM's IPL table ---------------------------------------------------------------------------
+// ---- the system ROM's IPL table
+// ---------------------------------------------------------------------------
 
 TEST_F(SimDiscovery, IplTableFromTheSimulatedRom) {
-  Load(R"({"rom": {"ipl": [{"type": "0x0003", "description": "CD-ROM"},
+    Load(R"({"rom": {"ipl": [{"type": "0x0003", "description": "CD-ROM"},
                            {"type": "0x0002", "bus": 3, "device": 5, "function": 1, "description": "Hard Drive C:"},
                            {"type": "0x0080", "bus": 2, "description": "PXE NIC"}]}})");
-  SystemRomBootTable::ResetState();
-  SystemRomBootTable::LoadIplOrder();
-  const auto table = SystemRomBootTable::IplTable();
-  ASSERT_EQ(3u, table.Size());
-  const auto& hd = table.Find(1)->second;
-  EXPECT_EQ(0x0002, hd.deviceType);
-  EXPECT_EQ(3, hd.bus);
-  EXPECT_EQ(5, hd.device);
-  EXPECT_EQ(1, hd.function);
-  EXPECT_EQ(SystemRomBootTable::kHardDrive, hd.name);
-  EXPECT_EQ("Hard Drive C:", hd.description);
-  EXPECT_EQ(SystemRomBootTable::kPxe, table.Find(2)->second.name);
-  // No ROM variables here: the built-in order (FFh, then fifteen 00h) lists entry 0 fifteen times.
-  const auto order = SystemRomBootTable::GetBootDeviceOrder();
-  EXPECT_EQ(15u, order.Size());
-  for (const std::string& name : order) EXPECT_EQ(SystemRomBootTable::kCdRom, name);
-  EXPECT_FALSE(SystemRomBootTable::SetFirstBootDevice(SystemRomBootTable::kHardDrive));
-  SystemRomBootTable::ResetState();
+    SystemRomBootTable::ResetState();
+    SystemRomBootTable::LoadIplOrder();
+    const auto table = SystemRomBootTable::IplTable();
+    ASSERT_EQ(3u, table.Size());
+    const auto& hd = table.Find(1)->second;
+    EXPECT_EQ(0x0002, hd.deviceType);
+    EXPECT_EQ(3, hd.bus);
+    EXPECT_EQ(5, hd.device);
+    EXPECT_EQ(1, hd.function);
+    EXPECT_EQ(SystemRomBootTable::kHardDrive, hd.name);
+    EXPECT_EQ("Hard Drive C:", hd.description);
+    EXPECT_EQ(SystemRomBootTable::kPxe, table.Find(2)->second.name);
+    // No ROM variables here: the built-in order (FFh, then fifteen 00h) lists entry 0 fifteen
+    // times.
+    const auto order = SystemRomBootTable::GetBootDeviceOrder();
+    EXPECT_EQ(15u, order.Size());
+    for (const std::string& name : order) EXPECT_EQ(SystemRomBootTable::kCdRom, name);
+    EXPECT_FALSE(SystemRomBootTable::SetFirstBootDevice(SystemRomBootTable::kHardDrive));
+    SystemRomBootTable::ResetState();
 }
 
 TEST_F(SimDiscovery, RomWithoutIplSignatureLoadsNothing) {
-  Load(R"({"rom": {"signature": false, "ipl": [{"type": 2, "description": "Hard Drive"}]}})");
-  SystemRomBootTable::ResetState();
-  SystemRomBootTable::Load();
-  EXPECT_EQ(0u, SystemRomBootTable::IplTable().Size());
-  SystemRomBootTable::ResetState();
+    Load(R"({"rom": {"signature": false, "ipl": [{"type": 2, "description": "Hard Drive"}]}})");
+    SystemRomBootTable::ResetState();
+    SystemRomBootTable::Load();
+    EXPECT_EQ(0u, SystemRomBootTable::IplTable().Size());
+    SystemRomBootTable::ResetState();
 }
 
 }  // namespace

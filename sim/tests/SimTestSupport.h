@@ -26,105 +26,127 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Loads a fixture below sim/tests/configs (fails the test on error).
 inline std::unique_ptr<sim::Machine> LoadFixture(const std::string& name) {
-  auto loaded = sim::Machine::FromFile(kvt::test::TestDir() + "/configs/" + name);
-  EXPECT_TRUE(loaded.ok()) << loaded.error;
-  return std::move(loaded.machine);
+    auto loaded = sim::Machine::FromFile(kvt::test::TestDir() + "/configs/" + name);
+    EXPECT_TRUE(loaded.ok()) << loaded.error;
+    return std::move(loaded.machine);
 }
 
 inline std::unique_ptr<sim::Machine> LoadJson(const std::string& text) {
-  auto loaded = sim::Machine::FromJson(text, "test.json");
-  EXPECT_TRUE(loaded.ok()) << loaded.error;
-  return std::move(loaded.machine);
+    auto loaded = sim::Machine::FromJson(text, "test.json");
+    EXPECT_TRUE(loaded.ok()) << loaded.error;
+    return std::move(loaded.machine);
 }
 
-inline std::uint16_t Le16(const Bytes& b, std::size_t at) { return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
-inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return std::uint32_t{b.at(at)} | (std::uint32_t{b.at(at + 1)} << 8) | (std::uint32_t{b.at(at + 2)} << 16) |
-         (std::uint32_t{b.at(at + 3)} << 24);
+inline std::uint16_t Le16(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
 }
-inline std::uint64_t Le64(const Bytes& b, std::size_t at) { return Le32(b, at) | (std::uint64_t{Le32(b, at + 4)} << 32); }
+inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
+    return std::uint32_t{b.at(at)} | (std::uint32_t{b.at(at + 1)} << 8) |
+           (std::uint32_t{b.at(at + 2)} << 16) | (std::uint32_t{b.at(at + 3)} << 24);
+}
+inline std::uint64_t Le64(const Bytes& b, std::size_t at) {
+    return Le32(b, at) | (std::uint64_t{Le32(b, at + 4)} << 32);
+}
 inline std::uint32_t Be32(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) | (std::uint32_t{b.at(at + 2)} << 8) |
-         b.at(at + 3);
+    return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) |
+           (std::uint32_t{b.at(at + 2)} << 8) | b.at(at + 3);
 }
 inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
-  std::string s(reinterpret_cast<const char*>(b.data() + at), n);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
+    std::string s(reinterpret_cast<const char*>(b.data() + at), n);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
 }
 
 // A BMIC CDB: 26h read / 27h write, unit low in byte 1, parameter in 2-5, opcode in 6, transfer
 // length in 7-8, unit high in byte 9.
 inline Bytes BmicCdb(bool write, std::uint8_t opcode, std::uint32_t parameter, std::uint16_t unit,
                      std::uint16_t transfer) {
-  return Bytes{static_cast<std::uint8_t>(write ? 0x27 : 0x26), static_cast<std::uint8_t>(unit & 0xFF),
-               static_cast<std::uint8_t>(parameter >> 24), static_cast<std::uint8_t>(parameter >> 16),
-               static_cast<std::uint8_t>(parameter >> 8), static_cast<std::uint8_t>(parameter), opcode,
-               static_cast<std::uint8_t>(transfer >> 8), static_cast<std::uint8_t>(transfer),
-               static_cast<std::uint8_t>(unit >> 8)};
+    return Bytes{static_cast<std::uint8_t>(write ? 0x27 : 0x26),
+                 static_cast<std::uint8_t>(unit & 0xFF),
+                 static_cast<std::uint8_t>(parameter >> 24),
+                 static_cast<std::uint8_t>(parameter >> 16),
+                 static_cast<std::uint8_t>(parameter >> 8),
+                 static_cast<std::uint8_t>(parameter),
+                 opcode,
+                 static_cast<std::uint8_t>(transfer >> 8),
+                 static_cast<std::uint8_t>(transfer),
+                 static_cast<std::uint8_t>(unit >> 8)};
 }
 
 inline const std::uint8_t kControllerLun[8] = {};
 inline std::array<std::uint8_t, 8> LogicalLun(std::uint16_t n) {
-  return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0x40, 0, 0, 0, 0};
+    return {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8), 0, 0x40, 0, 0, 0, 0};
 }
 inline std::array<std::uint8_t, 8> PhysicalLun(std::uint16_t index) {
-  return {0, 0, 0, 0, 0, 0, static_cast<std::uint8_t>(index), static_cast<std::uint8_t>((index >> 8) + 1)};
+    return {0,
+            0,
+            0,
+            0,
+            0,
+            0,
+            static_cast<std::uint8_t>(index),
+            static_cast<std::uint8_t>((index >> 8) + 1)};
 }
 
 struct Answer {
-  bool ok = false;
-  std::uint32_t error = 0;
-  std::uint32_t returned = 0;
-  std::uint8_t scsiStatus = 0;
-  std::uint16_t commandStatus = 0;
-  Bytes sense;
-  Bytes data;
+    bool ok = false;
+    std::uint32_t error = 0;
+    std::uint32_t returned = 0;
+    std::uint8_t scsiStatus = 0;
+    std::uint16_t commandStatus = 0;
+    Bytes sense;
+    Bytes data;
 };
 
 // Sends one CDB in the controller pass-through packet ("ZKTCISS"). Direction: L::kCissDirection*.
-inline Answer SendCiss(Platform::DeviceIo& io, Platform::Handle h, const std::uint8_t* lun, const Bytes& cdb,
-                       std::uint32_t direction, std::uint32_t dataSize, const Bytes& dataOut = {}) {
-  Bytes packet(L::kCissDataOffset + dataSize, 0);
-  L::CissPassThroughPacket head{};
-  head.header = L::MakeSrbIoControl(L::kSignatureCiss, L::kCissTimeout, Platform::MiniportCode::kCissPassThrough,
-                                    dataSize + L::kCissLengthExtra);
-  std::memcpy(head.lunAddress, lun, 8);
-  head.timeout = L::kCissTimeout;
-  head.cdbLength = static_cast<std::uint8_t>(cdb.size());
-  std::memcpy(head.cdb, cdb.data(), cdb.size());
-  head.direction = direction;
-  L::Store(packet.data(), 0, head);
-  sim::CopyBytes(packet.data() + L::kCissDataOffset, dataOut.data(), std::min<std::size_t>(dataOut.size(), dataSize));
-  Answer a;
-  a.ok = io.IoControl(h, Platform::IoControl::kScsiMiniport, packet.data(), static_cast<std::uint32_t>(packet.size()),
-                      packet.data(), static_cast<std::uint32_t>(packet.size()), a.returned, a.error);
-  const auto back = L::Load<L::CissPassThroughPacket>(packet.data(), 0);
-  a.scsiStatus = back.scsiStatus;
-  a.commandStatus = back.commandStatus;
-  a.sense.assign(back.senseData, back.senseData + sizeof back.senseData);
-  a.data.assign(packet.begin() + L::kCissDataOffset, packet.end());
-  return a;
+inline Answer SendCiss(Platform::DeviceIo& io, Platform::Handle h, const std::uint8_t* lun,
+                       const Bytes& cdb, std::uint32_t direction, std::uint32_t dataSize,
+                       const Bytes& dataOut = {}) {
+    Bytes packet(L::kCissDataOffset + dataSize, 0);
+    L::CissPassThroughPacket head{};
+    head.header = L::MakeSrbIoControl(L::kSignatureCiss, L::kCissTimeout,
+                                      Platform::MiniportCode::kCissPassThrough,
+                                      dataSize + L::kCissLengthExtra);
+    std::memcpy(head.lunAddress, lun, 8);
+    head.timeout = L::kCissTimeout;
+    head.cdbLength = static_cast<std::uint8_t>(cdb.size());
+    std::memcpy(head.cdb, cdb.data(), cdb.size());
+    head.direction = direction;
+    L::Store(packet.data(), 0, head);
+    sim::CopyBytes(packet.data() + L::kCissDataOffset, dataOut.data(),
+                   std::min<std::size_t>(dataOut.size(), dataSize));
+    Answer a;
+    a.ok = io.IoControl(h, Platform::IoControl::kScsiMiniport, packet.data(),
+                        static_cast<std::uint32_t>(packet.size()), packet.data(),
+                        static_cast<std::uint32_t>(packet.size()), a.returned, a.error);
+    const auto back = L::Load<L::CissPassThroughPacket>(packet.data(), 0);
+    a.scsiStatus = back.scsiStatus;
+    a.commandStatus = back.commandStatus;
+    a.sense.assign(back.senseData, back.senseData + sizeof back.senseData);
+    a.data.assign(packet.begin() + L::kCissDataOffset, packet.end());
+    return a;
 }
 
 inline Answer SendBmic(Platform::DeviceIo& io, Platform::Handle h, bool write, std::uint8_t opcode,
-                       std::uint32_t parameter, std::uint16_t unit, std::uint32_t size, const Bytes& dataOut = {}) {
-  return SendCiss(io, h, kControllerLun, BmicCdb(write, opcode, parameter, unit, static_cast<std::uint16_t>(size)),
-                  write ? L::kCissDirectionWrite : L::kCissDirectionRead, size, dataOut);
+                       std::uint32_t parameter, std::uint16_t unit, std::uint32_t size,
+                       const Bytes& dataOut = {}) {
+    return SendCiss(io, h, kControllerLun,
+                    BmicCdb(write, opcode, parameter, unit, static_cast<std::uint16_t>(size)),
+                    write ? L::kCissDirectionWrite : L::kCissDirectionRead, size, dataOut);
 }
 
 // Opens a node of the machine (fails the test when it cannot).
 inline Platform::Handle OpenOrFail(sim::Machine& m, const std::string& path) {
-  const auto opened = m.Open(path, Platform::Access::ReadWrite);
-  EXPECT_TRUE(opened.IsOpen()) << path << " error " << opened.error;
-  return opened.handle;
+    const auto opened = m.Open(path, Platform::Access::ReadWrite);
+    EXPECT_TRUE(opened.IsOpen()) << path << " error " << opened.error;
+    return opened.handle;
 }
 
 // The machine's log as text, one record per line, for failure messages.
 inline std::string LogText(const sim::Machine& m) {
-  std::string s;
-  for (const auto& r : m.Log().Records()) s += r.Describe() + "\n";
-  return s;
+    std::string s;
+    for (const auto& r : m.Log().Records()) s += r.Describe() + "\n";
+    return s;
 }
 
 }  // namespace simtest

@@ -13,17 +13,18 @@ namespace kvt::test {
 // CTest), else the one the executable was built with, so a test binary run by hand finds its files.
 std::string EnvironmentTestDir();
 inline std::string TestDir() {
-  std::string dir = EnvironmentTestDir();
+    std::string dir = EnvironmentTestDir();
 #ifdef KVT_TEST_DIR
-  if (dir.empty()) dir = KVT_TEST_DIR;
+    if (dir.empty()) dir = KVT_TEST_DIR;
 #endif
-  return dir.empty() ? "." : dir;
+    return dir.empty() ? "." : dir;
 }
 
 // Reads a file below `testDir`; fails the test and answers empty text when it is missing.
 std::string ReadTestFile(const std::string& relativePath, const std::string& testDir = TestDir());
 
 // Compares `actual` with golden/<name> below `testDir`.
-void ExpectGolden(const std::string& name, const std::string& actual, const std::string& testDir = TestDir());
+void ExpectGolden(const std::string& name, const std::string& actual,
+                  const std::string& testDir = TestDir());
 
 }  // namespace kvt::test

@@ -36,7 +36,9 @@ namespace AnyDetail {
 inline std::string Print(const char* format, auto... args) {
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-    return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
+    return n < 0 ? std::string()
+                 : std::string(buffer,
+                               static_cast<std::size_t>(n) < sizeof buffer ? n : sizeof buffer - 1);
 }
 
 template <class T>
@@ -78,11 +80,15 @@ struct AnyTraits<std::string> {
 };
 template <>
 struct AnyTraits<unsigned char> : AnyDetail::NumberTraits<unsigned char> {
-    static std::string ToString(unsigned char v) { return AnyDetail::Print("%u", static_cast<unsigned int>(v)); }
+    static std::string ToString(unsigned char v) {
+        return AnyDetail::Print("%u", static_cast<unsigned int>(v));
+    }
 };
 template <>
 struct AnyTraits<unsigned short> : AnyDetail::NumberTraits<unsigned short> {
-    static std::string ToString(unsigned short v) { return AnyDetail::Print("%u", static_cast<unsigned int>(v)); }
+    static std::string ToString(unsigned short v) {
+        return AnyDetail::Print("%u", static_cast<unsigned int>(v));
+    }
 };
 template <>
 struct AnyTraits<unsigned int> : AnyDetail::NumberTraits<unsigned int> {
@@ -115,17 +121,21 @@ struct AnyTraits<char*> {
 template <class T>
 struct AnyTraits<T*> {
     static std::string ToString(const T* v) {
-        return AnyDetail::Print("%llu", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
+        return AnyDetail::Print(
+            "%llu", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v)));
     }
     static bool Equals(const T* a, const T* b) { return a == b; }
 };
 template <class T>
 struct AnyTraits<shared_ptr<T>> {
     static std::string ToString(const shared_ptr<T>& v) {
-        return AnyDetail::Print("%llx:%lx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v.Get())),
-                                static_cast<unsigned long>(v.UseCount()));
+        return AnyDetail::Print(
+            "%llx:%lx", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(v.Get())),
+            static_cast<unsigned long>(v.UseCount()));
     }
-    static bool Equals(const shared_ptr<T>& a, const shared_ptr<T>& b) { return a.Get() == b.Get(); }
+    static bool Equals(const shared_ptr<T>& a, const shared_ptr<T>& b) {
+        return a.Get() == b.Get();
+    }
 };
 
 class Any {
@@ -158,8 +168,9 @@ public:
     Any() noexcept = default;
     // Holds a copy of value (as AnyHeldType<T>).
     template <class T>
-        requires(!std::is_same_v<std::decay_t<T>, Any> && AnyHoldable<AnyHeldType<T>>)
-    Any(const T& value) : held_(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value))) {}
+    requires(!std::is_same_v<std::decay_t<T>, Any> && AnyHoldable<AnyHeldType<T>>)
+        Any(const T& value)
+        : held_(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value))) {}
 
     Any(const Any& other) : held_(other.held_ ? other.held_->Clone() : nullptr) {}
     Any(Any&& other) noexcept = default;
@@ -172,17 +183,14 @@ public:
 
     // Replaces the held value by a copy of value.
     template <class T>
-        requires AnyHoldable<AnyHeldType<T>>
-    Any& Set(const T& value) {
+    requires AnyHoldable<AnyHeldType<T>> Any& Set(const T& value) {
         held_.reset(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value)));
         return *this;
     }
     // Replaces holder's value by a copy of value; answers holder.
     template <class T>
-        requires AnyHoldable<AnyHeldType<T>>
-    static Any& Assign(Any& holder, const T& value) {
-        return holder.Set(value);
-    }
+    requires AnyHoldable<AnyHeldType<T>>
+    static Any& Assign(Any& holder, const T& value) { return holder.Set(value); }
     // Replaces the held value by a copy of text.
     void AssignString(const std::string& text) { held_.reset(new Value<std::string>(text)); }
     // Makes the holder empty.

@@ -45,21 +45,19 @@ public:
     pair(const A& a, const B& b) : first(a), second(b) {}
     // From a pair of other types, e.g. two C strings into two std::string.
     template <class C, class D>
-        requires(std::is_constructible_v<A, const C&> && std::is_constructible_v<B, const D&> &&
-                 !(std::is_same_v<A, C> && std::is_same_v<B, D>))
-    pair(const pair<C, D>& other) : first(other.first), second(other.second) {}
+    requires(std::is_constructible_v<A, const C&>&& std::is_constructible_v<B, const D&> &&
+             !(std::is_same_v<A, C> && std::is_same_v<B, D>)) pair(const pair<C, D>& other)
+        : first(other.first), second(other.second) {}
     template <class C, class D>
-        requires(std::is_constructible_v<A, const C&> && std::is_constructible_v<B, const D&>)
-    pair(const std::pair<C, D>& other) : first(other.first), second(other.second) {}
+    requires(std::is_constructible_v<A, const C&>&& std::is_constructible_v<B, const D&>)
+        pair(const std::pair<C, D>& other)
+        : first(other.first), second(other.second) {}
 
-    friend bool operator==(const pair& x, const pair& y)
-        requires requires(const A& a, const B& b) {
-            { a == a } -> std::convertible_to<bool>;
-            { b == b } -> std::convertible_to<bool>;
-        }
-    {
-        return x.first == y.first && x.second == y.second;
+    friend bool operator==(const pair& x, const pair& y) requires requires(const A& a, const B& b) {
+        { a == a } -> std::convertible_to<bool>;
+        { b == b } -> std::convertible_to<bool>;
     }
+    { return x.first == y.first && x.second == y.second; }
 };
 
 // Position in a Common::list.
@@ -91,10 +89,14 @@ public:
     void PushBack(T&& value) { items_.push_back(std::move(value)); }
     void PushFront(const T& value) { items_.push_front(value); }
     // Inserts a copy immediately before position; answers the new element's position.
-    iterator Insert(const_iterator position, const T& value) { return items_.insert(position, value); }
+    iterator Insert(const_iterator position, const T& value) {
+        return items_.insert(position, value);
+    }
     // Inserts copies of [first, last) before position, in order.
     template <class It>
-    void InsertRange(const_iterator position, It first, It last) { items_.insert(position, first, last); }
+    void InsertRange(const_iterator position, It first, It last) {
+        items_.insert(position, first, last);
+    }
     // Destroys the element at position; answers the following position.
     iterator Erase(const_iterator position) { return items_.erase(position); }
     // Destroys every element.
@@ -114,11 +116,10 @@ public:
     const std::list<T>& Std() const { return items_; }
 
     // Element-by-element equality.
-    friend bool operator==(const list& a, const list& b)
-        requires requires(const T& t) { { t == t } -> std::convertible_to<bool>; }
-    {
-        return a.items_ == b.items_;
+    friend bool operator==(const list& a, const list& b) requires requires(const T& t) {
+        { t == t } -> std::convertible_to<bool>;
     }
+    { return a.items_ == b.items_; }
 
 private:
     std::list<T> items_;
@@ -149,7 +150,9 @@ public:
 
     // Inserts (key, value) in order and answers (its position, true); when the key is present,
     // replaces its value and answers (that position, false).
-    pair<iterator, bool> Insert(const pair<K, V>& entry) { return Insert(entry.first, entry.second); }
+    pair<iterator, bool> Insert(const pair<K, V>& entry) {
+        return Insert(entry.first, entry.second);
+    }
     pair<iterator, bool> Insert(const K& key, const V& value) {
         auto [it, isNew] = entries_.try_emplace(key, value);
         if (!isNew) it->second = value;
@@ -176,11 +179,10 @@ public:
     Entries& Std() { return entries_; }
     const Entries& Std() const { return entries_; }
 
-    friend bool operator==(const map& a, const map& b)
-        requires requires(const V& v) { { v == v } -> std::convertible_to<bool>; }
-    {
-        return a.entries_ == b.entries_;
+    friend bool operator==(const map& a, const map& b) requires requires(const V& v) {
+        { v == v } -> std::convertible_to<bool>;
     }
+    { return a.entries_ == b.entries_; }
 
 private:
     Entries entries_;
@@ -211,7 +213,9 @@ public:
         return items_[static_cast<std::size_t>(index)];
     }
     // Element at index; index must be below Size().
-    const T& operator[](std::uint64_t index) const { return items_[static_cast<std::size_t>(index)]; }
+    const T& operator[](std::uint64_t index) const {
+        return items_[static_cast<std::size_t>(index)];
+    }
     std::size_t Size() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
     void Clear() { items_.clear(); }
@@ -219,7 +223,9 @@ public:
     iterator Erase(const_iterator position) { return items_.erase(position); }
     // Replaces the contents with copies of [first, last).
     template <class It>
-    void Assign(It first, It last) { items_.assign(first, last); }
+    void Assign(It first, It last) {
+        items_.assign(first, last);
+    }
     // Keeps the first of each run of equal elements anywhere in the vector, in order
     // (for handles: the first element holding each object).
     void RemoveDuplicates() {
@@ -243,11 +249,10 @@ public:
     std::vector<T>& Std() { return items_; }
     const std::vector<T>& Std() const { return items_; }
 
-    friend bool operator==(const vector& a, const vector& b)
-        requires requires(const T& t) { { t == t } -> std::convertible_to<bool>; }
-    {
-        return a.items_ == b.items_;
+    friend bool operator==(const vector& a, const vector& b) requires requires(const T& t) {
+        { t == t } -> std::convertible_to<bool>;
     }
+    { return a.items_ == b.items_; }
 
 private:
     std::vector<T> items_;

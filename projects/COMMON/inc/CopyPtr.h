@@ -20,13 +20,15 @@ namespace Common {
 
 template <class T>
 class copy_ptr {
-    static_assert(std::is_trivially_copyable_v<T>, "copy_ptr holds plain structures copied byte by byte");
+    static_assert(std::is_trivially_copyable_v<T>,
+                  "copy_ptr holds plain structures copied byte by byte");
 
 public:
     // One element, zero-filled.
     copy_ptr() : data_(Allocate(false, sizeof(T))), isArray_(false), byteSize_(sizeof(T)) {}
     // A byte array of byteSize bytes, zero-filled.
-    explicit copy_ptr(std::uint64_t byteSize) : data_(Allocate(true, byteSize)), isArray_(true), byteSize_(byteSize) {}
+    explicit copy_ptr(std::uint64_t byteSize)
+        : data_(Allocate(true, byteSize)), isArray_(true), byteSize_(byteSize) {}
 
     copy_ptr(const copy_ptr& other)
         : data_(CopyOf(other)), isArray_(other.isArray_), byteSize_(other.byteSize_) {}

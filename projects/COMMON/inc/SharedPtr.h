@@ -23,16 +23,16 @@ public:
     shared_ptr(std::nullptr_t) noexcept {}
     // Takes ownership of p (null gives an empty handle).
     template <class U>
-        requires std::is_convertible_v<U*, T*>
+    requires std::is_convertible_v<U*, T*>
     explicit shared_ptr(U* p) : handle_(p) {}
     // Shares the object of a handle of a derived type.
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    shared_ptr(const shared_ptr<U>& other) noexcept : handle_(other.Std()) {}
+    requires std::is_convertible_v<U*, T*> shared_ptr(const shared_ptr<U>& other)
+    noexcept : handle_(other.Std()) {}
     // Adopts a standard handle (for objects built with std::make_shared or shared_from_this).
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    shared_ptr(std::shared_ptr<U> other) noexcept : handle_(std::move(other)) {}
+    requires std::is_convertible_v<U*, T*> shared_ptr(std::shared_ptr<U> other)
+    noexcept : handle_(std::move(other)) {}
 
     shared_ptr(const shared_ptr&) noexcept = default;
     shared_ptr(shared_ptr&&) noexcept = default;
@@ -44,7 +44,7 @@ public:
     void Reset() noexcept { handle_.reset(); }
     // Releases the object and takes ownership of p.
     template <class U>
-        requires std::is_convertible_v<U*, T*>
+    requires std::is_convertible_v<U*, T*>
     void Reset(U* p) { handle_.reset(p); }
     // Releases the object and shares other's.
     void Reset(const shared_ptr& other) noexcept { handle_ = other.handle_; }
@@ -97,8 +97,8 @@ class weak_ptr {
 public:
     weak_ptr() noexcept = default;
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    weak_ptr(const shared_ptr<U>& p) noexcept : handle_(p.Std()) {}
+    requires std::is_convertible_v<U*, T*> weak_ptr(const shared_ptr<U>& p)
+    noexcept : handle_(p.Std()) {}
 
     // A handle on the object, or an empty handle when it is gone.
     shared_ptr<T> Lock() const noexcept { return shared_ptr<T>(handle_.lock()); }
@@ -113,5 +113,7 @@ private:
 
 template <class T>
 struct std::hash<Common::shared_ptr<T>> {
-    std::size_t operator()(const Common::shared_ptr<T>& p) const noexcept { return std::hash<T*>()(p.Get()); }
+    std::size_t operator()(const Common::shared_ptr<T>& p) const noexcept {
+        return std::hash<T*>()(p.Get());
+    }
 };

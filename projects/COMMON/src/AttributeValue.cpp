@@ -27,7 +27,9 @@ Interface::SysMod::Command::SCSIRequest* AttributeValue::GetSCSIRequest() const 
     return request ? *request : nullptr;
 }
 
-bool MatchesAttributeValue(const std::string& text, const AttributeValue& value) { return text == value.ToString(); }
+bool MatchesAttributeValue(const std::string& text, const AttributeValue& value) {
+    return text == value.ToString();
+}
 
 std::string AppendAttributeValueText(const std::string& text, const AttributeValue& value) {
     return text + value.ToString();
@@ -48,14 +50,16 @@ std::string AnyTraits<Core::AttributeList>::ToString(const Core::AttributeList& 
     return text;
 }
 
-bool AnyTraits<Core::AttributeList>::Equals(const Core::AttributeList& a, const Core::AttributeList& b) {
+bool AnyTraits<Core::AttributeList>::Equals(const Core::AttributeList& a,
+                                            const Core::AttributeList& b) {
     if (a.Size() != b.Size()) return false;
     for (auto x = a.Begin(), y = b.Begin(); x != a.End(); ++x, ++y)
         if (!x->Equals(*y)) return false;
     return true;
 }
 
-bool AnyTraits<Core::AttributeMap>::Equals(const Core::AttributeMap& a, const Core::AttributeMap& b) {
+bool AnyTraits<Core::AttributeMap>::Equals(const Core::AttributeMap& a,
+                                           const Core::AttributeMap& b) {
     if (a.Size() != b.Size()) return false;
     for (const auto& [name, value] : a) {
         auto other = b.Find(name);

@@ -32,14 +32,17 @@ public:
     // Holds the empty text.
     AttributeValue() : value_(std::string()) {}
     // Holds a copy of text; a null pointer gives an empty holder.
-    AttributeValue(const char* text) : value_(text ? Common::Any(std::string(text)) : Common::Any()) {}
+    AttributeValue(const char* text)
+        : value_(text ? Common::Any(std::string(text)) : Common::Any()) {}
     AttributeValue(const std::string& text) : value_(text) {}
     // Holds a copy of any other value a Common::Any can hold (character buffers are copied as
     // text by the constructor above, never held as pointers).
     template <class T>
-        requires(!std::is_convertible_v<const T&, const char*> && !std::is_same_v<std::decay_t<T>, AttributeValue> &&
-                 !std::is_same_v<std::decay_t<T>, Common::Any> && Common::AnyHoldable<Common::AnyHeldType<T>>)
-    AttributeValue(const T& value) : value_(value) {}
+    requires(!std::is_convertible_v<const T&, const char*> &&
+             !std::is_same_v<std::decay_t<T>, AttributeValue> &&
+             !std::is_same_v<std::decay_t<T>, Common::Any> &&
+             Common::AnyHoldable<Common::AnyHeldType<T>>) AttributeValue(const T& value)
+        : value_(value) {}
     explicit AttributeValue(const Common::Any& value) : value_(value) {}
 
     // Text of the held value.
@@ -64,8 +67,7 @@ public:
 
     // Replaces the held value by a copy of value (char* is held as the pointer); answers *this.
     template <class T>
-        requires Common::AnyHoldable<Common::AnyHeldType<T>>
-    AttributeValue& Assign(const T& value) {
+    requires Common::AnyHoldable<Common::AnyHeldType<T>> AttributeValue& Assign(const T& value) {
         value_.Set(value);
         return *this;
     }

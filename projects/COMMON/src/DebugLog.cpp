@@ -84,8 +84,10 @@ void DebugLog::PrintfDefault(const char* format, ...) {
 
 void DebugLog::HexDump(int category, const unsigned char* data, int count) {
     if (!IsActive()) return;
-    Write(category, "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF", true, true);
-    Write(category, "      ----------------------------------------------------------------", true, true);
+    Write(category, "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF", true,
+          true);
+    Write(category, "      ----------------------------------------------------------------", true,
+          true);
     if (data == nullptr) return;
     for (int offset = 0; offset < count; offset += 16) {
         const int n = count - offset < 16 ? count - offset : 16;
@@ -93,7 +95,8 @@ void DebugLog::HexDump(int category, const unsigned char* data, int count) {
         std::snprintf(piece, sizeof piece, " %03X  ", static_cast<unsigned int>(offset));
         std::string line = piece;
         for (int i = 0; i < n; ++i) {
-            std::snprintf(piece, sizeof piece, "%02X ", static_cast<unsigned int>(data[offset + i]));
+            std::snprintf(piece, sizeof piece, "%02X ",
+                          static_cast<unsigned int>(data[offset + i]));
             line += piece;
         }
         line.append(48, ' ');
@@ -123,13 +126,18 @@ void DebugLog::ClearSinks() {
     // The streams are released (and possibly closed) outside the log's mutex.
 }
 
-void DebugLog::Pause() { State().paused.store(true); }
+void DebugLog::Pause() {
+    State().paused.store(true);
+}
 
-void DebugLog::Resume() { State().paused.store(false); }
+void DebugLog::Resume() {
+    State().paused.store(false);
+}
 
 bool DebugLog::IsActive() {
     const LogState& state = State();
-    return !state.paused.load(std::memory_order_relaxed) && state.sinkCount.load(std::memory_order_relaxed) > 0;
+    return !state.paused.load(std::memory_order_relaxed) &&
+           state.sinkCount.load(std::memory_order_relaxed) > 0;
 }
 
 std::string GetExecutablePath() {

@@ -21,18 +21,18 @@ class OutputStream;
 class DebugLog {
 public:
     // Categories (bits of a line's category and of a sink's mask).
-    static constexpr int CategoryGeneral = 1;          // default; command timing, retries, results
-    static constexpr int CategoryProgress = 2;         // steps of long operations
-    static constexpr int CategoryReenumeration = 4;    // reenumeration passes
-    static constexpr int CategoryDiscovery = 8;        // controllers, devices, drives found
-    static constexpr int CategoryCommandTiming = 16;   // per-opcode timing and command traces
-    static constexpr int CategoryAddressing = 32;      // device addresses
-    static constexpr int CategoryCsmi = 64;            // CSMI commands
-    static constexpr int Category128 = 128;            // used only together with other bits
-    static constexpr int CategoryNvmeDriver = 256;     // NVMe driver calls
-    static constexpr int CategoryOsCalls = 4096;       // operating-system calls
-    static constexpr int CategoryPacketDump = 8192;    // command buffers, hex dumps
-    static constexpr int MaskAllButPacketDumps = 8191; // the verbose log file's mask
+    static constexpr int CategoryGeneral = 1;           // default; command timing, retries, results
+    static constexpr int CategoryProgress = 2;          // steps of long operations
+    static constexpr int CategoryReenumeration = 4;     // reenumeration passes
+    static constexpr int CategoryDiscovery = 8;         // controllers, devices, drives found
+    static constexpr int CategoryCommandTiming = 16;    // per-opcode timing and command traces
+    static constexpr int CategoryAddressing = 32;       // device addresses
+    static constexpr int CategoryCsmi = 64;             // CSMI commands
+    static constexpr int Category128 = 128;             // used only together with other bits
+    static constexpr int CategoryNvmeDriver = 256;      // NVMe driver calls
+    static constexpr int CategoryOsCalls = 4096;        // operating-system calls
+    static constexpr int CategoryPacketDump = 8192;     // command buffers, hex dumps
+    static constexpr int MaskAllButPacketDumps = 8191;  // the verbose log file's mask
     // Longest text of one Printf line, in characters.
     static constexpr int MaxPrintfLength = 2047;
 

@@ -31,7 +31,8 @@ void OutputStreamToFile::Write(const char* data, const std::uint64_t& length) {
 }
 
 void OutputStreamToConsole::Write(const char* data, const std::uint64_t& length) {
-    if (data != nullptr && length != 0) std::fwrite(data, static_cast<std::size_t>(length), 1, stdout);
+    if (data != nullptr && length != 0)
+        std::fwrite(data, static_cast<std::size_t>(length), 1, stdout);
     std::fflush(stdout);
 }
 
@@ -84,13 +85,16 @@ void OutputStreamToBuffer::Clear() {
     text_.clear();
 }
 
-InputStreamFromFile::InputStreamFromFile(const char* path) : file_(path ? std::fopen(path, "rb") : nullptr) {}
+InputStreamFromFile::InputStreamFromFile(const char* path)
+    : file_(path ? std::fopen(path, "rb") : nullptr) {}
 
 InputStreamFromFile::~InputStreamFromFile() {
     if (file_ != nullptr) std::fclose(file_);
 }
 
-bool InputStreamFromFile::AtEnd() const { return file_ == nullptr || std::feof(file_) != 0; }
+bool InputStreamFromFile::AtEnd() const {
+    return file_ == nullptr || std::feof(file_) != 0;
+}
 
 void InputStreamFromFile::ReadChar(std::string& out) {
     out.clear();

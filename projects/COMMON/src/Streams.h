@@ -31,7 +31,8 @@ class OutputStreamToFile : public OutputStream {
 public:
     // Opens path for binary writing: appending when append is true, otherwise truncating.
     OutputStreamToFile(const char* path, const bool& append);
-    OutputStreamToFile(const std::string& path, const bool& append) : OutputStreamToFile(path.c_str(), append) {}
+    OutputStreamToFile(const std::string& path, const bool& append)
+        : OutputStreamToFile(path.c_str(), append) {}
     OutputStreamToFile(const OutputStreamToFile&) = delete;
     OutputStreamToFile& operator=(const OutputStreamToFile&) = delete;
     ~OutputStreamToFile() override;

@@ -1,7 +1,7 @@
 #include "COMMON/src/TextHelpers.h"
 
-#include <chrono>
 #include <cctype>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -35,14 +35,17 @@ int HexDigitValue(char c) {
     return -1;
 }
 
-bool IsBlank(char c) { return c == '\0' || std::isspace(static_cast<unsigned char>(c)); }
+bool IsBlank(char c) {
+    return c == '\0' || std::isspace(static_cast<unsigned char>(c));
+}
 
 template <class... Args>
 std::string Format(const char* format, Args... args) {
     char buffer[64];
     const int n = std::snprintf(buffer, sizeof buffer, format, args...);
     if (n < 0) return std::string();
-    if (static_cast<std::size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof buffer)
+        return std::string(buffer, static_cast<std::size_t>(n));
     std::string text(static_cast<std::size_t>(n) + 1, '\0');
     std::snprintf(text.data(), text.size(), format, args...);
     text.resize(static_cast<std::size_t>(n));
@@ -58,41 +61,100 @@ std::chrono::steady_clock::time_point ClockOrigin() {
 
 // ---- decimal text to numbers ----
 
-void ParseUInt32(unsigned int& out, const std::string& text) { out = static_cast<unsigned int>(ParseDecimal(text)); }
-void ParseUInt64(std::uint64_t& out, const std::string& text) { out = ParseDecimal(text); }
-void ParseUInt16(unsigned short& out, const std::string& text) { out = static_cast<unsigned short>(ParseDecimal(text)); }
-void ParseUInt8(unsigned char& out, const std::string& text) { out = static_cast<unsigned char>(ParseDecimal(text)); }
-unsigned char StringToUInt8(const std::string& text) { return static_cast<unsigned char>(ParseDecimal(text)); }
-unsigned short StringToUInt16(const std::string& text) { return static_cast<unsigned short>(ParseDecimal(text)); }
-unsigned char ParseUInt8Value(const std::string& text) { return static_cast<unsigned char>(ParseDecimal(text)); }
-unsigned short ParseUInt16Value(const std::string& text) { return static_cast<unsigned short>(ParseDecimal(text)); }
-std::uint64_t ParseUInt64Value(const std::string& text) { return ParseDecimal(text); }
-int StringToInt(const std::string& text) { return static_cast<int>(static_cast<std::uint32_t>(ParseDecimal(text))); }
-std::int64_t ParseInt64Value(const std::string& text) { return static_cast<std::int64_t>(ParseDecimal(text)); }
-double StringToDouble(const std::string& text) { return std::atof(text.c_str()); }
-void ParseDouble(double& out, const std::string& text) { out = std::atof(text.c_str()); }
+void ParseUInt32(unsigned int& out, const std::string& text) {
+    out = static_cast<unsigned int>(ParseDecimal(text));
+}
+void ParseUInt64(std::uint64_t& out, const std::string& text) {
+    out = ParseDecimal(text);
+}
+void ParseUInt16(unsigned short& out, const std::string& text) {
+    out = static_cast<unsigned short>(ParseDecimal(text));
+}
+void ParseUInt8(unsigned char& out, const std::string& text) {
+    out = static_cast<unsigned char>(ParseDecimal(text));
+}
+unsigned char StringToUInt8(const std::string& text) {
+    return static_cast<unsigned char>(ParseDecimal(text));
+}
+unsigned short StringToUInt16(const std::string& text) {
+    return static_cast<unsigned short>(ParseDecimal(text));
+}
+unsigned char ParseUInt8Value(const std::string& text) {
+    return static_cast<unsigned char>(ParseDecimal(text));
+}
+unsigned short ParseUInt16Value(const std::string& text) {
+    return static_cast<unsigned short>(ParseDecimal(text));
+}
+std::uint64_t ParseUInt64Value(const std::string& text) {
+    return ParseDecimal(text);
+}
+int StringToInt(const std::string& text) {
+    return static_cast<int>(static_cast<std::uint32_t>(ParseDecimal(text)));
+}
+std::int64_t ParseInt64Value(const std::string& text) {
+    return static_cast<std::int64_t>(ParseDecimal(text));
+}
+double StringToDouble(const std::string& text) {
+    return std::atof(text.c_str());
+}
+void ParseDouble(double& out, const std::string& text) {
+    out = std::atof(text.c_str());
+}
 
 // ---- numbers to text ----
 
-std::string Int32ToDecimal(const int& value) { return Format("%d", value); }
-std::string Int32ToString(int value) { return Format("%d", value); }
-std::string UInt8ToString(unsigned char value) { return Format("%u", static_cast<unsigned int>(value)); }
-std::string UInt16ToString(unsigned short value) { return Format("%u", static_cast<unsigned int>(value)); }
-std::string UInt32ToString(unsigned int value) { return Format("%u", value); }
-std::string UInt32ToDecimal(const unsigned int& value) { return Format("%u", value); }
-std::string ULongToString(const unsigned int& value) { return Format("%u", value); }
-std::string ULongToDecimal(const unsigned int& value) { return Format("%u", value); }
-std::string UInt64ToString(std::uint64_t value) { return Format("%" PRIu64, value); }
-std::string UInt64ToDecimal(const std::uint64_t& value) { return Format("%" PRIu64, value); }
-std::string UInt64ToDecimalText(std::uint64_t value) { return Format("%" PRIu64, value); }
-std::string FormatUInt64(std::uint64_t value) { return Format("%" PRIu64, value); }
-std::string AddressToDecimal(std::uint64_t value) { return Format("%" PRIu64, value); }
-std::string AddressToDecimal(const void* pointer) {
-    return Format("%" PRIu64, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer)));
+std::string Int32ToDecimal(const int& value) {
+    return Format("%d", value);
 }
-std::string DoubleToString(double value) { return Format("%f", value); }
-std::string DoubleToFixedString(double value) { return Format("%f", value); }
-std::string FloatToString(float value) { return Format("%f", static_cast<double>(value)); }
+std::string Int32ToString(int value) {
+    return Format("%d", value);
+}
+std::string UInt8ToString(unsigned char value) {
+    return Format("%u", static_cast<unsigned int>(value));
+}
+std::string UInt16ToString(unsigned short value) {
+    return Format("%u", static_cast<unsigned int>(value));
+}
+std::string UInt32ToString(unsigned int value) {
+    return Format("%u", value);
+}
+std::string UInt32ToDecimal(const unsigned int& value) {
+    return Format("%u", value);
+}
+std::string ULongToString(const unsigned int& value) {
+    return Format("%u", value);
+}
+std::string ULongToDecimal(const unsigned int& value) {
+    return Format("%u", value);
+}
+std::string UInt64ToString(std::uint64_t value) {
+    return Format("%" PRIu64, value);
+}
+std::string UInt64ToDecimal(const std::uint64_t& value) {
+    return Format("%" PRIu64, value);
+}
+std::string UInt64ToDecimalText(std::uint64_t value) {
+    return Format("%" PRIu64, value);
+}
+std::string FormatUInt64(std::uint64_t value) {
+    return Format("%" PRIu64, value);
+}
+std::string AddressToDecimal(std::uint64_t value) {
+    return Format("%" PRIu64, value);
+}
+std::string AddressToDecimal(const void* pointer) {
+    return Format("%" PRIu64,
+                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pointer)));
+}
+std::string DoubleToString(double value) {
+    return Format("%f", value);
+}
+std::string DoubleToFixedString(double value) {
+    return Format("%f", value);
+}
+std::string FloatToString(float value) {
+    return Format("%f", static_cast<double>(value));
+}
 
 std::string UInt128ToString(const unsigned char* bytes, bool group) {
     if (bytes == nullptr) return "0";
@@ -134,7 +196,9 @@ unsigned char ParseHexUInt8(const std::string& text) {
     return static_cast<unsigned char>(value);
 }
 
-unsigned char HexStringToUInt8(const std::string& text) { return ParseHexUInt8(text); }
+unsigned char HexStringToUInt8(const std::string& text) {
+    return ParseHexUInt8(text);
+}
 
 int HexStringToUInt32(const std::string& text, unsigned int& out) {
     if (text.empty()) return HexEmpty;
@@ -164,7 +228,8 @@ std::string HexTextToBytes(const std::string& text) {
 void HexToBytes(const std::string& text, unsigned char* buffer, unsigned int& count) {
     count = 0;
     if (buffer == nullptr) return;
-    for (std::size_t i = 0; i < text.size(); i += 2) buffer[count++] = ParseHexUInt8(text.substr(i, 2));
+    for (std::size_t i = 0; i < text.size(); i += 2)
+        buffer[count++] = ParseHexUInt8(text.substr(i, 2));
 }
 
 std::string ByteToHex(unsigned char value) {
@@ -173,14 +238,16 @@ std::string ByteToHex(unsigned char value) {
 }
 
 std::string WordToHex(unsigned short value) {
-    return ByteToHex(static_cast<unsigned char>(value >> 8)) + ByteToHex(static_cast<unsigned char>(value & 0xFF));
+    return ByteToHex(static_cast<unsigned char>(value >> 8)) +
+           ByteToHex(static_cast<unsigned char>(value & 0xFF));
 }
 
 std::string FormatDottedVersion(const unsigned char* field, unsigned short count) {
     std::string text;
     if (field == nullptr) return text;
     for (unsigned short i = 0; i < count; ++i)
-        if ((field[i] >= '0' && field[i] <= '9') || field[i] == '.') text += static_cast<char>(field[i]);
+        if ((field[i] >= '0' && field[i] <= '9') || field[i] == '.')
+            text += static_cast<char>(field[i]);
     return text;
 }
 
@@ -210,19 +277,23 @@ std::string TrimRight(const std::string& text) {
     return text.substr(0, end);
 }
 
-std::string Trim(const std::string& text) { return TrimLeft(TrimRight(text)); }
+std::string Trim(const std::string& text) {
+    return TrimLeft(TrimRight(text));
+}
 
 std::string StripLeadingZeros(const std::string& text) {
     const std::size_t first = text.find_first_not_of('0');
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string AppendSeparator(const std::string& text) { return text + "|"; }
+std::string AppendSeparator(const std::string& text) {
+    return text + "|";
+}
 
 // ---- bounded copies ----
 
-int SafeMemCopy(void* destination, std::size_t destinationSize, const void* source, std::size_t count,
-                const char* /*file*/, int /*line*/) {
+int SafeMemCopy(void* destination, std::size_t destinationSize, const void* source,
+                std::size_t count, const char* /*file*/, int /*line*/) {
     if (count == 0) return CopyOk;
     if (destination == nullptr) return CopyInvalidArgument;
     if (source == nullptr || destinationSize < count) {
@@ -233,8 +304,8 @@ int SafeMemCopy(void* destination, std::size_t destinationSize, const void* sour
     return CopyOk;
 }
 
-int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source, const char* /*file*/,
-                int /*line*/) {
+int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source,
+                const char* /*file*/, int /*line*/) {
     if (destination == nullptr || destinationSize == 0) return CopyInvalidArgument;
     if (source == nullptr) {
         destination[0] = '\0';
@@ -249,21 +320,21 @@ int SafeStrCopy(char* destination, std::size_t destinationSize, const char* sour
     return CopyOk;
 }
 
-int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source, std::size_t /*count*/,
-                const char* file, int line) {
+int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source,
+                std::size_t /*count*/, const char* file, int line) {
     return SafeStrCopy(destination, destinationSize, source, file, line);
 }
 
-void SafeStrCopyTruncate(char* destination, std::size_t destinationSize, const char* source, std::size_t /*count*/,
-                         const char* /*file*/, int /*line*/) {
+void SafeStrCopyTruncate(char* destination, std::size_t destinationSize, const char* source,
+                         std::size_t /*count*/, const char* /*file*/, int /*line*/) {
     if (destination == nullptr || destinationSize == 0) return;
     const std::size_t length = source == nullptr ? 0 : strnlen(source, destinationSize - 1);
     if (length > 0) std::memmove(destination, source, length);
     destination[length] = '\0';
 }
 
-void SafeStrCat(char* destination, std::size_t destinationSize, const char* source, const char* /*file*/,
-                int /*line*/) {
+void SafeStrCat(char* destination, std::size_t destinationSize, const char* source,
+                const char* /*file*/, int /*line*/) {
     if (destination == nullptr || destinationSize == 0) return;
     std::size_t used = strnlen(destination, destinationSize);
     if (used == destinationSize) {  // unterminated: cut to fit
@@ -294,15 +365,17 @@ unsigned short ReadUInt16(const unsigned short& field, std::size_t /*size*/) {
 // ---- time ----
 
 void StartTimer(int& start) {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ClockOrigin()).count();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - ClockOrigin())
+                             .count();
     start = static_cast<int>(static_cast<std::uint32_t>(elapsed));
 }
 
 float ElapsedSeconds(const int& start) {
     int now = 0;
     StartTimer(now);
-    const std::uint32_t elapsed = static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(start);
+    const std::uint32_t elapsed =
+        static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(start);
     return static_cast<float>(elapsed) / 1000.0f;
 }
 

@@ -37,23 +37,23 @@ double StringToDouble(const std::string& text);
 void ParseDouble(double& out, const std::string& text);
 
 // ---- numbers to text (never truncated) ----
-std::string Int32ToDecimal(const int& value);               // "%d"
-std::string Int32ToString(int value);                       // "%d"
-std::string UInt8ToString(unsigned char value);             // "%u"
-std::string UInt16ToString(unsigned short value);           // "%u"
-std::string UInt32ToString(unsigned int value);             // "%u"
-std::string UInt32ToDecimal(const unsigned int& value);     // "%u"
-std::string ULongToString(const unsigned int& value);       // "%u"
-std::string ULongToDecimal(const unsigned int& value);      // "%u"
-std::string UInt64ToString(std::uint64_t value);            // decimal, "0" for zero
-std::string UInt64ToDecimal(const std::uint64_t& value);    // decimal, "0" for zero
-std::string UInt64ToDecimalText(std::uint64_t value);       // decimal, "0" for zero
-std::string FormatUInt64(std::uint64_t value);              // decimal, "0" for zero
-std::string AddressToDecimal(std::uint64_t value);          // "%llu"
-std::string AddressToDecimal(const void* pointer);          // the address as "%llu"
-std::string DoubleToString(double value);                   // "%f", six decimals
-std::string DoubleToFixedString(double value);              // "%f", six decimals
-std::string FloatToString(float value);                     // "%f", six decimals
+std::string Int32ToDecimal(const int& value);             // "%d"
+std::string Int32ToString(int value);                     // "%d"
+std::string UInt8ToString(unsigned char value);           // "%u"
+std::string UInt16ToString(unsigned short value);         // "%u"
+std::string UInt32ToString(unsigned int value);           // "%u"
+std::string UInt32ToDecimal(const unsigned int& value);   // "%u"
+std::string ULongToString(const unsigned int& value);     // "%u"
+std::string ULongToDecimal(const unsigned int& value);    // "%u"
+std::string UInt64ToString(std::uint64_t value);          // decimal, "0" for zero
+std::string UInt64ToDecimal(const std::uint64_t& value);  // decimal, "0" for zero
+std::string UInt64ToDecimalText(std::uint64_t value);     // decimal, "0" for zero
+std::string FormatUInt64(std::uint64_t value);            // decimal, "0" for zero
+std::string AddressToDecimal(std::uint64_t value);        // "%llu"
+std::string AddressToDecimal(const void* pointer);        // the address as "%llu"
+std::string DoubleToString(double value);                 // "%f", six decimals
+std::string DoubleToFixedString(double value);            // "%f", six decimals
+std::string FloatToString(float value);                   // "%f", six decimals
 // Decimal text of the unsigned 128-bit number in bytes[0..15], least significant byte first;
 // with group, "," between every three digits from the right (1,234,567).
 std::string UInt128ToString(const unsigned char* bytes, bool group = false);
@@ -105,19 +105,21 @@ constexpr int CopyRange = 34;
 // Copies count bytes. 0 and nothing copied for count 0; CopyInvalidArgument for a null
 // destination; for a null source (CopyInvalidArgument) or a destination smaller than count
 // (CopyRange) the whole destination is zeroed.
-int SafeMemCopy(void* destination, std::size_t destinationSize, const void* source, std::size_t count,
-                const char* file, int line);
+int SafeMemCopy(void* destination, std::size_t destinationSize, const void* source,
+                std::size_t count, const char* file, int line);
 // Copies the C string with its terminator. Does not fit: destination emptied, CopyRange; null
 // source: destination emptied, CopyInvalidArgument; null destination: CopyInvalidArgument.
-int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source, const char* file, int line);
-// The same; count is not used.
-int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source, std::size_t count,
+int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source,
                 const char* file, int line);
+// The same; count is not used.
+int SafeStrCopy(char* destination, std::size_t destinationSize, const char* source,
+                std::size_t count, const char* file, int line);
 // Copies the C string cut to destinationSize - 1 characters; always terminated. count is not used.
-void SafeStrCopyTruncate(char* destination, std::size_t destinationSize, const char* source, std::size_t count,
-                         const char* file, int line);
+void SafeStrCopyTruncate(char* destination, std::size_t destinationSize, const char* source,
+                         std::size_t count, const char* file, int line);
 // Appends the C string, cutting the result to destinationSize - 1 characters; always terminated.
-void SafeStrCat(char* destination, std::size_t destinationSize, const char* source, const char* file, int line);
+void SafeStrCat(char* destination, std::size_t destinationSize, const char* source,
+                const char* file, int line);
 
 // ---- small conversions ----
 // Nearest multiple of 5: remainders 1 and 2 go down, 3 and 4 up (253 gives 255).

@@ -43,9 +43,13 @@ void Thread::Join() {
     record_.reset();
 }
 
-bool Thread::IsJoinable() const { return record_ && record_->handle.joinable(); }
+bool Thread::IsJoinable() const {
+    return record_ && record_->handle.joinable();
+}
 
-std::uint32_t Thread::GetId() const { return record_ ? record_->id : 0; }
+std::uint32_t Thread::GetId() const {
+    return record_ ? record_->id : 0;
+}
 
 ThreadGroup::~ThreadGroup() {
     for (Thread* thread : threads_) delete thread;  // each detaches when not joined
@@ -63,6 +67,8 @@ void ThreadGroup::JoinAll() {
     for (Thread* thread : threads_) thread->Join();
 }
 
-void ThreadGroup::Clear() { threads_.Clear(); }
+void ThreadGroup::Clear() {
+    threads_.Clear();
+}
 
 }  // namespace Common::Synchronization

@@ -18,7 +18,9 @@ constexpr std::uint64_t NoPosition = std::numeric_limits<std::uint64_t>::max();
 // zipWriteInFileInZip takes a 32-bit count: larger contents go in pieces of this size.
 constexpr std::uint64_t WritePiece = 1u << 30;
 
-_ZipInMemoryFile* Self(voidpf opaque) { return static_cast<_ZipInMemoryFile*>(opaque); }
+_ZipInMemoryFile* Self(voidpf opaque) {
+    return static_cast<_ZipInMemoryFile*>(opaque);
+}
 
 voidpf ZCALLBACK OpenEntry(voidpf opaque, const void* /*fileName*/, int mode) {
     return opaque ? Self(opaque)->StreamOpen(mode) : nullptr;
@@ -35,13 +37,22 @@ ZPOS64_T ZCALLBACK TellEntry(voidpf opaque, voidpf stream) {
 long ZCALLBACK SeekEntry(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
     return opaque && stream ? Self(opaque)->StreamSeek(offset, origin) : -1;
 }
-int ZCALLBACK CloseEntry(voidpf opaque, voidpf /*stream*/) { return opaque ? Self(opaque)->StreamClose() : -1; }
-int ZCALLBACK ErrorEntry(voidpf /*opaque*/, voidpf /*stream*/) { return 0; }
+int ZCALLBACK CloseEntry(voidpf opaque, voidpf /*stream*/) {
+    return opaque ? Self(opaque)->StreamClose() : -1;
+}
+int ZCALLBACK ErrorEntry(voidpf /*opaque*/, voidpf /*stream*/) {
+    return 0;
+}
 
 }  // namespace
 
 _ZipInMemoryFile::_ZipInMemoryFile()
-    : buffer_(nullptr), capacity_(0), position_(NoPosition), size_(0), open_(false), fileFunctions_(nullptr) {}
+    : buffer_(nullptr),
+      capacity_(0),
+      position_(NoPosition),
+      size_(0),
+      open_(false),
+      fileFunctions_(nullptr) {}
 
 _ZipInMemoryFile::~_ZipInMemoryFile() {
     FreeBuffer();
@@ -76,8 +87,8 @@ bool _ZipInMemoryFile::EntryNeedsZip64(std::uint64_t length) {
     return length >= 0xFFFFFFFFull || compressBound(static_cast<uLong>(length)) >= 0xFFFFFFFFull;
 }
 
-bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const void* data,
-                               std::uint64_t length) {
+bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
+                               const void* data, std::uint64_t length) {
     if (zip == nullptr) return false;
     const std::time_t when = modified ? *modified : std::time(nullptr);
     std::tm local{};
@@ -93,8 +104,9 @@ bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_
         info.tmz_date.tm_mday = 1;
         info.tmz_date.tm_year = 80;
     }
-    bool ok = zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED, Z_DEFAULT_COMPRESSION,
-                                    EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
+    bool ok =
+        zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
     const char* bytes = static_cast<const char*>(data);
     for (std::uint64_t done = 0; ok && bytes != nullptr && done < length;) {
         const std::uint64_t piece = std::min(WritePiece, length - done);
@@ -111,7 +123,8 @@ bool _ZipInMemoryFile::CloseArchive(ZipHandle zip) {
 }
 
 OutputStream& _ZipInMemoryFile::WriteTo(OutputStream& stream) const {
-    if (size_ != 0 && buffer_ != nullptr) stream.Write(reinterpret_cast<const char*>(buffer_), size_);
+    if (size_ != 0 && buffer_ != nullptr)
+        stream.Write(reinterpret_cast<const char*>(buffer_), size_);
     return stream;
 }
 
@@ -150,7 +163,8 @@ bool _ZipInMemoryFile::Grow(std::uint64_t needed) {
     // deflater copies the archive a logarithmic number of times.
     const std::uint64_t excess = needed - capacity_;
     std::uint64_t capacity = capacity_ + excess / PageSize * PageSize + PageSize;
-    if (capacity_ <= std::numeric_limits<std::uint64_t>::max() / 2) capacity = std::max(capacity, capacity_ * 2);
+    if (capacity_ <= std::numeric_limits<std::uint64_t>::max() / 2)
+        capacity = std::max(capacity, capacity_ * 2);
     if (capacity < needed || capacity > std::numeric_limits<std::size_t>::max()) return false;
     unsigned char* grown = new (std::nothrow) unsigned char[static_cast<std::size_t>(capacity)];
     if (grown == nullptr) return false;
@@ -176,10 +190,17 @@ std::uint64_t _ZipInMemoryFile::StreamWrite(const void* data, std::uint64_t coun
 long _ZipInMemoryFile::StreamSeek(std::uint64_t offset, int origin) {
     if (buffer_ == nullptr) return -1;
     switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET: position_ = offset; break;
-        case ZLIB_FILEFUNC_SEEK_CUR: position_ += offset; break;
-        case ZLIB_FILEFUNC_SEEK_END: position_ = size_ + offset; break;
-        default: break;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            position_ = offset;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            position_ += offset;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            position_ = size_ + offset;
+            break;
+        default:
+            break;
     }
     return 0;
 }

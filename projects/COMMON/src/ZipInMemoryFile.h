@@ -36,8 +36,10 @@ public:
     ZipHandle OpenArchive();
     // Adds a deflated entry named name, dated *modified (local time; now when null; times before
     // 1980 are dated 1980-01-01). Nothing for a null handle. Answers whether every step succeeded.
-    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const void* data, std::uint64_t length);
-    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const std::string& content) {
+    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const void* data,
+                 std::uint64_t length);
+    bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
+                 const std::string& content) {
         return AddFile(zip, name, modified, content.data(), content.size());
     }
     // Writes the central directory and ends the archive; nothing for a null handle.

@@ -46,8 +46,8 @@ TEST(AnyTest, TextOfEachHeldType) {
         {Common::Any(2.5), "2.500000"},
         {Common::Any(static_cast<const char*>(nullptr)), ""},
         {Common::Any("lit"), "lit"},
-        {Common::Any(&target),
-         std::to_string(static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&target)))},
+        {Common::Any(&target), std::to_string(static_cast<unsigned long long>(
+                                   reinterpret_cast<std::uintptr_t>(&target)))},
         {Common::Any(), ""},
     };
     for (const Row& row : rows) {
@@ -104,8 +104,10 @@ TEST(AttributeValueTest, DefaultAndNullValues) {
     EXPECT_FALSE(nullValue.Equals(nullValue));
     EXPECT_EQ(nullValue.Type(), typeid(void));
     EXPECT_TRUE(defaultValue.IsEqualTo(""));
-    EXPECT_TRUE(Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY").IsNotEqualTo("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
-    EXPECT_FALSE(Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY").IsNotEqualTo("ATTR_VALUE_TYPE_ARRAY"));
+    EXPECT_TRUE(Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY")
+                    .IsNotEqualTo("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"));
+    EXPECT_FALSE(
+        Core::AttributeValue("ATTR_VALUE_TYPE_ARRAY").IsNotEqualTo("ATTR_VALUE_TYPE_ARRAY"));
 }
 
 TEST(AttributeValueTest, CharacterBuffersAreCopiedAsText) {
@@ -119,9 +121,12 @@ TEST(AttributeValueTest, CharacterBuffersAreCopiedAsText) {
 }
 
 TEST(AttributeValueTest, ListsCompareElementByElement) {
-    Core::AttributeList a{Core::AttributeValue("1"), Core::AttributeValue("1"), Core::AttributeValue("2")};
-    Core::AttributeList b{Core::AttributeValue("1"), Core::AttributeValue("2"), Core::AttributeValue("2")};
-    Core::AttributeList c{Core::AttributeValue("1"), Core::AttributeValue("1"), Core::AttributeValue("2")};
+    Core::AttributeList a{Core::AttributeValue("1"), Core::AttributeValue("1"),
+                          Core::AttributeValue("2")};
+    Core::AttributeList b{Core::AttributeValue("1"), Core::AttributeValue("2"),
+                          Core::AttributeValue("2")};
+    Core::AttributeList c{Core::AttributeValue("1"), Core::AttributeValue("1"),
+                          Core::AttributeValue("2")};
     EXPECT_FALSE(Core::AttributeValue(a).Equals(Core::AttributeValue(b)));
     EXPECT_TRUE(Core::AttributeValue(a).Equals(Core::AttributeValue(c)));
     EXPECT_EQ(Core::AttributeValue(a).ToString(), "1 1 2");
@@ -146,8 +151,10 @@ TEST(AttributeValueTest, MapsAndPairs) {
     EXPECT_EQ(empty.first, "");
     EXPECT_TRUE(empty.second.IsEqualTo(""));
     Core::AttributeValue pairValue(Core::Attribute("n", Core::AttributeValue("v")));
-    EXPECT_TRUE(pairValue.Equals(Core::AttributeValue(Core::Attribute("n", Core::AttributeValue("v")))));
-    EXPECT_FALSE(pairValue.Equals(Core::AttributeValue(Core::Attribute("n", Core::AttributeValue("w")))));
+    EXPECT_TRUE(
+        pairValue.Equals(Core::AttributeValue(Core::Attribute("n", Core::AttributeValue("v")))));
+    EXPECT_FALSE(
+        pairValue.Equals(Core::AttributeValue(Core::Attribute("n", Core::AttributeValue("w")))));
 }
 
 TEST(AttributeValueTest, TypedAccessors) {

@@ -36,7 +36,8 @@ public:
         std::vector<std::string> lines;
         const std::string text = Text();
         std::size_t start = 0;
-        for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        for (std::size_t end = text.find('\n'); end != std::string::npos;
+             end = text.find('\n', start)) {
             std::smatch match;
             const std::string line = text.substr(start, end - start);
             EXPECT_TRUE(std::regex_match(line, match, stamped)) << line;
@@ -121,16 +122,18 @@ TEST_F(DebugLogTest, HexDumpLayout) {
     auto sink = AddSink(DebugLog::CategoryPacketDump);
     std::string bytes = "ABCDEFGHIJKLMNOP";
     bytes += std::string("\x00\x7F z", 4);
-    DebugLog::HexDump(DebugLog::CategoryPacketDump, reinterpret_cast<const unsigned char*>(bytes.data()),
+    DebugLog::HexDump(DebugLog::CategoryPacketDump,
+                      reinterpret_cast<const unsigned char*>(bytes.data()),
                       static_cast<int>(bytes.size()));
     const std::string blanks(48, ' ');
-    EXPECT_EQ(sink->Lines(),
-              (std::vector<std::string>{
-                  "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF",
-                  "      ----------------------------------------------------------------",
-                  " 000  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 " + blanks + "ABCDEFGHIJKLMNOP",
-                  " 010  00 7F 20 7A " + blanks + ".. z",
-              }));
+    EXPECT_EQ(
+        sink->Lines(),
+        (std::vector<std::string>{
+            "      00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 0123456789ABCDEF",
+            "      ----------------------------------------------------------------",
+            " 000  41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 " + blanks + "ABCDEFGHIJKLMNOP",
+            " 010  00 7F 20 7A " + blanks + ".. z",
+        }));
 
     DebugLog::ClearSinks();
     auto empty = AddSink(DebugLog::CategoryPacketDump);

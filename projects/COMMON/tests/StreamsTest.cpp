@@ -12,7 +12,8 @@ namespace {
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvt-streams-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kvt-streams-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -125,7 +126,8 @@ TEST_F(TempDirTest, ReadAllAndTail) {
 
 TEST(ChecksumTest, Adler32) {
     const std::string wiki = "Wikipedia";
-    EXPECT_EQ(Common::Adler32(reinterpret_cast<const unsigned char*>(wiki.data()), static_cast<int>(wiki.size())),
+    EXPECT_EQ(Common::Adler32(reinterpret_cast<const unsigned char*>(wiki.data()),
+                              static_cast<int>(wiki.size())),
               0x11E60398u);
     EXPECT_EQ(Common::Adler32(nullptr, 0), 1u);
     EXPECT_EQ(Common::Adler32(reinterpret_cast<const unsigned char*>("x"), -5), 1u);

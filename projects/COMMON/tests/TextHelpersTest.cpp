@@ -101,8 +101,8 @@ TEST(TextHelpersTest, HexParsing) {
         const char* text;
         unsigned char value;
     };
-    const Row rows[] = {{"0x1F", 0x1F}, {"ABC", 0xBC}, {"G1", 0x01}, {"1G", 0}, {"", 0},
-                        {"x7", 0x07},   {"0x", 0},     {"ff", 0xFF}};
+    const Row rows[] = {{"0x1F", 0x1F}, {"ABC", 0xBC}, {"G1", 0x01}, {"1G", 0},
+                        {"", 0},        {"x7", 0x07},  {"0x", 0},    {"ff", 0xFF}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(Common::ParseHexUInt8(row.text), row.value);
@@ -156,20 +156,26 @@ TEST(TextHelpersTest, StringCleanUp) {
 
 TEST(TextHelpersTest, BoundedCopies) {
     char small[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, "abcdef", 6, __FILE__, __LINE__), Common::CopyRange);
+    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, "abcdef", 6, __FILE__, __LINE__),
+              Common::CopyRange);
     EXPECT_EQ(std::memcmp(small, "\0\0\0\0", 4), 0);
-    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, nullptr, 2, __FILE__, __LINE__), Common::CopyInvalidArgument);
-    EXPECT_EQ(Common::SafeMemCopy(nullptr, 4, "ab", 2, __FILE__, __LINE__), Common::CopyInvalidArgument);
+    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, nullptr, 2, __FILE__, __LINE__),
+              Common::CopyInvalidArgument);
+    EXPECT_EQ(Common::SafeMemCopy(nullptr, 4, "ab", 2, __FILE__, __LINE__),
+              Common::CopyInvalidArgument);
     EXPECT_EQ(Common::SafeMemCopy(nullptr, 0, nullptr, 0, __FILE__, __LINE__), Common::CopyOk);
-    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, "abcd", 4, __FILE__, __LINE__), Common::CopyOk);
+    EXPECT_EQ(Common::SafeMemCopy(small, sizeof small, "abcd", 4, __FILE__, __LINE__),
+              Common::CopyOk);
     EXPECT_EQ(std::memcmp(small, "abcd", 4), 0);
 
     char text[4];
     EXPECT_EQ(Common::SafeStrCopy(text, sizeof text, "abc", __FILE__, __LINE__), Common::CopyOk);
     EXPECT_STREQ(text, "abc");
-    EXPECT_EQ(Common::SafeStrCopy(text, sizeof text, "abcd", __FILE__, __LINE__), Common::CopyRange);
+    EXPECT_EQ(Common::SafeStrCopy(text, sizeof text, "abcd", __FILE__, __LINE__),
+              Common::CopyRange);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(Common::SafeStrCopy(text, sizeof text, nullptr, 0, __FILE__, __LINE__), Common::CopyInvalidArgument);
+    EXPECT_EQ(Common::SafeStrCopy(text, sizeof text, nullptr, 0, __FILE__, __LINE__),
+              Common::CopyInvalidArgument);
     EXPECT_STREQ(text, "");
 
     Common::SafeStrCopyTruncate(text, sizeof text, "abcdef", 3, __FILE__, __LINE__);
@@ -186,7 +192,8 @@ TEST(TextHelpersTest, SmallConversions) {
         unsigned char in;
         unsigned char out;
     };
-    const Row rows[] = {{0, 0}, {1, 0}, {2, 0}, {3, 5}, {4, 5}, {5, 5}, {252, 250}, {253, 255}, {254, 255}, {255, 255}};
+    const Row rows[] = {{0, 0}, {1, 0},     {2, 0},     {3, 5},     {4, 5},
+                        {5, 5}, {252, 250}, {253, 255}, {254, 255}, {255, 255}};
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.in));
         EXPECT_EQ(Common::NearestMultipleOf5(row.in), row.out);

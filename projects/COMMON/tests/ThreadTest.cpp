@@ -16,16 +16,17 @@ using Common::Synchronization::ProcessMutex;
 using Common::Synchronization::RecursiveProcessMutex;
 using Common::Synchronization::ScopedMutexLock;
 using Common::Synchronization::Thread;
-using Common::Synchronization::ThreadGroup;
 using Common::Synchronization::Threadable;
+using Common::Synchronization::ThreadGroup;
 
 template <class Mutex>
 bool OtherThreadGetsIn(Mutex& mutex) {
-    return std::async(std::launch::async, [&mutex] {
-               if (!mutex.TryLock()) return false;
-               mutex.Unlock();
-               return true;
-           })
+    return std::async(std::launch::async,
+                      [&mutex] {
+                          if (!mutex.TryLock()) return false;
+                          mutex.Unlock();
+                          return true;
+                      })
         .get();
 }
 
@@ -93,9 +94,7 @@ TEST(ThreadTest, RunsBodyThenOnRunEndAndJoinsOnce) {
 
 TEST(ThreadTest, DestroyedUnjoinedThreadRunsOnDetached) {
     Gate gate;
-    {
-        Thread thread(&gate);
-    }  // must neither wait nor abort
+    { Thread thread(&gate); }  // must neither wait nor abort
     EXPECT_FALSE(gate.Ended());
     gate.Open();
     gate.WaitForEnds(1);

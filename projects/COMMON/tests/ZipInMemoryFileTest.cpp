@@ -33,7 +33,8 @@ std::vector<Entry> ReadArchive(const std::string& path) {
     for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
         unz_file_info64 info{};
         char name[256] = {};
-        EXPECT_EQ(unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0), UNZ_OK);
+        EXPECT_EQ(unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0),
+                  UNZ_OK);
         Entry entry;
         entry.name = name;
         entry.date.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
@@ -45,7 +46,8 @@ std::vector<Entry> ReadArchive(const std::string& path) {
         entry.content.resize(static_cast<std::size_t>(info.uncompressed_size));
         EXPECT_EQ(unzOpenCurrentFile(zip), UNZ_OK);
         if (!entry.content.empty()) {
-            EXPECT_EQ(unzReadCurrentFile(zip, entry.content.data(), static_cast<unsigned>(entry.content.size())),
+            EXPECT_EQ(unzReadCurrentFile(zip, entry.content.data(),
+                                         static_cast<unsigned>(entry.content.size())),
                       static_cast<int>(entry.content.size()));
         }
         EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK);  // checks the CRC
@@ -72,7 +74,9 @@ protected:
     }
     // Runs the independent unzip tool's integrity test; false when it is not installed.
     static bool HaveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
-    static int UnzipTest(const std::string& path) { return std::system(("unzip -tqq '" + path + "' >/dev/null").c_str()); }
+    static int UnzipTest(const std::string& path) {
+        return std::system(("unzip -tqq '" + path + "' >/dev/null").c_str());
+    }
 
     std::filesystem::path dir_;
 };
@@ -94,7 +98,8 @@ TEST_F(ZipTest, TwoEntriesWithContentsAndTimes) {
     auto zip = archive.OpenArchive();
     ASSERT_NE(zip, nullptr);
     std::string large(100000, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 31) ^ (i >> 7));
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 31) ^ (i >> 7));
     const std::time_t when = LocalTime(2021, 3, 14, 15, 9, 26);
     EXPECT_TRUE(archive.AddFile(zip, "report/first.txt", &when, std::string("hello, archive\n")));
     EXPECT_TRUE(archive.AddFile(zip, "second.bin", nullptr, large));
@@ -203,14 +208,16 @@ TEST(ZipStreamTest, Zip64OnlyForEntriesThatMayReach4GiB) {
     EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(0));
     EXPECT_FALSE(_ZipInMemoryFile::EntryNeedsZip64(100u << 20));
     EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(0xFFFFFFFFull));
-    EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(0xFFFF0000ull));  // deflate may grow it past 4 GiB
+    EXPECT_TRUE(
+        _ZipInMemoryFile::EntryNeedsZip64(0xFFFF0000ull));  // deflate may grow it past 4 GiB
     EXPECT_TRUE(_ZipInMemoryFile::EntryNeedsZip64(6ull << 30));
 }
 
 // Slow (deflates 4.25 GiB): run by hand with --gtest_also_run_disabled_tests.
 TEST_F(ZipTest, DISABLED_EntryLargerThan4GiBUsesZip64) {
     const std::uint64_t length = (4ull << 30) + (256ull << 20);
-    void* zeros = mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* zeros =
+        mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(zeros, MAP_FAILED);
     _ZipInMemoryFile archive;
     auto zip = archive.OpenArchive();
@@ -229,7 +236,8 @@ TEST_F(ZipTest, DISABLED_EntryLargerThan4GiBUsesZip64) {
     ASSERT_NE(central, std::string::npos);
     auto little = [&bytes](std::size_t at, int width) {
         std::uint64_t value = 0;
-        for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        for (int i = width - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
         return value;
     };
     EXPECT_EQ(little(central + 24, 4), 0xFFFFFFFFull);  // plain size: see the Zip64 field

@@ -125,7 +125,8 @@ constexpr Row kRows[] = {
     RowOf<Schema::Array, WriteDeviceBlink>(ATTR_VALUE_TYPE_ARRAY, R),
 
     RowOf<Schema::ArrayController, ReadArrayControllerInfo>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
-    RowOf<Schema::ArrayController, ReadArrayControllerBootableStatus>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
+    RowOf<Schema::ArrayController, ReadArrayControllerBootableStatus>(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverPorts>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverSensors>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverTasks>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
@@ -135,10 +136,12 @@ constexpr Row kRows[] = {
     RowOf<Schema::ArrayController, DiscoverSEP>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
     RowOf<Schema::ArrayController, DiscoverPhysicalDrive>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverTapeDrive>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
-    RowOf<Schema::ArrayController, DiscoverExternalArrayController>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
+    RowOf<Schema::ArrayController, DiscoverExternalArrayController>(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverRemoteVolumes>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, DiscoverStorageVolume>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
-    RowOf<Schema::ArrayController, AssociationArrayControllerPhysicalDrive>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
+    RowOf<Schema::ArrayController, AssociationArrayControllerPhysicalDrive>(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, P),
     RowOf<Schema::ArrayController, ReadDeviceLEDInfo>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
     RowOf<Schema::ArrayController, ReadBMICCommand>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
     RowOf<Schema::ArrayController, WriteCacheSettings>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
@@ -167,13 +170,17 @@ constexpr Row kRows[] = {
     RowOf<Schema::LogicalDrive, WriteSCSICommand>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
     RowOf<Schema::LogicalDrive, WriteDeviceBlink>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, R),
 
-    RowOf<Schema::MirrorGroup, AssociationMirrorGroupPhysicalDrive>(ATTR_VALUE_TYPE_MIRROR_GROUP, P),
+    RowOf<Schema::MirrorGroup, AssociationMirrorGroupPhysicalDrive>(ATTR_VALUE_TYPE_MIRROR_GROUP,
+                                                                    P),
 
-    RowOf<Schema::ParityGroup, AssociationParityGroupPhysicalDrive>(ATTR_VALUE_TYPE_PARITY_GROUP, P),
+    RowOf<Schema::ParityGroup, AssociationParityGroupPhysicalDrive>(ATTR_VALUE_TYPE_PARITY_GROUP,
+                                                                    P),
 
     RowOf<Schema::PhysicalDrive, ReadPhysicalDriveInfo>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, P),
-    RowOf<Schema::PhysicalDrive, AssociationPhysicalDrivePhysicalDrive>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, P),
-    RowOf<Schema::PhysicalDrive, AssociationMultiActuatorPhysicalDrive>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, P),
+    RowOf<Schema::PhysicalDrive, AssociationPhysicalDrivePhysicalDrive>(
+        ATTR_VALUE_TYPE_PHYSICAL_DRIVE, P),
+    RowOf<Schema::PhysicalDrive, AssociationMultiActuatorPhysicalDrive>(
+        ATTR_VALUE_TYPE_PHYSICAL_DRIVE, P),
     RowOf<Schema::PhysicalDrive, DiscoverPhy>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, R),
     RowOf<Schema::PhysicalDrive, ReadExtendedInfo>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, R),
     RowOf<Schema::PhysicalDrive, WriteDeviceBlink>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, R),
@@ -187,10 +194,14 @@ constexpr Row kRows[] = {
     RowOf<Schema::TapeDrive, RequeryPhysicalDevice>(ATTR_VALUE_TYPE_TAPE_DRIVE, R),
     RowOf<Schema::TapeDrive, DiscoverPhy>(ATTR_VALUE_TYPE_TAPE_DRIVE, R),
 
-    RowOf<Schema::NonQuorvexPhysicalDrive, ReadExtendedInfo>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, P),
-    RowOf<Schema::NonQuorvexPhysicalDrive, SendATACommand>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
-    RowOf<Schema::NonQuorvexPhysicalDrive, ReadSCSICommand>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
-    RowOf<Schema::NonQuorvexPhysicalDrive, WriteSCSICommand>(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
+    RowOf<Schema::NonQuorvexPhysicalDrive, ReadExtendedInfo>(
+        ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, P),
+    RowOf<Schema::NonQuorvexPhysicalDrive, SendATACommand>(
+        ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
+    RowOf<Schema::NonQuorvexPhysicalDrive, ReadSCSICommand>(
+        ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
+    RowOf<Schema::NonQuorvexPhysicalDrive, WriteSCSICommand>(
+        ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, R),
 
     RowOf<Schema::Port, AssociationPortDevice>(ATTR_VALUE_TYPE_PORT, P),
     RowOf<Schema::Port, ReadPortInfo>(ATTR_VALUE_TYPE_PORT, P),
@@ -204,12 +215,14 @@ constexpr Row kRows[] = {
     RowOf<Schema::Expander, SendSMPCommand>(ATTR_VALUE_TYPE_EXPANDER, R),
 
     RowOf<Schema::StorageEnclosure, DiscoverDriveCage>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, P),
-    RowOf<Schema::StorageEnclosure, DiscoverNonQuorvexPhysicalDrive>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, P),
+    RowOf<Schema::StorageEnclosure, DiscoverNonQuorvexPhysicalDrive>(
+        ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, P),
     RowOf<Schema::StorageEnclosure, DiscoverExpander>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, R),
     RowOf<Schema::StorageEnclosure, DiscoverSEP>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, R),
     RowOf<Schema::StorageEnclosure, ReadStorageEnclosureInfo>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, R),
     RowOf<Schema::StorageEnclosure, WriteDeviceBlink>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, R),
-    RowOf<Schema::StorageEnclosure, AssociationStorageEnclosurePort>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, P),
+    RowOf<Schema::StorageEnclosure, AssociationStorageEnclosurePort>(
+        ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, P),
 
     RowOf<Schema::HostBusAdapter, DiscoverStorageEnclosure>(ATTR_VALUE_TYPE_HBA, P),
     RowOf<Schema::HostBusAdapter, DiscoverNonQuorvexPhysicalDrive>(ATTR_VALUE_TYPE_HBA, P),
@@ -218,7 +231,8 @@ constexpr Row kRows[] = {
     RowOf<Schema::StorageVolume, AssociationStorageVolumeDevice>(ATTR_VALUE_TYPE_STORAGE_VOLUME, P),
     RowOf<Schema::StorageVolume, DiscoverDiskExtent>(ATTR_VALUE_TYPE_STORAGE_VOLUME, P),
 
-    RowOf<Schema::RemoteVolume, AssociationRemoteVolumeExternalController>(ATTR_VALUE_TYPE_REMOTE_VOLUME, P),
+    RowOf<Schema::RemoteVolume, AssociationRemoteVolumeExternalController>(
+        ATTR_VALUE_TYPE_REMOTE_VOLUME, P),
 
     RowOf<Schema::Server, DiscoverSlot>(ATTR_VALUE_TYPE_SERVER, R),
     RowOf<Schema::Server, DiscoverNVMeSlot>(ATTR_VALUE_TYPE_SERVER, R),
@@ -230,14 +244,18 @@ void RegisterOperations() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const Row& row : kRows) row.declare(row.typeName, row.prototype);
-        // CHECK CONDITION / ILLEGAL REQUEST with an invalid field, whatever the command status and ASCQ.
-        SCSIStatus::AddStatusMapping(SCSIStatus::kAnyCommandStatus, 0x02, 0x05, 0x24, SCSIStatus::kAnyByte,
-                                     ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
-        SCSIStatus::AddStatusMapping(SCSIStatus::kAnyCommandStatus, 0x02, 0x05, 0x26, SCSIStatus::kAnyByte,
+        // CHECK CONDITION / ILLEGAL REQUEST with an invalid field, whatever the command status and
+        // ASCQ.
+        SCSIStatus::AddStatusMapping(SCSIStatus::kAnyCommandStatus, 0x02, 0x05, 0x24,
+                                     SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_INVALID_FIELD_IN_CDB);
+        SCSIStatus::AddStatusMapping(SCSIStatus::kAnyCommandStatus, 0x02, 0x05, 0x26,
+                                     SCSIStatus::kAnyByte,
                                      ATTR_VALUE_STATUS_INVALID_FIELD_IN_PARAMETER_LIST);
     });
 }
 
-std::size_t RegistrationRowCount() { return sizeof kRows / sizeof kRows[0]; }
+std::size_t RegistrationRowCount() {
+    return sizeof kRows / sizeof kRows[0];
+}
 
 }  // namespace STORAGEMOD

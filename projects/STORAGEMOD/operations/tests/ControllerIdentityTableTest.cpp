@@ -10,15 +10,20 @@
 
 namespace {
 
-std::string Text(std::uint32_t value) { return std::to_string(value); }
-std::string DeviceText(const ControllerIdentity& row) { return Text((std::uint32_t{row.vendorId} << 16) | row.deviceId); }
+std::string Text(std::uint32_t value) {
+    return std::to_string(value);
+}
+std::string DeviceText(const ControllerIdentity& row) {
+    return Text((std::uint32_t{row.vendorId} << 16) | row.deviceId);
+}
 std::string SubsystemText(const ControllerIdentity& row, std::uint16_t subsystemDevice) {
     return Text((std::uint32_t{row.subsystemVendorId} << 16) | subsystemDevice);
 }
 
 std::vector<const ControllerIdentity*> ControllerRows() {
     std::vector<const ControllerIdentity*> rows;
-    for (const ControllerIdentity* row = ControllerIdentityTable::Rows(); row->vendorId != 0; ++row) rows.push_back(row);
+    for (const ControllerIdentity* row = ControllerIdentityTable::Rows(); row->vendorId != 0; ++row)
+        rows.push_back(row);
     return rows;
 }
 
@@ -26,8 +31,9 @@ TEST(ControllerIdentityTable, HasTheShapeTheLookupsRelyOn) {
     const auto rows = ControllerRows();
     ASSERT_EQ(ControllerIdentityTable::kControllerRows, rows.size());
     const ControllerIdentity& end = ControllerIdentityTable::Rows()[rows.size()];
-    EXPECT_EQ(std::make_tuple(0, 0, 0, 0, 0, 0), std::make_tuple(end.vendorId, end.subsystemVendorId, end.deviceId,
-                                                                end.subsystemDeviceId, end.fixedWord, end.anySubsystemDevice));
+    EXPECT_EQ(std::make_tuple(0, 0, 0, 0, 0, 0),
+              std::make_tuple(end.vendorId, end.subsystemVendorId, end.deviceId,
+                              end.subsystemDeviceId, end.fixedWord, end.anySubsystemDevice));
     EXPECT_TRUE(end.name.empty() && end.family.empty() && end.oemId.empty());
 
     std::map<std::string, int> names, families, oems;
@@ -46,7 +52,8 @@ TEST(ControllerIdentityTable, HasTheShapeTheLookupsRelyOn) {
         ++oems[row->oemId];
         ++vendors[row->vendorId];
         wildcards += row->anySubsystemDevice;
-        identities[{row->vendorId, row->subsystemVendorId, row->deviceId, row->subsystemDeviceId}].insert(row->name);
+        identities[{row->vendorId, row->subsystemVendorId, row->deviceId, row->subsystemDeviceId}]
+            .insert(row->name);
         // A name always comes with the same family and OEM id.
         auto [fact, isNew] = nameFacts.emplace(row->name, std::make_pair(row->family, row->oemId));
         if (!isNew) {
@@ -69,14 +76,17 @@ TEST(ControllerIdentityTable, HasTheShapeTheLookupsRelyOn) {
                                           {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 1}}),
               families);
     EXPECT_EQ(24u, oems.size());
-    for (const char* big : {ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR, ATTR_VALUE_CONTROLLER_OEM_ID_MALVEC, ATTR_VALUE_CONTROLLER_OEM_ID_QPN}) {
+    for (const char* big :
+         {ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR, ATTR_VALUE_CONTROLLER_OEM_ID_MALVEC,
+          ATTR_VALUE_CONTROLLER_OEM_ID_QPN}) {
         EXPECT_GE(oems[big], 52) << big;
         EXPECT_LE(oems[big], 53) << big;
     }
     EXPECT_EQ(39, oems[ATTR_VALUE_CONTROLLER_OEM_ID_OSTREL]);
     for (const auto& [oem, count] : oems) EXPECT_LE(count, 53) << oem;
     EXPECT_EQ(1, wildcards);
-    // The maker's main vendor id, ten rows of a second vendor, one of a third, a few of the maker's other id.
+    // The maker's main vendor id, ten rows of a second vendor, one of a third, a few of the maker's
+    // other id.
     ASSERT_EQ(4u, vendors.size());
     std::multiset<int> counts;
     for (const auto& [vendor, count] : vendors) counts.insert(count);
@@ -100,22 +110,27 @@ TEST(ControllerIdentityTable, FindsNamesByPciIdentity) {
 
     std::string name;
     // The wildcard row matches whatever subsystem device id.
-    for (std::uint16_t subsystemDevice : {std::uint16_t{0}, wildcard->subsystemDeviceId, std::uint16_t{0xFFFF}}) {
+    for (std::uint16_t subsystemDevice :
+         {std::uint16_t{0}, wildcard->subsystemDeviceId, std::uint16_t{0xFFFF}}) {
         name.clear();
-        EXPECT_TRUE(ControllerIdentityTable::FindNameByIds(SubsystemText(*wildcard, subsystemDevice), DeviceText(*wildcard), name));
+        EXPECT_TRUE(ControllerIdentityTable::FindNameByIds(
+            SubsystemText(*wildcard, subsystemDevice), DeviceText(*wildcard), name));
         EXPECT_EQ(wildcard->name, name);
     }
     // A plain row needs its subsystem device id; leading blanks and a sign are read.
-    EXPECT_TRUE(ControllerIdentityTable::FindNameByIds(SubsystemText(*plain, plain->subsystemDeviceId), DeviceText(*plain), name));
+    EXPECT_TRUE(ControllerIdentityTable::FindNameByIds(
+        SubsystemText(*plain, plain->subsystemDeviceId), DeviceText(*plain), name));
     EXPECT_EQ(plain->name, name);
     name = "untouched";
     EXPECT_FALSE(ControllerIdentityTable::FindNameByIds(
-        SubsystemText(*plain, static_cast<std::uint16_t>(plain->subsystemDeviceId + 0x4000)), DeviceText(*plain), name));
+        SubsystemText(*plain, static_cast<std::uint16_t>(plain->subsystemDeviceId + 0x4000)),
+        DeviceText(*plain), name));
     EXPECT_EQ("untouched", name);
     EXPECT_FALSE(ControllerIdentityTable::FindNameByIds("", DeviceText(*plain), name));
     EXPECT_FALSE(ControllerIdentityTable::FindNameByIds("", DeviceText(*wildcard), name));
-    EXPECT_TRUE(ControllerIdentityTable::FindNameByIds("  +" + SubsystemText(*plain, plain->subsystemDeviceId),
-                                                       " " + DeviceText(*plain) + "xyz", name));
+    EXPECT_TRUE(ControllerIdentityTable::FindNameByIds(
+        "  +" + SubsystemText(*plain, plain->subsystemDeviceId), " " + DeviceText(*plain) + "xyz",
+        name));
     EXPECT_EQ(plain->name, name);
 
     // An identity that stands in two rows gives the first row's name.
@@ -124,12 +139,14 @@ TEST(ControllerIdentityTable, FindsNamesByPciIdentity) {
         for (std::size_t j = i + 1; j < rows.size(); ++j) {
             const ControllerIdentity& a = *rows[i];
             const ControllerIdentity& b = *rows[j];
-            if (a.vendorId != b.vendorId || a.deviceId != b.deviceId || a.subsystemVendorId != b.subsystemVendorId ||
+            if (a.vendorId != b.vendorId || a.deviceId != b.deviceId ||
+                a.subsystemVendorId != b.subsystemVendorId ||
                 a.subsystemDeviceId != b.subsystemDeviceId)
                 continue;
             ++shared;
             EXPECT_NE(a.name, b.name);
-            ASSERT_TRUE(ControllerIdentityTable::FindNameByIds(SubsystemText(b, b.subsystemDeviceId), DeviceText(b), name));
+            ASSERT_TRUE(ControllerIdentityTable::FindNameByIds(
+                SubsystemText(b, b.subsystemDeviceId), DeviceText(b), name));
             EXPECT_EQ(a.name, name);
         }
     EXPECT_EQ(9, shared);
@@ -152,7 +169,8 @@ TEST(ControllerIdentityTable, NameLookupsAreExact) {
     EXPECT_EQ(row.oemId, oem);
     std::string lower = row.name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string& miss : {lower, row.name + " ", std::string(), std::string("ATTR_VALUE_CONTROLLER_NAME_GENERIC")}) {
+    for (const std::string& miss : {lower, row.name + " ", std::string(),
+                                    std::string("ATTR_VALUE_CONTROLLER_NAME_GENERIC")}) {
         SCOPED_TRACE(miss);
         family = oem = "untouched";
         EXPECT_FALSE(ControllerIdentityTable::FindFamilyByName(miss, family));
@@ -160,7 +178,8 @@ TEST(ControllerIdentityTable, NameLookupsAreExact) {
         EXPECT_EQ("untouched", family);
         EXPECT_EQ("untouched", oem);
     }
-    // Every row's name is offered, in table order, twice for a name of two rows; never the empty one.
+    // Every row's name is offered, in table order, twice for a name of two rows; never the empty
+    // one.
     const Common::list<std::string> offered = ControllerIdentityTable::OfferedNames();
     ASSERT_EQ(ControllerIdentityTable::kControllerRows, offered.Size());
     std::size_t i = 0;

@@ -52,7 +52,8 @@ const Row kRows[] = {
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_DISCOVER_EXTERNAL_ARRAY_CONTROLLERS", P},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_DISCOVER_REMOTE_VOLUMES", P},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_DISCOVER_STORAGE_VOLUMES", P},
-    {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE", P},
+    {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE",
+     P},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_READ_DEVICE_LED_INFO", R},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_READ_BMIC_COMMAND", R},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_WRITE_CACHE_SETTINGS", R},
@@ -214,7 +215,8 @@ TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEvery
     EXPECT_EQ(18u, DeviceOperationRegistration::TypeCount());
     EXPECT_EQ(93u, DeviceOperationRegistration::PairCount());
     EXPECT_EQ(59u, DeviceOperationRegistration::CreatorCount());
-    for (const char* empty : {ATTR_VALUE_TYPE_EXPANDER, ATTR_VALUE_TYPE_TAPE_DRIVE, ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_SERVER})
+    for (const char* empty : {ATTR_VALUE_TYPE_EXPANDER, ATTR_VALUE_TYPE_TAPE_DRIVE,
+                              ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_SERVER})
         EXPECT_TRUE(PrototypeNames(empty).empty()) << empty;
 }
 
@@ -249,21 +251,28 @@ TEST_F(StorageRegistration, ASecondCallChangesNothing) {
     EXPECT_EQ(59u, DeviceOperationRegistration::CreatorCount());
     for (const auto& [type, objects] : before) {
         std::vector<Core::DeviceOperation*> after;
-        for (const auto& operation : *DeviceOperationRegistration::FindPrototypeList(type)) after.push_back(operation.Get());
+        for (const auto& operation : *DeviceOperationRegistration::FindPrototypeList(type))
+            after.push_back(operation.Get());
         EXPECT_EQ(objects, after) << type;
     }
 }
 
 TEST_F(StorageRegistration, EnablingADeclaredPairAppendsItOnceAndAnUndeclaredPairNothing) {
     Core::OperationList& rootList = DeviceOperationRegistry<Schema::ModRoot>::PrototypeList();
-    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT, OPERATION_DISCOVER_SERVER);
-    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT, OPERATION_DISCOVER_SERVER);
-    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT, OPERATION_DISCOVER_ARRAY_CONTROLLERS);
-    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, OPERATION_DISCOVER_SLOTS);
-    EXPECT_EQ((std::vector<std::string>{OPERATION_DISCOVER_ARRAY_CONTROLLERS, OPERATION_DISCOVER_HOST_BUS_ADAPTERS,
-                                        OPERATION_DISCOVER_SERVER}),
-              PrototypeNames(ATTR_VALUE_TYPE_MOD_ROOT));
-    EXPECT_EQ((std::vector<std::string>{OPERATION_READ_PHYSICAL_DRIVE_INFO, OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT,
+                                                 OPERATION_DISCOVER_SERVER);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT,
+                                                 OPERATION_DISCOVER_SERVER);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT,
+                                                 OPERATION_DISCOVER_ARRAY_CONTROLLERS);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                 OPERATION_DISCOVER_SLOTS);
+    EXPECT_EQ(
+        (std::vector<std::string>{OPERATION_DISCOVER_ARRAY_CONTROLLERS,
+                                  OPERATION_DISCOVER_HOST_BUS_ADAPTERS, OPERATION_DISCOVER_SERVER}),
+        PrototypeNames(ATTR_VALUE_TYPE_MOD_ROOT));
+    EXPECT_EQ((std::vector<std::string>{OPERATION_READ_PHYSICAL_DRIVE_INFO,
+                                        OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE,
                                         OPERATION_ASSOCIATION_MULTI_ACTUATOR_PHYSICAL_DRIVE}),
               PrototypeNames(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
     // Leave the lists as registration made them for the other tests.
@@ -282,7 +291,8 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
         ASSERT_TRUE(device && operation);
         const ClassRow& info = *classes[row.operation];
         std::string expected = ATTR_VALUE_STATUS_SUCCESS;
-        if (std::string(row.type) == ATTR_VALUE_TYPE_TAPE_DRIVE && std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE)
+        if (std::string(row.type) == ATTR_VALUE_TYPE_TAPE_DRIVE &&
+            std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE)
             expected = ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE;
         else if (std::string(row.operation) == OPERATION_WRITE_BUS_RESCAN_TYPE)
             expected = ATTR_VALUE_STATUS_ARGUMENT_MISSING;
@@ -302,7 +312,8 @@ TEST_F(StorageRegistration, ReenumeratingTheRootIsHarmlessUntilDiscoveryIsBuilt)
     const Core::OperationReturnList results = root->Reenumerate(everything);
     // The two discoveries and the reenumeration's own entry.
     EXPECT_EQ(3u, results.Size());
-    for (const auto& result : results) EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_OPERATION_NAME);
+    for (const auto& result : results)
+        EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_OPERATION_NAME);
     EXPECT_EQ(root->ChildrenBegin(), root->ChildrenEnd());
     // An operation performed on request is not taken for done.
     auto blink = DeviceOperationRegistration::CreateOperation(OPERATION_WRITE_DEVICE_BLINK);
@@ -314,9 +325,11 @@ TEST_F(StorageRegistration, ReenumeratingTheRootIsHarmlessUntilDiscoveryIsBuilt)
 // A status whose figures the test sets.
 class Figures : public SCSIStatus {
 public:
-    Figures(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    Figures(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t key,
+            std::uint8_t asc, std::uint8_t ascq) {
         SetDeviceStatus(commandStatus, scsiStatus);
-        const std::uint8_t sense[18] = {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq, 0, 0, 0, 0};
+        const std::uint8_t sense[18] = {0x70, 0, key, 0,   0,    0, 0, 10, 0,
+                                        0,    0, 0,   asc, ascq, 0, 0, 0,  0};
         DecodeFixedSense(sense, sizeof sense);
     }
 };
@@ -335,8 +348,10 @@ TEST_F(StorageRegistration, InvalidFieldSenseReadsAsItsOwnStatusWhateverCommandS
         {0x0001, 2, 6, 0x24, 0x00, ATTR_VALUE_STATUS_FAILURE},  // another sense key
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.commandStatus) + "/" + std::to_string(c.asc) + "/" + std::to_string(c.ascq));
-        EXPECT_STREQ(c.text, Figures(c.commandStatus, c.scsiStatus, c.key, c.asc, c.ascq).GetStatusText());
+        SCOPED_TRACE(std::to_string(c.commandStatus) + "/" + std::to_string(c.asc) + "/" +
+                     std::to_string(c.ascq));
+        EXPECT_STREQ(c.text,
+                     Figures(c.commandStatus, c.scsiStatus, c.key, c.asc, c.ascq).GetStatusText());
     }
 }
 

@@ -24,12 +24,14 @@ public:
     std::vector<Bytes> answers;              // one per call; the last one repeats
     std::vector<std::uint32_t> bufferSizes;  // the sizes the caller offered
 
-    std::uint32_t GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId, void* buffer,
-                                         std::uint32_t size) override {
-        if (provider != Platform::kFirmwareProviderSmbios || tableId != 0 || answers.empty()) return 0;
+    std::uint32_t GetSystemFirmwareTable(std::uint32_t provider, std::uint32_t tableId,
+                                         void* buffer, std::uint32_t size) override {
+        if (provider != Platform::kFirmwareProviderSmbios || tableId != 0 || answers.empty())
+            return 0;
         bufferSizes.push_back(size);
         const Bytes& answer = answers[std::min(bufferSizes.size(), answers.size()) - 1];
-        if (buffer != nullptr && !answer.empty() && size >= answer.size()) std::memcpy(buffer, answer.data(), answer.size());
+        if (buffer != nullptr && !answer.empty() && size >= answer.size())
+            std::memcpy(buffer, answer.data(), answer.size());
         return static_cast<std::uint32_t>(answer.size());
     }
 };
@@ -37,14 +39,17 @@ public:
 // Builds a raw SMBIOS block.
 class Table {
 public:
-    explicit Table(std::uint8_t major = 3, std::uint8_t minor = 2) : bytes_{0, major, minor, 0, 0, 0, 0, 0} {}
+    explicit Table(std::uint8_t major = 3, std::uint8_t minor = 2)
+        : bytes_{0, major, minor, 0, 0, 0, 0, 0} {}
     // A structure: formatted area of `length` bytes (fields after the header from `fields`), then
     // the strings (none: two zero bytes).
-    Table& Add(std::uint8_t type, std::uint8_t length, const Bytes& fields, const std::vector<std::string>& strings) {
+    Table& Add(std::uint8_t type, std::uint8_t length, const Bytes& fields,
+               const std::vector<std::string>& strings) {
         Bytes area(length, 0);
         area[0] = type;
         area[1] = length;
-        for (std::size_t i = 0; i < fields.size() && 4 + i < area.size(); ++i) area[4 + i] = fields[i];
+        for (std::size_t i = 0; i < fields.size() && 4 + i < area.size(); ++i)
+            area[4 + i] = fields[i];
         bytes_.insert(bytes_.end(), area.begin(), area.end());
         for (const std::string& s : strings) {
             bytes_.insert(bytes_.end(), s.begin(), s.end());
@@ -108,7 +113,8 @@ TEST_F(PublisherTest, PublishesBiosProductAndSocketsAndNamesTheServer) {
         {ATTR_NAME_PRODUCT_SKU, "SKU-9"},        {ATTR_NAME_PRODUCT_FAMILY, "QX"},
         {ATTR_NAME_PROCESSOR_SOCKETS, "2"},
     };
-    for (const auto& [name, value] : expected) EXPECT_EQ(value, server->GetAttributeString(name)) << name;
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(value, server->GetAttributeString(name)) << name;
     EXPECT_NE(nullptr, server->GetAttribute(ATTR_NAME_PROCESSOR_SOCKETS).Get<int>());
     EXPECT_EQ("SERVER:QX380 Gen2", server->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     // A second pass finds the same server.
@@ -128,17 +134,28 @@ TEST_F(PublisherTest, OlderAndSparserTables) {
     };
     const Case cases[] = {
         {"System Information of length 19h: no SKU, no family",
-         Table().Add(1, 0x19, {0, 1}, {"QX360"}).Raw({0x7F, 4, 0, 0, 0, 0}).Block(), true,
+         Table().Add(1, 0x19, {0, 1}, {"QX360"}).Raw({0x7F, 4, 0, 0, 0, 0}).Block(),
+         true,
          {{ATTR_NAME_PRODUCT_NAME, "QX360"}},
-         {ATTR_NAME_PRODUCT_SKU, ATTR_NAME_PRODUCT_FAMILY, ATTR_NAME_PRODUCT_MANUFACTURER, ATTR_NAME_PROCESSOR_SOCKETS}},
+         {ATTR_NAME_PRODUCT_SKU, ATTR_NAME_PRODUCT_FAMILY, ATTR_NAME_PRODUCT_MANUFACTURER,
+          ATTR_NAME_PROCESSOR_SOCKETS}},
         {"release date number 0: not taken from the version",
-         Table(2, 7).Add(0, 0x18, {1, 2}, {"ZKT", "Q70"}).Block(), true,
-         {{ATTR_NAME_SMBIOS_VERSION, "2.7"}, {ATTR_NAME_BIOS_VENDOR, "ZKT"}, {ATTR_NAME_BIOS_VERSION, "Q70"}},
+         Table(2, 7).Add(0, 0x18, {1, 2}, {"ZKT", "Q70"}).Block(),
+         true,
+         {{ATTR_NAME_SMBIOS_VERSION, "2.7"},
+          {ATTR_NAME_BIOS_VENDOR, "ZKT"},
+          {ATTR_NAME_BIOS_VERSION, "Q70"}},
          {ATTR_NAME_BIOS_RELEASE_DATE, ATTR_NAME_PRODUCT_NAME}},
-        {"string numbers beyond the set", Table().Add(0, 0x18, {3, 9, 0, 0, 1}, {"ZKT"}).Block(), true,
-         {{ATTR_NAME_BIOS_RELEASE_DATE, "ZKT"}}, {ATTR_NAME_BIOS_VENDOR, ATTR_NAME_BIOS_VERSION}},
+        {"string numbers beyond the set",
+         Table().Add(0, 0x18, {3, 9, 0, 0, 1}, {"ZKT"}).Block(),
+         true,
+         {{ATTR_NAME_BIOS_RELEASE_DATE, "ZKT"}},
+         {ATTR_NAME_BIOS_VENDOR, ATTR_NAME_BIOS_VERSION}},
         {"neither BIOS nor System Information: handed over all the same",
-         Table().Add(4, 0x1A, {}, {}).Block(), false, {{ATTR_NAME_PROCESSOR_SOCKETS, "1"}}, {ATTR_NAME_BIOS_VENDOR}},
+         Table().Add(4, 0x1A, {}, {}).Block(),
+         false,
+         {{ATTR_NAME_PROCESSOR_SOCKETS, "1"}},
+         {ATTR_NAME_BIOS_VENDOR}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +164,8 @@ TEST_F(PublisherTest, OlderAndSparserTables) {
         Ptr server = PublishedServer(&found);
         ASSERT_TRUE(server);
         EXPECT_EQ(c.found, found);
-        for (const auto& [name, value] : c.present) EXPECT_EQ(value, server->GetAttributeString(name)) << name;
+        for (const auto& [name, value] : c.present)
+            EXPECT_EQ(value, server->GetAttributeString(name)) << name;
         for (const char* name : c.absent) EXPECT_FALSE(server->HasAttribute(name)) << name;
         root_ = Schema::ModRoot::Create();
     }
@@ -176,7 +194,8 @@ TEST_F(PublisherTest, LargeTablesAreReadAgainAtTheirSize) {
     ServerSMBIOSInfoPublisher publisher;
     ASSERT_TRUE(publisher.HasTable());
     EXPECT_EQ(big.Block().size(), publisher.GetTableSize());
-    EXPECT_EQ((std::vector<std::uint32_t>{65536, static_cast<std::uint32_t>(big.Block().size())}), firmware_.bufferSizes);
+    EXPECT_EQ((std::vector<std::uint32_t>{65536, static_cast<std::uint32_t>(big.Block().size())}),
+              firmware_.bufferSizes);
     // A table that grows between the two reads is not taken half copied.
     firmware_.bufferSizes.clear();
     Bytes bigger = big.Block();
@@ -188,9 +207,9 @@ TEST_F(PublisherTest, LargeTablesAreReadAgainAtTheirSize) {
 TEST_F(PublisherTest, FindStructureWalksEveryStringLayoutInOrder) {
     Serve(Table()
               .Add(9, 0x11, {1}, {"Slot 1"})
-              .Add(9, 0x11, {}, {})                       // no strings: two zero bytes
-              .Raw({0x0B, 5, 0, 0, 0, 0})                 // a string area of one zero byte, then
-              .Raw({9, 0x11, 0, 0, 1})                    // ... the next structure right after it
+              .Add(9, 0x11, {}, {})        // no strings: two zero bytes
+              .Raw({0x0B, 5, 0, 0, 0, 0})  // a string area of one zero byte, then
+              .Raw({9, 0x11, 0, 0, 1})     // ... the next structure right after it
               .Raw(Bytes(0x11 - 5, 0))
               .Raw({'S', 'l', 'o', 't', ' ', '3', 0, 0})
               .Add(127, 4, {}, {})
@@ -213,10 +232,14 @@ TEST_F(PublisherTest, HostileTablesAreReadWithinTheirBytes) {
         std::vector<std::string> designations;  // of the type-9 structures found
     };
     const Case cases[] = {
-        {"a length byte of 0 ends the walk", Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0x00, 0, 0}).Raw({9, 0x11}).Block(),
+        {"a length byte of 0 ends the walk",
+         Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0x00, 0, 0}).Raw({9, 0x11}).Block(),
          {"A"}},
-        {"a formatted area past the end", Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0xFF, 0, 0, 1}).Block(), {"A", ""}},
-        {"a string that runs off the end", Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0x05, 0, 0, 1, 'B', 'C'}).Block(),
+        {"a formatted area past the end",
+         Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0xFF, 0, 0, 1}).Block(),
+         {"A", ""}},
+        {"a string that runs off the end",
+         Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09, 0x05, 0, 0, 1, 'B', 'C'}).Block(),
          {"A", "BC"}},
         {"a header cut short", Table().Add(9, 0x11, {1}, {"A"}).Raw({0x09}).Block(), {"A"}},
     };
@@ -243,7 +266,8 @@ TEST_F(PublisherTest, HostileTablesAreReadWithinTheirBytes) {
 class PublisherOnTheSimulator : public simtest::SimCommandTest {};
 
 TEST_F(PublisherOnTheSimulator, NamesTheServerFromTheMachinesTable) {
-    LoadConfig(R"({"controllers": [{"id": "ctl1", "slot": 3, "model": "ZK RA-420", "serial": "S1", "firmware": "2.10",
+    LoadConfig(
+        R"({"controllers": [{"id": "ctl1", "slot": 3, "model": "ZK RA-420", "serial": "S1", "firmware": "2.10",
                     "pci": {"vendor": "0xC1A0", "device": "0x0301", "address": "0000:5E:00.0"}}],
                    "smbios": {"system": {"product": "QX560 Gen3", "serial": "SRV7"}, "processors": 4}})");
     auto root = Schema::ModRoot::Create();
@@ -256,7 +280,8 @@ TEST_F(PublisherOnTheSimulator, NamesTheServerFromTheMachinesTable) {
     EXPECT_EQ("3.2", server->GetAttributeString(ATTR_NAME_SMBIOS_VERSION));
     // The machine's default slot: the controller's, at its PCI address.
     const std::uint8_t* cursor = nullptr;
-    const std::uint8_t* slot = publisher.FindStructure(ServerSMBIOSInfoPublisher::kSystemSlots, cursor);
+    const std::uint8_t* slot =
+        publisher.FindStructure(ServerSMBIOSInfoPublisher::kSystemSlots, cursor);
     ASSERT_NE(nullptr, slot);
     EXPECT_EQ("PCIe Slot 3", publisher.FieldString(slot, 0x04));
     EXPECT_EQ(3, publisher.FieldWord(slot, 0x09));

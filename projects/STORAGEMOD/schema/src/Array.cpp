@@ -27,33 +27,38 @@ constexpr std::uint64_t kDefaultPercentReadCache = 226;
 constexpr std::uint64_t kDefaultPercentWriteCache = 227;
 
 // The smallest non-zero MDTS of the devices of an association into result.
-void TakeSmallestMdts(const Common::shared_ptr<Core::DeviceAssociation>& association, std::uint32_t& result) {
+void TakeSmallestMdts(const Common::shared_ptr<Core::DeviceAssociation>& association,
+                      std::uint32_t& result) {
     if (!association) return;
     for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it) {
         const Common::shared_ptr<Core::Device>& drive = *it;
         if (!drive || !drive->HasAttribute(ATTR_NAME_NVME_MDTS_VALUE_KB)) continue;
-        const std::uint32_t value = Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_NVME_MDTS_VALUE_KB));
+        const std::uint32_t value =
+            Common::StringToUInt16(drive->GetAttributeString(ATTR_NAME_NVME_MDTS_VALUE_KB));
         if (value != 0 && (result == 0 || value < result)) result = value;
     }
 }
 
 // Marks the first instance whose ATTR_NAME_STRIPE_SIZE_KB is text; false when there is none.
-bool MarkInstance(const Common::shared_ptr<Core::Capability>& stripeSizes, const std::string& text) {
+bool MarkInstance(const Common::shared_ptr<Core::Capability>& stripeSizes,
+                  const std::string& text) {
     Core::CapabilityFinder finder(stripeSizes);
     finder.AddAttribute(ATTR_NAME_STRIPE_SIZE_KB, Core::AttributeValue(text));
     const Common::shared_ptr<Core::Capability> instance = finder.FindFirst();
     if (!instance) return false;
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        *instance, Core::Attribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE)));
+        *instance, Core::Attribute(ATTR_NAME_DEFAULT_VALUE,
+                                   Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE)));
     return true;
 }
 
 }  // namespace
 
-Array::Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDriveMap, const PhysicalDriveMap& dataDriveMap,
-             const PhysicalDriveMap& transientDriveMap, const PhysicalDriveMap& spareDriveMap,
-             const PhysicalDriveMap& activeSpareMap, const PhysicalDriveMap& failedDriveMap,
-             const LogicalDeviceList& logicalDevices, std::uint32_t spareRebuildMode, std::uint8_t accelerationMode)
+Array::Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDriveMap,
+             const PhysicalDriveMap& dataDriveMap, const PhysicalDriveMap& transientDriveMap,
+             const PhysicalDriveMap& spareDriveMap, const PhysicalDriveMap& activeSpareMap,
+             const PhysicalDriveMap& failedDriveMap, const LogicalDeviceList& logicalDevices,
+             std::uint32_t spareRebuildMode, std::uint8_t accelerationMode)
     : logicalDevices_(logicalDevices),
       arrayNumber_(arrayNumber),
       logicalDriveMap_(logicalDriveMap),
@@ -67,9 +72,11 @@ Array::Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDriveMap, 
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     SetAttribute(ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(Common::UInt16ToString(arrayNumber)));
     if (spareRebuildMode == 0)
-        SetAttribute(ATTR_NAME_SPARE_REBUILD_MODE, Core::AttributeValue(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED));
+        SetAttribute(ATTR_NAME_SPARE_REBUILD_MODE,
+                     Core::AttributeValue(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED));
     else if (spareRebuildMode == 1)
-        SetAttribute(ATTR_NAME_SPARE_REBUILD_MODE, Core::AttributeValue(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING));
+        SetAttribute(ATTR_NAME_SPARE_REBUILD_MODE,
+                     Core::AttributeValue(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING));
 }
 
 Array::Array(const Array& other)
@@ -117,13 +124,17 @@ void Array::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     configurationChanged_ = false;
 }
 
-std::string Array::GetIdText() { return AdapterIdPrefix(*this, ",A:") + Common::UInt16ToString(arrayNumber_); }
+std::string Array::GetIdText() {
+    return AdapterIdPrefix(*this, ",A:") + Common::UInt16ToString(arrayNumber_);
+}
 
 Core::OperationReturn Array::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorArray>(*this, visitor);
 }
 
-void Array::SetSpareDriveMap(const DriveMap& map) { spareDriveMap_ = PhysicalDriveMap::CopyFrom(map); }
+void Array::SetSpareDriveMap(const DriveMap& map) {
+    spareDriveMap_ = PhysicalDriveMap::CopyFrom(map);
+}
 
 void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
     if (!result.IsSuccess()) return;
@@ -132,8 +143,10 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
     std::uint8_t* bytes = sense.GetBytes();
     const std::uint64_t length = sense.GetBufferSize();
     // Percentages come from the controller: never more than the whole cache.
-    std::uint32_t readPercent = std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentReadCache), 100);
-    std::uint32_t writePercent = std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentWriteCache), 100);
+    std::uint32_t readPercent =
+        std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentReadCache), 100);
+    std::uint32_t writePercent =
+        std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentWriteCache), 100);
     if (readPercent == 0 && writePercent == 0) {
         readPercent = 10;
         writePercent = 90;
@@ -147,7 +160,8 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
     }
     const std::uint64_t total = Field::Read16(bytes, length, kTotalMemorySize);
     // Sizes are kept shifted down to fit 16 bits; 64-bit arithmetic keeps the scaled size whole.
-    const unsigned shift = std::min<unsigned>(Field::Read8(bytes, length, kMemorySizeShiftFactor), 32);
+    const unsigned shift =
+        std::min<unsigned>(Field::Read8(bytes, length, kMemorySizeShiftFactor), 32);
     const std::uint64_t scaled = total << shift;
     const auto writeSize = static_cast<std::uint16_t>((scaled * writePercent / 100) >> shift);
     std::uint16_t readSize = 0;
@@ -161,7 +175,8 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
 std::uint32_t Array::GetMinNvmeMdtsKB() {
     std::uint32_t result = 0;
     TakeSmallestMdts(GetAssociation(ASSOCIATION_DATA_DRIVE), result);
-    if (HasAssociation(ASSOCIATION_SPARE_DRIVE)) TakeSmallestMdts(GetAssociation(ASSOCIATION_SPARE_DRIVE), result);
+    if (HasAssociation(ASSOCIATION_SPARE_DRIVE))
+        TakeSmallestMdts(GetAssociation(ASSOCIATION_SPARE_DRIVE), result);
     return result;
 }
 
@@ -174,7 +189,8 @@ void Array::MarkDefaultStripeSize(Common::shared_ptr<Core::Device> controller, A
         return;
     }
     if (MarkInstance(stripeSizes, Common::UInt32ToString(mdts))) return;
-    if (controller) MarkInstance(stripeSizes, controller->GetAttributeString(ATTR_NAME_NVME_MAX_STRIPSIZE_KB));
+    if (controller)
+        MarkInstance(stripeSizes, controller->GetAttributeString(ATTR_NAME_NVME_MAX_STRIPSIZE_KB));
 }
 
 }  // namespace Schema

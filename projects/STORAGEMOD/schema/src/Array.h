@@ -7,8 +7,8 @@
 // address and number of each logical drive the system shows, the spare rebuild mode, the
 // acceleration mode and a configuration-changed flag. Its BMIC commands are forwarded to the
 // controller (BMICForwardDevice). It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY,
-// ATTR_NAME_ARRAY_NUMBER and (modes 0 and 1) ATTR_NAME_SPARE_REBUILD_MODE; its id text is the owning
-// adapter's unique id + ",A:" + the array number. Two arrays are the same device when their
+// ATTR_NAME_ARRAY_NUMBER and (modes 0 and 1) ATTR_NAME_SPARE_REBUILD_MODE; its id text is the
+// owning adapter's unique id + ",A:" + the array number. Two arrays are the same device when their
 // data-drive maps are equal, or their logical-drive maps are equal and the data-drive maps share a
 // drive.
 //
@@ -31,7 +31,8 @@ class Capability;
 
 namespace Schema {
 
-class Array : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Array>,
+class Array : public Common::CloneableInherit<Core::DeviceComposite,
+                                              Common::shared_ptr<Core::Device>, Array>,
               public BMICForwardDevice,
               public DeviceOperationRegistry<Array> {
 public:
@@ -40,10 +41,11 @@ public:
     using LogicalDeviceList = Common::list<LogicalDevice>;
 
     // Copies every argument; configuration-changed clear.
-    Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDriveMap, const PhysicalDriveMap& dataDriveMap,
-          const PhysicalDriveMap& transientDriveMap, const PhysicalDriveMap& spareDriveMap,
-          const PhysicalDriveMap& activeSpareMap, const PhysicalDriveMap& failedDriveMap,
-          const LogicalDeviceList& logicalDevices, std::uint32_t spareRebuildMode, std::uint8_t accelerationMode);
+    Array(std::uint16_t arrayNumber, const LogicalDriveMap& logicalDriveMap,
+          const PhysicalDriveMap& dataDriveMap, const PhysicalDriveMap& transientDriveMap,
+          const PhysicalDriveMap& spareDriveMap, const PhysicalDriveMap& activeSpareMap,
+          const PhysicalDriveMap& failedDriveMap, const LogicalDeviceList& logicalDevices,
+          std::uint32_t spareRebuildMode, std::uint8_t accelerationMode);
     // Composite part (attributes, share flag, new mutex, no children) and every field.
     Array(const Array& other);
     ~Array() override;

@@ -50,7 +50,9 @@ void ArrayController::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) 
     raidModeActive_ = other->raidModeActive_;
 }
 
-std::string ArrayController::GetIdText() { return "AC:" + identityKey_; }
+std::string ArrayController::GetIdText() {
+    return "AC:" + identityKey_;
+}
 
 bool ArrayController::AddChild(Common::shared_ptr<Core::Device> child) {
     Core::DeviceList& children = Children();
@@ -58,8 +60,9 @@ bool ArrayController::AddChild(Common::shared_ptr<Core::Device> child) {
         children.PushBack(child);
         return true;
     }
-    const auto firstArray = std::find_if(children.Begin(), children.End(),
-                                         [](const Common::shared_ptr<Core::Device>& c) { return IsArrayDevice(c); });
+    const auto firstArray =
+        std::find_if(children.Begin(), children.End(),
+                     [](const Common::shared_ptr<Core::Device>& c) { return IsArrayDevice(c); });
     children.Insert(firstArray, child);
     return true;
 }
@@ -93,7 +96,9 @@ void ArrayController::SetFailedControllerState(const std::string& state) {
     SetAttribute(ATTR_NAME_CONTROLLER_STATE, Core::AttributeValue(state));
 }
 
-bool ArrayController::IsAllRaidRpiSupported() const { return IsAttributeTrue(ATTR_NAME_ALL_RAID_RPI_SUPPORTED); }
+bool ArrayController::IsAllRaidRpiSupported() const {
+    return IsAttributeTrue(ATTR_NAME_ALL_RAID_RPI_SUPPORTED);
+}
 
 std::uint16_t ArrayController::GetMaxStripeSizeKB(Common::shared_ptr<Core::Device> device) {
     std::uint16_t largest = 0;

@@ -3,10 +3,10 @@
 //
 // It is the controller's command transports: ConcreteBMICDevice (device path, drive maxima, the
 // learned transfer sizes; every device below forwards its BMIC commands here) and
-// ConcreteSCSIDevice over the same path. It publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_ARRAY_CONTROLLER
-// at construction and nothing else; its id text is "AC:" + the identity key that discovery chose,
-// and two controller objects are the same device exactly when their keys are equal. Children are
-// kept with every non-array child ahead of every array.
+// ConcreteSCSIDevice over the same path. It publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_ARRAY_CONTROLLER at construction and nothing else; its id text is "AC:" + the
+// identity key that discovery chose, and two controller objects are the same device exactly when
+// their keys are equal. Children are kept with every non-array child ahead of every array.
 //
 // Beside the tree slots it carries nine capability values (set together by ApplyFeaturePages,
 // taken over by UpdateFrom, copied by Clone) that the configuration operations consult, and the
@@ -30,16 +30,18 @@
 namespace Schema {
 
 class ArrayController
-    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, ArrayController>,
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      ArrayController>,
       public ConcreteBMICDevice,
       public ConcreteSCSIDevice,
       public DeviceOperationRegistry<ArrayController> {
 public:
-    // The limits size the drive maps below (discovery passes 32 and 128 for a controller reporting 0).
-    ArrayController(const std::string& devicePath, std::uint16_t maxLogicalDrives, std::uint16_t maxPhysicalDrives,
-                    const std::string& identityKey);
-    // Attributes, share flag, transports (with the learned transfer sizes), key and all nine values;
-    // a new tree mutex, no children.
+    // The limits size the drive maps below (discovery passes 32 and 128 for a controller reporting
+    // 0).
+    ArrayController(const std::string& devicePath, std::uint16_t maxLogicalDrives,
+                    std::uint16_t maxPhysicalDrives, const std::string& identityKey);
+    // Attributes, share flag, transports (with the learned transfer sizes), key and all nine
+    // values; a new tree mutex, no children.
     ArrayController(const ArrayController& other);
     ~ArrayController() override;
 
@@ -53,7 +55,8 @@ public:
     std::string GetIdText() override;
     // Arrays at the end, every other child just before the first array; true.
     bool AddChild(Common::shared_ptr<Core::Device> child) override;
-    // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
     const std::string& GetIdentityKey() const { return identityKey_; }
@@ -72,7 +75,9 @@ public:
     // False when the controller reports a mode other than RAID or mixed.
     bool IsRaidModeActive() const { return raidModeActive_; }
     void SetTransformationCacheSize(std::uint32_t size) { transformationCacheSize_ = size; }
-    void SetPowerlessTransformationSupported(bool supported) { powerlessTransformationSupported_ = supported; }
+    void SetPowerlessTransformationSupported(bool supported) {
+        powerlessTransformationSupported_ = supported;
+    }
 
     // The six RAID capability values at once (ApplyFeaturePages).
     struct RaidCapabilities {

@@ -28,7 +28,8 @@ constexpr std::uint64_t kRaidPageFlags = 4;
 constexpr std::uint64_t kRaidPageFlags2 = 5;
 constexpr std::uint64_t kRaidLevelSupportBitmap = 8;
 
-// The I2C-capable models: one family (its name occurring anywhere in the model text) and two models.
+// The I2C-capable models: one family (its name occurring anywhere in the model text) and two
+// models.
 struct I2CModel {
     const char* name;
     bool family;
@@ -60,7 +61,9 @@ SSDCachingTable& Table() {
 }
 
 // Types (and kinds) 1, 3 and 4 have their own entry; 2 and everything else share type 2's.
-std::size_t EntryOf(int type) { return type == 1 || type == 3 || type == 4 ? static_cast<std::size_t>(type - 1) : 1; }
+std::size_t EntryOf(int type) {
+    return type == 1 || type == 3 || type == 4 ? static_cast<std::size_t>(type - 1) : 1;
+}
 
 // The attribute names of algorithm slot n (0 to 3).
 struct AlgorithmKeys {
@@ -73,16 +76,20 @@ struct AlgorithmKeys {
 };
 constexpr AlgorithmKeys kAlgorithmKeys[4] = {
     {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE,
-     ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, ATTR_NAME_SSD_CACHING_ALGO0_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO0_DATAVOLS_PER_CACHEVOL,
      ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO0_MAXDATAVOL_BITS},
     {ATTR_NAME_SSD_CACHING_ALGO1_TYPE, ATTR_NAME_SSD_CACHING_ALGO1_FIXED_HEADER_SIZE,
-     ATTR_NAME_SSD_CACHING_ALGO1_BYTES_PER_CACHE_LINE, ATTR_NAME_SSD_CACHING_ALGO1_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO1_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO1_DATAVOLS_PER_CACHEVOL,
      ATTR_NAME_SSD_CACHING_ALGO1_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO1_MAXDATAVOL_BITS},
     {ATTR_NAME_SSD_CACHING_ALGO2_TYPE, ATTR_NAME_SSD_CACHING_ALGO2_FIXED_HEADER_SIZE,
-     ATTR_NAME_SSD_CACHING_ALGO2_BYTES_PER_CACHE_LINE, ATTR_NAME_SSD_CACHING_ALGO2_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO2_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO2_DATAVOLS_PER_CACHEVOL,
      ATTR_NAME_SSD_CACHING_ALGO2_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO2_MAXDATAVOL_BITS},
     {ATTR_NAME_SSD_CACHING_ALGO3_TYPE, ATTR_NAME_SSD_CACHING_ALGO3_FIXED_HEADER_SIZE,
-     ATTR_NAME_SSD_CACHING_ALGO3_BYTES_PER_CACHE_LINE, ATTR_NAME_SSD_CACHING_ALGO3_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO3_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO3_DATAVOLS_PER_CACHEVOL,
      ATTR_NAME_SSD_CACHING_ALGO3_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO3_MAXDATAVOL_BITS},
 };
 
@@ -95,12 +102,16 @@ void LoadLocked(SSDCachingTable& table, const Common::shared_ptr<Core::Device>& 
         const int type = Common::ParseUInt8Value(controller->GetAttributeString(keys.type));
         if (type == 0) continue;
         SSDCachingAlgorithm& entry = table.entries[EntryOf(type)];
-        Common::ParseUInt16(entry.fixedHeaderSize, controller->GetAttributeString(keys.fixedHeaderSize));
-        entry.bytesPerCacheLine = Common::ParseUInt8Value(controller->GetAttributeString(keys.bytesPerCacheLine));
+        Common::ParseUInt16(entry.fixedHeaderSize,
+                            controller->GetAttributeString(keys.fixedHeaderSize));
+        entry.bytesPerCacheLine =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.bytesPerCacheLine));
         entry.dataVolumesPerCacheVolume =
             Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumesPerCacheVolume));
-        entry.maxCacheVolumeBits = Common::ParseUInt8Value(controller->GetAttributeString(keys.cacheVolumeBits));
-        entry.maxDataVolumeBits = Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumeBits));
+        entry.maxCacheVolumeBits =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.cacheVolumeBits));
+        entry.maxDataVolumeBits =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumeBits));
     }
 }
 
@@ -121,8 +132,8 @@ std::uint8_t DataVolumeBits(int kind) {
 
 }  // namespace
 
-const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length, std::uint8_t page,
-                                    std::uint8_t subPage) {
+const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length,
+                                    std::uint8_t page, std::uint8_t subPage) {
     if (pages == nullptr || length < 4) return nullptr;
     const std::uint32_t total = Read16(pages, length, 2);
     if (total < 4) return nullptr;
@@ -145,11 +156,13 @@ bool ReportsCurrentControllerMode(const std::uint8_t* identify, std::uint64_t le
            Read32(identify, length, kFixedStructureLength) > kCurrentControllerMode;
 }
 
-void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify, std::uint64_t identifyLength,
-                       const std::uint8_t* featurePages, std::uint64_t featurePagesLength, bool featurePagesRead) {
+void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify,
+                       std::uint64_t identifyLength, const std::uint8_t* featurePages,
+                       std::uint64_t featurePagesLength, bool featurePagesRead) {
     if (featurePagesRead) {
         if (const std::uint8_t* raid = FindFeaturePage(featurePages, featurePagesLength, 2, 1)) {
-            const std::uint64_t left = featurePagesLength - static_cast<std::uint64_t>(raid - featurePages);
+            const std::uint64_t left =
+                featurePagesLength - static_cast<std::uint64_t>(raid - featurePages);
             const std::uint32_t levels = Read32(raid, left, kRaidLevelSupportBitmap);
             const std::uint8_t flags = Read8(raid, left, kRaidPageFlags);
             const std::uint8_t flags2 = Read8(raid, left, kRaidPageFlags2);
@@ -184,16 +197,18 @@ void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* 
 }
 
 bool IsOFAPending(Common::shared_ptr<Core::Device> device) {
-    return device && (device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING) ||
-                      device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING));
+    return device &&
+           (device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING) ||
+            device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING));
 }
 
 bool IsOFAInProgress(Common::shared_ptr<Core::Device> device) {
     if (!device || !device->HasAttribute(ATTR_NAME_OFA_STATUS)) return false;
     const std::string status = device->GetAttributeString(ATTR_NAME_OFA_STATUS);
-    for (const char* idle : {ATTR_VALUE_OFA_STATUS_NOT_RUNNING, ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED,
-                             ATTR_VALUE_OFA_STATUS_NOT_ENABLED, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING,
-                             ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED})
+    for (const char* idle :
+         {ATTR_VALUE_OFA_STATUS_NOT_RUNNING, ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED,
+          ATTR_VALUE_OFA_STATUS_NOT_ENABLED, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING,
+          ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED})
         if (status == idle) return false;
     return true;
 }
@@ -205,11 +220,15 @@ bool IsArrayDevice(const Common::shared_ptr<Core::Device>& device) {
 double GetDirEvizuRatioPercent(Common::shared_ptr<Core::Device> controller, int kind) {
     if (kind == 0) return 100;
     if (kind == 2 && controller &&
-        controller->AttributeEquals(ATTR_NAME_NO_BATTERY_WRITE_CACHE, ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
+        controller->AttributeEquals(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                                    ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
         return 100;
-    const std::int64_t total = controller ? Common::StringToInt(controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_TOTAL)) : 0;
-    const std::int64_t nonBacked =
-        controller ? Common::StringToInt(controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC)) : 0;
+    const std::int64_t total =
+        controller ? Common::StringToInt(controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_TOTAL))
+                   : 0;
+    const std::int64_t nonBacked = controller ? Common::StringToInt(controller->GetAttributeString(
+                                                    ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC))
+                                              : 0;
     // No cache, or more unbacked memory than memory: nothing may be written back safely.
     if (total <= 0) return 0;
     double ratio = static_cast<double>(total - nonBacked) / static_cast<double>(total) * 100.0;
@@ -221,7 +240,8 @@ bool IsI2CCapableModel(Common::shared_ptr<Core::Device> controller) {
     if (!controller) return false;
     const std::string model = controller->GetAttributeString(ATTR_NAME_CONTROLLER_NAME);
     for (const I2CModel& entry : kI2CModels) {
-        if (entry.family ? model.find(entry.name) != std::string::npos : model == entry.name) return true;
+        if (entry.family ? model.find(entry.name) != std::string::npos : model == entry.name)
+            return true;
     }
     return false;
 }
@@ -246,12 +266,14 @@ std::uint64_t GetMaxSSDCacheSize(Common::shared_ptr<Core::Device> controller, in
     std::uint64_t base = 128;
     if (controller && controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED))
         base = 512;
-    else if (controller && controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED))
+    else if (controller &&
+             controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED))
         base = 256;
     return SizeFromBits(base, DataVolumeBits(kind));
 }
 
-std::uint64_t GetMaxSSDCacheSizeForLineSize(Common::shared_ptr<Core::Device>, int kind, std::uint32_t cacheLineSizeKB) {
+std::uint64_t GetMaxSSDCacheSizeForLineSize(Common::shared_ptr<Core::Device>, int kind,
+                                            std::uint32_t cacheLineSizeKB) {
     std::uint64_t base = 0;
     if (cacheLineSizeKB == 64)
         base = 128;

@@ -2,8 +2,9 @@
 // Schema::ArrayController class itself:
 //
 //   ApplyFeaturePages            sets the controller's six RAID capability values from feature page
-//                                2 sub-page 1 (when the pages were read) or from IDENTIFY_CONTROLLER,
-//                                and the RAID-mode flag from the reported controller mode
+//                                2 sub-page 1 (when the pages were read) or from
+//                                IDENTIFY_CONTROLLER, and the RAID-mode flag from the reported
+//                                controller mode
 //   FindFeaturePage              the header of one page inside a SENSE_FEATURE buffer, or null
 //   ReportsCurrentControllerMode IDENTIFY_CONTROLLER carries a valid bCurrentControllerMode
 //   IsOFAPending / IsOFAInProgress  online-firmware-activation states of ATTR_NAME_OFA_STATUS
@@ -36,11 +37,13 @@ class ArrayController;
 // Header of page / sub-page in the length bytes of a SENSE_FEATURE buffer; null when absent. The
 // walk follows wTotalLength (bytes 2-3) and each page's wPageLength (+ 4) and stops at the end of
 // the buffer; the first match wins. The pointer lies in the caller's buffer.
-const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length, std::uint8_t page,
-                                    std::uint8_t subPage);
+const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length,
+                                    std::uint8_t page, std::uint8_t subPage);
 template <class T>
-std::uint8_t* FindFeaturePage(const Common::copy_ptr<T>& pages, std::uint8_t page, std::uint8_t subPage) {
-    return const_cast<std::uint8_t*>(FindFeaturePage(pages.Bytes(), pages.ByteSize(), page, subPage));
+std::uint8_t* FindFeaturePage(const Common::copy_ptr<T>& pages, std::uint8_t page,
+                              std::uint8_t subPage) {
+    return const_cast<std::uint8_t*>(
+        FindFeaturePage(pages.Bytes(), pages.ByteSize(), page, subPage));
 }
 
 // Bit 20 of dwYetMoreControllerFlags (184) set and dwFixedStructureLength (240) above 292, with
@@ -54,13 +57,14 @@ bool ReportsCurrentControllerMode(const Common::copy_ptr<T>& identify) {
 // Sets the controller's RAID capability values and RAID-mode flag from its IDENTIFY_CONTROLLER
 // data and, when featurePagesRead, its Sense Feature Pages buffer (page 2 sub-page 1; an absent
 // page leaves the six values as they are).
-void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify, std::uint64_t identifyLength,
-                       const std::uint8_t* featurePages, std::uint64_t featurePagesLength, bool featurePagesRead);
+void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify,
+                       std::uint64_t identifyLength, const std::uint8_t* featurePages,
+                       std::uint64_t featurePagesLength, bool featurePagesRead);
 template <class I, class F>
 void ApplyFeaturePages(Schema::ArrayController& controller, const Common::copy_ptr<I>& identify,
                        const Common::copy_ptr<F>& featurePages, bool featurePagesRead) {
-    ApplyFeaturePages(controller, identify.Bytes(), identify.ByteSize(), featurePages.Bytes(), featurePages.ByteSize(),
-                      featurePagesRead);
+    ApplyFeaturePages(controller, identify.Bytes(), identify.ByteSize(), featurePages.Bytes(),
+                      featurePages.ByteSize(), featurePagesRead);
 }
 
 // ---- device attributes ----

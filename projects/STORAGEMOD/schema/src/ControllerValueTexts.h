@@ -29,7 +29,8 @@ std::string ForcedTransferWidthText(const void* width);
 // bExpandPriority of CONTROLLER_PARAMETERS with the number of configured logical drives.
 std::string ExpandPriorityText(std::uint16_t configuredLogicalDrives, const void* priority);
 // bRebuildPriority of CONTROLLER_PARAMETERS; rapid: the controller supports rapid rebuild.
-std::string RebuildPriorityText(bool rapid, std::uint16_t configuredLogicalDrives, const void* priority);
+std::string RebuildPriorityText(bool rapid, std::uint16_t configuredLogicalDrives,
+                                const void* priority);
 // bQBXSupport of PHYSICAL_DRIVE_STATUS.
 std::string ExternalArraySupportText(const void* support);
 // bRedundantFailureReason of IDENTIFY_CONTROLLER; empty text for 0 (no failure).

@@ -45,7 +45,8 @@ public:
         : attributeName_(std::move(attributeName)), descending_(descending) {}
 
     // a before b: a < b, or b < a when descending.
-    bool operator()(const Common::shared_ptr<Core::Device>& a, const Common::shared_ptr<Core::Device>& b) const;
+    bool operator()(const Common::shared_ptr<Core::Device>& a,
+                    const Common::shared_ptr<Core::Device>& b) const;
 
 private:
     std::string attributeName_;

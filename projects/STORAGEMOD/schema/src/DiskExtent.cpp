@@ -6,27 +6,33 @@
 
 namespace Schema {
 
-DiskExtent::DiskExtent(std::uint32_t number, std::uint64_t offset, std::uint64_t size, const std::string& mountPoint,
-                       const std::string& name, bool dynamicDisk) {
+DiskExtent::DiskExtent(std::uint32_t number, std::uint64_t offset, std::uint64_t size,
+                       const std::string& mountPoint, const std::string& name, bool dynamicDisk) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_DISK_EXTENT));
-    SetAttribute(ATTR_NAME_DISK_EXTENT_NUMBER, Core::AttributeValue(Common::UInt32ToString(number)));
-    SetAttribute(ATTR_NAME_DISK_EXTENT_OFFSET, Core::AttributeValue(Common::UInt64ToString(offset)));
+    SetAttribute(ATTR_NAME_DISK_EXTENT_NUMBER,
+                 Core::AttributeValue(Common::UInt32ToString(number)));
+    SetAttribute(ATTR_NAME_DISK_EXTENT_OFFSET,
+                 Core::AttributeValue(Common::UInt64ToString(offset)));
     SetAttribute(ATTR_NAME_DISK_EXTENT_SIZE, Core::AttributeValue(Common::UInt64ToString(size)));
     SetAttribute(ATTR_NAME_DISK_EXTENT_NAME, Core::AttributeValue(name));
     SetAttribute(ATTR_NAME_DISK_EXTENT_MOUNT_POINT, Core::AttributeValue(mountPoint));
-    SetAttribute(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK,
-                 Core::AttributeValue(dynamicDisk ? ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE
-                                                  : ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_FALSE));
+    SetAttribute(
+        ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK,
+        Core::AttributeValue(dynamicDisk ? ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE
+                                         : ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_FALSE));
 }
 
-DiskExtent::DiskExtent(const DiskExtent& other) : CloneableInherit(other), DeviceOperationRegistry<DiskExtent>() {}
+DiskExtent::DiskExtent(const DiskExtent& other)
+    : CloneableInherit(other), DeviceOperationRegistry<DiskExtent>() {}
 
 DiskExtent::~DiskExtent() = default;
 
 bool DiskExtent::IsSameDevice(Core::Device& other) {
     return other.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DISK_EXTENT) &&
-           HasAttribute(ATTR_NAME_DISK_EXTENT_NUMBER) && other.HasAttribute(ATTR_NAME_DISK_EXTENT_NUMBER) &&
-           GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER) == other.GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER);
+           HasAttribute(ATTR_NAME_DISK_EXTENT_NUMBER) &&
+           other.HasAttribute(ATTR_NAME_DISK_EXTENT_NUMBER) &&
+           GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER) ==
+               other.GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER);
 }
 
 std::string DiskExtent::GetIdText() {

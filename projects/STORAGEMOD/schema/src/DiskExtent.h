@@ -21,11 +21,12 @@
 
 namespace Schema {
 
-class DiskExtent : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, DiskExtent>,
+class DiskExtent : public Common::CloneableInherit<Core::DeviceComposite,
+                                                   Common::shared_ptr<Core::Device>, DiskExtent>,
                    public DeviceOperationRegistry<DiskExtent> {
 public:
-    DiskExtent(std::uint32_t number, std::uint64_t offset, std::uint64_t size, const std::string& mountPoint,
-               const std::string& name, bool dynamicDisk);
+    DiskExtent(std::uint32_t number, std::uint64_t offset, std::uint64_t size,
+               const std::string& mountPoint, const std::string& name, bool dynamicDisk);
     // Attributes copied; new mutex, no children (Clone).
     DiskExtent(const DiskExtent& other);
     ~DiskExtent() override;
@@ -33,7 +34,8 @@ public:
     // Same type and equal extent-number texts, both present.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorDiskExtent's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorDiskExtent's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 };
 

@@ -26,7 +26,8 @@ DriveCage::~DriveCage() = default;
 
 bool DriveCage::IsSameDevice(Core::Device& other) {
     auto* cage = dynamic_cast<DriveCage*>(&other);
-    return cage && cage->boxIndex_ == boxIndex_ && cage->bayOffset_ == bayOffset_ && cage->portName_ == portName_;
+    return cage && cage->boxIndex_ == boxIndex_ && cage->bayOffset_ == bayOffset_ &&
+           cage->portName_ == portName_;
 }
 
 void DriveCage::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
@@ -39,8 +40,8 @@ void DriveCage::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
 }
 
 std::string DriveCage::GetIdText() {
-    return AdapterIdPrefix(*this, ",DC:") + Common::UInt8ToString(boxIndex_) + Common::UInt8ToString(bayOffset_) +
-           portName_;
+    return AdapterIdPrefix(*this, ",DC:") + Common::UInt8ToString(boxIndex_) +
+           Common::UInt8ToString(bayOffset_) + portName_;
 }
 
 Core::OperationReturn DriveCage::accept(Core::VisitorDevice& visitor) {

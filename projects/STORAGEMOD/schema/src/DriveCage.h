@@ -26,12 +26,14 @@
 
 namespace Schema {
 
-class DriveCage : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, DriveCage>,
+class DriveCage : public Common::CloneableInherit<Core::DeviceComposite,
+                                                  Common::shared_ptr<Core::Device>, DriveCage>,
                   public BMICForwardDevice,
                   public DeviceOperationRegistry<DriveCage> {
 public:
     // Stores the four fields (the map by value) and publishes the type and the port.
-    DriveCage(std::uint8_t boxIndex, std::uint8_t bayOffset, const std::string& portName, const PhysicalDriveMap& driveMap);
+    DriveCage(std::uint8_t boxIndex, std::uint8_t bayOffset, const std::string& portName,
+              const PhysicalDriveMap& driveMap);
     // The device part (attributes) and the four fields; new mutex, no children (Clone).
     DriveCage(const DriveCage& other);
     ~DriveCage() override;

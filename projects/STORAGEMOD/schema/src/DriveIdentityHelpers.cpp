@@ -56,26 +56,16 @@ constexpr char kExternalDrawerName[] = "QVX-EDRAWER";
 // Inquiry product identifiers of the maker's enclosures, enclosure processor boards, SAS switches
 // and connection modules (16 characters, blank padded) and their display names.
 constexpr const char* kEnclosureRows[][2] = {
-    {"ZKT-DRW-I 5U84  ", kInternalDrawerName},
-    {"ZKT-DRW-E 5U84  ", kExternalDrawerName},
-    {"ZKT-DRW-E 4U60  ", kExternalDrawerName},
-    {"QE12 LFF 2U     ", "QVX-ENC-2U12"},
-    {"QE12 LFF 2U B   ", "QVX-ENC-2U12"},
-    {"QE12-SEP 2U     ", "QVX-ENC-2U12"},
-    {"QE25 SFF 2U     ", "QVX-ENC-2U25"},
-    {"QE25 SFF 2U B   ", "QVX-ENC-2U25"},
-    {"QE25-SEP 2U     ", "QVX-ENC-2U25"},
-    {"QE25 SFF 2U DM  ", "QVX-ENC-2U25"},
-    {"ZKT SEP BRD 8   ", "QVX-SEP-BOARD"},
-    {"ZKT SEP BRD 16  ", "QVX-SEP-BOARD"},
-    {"ZKT SEP BRD 24  ", "QVX-SEP-BOARD"},
-    {"ZKT SEP BRD NV  ", "QVX-SEP-BOARD"},
-    {"QSW 6G SAS SW   ", "QVX-SAS-SWITCH"},
-    {"QSW 12G SAS SW  ", "QVX-SAS-SWITCH"},
-    {"QSW 12G SAS SW2 ", "QVX-SAS-SWITCH"},
-    {"QCM 6G IO MOD   ", "QVX-CONN-MODULE"},
-    {"QCM 12G IO MOD  ", "QVX-CONN-MODULE"},
-    {"QCM 12G IO MOD2 ", "QVX-CONN-MODULE"},
+    {"ZKT-DRW-I 5U84  ", kInternalDrawerName}, {"ZKT-DRW-E 5U84  ", kExternalDrawerName},
+    {"ZKT-DRW-E 4U60  ", kExternalDrawerName}, {"QE12 LFF 2U     ", "QVX-ENC-2U12"},
+    {"QE12 LFF 2U B   ", "QVX-ENC-2U12"},      {"QE12-SEP 2U     ", "QVX-ENC-2U12"},
+    {"QE25 SFF 2U     ", "QVX-ENC-2U25"},      {"QE25 SFF 2U B   ", "QVX-ENC-2U25"},
+    {"QE25-SEP 2U     ", "QVX-ENC-2U25"},      {"QE25 SFF 2U DM  ", "QVX-ENC-2U25"},
+    {"ZKT SEP BRD 8   ", "QVX-SEP-BOARD"},     {"ZKT SEP BRD 16  ", "QVX-SEP-BOARD"},
+    {"ZKT SEP BRD 24  ", "QVX-SEP-BOARD"},     {"ZKT SEP BRD NV  ", "QVX-SEP-BOARD"},
+    {"QSW 6G SAS SW   ", "QVX-SAS-SWITCH"},    {"QSW 12G SAS SW  ", "QVX-SAS-SWITCH"},
+    {"QSW 12G SAS SW2 ", "QVX-SAS-SWITCH"},    {"QCM 6G IO MOD   ", "QVX-CONN-MODULE"},
+    {"QCM 12G IO MOD  ", "QVX-CONN-MODULE"},   {"QCM 12G IO MOD2 ", "QVX-CONN-MODULE"},
 };
 
 bool BeginsWith(const std::string& text, const char* prefix) {
@@ -102,7 +92,8 @@ std::string MarketingCapacityText(const Core::AttributeSource& drive) {
     if (known != table.End()) return known->second;
 
     unsigned short blockSize = 512;
-    if (drive.HasAttribute(ATTR_NAME_BLOCK_SIZE)) Common::ParseUInt16(blockSize, drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE));
+    if (drive.HasAttribute(ATTR_NAME_BLOCK_SIZE))
+        Common::ParseUInt16(blockSize, drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE));
     if (blockSize == 0) blockSize = 512;  // a zero (or wrapped) size would divide by zero
 
     double bytes = Common::StringToDouble(totalBlocks) * blockSize;
@@ -126,13 +117,18 @@ std::string MarketingCapacityText(const Core::AttributeSource& drive) {
     return Common::UInt64ToString(tens > kLargestTen / 10 ? kLargestTen : tens * 10);
 }
 
-std::string DriveLocationHint(const Common::shared_ptr<Core::Device>& controller, const Core::AttributeSource& drive) {
-    if (!controller || !controller->AttributeEquals(ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_VARNEL))
+std::string DriveLocationHint(const Common::shared_ptr<Core::Device>& controller,
+                              const Core::AttributeSource& drive) {
+    if (!controller ||
+        !controller->AttributeEquals(ATTR_NAME_CONTROLLER_NAME, ATTR_VALUE_CONTROLLER_NAME_VARNEL))
         return ATTR_VALUE_LOCATION_HINT_NONE;
-    if (!drive.HasAttribute(ATTR_NAME_BOX) || !drive.HasAttribute(ATTR_NAME_BAY)) return ATTR_VALUE_LOCATION_HINT_NONE;
+    if (!drive.HasAttribute(ATTR_NAME_BOX) || !drive.HasAttribute(ATTR_NAME_BAY))
+        return ATTR_VALUE_LOCATION_HINT_NONE;
     if (!drive.AttributeEquals(ATTR_NAME_BOX, "0")) return ATTR_VALUE_LOCATION_HINT_NONE;
-    if (drive.AttributeEquals(ATTR_NAME_BAY, "6")) return ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY;
-    if (drive.AttributeEquals(ATTR_NAME_BAY, "7")) return ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY;
+    if (drive.AttributeEquals(ATTR_NAME_BAY, "6"))
+        return ATTR_VALUE_LOCATION_HINT_FARTHEST_FROM_MEMORY;
+    if (drive.AttributeEquals(ATTR_NAME_BAY, "7"))
+        return ATTR_VALUE_LOCATION_HINT_CLOSEST_TO_MEMORY;
     return ATTR_VALUE_LOCATION_HINT_NONE;
 }
 
@@ -145,7 +141,8 @@ std::string EnclosureModelName(const Common::shared_ptr<Core::Device>& device) {
     bool externalArrayFamily = false;
     if (internalDrawer || externalDrawer)
         externalArrayFamily = NamedControllerOrTop(device)->AttributeEquals(
-            ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
+            ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
 
     std::lock_guard<Common::Synchronization::ProcessMutex> hold(EnclosureModelNameMutex());
     if (internalDrawer || externalDrawer) {

@@ -34,6 +34,7 @@ std::string MarketingCapacityText(const Core::AttributeSource& drive);
 // ATTR_VALUE_LOCATION_HINT_NONE unless the controller is the VARNEL model and the drive sits in
 // box "0", bay "6" (..._FARTHEST_FROM_MEMORY) or bay "7" (..._CLOSEST_TO_MEMORY); texts compare
 // exactly. An empty controller handle gives ..._NONE.
-std::string DriveLocationHint(const Common::shared_ptr<Core::Device>& controller, const Core::AttributeSource& drive);
+std::string DriveLocationHint(const Common::shared_ptr<Core::Device>& controller,
+                              const Core::AttributeSource& drive);
 // The display name; empty when the device (or the handle) has no ATTR_NAME_PRODUCT_ID.
 std::string EnclosureModelName(const Common::shared_ptr<Core::Device>& device);

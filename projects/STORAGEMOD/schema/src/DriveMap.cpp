@@ -10,22 +10,29 @@
 static_assert(std::is_same_v<_IDENTIFY_CONTROLLER, IdentifyControllerTrait::Structure>);
 static_assert(std::is_same_v<_LOGICAL_DRIVE_STATUS, SenseLogicalDriveStatusTrait::Structure>);
 static_assert(std::is_same_v<_SENSE_BUS_PARAMETERS, SenseBusParametersTrait::Structure>);
-static_assert(std::is_same_v<_CACHE_CONFIG_STATUS, SenseControllerCacheConfigStatusTrait::Structure>);
+static_assert(
+    std::is_same_v<_CACHE_CONFIG_STATUS, SenseControllerCacheConfigStatusTrait::Structure>);
 static_assert(std::is_same_v<_PHYSICAL_DRIVE_STATUS, IdentifyPhysicalDriveTrait::Structure>);
-static_assert(std::is_same_v<_LOGICAL_DRIVE_CONFIG, SenseLogicalDriveConfigurationTrait::Structure>);
+static_assert(
+    std::is_same_v<_LOGICAL_DRIVE_CONFIG, SenseLogicalDriveConfigurationTrait::Structure>);
 
 DriveMap::DriveMap() : bitmap_(std::uint64_t{0}) {}
 
 DriveMap::~DriveMap() = default;
 
-std::uint64_t DriveMap::BitCapacity() const { return size_ * 8; }
+std::uint64_t DriveMap::BitCapacity() const {
+    return size_ * 8;
+}
 
-void DriveMap::Reset() { bitmap_ = Common::copy_ptr<std::uint8_t>(size_); }
+void DriveMap::Reset() {
+    bitmap_ = Common::copy_ptr<std::uint8_t>(size_);
+}
 
 std::uint64_t DriveMap::CountSetBits() const {
     std::uint64_t count = 0;
     const std::uint8_t* bytes = bitmap_.Get();
-    for (std::uint64_t i = 0; i < size_ && i < bitmap_.ByteSize(); ++i) count += std::popcount(bytes[i]);
+    for (std::uint64_t i = 0; i < size_ && i < bitmap_.ByteSize(); ++i)
+        count += std::popcount(bytes[i]);
     return count;
 }
 
@@ -36,19 +43,23 @@ bool DriveMap::IsBitSet(std::uint64_t index) const {
 
 void DriveMap::SetBit(std::uint64_t index) {
     if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
-    bitmap_.Get()[index / 8] = static_cast<std::uint8_t>(bitmap_.Get()[index / 8] | (1u << (index % 8)));
+    bitmap_.Get()[index / 8] =
+        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] | (1u << (index % 8)));
 }
 
 void DriveMap::ClearBit(std::uint64_t index) {
     if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
-    bitmap_.Get()[index / 8] = static_cast<std::uint8_t>(bitmap_.Get()[index / 8] & ~(1u << (index % 8)));
+    bitmap_.Get()[index / 8] =
+        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] & ~(1u << (index % 8)));
 }
 
-bool DriveMap::ResolvePlace(const std::uint8_t* structure, std::uint64_t length, std::uint64_t& place) const {
+bool DriveMap::ResolvePlace(const std::uint8_t* structure, std::uint64_t length,
+                            std::uint64_t& place) const {
     if (structure == nullptr) return false;
     place = location_;
     if (indirectWidth_ != 0) {
-        if (indirectWidth_ > 8 || !Schema::Field::Inside(length, location_, indirectWidth_)) return false;
+        if (indirectWidth_ > 8 || !Schema::Field::Inside(length, location_, indirectWidth_))
+            return false;
         place = Schema::Field::Read(structure, length, location_, indirectWidth_);
         // An extended map lies behind the fixed part: an offset of 0 means the firmware set none,
         // and a map over its own offset field would overwrite the field on the way back.
@@ -83,18 +94,22 @@ void DriveMap::WriteToBuffer(std::uint8_t* buffer, std::uint64_t bufferSize) con
 }
 
 void DriveMap::Or(const DriveMap& other) {
-    const std::uint64_t n = std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
     for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] |= other.bitmap_.Get()[i];
 }
 
 void DriveMap::And(const DriveMap& other) {
-    const std::uint64_t n = std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
     for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] &= other.bitmap_.Get()[i];
 }
 
 void DriveMap::Remove(const DriveMap& other) {
-    const std::uint64_t n = std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
-    for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] = static_cast<std::uint8_t>(bitmap_.Get()[i] & ~other.bitmap_.Get()[i]);
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    for (std::uint64_t i = 0; i < n; ++i)
+        bitmap_.Get()[i] = static_cast<std::uint8_t>(bitmap_.Get()[i] & ~other.bitmap_.Get()[i]);
 }
 
 bool DriveMap::SameBits(const DriveMap& other) const {
@@ -112,7 +127,8 @@ std::uint64_t DriveMap::LogicalMapBytes(std::uint16_t maxLogicalDrives) {
     return maxLogicalDrives < 33 ? 4 : (std::uint64_t{maxLogicalDrives} + 7) / 8;
 }
 
-void DriveMap::SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy, std::uint8_t indirectWidth) {
+void DriveMap::SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy,
+                         std::uint8_t indirectWidth) {
     location_ = location;
     size_ = size;
     wordCopy_ = wordCopy;
@@ -127,7 +143,8 @@ void DriveMap::FitBytes() {
     bitmap_ = fitted;
 }
 
-PhysicalDriveMap::PhysicalDriveMap(const BMICDevice& controller) : PhysicalDriveMap(controller.GetMaxPhysicalDrives()) {}
+PhysicalDriveMap::PhysicalDriveMap(const BMICDevice& controller)
+    : PhysicalDriveMap(controller.GetMaxPhysicalDrives()) {}
 
 PhysicalDriveMap::PhysicalDriveMap(std::uint16_t maxPhysicalDrives) {
     SetLayout(0, PhysicalMapBytes(maxPhysicalDrives), 1, 0);
@@ -140,7 +157,8 @@ PhysicalDriveMap PhysicalDriveMap::CopyFrom(const DriveMap& other) {
     return map;
 }
 
-LogicalDriveMap::LogicalDriveMap(const BMICDevice& controller) : LogicalDriveMap(controller.GetMaxLogicalDrives()) {}
+LogicalDriveMap::LogicalDriveMap(const BMICDevice& controller)
+    : LogicalDriveMap(controller.GetMaxLogicalDrives()) {}
 
 LogicalDriveMap::LogicalDriveMap(std::uint16_t maxLogicalDrives) {
     SetLayout(0, LogicalMapBytes(maxLogicalDrives), 1, 0);

@@ -83,12 +83,14 @@ public:
 
 protected:
     // Sets the place and the size (the bytes are left as they are).
-    void SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy, std::uint8_t indirectWidth);
+    void SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy,
+                   std::uint8_t indirectWidth);
     // Keeps the first bytes of the current map that fit a map of the current size.
     void FitBytes();
     // The map's offset in the structure; false when the offset field lies outside it or the map
     // would end beyond it.
-    bool ResolvePlace(const std::uint8_t* structure, std::uint64_t length, std::uint64_t& place) const;
+    bool ResolvePlace(const std::uint8_t* structure, std::uint64_t length,
+                      std::uint64_t& place) const;
     // Copies the map's bytes into the structure at its place; false (nothing written) when it
     // does not fit.
     bool WriteAtPlace(std::uint8_t* structure, std::uint64_t length) const;
@@ -153,17 +155,19 @@ public:
 
 protected:
     // Zeroes count bytes at offset when they lie inside the structure.
-    static void ZeroBytes(std::uint8_t* structure, std::uint64_t length, std::uint64_t offset, std::uint64_t count) {
+    static void ZeroBytes(std::uint8_t* structure, std::uint64_t length, std::uint64_t offset,
+                          std::uint64_t count) {
         if (structure == nullptr || offset >= length) return;
-        std::fill_n(structure + offset, static_cast<std::size_t>(std::min(count, length - offset)), std::uint8_t{0});
+        std::fill_n(structure + offset, static_cast<std::size_t>(std::min(count, length - offset)),
+                    std::uint8_t{0});
     }
 };
 
 // A physical-drive map with a legacy (drives 0-31), a big (0-127) and an extended copy. Read and
 // written at the big map up to 128 drives, else through the offset field; the legacy map is only
 // cleared.
-template <class S, std::uint64_t LegacyOffset, std::uint64_t LegacySize, std::uint64_t BigOffset, std::uint64_t BigSize,
-          std::uint64_t OffsetField, std::uint8_t OffsetFieldWidth>
+template <class S, std::uint64_t LegacyOffset, std::uint64_t LegacySize, std::uint64_t BigOffset,
+          std::uint64_t BigSize, std::uint64_t OffsetField, std::uint8_t OffsetFieldWidth>
 class PhysicalDriveDriveMapTemplate3 : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
@@ -267,7 +271,8 @@ public:
 // (maximum logical drives + 7) / 8 bytes. The fixed length and the maximum are the structure's
 // 32-bit field at FixedLengthAt and 16-bit field at MaximumAt.
 template <class S, std::uint64_t LegacyOffset, std::uint64_t LegacySize, std::uint64_t OffsetField,
-          std::uint8_t OffsetFieldWidth, std::uint64_t FixedLengthAt = 24, std::uint64_t MaximumAt = 20>
+          std::uint8_t OffsetFieldWidth, std::uint64_t FixedLengthAt = 24,
+          std::uint64_t MaximumAt = 20>
 class LogicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
@@ -292,24 +297,36 @@ public:
 
 // The map fields the system reads, by structure (catalogue offsets).
 // Logical-drive configuration: data drives and assigned spares.
-using LogicalDriveConfigDataDriveMap = PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 46, 4, 98, 16, 250, 2>;
-using LogicalDriveConfigSpareDriveMap = PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 52, 4, 114, 16, 252, 2>;
+using LogicalDriveConfigDataDriveMap =
+    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 46, 4, 98, 16, 250, 2>;
+using LogicalDriveConfigSpareDriveMap =
+    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 52, 4, 114, 16, 252, 2>;
 // Logical-drive status: failed drives, spares in use, replacement drives, replaced drives marked
 // OK, redundant-path failures.
-using LogicalDriveStatusFailedDriveMap = PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 1, 4, 539, 16, 1004, 2>;
-using LogicalDriveStatusActiveSpareMap = PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 494, 4, 827, 16, 1008, 2>;
+using LogicalDriveStatusFailedDriveMap =
+    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 1, 4, 539, 16, 1004, 2>;
+using LogicalDriveStatusActiveSpareMap =
+    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 494, 4, 827, 16, 1008, 2>;
 using LogicalDriveStatusReplacementDriveMap =
     PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 490, 4, 811, 16, 1006, 2>;
 using LogicalDriveStatusReplacedMarkedOKMap =
     PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 531, 4, 971, 16, 1010, 2>;
-using LogicalDriveStatusRedundantPathFailureMap = PhysicalDriveDriveMapTemplate2<_LOGICAL_DRIVE_STATUS, 1028, 16, 1024, 2>;
+using LogicalDriveStatusRedundantPathFailureMap =
+    PhysicalDriveDriveMapTemplate2<_LOGICAL_DRIVE_STATUS, 1028, 16, 1024, 2>;
 // Identify Controller: drives present, external drives, non-disk devices, zoned-in drives.
-using IdentifyControllerDrivePresentMap = PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 18, 4, 54, 16, 162, 2>;
-using IdentifyControllerExternalDriveMap = PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 22, 4, 70, 16, 164, 2>;
-using IdentifyControllerNonDiskMap = PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 31, 4, 86, 16, 166, 2>;
-using IdentifyControllerZonedInDriveMap = PhysicalDriveDriveMapTemplate1<_IDENTIFY_CONTROLLER, 238, 2>;
+using IdentifyControllerDrivePresentMap =
+    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 18, 4, 54, 16, 162, 2>;
+using IdentifyControllerExternalDriveMap =
+    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 22, 4, 70, 16, 164, 2>;
+using IdentifyControllerNonDiskMap =
+    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 31, 4, 86, 16, 166, 2>;
+using IdentifyControllerZonedInDriveMap =
+    PhysicalDriveDriveMapTemplate1<_IDENTIFY_CONTROLLER, 238, 2>;
 // Sense Bus Parameters: drives installed in the box, bus map.
-using SenseBusInstalledDriveMap = PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 37, 4, 216, 16, 405, 2>;
-using SenseBusBusMap = PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 200, 4, 232, 16, 407, 2>;
+using SenseBusInstalledDriveMap =
+    PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 37, 4, 216, 16, 405, 2>;
+using SenseBusBusMap =
+    PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 200, 4, 232, 16, 407, 2>;
 // Cache configuration status: logical drives with the cache disabled.
-using CacheConfigStatusCacheDisabledMap = LogicalDriveDriveMapTemplate2<_CACHE_CONFIG_STATUS, 0, 4, 9, 2>;
+using CacheConfigStatusCacheDisabledMap =
+    LogicalDriveDriveMapTemplate2<_CACHE_CONFIG_STATUS, 0, 4, 9, 2>;

@@ -9,7 +9,8 @@ namespace Schema {
 
 Expander::Expander(const std::string& address) : ConcreteSCSIDevice(address) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_EXPANDER));
-    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER,
+                 Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
 }
 
 Expander::Expander(const Expander& other)
@@ -20,7 +21,9 @@ Expander::Expander(const Expander& other)
 
 Expander::~Expander() = default;
 
-std::uint16_t Expander::GetDeviceNumber() const { return DeviceAddress::GetDeviceNumber(GetDevicePath()); }
+std::uint16_t Expander::GetDeviceNumber() const {
+    return DeviceAddress::GetDeviceNumber(GetDevicePath());
+}
 
 bool Expander::IsSameDevice(Core::Device& other) {
     auto* expander = dynamic_cast<Expander*>(&other);

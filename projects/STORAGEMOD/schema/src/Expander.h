@@ -25,7 +25,8 @@
 
 namespace Schema {
 
-class Expander : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Expander>,
+class Expander : public Common::CloneableInherit<Core::DeviceComposite,
+                                                 Common::shared_ptr<Core::Device>, Expander>,
                  public BMICForwardDevice,
                  public ConcreteSCSIDevice,
                  public DeviceOperationRegistry<Expander> {

@@ -7,9 +7,11 @@
 
 namespace Schema {
 
-ExternalArrayController::ExternalArrayController(const std::string& address) : ConcreteSCSIDevice(address) {
+ExternalArrayController::ExternalArrayController(const std::string& address)
+    : ConcreteSCSIDevice(address) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER));
-    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER,
+                 Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
 }
 
 ExternalArrayController::ExternalArrayController(const ExternalArrayController& other)
@@ -20,7 +22,9 @@ ExternalArrayController::ExternalArrayController(const ExternalArrayController& 
 
 ExternalArrayController::~ExternalArrayController() = default;
 
-std::uint16_t ExternalArrayController::GetDeviceNumber() const { return DeviceAddress::GetDeviceNumber(GetDevicePath()); }
+std::uint16_t ExternalArrayController::GetDeviceNumber() const {
+    return DeviceAddress::GetDeviceNumber(GetDevicePath());
+}
 
 bool ExternalArrayController::IsSameDevice(Core::Device& other) {
     auto* controller = dynamic_cast<ExternalArrayController*>(&other);
@@ -29,7 +33,8 @@ bool ExternalArrayController::IsSameDevice(Core::Device& other) {
 
 std::string ExternalArrayController::GetIdText() {
     std::string id = AdapterIdPrefix(*this, ",EAC:") + Common::UInt16ToString(GetDeviceNumber());
-    if (HasAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX)) return id + GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX);
+    if (HasAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX))
+        return id + GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX);
     return id + "noRemoteBoxIndex";
 }
 

@@ -25,7 +25,8 @@
 namespace Schema {
 
 class ExternalArrayController
-    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, ExternalArrayController>,
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      ExternalArrayController>,
       public BMICForwardDevice,
       public ConcreteSCSIDevice,
       public DeviceOperationRegistry<ExternalArrayController> {
@@ -42,7 +43,8 @@ public:
     // Same controller path and target.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorExternalArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE otherwise.
+    // Schema::VisitorExternalArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE
+    // otherwise.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 };
 

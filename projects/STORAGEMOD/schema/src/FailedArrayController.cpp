@@ -9,7 +9,9 @@ FailedArrayController::FailedArrayController(const std::string& identity) : iden
 }
 
 FailedArrayController::FailedArrayController(const FailedArrayController& other)
-    : CloneableInherit(other), DeviceOperationRegistry<FailedArrayController>(), identity_(other.identity_) {}
+    : CloneableInherit(other),
+      DeviceOperationRegistry<FailedArrayController>(),
+      identity_(other.identity_) {}
 
 FailedArrayController::~FailedArrayController() = default;
 

@@ -20,7 +20,8 @@
 namespace Schema {
 
 class FailedArrayController
-    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, FailedArrayController>,
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      FailedArrayController>,
       public DeviceOperationRegistry<FailedArrayController> {
 public:
     // Keeps the identity text; publishes the type.
@@ -34,7 +35,8 @@ public:
     // A failed array controller with the same identity text.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override { return "FAC:" + identity_; }
-    // Schema::VisitorFailedArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE otherwise.
+    // Schema::VisitorFailedArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE
+    // otherwise.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:

@@ -15,7 +15,8 @@ constexpr bool Inside(std::uint64_t length, std::uint64_t offset, std::uint64_t 
 }
 
 // The width-byte little-endian value at offset; 0 outside the buffer (or for a null buffer).
-inline std::uint64_t Read(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset, unsigned width) {
+inline std::uint64_t Read(const std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset,
+                          unsigned width) {
     if (bytes == nullptr || width > 8 || !Inside(length, offset, width)) return 0;
     std::uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) value |= std::uint64_t{bytes[offset + i]} << (8 * i);
@@ -30,12 +31,16 @@ inline std::uint16_t Read16(const std::uint8_t* b, std::uint64_t n, std::uint64_
 inline std::uint32_t Read32(const std::uint8_t* b, std::uint64_t n, std::uint64_t at) {
     return static_cast<std::uint32_t>(Read(b, n, at, 4));
 }
-inline std::uint64_t Read64(const std::uint8_t* b, std::uint64_t n, std::uint64_t at) { return Read(b, n, at, 8); }
+inline std::uint64_t Read64(const std::uint8_t* b, std::uint64_t n, std::uint64_t at) {
+    return Read(b, n, at, 8);
+}
 
 // Stores the low width bytes of value little-endian at offset; false (nothing written) outside.
-inline bool Write(std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset, unsigned width, std::uint64_t value) {
+inline bool Write(std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset, unsigned width,
+                  std::uint64_t value) {
     if (bytes == nullptr || width > 8 || !Inside(length, offset, width)) return false;
-    for (unsigned i = 0; i < width; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (unsigned i = 0; i < width; ++i)
+        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
     return true;
 }
 

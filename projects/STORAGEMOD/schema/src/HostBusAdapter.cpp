@@ -23,7 +23,9 @@ HostBusAdapter::HostBusAdapter(const std::string& address) : ConcreteSCSIDevice(
 }
 
 HostBusAdapter::HostBusAdapter(const HostBusAdapter& other)
-    : CloneableInherit(other), ConcreteSCSIDevice(other.GetDevicePath()), DeviceOperationRegistry<HostBusAdapter>() {}
+    : CloneableInherit(other),
+      ConcreteSCSIDevice(other.GetDevicePath()),
+      DeviceOperationRegistry<HostBusAdapter>() {}
 
 HostBusAdapter::~HostBusAdapter() = default;
 
@@ -36,7 +38,8 @@ std::string HostBusAdapter::GetIdText() {
     std::string id = "HBA:";
     if (HasAttribute(ATTR_NAME_DEVICE_NODE_NAME)) {
         id += Crc32Text(GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME));
-        if (HasAttribute(ATTR_NAME_DEVICE_IDE_CHANNEL)) id += ":" + GetAttributeString(ATTR_NAME_DEVICE_IDE_CHANNEL);
+        if (HasAttribute(ATTR_NAME_DEVICE_IDE_CHANNEL))
+            id += ":" + GetAttributeString(ATTR_NAME_DEVICE_IDE_CHANNEL);
         return id;
     }
     if (HasAttribute(ATTR_NAME_WWN_PORT)) return id + GetAttributeString(ATTR_NAME_WWN_PORT);
@@ -46,7 +49,8 @@ std::string HostBusAdapter::GetIdText() {
         if (addresses.Begin() != addresses.End()) id += addresses.Begin()->ToString();
         return id;
     }
-    const char* pci[] = {ATTR_NAME_PCI_DOMAIN, ATTR_NAME_PCI_BUS, ATTR_NAME_PCI_DEVICE, ATTR_NAME_PCI_FUNCTION};
+    const char* pci[] = {ATTR_NAME_PCI_DOMAIN, ATTR_NAME_PCI_BUS, ATTR_NAME_PCI_DEVICE,
+                         ATTR_NAME_PCI_FUNCTION};
     bool anyPci = false;
     for (const char* name : pci) anyPci = anyPci || HasAttribute(name);
     if (anyPci) {

@@ -28,9 +28,11 @@
 
 namespace Schema {
 
-class HostBusAdapter : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, HostBusAdapter>,
-                       public ConcreteSCSIDevice,
-                       public DeviceOperationRegistry<HostBusAdapter> {
+class HostBusAdapter
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      HostBusAdapter>,
+      public ConcreteSCSIDevice,
+      public DeviceOperationRegistry<HostBusAdapter> {
 public:
     // The SCSI transport on address; publishes the type.
     explicit HostBusAdapter(const std::string& address);
@@ -41,7 +43,8 @@ public:
     // Both unique ids equal.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorHostBusAdapter's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorHostBusAdapter's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 };
 

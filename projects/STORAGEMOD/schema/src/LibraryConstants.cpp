@@ -58,9 +58,10 @@ const char* const NVMeFirmwareCommitActions[kNVMeFirmwareCommitActionCount] = {
 
 // Placeholder model numbers of the maker's own drives (11 characters each), then the end entry.
 const char* const SanitizeAllowedDriveModels[kSanitizeAllowedDriveModelCount] = {
-    "KVS0480SA01", "KVS0960SA01", "KVS1920SA01", "KVS3840SA01", "KVS0400SM02", "KVS0800SM02", "KVS1600SM02",
-    "KVS3200SM02", "KVN0960NV03", "KVN1920NV03", "KVN3840NV03", "KVN7680NV03", "KVS0240SA04", "KVS0480SA04",
-    "KVS0960SA04", "KVS1920SA04", "KVN0800NV05", "KVN1600NV05", "KVN3200NV05", "",
+    "KVS0480SA01", "KVS0960SA01", "KVS1920SA01", "KVS3840SA01", "KVS0400SM02",
+    "KVS0800SM02", "KVS1600SM02", "KVS3200SM02", "KVN0960NV03", "KVN1920NV03",
+    "KVN3840NV03", "KVN7680NV03", "KVS0240SA04", "KVS0480SA04", "KVS0960SA04",
+    "KVS1920SA04", "KVN0800NV05", "KVN1600NV05", "KVN3200NV05", "",
 };
 
 namespace {
@@ -70,16 +71,21 @@ constexpr char kUnknownDisableCode[] = "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKN
 
 const char* CacheStateDisableCodeText(std::uint32_t code) {
     std::size_t marker = 0;
-    while (marker < kCacheStateDisableCodeCount && std::strcmp(CacheStateDisableCodes[marker], kSentinel) != 0) ++marker;
+    while (marker < kCacheStateDisableCodeCount &&
+           std::strcmp(CacheStateDisableCodes[marker], kSentinel) != 0)
+        ++marker;
     return code < marker ? CacheStateDisableCodes[code] : kUnknownDisableCode;
 }
 
 const char* PendingPortModeName(std::uint32_t code) {
-    return PendingPortModeNames[code < kPendingPortModeNameCount - 1 ? code : kPendingPortModeNameCount - 1];
+    return PendingPortModeNames[code < kPendingPortModeNameCount - 1
+                                    ? code
+                                    : kPendingPortModeNameCount - 1];
 }
 
 bool IsSanitizeAllowedDriveModel(const std::string& model) {
-    for (std::size_t i = 0; i < kSanitizeAllowedDriveModelCount && SanitizeAllowedDriveModels[i][0] != '\0'; ++i)
+    for (std::size_t i = 0;
+         i < kSanitizeAllowedDriveModelCount && SanitizeAllowedDriveModels[i][0] != '\0'; ++i)
         if (model == SanitizeAllowedDriveModels[i]) return true;
     return false;
 }

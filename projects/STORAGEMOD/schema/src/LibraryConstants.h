@@ -5,7 +5,8 @@
 // - CacheStateDisableCodes: the ATTR_NAME_CACHE_STATE_DISABLE_CODE value of each cache disable code
 //   a controller reports, 0 to 33, then the end marker "SENTINAL_DO_NOT_REMOVE", which is never
 //   published: CacheStateDisableCodeText answers ..._UNKNOWN_OR_DEPRECATED at or past it.
-// - PendingPortModeNames: ATTR_NAME_PENDING_PORT_MODE values of codes 0 to 3 (3 and above: unknown).
+// - PendingPortModeNames: ATTR_NAME_PENDING_PORT_MODE values of codes 0 to 3 (3 and above:
+// unknown).
 // - NVMeFirmwareCommitActions: the six NVMe firmware commit actions, in the order offered.
 // - SanitizeAllowedDriveModels: the drive models that may be sanitized, ended by an empty entry.
 // Lookup maps (empty until the lookup that owns each fills it; each is used under the reenumeration
@@ -43,8 +44,12 @@ bool IsSanitizeAllowedDriveModel(const std::string& model);
 Common::Synchronization::ProcessMutex& EnclosureModelNameMutex();
 
 // Model-name and capacity lookups (key -> text).
-Common::map<std::string, std::string>& HostBusAdapterModelNames();   // host-bus-adapter discovery
-Common::map<std::string, std::string>& EnclosureSwitchModelNames();  // enclosure, switch and expander naming
-Common::map<std::string, std::string>& ControllerBoardModelNames();  // board id -> controller model name
-Common::map<std::string, std::string>& EnclosureModelNames();        // inquiry product id -> enclosure model
-Common::map<std::string, std::string>& MarketingCapacityTexts();     // total blocks -> marketing capacity
+Common::map<std::string, std::string>& HostBusAdapterModelNames();  // host-bus-adapter discovery
+Common::map<std::string, std::string>&
+EnclosureSwitchModelNames();  // enclosure, switch and expander naming
+Common::map<std::string, std::string>&
+ControllerBoardModelNames();  // board id -> controller model name
+Common::map<std::string, std::string>&
+EnclosureModelNames();  // inquiry product id -> enclosure model
+Common::map<std::string, std::string>&
+MarketingCapacityTexts();  // total blocks -> marketing capacity

@@ -40,17 +40,20 @@
 
 namespace Schema {
 
-class LogicalDrive : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, LogicalDrive>,
-                     public BMICForwardDevice,
-                     public ConcreteSCSIDevice,
-                     public ConcreteLogicalIODevice,
-                     public DeviceOperationRegistry<LogicalDrive> {
+class LogicalDrive
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      LogicalDrive>,
+      public BMICForwardDevice,
+      public ConcreteSCSIDevice,
+      public ConcreteLogicalIODevice,
+      public DeviceOperationRegistry<LogicalDrive> {
 public:
     using ConfigBuffer = Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>;
 
-    // What InvalidateMbrSignature / InvalidateGptHeaders changed, so a failed deletion can put it back.
+    // What InvalidateMbrSignature / InvalidateGptHeaders changed, so a failed deletion can put it
+    // back.
     struct PartitionMarks {
-        bool mbrSignature = false;             // block 0's 55 AA became DE AD
+        bool mbrSignature = false;              // block 0's 55 AA became DE AD
         std::vector<std::uint64_t> gptHeaders;  // blocks whose "EFI PART" became "DEADDEAD"
     };
 
@@ -61,10 +64,12 @@ public:
     ~LogicalDrive() override;
 
     // ---- device-tree slots ----
-    // other's type is exactly ATTR_VALUE_TYPE_LOGICAL_DRIVE and its drive-number text equals this one's.
+    // other's type is exactly ATTR_VALUE_TYPE_LOGICAL_DRIVE and its drive-number text equals this
+    // one's.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorLogicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorLogicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
     // ---- state and deletion ----
@@ -83,7 +88,8 @@ public:
     // Block 0's 55 AA (its last two bytes) become DE AD.
     static void InvalidateMbrSignature(LogicalDrive& drive);
     static void InvalidateMbrSignature(LogicalDrive& drive, PartitionMarks& marks);
-    // "EFI PART" of the primary header (block 1) and of the alternate header it names becomes "DEADDEAD".
+    // "EFI PART" of the primary header (block 1) and of the alternate header it names becomes
+    // "DEADDEAD".
     static void InvalidateGptHeaders(LogicalDrive& drive);
     static void InvalidateGptHeaders(LogicalDrive& drive, PartitionMarks& marks);
     // Block 0's DE AD become 55 AA.
@@ -97,20 +103,26 @@ public:
     // ---- RAID geometry of the drive's layout (RaidGeometry.cpp) ----
     // The largest new logical drive in blocks (see RaidGeometry.h).
     static std::uint64_t ComputeSizeBlocks(std::uint64_t availableBlocks, std::uint16_t driveCount,
-                                           std::uint16_t stripeSizeBlocks, std::uint16_t dataDriveCount,
-                                           std::uint8_t sectorsPerTrack, bool largeVolumesSupported);
+                                           std::uint16_t stripeSizeBlocks,
+                                           std::uint16_t dataDriveCount,
+                                           std::uint8_t sectorsPerTrack,
+                                           bool largeVolumesSupported);
     // n 0: the parent array's data-drive count; empty level: ATTR_NAME_RAID; g 0xFFFF:
     // ATTR_NAME_PARITY_GROUP_COUNT (0 when absent). Given values are kept.
     void NormalizeRaidArguments(std::uint16_t& n, std::string& level, std::uint16_t& g);
-    std::uint64_t RaidGroupWidthForConfig(std::uint16_t n = 0, std::string level = std::string(), std::uint16_t g = 0xFFFF);
-    std::uint16_t RaidDataDriveCountForConfig(std::uint16_t n = 0, std::string level = std::string(),
+    std::uint64_t RaidGroupWidthForConfig(std::uint16_t n = 0, std::string level = std::string(),
+                                          std::uint16_t g = 0xFFFF);
+    std::uint16_t RaidDataDriveCountForConfig(std::uint16_t n = 0,
+                                              std::string level = std::string(),
                                               std::uint16_t g = 0xFFFF);
-    std::int64_t RaidDataDrivesPerGroupForConfig(std::uint16_t n = 0, std::string level = std::string(),
+    std::int64_t RaidDataDrivesPerGroupForConfig(std::uint16_t n = 0,
+                                                 std::string level = std::string(),
                                                  std::uint16_t g = 0xFFFF);
     // The full stripes before and after a change of layout (or the new layout at the present
     // stripe size) fit the owning controller's transformation memory; false without an
     // ArrayController above.
-    bool FitsTransformationCache(std::uint16_t n, std::string level, std::uint16_t g, std::uint64_t newStripeSizeKB);
+    bool FitsTransformationCache(std::uint16_t n, std::string level, std::uint16_t g,
+                                 std::uint64_t newStripeSizeKB);
 
     // ---- firmware texts (LogicalDriveAttributes.cpp) ----
     // The ATTR_VALUE_STATUS_* text of a LOGICAL_DRIVE_STATUS (bUnitStatus, bUnitFlags bit 7).
@@ -123,14 +135,16 @@ public:
     // ---- configuration fields (LogicalDriveConfig.cpp) ----
     // dwDataOffset and dwBlocksPerDrive, the 64-bit fields taking over a 0xFFFFFFFF when the
     // controller supports physical drives over 2 TiB.
-    static void ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config, std::uint64_t& dataOffset,
-                                   std::uint64_t& blocksPerDrive);
-    // Writes the data offset: dwDataOffset, and beyond 32 bits 0xFFFFFFFF with qwExtendedOffsetToData
-    // when the controller supports drives over 2 TiB (otherwise dwDataOffset keeps the low 32 bits).
-    static void StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config, std::uint64_t dataOffset);
+    static void ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config,
+                                   std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive);
+    // Writes the data offset: dwDataOffset, and beyond 32 bits 0xFFFFFFFF with
+    // qwExtendedOffsetToData when the controller supports drives over 2 TiB (otherwise dwDataOffset
+    // keeps the low 32 bits).
+    static void StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config,
+                                std::uint64_t dataOffset);
     // Stamps the configuration-version bytes before Set Logical Drive Configuration.
-    static void InitLogicalDriveConfig(Common::shared_ptr<Core::Device> controller, BMICDevice& transport,
-                                       ConfigBuffer& config);
+    static void InitLogicalDriveConfig(Common::shared_ptr<Core::Device> controller,
+                                       BMICDevice& transport, ConfigBuffer& config);
 };
 
 }  // namespace Schema

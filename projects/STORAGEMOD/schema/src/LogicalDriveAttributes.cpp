@@ -66,54 +66,78 @@ constexpr const char* kUnitStatusTexts[] = {
 
 // Both devices carry the attribute with equal texts.
 bool BothEqual(const Core::Device& a, const Core::Device& b, const char* name) {
-    return a.HasAttribute(name) && b.HasAttribute(name) && a.GetAttributeString(name) == b.GetAttributeString(name);
+    return a.HasAttribute(name) && b.HasAttribute(name) &&
+           a.GetAttributeString(name) == b.GetAttributeString(name);
 }
 
 // a's name1 and b's name2 are both present and equal.
-bool CrossEqual(const Core::Device& a, const char* name1, const Core::Device& b, const char* name2) {
-    return a.HasAttribute(name1) && b.HasAttribute(name2) && a.GetAttributeString(name1) == b.GetAttributeString(name2);
+bool CrossEqual(const Core::Device& a, const char* name1, const Core::Device& b,
+                const char* name2) {
+    return a.HasAttribute(name1) && b.HasAttribute(name2) &&
+           a.GetAttributeString(name1) == b.GetAttributeString(name2);
 }
 
-bool IsStriped(const Core::Device& drive) { return drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0); }
+bool IsStriped(const Core::Device& drive) {
+    return drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
+}
 bool IsMirrored(const Core::Device& drive) {
-    return drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_1) || drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_10);
+    return drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_1) ||
+           drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_10);
 }
 
 }  // namespace
 
 std::string RaidLevelText(std::uint8_t m, std::uint8_t d, std::uint16_t c) {
     switch (m) {
-        case 0: return ATTR_VALUE_RAID_0;
-        case 1: return ATTR_VALUE_RAID_4;
-        case 2: return c == 1 ? ATTR_VALUE_RAID_1 : ATTR_VALUE_RAID_10;
-        case 3: return d == 2 ? ATTR_VALUE_RAID_5 : ATTR_VALUE_RAID_50;
-        case 4: return ATTR_VALUE_RAID_51;
-        case 5: return d == 2 ? ATTR_VALUE_RAID_6 : ATTR_VALUE_RAID_60;
+        case 0:
+            return ATTR_VALUE_RAID_0;
+        case 1:
+            return ATTR_VALUE_RAID_4;
+        case 2:
+            return c == 1 ? ATTR_VALUE_RAID_1 : ATTR_VALUE_RAID_10;
+        case 3:
+            return d == 2 ? ATTR_VALUE_RAID_5 : ATTR_VALUE_RAID_50;
+        case 4:
+            return ATTR_VALUE_RAID_51;
+        case 5:
+            return d == 2 ? ATTR_VALUE_RAID_6 : ATTR_VALUE_RAID_60;
         case 6:
             if (d != 2) return std::string();
             return c <= 2 ? ATTR_VALUE_RAID_1TVL : ATTR_VALUE_RAID_10TVL;
-        default: return std::string();
+        default:
+            return std::string();
     }
 }
 
 std::string ExpandFailureReasonText(std::uint8_t expandFailure) {
     switch (expandFailure) {
-        case 0x00: return "ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS";
-        case 0x81: return "ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING";
-        case 0x82: return "ATTR_VALUE_EXPAND_FAILURE_REASON_PROGRESS_DATA_INVALID";
-        case 0x83: return "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR";
-        case 0x84: return "ATTR_VALUE_EXPAND_FAILURE_REASON_SET_CONFIG_ISSUED";
-        case 0x85: return "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR";
-        default: return "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY";
+        case 0x00:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS";
+        case 0x81:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING";
+        case 0x82:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_PROGRESS_DATA_INVALID";
+        case 0x83:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_ERROR";
+        case 0x84:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_SET_CONFIG_ISSUED";
+        case 0x85:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR";
+        default:
+            return "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY";
     }
 }
 
 std::string TransformationCapabilityStatusText(std::uint8_t status) {
     switch (status) {
-        case 1: return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED";
-        case 2: return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED";
-        case 3: return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS";
-        default: return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK";
+        case 1:
+            return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED";
+        case 2:
+            return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED";
+        case 3:
+            return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS";
+        default:
+            return "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK";
     }
 }
 
@@ -121,27 +145,31 @@ namespace Schema {
 
 std::string LogicalDrive::GetStatusText(const std::uint8_t* status, std::uint64_t length) {
     const std::uint8_t unit = Field::Read8(status, length, kUnitStatus);
-    std::string text = unit < std::size(kUnitStatusTexts) ? kUnitStatusTexts[unit] : ATTR_VALUE_STATUS_UNKNOWN;
+    std::string text =
+        unit < std::size(kUnitStatusTexts) ? kUnitStatusTexts[unit] : ATTR_VALUE_STATUS_UNKNOWN;
     if (text == ATTR_VALUE_STATUS_OK && (Field::Read8(status, length, kUnitFlags) & 0x80) != 0)
         text = ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
     return text;
 }
 
-bool NeedsExtendedAddressing(const BMICDevice& transport, const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
+bool NeedsExtendedAddressing(const BMICDevice& transport,
+                             const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
     const std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
     const LogicalDriveConfigDataDriveMap dataDrives(transport, config);
     const auto n = static_cast<std::uint16_t>(dataDrives.CountSetBits());
-    const std::string level = RaidLevelText(static_cast<std::uint8_t>(Field::Read16(bytes, length, kFaultToleranceMode)),
-                                            Field::Read8(bytes, length, kDataDistributionMode),
-                                            Field::Read16(bytes, length, kDrivesConsumed));
+    const std::string level =
+        RaidLevelText(static_cast<std::uint8_t>(Field::Read16(bytes, length, kFaultToleranceMode)),
+                      Field::Read8(bytes, length, kDataDistributionMode),
+                      Field::Read16(bytes, length, kDrivesConsumed));
     std::uint16_t d = 0;
     ValidateRaidDriveCount(level, n, Field::Read8(bytes, length, kParityGroups), d);
     if (d == 0) return false;
     const std::uint64_t cylinders = Field::Read16(bytes, length, kMaxCylinders);
-    const std::uint64_t blocks = cylinders == 0xFFFF ? Field::Read64(bytes, length, kBigBlocks)
-                                                     : Field::Read8(bytes, length, kSectorsPerTrack) *
-                                                           std::uint64_t{Field::Read8(bytes, length, kMaxHeads)} * cylinders;
+    const std::uint64_t blocks =
+        cylinders == 0xFFFF ? Field::Read64(bytes, length, kBigBlocks)
+                            : Field::Read8(bytes, length, kSectorsPerTrack) *
+                                  std::uint64_t{Field::Read8(bytes, length, kMaxHeads)} * cylinders;
     const std::uint64_t s = Field::Read16(bytes, length, kDistributionBlocks);
     std::uint64_t perDrive = 0;
     if (s == 0) {
@@ -152,13 +180,15 @@ bool NeedsExtendedAddressing(const BMICDevice& transport, const Common::copy_ptr
     } else {
         perDrive = (blocks / (s * d)) * s + blocks % s;
     }
-    return Field::Read64(bytes, length, kExtendedOffsetToData) > 0xFFFFFFFFull || perDrive > 0xFFFFFFFFull;
+    return Field::Read64(bytes, length, kExtendedOffsetToData) > 0xFFFFFFFFull ||
+           perDrive > 0xFFFFFFFFull;
 }
 
 bool HasBadSedStatus(Common::shared_ptr<Core::Device> drive) {
-    return drive && (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_LOCKED) ||
-                     drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS) ||
-                     drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_QUAL_FAILED));
+    return drive &&
+           (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_LOCKED) ||
+            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS) ||
+            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_QUAL_FAILED));
 }
 
 bool IsVolumeInUse(Common::shared_ptr<Core::Device> drive) {
@@ -166,10 +196,12 @@ bool IsVolumeInUse(Common::shared_ptr<Core::Device> drive) {
     const auto association = drive->GetAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE);
     if (!association || association->DevicesBegin() == association->DevicesEnd()) return false;
     const Common::shared_ptr<Core::Device>& volume = *association->DevicesBegin();
-    return volume && volume->AttributeEquals(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
+    return volume &&
+           volume->AttributeEquals(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
 }
 
-bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> controller,
+bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a,
+                       Common::shared_ptr<Core::Device> controller,
                        Common::shared_ptr<Core::Device> b) {
     if (!a || !b) return false;
     if (GetDriveNumber(*a) == GetDriveNumber(*b)) return false;
@@ -177,9 +209,11 @@ bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Co
     if (!CrossEqual(*b, ATTR_NAME_SIGNATURE, *a, ATTR_NAME_SIGNATURE_OTHER) ||
         !CrossEqual(*b, ATTR_NAME_SIGNATURE_OTHER, *a, ATTR_NAME_SIGNATURE))
         return false;
-    const bool nway = controller && controller->AttributeEquals(ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
-                                                                ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE);
-    const bool levelsPair = (IsStriped(*a) && IsStriped(*b)) || (nway && IsStriped(*a) && IsMirrored(*b)) ||
+    const bool nway =
+        controller && controller->AttributeEquals(ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
+                                                  ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE);
+    const bool levelsPair = (IsStriped(*a) && IsStriped(*b)) ||
+                            (nway && IsStriped(*a) && IsMirrored(*b)) ||
                             (nway && IsMirrored(*a) && IsStriped(*b));
     if (!levelsPair) return false;
     std::uint64_t blocksA = Common::ParseUInt64Value(a->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
@@ -187,16 +221,21 @@ bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Co
     if (nway && IsMirrored(*a)) blocksA >>= 1;
     if (nway && IsMirrored(*b)) blocksB >>= 1;
     if (blocksA != blocksB) return false;
-    for (const char* name : {ATTR_NAME_STRIPE_SIZE, ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR, ATTR_NAME_DATA_OFFSET})
+    for (const char* name : {ATTR_NAME_STRIPE_SIZE, ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR,
+                             ATTR_NAME_DATA_OFFSET})
         if (!BothEqual(*a, *b, name)) return false;
-    if (!controller || !controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+    if (!controller || !controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
+                                                    ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         return true;
     if (!BothEqual(*a, *b, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION)) return false;
-    if (!a->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON)) return true;
-    for (const char* name : {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
-                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
-                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING,
-                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING})
+    if (!a->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                            ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON))
+        return true;
+    for (const char* name :
+         {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING,
+          ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING})
         if (!BothEqual(*a, *b, name)) return false;
     const bool volatileA = a->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE);
     const bool volatileB = b->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE);

@@ -24,7 +24,8 @@ class Device;
 
 // ATTR_VALUE_RAID_* of a configuration's fault-tolerance mode (low byte of wFaultToleranceMode),
 // data-distribution mode and drives consumed for fault tolerance; empty text for unknown modes.
-std::string RaidLevelText(std::uint8_t faultToleranceMode, std::uint8_t distributionMode, std::uint16_t drivesConsumed);
+std::string RaidLevelText(std::uint8_t faultToleranceMode, std::uint8_t distributionMode,
+                          std::uint16_t drivesConsumed);
 // ATTR_VALUE_EXPAND_FAILURE_REASON_* of bExpandFailure.
 std::string ExpandFailureReasonText(std::uint8_t expandFailure);
 // ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_* of one byte of pbTransformationCapabilityStatus.
@@ -35,14 +36,17 @@ namespace Schema {
 // The configuration needs 64-bit block values: its data offset or its per-drive block count
 // (worked out from its RAID level, data drives, size and strip size) exceeds 32 bits. False when
 // the drive count is not a valid layout of its level.
-bool NeedsExtendedAddressing(const BMICDevice& transport, const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
+bool NeedsExtendedAddressing(const BMICDevice& transport,
+                             const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
 // ATTR_NAME_STATUS is SED locked, SED qualification in progress or SED qualification failed.
 bool HasBadSedStatus(Common::shared_ptr<Core::Device> drive);
-// The first device of the drive's ASSOCIATION_STORAGE_VOLUME_DEVICE reports ATTR_NAME_VOLUME_IN_USE true.
+// The first device of the drive's ASSOCIATION_STORAGE_VOLUME_DEVICE reports ATTR_NAME_VOLUME_IN_USE
+// true.
 bool IsVolumeInUse(Common::shared_ptr<Core::Device> drive);
 // a and b are the two halves of one split mirror on controller (they name each other's
 // signatures and agree in size, stripe, sectors, accelerator, data offset and encryption).
-bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> controller,
+bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a,
+                       Common::shared_ptr<Core::Device> controller,
                        Common::shared_ptr<Core::Device> b);
 
 }  // namespace Schema

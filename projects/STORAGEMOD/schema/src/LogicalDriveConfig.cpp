@@ -54,8 +54,9 @@ bool SupportsLargeDrives(Schema::LogicalDrive& drive) {
     Core::DeviceFinder finder(adapter);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     const Schema::DeviceHandle controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-    return controller && controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                                     ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+    return controller &&
+           controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                       ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 }
 
 bool ControllerSays(const Common::shared_ptr<Core::Device>& controller, const char* name) {
@@ -64,7 +65,8 @@ bool ControllerSays(const Common::shared_ptr<Core::Device>& controller, const ch
 
 }  // namespace
 
-void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_t sectorsPerTrack, std::uint16_t cylinders) {
+void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_t sectorsPerTrack,
+                            std::uint16_t cylinders) {
     if (table == nullptr) return;
     Write(table, kParamTableSize, kMaxCylinders, 2, cylinders);
     Write(table, kParamTableSize, kMaxHeads, 1, heads);
@@ -78,10 +80,12 @@ void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_
 }
 
 std::uint32_t MakeConfigTimestamp(const std::tm& local, std::uint16_t value) {
-    return (static_cast<std::uint32_t>(local.tm_sec) & 0x3F) | ((static_cast<std::uint32_t>(local.tm_min) & 0x3F) << 6) |
+    return (static_cast<std::uint32_t>(local.tm_sec) & 0x3F) |
+           ((static_cast<std::uint32_t>(local.tm_min) & 0x3F) << 6) |
            ((static_cast<std::uint32_t>(local.tm_hour) & 0x1F) << 12) |
            ((static_cast<std::uint32_t>(local.tm_mday) & 0x1F) << 17) |
-           ((static_cast<std::uint32_t>(local.tm_mon) & 0x0F) << 22) | ((std::uint32_t{value} & 0x3F) << 26);
+           ((static_cast<std::uint32_t>(local.tm_mon) & 0x0F) << 22) |
+           ((std::uint32_t{value} & 0x3F) << 26);
 }
 
 std::uint32_t MakeConfigTimestamp(std::uint16_t value) {
@@ -89,26 +93,39 @@ std::uint32_t MakeConfigTimestamp(std::uint16_t value) {
 }
 
 std::uint32_t MakeBackupTimestamp(const std::tm& local) {
-    return (static_cast<std::uint32_t>(local.tm_min) & 0x3F) | ((static_cast<std::uint32_t>(local.tm_hour) & 0x1F) << 6) |
+    return (static_cast<std::uint32_t>(local.tm_min) & 0x3F) |
+           ((static_cast<std::uint32_t>(local.tm_hour) & 0x1F) << 6) |
            ((static_cast<std::uint32_t>(local.tm_mday) & 0x1F) << 11) |
            ((static_cast<std::uint32_t>(local.tm_mon + 1) & 0x0F) << 16) |
            ((static_cast<std::uint32_t>(local.tm_year + 1900) & 0xFFF) << 20);
 }
 
-void MakeBackupTimestamp(std::uint32_t& stamp) { stamp = MakeBackupTimestamp(Platform::Services::GetClock().LocalTime()); }
+void MakeBackupTimestamp(std::uint32_t& stamp) {
+    stamp = MakeBackupTimestamp(Platform::Services::GetClock().LocalTime());
+}
 
 std::string DataDistributionModeText(std::uint8_t mode) {
     switch (mode) {
-        case 0: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_OS_MAPPING";
-        case 1: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DIRECT_MAPPING";
-        case 2: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_BLOCK_INTERLEAVE_MAPPING";
-        case 3: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_BLOCK_INTERLEAVE_MAPPING";
-        case 4: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_BLOCK_INTERLEAVE_MAPPING";
-        case 5: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_MULTI_BLOCK_INTERLEAVE_MAPPING";
-        case 6: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MIXED_DRIVE_CAPACITY_MAPPING";
-        case 7: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_PARITY_GROUP_MAPPING";
-        case 10: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING";
-        default: return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN";
+        case 0:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_OS_MAPPING";
+        case 1:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DIRECT_MAPPING";
+        case 2:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_BLOCK_INTERLEAVE_MAPPING";
+        case 3:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_BLOCK_INTERLEAVE_MAPPING";
+        case 4:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_BLOCK_INTERLEAVE_MAPPING";
+        case 5:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_MULTI_BLOCK_INTERLEAVE_MAPPING";
+        case 6:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MIXED_DRIVE_CAPACITY_MAPPING";
+        case 7:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_MULTIPLE_PARITY_GROUP_MAPPING";
+        case 10:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING";
+        default:
+            return "ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN";
     }
 }
 
@@ -132,8 +149,8 @@ void ClearFirstBlock(BMICDevice& transport, const std::uint16_t& driveNumber,
 
 namespace Schema {
 
-void LogicalDrive::ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config, std::uint64_t& dataOffset,
-                                      std::uint64_t& blocksPerDrive) {
+void LogicalDrive::ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config,
+                                      std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive) {
     const std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
     dataOffset = Read32(bytes, length, kDataOffset);
@@ -143,7 +160,8 @@ void LogicalDrive::ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& c
     if (blocksPerDrive == kWide) blocksPerDrive = Read64(bytes, length, kExtendedBlocksPerDrive);
 }
 
-void LogicalDrive::StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config, std::uint64_t dataOffset) {
+void LogicalDrive::StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config,
+                                   std::uint64_t dataOffset) {
     std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
     Write(bytes, length, kDataOffset, 4, dataOffset & kWide);
@@ -156,8 +174,8 @@ void LogicalDrive::StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config, st
     Write(bytes, length, kExtendedOffsetToData, 8, dataOffset);
 }
 
-void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> controller, BMICDevice& transport,
-                                          ConfigBuffer& config) {
+void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> controller,
+                                          BMICDevice& transport, ConfigBuffer& config) {
     std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
     Write(bytes, length, kGuiMajorVer, 1, 0);
@@ -167,9 +185,10 @@ void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> contr
     const std::uint64_t bigBlocks = Read64(bytes, length, kBigBlocks);
     const std::uint8_t moreUnitFlags = Read8(bytes, length, kMoreUnitFlags);
     const std::uint8_t property = Read8(bytes, length, kLogicalDriveProperty);
-    const std::uint8_t* table = Field::Inside(length, kLogicalDriveParamTableOffset, kParamTableSize)
-                                    ? bytes + kLogicalDriveParamTableOffset
-                                    : nullptr;
+    const std::uint8_t* table =
+        Field::Inside(length, kLogicalDriveParamTableOffset, kParamTableSize)
+            ? bytes + kLogicalDriveParamTableOffset
+            : nullptr;
     const std::uint8_t sectors = table ? table[kSectorsPerTrack] : 0;
     const std::uint16_t cylinders = table ? Read16(table, kParamTableSize, kMaxCylinders) : 0;
     std::uint8_t version = 4;
@@ -183,13 +202,15 @@ void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> contr
         version = 17;
     else if (Read8(bytes, length, kLuCacheWritePolicy) == 3)
         version = 16;
-    else if (Read8(bytes, length, kVolumeAlignExponent) != 0 || ControllerSays(controller, ATTR_NAME_ENCRYPTION_SUPPORTED))
+    else if (Read8(bytes, length, kVolumeAlignExponent) != 0 ||
+             ControllerSays(controller, ATTR_NAME_ENCRYPTION_SUPPORTED))
         version = 15;
     else if ((moreUnitFlags & 0x08) != 0)
         version = 14;
     else if ((property & 0x04) != 0 || (moreUnitFlags & 0x01) != 0)
         version = 13;
-    else if ((property & 0x02) != 0 || (Read8(bytes, length, kFastParityInitialization) & 0x01) != 0)
+    else if ((property & 0x02) != 0 ||
+             (Read8(bytes, length, kFastParityInitialization) & 0x01) != 0)
         version = 11;
     else if (NeedsExtendedAddressing(transport, config))
         version = 10;

@@ -23,12 +23,14 @@ inline constexpr std::uint64_t kLogicalDriveParamTableOffset = 30;
 // Fills a 16-byte DRIVE_PARAM_TABLE: cylinders and landing zone, heads, sectors per track, no
 // write precompensation (FFFFh), drive control 8 above 8 heads, and the checksum that makes the 16
 // bytes sum to 0; the other bytes keep what they held.
-void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_t sectorsPerTrack, std::uint16_t cylinders);
+void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_t sectorsPerTrack,
+                            std::uint16_t cylinders);
 // The local time now (platform clock) packed with value's low 6 bits on top: seconds 0-5, minutes
 // 6-11, hours 12-16, day 17-21, month from 0 22-25, value 26-31.
 std::uint32_t MakeConfigTimestamp(std::uint16_t value);
 std::uint32_t MakeConfigTimestamp(const std::tm& local, std::uint16_t value);
-// The local time now to the minute: minutes 0-5, hours 6-10, day 11-15, month from 1 16-19, year 20-31.
+// The local time now to the minute: minutes 0-5, hours 6-10, day 11-15, month from 1 16-19, year
+// 20-31.
 void MakeBackupTimestamp(std::uint32_t& stamp);
 std::uint32_t MakeBackupTimestamp(const std::tm& local);
 // ATTR_VALUE_DATA_DISTRIBUTION_MODE_* of bDataDistributionMode.

@@ -7,13 +7,13 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
-#include "SYSMOD/core/src/BusRescanSettings.h"
-#include "SYSMOD/core/src/TextUtilities.h"
 #include "STORAGEMOD/schema/src/Array.h"
 #include "STORAGEMOD/schema/src/DeviceSort.h"
 #include "STORAGEMOD/schema/src/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/SchemaSearch.h"
+#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/TextUtilities.h"
 
 namespace Schema {
 
@@ -27,7 +27,9 @@ constexpr std::uint64_t kBootLunSize = 16;
 using SenseParameters = SenseControllerCommand<SenseControllerParametersTrait>;
 using SetParameters = SetControllerCommand<SetControllerParametersTrait>;
 
-Core::Attribute TypeIs(const char* type) { return Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type)); }
+Core::Attribute TypeIs(const char* type) {
+    return Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+}
 
 bool IsCacheArray(const DeviceHandle& device) {
     return device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
@@ -36,7 +38,8 @@ bool IsCacheArray(const DeviceHandle& device) {
 // Logical drives at or below root, largest data offset first.
 DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
     DeviceHandleList drives = FindLogicalDrives(root);
-    SortDevicesBy(drives.Begin(), drives.End(), AttributeNumberCompare(ATTR_NAME_DATA_OFFSET, true));
+    SortDevicesBy(drives.Begin(), drives.End(),
+                  AttributeNumberCompare(ATTR_NAME_DATA_OFFSET, true));
     return drives;
 }
 
@@ -48,7 +51,8 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
     std::vector<std::pair<std::string, DeviceHandle>> primaryDrives;
     DeviceHandleList others;
     for (const DeviceHandle& drive : drives) {
-        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
+        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                   ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
             const std::string number = drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
             primaries.PushBack(number);
             primaryDrives.emplace_back(number, drive);
@@ -59,9 +63,9 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
     if (primaries.Empty()) return true;
     const DeviceHandle adapter = FindOwningAdapter(device);
     if (!adapter) return true;
-    const DeviceHandleList cacheArrays =
-        FindDescendantsMatching(adapter, TypeIs(ATTR_VALUE_TYPE_ARRAY),
-                                Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
+    const DeviceHandleList cacheArrays = FindDescendantsMatching(
+        adapter, TypeIs(ATTR_VALUE_TYPE_ARRAY),
+        Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
     if (cacheArrays.Empty()) return true;
     Common::list<std::string> matched;
     for (const DeviceHandle& cacheDrive : DrivesByOffset(*cacheArrays.Begin())) {
@@ -77,7 +81,8 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
         const auto entry = std::find_if(primaryDrives.begin(), primaryDrives.end(),
                                         [&](const auto& p) { return p.first == number; });
         // A primary named twice is deleted once.
-        if (entry == primaryDrives.end() || std::find(ordered.Begin(), ordered.End(), entry->second) != ordered.End())
+        if (entry == primaryDrives.end() ||
+            std::find(ordered.Begin(), ordered.End(), entry->second) != ordered.End())
             continue;
         ordered.PushBack(entry->second);
     }
@@ -93,15 +98,19 @@ struct BootEntries {
 };
 
 // Clears the controller's boot-unit entries that name the drive's volume (step 7.2).
-BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice, const DeviceHandle& drive) {
+BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
+                             const DeviceHandle& drive) {
     BootEntries entries;
-    if (!controllerDevice->AttributeEquals(ATTR_NAME_BOOT_VOLUME_SUPPORTED, ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE) ||
+    if (!controllerDevice->AttributeEquals(ATTR_NAME_BOOT_VOLUME_SUPPORTED,
+                                           ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE) ||
         !drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
         return entries;
     // Digits the identifier lacks leave zeros; an all-zero key would only match empty entries.
     std::uint8_t key[kBootLunSize] = {};
-    HexStringToBytes(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key, sizeof key);
-    if (std::all_of(std::begin(key), std::end(key), [](std::uint8_t b) { return b == 0; })) return entries;
+    HexStringToBytes(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key,
+                     sizeof key);
+    if (std::all_of(std::begin(key), std::end(key), [](std::uint8_t b) { return b == 0; }))
+        return entries;
     SenseParameters sense;
     Core::OperationReturn own;
     ExecuteAndReport(sense, &controller, own);
@@ -139,22 +148,26 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
     if (!device) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     DeviceHandleList drives = DrivesByOffset(device);
 
-    const DeviceHandleList cacheArrays =
-        FindDescendantsMatching(device, TypeIs(ATTR_VALUE_TYPE_ARRAY),
-                                Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
+    const DeviceHandleList cacheArrays = FindDescendantsMatching(
+        device, TypeIs(ATTR_VALUE_TYPE_ARRAY),
+        Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
     if (!cacheArrays.Empty()) {
         const DeviceHandle cacheArray = *cacheArrays.Begin();
         if (cacheArray.Get() != device.Get()) {
-            // A controller with a cache array: the cache array's drives first, then each data array's.
+            // A controller with a cache array: the cache array's drives first, then each data
+            // array's.
             DeleteLogicalDrives(cacheArray, forced, false);
-            const std::vector<DeviceHandle> children(device->ChildrenBegin(), device->ChildrenEnd());
+            const std::vector<DeviceHandle> children(device->ChildrenBegin(),
+                                                     device->ChildrenEnd());
             for (const DeviceHandle& child : children)
-                if (child && child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) && !IsCacheArray(child))
+                if (child && child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+                    !IsCacheArray(child))
                     DeleteLogicalDrives(child, forced, true);
             return result;
         }
     } else if (!nested && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
-        if (!OrderByCacheArray(device, drives)) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        if (!OrderByCacheArray(device, drives))
+            return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     }
 
     const DeviceHandle controllerDevice = FindOwningController(device);
@@ -164,12 +177,16 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
     if (!nested) {
         for (const DeviceHandle& handle : drives) {
             auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
-            if (drive == nullptr || drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED)) continue;
+            if (drive == nullptr ||
+                drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED))
+                continue;
             if (!drive->DestroyLuCache(forced)) continue;
             // A primary drive: its cache drive goes first.
             const DeviceHandleList cache = FindDescendantsMatching(
                 controllerDevice, TypeIs(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
-                Core::Attribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_CACHE_LUN))));
+                Core::Attribute(
+                    ATTR_NAME_DRIVE_NUMBER,
+                    Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_CACHE_LUN))));
             if (!cache.Empty())
                 if (auto* cacheDrive = dynamic_cast<LogicalDrive*>(cache.Begin()->Get()))
                     LogicalDrive::DeleteConfiguration(*cacheDrive);
@@ -181,9 +198,11 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
         if (drive == nullptr) continue;
         LogicalDrive::PartitionMarks marks;
-        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
+        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                   ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
             const DeviceHandle owner = FindOwningArray(device);
-            if (auto* array = dynamic_cast<Array*>(owner.Get()); array && FindLogicalDrives(owner).Size() == 1)
+            if (auto* array = dynamic_cast<Array*>(owner.Get());
+                array && FindLogicalDrives(owner).Size() == 1)
                 array->ApplyDefaultCacheRatio(result);
         } else if (drive->IsAccessible()) {
             LogicalDrive::InvalidateMbrSignature(*drive, marks);

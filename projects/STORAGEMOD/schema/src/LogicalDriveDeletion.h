@@ -28,8 +28,9 @@ class Device;
 
 namespace Schema {
 
-// ATTR_VALUE_STATUS_SUCCESS, the result of the last deletion sent, or ATTR_VALUE_STATUS_FAILURE when
-// the SSD-cache order cannot be established or the device has no owning controller.
-Core::OperationReturn DeleteLogicalDrives(Common::shared_ptr<Core::Device> device, bool forced, bool nested);
+// ATTR_VALUE_STATUS_SUCCESS, the result of the last deletion sent, or ATTR_VALUE_STATUS_FAILURE
+// when the SSD-cache order cannot be established or the device has no owning controller.
+Core::OperationReturn DeleteLogicalDrives(Common::shared_ptr<Core::Device> device, bool forced,
+                                          bool nested);
 
 }  // namespace Schema

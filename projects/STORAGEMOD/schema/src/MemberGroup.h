@@ -29,9 +29,11 @@ namespace Schema {
 using MemberList = Common::list<std::uint16_t>;
 
 template <class Group>
-class MemberGroup : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Group>,
+class MemberGroup : public Common::CloneableInherit<Core::DeviceComposite,
+                                                    Common::shared_ptr<Core::Device>, Group>,
                     public DeviceOperationRegistry<Group> {
-    using Base = Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Group>;
+    using Base =
+        Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Group>;
 
 public:
     // Copies the members; publishes the type and the number.
@@ -40,16 +42,18 @@ public:
         this->SetAttribute(Group::kNumberName, Core::AttributeValue(Common::UInt8ToString(number)));
     }
     // The device part (attributes) and the members; new mutex, no children (Clone).
-    MemberGroup(const MemberGroup& other) : Base(other), DeviceOperationRegistry<Group>(), members_(other.members_) {}
+    MemberGroup(const MemberGroup& other)
+        : Base(other), DeviceOperationRegistry<Group>(), members_(other.members_) {}
     ~MemberGroup() override = default;
 
     // The member drives' indexes, in discovery order.
     const MemberList& GetMemberList() const { return members_; }
 
     bool IsSameDevice(Core::Device& other) override {
-        return other.AttributeEquals(ATTR_NAME_TYPE, Group::kType) && this->HasAttribute(Group::kNumberName) &&
-               other.HasAttribute(Group::kNumberName) &&
-               other.GetAttributeString(Group::kNumberName) == this->GetAttributeString(Group::kNumberName);
+        return other.AttributeEquals(ATTR_NAME_TYPE, Group::kType) &&
+               this->HasAttribute(Group::kNumberName) && other.HasAttribute(Group::kNumberName) &&
+               other.GetAttributeString(Group::kNumberName) ==
+                   this->GetAttributeString(Group::kNumberName);
     }
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override {
         auto* group = dynamic_cast<Group*>(rediscovered.Get());
@@ -58,7 +62,8 @@ public:
     std::string GetIdText() override {
         const std::string tag(Group::kTag);
         const std::string number = this->GetAttributeString(Group::kNumberName);
-        if (Common::shared_ptr<Core::Device> parent = this->GetParent()) return parent->GetUniqueId() + tag + number;
+        if (Common::shared_ptr<Core::Device> parent = this->GetParent())
+            return parent->GetUniqueId() + tag + number;
         return tag.substr(1) + number;
     }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {

@@ -2,7 +2,8 @@
 
 namespace Schema {
 
-MirrorGroup::MirrorGroup(std::uint8_t number, const MemberList& members) : MemberGroup(number, members) {}
+MirrorGroup::MirrorGroup(std::uint8_t number, const MemberList& members)
+    : MemberGroup(number, members) {}
 
 MirrorGroup::MirrorGroup(const MirrorGroup& other) : MemberGroup(other) {}
 

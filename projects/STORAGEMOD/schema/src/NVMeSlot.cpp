@@ -6,7 +6,8 @@
 
 namespace Schema {
 
-NVMeSlot::NVMeSlot(std::string slot, std::string segment, std::string bus, std::string device, std::string function)
+NVMeSlot::NVMeSlot(std::string slot, std::string segment, std::string bus, std::string device,
+                   std::string function)
     : slot_(std::move(slot)),
       segment_(std::move(segment)),
       bus_(std::move(bus)),

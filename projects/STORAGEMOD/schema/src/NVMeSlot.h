@@ -20,11 +20,13 @@
 
 namespace Schema {
 
-class NVMeSlot : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, NVMeSlot>,
+class NVMeSlot : public Common::CloneableInherit<Core::DeviceComposite,
+                                                 Common::shared_ptr<Core::Device>, NVMeSlot>,
                  public BMICForwardDevice,
                  public DeviceOperationRegistry<NVMeSlot> {
 public:
-    NVMeSlot(std::string slot, std::string segment, std::string bus, std::string device, std::string function);
+    NVMeSlot(std::string slot, std::string segment, std::string bus, std::string device,
+             std::string function);
     // Texts and attributes copied; new mutex, no children (Clone).
     NVMeSlot(const NVMeSlot& other);
     ~NVMeSlot() override;

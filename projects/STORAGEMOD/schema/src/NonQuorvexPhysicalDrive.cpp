@@ -22,15 +22,18 @@ std::string Normalised(const std::string& path) {
 
 }  // namespace
 
-std::string NonQuorvexPhysicalDrive::IdTextOf(const std::string& devicePath, const std::string& nvmePath) {
+std::string NonQuorvexPhysicalDrive::IdTextOf(const std::string& devicePath,
+                                              const std::string& nvmePath) {
     const std::string text = Normalised(devicePath) + Normalised(nvmePath);
     std::array<unsigned char, 1024> buffer{};
-    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), buffer.size() - 1), buffer.begin());
+    std::copy_n(text.begin(), std::min<std::size_t>(text.size(), buffer.size() - 1),
+                buffer.begin());
     const uLong crc = crc32(0L, buffer.data(), static_cast<uInt>(buffer.size()));
     return "NONQVPD:" + Common::UInt32ToDecimal(static_cast<unsigned int>(crc));
 }
 
-NonQuorvexPhysicalDrive::NonQuorvexPhysicalDrive(const std::string& devicePath, const std::string& nvmePath)
+NonQuorvexPhysicalDrive::NonQuorvexPhysicalDrive(const std::string& devicePath,
+                                                 const std::string& nvmePath)
     : ConcreteSCSIDevice(devicePath),
       ConcreteATADevice(devicePath),
       ConcreteCSMIDevice(devicePath),

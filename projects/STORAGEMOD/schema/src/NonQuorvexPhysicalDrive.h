@@ -26,7 +26,8 @@
 namespace Schema {
 
 class NonQuorvexPhysicalDrive
-    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, NonQuorvexPhysicalDrive>,
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      NonQuorvexPhysicalDrive>,
       public ConcreteSCSIDevice,
       public ConcreteATADevice,
       public ConcreteCSMIDevice,
@@ -51,7 +52,8 @@ public:
     // Empties the attributes (the merge then copies the new identification in).
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override { return idText_; }
-    // Schema::VisitorNonQuorvexPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE otherwise.
+    // Schema::VisitorNonQuorvexPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE
+    // otherwise.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:

@@ -2,7 +2,8 @@
 
 namespace Schema {
 
-ParityGroup::ParityGroup(std::uint8_t number, const MemberList& members) : MemberGroup(number, members) {}
+ParityGroup::ParityGroup(std::uint8_t number, const MemberList& members)
+    : MemberGroup(number, members) {}
 
 ParityGroup::ParityGroup(const ParityGroup& other) : MemberGroup(other) {}
 

@@ -12,7 +12,10 @@ Phy::Phy(std::uint16_t phyNumber) : phyNumber_(phyNumber) {
 }
 
 Phy::Phy(const Phy& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Phy>(), phyNumber_(other.phyNumber_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<Phy>(),
+      phyNumber_(other.phyNumber_) {}
 
 Phy::~Phy() = default;
 
@@ -21,8 +24,12 @@ bool Phy::IsSameDevice(Core::Device& other) {
     return same && same->phyNumber_ == phyNumber_;
 }
 
-std::string Phy::GetIdText() { return ChildIdText(*this, "PY", Common::UInt16ToString(phyNumber_)); }
+std::string Phy::GetIdText() {
+    return ChildIdText(*this, "PY", Common::UInt16ToString(phyNumber_));
+}
 
-Core::OperationReturn Phy::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorPhy>(*this, visitor); }
+Core::OperationReturn Phy::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorPhy>(*this, visitor);
+}
 
 }  // namespace Schema

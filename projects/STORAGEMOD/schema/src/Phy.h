@@ -20,9 +20,10 @@
 
 namespace Schema {
 
-class Phy : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Phy>,
-            public BMICForwardDevice,
-            public DeviceOperationRegistry<Phy> {
+class Phy
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Phy>,
+      public BMICForwardDevice,
+      public DeviceOperationRegistry<Phy> {
 public:
     explicit Phy(std::uint16_t phyNumber);
     // Number and attributes copied; new mutex, no children (Clone).

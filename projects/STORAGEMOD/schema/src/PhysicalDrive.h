@@ -37,14 +37,15 @@
 // Drive type codes (ATTR_NAME_DRIVE_TYPE shows 5 and 6 as data and spare; the object keeps them).
 namespace PhysicalDriveType {
 enum : std::uint32_t {
-    Data = 0,                // in the data-drive map of a configured logical drive (also transient)
-    Spare = 1,               // a spare of a configured logical drive
-    Unassigned = 2,          // in no array
-    HbaMode = 3,             // unassigned while the controller runs in HBA mode
-    HbaModePending = 4,      // unassigned while HBA mode is pending
-    ArrayData = 5,           // a data drive known only from an array without logical drives
-    ArraySpare = 6,          // a spare known only from an array without logical drives
-    UnsupportedForRaid = 7,  // LUN 1 and up of a multi-actuator drive; a disk listed as a tape drive
+    Data = 0,            // in the data-drive map of a configured logical drive (also transient)
+    Spare = 1,           // a spare of a configured logical drive
+    Unassigned = 2,      // in no array
+    HbaMode = 3,         // unassigned while the controller runs in HBA mode
+    HbaModePending = 4,  // unassigned while HBA mode is pending
+    ArrayData = 5,       // a data drive known only from an array without logical drives
+    ArraySpare = 6,      // a spare known only from an array without logical drives
+    UnsupportedForRaid =
+        7,  // LUN 1 and up of a multi-actuator drive; a disk listed as a tape drive
 };
 }  // namespace PhysicalDriveType
 
@@ -53,27 +54,30 @@ using PhysicalDriveIdentify = Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>;
 
 // Offsets of the Identify Physical Drive fields read here and by discovery.
 namespace PhysicalDriveIdentifyField {
-inline constexpr std::uint32_t kLogicalBlockSize = 2;           // wLogicalBlockSize
-inline constexpr std::uint32_t kLastFailureReason = 102;        // bLastFailureReason
-inline constexpr std::uint32_t kDeviceFlags = 103;              // bDeviceFlags: bit 0 rotating
-inline constexpr std::uint32_t kRpm = 116;                      // dwRPM: 1 solid state
-inline constexpr std::uint32_t kDeviceType = 120;               // bDeviceType: interface code
-inline constexpr std::uint32_t kExtraDeviceFlags = 1222;        // wExtraDeviceFlags: 0x20 solid state
-inline constexpr std::uint32_t kMultiLunCount = 1763;           // bMultiLUNDeviceLUNCount
-inline constexpr std::uint32_t kMiscDriveFlags = 1932;          // dwMiscDriveFlags: SMR bits
-inline constexpr std::uint32_t kConnectorInfo = 1947;           // bConnectorInfo[4]
+inline constexpr std::uint32_t kLogicalBlockSize = 2;     // wLogicalBlockSize
+inline constexpr std::uint32_t kLastFailureReason = 102;  // bLastFailureReason
+inline constexpr std::uint32_t kDeviceFlags = 103;        // bDeviceFlags: bit 0 rotating
+inline constexpr std::uint32_t kRpm = 116;                // dwRPM: 1 solid state
+inline constexpr std::uint32_t kDeviceType = 120;         // bDeviceType: interface code
+inline constexpr std::uint32_t kExtraDeviceFlags = 1222;  // wExtraDeviceFlags: 0x20 solid state
+inline constexpr std::uint32_t kMultiLunCount = 1763;     // bMultiLUNDeviceLUNCount
+inline constexpr std::uint32_t kMiscDriveFlags = 1932;    // dwMiscDriveFlags: SMR bits
+inline constexpr std::uint32_t kConnectorInfo = 1947;     // bConnectorInfo[4]
 }  // namespace PhysicalDriveIdentifyField
 
 namespace Schema {
 
-class PhysicalDrive : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, PhysicalDrive>,
-                      public BMICForwardDevice,
-                      public ConcreteSCSIDevice,
-                      public ConcreteATADevice,
-                      public DeviceOperationRegistry<PhysicalDrive> {
+class PhysicalDrive
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      PhysicalDrive>,
+      public BMICForwardDevice,
+      public ConcreteSCSIDevice,
+      public ConcreteATADevice,
+      public DeviceOperationRegistry<PhysicalDrive> {
 public:
     // SCSI and ATA transports on address; the flag false; publishes the four attributes.
-    PhysicalDrive(const std::string& address, std::uint32_t deviceNumber, std::uint32_t driveType, std::uint8_t lunNumber);
+    PhysicalDrive(const std::string& address, std::uint32_t deviceNumber, std::uint32_t driveType,
+                  std::uint8_t lunNumber);
     // The device part (attributes), both addresses and the four fields; new mutex, no children.
     PhysicalDrive(const PhysicalDrive& other);
     ~PhysicalDrive() override;
@@ -95,7 +99,8 @@ public:
     // Empties the attributes and takes the newer drive's type code.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;
-    // Schema::VisitorPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:
@@ -114,21 +119,24 @@ const char* PhysicalDriveTypeText(std::uint32_t driveType);
 // controller handle stands behind (held for the call). Sets result to success first; a failure is
 // recorded in result (ExecuteAndReport). identify takes the command's reply buffer, zero-filled
 // before the send, whether or not the command succeeded. Answers result.
-Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result, Common::shared_ptr<Core::Device> controller,
+Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
+                                                 Common::shared_ptr<Core::Device> controller,
                                                  BMICDevice& transport, std::uint16_t driveIndex,
                                                  PhysicalDriveIdentify& identify, std::uint8_t lun);
 
 // Device numbers of the LUNs of a multi-actuator drive.
-std::uint32_t MultiActuatorDeviceNumber(std::uint32_t driveIndex, std::uint8_t lun);  // index x 100 + LUN + 500
-std::uint32_t MultiActuatorDriveIndex(std::uint32_t deviceNumber);                    // (number - 500) / 100
-bool IsMultiActuatorDeviceNumber(std::uint32_t deviceNumber);                         // number >= 500
+std::uint32_t MultiActuatorDeviceNumber(std::uint32_t driveIndex,
+                                        std::uint8_t lun);          // index x 100 + LUN + 500
+std::uint32_t MultiActuatorDriveIndex(std::uint32_t deviceNumber);  // (number - 500) / 100
+bool IsMultiActuatorDeviceNumber(std::uint32_t deviceNumber);       // number >= 500
 
 // Texts of the identify reply's codes.
-std::string InterfaceCodeText(std::uint8_t interfaceCode);       // ATTR_VALUE_INTERFACE_*
+std::string InterfaceCodeText(std::uint8_t interfaceCode);              // ATTR_VALUE_INTERFACE_*
 std::string DriveInterfaceText(const PhysicalDriveIdentify& identify);  // with SSD / UNKNOWN / _4K
 std::string DriveMediaTypeText(const PhysicalDriveIdentify& identify);  // ATTR_VALUE_MEDIA_TYPE_*
 std::string DriveProtocolText(const PhysicalDriveIdentify& identify);   // ATTR_VALUE_PROTOCOL_*
-std::string DriveSMRSupportText(const PhysicalDriveIdentify& identify); // ATTR_VALUE_SHINGLED_..._*
+std::string DriveSMRSupportText(
+    const PhysicalDriveIdentify& identify);  // ATTR_VALUE_SHINGLED_..._*
 // Link-rate texts of a rate code; with pcie the codes read as PCIe generations.
 std::string MaximumLinkRateText(std::uint8_t rate, bool pcie);
 std::string NegotiatedLinkRateText(std::uint8_t rate, bool pcie);

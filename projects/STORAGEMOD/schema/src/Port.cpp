@@ -11,7 +11,10 @@ Port::Port(const std::string&, std::uint16_t portIndex) : portIndex_(portIndex) 
 }
 
 Port::Port(const Port& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Port>(), portIndex_(other.portIndex_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<Port>(),
+      portIndex_(other.portIndex_) {}
 
 Port::~Port() = default;
 
@@ -20,8 +23,12 @@ bool Port::IsSameDevice(Core::Device& other) {
     return same && same->portIndex_ == portIndex_;
 }
 
-std::string Port::GetIdText() { return ChildIdText(*this, "Port", Common::UInt16ToString(portIndex_)); }
+std::string Port::GetIdText() {
+    return ChildIdText(*this, "Port", Common::UInt16ToString(portIndex_));
+}
 
-Core::OperationReturn Port::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorPort>(*this, visitor); }
+Core::OperationReturn Port::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorPort>(*this, visitor);
+}
 
 }  // namespace Schema

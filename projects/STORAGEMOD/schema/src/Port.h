@@ -21,7 +21,8 @@
 
 namespace Schema {
 
-class Port : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Port>,
+class Port : public Common::CloneableInherit<Core::DeviceComposite,
+                                             Common::shared_ptr<Core::Device>, Port>,
              public BMICForwardDevice,
              public DeviceOperationRegistry<Port> {
 public:

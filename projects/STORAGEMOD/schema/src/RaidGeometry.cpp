@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 
-std::uint16_t U16(int value) { return static_cast<std::uint16_t>(value); }
+std::uint16_t U16(int value) {
+    return static_cast<std::uint16_t>(value);
+}
 
 // a x b, or the largest value when the product does not fit.
 std::uint64_t SaturatingProduct(std::uint64_t a, std::uint64_t b) {
@@ -27,7 +29,9 @@ std::uint64_t LeastCommonMultiple(std::uint64_t a, std::uint64_t b) {
     return SaturatingProduct(a / std::gcd(a, b), b);
 }
 
-bool Is(const std::string& level, const char* key) { return level == key; }
+bool Is(const std::string& level, const char* key) {
+    return level == key;
+}
 
 }  // namespace
 
@@ -110,15 +114,16 @@ std::uint64_t RaidGroupWidth(std::uint16_t n, std::string level, std::uint16_t g
         width = mirror ? n / 2u : triple ? n / 3u : n;
         if (mirror || triple || stripe) divisor = 1;
     }
-    if (Is(level, ATTR_VALUE_RAID_50) || Is(level, ATTR_VALUE_RAID_60)) return divisor == 0 ? 0 : width / divisor;
+    if (Is(level, ATTR_VALUE_RAID_50) || Is(level, ATTR_VALUE_RAID_60))
+        return divisor == 0 ? 0 : width / divisor;
     return divisor == 0 ? width : width / divisor;
 }
 
 namespace Schema {
 
-std::uint64_t LogicalDrive::ComputeSizeBlocks(std::uint64_t availableBlocks, std::uint16_t driveCount,
-                                              std::uint16_t stripeSizeBlocks, std::uint16_t dataDriveCount,
-                                              std::uint8_t sectorsPerTrack, bool largeVolumesSupported) {
+std::uint64_t LogicalDrive::ComputeSizeBlocks(
+    std::uint64_t availableBlocks, std::uint16_t driveCount, std::uint16_t stripeSizeBlocks,
+    std::uint16_t dataDriveCount, std::uint8_t sectorsPerTrack, bool largeVolumesSupported) {
     if (driveCount == 0 || stripeSizeBlocks == 0 || sectorsPerTrack == 0) return 0;
     const std::uint64_t perDrive = availableBlocks / driveCount;
     const std::uint64_t partial = perDrive % stripeSizeBlocks;
@@ -127,7 +132,8 @@ std::uint64_t LogicalDrive::ComputeSizeBlocks(std::uint64_t availableBlocks, std
     size = size > kMax64 - partial ? kMax64 : size + partial;
     // Whole cylinders of 255 heads while the size is addressable by cylinder, head and sector.
     const std::uint64_t cylinder = std::uint64_t{sectorsPerTrack} * 255;
-    if ((sectorsPerTrack == 32 && size < 534765600ull) || (sectorsPerTrack == 63 && size < 1052819775ull))
+    if ((sectorsPerTrack == 32 && size < 534765600ull) ||
+        (sectorsPerTrack == 63 && size < 1052819775ull))
         size = cylinder * (size / cylinder);
     if (!largeVolumesSupported && size > 0xFFFFFFFFull) size = 0xFFFFFFFFull;
     return size;
@@ -145,33 +151,38 @@ void LogicalDrive::NormalizeRaidArguments(std::uint16_t& n, std::string& level, 
     }
 }
 
-std::uint64_t LogicalDrive::RaidGroupWidthForConfig(std::uint16_t n, std::string level, std::uint16_t g) {
+std::uint64_t LogicalDrive::RaidGroupWidthForConfig(std::uint16_t n, std::string level,
+                                                    std::uint16_t g) {
     NormalizeRaidArguments(n, level, g);
     return RaidGroupWidth(n, level, g);
 }
 
-std::uint16_t LogicalDrive::RaidDataDriveCountForConfig(std::uint16_t n, std::string level, std::uint16_t g) {
+std::uint16_t LogicalDrive::RaidDataDriveCountForConfig(std::uint16_t n, std::string level,
+                                                        std::uint16_t g) {
     NormalizeRaidArguments(n, level, g);
     std::uint16_t d = 0;
     ValidateRaidDriveCount(level, n, g, d);
     return d;
 }
 
-std::int64_t LogicalDrive::RaidDataDrivesPerGroupForConfig(std::uint16_t n, std::string level, std::uint16_t g) {
+std::int64_t LogicalDrive::RaidDataDrivesPerGroupForConfig(std::uint16_t n, std::string level,
+                                                           std::uint16_t g) {
     NormalizeRaidArguments(n, level, g);
     return RaidDataDrivesPerGroup(n, level, g);
 }
 
 bool LogicalDrive::FitsTransformationCache(std::uint16_t n, std::string level, std::uint16_t g,
                                            std::uint64_t newStripeSizeKB) {
-    const auto stripe = static_cast<std::uint64_t>(Common::ParseInt64Value(GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)));
+    const auto stripe = static_cast<std::uint64_t>(
+        Common::ParseInt64Value(GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)));
     // Without an array controller above there is no transformation memory to ask.
     auto* controller = dynamic_cast<ArrayController*>(FindOwningController(GetSelf()).Get());
     if (controller == nullptr) return false;
     const std::uint64_t cache = controller->GetTransformationCacheSize();
     if (newStripeSizeKB != 0 && newStripeSizeKB != stripe) {
         std::uint64_t before = SaturatingProduct(RaidDataDriveCountForConfig(), stripe);
-        std::uint64_t after = SaturatingProduct(RaidDataDriveCountForConfig(n, level, g), newStripeSizeKB);
+        std::uint64_t after =
+            SaturatingProduct(RaidDataDriveCountForConfig(n, level, g), newStripeSizeKB);
         if (before == 0) before = 1;
         if (after == 0) after = 1;
         return LeastCommonMultiple(before, after) <= cache;

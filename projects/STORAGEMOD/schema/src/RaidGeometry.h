@@ -13,7 +13,8 @@
 
 // Whether n drives (in g parity groups) form a valid layout of level; writes the data-drive count
 // to dataDrives (RAID 50 / 60 only when valid; RAID 1E and unknown levels never).
-bool ValidateRaidDriveCount(std::string level, std::uint16_t n, std::uint16_t g, std::uint16_t& dataDrives);
+bool ValidateRaidDriveCount(std::string level, std::uint16_t n, std::uint16_t g,
+                            std::uint16_t& dataDrives);
 // The data-drive count ValidateRaidDriveCount writes; 0 when it writes none.
 std::uint16_t RaidDataDriveCount(std::uint16_t n, std::string level, std::uint16_t g);
 // Data drives in each mirror or parity group (signed: RAID 5 of 0 drives gives -1).

@@ -4,9 +4,12 @@
 
 namespace Schema {
 
-RemoteVolume::RemoteVolume() { SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_REMOTE_VOLUME)); }
+RemoteVolume::RemoteVolume() {
+    SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_REMOTE_VOLUME));
+}
 
-RemoteVolume::RemoteVolume(const RemoteVolume& other) : CloneableInherit(other), DeviceOperationRegistry<RemoteVolume>() {}
+RemoteVolume::RemoteVolume(const RemoteVolume& other)
+    : CloneableInherit(other), DeviceOperationRegistry<RemoteVolume>() {}
 
 RemoteVolume::~RemoteVolume() = default;
 
@@ -17,8 +20,10 @@ bool RemoteVolume::IsSameDevice(Core::Device& other) {
 
 std::string RemoteVolume::GetIdText() {
     std::string id = "RV:";
-    if (HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)) id += GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
-    if (HasAttribute(ATTR_NAME_VOLUME_NUMBER)) id += ",V:" + GetAttributeString(ATTR_NAME_VOLUME_NUMBER);
+    if (HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
+        id += GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    if (HasAttribute(ATTR_NAME_VOLUME_NUMBER))
+        id += ",V:" + GetAttributeString(ATTR_NAME_VOLUME_NUMBER);
     return id;
 }
 

@@ -22,8 +22,10 @@
 
 namespace Schema {
 
-class RemoteVolume : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, RemoteVolume>,
-                     public DeviceOperationRegistry<RemoteVolume> {
+class RemoteVolume
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      RemoteVolume>,
+      public DeviceOperationRegistry<RemoteVolume> {
 public:
     // Publishes the type.
     RemoteVolume();
@@ -34,7 +36,8 @@ public:
     // Both unique ids equal.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorRemoteVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorRemoteVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 };
 

@@ -17,7 +17,8 @@ constexpr std::size_t kProductIdLength = 16;
 
 // SEP product ids (inquiry, 16 characters) of the backplanes that support drive zoning, and of
 // the pass-through module and enclosure that support configuration modes.
-constexpr const char* kZoningProductIds[] = {"ZK BPZ-8 SEP    ", "ZK BPZ-12 SEP   ", "ZK BPZ-24 SEP   "};
+constexpr const char* kZoningProductIds[] = {"ZK BPZ-8 SEP    ", "ZK BPZ-12 SEP   ",
+                                             "ZK BPZ-24 SEP   "};
 constexpr const char* kConfigurationModeProductIds[] = {"ZK PTM-16 SEP   ", "ZK ENC-D3 SEP   "};
 
 constexpr bool AllOfLength(std::initializer_list<const char*> ids) {
@@ -32,12 +33,15 @@ static_assert(AllOfLength({kZoningProductIds[0], kZoningProductIds[1], kZoningPr
 // revision that reads (as the C library's atof, in single precision) at least minimum.
 template <std::size_t N>
 bool Capable(const SEP& sep, const char* const (&ids)[N], float minimum) {
-    if (!sep.HasAttribute(ATTR_NAME_PRODUCT_ID) || !sep.HasAttribute(ATTR_NAME_FIRMWARE_REVISION)) return false;
+    if (!sep.HasAttribute(ATTR_NAME_PRODUCT_ID) || !sep.HasAttribute(ATTR_NAME_FIRMWARE_REVISION))
+        return false;
     const std::string product = sep.GetAttributeString(ATTR_NAME_PRODUCT_ID);
     bool listed = false;
-    for (const char* id : ids) listed = listed || std::strncmp(product.c_str(), id, kProductIdLength) == 0;
+    for (const char* id : ids)
+        listed = listed || std::strncmp(product.c_str(), id, kProductIdLength) == 0;
     if (!listed) return false;
-    const float revision = static_cast<float>(std::atof(sep.GetAttributeString(ATTR_NAME_FIRMWARE_REVISION).c_str()));
+    const float revision =
+        static_cast<float>(std::atof(sep.GetAttributeString(ATTR_NAME_FIRMWARE_REVISION).c_str()));
     return revision >= minimum;
 }
 
@@ -50,7 +54,8 @@ SEP::SEP(const std::string& address, bool useIdText, const std::string& idText)
       useIdText_(useIdText),
       idText_(idText) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
-    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER,
+                 Core::AttributeValue(Common::UInt16ToString(GetDeviceNumber())));
 }
 
 SEP::SEP(const SEP& other)
@@ -65,11 +70,17 @@ SEP::SEP(const SEP& other)
 
 SEP::~SEP() = default;
 
-std::uint16_t SEP::GetDeviceNumber() const { return DeviceAddress::GetDeviceNumber(GetAddress()); }
+std::uint16_t SEP::GetDeviceNumber() const {
+    return DeviceAddress::GetDeviceNumber(GetAddress());
+}
 
-bool SEP::IsZoningSupported() const { return Capable(*this, kZoningProductIds, 3.1f); }
+bool SEP::IsZoningSupported() const {
+    return Capable(*this, kZoningProductIds, 3.1f);
+}
 
-bool SEP::IsConfigurationModeSupported() const { return Capable(*this, kConfigurationModeProductIds, 2.0f); }
+bool SEP::IsConfigurationModeSupported() const {
+    return Capable(*this, kConfigurationModeProductIds, 2.0f);
+}
 
 bool SEP::IsSameDevice(Core::Device& other) {
     auto* sep = dynamic_cast<SEP*>(&other);
@@ -77,19 +88,27 @@ bool SEP::IsSameDevice(Core::Device& other) {
 }
 
 std::string SEP::GetIdText() {
-    return AdapterIdPrefix(*this, ",S:") + (useIdText_ ? idText_ : Common::UInt16ToString(GetDeviceNumber()));
+    return AdapterIdPrefix(*this, ",S:") +
+           (useIdText_ ? idText_ : Common::UInt16ToString(GetDeviceNumber()));
 }
 
-Core::OperationReturn SEP::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorSEP>(*this, visitor); }
+Core::OperationReturn SEP::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorSEP>(*this, visitor);
+}
 
 }  // namespace Schema
 
 const char* SEPTypeText(std::uint8_t type) {
     switch (type) {
-        case 1: return ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO;
-        case 2: return ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP;
-        case 3: return ATTR_VALUE_SEP_TYPE_SSP;
-        case 4: return ATTR_VALUE_SEP_TYPE_DIRECT_I2C;
-        default: return ATTR_VALUE_SEP_TYPE_SIMPLE;
+        case 1:
+            return ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO;
+        case 2:
+            return ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP;
+        case 3:
+            return ATTR_VALUE_SEP_TYPE_SSP;
+        case 4:
+            return ATTR_VALUE_SEP_TYPE_DIRECT_I2C;
+        default:
+            return ATTR_VALUE_SEP_TYPE_SIMPLE;
     }
 }

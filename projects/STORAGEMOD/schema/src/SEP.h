@@ -27,11 +27,12 @@
 
 namespace Schema {
 
-class SEP : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, SEP>,
-            public BMICForwardDevice,
-            public ConcreteSCSIDevice,
-            public ConcreteCSMIDevice,
-            public DeviceOperationRegistry<SEP> {
+class SEP
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, SEP>,
+      public BMICForwardDevice,
+      public ConcreteSCSIDevice,
+      public ConcreteCSMIDevice,
+      public DeviceOperationRegistry<SEP> {
 public:
     // SCSI and CSMI transports on address; keeps the address's device number, the flag and the id
     // text (controllers' SEPs: false and empty; CSMI SEPs: true and the SAS address).

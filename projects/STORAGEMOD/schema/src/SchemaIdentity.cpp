@@ -7,7 +7,8 @@ namespace Schema {
 
 std::string KeyedIdText(Core::Device& device, const char* code, const std::string& key) {
     std::string id;
-    if (Common::shared_ptr<Core::Device> parent = device.GetParent()) id = parent->GetUniqueId() + ",";
+    if (Common::shared_ptr<Core::Device> parent = device.GetParent())
+        id = parent->GetUniqueId() + ",";
     return id.append(code).append(":").append(key);
 }
 

@@ -1,10 +1,10 @@
 // The attribute names and values that the schema's device classes publish and read.
 //
-// Each key's text is its own name (KVT_SCHEMA_KEY). A key is defined once in the whole project: look
-// for it before adding it (the core's keys are in VELDMOD/core/src/AttributeKeys.h, the command
-// layer's in COMMANDMOD/core/src/CommandAttributeKeys.h). Keep each section in alphabetical order.
-// Value families that only a table turns codes into (link rates, last failure reasons) live as
-// texts in that table (PhysicalDrive.cpp) rather than here.
+// Each key's text is its own name (KVT_SCHEMA_KEY). A key is defined once in the whole project:
+// look for it before adding it (the core's keys are in VELDMOD/core/src/AttributeKeys.h, the
+// command layer's in COMMANDMOD/core/src/CommandAttributeKeys.h). Keep each section in alphabetical
+// order. Value families that only a table turns codes into (link rates, last failure reasons) live
+// as texts in that table (PhysicalDrive.cpp) rather than here.
 #pragma once
 
 #include "VELDMOD/core/src/AttributeKeys.h"

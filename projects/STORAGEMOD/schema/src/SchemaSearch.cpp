@@ -26,7 +26,8 @@ DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const 
 }  // namespace
 
 DeviceHandle FindOwningController(DeviceHandle device) {
-    return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
+    return FindUpwardByTypes(
+        device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
 }
 
 DeviceHandle FindOwningAdapter(DeviceHandle device) {
@@ -34,7 +35,9 @@ DeviceHandle FindOwningAdapter(DeviceHandle device) {
                                       ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
 }
 
-DeviceHandle FindOwningArray(DeviceHandle device) { return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY}); }
+DeviceHandle FindOwningArray(DeviceHandle device) {
+    return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY});
+}
 
 DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
     Core::DeviceFinder finder(root);
@@ -44,7 +47,8 @@ DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
     return found;
 }
 
-DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first, Core::Attribute second) {
+DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first,
+                                         Core::Attribute second) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(first);
     finder.AddAttribute(second);
@@ -54,7 +58,8 @@ DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute firs
 }
 
 DeviceHandleList FindLogicalDrives(DeviceHandle root) {
-    return FindDescendants(root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    return FindDescendants(
+        root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
 }
 
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device) {

@@ -29,14 +29,17 @@ using DeviceHandleList = Common::list<Common::shared_ptr<Core::Device>>;
 
 // Nearest array controller at or above device; a failed array controller as fallback.
 DeviceHandle FindOwningController(DeviceHandle device);
-// Nearest array controller, else host bus adapter, else failed array controller, at or above device.
+// Nearest array controller, else host bus adapter, else failed array controller, at or above
+// device.
 DeviceHandle FindOwningAdapter(DeviceHandle device);
 // Nearest array at or above device.
 DeviceHandle FindOwningArray(DeviceHandle device);
 // Every device at or below root that carries the criterion.
 DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion);
-// Every device at or below root that carries both criteria (the second replaces a first of the same name).
-DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first, Core::Attribute second);
+// Every device at or below root that carries both criteria (the second replaces a first of the same
+// name).
+DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first,
+                                         Core::Attribute second);
 // The logical drives at or below root.
 DeviceHandleList FindLogicalDrives(DeviceHandle root);
 // ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).

@@ -11,7 +11,10 @@ Sensor::Sensor(std::uint16_t sensorNumber) : sensorNumber_(sensorNumber) {
 }
 
 Sensor::Sensor(const Sensor& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Sensor>(), sensorNumber_(other.sensorNumber_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<Sensor>(),
+      sensorNumber_(other.sensorNumber_) {}
 
 Sensor::~Sensor() = default;
 
@@ -19,8 +22,12 @@ bool Sensor::IsSameDevice(Core::Device& other) {
     return dynamic_cast<Sensor*>(&other) && other.GetUniqueId() == GetUniqueId();
 }
 
-std::string Sensor::GetIdText() { return ChildIdText(*this, "Sensor", Common::UInt16ToString(sensorNumber_)); }
+std::string Sensor::GetIdText() {
+    return ChildIdText(*this, "Sensor", Common::UInt16ToString(sensorNumber_));
+}
 
-Core::OperationReturn Sensor::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorSensor>(*this, visitor); }
+Core::OperationReturn Sensor::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorSensor>(*this, visitor);
+}
 
 }  // namespace Schema

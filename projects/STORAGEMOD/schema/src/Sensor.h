@@ -21,7 +21,8 @@
 
 namespace Schema {
 
-class Sensor : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Sensor>,
+class Sensor : public Common::CloneableInherit<Core::DeviceComposite,
+                                               Common::shared_ptr<Core::Device>, Sensor>,
                public BMICForwardDevice,
                public DeviceOperationRegistry<Sensor> {
 public:

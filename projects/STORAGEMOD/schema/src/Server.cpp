@@ -4,9 +4,12 @@
 
 namespace Schema {
 
-Server::Server() { SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SERVER)); }
+Server::Server() {
+    SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SERVER));
+}
 
-Server::Server(const Server& other) : CloneableInherit(other), DeviceOperationRegistry<Server>(), name_(other.name_) {}
+Server::Server(const Server& other)
+    : CloneableInherit(other), DeviceOperationRegistry<Server>(), name_(other.name_) {}
 
 Server::~Server() = default;
 
@@ -15,6 +18,8 @@ bool Server::IsSameDevice(Core::Device& other) {
     return same && same->name_ == name_;
 }
 
-Core::OperationReturn Server::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorServer>(*this, visitor); }
+Core::OperationReturn Server::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorServer>(*this, visitor);
+}
 
 }  // namespace Schema

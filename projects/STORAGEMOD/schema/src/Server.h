@@ -17,7 +17,8 @@
 
 namespace Schema {
 
-class Server : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Server>,
+class Server : public Common::CloneableInherit<Core::DeviceComposite,
+                                               Common::shared_ptr<Core::Device>, Server>,
                public DeviceOperationRegistry<Server> {
 public:
     Server();

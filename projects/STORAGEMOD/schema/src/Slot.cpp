@@ -11,7 +11,10 @@ Slot::Slot(std::string designation) : designation_(std::move(designation)) {
 }
 
 Slot::Slot(const Slot& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Slot>(), designation_(other.designation_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<Slot>(),
+      designation_(other.designation_) {}
 
 Slot::~Slot() = default;
 
@@ -20,6 +23,8 @@ bool Slot::IsSameDevice(Core::Device& other) {
     return same && same->designation_ == designation_;
 }
 
-Core::OperationReturn Slot::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorSlot>(*this, visitor); }
+Core::OperationReturn Slot::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorSlot>(*this, visitor);
+}
 
 }  // namespace Schema

@@ -18,7 +18,8 @@
 
 namespace Schema {
 
-class Slot : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Slot>,
+class Slot : public Common::CloneableInherit<Core::DeviceComposite,
+                                             Common::shared_ptr<Core::Device>, Slot>,
              public BMICForwardDevice,
              public DeviceOperationRegistry<Slot> {
 public:

@@ -24,11 +24,13 @@ std::string StorageEnclosure::MakeEnclosureKey(const std::string& key) {
     if (IsPrintable(key)) return key;
     // A key with control or non-ASCII bytes: a stable printable stand-in, so the same enclosure
     // keeps its identity from one reenumeration to the next.
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
     return "CHK_" + Common::UInt32ToString(static_cast<unsigned int>(crc));
 }
 
-StorageEnclosure::StorageEnclosure(std::uint8_t box, const std::string& serialNumber, const std::string& key)
+StorageEnclosure::StorageEnclosure(std::uint8_t box, const std::string& serialNumber,
+                                   const std::string& key)
     : key_(MakeEnclosureKey(key)) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
     SetAttribute(ATTR_NAME_BOX, Core::AttributeValue(Common::UInt8ToString(box)));
@@ -46,11 +48,17 @@ StorageEnclosure::StorageEnclosure(const StorageEnclosure& other)
 
 StorageEnclosure::~StorageEnclosure() = default;
 
-void StorageEnclosure::AddCageRecord(const CageRecord& record) { cages_.PushBack(record); }
+void StorageEnclosure::AddCageRecord(const CageRecord& record) {
+    cages_.PushBack(record);
+}
 
-void StorageEnclosure::SetSEP(Common::shared_ptr<Core::Device> sep) { sep_ = std::move(sep); }
+void StorageEnclosure::SetSEP(Common::shared_ptr<Core::Device> sep) {
+    sep_ = std::move(sep);
+}
 
-void StorageEnclosure::SetDriveAddressList(const AddressList& addresses) { driveAddresses_ = addresses; }
+void StorageEnclosure::SetDriveAddressList(const AddressList& addresses) {
+    driveAddresses_ = addresses;
+}
 
 bool StorageEnclosure::IsSameDevice(Core::Device& other) {
     auto* same = dynamic_cast<StorageEnclosure*>(&other);

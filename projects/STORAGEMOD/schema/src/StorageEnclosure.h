@@ -31,9 +31,11 @@
 
 namespace Schema {
 
-class StorageEnclosure : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, StorageEnclosure>,
-                         public BMICForwardDevice,
-                         public DeviceOperationRegistry<StorageEnclosure> {
+class StorageEnclosure
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      StorageEnclosure>,
+      public BMICForwardDevice,
+      public DeviceOperationRegistry<StorageEnclosure> {
 public:
     // (box index, bay offset): one box of the enclosure as the controller reports it.
     using CageRecord = Common::pair<unsigned char, unsigned char>;
@@ -50,7 +52,9 @@ public:
     const CageList& GetCageList() const { return cages_; }
     // Appends one record.
     void AddCageRecord(const CageRecord& record);
-    void AddCageRecord(unsigned char boxIndex, unsigned char bayOffset) { AddCageRecord(CageRecord(boxIndex, bayOffset)); }
+    void AddCageRecord(unsigned char boxIndex, unsigned char bayOffset) {
+        AddCageRecord(CageRecord(boxIndex, bayOffset));
+    }
     // Replaces the SEP handle (empty: none).
     void SetSEP(Common::shared_ptr<Core::Device> sep);
     Common::shared_ptr<Core::Device> GetSEP() const { return sep_; }
@@ -64,7 +68,8 @@ public:
     // From a newer StorageEnclosure: key, cage records and SEP; the drive address list stays.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;
-    // Schema::VisitorStorageEnclosure's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorStorageEnclosure's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
     // The key stored for a key argument: unchanged when printable, else "CHK_<crc>".

@@ -9,17 +9,20 @@ namespace Schema {
 
 namespace {
 
-std::string StoredIdentifier(const std::string& identifier, const std::string& serialNumber, const std::string& path) {
+std::string StoredIdentifier(const std::string& identifier, const std::string& serialNumber,
+                             const std::string& path) {
     if (!identifier.empty()) return identifier;
     if (!serialNumber.empty()) return "VSN_" + Common::Trim(serialNumber);
-    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(path.data()), static_cast<uInt>(path.size()));
+    const uLong crc =
+        crc32(0L, reinterpret_cast<const Bytef*>(path.data()), static_cast<uInt>(path.size()));
     return "CHK_" + Common::UInt32ToString(static_cast<unsigned int>(crc));
 }
 
 }  // namespace
 
-StorageVolume::StorageVolume(const std::string& devicePath, const std::string& uniqueIdentifier, const std::string& model,
-                             const std::string& serialNumber, const std::string& driveAccessName)
+StorageVolume::StorageVolume(const std::string& devicePath, const std::string& uniqueIdentifier,
+                             const std::string& model, const std::string& serialNumber,
+                             const std::string& driveAccessName)
     : ConcreteSCSIDevice(devicePath),
       uniqueIdentifier_(StoredIdentifier(uniqueIdentifier, serialNumber, devicePath)),
       model_(model),

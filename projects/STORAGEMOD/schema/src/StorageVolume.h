@@ -27,12 +27,15 @@
 
 namespace Schema {
 
-class StorageVolume : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, StorageVolume>,
-                      public ConcreteSCSIDevice,
-                      public DeviceOperationRegistry<StorageVolume> {
+class StorageVolume
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      StorageVolume>,
+      public ConcreteSCSIDevice,
+      public DeviceOperationRegistry<StorageVolume> {
 public:
-    StorageVolume(const std::string& devicePath, const std::string& uniqueIdentifier, const std::string& model,
-                  const std::string& serialNumber, const std::string& driveAccessName);
+    StorageVolume(const std::string& devicePath, const std::string& uniqueIdentifier,
+                  const std::string& model, const std::string& serialNumber,
+                  const std::string& driveAccessName);
     // Texts, transport path and attributes copied; new mutex, no children (Clone).
     StorageVolume(const StorageVolume& other);
     ~StorageVolume() override;
@@ -46,7 +49,8 @@ public:
     // Same stored identifier and same trimmed access name.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorStorageVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorStorageVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:

@@ -8,7 +8,8 @@ namespace Schema {
 TapeDrive::TapeDrive(const std::string& devicePath, std::uint16_t deviceNumber)
     : ConcreteSCSIDevice(devicePath), deviceNumber_(deviceNumber) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE));
-    SetAttribute(ATTR_NAME_DEVICE_NUMBER, Core::AttributeValue(Common::UInt16ToString(deviceNumber)));
+    SetAttribute(ATTR_NAME_DEVICE_NUMBER,
+                 Core::AttributeValue(Common::UInt16ToString(deviceNumber)));
 }
 
 TapeDrive::TapeDrive(const TapeDrive& other)

@@ -4,7 +4,8 @@
 // Identity is the device number, the controller's BMIC index of the device: another
 // Schema::TapeDrive with the same number is the same device, whatever its path. The id text is
 // the parent's unique id, ",TD:" and the number ("%u"); without a parent "TD:" and the number.
-// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE and ATTR_NAME_DEVICE_NUMBER.
+// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_TAPE_DRIVE and
+// ATTR_NAME_DEVICE_NUMBER.
 //
 // Transports: BMIC commands go to the parent's BMIC transport, and so to the controller
 // (BMICForwardDevice); SCSI commands go to the drive's own device address (ConcreteSCSIDevice).
@@ -23,7 +24,8 @@
 
 namespace Schema {
 
-class TapeDrive : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TapeDrive>,
+class TapeDrive : public Common::CloneableInherit<Core::DeviceComposite,
+                                                  Common::shared_ptr<Core::Device>, TapeDrive>,
                   public BMICForwardDevice,
                   public ConcreteSCSIDevice,
                   public DeviceOperationRegistry<TapeDrive> {

@@ -10,7 +10,10 @@ Tasks::Tasks(const std::string& name) : name_(name) {
 }
 
 Tasks::Tasks(const Tasks& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<Tasks>(), name_(other.name_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<Tasks>(),
+      name_(other.name_) {}
 
 Tasks::~Tasks() = default;
 
@@ -18,8 +21,12 @@ bool Tasks::IsSameDevice(Core::Device& other) {
     return dynamic_cast<Tasks*>(&other) && other.GetUniqueId() == GetUniqueId();
 }
 
-std::string Tasks::GetIdText() { return ChildIdText(*this, "Task", name_); }
+std::string Tasks::GetIdText() {
+    return ChildIdText(*this, "Task", name_);
+}
 
-Core::OperationReturn Tasks::accept(Core::VisitorDevice& visitor) { return Core::AcceptVisitor<VisitorTasks>(*this, visitor); }
+Core::OperationReturn Tasks::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorTasks>(*this, visitor);
+}
 
 }  // namespace Schema

@@ -21,7 +21,8 @@
 
 namespace Schema {
 
-class Tasks : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Tasks>,
+class Tasks : public Common::CloneableInherit<Core::DeviceComposite,
+                                              Common::shared_ptr<Core::Device>, Tasks>,
               public BMICForwardDevice,
               public DeviceOperationRegistry<Tasks> {
 public:

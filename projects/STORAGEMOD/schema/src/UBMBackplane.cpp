@@ -10,7 +10,10 @@ UBMBackplane::UBMBackplane(const std::string& name) : name_(name) {
 }
 
 UBMBackplane::UBMBackplane(const UBMBackplane& other)
-    : CloneableInherit(other), BMICForwardDevice(other), DeviceOperationRegistry<UBMBackplane>(), name_(other.name_) {}
+    : CloneableInherit(other),
+      BMICForwardDevice(other),
+      DeviceOperationRegistry<UBMBackplane>(),
+      name_(other.name_) {}
 
 UBMBackplane::~UBMBackplane() = default;
 
@@ -18,7 +21,9 @@ bool UBMBackplane::IsSameDevice(Core::Device& other) {
     return dynamic_cast<UBMBackplane*>(&other) && other.GetUniqueId() == GetUniqueId();
 }
 
-std::string UBMBackplane::GetIdText() { return ChildIdText(*this, "UBMBackplane", name_); }
+std::string UBMBackplane::GetIdText() {
+    return ChildIdText(*this, "UBMBackplane", name_);
+}
 
 Core::OperationReturn UBMBackplane::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorUBMBackplane>(*this, visitor);

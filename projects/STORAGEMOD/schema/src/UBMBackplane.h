@@ -21,9 +21,11 @@
 
 namespace Schema {
 
-class UBMBackplane : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, UBMBackplane>,
-                     public BMICForwardDevice,
-                     public DeviceOperationRegistry<UBMBackplane> {
+class UBMBackplane
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      UBMBackplane>,
+      public BMICForwardDevice,
+      public DeviceOperationRegistry<UBMBackplane> {
 public:
     explicit UBMBackplane(const std::string& name);
     // Name and attributes copied; new mutex, no children (Clone).
@@ -34,7 +36,8 @@ public:
     // Another Schema::UBMBackplane with the same unique id.
     bool IsSameDevice(Core::Device& other) override;
     std::string GetIdText() override;
-    // Schema::VisitorUBMBackplane's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    // Schema::VisitorUBMBackplane's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
 
 private:

@@ -64,7 +64,9 @@ struct Tree {
         root->ReceiveDevice(failed);
     }
     // The unique id a device got when it entered the tree.
-    static std::string Id(const Ptr& device) { return device->GetAttributeString(ATTR_NAME_UNIQUE_ID); }
+    static std::string Id(const Ptr& device) {
+        return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    }
 };
 
 PhysicalDriveMap MapOf(std::initializer_list<std::uint64_t> bits) {
@@ -88,34 +90,44 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
     const std::string ac = Tree::Id(t.controller), hba = Tree::Id(t.hba), fac = Tree::Id(t.failed);
     const std::string path = "SIM\\ctl1";
     const Case cases[] = {
-        {"cage below the controller", t.controller, [] { return Make<Schema::DriveCage>(1, 0, "P", MapOf({})); }, ac + ",DC:10P"},
-        {"cage with an empty port", t.hba, [] { return Make<Schema::DriveCage>(12, 3, "", MapOf({})); }, hba + ",DC:123"},
-        {"expander number 0", t.controller, [&] { return Make<Schema::Expander>(Address(path, "CISS:1", "0")); }, ac + ",E:0"},
-        {"expander below a failed controller", t.failed, [&] { return Make<Schema::Expander>(Address(path, "CISS:2", "258")); },
-         fac + ",E:258"},
-        {"SEP by device number", t.controller, [&] { return Make<Schema::SEP>(Address(path, "CISS:3", "9"), false, ""); },
-         ac + ",S:9"},
+        {"cage below the controller", t.controller,
+         [] { return Make<Schema::DriveCage>(1, 0, "P", MapOf({})); }, ac + ",DC:10P"},
+        {"cage with an empty port", t.hba,
+         [] { return Make<Schema::DriveCage>(12, 3, "", MapOf({})); }, hba + ",DC:123"},
+        {"expander number 0", t.controller,
+         [&] { return Make<Schema::Expander>(Address(path, "CISS:1", "0")); }, ac + ",E:0"},
+        {"expander below a failed controller", t.failed,
+         [&] { return Make<Schema::Expander>(Address(path, "CISS:2", "258")); }, fac + ",E:258"},
+        {"SEP by device number", t.controller,
+         [&] { return Make<Schema::SEP>(Address(path, "CISS:3", "9"), false, ""); }, ac + ",S:9"},
         {"SEP by SAS address", t.hba,
-         [&] { return Make<Schema::SEP>(Address(path, "CSMI:0:5000C50000000001", "9"), true, "5000C50000000001"); },
+         [&] {
+             return Make<Schema::SEP>(Address(path, "CSMI:0:5000C50000000001", "9"), true,
+                                      "5000C50000000001");
+         },
          hba + ",S:5000C50000000001"},
         {"external controller without box index", t.controller,
-         [&] { return Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5")); }, ac + ",EAC:5noRemoteBoxIndex"},
+         [&] { return Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5")); },
+         ac + ",EAC:5noRemoteBoxIndex"},
         {"external controller with box index", t.controller,
          [&] {
              auto eac = Make<Schema::ExternalArrayController>(Address(path, "CISS:5", "5"));
-             eac->SetAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX, Core::AttributeValue(std::uint16_t{3}));
+             eac->SetAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX,
+                               Core::AttributeValue(std::uint16_t{3}));
              return eac;
          },
          ac + ",EAC:53"},
         {"remote volume with number", t.controller,
          [] {
              auto rv = Make<Schema::RemoteVolume>();
-             rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue("600508B1001C4D4E"));
+             rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                              Core::AttributeValue("600508B1001C4D4E"));
              rv->SetAttribute(ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue("3"));
              return rv;
          },
          "RV:600508B1001C4D4E,V:3"},
-        {"remote volume without identifiers", t.hba, [] { return Make<Schema::RemoteVolume>(); }, "RV:"},
+        {"remote volume without identifiers", t.hba, [] { return Make<Schema::RemoteVolume>(); },
+         "RV:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +137,8 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
         EXPECT_EQ(c.id, device->GetUniqueId());
     }
 
-    // A cage two levels down takes the adapter's id, not the enclosure's; groups take their parent's.
+    // A cage two levels down takes the adapter's id, not the enclosure's; groups take their
+    // parent's.
     Ptr enclosure = Make<TestForwarder>("ENCLOSURE");
     t.controller->ReceiveDevice(enclosure);
     Ptr cage = Make<Schema::DriveCage>(1, 0, "1I", MapOf({}));
@@ -139,7 +152,8 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
     logical->ReceiveDevice(parity);
     EXPECT_EQ(Tree::Id(logical) + ",MG:1", Tree::Id(mirror));
     EXPECT_EQ(Tree::Id(logical) + ",PG:0", Tree::Id(parity));
-    EXPECT_EQ("12", Make<Schema::MirrorGroup>(12, Schema::MemberList{})->GetAttributeString(ATTR_NAME_MIRROR_GROUP_NUMBER));
+    EXPECT_EQ("12", Make<Schema::MirrorGroup>(12, Schema::MemberList{})
+                        ->GetAttributeString(ATTR_NAME_MIRROR_GROUP_NUMBER));
 
     // Detached devices keep a well-formed text.
     EXPECT_EQ("DC:10P", Make<Schema::DriveCage>(1, 0, "P", MapOf({}))->GetIdText());
@@ -156,21 +170,38 @@ TEST(AdapterDevices, HostBusAdapterIdFallsThroughItsAttributes) {
     sas.PushBack(Core::AttributeValue("5000C5000000ABCD"));
     sas.PushBack(Core::AttributeValue("5000C5000000ABCE"));
     const Case cases[] = {
-        {"node name (zlib CRC-32)", {{ATTR_NAME_DEVICE_NODE_NAME, "PCI\\VEN_C2B0"}}, "HBA:3195942170"},
-        {"node name in another case", {{ATTR_NAME_DEVICE_NODE_NAME, "pci\\ven_c2b0"}}, "HBA:1801435013"},
+        {"node name (zlib CRC-32)",
+         {{ATTR_NAME_DEVICE_NODE_NAME, "PCI\\VEN_C2B0"}},
+         "HBA:3195942170"},
+        {"node name in another case",
+         {{ATTR_NAME_DEVICE_NODE_NAME, "pci\\ven_c2b0"}},
+         "HBA:1801435013"},
         {"node name and IDE channel",
-         {{ATTR_NAME_DEVICE_NODE_NAME, "PCI\\VEN_C2B0"}, {ATTR_NAME_DEVICE_IDE_CHANNEL, "1"}, {ATTR_NAME_WWN_PORT, "W"}},
+         {{ATTR_NAME_DEVICE_NODE_NAME, "PCI\\VEN_C2B0"},
+          {ATTR_NAME_DEVICE_IDE_CHANNEL, "1"},
+          {ATTR_NAME_WWN_PORT, "W"}},
          "HBA:3195942170:1"},
-        {"world-wide port name", {{ATTR_NAME_WWN_PORT, "50000D1"}, {ATTR_NAME_PCI_BUS, "3"}}, "HBA:50000D1"},
-        {"first SAS address", {{ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(sas)}}, "HBA:5000C5000000ABCD"},
-        {"empty SAS address list", {{ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(Core::AttributeList())}}, "HBA:"},
+        {"world-wide port name",
+         {{ATTR_NAME_WWN_PORT, "50000D1"}, {ATTR_NAME_PCI_BUS, "3"}},
+         "HBA:50000D1"},
+        {"first SAS address",
+         {{ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(sas)}},
+         "HBA:5000C5000000ABCD"},
+        {"empty SAS address list",
+         {{ATTR_NAME_SAS_ADDRESS, Core::AttributeValue(Core::AttributeList())}},
+         "HBA:"},
         {"bus and function", {{ATTR_NAME_PCI_BUS, "3"}, {ATTR_NAME_PCI_FUNCTION, "1"}}, "HBA:3_1"},
         {"whole PCI location",
-         {{ATTR_NAME_PCI_DOMAIN, "0"}, {ATTR_NAME_PCI_BUS, "3"}, {ATTR_NAME_PCI_DEVICE, "0"}, {ATTR_NAME_PCI_FUNCTION, "1"}},
+         {{ATTR_NAME_PCI_DOMAIN, "0"},
+          {ATTR_NAME_PCI_BUS, "3"},
+          {ATTR_NAME_PCI_DEVICE, "0"},
+          {ATTR_NAME_PCI_FUNCTION, "1"}},
          "HBA:0_3_0_1"},
         {"domain alone", {{ATTR_NAME_PCI_DOMAIN, "0"}}, "HBA:0_"},
         {"device id", {{ATTR_NAME_DEVICE_ID, "0087"}, {ATTR_NAME_MARKETING_NAME, "M"}}, "HBA:0087"},
-        {"subsystem id", {{ATTR_NAME_SUBSYSTEM_ID, "00A1"}, {ATTR_NAME_MARKETING_NAME, "M"}}, "HBA:00A1"},
+        {"subsystem id",
+         {{ATTR_NAME_SUBSYSTEM_ID, "00A1"}, {ATTR_NAME_MARKETING_NAME, "M"}},
+         "HBA:00A1"},
         {"marketing name", {{ATTR_NAME_MARKETING_NAME, "ZK HB-9208"}}, "HBA:ZK HB-9208"},
         {"nothing", {}, "HBA::Fallthru:"},
     };
@@ -203,21 +234,25 @@ TEST(AdapterDevices, IdentityRules) {
     const Case cases[] = {
         {"cage: same three values, other maps", Make<Schema::DriveCage>(1, 0, "1I", MapOf({1})),
          Make<Schema::DriveCage>(1, 0, "1I", MapOf({2})), true},
-        {"cage: other port name", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})), Make<Schema::DriveCage>(1, 0, "2I", MapOf({})),
-         false},
-        {"cage: other bay offset", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})), Make<Schema::DriveCage>(1, 8, "1I", MapOf({})),
-         false},
-        {"expander: other fields differ", Make<Schema::Expander>(Address(path, "CISS:1", "1", "S1")),
+        {"cage: other port name", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})),
+         Make<Schema::DriveCage>(1, 0, "2I", MapOf({})), false},
+        {"cage: other bay offset", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})),
+         Make<Schema::DriveCage>(1, 8, "1I", MapOf({})), false},
+        {"expander: other fields differ",
+         Make<Schema::Expander>(Address(path, "CISS:1", "1", "S1")),
          Make<Schema::Expander>(Address(path, "CISS:1", "7", "S2")), true},
         {"expander: other target", Make<Schema::Expander>(Address(path, "CISS:1", "1")),
          Make<Schema::Expander>(Address(path, "CISS:2", "1")), false},
         {"expander: other controller", Make<Schema::Expander>(Address(path, "CISS:1", "1")),
          Make<Schema::Expander>(Address("SIM\\ctl2", "CISS:1", "1")), false},
-        {"SEP: other fields differ", Make<Schema::SEP>(Address(path, "CISS:9", "9", "A"), false, ""),
+        {"SEP: other fields differ",
+         Make<Schema::SEP>(Address(path, "CISS:9", "9", "A"), false, ""),
          Make<Schema::SEP>(Address(path, "CISS:9", "10", "B"), true, "X"), true},
-        {"SEP vs expander on one address", Make<Schema::SEP>(Address(path, "CISS:9", "9"), false, ""),
+        {"SEP vs expander on one address",
+         Make<Schema::SEP>(Address(path, "CISS:9", "9"), false, ""),
          Make<Schema::Expander>(Address(path, "CISS:9", "9")), false},
-        {"external controller: same path and target", Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5", "A")),
+        {"external controller: same path and target",
+         Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5", "A")),
          Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "6", "B")), true},
         {"failed controller: same identity", Make<Schema::FailedArrayController>("123"),
          Make<Schema::FailedArrayController>("123"), true},
@@ -227,9 +262,11 @@ TEST(AdapterDevices, IdentityRules) {
         {"HBA: node names differing in case", hbaWith("NODE"), hbaWith("node"), false},
         {"remote volume: same identifiers", volume("AB", "3"), volume("AB", "3"), true},
         {"remote volume: number missing on one", volume("AB", "3"), volume("AB", nullptr), false},
-        {"mirror groups of one number, other members", Make<Schema::MirrorGroup>(1, Schema::MemberList{1, 2}),
+        {"mirror groups of one number, other members",
+         Make<Schema::MirrorGroup>(1, Schema::MemberList{1, 2}),
          Make<Schema::MirrorGroup>(1, Schema::MemberList{5}), true},
-        {"mirror and parity group of one number", Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
+        {"mirror and parity group of one number",
+         Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
          Make<Schema::ParityGroup>(0, Schema::MemberList{}), false},
         {"parity groups of two numbers", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
          Make<Schema::ParityGroup>(1, Schema::MemberList{}), false},
@@ -263,11 +300,15 @@ TEST(AdapterDevices, ConstructorsPublishTypeAndNumber) {
         {"expander", Make<Schema::Expander>(address), ATTR_VALUE_TYPE_EXPANDER, "42"},
         {"HBA", Make<Schema::HostBusAdapter>(address), ATTR_VALUE_TYPE_HBA, nullptr},
         {"remote volume", Make<Schema::RemoteVolume>(), ATTR_VALUE_TYPE_REMOTE_VOLUME, nullptr},
-        {"failed controller", Make<Schema::FailedArrayController>("1"), ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, nullptr},
-        {"external controller", Make<Schema::ExternalArrayController>(address), ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER, "42"},
+        {"failed controller", Make<Schema::FailedArrayController>("1"),
+         ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, nullptr},
+        {"external controller", Make<Schema::ExternalArrayController>(address),
+         ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER, "42"},
         {"SEP", Make<Schema::SEP>(address, false, ""), ATTR_VALUE_TYPE_SEP, "42"},
-        {"mirror group", Make<Schema::MirrorGroup>(0, Schema::MemberList{}), ATTR_VALUE_TYPE_MIRROR_GROUP, nullptr},
-        {"parity group", Make<Schema::ParityGroup>(0, Schema::MemberList{}), ATTR_VALUE_TYPE_PARITY_GROUP, nullptr},
+        {"mirror group", Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
+         ATTR_VALUE_TYPE_MIRROR_GROUP, nullptr},
+        {"parity group", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
+         ATTR_VALUE_TYPE_PARITY_GROUP, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,23 +334,31 @@ TEST(AdapterDevices, EachClassAcceptsOnlyItsOwnVisitor) {
     };
     auto probe = [](auto* op) { return Common::shared_ptr<Core::DeviceOperation>(op); };
     const std::vector<Kind> kinds = {
-        {"cage", Make<Schema::DriveCage>(1, 0, "", MapOf({})), probe(new Probe<Schema::VisitorDriveCage, Schema::DriveCage>())},
-        {"expander", Make<Schema::Expander>(address), probe(new Probe<Schema::VisitorExpander, Schema::Expander>())},
-        {"HBA", Make<Schema::HostBusAdapter>(address), probe(new Probe<Schema::VisitorHostBusAdapter, Schema::HostBusAdapter>())},
-        {"remote volume", Make<Schema::RemoteVolume>(), probe(new Probe<Schema::VisitorRemoteVolume, Schema::RemoteVolume>())},
+        {"cage", Make<Schema::DriveCage>(1, 0, "", MapOf({})),
+         probe(new Probe<Schema::VisitorDriveCage, Schema::DriveCage>())},
+        {"expander", Make<Schema::Expander>(address),
+         probe(new Probe<Schema::VisitorExpander, Schema::Expander>())},
+        {"HBA", Make<Schema::HostBusAdapter>(address),
+         probe(new Probe<Schema::VisitorHostBusAdapter, Schema::HostBusAdapter>())},
+        {"remote volume", Make<Schema::RemoteVolume>(),
+         probe(new Probe<Schema::VisitorRemoteVolume, Schema::RemoteVolume>())},
         {"failed controller", Make<Schema::FailedArrayController>("1"),
          probe(new Probe<Schema::VisitorFailedArrayController, Schema::FailedArrayController>())},
         {"external controller", Make<Schema::ExternalArrayController>(address),
-         probe(new Probe<Schema::VisitorExternalArrayController, Schema::ExternalArrayController>())},
-        {"SEP", Make<Schema::SEP>(address, false, ""), probe(new Probe<Schema::VisitorSEP, Schema::SEP>())},
+         probe(
+             new Probe<Schema::VisitorExternalArrayController, Schema::ExternalArrayController>())},
+        {"SEP", Make<Schema::SEP>(address, false, ""),
+         probe(new Probe<Schema::VisitorSEP, Schema::SEP>())},
         {"mirror group", Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
          probe(new Probe<Schema::VisitorMirrorGroup, Schema::MirrorGroup>())},
         {"parity group", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
          probe(new Probe<Schema::VisitorParityGroup, Schema::ParityGroup>())},
-        {"physical drive", Make<Schema::PhysicalDrive>(address, 1u, PhysicalDriveType::Data, std::uint8_t{0}),
+        {"physical drive",
+         Make<Schema::PhysicalDrive>(address, 1u, PhysicalDriveType::Data, std::uint8_t{0}),
          probe(new Probe<Schema::VisitorPhysicalDrive, Schema::PhysicalDrive>())},
         {"non-Quorvex drive", Make<Schema::NonQuorvexPhysicalDrive>(address, address),
-         probe(new Probe<Schema::VisitorNonQuorvexPhysicalDrive, Schema::NonQuorvexPhysicalDrive>())},
+         probe(
+             new Probe<Schema::VisitorNonQuorvexPhysicalDrive, Schema::NonQuorvexPhysicalDrive>())},
     };
     for (const Kind& device : kinds)
         for (const Kind& visitor : kinds) {
@@ -342,14 +391,16 @@ TEST(AdapterDevices, SepCapabilitiesNeedTheFullProductIdAndTheFirmwareRevision) 
         SCOPED_TRACE(c.name);
         Schema::SEP sep(Address("SIM\\ctl1", "CISS:1", "1"), false, "");
         if (c.product) sep.SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue(c.product));
-        if (c.revision) sep.SetAttribute(ATTR_NAME_FIRMWARE_REVISION, Core::AttributeValue(c.revision));
+        if (c.revision)
+            sep.SetAttribute(ATTR_NAME_FIRMWARE_REVISION, Core::AttributeValue(c.revision));
         EXPECT_EQ(c.zoning, sep.IsZoningSupported());
         EXPECT_EQ(c.configurationMode, sep.IsConfigurationModeSupported());
         EXPECT_EQ(c.configurationMode, sep.IsConfigurable());
     }
     const std::pair<std::uint8_t, const char*> types[] = {
-        {0, ATTR_VALUE_SEP_TYPE_SIMPLE},       {1, ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO}, {2, ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP},
-        {3, ATTR_VALUE_SEP_TYPE_SSP},          {4, ATTR_VALUE_SEP_TYPE_DIRECT_I2C},   {5, ATTR_VALUE_SEP_TYPE_SIMPLE},
+        {0, ATTR_VALUE_SEP_TYPE_SIMPLE},         {1, ATTR_VALUE_SEP_TYPE_DIRECT_SGPIO},
+        {2, ATTR_VALUE_SEP_TYPE_SGPIO_OVER_SMP}, {3, ATTR_VALUE_SEP_TYPE_SSP},
+        {4, ATTR_VALUE_SEP_TYPE_DIRECT_I2C},     {5, ATTR_VALUE_SEP_TYPE_SIMPLE},
         {255, ATTR_VALUE_SEP_TYPE_SIMPLE},
     };
     for (const auto& [code, text] : types) EXPECT_STREQ(text, SEPTypeText(code)) << int(code);
@@ -436,7 +487,8 @@ TEST_F(AdapterDevicesSim, BmicCommandsForwardThroughTheParentsToTheController) {
         {"cage", enclosure, Make<Schema::DriveCage>(0, 0, "1I", MapOf({}))},
         {"expander", enclosure, Make<Schema::Expander>(PhysicalAddress("ctl1", 9, "EXPANDER"))},
         {"SEP", enclosure, Make<Schema::SEP>(sepAddress, false, "")},
-        {"external controller", controller, Make<Schema::ExternalArrayController>(PhysicalAddress("ctl1", 10, "CONTROLLER"))},
+        {"external controller", controller,
+         Make<Schema::ExternalArrayController>(PhysicalAddress("ctl1", 10, "CONTROLLER"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,8 +503,11 @@ TEST_F(AdapterDevicesSim, BmicCommandsForwardThroughTheParentsToTheController) {
         EXPECT_EQ(32, bmic->GetMaxLogicalDrives());
         SenseControllerCommand<IdentifyControllerTrait> identify;
         ASSERT_TRUE(identify.Execute(*bmic)) << simtest::LogText(*machine_);
-        EXPECT_EQ("ZK RA-840", simtest::Text(simtest::Bytes(identify.GetBytes(), identify.GetBytes() + 1024),
-                                             StructureCatalogue::FieldOffset("IDENTIFY_CONTROLLER", "sProductID").value(), 16));
+        EXPECT_EQ(
+            "ZK RA-840",
+            simtest::Text(
+                simtest::Bytes(identify.GetBytes(), identify.GetBytes() + 1024),
+                StructureCatalogue::FieldOffset("IDENTIFY_CONTROLLER", "sProductID").value(), 16));
     }
 }
 
@@ -469,7 +524,8 @@ TEST_F(AdapterDevicesSim, ScsiCommandsGoToTheDevicesOwnAddress) {
         Ptr device;
     };
     const Case cases[] = {
-        {"SEP of a controller", Make<Schema::SEP>(PhysicalAddress("ctl1", sepIndex, "SEP"), false, "")},
+        {"SEP of a controller",
+         Make<Schema::SEP>(PhysicalAddress("ctl1", sepIndex, "SEP"), false, "")},
         {"SEP behind an HBA", Make<Schema::SEP>(HbaDeviceAddress("hba1", cardSas, "SEP"), true,
                                                 simtest::HexOf(cardSas.data(), 8))},
     };

@@ -20,7 +20,8 @@ using namespace schematest;
 using Controller = Schema::ArrayController;
 using Bytes = std::vector<std::uint8_t>;
 
-Common::shared_ptr<Controller> MakeController(const std::string& key, const std::string& path = "path") {
+Common::shared_ptr<Controller> MakeController(const std::string& key,
+                                              const std::string& path = "path") {
     return Common::shared_ptr<Controller>(new Controller(path, 64, 256, key));
 }
 
@@ -61,8 +62,9 @@ TEST(ArrayController, IdentityIsTheKeyAndOnlyTheTypeIsPublished) {
     EXPECT_FALSE(a->IsSameDevice(*Typed(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC:77")));
     // The defaults of the nine values and the transports' limits.
     EXPECT_TRUE(a->IsParityRaidSupported());
-    EXPECT_FALSE(a->IsRaid5Allowed() || a->IsRaid1TvlSupported() || a->IsExtendedDriveMapSupported() ||
-                 a->IsLargeVolumeSupported() || a->IsSplitMirrorSupported() || a->HasTransformationCache() ||
+    EXPECT_FALSE(a->IsRaid5Allowed() || a->IsRaid1TvlSupported() ||
+                 a->IsExtendedDriveMapSupported() || a->IsLargeVolumeSupported() ||
+                 a->IsSplitMirrorSupported() || a->HasTransformationCache() ||
                  a->IsPowerlessTransformationSupported());
     EXPECT_TRUE(a->IsRaidModeActive());
     EXPECT_EQ(64, a->GetMaxLogicalDrives());
@@ -75,7 +77,8 @@ TEST(ArrayController, CloneCarriesEveryValueAndTheLearnedTransferSizes) {
     auto a = MakeController("5");
     Controller::RaidCapabilities values;
     values.parityRaid = false;
-    values.raid1Tvl = values.raid5 = values.extendedDriveMaps = values.largeVolume = values.splitMirror = true;
+    values.raid1Tvl = values.raid5 = values.extendedDriveMaps = values.largeVolume =
+        values.splitMirror = true;
     a->SetRaidCapabilities(values);
     a->SetTransformationCacheSize(4096);
     a->SetPowerlessTransformationSupported(true);
@@ -87,8 +90,9 @@ TEST(ArrayController, CloneCarriesEveryValueAndTheLearnedTransferSizes) {
     EXPECT_EQ("AC:5", copy->GetIdText());
     EXPECT_EQ("y", copy->GetAttributeString("ATTR_NAME_X"));
     EXPECT_FALSE(copy->IsParityRaidSupported());
-    EXPECT_TRUE(copy->IsRaid1TvlSupported() && copy->IsRaid5Allowed() && copy->IsExtendedDriveMapSupported() &&
-                copy->IsLargeVolumeSupported() && copy->IsSplitMirrorSupported());
+    EXPECT_TRUE(copy->IsRaid1TvlSupported() && copy->IsRaid5Allowed() &&
+                copy->IsExtendedDriveMapSupported() && copy->IsLargeVolumeSupported() &&
+                copy->IsSplitMirrorSupported());
     EXPECT_EQ(4096u, copy->GetTransformationCacheSize());
     EXPECT_TRUE(copy->IsPowerlessTransformationSupported());
     EXPECT_FALSE(copy->IsRaidModeActive());
@@ -139,7 +143,8 @@ TEST(ArrayController, ArraysStayBehindEveryOtherChild) {
     Add(controller, MakeArray(1, {1}, {1}));
     Add(controller, Typed(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "e1"));
     std::vector<std::string> order;
-    for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it) order.push_back((*it)->GetIdText());
+    for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
+        order.push_back((*it)->GetIdText());
     EXPECT_EQ((std::vector<std::string>{"d1", "d2", "e1", "AC:1,A:0", "AC:1,A:1"}), order);
 }
 
@@ -149,9 +154,11 @@ TEST(ArrayController, SetFailedStateRpiAndStripeLimit) {
     root->ReceiveDevice(c);
     c->SetFailedControllerState("ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE");
     EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, c->GetAttributeString(ATTR_NAME_STATUS));
-    EXPECT_EQ("ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE", c->GetAttributeString(ATTR_NAME_CONTROLLER_STATE));
+    EXPECT_EQ("ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE",
+              c->GetAttributeString(ATTR_NAME_CONTROLLER_STATE));
     EXPECT_FALSE(c->IsAllRaidRpiSupported());
-    c->SetAttribute(ATTR_NAME_ALL_RAID_RPI_SUPPORTED, Core::AttributeValue("ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"));
+    c->SetAttribute(ATTR_NAME_ALL_RAID_RPI_SUPPORTED,
+                    Core::AttributeValue("ATTR_VALUE_ALL_RAID_RPI_SUPPORTED_TRUE"));
     EXPECT_TRUE(c->IsAllRaidRpiSupported());
 
     auto drive = Add(Add(c, MakeArray(0, {0}, {0})), Handle(new Schema::LogicalDrive(0, "")));
@@ -178,12 +185,16 @@ TEST(FeaturePages, TheWalkFindsTheFirstMatchAndStaysInsideTotalAndBuffer) {
     };
     Bytes shortTotal = FeaturePages({{2, 1, 12}});
     Put16(shortTotal, 2, 4);
-    Bytes pastTotal = FeaturePages({{1, 1, 100}, {2, 1, 12}}, -20);  // the first page runs past the total
-    Bytes hugeTotal = FeaturePages({{1, 1, 1018}, {2, 1, 12}});      // the second header would end beyond the buffer
+    Bytes pastTotal =
+        FeaturePages({{1, 1, 100}, {2, 1, 12}}, -20);  // the first page runs past the total
+    Bytes hugeTotal =
+        FeaturePages({{1, 1, 1018}, {2, 1, 12}});  // the second header would end beyond the buffer
     Put16(hugeTotal, 2, 0xFFFF);
-    Bytes wrap = FeaturePages({{1, 1, 0xFFFC}, {2, 1, 12}});         // a step of 0 in 16 bits
+    Bytes wrap = FeaturePages({{1, 1, 0xFFFC}, {2, 1, 12}});  // a step of 0 in 16 bits
     Put16(wrap, 2, 0xFFFF);
-    const Case cases[] = {{"total of 4", shortTotal}, {"past the total", pastTotal}, {"past the buffer", hugeTotal},
+    const Case cases[] = {{"total of 4", shortTotal},
+                          {"past the total", pastTotal},
+                          {"past the buffer", hugeTotal},
                           {"wrapping length", wrap}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,13 +207,14 @@ TEST(FeaturePages, TheWalkFindsTheFirstMatchAndStaysInsideTotalAndBuffer) {
 TEST(FeaturePages, ApplyTakesTheRaidPageOrTheIdentifyFlags) {
     const Bytes identify(1024, 0);
     Bytes pages = FeaturePages({{2, 1, 12}});
-    pages[4 + 4] = 0x20 | 0x40;          // bFlags: large volume, split mirror
-    pages[4 + 5] = 0x08;                 // bFlags2: extended maps
-    Put32(pages, 4 + 8, 0x400 | 0x08);   // RAID 1TVL and RAID 5
+    pages[4 + 4] = 0x20 | 0x40;         // bFlags: large volume, split mirror
+    pages[4 + 5] = 0x08;                // bFlags2: extended maps
+    Put32(pages, 4 + 8, 0x400 | 0x08);  // RAID 1TVL and RAID 5
     auto c = MakeController("1");
     ApplyFeaturePages(*c, identify.data(), identify.size(), pages.data(), pages.size(), true);
     EXPECT_TRUE(c->IsParityRaidSupported() && c->IsRaid5Allowed() && c->IsRaid1TvlSupported() &&
-                c->IsExtendedDriveMapSupported() && c->IsLargeVolumeSupported() && c->IsSplitMirrorSupported());
+                c->IsExtendedDriveMapSupported() && c->IsLargeVolumeSupported() &&
+                c->IsSplitMirrorSupported());
 
     // Pages read but without page 2 sub-page 1: the values stay.
     auto fresh = MakeController("2");
@@ -251,7 +263,8 @@ TEST(FeaturePages, RaidModeFollowsAValidModeByteOnly) {
         {0x000000, 1024, 1, 1024, false, true}, {0x100000, 1024, 1, 292, false, true},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.fixedLength) + " mode " + std::to_string(k.mode) + " len " + std::to_string(k.length));
+        SCOPED_TRACE(std::to_string(k.fixedLength) + " mode " + std::to_string(k.mode) + " len " +
+                     std::to_string(k.length));
         Bytes id(1024, 0);
         Put32(id, 184, k.yetMore);
         Put32(id, 240, k.fixedLength);
@@ -291,7 +304,8 @@ TEST(ControllerStates, OnlineFirmwareActivation) {
     EXPECT_FALSE(IsOFAPending(Handle()));
     EXPECT_FALSE(IsOFAInProgress(Handle()));
     EXPECT_TRUE(IsArrayDevice(MakeArray(0, {}, {})));
-    EXPECT_FALSE(IsArrayDevice(MakeController("1"))) << "ATTR_VALUE_TYPE_ARRAY_CONTROLLER only begins like it";
+    EXPECT_FALSE(IsArrayDevice(MakeController("1")))
+        << "ATTR_VALUE_TYPE_ARRAY_CONTROLLER only begins like it";
     EXPECT_FALSE(IsArrayDevice(Handle()));
 }
 
@@ -303,21 +317,22 @@ TEST(ControllerStates, WriteCacheRatio) {
         double kind0, kind1, kind2;
     };
     const Case cases[] = {
-        {"4096", "1024", false, 100, 75, 75},
-        {"1000", "333", false, 100, 65, 65},
-        {"2048", "0", false, 100, 100, 100},
-        {"1000", "333", true, 100, 65, 100},
-        {"0", "0", false, 100, 0, 0},          // no cache
-        {"100", "400", false, 100, 0, 0},      // more unbacked than there is
+        {"4096", "1024", false, 100, 75, 75}, {"1000", "333", false, 100, 65, 65},
+        {"2048", "0", false, 100, 100, 100},  {"1000", "333", true, 100, 65, 100},
+        {"0", "0", false, 100, 0, 0},      // no cache
+        {"100", "400", false, 100, 0, 0},  // more unbacked than there is
         {nullptr, nullptr, false, 100, 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.total ? k.total : "(absent)");
         auto c = MakeController("1");
         if (k.total) c->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL, Core::AttributeValue(k.total));
-        if (k.nonBacked) c->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, Core::AttributeValue(k.nonBacked));
+        if (k.nonBacked)
+            c->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC,
+                            Core::AttributeValue(k.nonBacked));
         if (k.noBatteryEnabled)
-            c->SetAttribute(ATTR_NAME_NO_BATTERY_WRITE_CACHE, Core::AttributeValue(ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED));
+            c->SetAttribute(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                            Core::AttributeValue(ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED));
         EXPECT_EQ(k.kind0, GetDirEvizuRatioPercent(c, 0));
         EXPECT_EQ(k.kind1, GetDirEvizuRatioPercent(c, 1));
         EXPECT_EQ(k.kind2, GetDirEvizuRatioPercent(c, 2));
@@ -330,7 +345,7 @@ TEST(ControllerStates, I2CCapableModels) {
         bool capable;
     };
     const Case cases[] = {
-        {"ATTR_VALUE_CONTROLLER_NAME_DOSKER_004", true},   // the family, any member
+        {"ATTR_VALUE_CONTROLLER_NAME_DOSKER_004", true},  // the family, any member
         {"X ATTR_VALUE_CONTROLLER_NAME_DOSKER", true},
         {"ATTR_VALUE_CONTROLLER_NAME_PORTELL_003", true},  // single models, exactly
         {"ATTR_VALUE_CONTROLLER_NAME_PORTELL_0031", false},
@@ -380,7 +395,8 @@ TEST_F(SSDCacheLimits, BaseTimesTwoToTheDataVolumeBits) {
         std::uint32_t line;
         std::uint64_t size;
     };
-    for (const Case& k : {Case{64, 128u << 10}, Case{128, 256u << 10}, Case{256, 512u << 10}, Case{32, 0}}) {
+    for (const Case& k :
+         {Case{64, 128u << 10}, Case{128, 256u << 10}, Case{256, 512u << 10}, Case{32, 0}}) {
         SCOPED_TRACE(k.line);
         EXPECT_EQ(k.size, GetMaxSSDCacheSizeForLineSize(c, 2, k.line));
     }
@@ -391,7 +407,8 @@ TEST_F(SSDCacheLimits, SixtyFourBitsWrapAndZeroBitsGiveNothing) {
     c->SetAttribute(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED,
                     Core::AttributeValue("ATTR_VALUE_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED_TRUE"));
     EXPECT_EQ(std::numeric_limits<std::uint64_t>::max() - 511, GetMaxSSDCacheSize(c, 3));
-    EXPECT_EQ(std::numeric_limits<std::uint64_t>::max() - 511, GetMaxSSDCacheSizeForLineSize(c, 3, 256));
+    EXPECT_EQ(std::numeric_limits<std::uint64_t>::max() - 511,
+              GetMaxSSDCacheSizeForLineSize(c, 3, 256));
     ResetSSDCachingAlgorithms();
     auto zero = WithAlgorithm(2, "4", "0");
     EXPECT_EQ(0u, GetMaxSSDCacheSize(zero, 4));
@@ -407,7 +424,8 @@ TEST_F(SSDCacheLimits, TheTableIsLoadedOnceFromTheFirstController) {
     EXPECT_EQ(128u << 4, GetMaxSSDCacheSize(second, 1)) << "not reloaded";
     ResetSSDCachingAlgorithms();
     EXPECT_EQ(0u, GetMaxSSDCacheSize(Handle(), 1)) << "nothing to load from";
-    EXPECT_EQ(128u << 8, GetMaxSSDCacheSize(second, 1)) << "loaded by the first query with a controller";
+    EXPECT_EQ(128u << 8, GetMaxSSDCacheSize(second, 1))
+        << "loaded by the first query with a controller";
 }
 
 // The capability values from the simulated controllers' own identify data and feature pages.

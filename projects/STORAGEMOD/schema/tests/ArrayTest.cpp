@@ -23,13 +23,15 @@ TEST(Array, ConstructionPublishesTypeNumberAndSpareMode) {
         std::uint32_t mode;
         const char* published;  // null: none
     };
-    const Case cases[] = {{0, "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED"}, {1, "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"}, {2, nullptr}};
+    const Case cases[] = {{0, "ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED"},
+                          {1, "ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING"},
+                          {2, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Array::LogicalDeviceList devices;
         devices.PushBack(Array::LogicalDevice("address-of-ld-3", 3));
-        Array array(12, LogicalBits({3}), DriveBits({0, 1}), DriveBits({}), DriveBits({5}), DriveBits({}), DriveBits({}), devices,
-                    c.mode, 1);
+        Array array(12, LogicalBits({3}), DriveBits({0, 1}), DriveBits({}), DriveBits({5}),
+                    DriveBits({}), DriveBits({}), devices, c.mode, 1);
         EXPECT_EQ(ATTR_VALUE_TYPE_ARRAY, array.GetAttributeString(ATTR_NAME_TYPE));
         EXPECT_EQ("12", array.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
         EXPECT_EQ(c.published != nullptr, array.HasAttribute(ATTR_NAME_SPARE_REBUILD_MODE));
@@ -88,8 +90,9 @@ TEST(Array, CopiesCarryEveryFieldAndRefreshesClearTheChangedFlag) {
 
     Array::LogicalDeviceList devices;
     devices.PushBack(Array::LogicalDevice("ld", 4));
-    Common::shared_ptr<Array> found(new Array(3, LogicalBits({0, 4}), DriveBits({0, 1, 2}), DriveBits({2}), DriveBits({6}),
-                                              DriveBits({6}), DriveBits({1}), devices, 1, 0));
+    Common::shared_ptr<Array> found(new Array(3, LogicalBits({0, 4}), DriveBits({0, 1, 2}),
+                                              DriveBits({2}), DriveBits({6}), DriveBits({6}),
+                                              DriveBits({1}), devices, 1, 0));
     found->MarkConfigurationChanged();
     array->SetAttribute("ATTR_NAME_KEEP", Core::AttributeValue("1"));
     array->UpdateFrom(found);
@@ -122,17 +125,19 @@ TEST(Array, LogicalDriveBitsStayInsideTheMap) {
 // A stripe-size class with instances of the given sizes in KiB.
 Common::shared_ptr<Core::Capability> StripeSizes(std::initializer_list<const char*> sizes) {
     Common::shared_ptr<Core::Capability> sizesClass(new Core::CapabilityClass(
-        ATTR_NAME_STRIPE_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
-        ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+        ATTR_NAME_STRIPE_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_CARDINALITY_SINGLE,
+        ATTR_VALUE_ACTION_ABSOLUTE, ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     for (const char* size : sizes)
-        sizesClass->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(size, false, false)));
+        sizesClass->ReceiveCapability(
+            Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(size, false, false)));
     return sizesClass;
 }
 
 std::vector<std::string> Defaults(const Common::shared_ptr<Core::Capability>& sizes) {
     std::vector<std::string> marked;
     for (auto it = sizes->ChildrenBegin(); it != sizes->ChildrenEnd(); ++it)
-        if ((*it)->HasAttribute(ATTR_NAME_DEFAULT_VALUE)) marked.push_back((*it)->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB));
+        if ((*it)->HasAttribute(ATTR_NAME_DEFAULT_VALUE))
+            marked.push_back((*it)->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB));
     return marked;
 }
 
@@ -156,16 +161,19 @@ TEST(Array, DefaultStripeSizeFollowsTheSmallestNvmeTransferSize) {
         SCOPED_TRACE(c.name);
         auto root = Schema::ModRoot::Create();
         auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "1")));
-        controller->SetAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB, Core::AttributeValue(c.controllerMax));
+        controller->SetAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB,
+                                 Core::AttributeValue(c.controllerMax));
         auto array = MakeArray(0, {0}, {0, 1});
         Add(controller, array);
         auto associate = [&](const char* name, const std::vector<const char*>& mdts) {
             if (mdts.empty()) return;
-            Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
+            Common::shared_ptr<Core::DeviceAssociation> association(
+                new Core::DeviceAssociation(name));
             int i = 0;
             for (const char* value : mdts) {
                 auto drive = Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd" + std::to_string(i++));
-                if (value) drive->SetAttribute(ATTR_NAME_NVME_MDTS_VALUE_KB, Core::AttributeValue(value));
+                if (value)
+                    drive->SetAttribute(ATTR_NAME_NVME_MDTS_VALUE_KB, Core::AttributeValue(value));
                 association->ReceiveDevice(drive);
             }
             array->AddAssociation(association);
@@ -183,10 +191,12 @@ TEST(Array, DefaultStripeSizeFollowsTheSmallestNvmeTransferSize) {
 class CacheRatio : public SchemaSimTest {
 protected:
     void Load(int defaultRead, int defaultWrite) {
-        LoadText(R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1", "firmware": "1.00",
+        LoadText(
+            R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1", "firmware": "1.00",
             "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-            "cache": {"mib": 1, "defaultReadPercent": )" + std::to_string(defaultRead) +
-                 R"(, "defaultWritePercent": )" + std::to_string(defaultWrite) + R"(},
+            "cache": {"mib": 1, "defaultReadPercent": )" +
+            std::to_string(defaultRead) + R"(, "defaultWritePercent": )" +
+            std::to_string(defaultWrite) + R"(},
             "drives": [{"at": "1I:1:1", "gb": 10}, {"at": "1I:1:2", "gb": 10}],
             "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 1}]}]})");
         controller_ = AddController("ctl1", "1");
@@ -196,7 +206,8 @@ protected:
     // The controller's limit: the battery-backed share of its cache.
     void Limit(const char* total, const char* nonBacked) {
         controller_->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL, Core::AttributeValue(total));
-        controller_->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, Core::AttributeValue(nonBacked));
+        controller_->SetAttribute(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC,
+                                  Core::AttributeValue(nonBacked));
     }
     std::uint32_t ReadPercent() {
         std::uint32_t percent = 0;
@@ -214,14 +225,14 @@ TEST_F(CacheRatio, TheDefaultSplitWithinTheControllersLimit) {
         std::uint16_t read, write;
     };
     const Case cases[] = {
-        {0, 0, "0", 103, 921},      // 10 / 90
-        {0, 0, "1024", 256, 768},   // limit 75: 25 / 75
-        {0, 100, "0", 0, 1024},     // 0 / 100
-        {0, 100, "1024", 256, 768},
-        {40, 60, "0", 410, 614},
+        {0, 0, "0", 103, 921},     // 10 / 90
+        {0, 0, "1024", 256, 768},  // limit 75: 25 / 75
+        {0, 100, "0", 0, 1024},    // 0 / 100
+        {0, 100, "1024", 256, 768}, {40, 60, "0", 410, 614},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.defaultRead) + "/" + std::to_string(c.defaultWrite) + " non-backed " + c.nonBacked);
+        SCOPED_TRACE(std::to_string(c.defaultRead) + "/" + std::to_string(c.defaultWrite) +
+                     " non-backed " + c.nonBacked);
         Load(c.defaultRead, c.defaultWrite);
         Limit("4096", c.nonBacked);
         const auto mark = machine_->Log().Mark();
@@ -250,7 +261,8 @@ TEST_F(CacheRatio, FailuresAreRecordedAndAFailedSenseWritesNothing) {
     Core::OperationReturn failed(ATTR_VALUE_STATUS_FAILURE);
     auto mark = machine_->Log().Mark();
     array_->ApplyDefaultCacheRatio(failed);
-    EXPECT_TRUE(machine_->Log().Since(mark).empty()) << "a result that failed already sends nothing";
+    EXPECT_TRUE(machine_->Log().Since(mark).empty())
+        << "a result that failed already sends nothing";
 
     machine_->Inject(sim::Fault::Reject().OnBmic(0xC1));
     Core::OperationReturn result;

@@ -31,34 +31,40 @@ TEST(ValueTexts, CacheDisableCodesReadTheWordAtAnyAlignment) {
         {0x0100, "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKNOWN_OR_DEPRECATED"},
     };
     for (const auto& [code, key] : rows) {
-        std::uint8_t structure[3] = {0xEE, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8)};
+        std::uint8_t structure[3] = {0xEE, static_cast<std::uint8_t>(code),
+                                     static_cast<std::uint8_t>(code >> 8)};
         EXPECT_EQ(key, CacheDisableCodeText(structure + 1)) << code;
     }
-    EXPECT_EQ("ATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKNOWN_OR_DEPRECATED", CacheDisableCodeText(nullptr));
+    EXPECT_EQ("ATTR_VALUE_CACHE_STATE_DISABLE_CODE_UNKNOWN_OR_DEPRECATED",
+              CacheDisableCodeText(nullptr));
 }
 
 TEST(ValueTexts, ControllerParameterAndDriveTables) {
-    ExpectRows(PathSelectionMethodText, {{0, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC"},
-                                         {4, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED"},
-                                         {5, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN"}});
-    ExpectRows(ForcedTransferModeText, {{0, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"},
-                                        {1, "ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS"},
-                                        {2, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"},
-                                        {10, "ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE"},
-                                        {11, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"}});
-    ExpectRows(ForcedTransferWidthText, {{0, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION"},
-                                         {1, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW"},
-                                         {2, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION"}});
+    ExpectRows(PathSelectionMethodText,
+               {{0, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_AUTOMATIC"},
+                {4, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_ACTIVE_ACTIVE_LOAD_BALANCED"},
+                {5, "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_UNKNOWN"}});
+    ExpectRows(ForcedTransferModeText,
+               {{0, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"},
+                {1, "ATTR_VALUE_FORCED_TRANSFER_MODE_ASYNCHRONOUS"},
+                {2, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"},
+                {10, "ATTR_VALUE_FORCED_TRANSFER_MODE_ULTRA_320_ENABLE"},
+                {11, "ATTR_VALUE_FORCED_TRANSFER_MODE_AUTOMATIC_DETECTION"}});
+    ExpectRows(ForcedTransferWidthText,
+               {{0, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION"},
+                {1, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_NARROW"},
+                {2, "ATTR_VALUE_FORCED_TRANSFER_WIDTH_AUTOMATIC_DETECTION"}});
     ExpectRows(ExternalArraySupportText, {{0, "ATTR_VALUE_QBX_SUPPORT_DRIVE_SUPPORTED"},
                                           {7, "ATTR_VALUE_QBX_SUPPORT_UNSUPPORTED_SMR_DRIVE"},
                                           {8, "ATTR_VALUE_QBX_SUPPORT_UNKNOWN"}});
-    ExpectRows(RedundancyFailureText, {{0, ""},
-                                       {1, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED"},
-                                       {7, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY"},
-                                       {8, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY"},
-                                       {10, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS"},
-                                       {11, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON"},
-                                       {255, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON"}});
+    ExpectRows(RedundancyFailureText,
+               {{0, ""},
+                {1, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED"},
+                {7, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY"},
+                {8, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY"},
+                {10, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS"},
+                {11, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON"},
+                {255, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON"}});
     ExpectRows(DriveTypeMixingText, {{0, "ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED"},
                                      {9, "ATTR_VALUE_DRIVE_TYPE_MIXING_NVME_ONLY"},
                                      {10, "ATTR_VALUE_DRIVE_TYPE_MIXING_NOT_ALLOWED"}});
@@ -69,7 +75,7 @@ TEST(ValueTexts, ExpandAndRebuildPriorities) {
         bool rapid;
         std::uint16_t count;
         std::uint8_t priority;
-        const char* expand;   // ExpandPriorityText (rapid ignored)
+        const char* expand;  // ExpandPriorityText (rapid ignored)
         const char* rebuild;
     };
     const Case cases[] = {
@@ -88,18 +94,20 @@ TEST(ValueTexts, ExpandAndRebuildPriorities) {
         {true, 3, 118, nullptr, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rapid) + " " + std::to_string(c.count) + " " + std::to_string(c.priority));
+        SCOPED_TRACE(std::to_string(c.rapid) + " " + std::to_string(c.count) + " " +
+                     std::to_string(c.priority));
         if (c.expand) {
             EXPECT_EQ(c.expand, ExpandPriorityText(c.count, &c.priority));
         }
         EXPECT_EQ(c.rebuild, RebuildPriorityText(c.rapid, c.count, &c.priority));
     }
     // The values the parameter write stores read back as the levels set.
-    const std::pair<std::uint8_t, const char*> written[] = {{0, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW"},
-                                                           {64, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW"},
-                                                           {72, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM"},
-                                                           {76, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM_HIGH"},
-                                                           {118, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH"}};
+    const std::pair<std::uint8_t, const char*> written[] = {
+        {0, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW"},
+        {64, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW"},
+        {72, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM"},
+        {76, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM_HIGH"},
+        {118, "ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH"}};
     for (const auto& [value, key] : written) EXPECT_EQ(key, RebuildPriorityText(true, 1, &value));
 }
 
@@ -115,34 +123,48 @@ TEST(ValueTexts, DriveTypeKeys) {
         const char* key;
     };
     const Case cases[] = {
-        {"SAS disk", "ATTR_VALUE_INTERFACE_SAS_HDD", false, nullptr, nullptr, nullptr, "512", "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD"},
-        {"NVMe Opal 4K", "ATTR_VALUE_INTERFACE_NVME_SSD", true, "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE", nullptr, nullptr,
-         "4096", "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED_4K"},
-        {"SATA shingled", "ATTR_VALUE_INTERFACE_SATA_HDD", false, nullptr, nullptr,
-         "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM", nullptr, "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_SMR_DM"},
-        {"unknown interface", "ATTR_VALUE_INTERFACE_PARALLEL", false, nullptr, nullptr, nullptr, nullptr, "ATTR_VALUE_ARRAY_DRIVE__HDD"},
-        {"SED without a managing controller", "ATTR_VALUE_INTERFACE_SAS_SSD", false,
-         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE", nullptr, nullptr, nullptr, "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD"},
-        {"enterprise SED", "ATTR_VALUE_INTERFACE_SAS_HDD", true, "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_FALSE",
-         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE", nullptr, nullptr, "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD_ENTERPRISE_SED"},
-        {"managed, not a SED", "ATTR_VALUE_INTERFACE_SATA_SSD", true, nullptr, nullptr, nullptr, "4096",
-         "ATTR_VALUE_ARRAY_DRIVE_SATA_SSD_4K"},
-        {"SAS before SATA in the text", "ATTR_VALUE_INTERFACE_SATA_BEHIND_SAS", false, nullptr, nullptr, nullptr, nullptr,
+        {"SAS disk", "ATTR_VALUE_INTERFACE_SAS_HDD", false, nullptr, nullptr, nullptr, "512",
          "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD"},
+        {"NVMe Opal 4K", "ATTR_VALUE_INTERFACE_NVME_SSD", true,
+         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE", nullptr, nullptr, "4096",
+         "ATTR_VALUE_ARRAY_DRIVE_NVME_SSD_OPAL_SED_4K"},
+        {"SATA shingled", "ATTR_VALUE_INTERFACE_SATA_HDD", false, nullptr, nullptr,
+         "ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM", nullptr,
+         "ATTR_VALUE_ARRAY_DRIVE_SATA_HDD_SMR_DM"},
+        {"unknown interface", "ATTR_VALUE_INTERFACE_PARALLEL", false, nullptr, nullptr, nullptr,
+         nullptr, "ATTR_VALUE_ARRAY_DRIVE__HDD"},
+        {"SED without a managing controller", "ATTR_VALUE_INTERFACE_SAS_SSD", false,
+         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE", nullptr, nullptr, nullptr,
+         "ATTR_VALUE_ARRAY_DRIVE_SAS_SSD"},
+        {"enterprise SED", "ATTR_VALUE_INTERFACE_SAS_HDD", true,
+         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_FALSE",
+         "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE", nullptr, nullptr,
+         "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD_ENTERPRISE_SED"},
+        {"managed, not a SED", "ATTR_VALUE_INTERFACE_SATA_SSD", true, nullptr, nullptr, nullptr,
+         "4096", "ATTR_VALUE_ARRAY_DRIVE_SATA_SSD_4K"},
+        {"SAS before SATA in the text", "ATTR_VALUE_INTERFACE_SATA_BEHIND_SAS", false, nullptr,
+         nullptr, nullptr, nullptr, "ATTR_VALUE_ARRAY_DRIVE_SAS_HDD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto root = Schema::ModRoot::Create();
         auto controller = Add(root, Handle(new Schema::ArrayController("", 32, 128, "1")));
         if (c.managedSed)
-            controller->SetAttribute(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
-                                     Core::AttributeValue("ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"));
+            controller->SetAttribute(
+                ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
+                Core::AttributeValue("ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"));
         auto drive = Add(controller, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd"));
         drive->SetAttribute(ATTR_NAME_INTERFACE, Core::AttributeValue(c.interface));
-        if (c.opal) drive->SetAttribute(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL, Core::AttributeValue(c.opal));
-        if (c.enterprise) drive->SetAttribute(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE, Core::AttributeValue(c.enterprise));
-        if (c.smr) drive->SetAttribute(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, Core::AttributeValue(c.smr));
-        if (c.blockSize) drive->SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(c.blockSize));
+        if (c.opal)
+            drive->SetAttribute(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL, Core::AttributeValue(c.opal));
+        if (c.enterprise)
+            drive->SetAttribute(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE,
+                                Core::AttributeValue(c.enterprise));
+        if (c.smr)
+            drive->SetAttribute(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT,
+                                Core::AttributeValue(c.smr));
+        if (c.blockSize)
+            drive->SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(c.blockSize));
         EXPECT_EQ(c.key, DriveTypeKey(drive));
     }
     EXPECT_EQ("", DriveTypeKey(Handle()));

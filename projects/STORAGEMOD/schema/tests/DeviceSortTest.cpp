@@ -28,7 +28,8 @@ public:
 // "name=offset" entries; an empty offset leaves the attribute out.
 Core::DeviceList Drives(const std::vector<std::pair<std::string, std::string>>& entries) {
     Core::DeviceList drives;
-    for (const auto& [name, offset] : entries) drives.PushBack(shared_ptr<Device>(new Drive(name, offset)));
+    for (const auto& [name, offset] : entries)
+        drives.PushBack(shared_ptr<Device>(new Drive(name, offset)));
     return drives;
 }
 
@@ -49,17 +50,24 @@ TEST(SortDevicesBy, OrdersByTheAttributeAsANumber) {
         {"largest first", {{"a", "0"}, {"b", "1000"}, {"c", "500"}}, true, {"b", "c", "a"}},
         {"smallest first", {{"a", "0"}, {"b", "1000"}, {"c", "500"}}, false, {"a", "c", "b"}},
         {"beyond 32 bits", {{"a", "4294967296"}, {"b", "4294967295"}}, false, {"b", "a"}},
-        {"texts and absent attributes count as 0", {{"a", "7"}, {"b", "abc"}, {"c", ""}}, true, {"a", "c", "b"}},
+        {"texts and absent attributes count as 0",
+         {{"a", "7"}, {"b", "abc"}, {"c", ""}},
+         true,
+         {"a", "c", "b"}},
         {"blanks, sign and trailing text", {{"a", "  +12kB"}, {"b", "11"}}, false, {"b", "a"}},
         {"negative numbers compare as unsigned", {{"a", "-1"}, {"b", "5"}}, false, {"b", "a"}},
-        {"equal keys swap each time they meet", {{"a", "1"}, {"b", "1"}, {"c", "1"}}, false, {"c", "b", "a"}},
+        {"equal keys swap each time they meet",
+         {{"a", "1"}, {"b", "1"}, {"c", "1"}},
+         false,
+         {"c", "b", "a"}},
         {"one entry", {{"a", "3"}}, true, {"a"}},
         {"no entry", {}, true, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Core::DeviceList drives = Drives(row.drives);
-        SortDevicesBy(drives.Begin(), drives.End(), Schema::AttributeNumberCompare(kOffset, row.descending));
+        SortDevicesBy(drives.Begin(), drives.End(),
+                      Schema::AttributeNumberCompare(kOffset, row.descending));
         EXPECT_EQ(row.expected, Names(drives));
     }
 }

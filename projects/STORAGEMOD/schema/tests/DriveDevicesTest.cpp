@@ -100,7 +100,8 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
     };
     const Case cases[] = {
         {"number 0, LUN 0", controller, Drive(0), "AC:7,PD:0.0"},
-        {"multi-actuator LUN 1 of drive 3", controller, Drive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1"},
+        {"multi-actuator LUN 1 of drive 3", controller,
+         Drive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1"},
         {"in a cage: the controller's id", cage, Drive(5), "AC:7,PD:5.0"},
         {"below an HBA", hba, Drive(2), "HBA:W1,PD:2.0"},
     };
@@ -137,8 +138,9 @@ TEST(PhysicalDrive, RediscoveryKeepsOnlyTheNewAttributesAndTakesTheNewType) {
 }
 
 // An identify reply with the given fields.
-PhysicalDriveIdentify Identify(std::uint8_t type, std::uint32_t rpm = 0, std::uint16_t extra = 0, std::uint8_t flags = 0,
-                               std::uint16_t block = 512, std::uint32_t misc = 0) {
+PhysicalDriveIdentify Identify(std::uint8_t type, std::uint32_t rpm = 0, std::uint16_t extra = 0,
+                               std::uint8_t flags = 0, std::uint16_t block = 512,
+                               std::uint32_t misc = 0) {
     PhysicalDriveIdentify reply;
     std::uint8_t* b = reply.Bytes();
     b[F::kDeviceType] = type;
@@ -159,27 +161,30 @@ TEST(PhysicalDrive, InterfaceMediaAndProtocolTexts) {
         const char* protocol;
     };
     const Case cases[] = {
-        {"SAS HDD", Identify(2, 10000), ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS},
-        {"SAS SSD 4K", Identify(2, 1, 0, 0, 4096), ATTR_VALUE_INTERFACE_SAS_SSD_4K, ATTR_VALUE_MEDIA_TYPE_SSD,
+        {"SAS HDD", Identify(2, 10000), ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD,
          ATTR_VALUE_PROTOCOL_SAS},
-        {"SATA SSD by flag", Identify(1, 0, 0x20), ATTR_VALUE_INTERFACE_SATA_SSD, ATTR_VALUE_MEDIA_TYPE_SSD,
-         ATTR_VALUE_PROTOCOL_SATA},
-        {"SATA rotating, no rpm", Identify(1, 0, 0, 1), ATTR_VALUE_INTERFACE_SATA, ATTR_VALUE_MEDIA_TYPE_HDD,
-         ATTR_VALUE_PROTOCOL_SATA},
-        {"SATA unknown media", Identify(1), ATTR_VALUE_INTERFACE_SATA_UNKNOWN, ATTR_VALUE_MEDIA_TYPE_OTHER,
-         ATTR_VALUE_PROTOCOL_SATA},
-        {"SAS unknown 4K", Identify(2, 0, 0, 0, 4096), ATTR_VALUE_INTERFACE_SAS_UNKNOWN_4K, ATTR_VALUE_MEDIA_TYPE_OTHER,
-         ATTR_VALUE_PROTOCOL_SAS},
-        {"NVMe SSD", Identify(9, 1), ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_NVME},
-        {"NVMe unknown", Identify(9), ATTR_VALUE_INTERFACE_NVME_UNKNOWN, ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_NVME},
-        {"NVMe spinning", Identify(9, 7200), ATTR_VALUE_INTERFACE_NVME_HDD, ATTR_VALUE_MEDIA_TYPE_HDD,
+        {"SAS SSD 4K", Identify(2, 1, 0, 0, 4096), ATTR_VALUE_INTERFACE_SAS_SSD_4K,
+         ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_SAS},
+        {"SATA SSD by flag", Identify(1, 0, 0x20), ATTR_VALUE_INTERFACE_SATA_SSD,
+         ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_SATA},
+        {"SATA rotating, no rpm", Identify(1, 0, 0, 1), ATTR_VALUE_INTERFACE_SATA,
+         ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SATA},
+        {"SATA unknown media", Identify(1), ATTR_VALUE_INTERFACE_SATA_UNKNOWN,
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_SATA},
+        {"SAS unknown 4K", Identify(2, 0, 0, 0, 4096), ATTR_VALUE_INTERFACE_SAS_UNKNOWN_4K,
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_SAS},
+        {"NVMe SSD", Identify(9, 1), ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_MEDIA_TYPE_SSD,
          ATTR_VALUE_PROTOCOL_NVME},
-        {"SEP keeps its text", Identify(6, 1), ATTR_VALUE_INTERFACE_SEP, ATTR_VALUE_MEDIA_TYPE_OTHER,
-         ATTR_VALUE_PROTOCOL_OTHER},
-        {"code 0 with 4K blocks", Identify(0, 0, 0, 0, 4096), "ATTR_VALUE_INTERFACE_UNKNOWN_4K", ATTR_VALUE_MEDIA_TYPE_OTHER,
-         ATTR_VALUE_PROTOCOL_OTHER},
-        {"PHY not connected", Identify(255), ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED, ATTR_VALUE_MEDIA_TYPE_OTHER,
-         ATTR_VALUE_PROTOCOL_OTHER},
+        {"NVMe unknown", Identify(9), ATTR_VALUE_INTERFACE_NVME_UNKNOWN,
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_NVME},
+        {"NVMe spinning", Identify(9, 7200), ATTR_VALUE_INTERFACE_NVME_HDD,
+         ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_NVME},
+        {"SEP keeps its text", Identify(6, 1), ATTR_VALUE_INTERFACE_SEP,
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_OTHER},
+        {"code 0 with 4K blocks", Identify(0, 0, 0, 0, 4096), "ATTR_VALUE_INTERFACE_UNKNOWN_4K",
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_OTHER},
+        {"PHY not connected", Identify(255), ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED,
+         ATTR_VALUE_MEDIA_TYPE_OTHER, ATTR_VALUE_PROTOCOL_OTHER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,10 +193,11 @@ TEST(PhysicalDrive, InterfaceMediaAndProtocolTexts) {
         EXPECT_EQ(c.protocol, DriveProtocolText(c.reply));
     }
     const std::pair<std::uint8_t, const char*> codes[] = {
-        {1, ATTR_VALUE_INTERFACE_SATA}, {2, ATTR_VALUE_INTERFACE_SAS}, {3, ATTR_VALUE_INTERFACE_UNKNOWN},
-        {5, ATTR_VALUE_INTERFACE_EXPANDER}, {6, ATTR_VALUE_INTERFACE_SEP}, {7, ATTR_VALUE_INTERFACE_CONTROLLER},
-        {8, ATTR_VALUE_INTERFACE_SMP}, {9, ATTR_VALUE_INTERFACE_NVME_HDD}, {254, ATTR_VALUE_INTERFACE_UNKNOWN},
-        {255, ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED},
+        {1, ATTR_VALUE_INTERFACE_SATA},      {2, ATTR_VALUE_INTERFACE_SAS},
+        {3, ATTR_VALUE_INTERFACE_UNKNOWN},   {5, ATTR_VALUE_INTERFACE_EXPANDER},
+        {6, ATTR_VALUE_INTERFACE_SEP},       {7, ATTR_VALUE_INTERFACE_CONTROLLER},
+        {8, ATTR_VALUE_INTERFACE_SMP},       {9, ATTR_VALUE_INTERFACE_NVME_HDD},
+        {254, ATTR_VALUE_INTERFACE_UNKNOWN}, {255, ATTR_VALUE_INTERFACE_PHY_NOT_CONNECTED},
     };
     for (const auto& [code, text] : codes) EXPECT_EQ(text, InterfaceCodeText(code)) << int(code);
 
@@ -213,7 +219,8 @@ TEST(PhysicalDrive, ShingledLinkRateAndFailureTexts) {
         {0x3000, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM},
         {0x2000, ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM},
     };
-    for (const auto& [flags, text] : smr) EXPECT_EQ(text, DriveSMRSupportText(Identify(2, 0, 0, 0, 512, flags))) << flags;
+    for (const auto& [flags, text] : smr)
+        EXPECT_EQ(text, DriveSMRSupportText(Identify(2, 0, 0, 0, 512, flags))) << flags;
 
     struct Rate {
         std::uint8_t code;
@@ -221,30 +228,61 @@ TEST(PhysicalDrive, ShingledLinkRateAndFailureTexts) {
         const char* name;
     };
     const Rate rates[] = {
-        {0, false, "UNKNOWN"},          {1, false, "PHY_DISABLED"},   {1, true, "UNKNOWN"},
-        {2, false, "NEGOTIATION_FAILED"}, {3, false, "SATA_SPIN_UP_HOLD"}, {3, true, "UNKNOWN"},
-        {8, false, "1_5_GBPS"},         {8, true, "PCIE_GEN1"},       {9, false, "3_0_GBPS"},
-        {10, true, "PCIE_GEN3"},        {11, false, "12_0_GBPS"},     {12, false, "22_5_GBPS"},
-        {12, true, "PCIE_GEN5"},        {13, false, "UNKNOWN"},       {255, true, "UNKNOWN"},
+        {0, false, "UNKNOWN"},
+        {1, false, "PHY_DISABLED"},
+        {1, true, "UNKNOWN"},
+        {2, false, "NEGOTIATION_FAILED"},
+        {3, false, "SATA_SPIN_UP_HOLD"},
+        {3, true, "UNKNOWN"},
+        {8, false, "1_5_GBPS"},
+        {8, true, "PCIE_GEN1"},
+        {9, false, "3_0_GBPS"},
+        {10, true, "PCIE_GEN3"},
+        {11, false, "12_0_GBPS"},
+        {12, false, "22_5_GBPS"},
+        {12, true, "PCIE_GEN5"},
+        {13, false, "UNKNOWN"},
+        {255, true, "UNKNOWN"},
     };
     for (const Rate& r : rates) {
         SCOPED_TRACE(std::to_string(r.code) + (r.pcie ? " PCIe" : ""));
-        EXPECT_EQ(std::string("ATTR_VALUE_MAXIMUM_LINK_RATE_") + r.name, MaximumLinkRateText(r.code, r.pcie));
-        EXPECT_EQ(std::string("ATTR_VALUE_NEGOTIATED_LINK_RATE_") + r.name, NegotiatedLinkRateText(r.code, r.pcie));
+        EXPECT_EQ(std::string("ATTR_VALUE_MAXIMUM_LINK_RATE_") + r.name,
+                  MaximumLinkRateText(r.code, r.pcie));
+        EXPECT_EQ(std::string("ATTR_VALUE_NEGOTIATED_LINK_RATE_") + r.name,
+                  NegotiatedLinkRateText(r.code, r.pcie));
         EXPECT_EQ(std::string("ATTR_VALUE_NEGOTIATED_PHYSICAL_LINK_RATE_") + r.name,
                   NegotiatedPhysicalLinkRateText(r.code, r.pcie));
     }
 
     const std::pair<std::uint8_t, const char*> reasons[] = {
-        {0, "NO_FAILURE"}, {1, "INIT_REPLACEMENT_TOO_SMALL"}, {43, "WRITE_RETRIES_FAILED"}, {44, "UNKNOWN"},
-        {47, "UNKNOWN"}, {48, "INVALID_TARGET_TSH"}, {56, "PHY_RESET_FAILED"}, {57, "UNKNOWN"}, {63, "UNKNOWN"},
-        {64, "ONLY_ONE_CTLR_CAN_SEE_DRIVE"}, {66, "UNEXPECTED_REPLACEMENT"}, {67, "UNKNOWN"}, {75, "UNKNOWN"},
-        {76, "PD_SED_QUAL_FAILED"}, {77, "PD_SED_CMD_FAILED"}, {78, "UNKNOWN"}, {82, "PD_SED_LOCKOUT"},
-        {83, "UNKNOWN"}, {127, "UNKNOWN"}, {128, "OFFLINE_ERASE"}, {131, "OFFLINE_ERASE_COMPLETE"}, {132, "UNKNOWN"},
+        {0, "NO_FAILURE"},
+        {1, "INIT_REPLACEMENT_TOO_SMALL"},
+        {43, "WRITE_RETRIES_FAILED"},
+        {44, "UNKNOWN"},
+        {47, "UNKNOWN"},
+        {48, "INVALID_TARGET_TSH"},
+        {56, "PHY_RESET_FAILED"},
+        {57, "UNKNOWN"},
+        {63, "UNKNOWN"},
+        {64, "ONLY_ONE_CTLR_CAN_SEE_DRIVE"},
+        {66, "UNEXPECTED_REPLACEMENT"},
+        {67, "UNKNOWN"},
+        {75, "UNKNOWN"},
+        {76, "PD_SED_QUAL_FAILED"},
+        {77, "PD_SED_CMD_FAILED"},
+        {78, "UNKNOWN"},
+        {82, "PD_SED_LOCKOUT"},
+        {83, "UNKNOWN"},
+        {127, "UNKNOWN"},
+        {128, "OFFLINE_ERASE"},
+        {131, "OFFLINE_ERASE_COMPLETE"},
+        {132, "UNKNOWN"},
         {255, "UNKNOWN"},
     };
     for (const auto& [code, name] : reasons)
-        EXPECT_EQ(std::string("ATTR_VALUE_LAST_FAILURE_REASON_") + name, DriveLastFailureReasonText(code)) << int(code);
+        EXPECT_EQ(std::string("ATTR_VALUE_LAST_FAILURE_REASON_") + name,
+                  DriveLastFailureReasonText(code))
+            << int(code);
 }
 
 TEST(NonQuorvexPhysicalDrive, IdTextDependsOnTheNormalisedPathsOnly) {
@@ -272,7 +310,8 @@ TEST(NonQuorvexPhysicalDrive, IdTextDependsOnTheNormalisedPathsOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Schema::NonQuorvexPhysicalDrive a(c.devicePath, c.nvmePath), b(c.otherDevicePath, c.otherNvmePath);
+        Schema::NonQuorvexPhysicalDrive a(c.devicePath, c.nvmePath),
+            b(c.otherDevicePath, c.otherNvmePath);
         EXPECT_EQ(c.same, a.IsSameDevice(b));
         EXPECT_EQ(c.same, a.GetIdText() == b.GetIdText());
     }
@@ -300,7 +339,8 @@ TEST(NonQuorvexPhysicalDrive, RediscoveryDropsAttributesTheNewIdentificationLack
     EXPECT_FALSE(first->HasAttribute(ATTR_NAME_PRODUCT_ID));
     EXPECT_EQ("2", first->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
     EXPECT_EQ(id, first->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    EXPECT_EQ(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, first->GetAttributeString(ATTR_NAME_TYPE));
+    EXPECT_EQ(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
+              first->GetAttributeString(ATTR_NAME_TYPE));
     EXPECT_TRUE(hba->ReceiveDevice(Ptr(new Schema::NonQuorvexPhysicalDrive("other disk", "disk"))));
 }
 
@@ -321,19 +361,26 @@ TEST_F(DriveDevicesSim, IdentifyPhysicalDriveOfEachKindOfDrive) {
     };
     const char* const none = ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE;
     const Case cases[] = {
-        {"1I:1:1", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS, none, 1},
-        {"1I:1:2", ATTR_VALUE_INTERFACE_SAS_SSD_4K, ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_SAS, none, 1},
+        {"1I:1:1", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS,
+         none, 1},
+        {"1I:1:2", ATTR_VALUE_INTERFACE_SAS_SSD_4K, ATTR_VALUE_MEDIA_TYPE_SSD,
+         ATTR_VALUE_PROTOCOL_SAS, none, 1},
         {"1I:1:3", ATTR_VALUE_INTERFACE_SATA, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SATA,
          ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM, 1},
-        {"1I:1:4", ATTR_VALUE_INTERFACE_SATA_SSD, ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_SATA, none, 1},
-        {"1I:1:5", ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_MEDIA_TYPE_SSD, ATTR_VALUE_PROTOCOL_NVME, none, 1},
-        {"1I:1:6", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS, none, 2},
-        {"1I:1:7", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS, none, 1},
+        {"1I:1:4", ATTR_VALUE_INTERFACE_SATA_SSD, ATTR_VALUE_MEDIA_TYPE_SSD,
+         ATTR_VALUE_PROTOCOL_SATA, none, 1},
+        {"1I:1:5", ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_MEDIA_TYPE_SSD,
+         ATTR_VALUE_PROTOCOL_NVME, none, 1},
+        {"1I:1:6", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS,
+         none, 2},
+        {"1I:1:7", ATTR_VALUE_INTERFACE_SAS, ATTR_VALUE_MEDIA_TYPE_HDD, ATTR_VALUE_PROTOCOL_SAS,
+         none, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at);
         const std::uint16_t index = IndexOf("ctl1", c.at);
-        Core::OperationReturn result(ATTR_VALUE_STATUS_FAILURE);  // reset to success before the send
+        Core::OperationReturn result(
+            ATTR_VALUE_STATUS_FAILURE);  // reset to success before the send
         PhysicalDriveIdentify identify;
         ReadPhysicalDriveIdentify(result, controller, transport, index, identify, 0);
         ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
@@ -343,7 +390,8 @@ TEST_F(DriveDevicesSim, IdentifyPhysicalDriveOfEachKindOfDrive) {
         EXPECT_EQ(c.protocol, DriveProtocolText(identify));
         EXPECT_EQ(c.smr, DriveSMRSupportText(identify));
         EXPECT_EQ(c.luns, IdentifyByte(identify, F::kMultiLunCount));
-        EXPECT_EQ("ATTR_VALUE_LAST_FAILURE_REASON_NO_FAILURE", DriveLastFailureReasonText(IdentifyByte(identify, F::kLastFailureReason)));
+        EXPECT_EQ("ATTR_VALUE_LAST_FAILURE_REASON_NO_FAILURE",
+                  DriveLastFailureReasonText(IdentifyByte(identify, F::kLastFailureReason)));
         // Each LUN of a multi-actuator drive answers; a LUN the drive lacks is refused.
         Core::OperationReturn lun1;
         ReadPhysicalDriveIdentify(lun1, controller, transport, index, identify, 1);
@@ -355,7 +403,8 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
     Ptr controller = Controller("ctl1", 32, 128);
     PhysicalDriveIdentify identify(std::uint64_t{10});
     Core::OperationReturn result;
-    ReadPhysicalDriveIdentify(result, controller, dynamic_cast<BMICDevice&>(*controller), 77, identify, 0);
+    ReadPhysicalDriveIdentify(result, controller, dynamic_cast<BMICDevice&>(*controller), 77,
+                              identify, 0);
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
     EXPECT_TRUE(result.HasAttribute(ATTR_NAME_SCSI_SENSE_KEY));
@@ -380,9 +429,11 @@ TEST_F(DriveDevicesSim, IdentifyFailureStandsInTheResultAndTheBufferComesBack) {
 }
 
 TEST_F(DriveDevicesSim, DrivesAnswerOnTheirOwnTransports) {
-    // A SATA SSD behind the controller: INQUIRY through its SCSI part, IDENTIFY DEVICE through its ATA part.
+    // A SATA SSD behind the controller: INQUIRY through its SCSI part, IDENTIFY DEVICE through its
+    // ATA part.
     const std::uint16_t sata = IndexOf("ctl1", "1I:1:4");
-    Schema::PhysicalDrive drive(PhysicalAddress("ctl1", sata), sata, PhysicalDriveType::Unassigned, 0);
+    Schema::PhysicalDrive drive(PhysicalAddress("ctl1", sata), sata, PhysicalDriveType::Unassigned,
+                                0);
     std::uint8_t inquiry[96] = {};
     SCSIIdentify scsi(inquiry, sizeof inquiry);
     ASSERT_TRUE(scsi.Execute(static_cast<SCSIDevice&>(drive))) << simtest::LogText(*machine_);
@@ -392,7 +443,8 @@ TEST_F(DriveDevicesSim, DrivesAnswerOnTheirOwnTransports) {
 
     // A disk on the HBA and an NVMe namespace, as non-Quorvex drives: SCSI and ATA on the disk's
     // path, NVMe on the adapter's.
-    Schema::NonQuorvexPhysicalDrive hbaDisk(DiskAddress("hba1", "phy0", "ATA"), DiskAddress("hba1", "phy0", "ATA"));
+    Schema::NonQuorvexPhysicalDrive hbaDisk(DiskAddress("hba1", "phy0", "ATA"),
+                                            DiskAddress("hba1", "phy0", "ATA"));
     SCSIIdentify scsi2(inquiry, sizeof inquiry);
     ASSERT_TRUE(scsi2.Execute(static_cast<SCSIDevice&>(hbaDisk))) << simtest::LogText(*machine_);
     ATAIdentify ata2;
@@ -400,7 +452,8 @@ TEST_F(DriveDevicesSim, DrivesAnswerOnTheirOwnTransports) {
     const std::string nvme = DiskAddress("nvme1", "ns1", "NVME");
     Schema::NonQuorvexPhysicalDrive namespaceDrive(nvme, nvme);
     NVMEIdentifyController identify;
-    ASSERT_TRUE(identify.Execute(static_cast<NVMEDevice&>(namespaceDrive))) << simtest::LogText(*machine_);
+    ASSERT_TRUE(identify.Execute(static_cast<NVMEDevice&>(namespaceDrive)))
+        << simtest::LogText(*machine_);
     EXPECT_EQ("ZKNSCHEMA001", identify.GetSerialNumber());
 }
 

@@ -23,7 +23,8 @@ namespace {
 // A BMIC transport that only knows its maxima.
 class Maxima : public BMICDevice {
 public:
-    Maxima(std::uint16_t logical, std::uint16_t physical) : logical_(logical), physical_(physical) {}
+    Maxima(std::uint16_t logical, std::uint16_t physical)
+        : logical_(logical), physical_(physical) {}
     std::uint16_t GetMaxLogicalDrives() const override { return logical_; }
     std::uint16_t GetMaxPhysicalDrives() const override { return physical_; }
     bool SendBmic(BmicCommand&) override { return false; }
@@ -52,8 +53,9 @@ TEST(DriveMap, WidthsFollowTheControllersMaxima) {
         std::uint64_t physicalBytes, logicalBytes;
     };
     const Case cases[] = {
-        {0, 16, 4}, {1, 16, 4}, {32, 16, 4}, {33, 16, 5}, {64, 16, 8}, {100, 16, 13}, {128, 16, 16},
-        {129, 17, 17}, {256, 32, 32}, {1024, 128, 128}, {65535, 8192, 8192},
+        {0, 16, 4},    {1, 16, 4},       {32, 16, 4},         {33, 16, 5},
+        {64, 16, 8},   {100, 16, 13},    {128, 16, 16},       {129, 17, 17},
+        {256, 32, 32}, {1024, 128, 128}, {65535, 8192, 8192},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maximum);
@@ -131,7 +133,8 @@ TEST(DriveMap, TemplateInstancesMatchTheCatalogue) {
         const char* offsetField;
         std::uint64_t legacyAt, bigAt, offsetAt;
     };
-#define KVT_MAP_ROW(S, L, B, O, Map) {S, L, B, O, Map::kLegacyOffset, Map::kBigOffset, Map::kOffsetField}
+#define KVT_MAP_ROW(S, L, B, O, Map) \
+    { S, L, B, O, Map::kLegacyOffset, Map::kBigOffset, Map::kOffsetField }
     const Case cases[] = {
         KVT_MAP_ROW("LOGICAL_DRIVE_CONFIG", "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
                     "wOffsetToExtendedDriveAssignmentMap", LogicalDriveConfigDataDriveMap),
@@ -149,18 +152,21 @@ TEST(DriveMap, TemplateInstancesMatchTheCatalogue) {
                     "wOffsetToExtendedDrivePresentMap", IdentifyControllerDrivePresentMap),
         KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwExternalDriveMap", "pbBigExternalDriveMap",
                     "wOffsetToExtendedExternalDriveMap", IdentifyControllerExternalDriveMap),
-        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwNonDiskMap", "pbBigNonDiskMap", "wOffsetToExtendedNonDiskMap",
-                    IdentifyControllerNonDiskMap),
+        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwNonDiskMap", "pbBigNonDiskMap",
+                    "wOffsetToExtendedNonDiskMap", IdentifyControllerNonDiskMap),
         KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwInstalledDriveMap", "pbBigInstalledDriveMap",
                     "wOffsetToExtendedInstalledDriveMap", SenseBusInstalledDriveMap),
-        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", SenseBusBusMap),
+        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap",
+                    SenseBusBusMap),
     };
 #undef KVT_MAP_ROW
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.structure) + " " + c.big);
-        EXPECT_EQ(c.legacyAt, StructureCatalogue::FieldOffset(c.structure, c.legacy).value_or(~0ull));
+        EXPECT_EQ(c.legacyAt,
+                  StructureCatalogue::FieldOffset(c.structure, c.legacy).value_or(~0ull));
         EXPECT_EQ(c.bigAt, StructureCatalogue::FieldOffset(c.structure, c.big).value_or(~0ull));
-        EXPECT_EQ(c.offsetAt, StructureCatalogue::FieldOffset(c.structure, c.offsetField).value_or(~0ull));
+        EXPECT_EQ(c.offsetAt,
+                  StructureCatalogue::FieldOffset(c.structure, c.offsetField).value_or(~0ull));
     }
     struct Single {
         const char* structure;
@@ -186,10 +192,10 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
     const Maxima small(32, 128), large(64, 256);
     Common::copy_ptr<_IDENTIFY_CONTROLLER> reply;
     std::uint8_t* bytes = reply.Bytes();
-    bytes[18] = 0x01;                  // legacy map: never read
-    bytes[54] = 0x06;                  // big map: drives 1 and 2
-    bytes[54 + 15] = 0x80;             // drive 127
-    PutLe16(bytes + 162, 1000);        // extended map at 1000 ... beyond the 1024 bytes when 32 long
+    bytes[18] = 0x01;            // legacy map: never read
+    bytes[54] = 0x06;            // big map: drives 1 and 2
+    bytes[54 + 15] = 0x80;       // drive 127
+    PutLe16(bytes + 162, 1000);  // extended map at 1000 ... beyond the 1024 bytes when 32 long
     const IdentifyControllerDrivePresentMap big(small, reply);
     EXPECT_EQ((std::vector<std::uint64_t>{1, 2, 127}), Bits(big));
     EXPECT_EQ(54u, big.GetLocation());
@@ -201,7 +207,7 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
 
     Common::copy_ptr<_IDENTIFY_CONTROLLER> grown(std::uint64_t{1100});
     std::memcpy(grown.Bytes(), bytes, 1024);
-    grown.Bytes()[1000 + 25] = 0x01;   // drive 200
+    grown.Bytes()[1000 + 25] = 0x01;  // drive 200
     const IdentifyControllerDrivePresentMap extended(large, grown);
     EXPECT_EQ((std::vector<std::uint64_t>{200}), Bits(extended));
     EXPECT_EQ(162u, extended.GetLocation());
@@ -246,9 +252,12 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
     PutLe16(c + 250, 1024);
     c[1024] = 0x01;
     c[1024 + 16] = 0x02;
-    EXPECT_EQ((std::vector<std::uint64_t>{0, 2}), Bits(LogicalDriveConfigDataDriveMap(small, config)));
-    EXPECT_EQ((std::vector<std::uint64_t>{127}), Bits(LogicalDriveConfigSpareDriveMap(small, config)));
-    EXPECT_EQ((std::vector<std::uint64_t>{0, 129}), Bits(LogicalDriveConfigDataDriveMap(large, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 2}),
+              Bits(LogicalDriveConfigDataDriveMap(small, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{127}),
+              Bits(LogicalDriveConfigSpareDriveMap(small, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{0, 129}),
+              Bits(LogicalDriveConfigDataDriveMap(large, config)));
 
     // Only controllers above 128 drives have a zoned-in map.
     EXPECT_EQ(0u, IdentifyControllerZonedInDriveMap(small, reply).BitCapacity());
@@ -256,7 +265,8 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
 }
 
 // The offsets of the bytes that differ between two structures of the same size.
-std::vector<std::uint64_t> Changed(const std::uint8_t* before, const std::uint8_t* after, std::uint64_t size) {
+std::vector<std::uint64_t> Changed(const std::uint8_t* before, const std::uint8_t* after,
+                                   std::uint64_t size) {
     std::vector<std::uint64_t> changed;
     for (std::uint64_t i = 0; i < size; ++i)
         if (before[i] != after[i]) changed.push_back(i);
@@ -264,7 +274,8 @@ std::vector<std::uint64_t> Changed(const std::uint8_t* before, const std::uint8_
 }
 
 // The offsets [from, to) of each range, in order.
-std::vector<std::uint64_t> Ranges(std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> ranges) {
+std::vector<std::uint64_t> Ranges(
+    std::initializer_list<std::pair<std::uint64_t, std::uint64_t>> ranges) {
     std::vector<std::uint64_t> offsets;
     for (const auto& [from, to] : ranges)
         for (std::uint64_t i = from; i < to; ++i) offsets.push_back(i);
@@ -283,12 +294,14 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
     data.SetBit(100);
     ASSERT_TRUE(data.WriteToStructure(config));
     const std::uint8_t* bytes = config.Bytes();
-    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {250, 252}}), Changed(before.Bytes(), bytes, config.ByteSize()));
+    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {250, 252}}),
+              Changed(before.Bytes(), bytes, config.ByteSize()));
     EXPECT_EQ(0u, bytes[46] | bytes[47] | bytes[48] | bytes[49]);
     EXPECT_EQ(0u, bytes[250] | bytes[251]);
     EXPECT_EQ(0x08, bytes[98]);
     EXPECT_EQ(0x10, bytes[98 + 12]);
-    EXPECT_EQ((std::vector<std::uint64_t>{3, 100}), Bits(LogicalDriveConfigDataDriveMap(small, config)));
+    EXPECT_EQ((std::vector<std::uint64_t>{3, 100}),
+              Bits(LogicalDriveConfigDataDriveMap(small, config)));
 
     // Extended layout: the legacy and the big map are cleared, the map goes where the offset says.
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wide(std::uint64_t{1024 + 32});
@@ -299,7 +312,8 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
     data2.SetBit(200);
     ASSERT_TRUE(data2.WriteToStructure(wide));
     bytes = wide.Bytes();
-    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {1024, 1056}}), Changed(wideBefore.Bytes(), bytes, wide.ByteSize()));
+    EXPECT_EQ(Ranges({{46, 50}, {98, 114}, {1024, 1056}}),
+              Changed(wideBefore.Bytes(), bytes, wide.ByteSize()));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(0, bytes[46 + i]);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(0, bytes[98 + i]);
     EXPECT_EQ(0x01, bytes[1024 + 25]);
@@ -313,10 +327,8 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
         std::uint64_t structureBytes;
     };
     const Refused refused[] = {
-        {"no offset set", 0, 1056},
-        {"over its own offset field", 240, 1056},
-        {"past the end", 1030, 1056},
-        {"one byte too long", 1020, 1051},
+        {"no offset set", 0, 1056},      {"over its own offset field", 240, 1056},
+        {"past the end", 1030, 1056},    {"one byte too long", 1020, 1051},
         {"short structure", 1020, 1024},
     };
     for (const Refused& r : refused) {

@@ -15,12 +15,14 @@
 
 namespace schematest {
 
-class FakeAdapter : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, FakeAdapter>,
+class FakeAdapter : public Common::CloneableInherit<Core::DeviceComposite,
+                                                    Common::shared_ptr<Core::Device>, FakeAdapter>,
                     public ConcreteBMICDevice {
 public:
     // type: its ATTR_NAME_TYPE; address: the BMIC transport's device address (empty: sends fail).
     FakeAdapter(const std::string& type, const std::string& tag, const std::string& key,
-                const std::string& address = std::string(), std::uint16_t maxLogical = 32, std::uint16_t maxPhysical = 128)
+                const std::string& address = std::string(), std::uint16_t maxLogical = 32,
+                std::uint16_t maxPhysical = 128)
         : ConcreteBMICDevice(address, maxLogical, maxPhysical), tag_(tag), key_(key) {
         SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     }
@@ -41,8 +43,9 @@ private:
 };
 
 // A new FakeAdapter received by root (so it has a parent and a unique id).
-inline Common::shared_ptr<Core::Device> AddAdapter(const Common::shared_ptr<Core::Device>& root, const std::string& type,
-                                                   const std::string& tag, const std::string& key,
+inline Common::shared_ptr<Core::Device> AddAdapter(const Common::shared_ptr<Core::Device>& root,
+                                                   const std::string& type, const std::string& tag,
+                                                   const std::string& key,
                                                    const std::string& address = std::string()) {
     Common::shared_ptr<Core::Device> adapter(new FakeAdapter(type, tag, key, address));
     root->ReceiveDevice(adapter);

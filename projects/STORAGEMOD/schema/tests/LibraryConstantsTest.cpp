@@ -31,7 +31,8 @@ TEST(LibraryConstants, CacheDisableCodesStopAtTheEndMarker) {
 TEST(LibraryConstants, PendingPortModesAboveTwoAreUnknown) {
     EXPECT_STREQ("ATTR_VALUE_PENDING_PORT_MODE_QUORVEX", PendingPortModeName(0));
     EXPECT_STREQ("ATTR_VALUE_PENDING_PORT_MODE_MIXED", PendingPortModeName(2));
-    for (std::uint32_t code : {3u, 4u, 255u, 0xFFFFFFFFu}) EXPECT_STREQ("ATTR_VALUE_PENDING_PORT_MODE_UNKNOWN", PendingPortModeName(code));
+    for (std::uint32_t code : {3u, 4u, 255u, 0xFFFFFFFFu})
+        EXPECT_STREQ("ATTR_VALUE_PENDING_PORT_MODE_UNKNOWN", PendingPortModeName(code));
 }
 
 TEST(LibraryConstants, SanitizeModelListEndsWithAnEntryThatMatchesNothing) {
@@ -42,8 +43,10 @@ TEST(LibraryConstants, SanitizeModelListEndsWithAnEntryThatMatchesNothing) {
     }
     EXPECT_FALSE(IsSanitizeAllowedDriveModel(""));
     EXPECT_FALSE(IsSanitizeAllowedDriveModel(std::string(SanitizeAllowedDriveModels[0]) + " "));
-    EXPECT_STREQ("ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_NO_ACTIVATE", NVMeFirmwareCommitActions[0]);
-    EXPECT_STREQ("ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_ACTIVATE", NVMeFirmwareCommitActions[5]);
+    EXPECT_STREQ("ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_NO_ACTIVATE",
+                 NVMeFirmwareCommitActions[0]);
+    EXPECT_STREQ("ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_ACTIVATE",
+                 NVMeFirmwareCommitActions[5]);
 }
 
 }  // namespace

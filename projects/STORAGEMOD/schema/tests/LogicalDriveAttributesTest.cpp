@@ -22,10 +22,19 @@ TEST(DriveTexts, RaidLevelOfAConfiguration) {
         const char* level;
     };
     const Case cases[] = {
-        {0, 2, 0, "ATTR_VALUE_RAID_0"},  {1, 2, 1, "ATTR_VALUE_RAID_4"},    {2, 2, 1, "ATTR_VALUE_RAID_1"},
-        {2, 2, 2, "ATTR_VALUE_RAID_10"}, {3, 2, 1, "ATTR_VALUE_RAID_5"},    {3, 7, 2, "ATTR_VALUE_RAID_50"},
-        {4, 2, 3, "ATTR_VALUE_RAID_51"}, {5, 2, 2, "ATTR_VALUE_RAID_6"},    {5, 7, 4, "ATTR_VALUE_RAID_60"},
-        {6, 2, 2, "ATTR_VALUE_RAID_1TVL"}, {6, 2, 4, "ATTR_VALUE_RAID_10TVL"}, {6, 0, 2, ""}, {7, 2, 0, ""},
+        {0, 2, 0, "ATTR_VALUE_RAID_0"},
+        {1, 2, 1, "ATTR_VALUE_RAID_4"},
+        {2, 2, 1, "ATTR_VALUE_RAID_1"},
+        {2, 2, 2, "ATTR_VALUE_RAID_10"},
+        {3, 2, 1, "ATTR_VALUE_RAID_5"},
+        {3, 7, 2, "ATTR_VALUE_RAID_50"},
+        {4, 2, 3, "ATTR_VALUE_RAID_51"},
+        {5, 2, 2, "ATTR_VALUE_RAID_6"},
+        {5, 7, 4, "ATTR_VALUE_RAID_60"},
+        {6, 2, 2, "ATTR_VALUE_RAID_1TVL"},
+        {6, 2, 4, "ATTR_VALUE_RAID_10TVL"},
+        {6, 0, 2, ""},
+        {7, 2, 0, ""},
         {255, 2, 0, ""},
     };
     for (const Case& c : cases) {
@@ -74,30 +83,35 @@ TEST(DriveTexts, ExpansionFailureAndTransformationCapability) {
     for (const Case& c : {Case{0, "ATTR_VALUE_EXPAND_FAILURE_REASON_SUCCESS"},
                           Case{0x81, "ATTR_VALUE_EXPAND_FAILURE_REASON_CACHE_BOARD_MISSING"},
                           Case{0x85, "ATTR_VALUE_EXPAND_FAILURE_REASON_FATAL_CACHE_ERROR"},
-                          Case{0x80, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"}, Case{0x86, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"}})
+                          Case{0x80, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"},
+                          Case{0x86, "ATTR_VALUE_EXPAND_FAILURE_REASON_ANY"}})
         EXPECT_EQ(c.text, ExpandFailureReasonText(c.value)) << int(c.value);
-    for (const Case& c : {Case{0, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK"},
-                          Case{1, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED"},
-                          Case{2, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED"},
-                          Case{3, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS"},
-                          Case{4, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK"}})
+    for (const Case& c :
+         {Case{0, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK"},
+          Case{1, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_NOT_CONFIGURED"},
+          Case{2, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_DRIVE_FAILED"},
+          Case{3, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_NO_RESERVED_SECTORS"},
+          Case{4, "ATTR_VALUE_TRANSFORMATION_CAPABILITY_STATUS_OK"}})
         EXPECT_EQ(c.text, TransformationCapabilityStatusText(c.value)) << int(c.value);
 }
 
 void Put(ConfigBuffer& config, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) config.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        config.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // A RAID 5 configuration of `drives` drives (big map) with a size in blocks and a strip size.
-ConfigBuffer Raid5(int drives, std::uint64_t blocks, std::uint16_t strip, std::uint64_t offset = 0) {
+ConfigBuffer Raid5(int drives, std::uint64_t blocks, std::uint16_t strip,
+                   std::uint64_t offset = 0) {
     ConfigBuffer config;
-    Put(config, 6, 2, 1);    // bDataDistributionMode
-    Put(config, 12, 3, 2);   // wFaultToleranceMode: RAID 5
+    Put(config, 6, 2, 1);   // bDataDistributionMode
+    Put(config, 12, 3, 2);  // wFaultToleranceMode: RAID 5
     Put(config, 14, 1, 2);
     Put(config, 16, blocks, 8);
     Put(config, 30, 0xFFFF, 2);  // cylinders: the 64-bit size counts
     Put(config, 50, strip, 2);
-    for (int d = 0; d < drives; ++d) config.Bytes()[98 + d / 8] |= static_cast<std::uint8_t>(1u << (d % 8));
+    for (int d = 0; d < drives; ++d)
+        config.Bytes()[98 + d / 8] |= static_cast<std::uint8_t>(1u << (d % 8));
     Put(config, 234, offset, 8);
     return config;
 }
@@ -139,28 +153,35 @@ TEST(DriveTexts, ExtendedAddressing) {
 
 Handle Drive(std::initializer_list<std::pair<const char*, const char*>> attributes) {
     Handle drive(new LogicalDrive(0, ""));
-    for (const auto& [name, value] : attributes) drive->SetAttribute(name, Core::AttributeValue(value));
+    for (const auto& [name, value] : attributes)
+        drive->SetAttribute(name, Core::AttributeValue(value));
     return drive;
 }
 
 TEST(DriveStates, SelfEncryptingDriveTroubleAndVolumesInUse) {
-    for (const char* status : {"ATTR_VALUE_STATUS_SED_LOCKED", "ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS", "ATTR_VALUE_STATUS_SED_QUAL_FAILED"})
+    for (const char* status :
+         {"ATTR_VALUE_STATUS_SED_LOCKED", "ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS",
+          "ATTR_VALUE_STATUS_SED_QUAL_FAILED"})
         EXPECT_TRUE(Schema::HasBadSedStatus(Drive({{ATTR_NAME_STATUS, status}}))) << status;
-    EXPECT_FALSE(Schema::HasBadSedStatus(Drive({{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_MANAGED_SED_LOCKED"}})));
+    EXPECT_FALSE(Schema::HasBadSedStatus(
+        Drive({{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_MANAGED_SED_LOCKED"}})));
     EXPECT_FALSE(Schema::HasBadSedStatus(Drive({})));
     EXPECT_FALSE(Schema::HasBadSedStatus(Handle()));
 
     auto drive = Drive({});
     EXPECT_FALSE(Schema::IsVolumeInUse(drive)) << "no association";
-    Common::shared_ptr<Core::DeviceAssociation> volumes(new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
+    Common::shared_ptr<Core::DeviceAssociation> volumes(
+        new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
     auto first = Typed(ATTR_VALUE_TYPE_STORAGE_VOLUME, "v1");
     auto second = Typed(ATTR_VALUE_TYPE_STORAGE_VOLUME, "v2");
-    second->SetAttribute(ATTR_NAME_VOLUME_IN_USE, Core::AttributeValue(ATTR_VALUE_VOLUME_IN_USE_TRUE));
+    second->SetAttribute(ATTR_NAME_VOLUME_IN_USE,
+                         Core::AttributeValue(ATTR_VALUE_VOLUME_IN_USE_TRUE));
     volumes->ReceiveDevice(first);
     volumes->ReceiveDevice(second);
     drive->AddAssociation(volumes);
     EXPECT_FALSE(Schema::IsVolumeInUse(drive)) << "only the first volume counts";
-    first->SetAttribute(ATTR_NAME_VOLUME_IN_USE, Core::AttributeValue(ATTR_VALUE_VOLUME_IN_USE_TRUE));
+    first->SetAttribute(ATTR_NAME_VOLUME_IN_USE,
+                        Core::AttributeValue(ATTR_VALUE_VOLUME_IN_USE_TRUE));
     EXPECT_TRUE(Schema::IsVolumeInUse(drive));
 }
 
@@ -171,17 +192,25 @@ protected:
         b_ = Pair("2", "ATTR_VALUE_RAID_0", "1000", "BBBB", "AAAA");
         controller_ = Typed(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "c");
     }
-    static Handle Pair(const char* number, const char* raid, const char* blocks, const char* signature, const char* other) {
-        return Drive({{ATTR_NAME_DRIVE_NUMBER, number}, {ATTR_NAME_RAID, raid}, {ATTR_NAME_TOTAL_BLOCKS, blocks},
-                      {ATTR_NAME_SIGNATURE, signature}, {ATTR_NAME_SIGNATURE_OTHER, other},
-                      {ATTR_NAME_STRIPE_SIZE, "256"}, {ATTR_NAME_SECTORS, "63"},
-                      {ATTR_NAME_ARRAY_ACCELERATOR, "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"}, {ATTR_NAME_DATA_OFFSET, "0"}});
+    static Handle Pair(const char* number, const char* raid, const char* blocks,
+                       const char* signature, const char* other) {
+        return Drive({{ATTR_NAME_DRIVE_NUMBER, number},
+                      {ATTR_NAME_RAID, raid},
+                      {ATTR_NAME_TOTAL_BLOCKS, blocks},
+                      {ATTR_NAME_SIGNATURE, signature},
+                      {ATTR_NAME_SIGNATURE_OTHER, other},
+                      {ATTR_NAME_STRIPE_SIZE, "256"},
+                      {ATTR_NAME_SECTORS, "63"},
+                      {ATTR_NAME_ARRAY_ACCELERATOR, "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
+                      {ATTR_NAME_DATA_OFFSET, "0"}});
     }
     void NWay() {
-        controller_->SetAttribute(ATTR_NAME_NWAY_MIRRORING_SUPPORTED, Core::AttributeValue(ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE));
+        controller_->SetAttribute(ATTR_NAME_NWAY_MIRRORING_SUPPORTED,
+                                  Core::AttributeValue(ATTR_VALUE_NWAY_MIRRORING_SUPPORTED_TRUE));
     }
     void Encryption() {
-        controller_->SetAttribute(ATTR_NAME_ENCRYPTION_ENABLED, Core::AttributeValue(ATTR_VALUE_ENCRYPTION_ENABLED_TRUE));
+        controller_->SetAttribute(ATTR_NAME_ENCRYPTION_ENABLED,
+                                  Core::AttributeValue(ATTR_VALUE_ENCRYPTION_ENABLED_TRUE));
     }
     bool Pairs() { return Schema::IsSplitMirrorPair(a_, controller_, b_); }
     Handle a_, b_, controller_;
@@ -198,7 +227,8 @@ TEST_F(SplitMirror, TwoStripedHalvesThatNameEachOther) {
     a_->RemoveAttribute(ATTR_NAME_SIGNATURE_OTHER);
     b_->RemoveAttribute(ATTR_NAME_SIGNATURE);
     EXPECT_FALSE(Pairs()) << "missing on both sides is not equal";
-    for (const char* name : {ATTR_NAME_STRIPE_SIZE, ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR, ATTR_NAME_DATA_OFFSET}) {
+    for (const char* name : {ATTR_NAME_STRIPE_SIZE, ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR,
+                             ATTR_NAME_DATA_OFFSET}) {
         SetUp();
         b_->SetAttribute(name, Core::AttributeValue("other"));
         EXPECT_FALSE(Pairs()) << name;
@@ -227,14 +257,19 @@ TEST_F(SplitMirror, AMirroredHalfNeedsNWayMirroringAndCountsHalf) {
 TEST_F(SplitMirror, EncryptedPairsMustAgreeInEveryEncryptionState) {
     Encryption();
     EXPECT_FALSE(Pairs()) << "no encryption attribute on either";
-    a_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, Core::AttributeValue("ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF"));
-    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, Core::AttributeValue("ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF"));
+    a_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                     Core::AttributeValue("ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF"));
+    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                     Core::AttributeValue("ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF"));
     EXPECT_TRUE(Pairs()) << "plain text on both";
-    const char* states[] = {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
-                            ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING,
+    const char* states[] = {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+                            ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT,
+                            ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING,
+                            ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING,
                             ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING};
     for (Handle d : {a_, b_}) {
-        d->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, Core::AttributeValue(ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON));
+        d->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                        Core::AttributeValue(ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON));
         for (const char* s : states) d->SetAttribute(s, Core::AttributeValue("X_FALSE"));
     }
     EXPECT_TRUE(Pairs());
@@ -243,11 +278,14 @@ TEST_F(SplitMirror, EncryptedPairsMustAgreeInEveryEncryptionState) {
         EXPECT_FALSE(Pairs()) << s;
         b_->SetAttribute(s, Core::AttributeValue("X_FALSE"));
     }
-    a_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE, Core::AttributeValue("V"));
+    a_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE,
+                     Core::AttributeValue("V"));
     EXPECT_FALSE(Pairs()) << "on one only";
-    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE, Core::AttributeValue("W"));
+    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE,
+                     Core::AttributeValue("W"));
     EXPECT_FALSE(Pairs()) << "different";
-    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE, Core::AttributeValue("V"));
+    b_->SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE,
+                     Core::AttributeValue("V"));
     EXPECT_TRUE(Pairs());
 }
 

@@ -33,8 +33,9 @@ protected:
         root_ = Schema::ModRoot::Create();
         auto controller = Add(root_, Handle(new Schema::ArrayController("", 32, 128, "1")));
         if (GetParam())
-            controller->SetAttribute(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
-                                     Core::AttributeValue(ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE));
+            controller->SetAttribute(
+                ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                Core::AttributeValue(ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE));
         auto array = Add(controller, MakeArray(0, {0}, {0, 1}));
         drive_ = Common::shared_ptr<LogicalDrive>(new LogicalDrive(0, ""));
         array->ReceiveDevice(drive_);
@@ -67,7 +68,8 @@ TEST_P(BlockCounts, TheSixtyFourBitFieldsCountOnlyWithSupport) {
         {1000, 1000, 7},
         {0xFFFFFFFE, 0xFFFFFFFE, 7},
         {0xFFFFFFFF, 0xFFFFFFFF, large ? 0xFFFFFFFFull : 7},
-        // Beyond 32 bits the low bits would name a wrong place: the 64-bit field holds it either way.
+        // Beyond 32 bits the low bits would name a wrong place: the 64-bit field holds it either
+        // way.
         {0x100000010ull, 0xFFFFFFFF, 0x100000010ull},
     };
     for (const Case& c : cases) {
@@ -92,7 +94,8 @@ TEST(ConfigFields, DiskParameterTable) {
     FillDiskParameterTable(table, 255, 63, 1000);
     const std::uint8_t expected[16] = {0xE8, 0x03, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00,
                                        0x08, 0x00, 0x00, 0x00, 0xE8, 0x03, 0x3F, 0xE6};
-    EXPECT_EQ(std::vector<std::uint8_t>(expected, expected + 16), std::vector<std::uint8_t>(table, table + 16));
+    EXPECT_EQ(std::vector<std::uint8_t>(expected, expected + 16),
+              std::vector<std::uint8_t>(table, table + 16));
     std::uint8_t eight[16] = {}, nine[16] = {};
     FillDiskParameterTable(eight, 8, 32, 10);
     FillDiskParameterTable(nine, 9, 32, 10);
@@ -152,7 +155,8 @@ TEST(ConfigFields, DataDistributionModes) {
         {10, "ATTR_VALUE_DATA_DISTRIBUTION_MODE_DUAL_PARITY_GROUP_INTERLEAVE_MAPPING"},
         {11, "ATTR_VALUE_DATA_DISTRIBUTION_MODE_UNKNOWN"},
     };
-    for (const auto& [mode, text] : cases) EXPECT_EQ(text, DataDistributionModeText(mode)) << int(mode);
+    for (const auto& [mode, text] : cases)
+        EXPECT_EQ(text, DataDistributionModeText(mode)) << int(mode);
 }
 
 TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
@@ -163,8 +167,10 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
         std::uint8_t version;
     };
     const Case cases[] = {
-        {"write-cache policy", "ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT", [](ConfigBuffer& c) { Put(c, 274, 3, 1); }, 20},
-        {"cache lines", "ATTR_NAME_SSD_CACHING_CONFIG_CACHE_LINE_SUPPORTED", [](ConfigBuffer&) {}, 19},
+        {"write-cache policy", "ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT",
+         [](ConfigBuffer& c) { Put(c, 274, 3, 1); }, 20},
+        {"cache lines", "ATTR_NAME_SSD_CACHING_CONFIG_CACHE_LINE_SUPPORTED", [](ConfigBuffer&) {},
+         19},
         {"NVMe", "ATTR_NAME_CONTROLLER_SUPPORTS_NVME_CONFIGURATION", [](ConfigBuffer&) {}, 18},
         {"4K RAID", "ATTR_NAME_4K_RAID_SUPPORTED", [](ConfigBuffer&) {}, 17},
         {"LU cache write policy 3", nullptr, [](ConfigBuffer& c) { Put(c, 274, 3, 1); }, 16},
@@ -175,8 +181,7 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
         {"more unit flags bit 0", nullptr, [](ConfigBuffer& c) { Put(c, 26, 0x01, 1); }, 13},
         {"property bit 1", nullptr, [](ConfigBuffer& c) { Put(c, 87, 0x02, 1); }, 11},
         {"fast parity", nullptr, [](ConfigBuffer& c) { Put(c, 28, 0x01, 1); }, 11},
-        {"extended addressing",
-         nullptr,
+        {"extended addressing", nullptr,
          [](ConfigBuffer& c) {
              Put(c, 12, 0, 2);  // RAID 0 of one drive, offset beyond 32 bits
              c.Bytes()[98] = 0x01;
@@ -186,9 +191,9 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
              Put(c, 234, 0x100000000ull, 8);
          },
          10},
-        {"more than 2^32 blocks", nullptr, [](ConfigBuffer& c) { Put(c, 16, 0x100000000ull, 8); }, 9},
-        {"32 sectors, 65535 cylinders",
-         nullptr,
+        {"more than 2^32 blocks", nullptr, [](ConfigBuffer& c) { Put(c, 16, 0x100000000ull, 8); },
+         9},
+        {"32 sectors, 65535 cylinders", nullptr,
          [](ConfigBuffer& c) {
              Put(c, 16, 1000, 8);
              Put(c, 30, 65535, 2);
@@ -196,10 +201,12 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
          },
          8},
         {"two spares", nullptr, [](ConfigBuffer& c) { c.Bytes()[114] = 0x03; }, 7},
-        {"one spare and blocks", nullptr, [](ConfigBuffer& c) {
+        {"one spare and blocks", nullptr,
+         [](ConfigBuffer& c) {
              c.Bytes()[114] = 0x01;
              Put(c, 16, 1000, 8);
-         }, 5},
+         },
+         5},
         {"none", nullptr, [](ConfigBuffer&) {}, 4},
     };
     for (const Case& c : cases) {
@@ -207,7 +214,8 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
         auto controller = Typed(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "c");
         if (c.controllerTrue) {
             const std::string name = c.controllerTrue;
-            controller->SetAttribute(name, Core::AttributeValue("ATTR_VALUE_" + name.substr(10) + "_TRUE"));
+            controller->SetAttribute(
+                name, Core::AttributeValue("ATTR_VALUE_" + name.substr(10) + "_TRUE"));
         }
         ConfigBuffer config;
         std::memset(config.Bytes() + 82, 0x77, 5);
@@ -226,7 +234,8 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
 class FirstBlock : public SchemaSimTest {
 protected:
     void SetUp() override {
-        LoadText(R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1", "firmware": "1.00",
+        LoadText(
+            R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1", "firmware": "1.00",
             "pci": {"vendor": "0xC1A0", "device": "0x0301"},
             "drives": [{"at": "1I:1:1", "gb": 20}, {"at": "1I:1:2", "gb": 20, "block": 4096}],
             "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 1},
@@ -254,7 +263,8 @@ TEST_F(FirstBlock, TheBlockSizeChoosesTheCommandsAndOthersSendNothing) {
         std::uint16_t drive, blockSize;
         bool sends;
     };
-    for (const Case& c : {Case{0, 512, true}, Case{1, 4096, true}, Case{0, 1024, false}, Case{0, 0, false}}) {
+    for (const Case& c :
+         {Case{0, 512, true}, Case{1, 4096, true}, Case{0, 1024, false}, Case{0, 0, false}}) {
         SCOPED_TRACE(c.blockSize);
         Fill(c.drive, 0xAB);
         const auto mark = machine_->Log().Mark();
@@ -263,13 +273,15 @@ TEST_F(FirstBlock, TheBlockSizeChoosesTheCommandsAndOthersSendNothing) {
             EXPECT_TRUE(machine_->Log().Since(mark).empty());
             continue;
         }
-        EXPECT_EQ((std::vector<std::string>{"26 20 u" + std::to_string(c.drive) + " p0", "27 30 u" + std::to_string(c.drive) + " p0"}),
+        EXPECT_EQ((std::vector<std::string>{"26 20 u" + std::to_string(c.drive) + " p0",
+                                            "27 30 u" + std::to_string(c.drive) + " p0"}),
                   Described(mark));
         EXPECT_EQ(std::vector<std::uint8_t>(c.blockSize, 0), BlockOf("ctl1", c.drive, 0));
         // A signature into the zeroed boot record, most significant byte first.
         StampDiskSignature(*controller_, c.drive, false, Config(c.blockSize, 0x11223344));
         const auto block = BlockOf("ctl1", c.drive, 0);
-        EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}), std::vector<std::uint8_t>(block.begin() + 440, block.begin() + 444));
+        EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x22, 0x33, 0x44}),
+                  std::vector<std::uint8_t>(block.begin() + 440, block.begin() + 444));
     }
 }
 

@@ -27,9 +27,11 @@ TEST(LogicalDrive, IdentityIsTheDriveNumberBelowTheController) {
     auto drive = Add(array, Handle(new LogicalDrive(12, "path-12")));
     EXPECT_EQ("AC:5,LD:12", drive->GetIdText()) << "the array takes no part";
     EXPECT_EQ("AC:5,LD:12", drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    auto underHba = Add(Add(root, Typed(ATTR_VALUE_TYPE_HBA, "HBA:2")), Handle(new LogicalDrive(3, "")));
+    auto underHba =
+        Add(Add(root, Typed(ATTR_VALUE_TYPE_HBA, "HBA:2")), Handle(new LogicalDrive(3, "")));
     EXPECT_EQ("HBA:2,LD:3", underHba->GetIdText());
-    auto underPlain = Add(Add(root, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd")), Handle(new LogicalDrive(4, "")));
+    auto underPlain = Add(Add(root, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "pd")),
+                          Handle(new LogicalDrive(4, "")));
     EXPECT_EQ("4", underPlain->GetIdText()) << "no adapter";
 
     // The same number is the same drive, whatever else differs.
@@ -49,16 +51,21 @@ TEST(LogicalDrive, IdentityIsTheDriveNumberBelowTheController) {
 }
 
 TEST(LogicalDrive, AccessibilityByStatus) {
-    const char* closed[] = {"ATTR_VALUE_STATUS_FAILED",          "ATTR_VALUE_STATUS_NOT_CONFIGURED",
-                            "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED", "ATTR_VALUE_STATUS_NOT_YET_AVAILABLE",
-                            "ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED", "ATTR_VALUE_STATUS_EJECTED",
-                            "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS", "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"};
+    const char* closed[] = {"ATTR_VALUE_STATUS_FAILED",
+                            "ATTR_VALUE_STATUS_NOT_CONFIGURED",
+                            "ATTR_VALUE_STATUS_WRONG_DRIVE_REPLACED",
+                            "ATTR_VALUE_STATUS_NOT_YET_AVAILABLE",
+                            "ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED",
+                            "ATTR_VALUE_STATUS_EJECTED",
+                            "ATTR_VALUE_STATUS_ERASE_IN_PROGRESS",
+                            "ATTR_VALUE_STATUS_RPI_IN_PROGRESS"};
     for (const char* status : closed) {
         LogicalDrive drive(0, "");
         drive.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(status));
         EXPECT_FALSE(drive.IsAccessible()) << status;
     }
-    for (const char* status : {"ATTR_VALUE_STATUS_OK", "ATTR_VALUE_STATUS_INTERIM_RECOVERY", "ATTR_VALUE_STATUS_FAILED "}) {
+    for (const char* status : {"ATTR_VALUE_STATUS_OK", "ATTR_VALUE_STATUS_INTERIM_RECOVERY",
+                               "ATTR_VALUE_STATUS_FAILED "}) {
         LogicalDrive drive(0, "");
         drive.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(status));
         EXPECT_TRUE(drive.IsAccessible()) << status;
@@ -73,11 +80,13 @@ TEST(LogicalDrive, StateValuesAccumulateInOrder) {
     const Core::AttributeList states = drive.GetAttribute(ATTR_NAME_STATE).ToAttributeList();
     ASSERT_EQ(2u, states.Size());
     EXPECT_EQ("ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP", states.Begin()->ToString());
-    EXPECT_EQ("ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP ATTR_VALUE_STATE_OTHER", drive.GetAttributeString(ATTR_NAME_STATE));
+    EXPECT_EQ("ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP ATTR_VALUE_STATE_OTHER",
+              drive.GetAttributeString(ATTR_NAME_STATE));
 }
 
 // Logical drives 0 (GPT), 1 (MBR), 2 (blank) on 512-byte drives, 3 (MBR) on 4096-byte drives.
-constexpr char kDrives[] = R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1",
+constexpr char kDrives[] =
+    R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1",
     "firmware": "1.00", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
     "drives": [{"at": "1I:1:1", "gb": 20}, {"at": "1I:1:2", "gb": 20},
                {"at": "1I:1:3", "gb": 20, "block": 4096}, {"at": "1I:1:4", "gb": 20, "block": 4096}],
@@ -99,17 +108,22 @@ protected:
         controller_->ReceiveDevice(array4k);
         drives_.push_back(Drive(array4k, 3, "4096"));
     }
-    Common::shared_ptr<LogicalDrive> Drive(const Handle& array, std::uint16_t n, const char* blockSize) {
+    Common::shared_ptr<LogicalDrive> Drive(const Handle& array, std::uint16_t n,
+                                           const char* blockSize) {
         auto d = AddLogicalDrive(array, "ctl1", n);
         d->SetAttribute(ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(blockSize));
         return d;
     }
     std::uint64_t LastBlock(std::uint16_t n) {
         std::uint64_t blocks = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) { blocks = hw.controllers[0]->logicalDrives.at(n).geometry.blocks; });
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            blocks = hw.controllers[0]->logicalDrives.at(n).geometry.blocks;
+        });
         return blocks - 1;
     }
-    static bool Begins(const Bytes& block, const char* text) { return std::memcmp(block.data(), text, 8) == 0; }
+    static bool Begins(const Bytes& block, const char* text) {
+        return std::memcmp(block.data(), text, 8) == 0;
+    }
 
     Common::shared_ptr<Schema::ArrayController> controller_;
     Common::shared_ptr<Schema::Array> array_;
@@ -199,7 +213,8 @@ TEST_F(SimLogicalDrive, AnAlternateHeaderOfZeroOrBeyondTheDriveChangesOnlyBlockO
             Bytes block(512);
             ld.data.Read(512, 512, block.data());
             std::memcpy(block.data(), "EFI PART", 8);
-            for (int i = 0; i < 8; ++i) block[32 + i] = static_cast<std::uint8_t>(alternate >> (8 * i));
+            for (int i = 0; i < 8; ++i)
+                block[32 + i] = static_cast<std::uint8_t>(alternate >> (8 * i));
             ld.data.Write(512, 512, block.data());
         });
         const auto mark = machine_->Log().Mark();
@@ -258,7 +273,8 @@ TEST_F(SimLogicalDrive, DestroyingTheSsdCacheNamesTheRightDrive) {
         SCOPED_TRACE(c.association ? c.association : "(none)");
         auto drive = drives_[1];
         drive->RemoveAttribute(ATTR_NAME_CACHING_ASSOCIATION);
-        if (c.association) drive->SetAttribute(ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue(c.association));
+        if (c.association)
+            drive->SetAttribute(ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue(c.association));
         drive->SetAttribute(ATTR_NAME_CACHE_LUN, Core::AttributeValue(c.cacheLun));
         const auto mark = machine_->Log().Mark();
         EXPECT_EQ(c.primary, drive->DestroyLuCache(c.forced));
@@ -271,7 +287,8 @@ TEST_F(SimLogicalDrive, DestroyingTheSsdCacheNamesTheRightDrive) {
     }
     // A refused destroy is not reported: the answer is only whether the drive was a primary one.
     machine_->Inject(sim::Fault::Reject().OnBmic(0xC0));
-    drives_[1]->SetAttribute(ATTR_NAME_CACHING_ASSOCIATION, Core::AttributeValue(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
+    drives_[1]->SetAttribute(ATTR_NAME_CACHING_ASSOCIATION,
+                             Core::AttributeValue(ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
     EXPECT_TRUE(drives_[1]->DestroyLuCache(true));
 }
 

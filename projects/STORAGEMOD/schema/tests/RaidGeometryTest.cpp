@@ -24,31 +24,51 @@ TEST(RaidGeometry, DriveCountsOfEveryLevel) {
         std::uint16_t d;  // kUntouched: not written
     };
     const Case cases[] = {
-        {"ATTR_VALUE_RAID_0", 1, 0, true, 1},     {"ATTR_VALUE_RAID_0", 0, 0, false, 0},
-        {"ATTR_VALUE_RAID_1", 2, 0, true, 1},     {"ATTR_VALUE_RAID_1", 3, 0, false, 1},
-        {"ATTR_VALUE_RAID_1", 4, 0, false, 2},    {"ATTR_VALUE_RAID_1TVL", 3, 0, true, 1},
-        {"ATTR_VALUE_RAID_1TVL", 6, 0, false, 2}, {"ATTR_VALUE_RAID_10", 4, 0, true, 2},
-        {"ATTR_VALUE_RAID_10", 5, 0, false, 2},   {"ATTR_VALUE_RAID_10", 2, 0, false, 1},
-        {"ATTR_VALUE_RAID_10TVL", 6, 0, true, 2}, {"ATTR_VALUE_RAID_10TVL", 9, 0, true, 3},
-        {"ATTR_VALUE_RAID_10TVL", 7, 0, false, 2}, {"ATTR_VALUE_RAID_10TVL", 3, 0, false, 1},
+        {"ATTR_VALUE_RAID_0", 1, 0, true, 1},
+        {"ATTR_VALUE_RAID_0", 0, 0, false, 0},
+        {"ATTR_VALUE_RAID_1", 2, 0, true, 1},
+        {"ATTR_VALUE_RAID_1", 3, 0, false, 1},
+        {"ATTR_VALUE_RAID_1", 4, 0, false, 2},
+        {"ATTR_VALUE_RAID_1TVL", 3, 0, true, 1},
+        {"ATTR_VALUE_RAID_1TVL", 6, 0, false, 2},
+        {"ATTR_VALUE_RAID_10", 4, 0, true, 2},
+        {"ATTR_VALUE_RAID_10", 5, 0, false, 2},
+        {"ATTR_VALUE_RAID_10", 2, 0, false, 1},
+        {"ATTR_VALUE_RAID_10TVL", 6, 0, true, 2},
+        {"ATTR_VALUE_RAID_10TVL", 9, 0, true, 3},
+        {"ATTR_VALUE_RAID_10TVL", 7, 0, false, 2},
+        {"ATTR_VALUE_RAID_10TVL", 3, 0, false, 1},
         {"ATTR_VALUE_RAID_1E", 4, 0, false, kUntouched},
-        {"ATTR_VALUE_RAID_4", 3, 0, true, 2},     {"ATTR_VALUE_RAID_4", 2, 0, false, 1},
-        {"ATTR_VALUE_RAID_5", 3, 0, true, 2},     {"ATTR_VALUE_RAID_5", 2, 0, false, 1},
-        {"ATTR_VALUE_RAID_50", 6, 2, true, 4},    {"ATTR_VALUE_RAID_50", 6, 3, false, kUntouched},
-        {"ATTR_VALUE_RAID_50", 6, 0, false, kUntouched}, {"ATTR_VALUE_RAID_50", 6, 1, false, kUntouched},
-        {"ATTR_VALUE_RAID_50", 9, 3, true, 6},    {"ATTR_VALUE_RAID_50", 7, 2, false, kUntouched},
-        {"ATTR_VALUE_RAID_51", 6, 0, true, 2},    {"ATTR_VALUE_RAID_51", 7, 0, false, 2},
+        {"ATTR_VALUE_RAID_4", 3, 0, true, 2},
+        {"ATTR_VALUE_RAID_4", 2, 0, false, 1},
+        {"ATTR_VALUE_RAID_5", 3, 0, true, 2},
+        {"ATTR_VALUE_RAID_5", 2, 0, false, 1},
+        {"ATTR_VALUE_RAID_50", 6, 2, true, 4},
+        {"ATTR_VALUE_RAID_50", 6, 3, false, kUntouched},
+        {"ATTR_VALUE_RAID_50", 6, 0, false, kUntouched},
+        {"ATTR_VALUE_RAID_50", 6, 1, false, kUntouched},
+        {"ATTR_VALUE_RAID_50", 9, 3, true, 6},
+        {"ATTR_VALUE_RAID_50", 7, 2, false, kUntouched},
+        {"ATTR_VALUE_RAID_51", 6, 0, true, 2},
+        {"ATTR_VALUE_RAID_51", 7, 0, false, 2},
         {"ATTR_VALUE_RAID_51", 0, 0, false, 65535},
-        {"ATTR_VALUE_RAID_6", 4, 0, true, 2},     {"ATTR_VALUE_RAID_6", 3, 0, false, 1},
+        {"ATTR_VALUE_RAID_6", 4, 0, true, 2},
+        {"ATTR_VALUE_RAID_6", 3, 0, false, 1},
         {"ATTR_VALUE_RAID_6", 1, 0, false, 65535},
-        {"ATTR_VALUE_RAID_60", 8, 2, true, 4},    {"ATTR_VALUE_RAID_60", 10, 2, true, 6},
-        {"ATTR_VALUE_RAID_60", 12, 4, false, kUntouched}, {"ATTR_VALUE_RAID_60", 8, 0, false, kUntouched},
-        {"ATTR_VALUE_RAID_61", 8, 0, true, 2},    {"ATTR_VALUE_RAID_61", 9, 0, false, 2},
-        {"ATTR_VALUE_RAID_1TRIPLE", 3, 0, false, kUntouched}, {"ATTR_VALUE_RAID_10TRIPLE", 6, 0, false, kUntouched},
-        {"", 3, 0, false, kUntouched},            {"ATTR_VALUE_RAID_5 ", 3, 0, false, kUntouched},
+        {"ATTR_VALUE_RAID_60", 8, 2, true, 4},
+        {"ATTR_VALUE_RAID_60", 10, 2, true, 6},
+        {"ATTR_VALUE_RAID_60", 12, 4, false, kUntouched},
+        {"ATTR_VALUE_RAID_60", 8, 0, false, kUntouched},
+        {"ATTR_VALUE_RAID_61", 8, 0, true, 2},
+        {"ATTR_VALUE_RAID_61", 9, 0, false, 2},
+        {"ATTR_VALUE_RAID_1TRIPLE", 3, 0, false, kUntouched},
+        {"ATTR_VALUE_RAID_10TRIPLE", 6, 0, false, kUntouched},
+        {"", 3, 0, false, kUntouched},
+        {"ATTR_VALUE_RAID_5 ", 3, 0, false, kUntouched},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.level) + " n=" + std::to_string(c.n) + " g=" + std::to_string(c.g));
+        SCOPED_TRACE(std::string(c.level) + " n=" + std::to_string(c.n) +
+                     " g=" + std::to_string(c.g));
         std::uint16_t d = kUntouched;
         EXPECT_EQ(c.valid, ValidateRaidDriveCount(c.level, c.n, c.g, d));
         EXPECT_EQ(c.d, d);
@@ -64,18 +84,19 @@ TEST(RaidGeometry, GroupWidthsAndDataDrivesPerGroup) {
         std::int64_t perGroup;
     };
     const Case cases[] = {
-        {"ATTR_VALUE_RAID_0", 5, 0, 5, 5},       {"ATTR_VALUE_RAID_0", 0, 3, 0, 0},
-        {"ATTR_VALUE_RAID_1", 2, 0, 1, 1},       {"ATTR_VALUE_RAID_10", 7, 0, 3, 3},
-        {"ATTR_VALUE_RAID_1TVL", 3, 0, 1, 1},    {"ATTR_VALUE_RAID_10TVL", 9, 0, 3, 3},
-        {"ATTR_VALUE_RAID_5", 8, 0, 8, 7},       {"ATTR_VALUE_RAID_5", 8, 2, 4, 7},
-        {"ATTR_VALUE_RAID_5", 0, 0, 0, -1},      {"ATTR_VALUE_RAID_6", 6, 0, 6, 4},
-        {"ATTR_VALUE_RAID_50", 9, 0, 0, 0},      {"ATTR_VALUE_RAID_50", 9, 3, 3, 2},
-        {"ATTR_VALUE_RAID_50", 2, 3, 0, 0},      {"ATTR_VALUE_RAID_60", 12, 2, 6, 4},
-        {"ATTR_VALUE_RAID_60", 12, 0, 0, 0},     {"ATTR_VALUE_RAID_4", 4, 0, 4, 0},
-        {"ATTR_VALUE_RAID_51", 6, 2, 3, 0},      {"ATTR_VALUE_RAID_1E", 5, 0, 5, 0},
+        {"ATTR_VALUE_RAID_0", 5, 0, 5, 5},    {"ATTR_VALUE_RAID_0", 0, 3, 0, 0},
+        {"ATTR_VALUE_RAID_1", 2, 0, 1, 1},    {"ATTR_VALUE_RAID_10", 7, 0, 3, 3},
+        {"ATTR_VALUE_RAID_1TVL", 3, 0, 1, 1}, {"ATTR_VALUE_RAID_10TVL", 9, 0, 3, 3},
+        {"ATTR_VALUE_RAID_5", 8, 0, 8, 7},    {"ATTR_VALUE_RAID_5", 8, 2, 4, 7},
+        {"ATTR_VALUE_RAID_5", 0, 0, 0, -1},   {"ATTR_VALUE_RAID_6", 6, 0, 6, 4},
+        {"ATTR_VALUE_RAID_50", 9, 0, 0, 0},   {"ATTR_VALUE_RAID_50", 9, 3, 3, 2},
+        {"ATTR_VALUE_RAID_50", 2, 3, 0, 0},   {"ATTR_VALUE_RAID_60", 12, 2, 6, 4},
+        {"ATTR_VALUE_RAID_60", 12, 0, 0, 0},  {"ATTR_VALUE_RAID_4", 4, 0, 4, 0},
+        {"ATTR_VALUE_RAID_51", 6, 2, 3, 0},   {"ATTR_VALUE_RAID_1E", 5, 0, 5, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.level) + " n=" + std::to_string(c.n) + " g=" + std::to_string(c.g));
+        SCOPED_TRACE(std::string(c.level) + " n=" + std::to_string(c.n) +
+                     " g=" + std::to_string(c.g));
         EXPECT_EQ(c.width, RaidGroupWidth(c.n, c.level, c.g));
         EXPECT_EQ(c.perGroup, RaidDataDrivesPerGroup(c.n, c.level, c.g));
     }
@@ -95,8 +116,10 @@ TEST(RaidGeometry, SizeOfANewLogicalDrive) {
         {"aligned to 124 cylinders", 3000000, 3, 128, 2, 63, false, 1992060},
         {"32 sectors", 3000000, 3, 128, 2, 32, false, 1999936 / 8160 * 8160},
         {"other sectors per track: no alignment", 3000000, 3, 128, 2, 17, false, 1999936},
-        {"at the 63-sector limit: not aligned", 1052819775ull * 3, 3, 1, 1, 63, true, 1052819775ull},
-        {"just below it: aligned", 1052819774ull * 3, 3, 1, 1, 63, true, 1052819774ull / 16065 * 16065},
+        {"at the 63-sector limit: not aligned", 1052819775ull * 3, 3, 1, 1, 63, true,
+         1052819775ull},
+        {"just below it: aligned", 1052819774ull * 3, 3, 1, 1, 63, true,
+         1052819774ull / 16065 * 16065},
         {"capped without large volumes", 100000000000ull, 2, 128, 2, 63, false, 0xFFFFFFFFull},
         {"not capped with them", 100000000000ull, 2, 128, 2, 63, true, 100000000000ull},
         {"no drives", 1000, 0, 128, 2, 63, false, 0},
@@ -106,7 +129,8 @@ TEST(RaidGeometry, SizeOfANewLogicalDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.size, LogicalDrive::ComputeSizeBlocks(c.available, c.drives, c.stripe, c.data, c.sectors, c.large));
+        EXPECT_EQ(c.size, LogicalDrive::ComputeSizeBlocks(c.available, c.drives, c.stripe, c.data,
+                                                          c.sectors, c.large));
     }
 }
 
@@ -115,7 +139,8 @@ class LayoutOfADrive : public ::testing::Test {
 protected:
     void SetUp() override {
         root_ = Schema::ModRoot::Create();
-        controller_ = Common::shared_ptr<Schema::ArrayController>(new Schema::ArrayController("", 32, 128, "1"));
+        controller_ = Common::shared_ptr<Schema::ArrayController>(
+            new Schema::ArrayController("", 32, 128, "1"));
         root_->ReceiveDevice(controller_);
         array_ = MakeArray(0, {0}, {0, 1, 2, 3});
         controller_->ReceiveDevice(array_);
@@ -143,7 +168,8 @@ TEST_F(LayoutOfADrive, MissingInputsComeFromTheDriveAndItsArray) {
     EXPECT_EQ(ATTR_VALUE_RAID_50, level);
     EXPECT_EQ(2, g);
     EXPECT_EQ(3, drive_->RaidDataDriveCountForConfig());
-    EXPECT_EQ(2u, drive_->RaidGroupWidthForConfig()) << "RAID 5 of 4 drives with a group count of 2: n / g";
+    EXPECT_EQ(2u, drive_->RaidGroupWidthForConfig())
+        << "RAID 5 of 4 drives with a group count of 2: n / g";
     EXPECT_EQ(3, drive_->RaidDataDrivesPerGroupForConfig());
     EXPECT_EQ(6, drive_->RaidDataDriveCountForConfig(8, ATTR_VALUE_RAID_6, 0xFFFF));
     // Without an array above, the drive count stays 0.
@@ -177,8 +203,10 @@ TEST_F(LayoutOfADrive, TransformationsFitTheControllersMemory) {
         {"lcm of 256 and 192", "128", 4, ATTR_VALUE_RAID_5, 64, 768, true},
         {"lcm one short", "128", 4, ATTR_VALUE_RAID_5, 64, 767, false},
         {"an invalid new layout counts as 1", "128", 2, "ATTR_VALUE_RAID_1E", 64, 384, true},
-        {"a huge stripe never fits", "18446744073709551615", 5, ATTR_VALUE_RAID_5, 0, 0xFFFFFFFF, false},
-        {"a huge new stripe never fits", "128", 5, ATTR_VALUE_RAID_5, 0x4000000000000000ull, 0xFFFFFFFF, false},
+        {"a huge stripe never fits", "18446744073709551615", 5, ATTR_VALUE_RAID_5, 0, 0xFFFFFFFF,
+         false},
+        {"a huge new stripe never fits", "128", 5, ATTR_VALUE_RAID_5, 0x4000000000000000ull,
+         0xFFFFFFFF, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

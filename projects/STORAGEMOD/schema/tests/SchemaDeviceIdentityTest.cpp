@@ -67,29 +67,41 @@ struct Kind {
 
 template <class Device, class Visitor>
 Kind KindOf(const char* type, std::function<Ptr()> make) {
-    return Kind{type, std::move(make), [] { return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>()); }};
+    return Kind{type, std::move(make), [] {
+                    return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>());
+                }};
 }
 
 std::vector<Kind> Kinds() {
     return {
         KindOf<Schema::StorageEnclosure, Schema::VisitorStorageEnclosure>(
-            ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, [] { return Make<Schema::StorageEnclosure>(1, "SN", "K"); }),
-        KindOf<Schema::Port, Schema::VisitorPort>(ATTR_VALUE_TYPE_PORT, [] { return Make<Schema::Port>("path", 1); }),
+            ATTR_VALUE_TYPE_STORAGE_ENCLOSURE,
+            [] { return Make<Schema::StorageEnclosure>(1, "SN", "K"); }),
+        KindOf<Schema::Port, Schema::VisitorPort>(ATTR_VALUE_TYPE_PORT,
+                                                  [] { return Make<Schema::Port>("path", 1); }),
         KindOf<Schema::StorageVolume, Schema::VisitorStorageVolume>(
-            ATTR_VALUE_TYPE_STORAGE_VOLUME, [] { return Make<Schema::StorageVolume>("path", "I", "M", "S", "A"); }),
+            ATTR_VALUE_TYPE_STORAGE_VOLUME,
+            [] { return Make<Schema::StorageVolume>("path", "I", "M", "S", "A"); }),
         KindOf<Schema::DiskExtent, Schema::VisitorDiskExtent>(
-            ATTR_VALUE_TYPE_DISK_EXTENT, [] { return Make<Schema::DiskExtent>(1, 0, 0, "", "", false); }),
-        KindOf<Schema::TapeDrive, Schema::VisitorTapeDrive>(ATTR_VALUE_TYPE_TAPE_DRIVE,
-                                                            [] { return Make<Schema::TapeDrive>("path", 1); }),
-        KindOf<Schema::Server, Schema::VisitorServer>(ATTR_VALUE_TYPE_SERVER, [] { return Make<Schema::Server>(); }),
-        KindOf<Schema::Sensor, Schema::VisitorSensor>(ATTR_VALUE_TYPE_SENSOR, [] { return Make<Schema::Sensor>(1); }),
-        KindOf<Schema::Phy, Schema::VisitorPhy>(ATTR_VALUE_TYPE_PHY, [] { return Make<Schema::Phy>(1); }),
-        KindOf<Schema::Tasks, Schema::VisitorTasks>(ATTR_VALUE_TYPE_TASK, [] { return Make<Schema::Tasks>("1"); }),
-        KindOf<Schema::Slot, Schema::VisitorSlot>(ATTR_VALUE_TYPE_SLOT, [] { return Make<Schema::Slot>("1"); }),
-        KindOf<Schema::UBMBackplane, Schema::VisitorUBMBackplane>(ATTR_VALUE_TYPE_UBM_BACKPLANE,
-                                                                  [] { return Make<Schema::UBMBackplane>("1"); }),
-        KindOf<Schema::NVMeSlot, Schema::VisitorNVMeSlot>(ATTR_VALUE_TYPE_NVME_SLOT,
-                                                          [] { return Make<Schema::NVMeSlot>("1", "1", "1", "1", "1"); }),
+            ATTR_VALUE_TYPE_DISK_EXTENT,
+            [] { return Make<Schema::DiskExtent>(1, 0, 0, "", "", false); }),
+        KindOf<Schema::TapeDrive, Schema::VisitorTapeDrive>(
+            ATTR_VALUE_TYPE_TAPE_DRIVE, [] { return Make<Schema::TapeDrive>("path", 1); }),
+        KindOf<Schema::Server, Schema::VisitorServer>(ATTR_VALUE_TYPE_SERVER,
+                                                      [] { return Make<Schema::Server>(); }),
+        KindOf<Schema::Sensor, Schema::VisitorSensor>(ATTR_VALUE_TYPE_SENSOR,
+                                                      [] { return Make<Schema::Sensor>(1); }),
+        KindOf<Schema::Phy, Schema::VisitorPhy>(ATTR_VALUE_TYPE_PHY,
+                                                [] { return Make<Schema::Phy>(1); }),
+        KindOf<Schema::Tasks, Schema::VisitorTasks>(ATTR_VALUE_TYPE_TASK,
+                                                    [] { return Make<Schema::Tasks>("1"); }),
+        KindOf<Schema::Slot, Schema::VisitorSlot>(ATTR_VALUE_TYPE_SLOT,
+                                                  [] { return Make<Schema::Slot>("1"); }),
+        KindOf<Schema::UBMBackplane, Schema::VisitorUBMBackplane>(
+            ATTR_VALUE_TYPE_UBM_BACKPLANE, [] { return Make<Schema::UBMBackplane>("1"); }),
+        KindOf<Schema::NVMeSlot, Schema::VisitorNVMeSlot>(
+            ATTR_VALUE_TYPE_NVME_SLOT,
+            [] { return Make<Schema::NVMeSlot>("1", "1", "1", "1", "1"); }),
     };
 }
 
@@ -106,7 +118,9 @@ TEST(SchemaDeviceIdentity, EachClassPublishesItsTypeAcceptsOnlyItsVisitorAndClon
         EXPECT_EQ(made->GetAttributes(), copy->GetAttributes());
         for (const Kind& visitor : kinds) {
             const std::string status = visitor.probe()->visit(*made).GetStatus();
-            EXPECT_EQ(&device == &visitor ? "REACHED" : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, status) << visitor.type;
+            EXPECT_EQ(&device == &visitor ? "REACHED" : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE,
+                      status)
+                << visitor.type;
             if (&device != &visitor) {
                 EXPECT_FALSE(made->IsSameDevice(*visitor.make())) << visitor.type;
             }
@@ -129,22 +143,33 @@ TEST(SchemaDeviceIdentity, IdTextsBelowAParentAndDetached) {
         {"phy 0", [] { return Make<Schema::Phy>(0); }, "AC:1,PY:0", "xxx"},
         {"phy 65535", [] { return Make<Schema::Phy>(65535); }, "AC:1,PY:65535", "xxx"},
         {"task", [] { return Make<Schema::Tasks>("SurfaceScan"); }, "AC:1,Task:SurfaceScan", "xxx"},
-        {"backplane", [] { return Make<Schema::UBMBackplane>("3:1"); }, "AC:1,UBMBackplane:3:1", "xxx"},
-        {"tape drive", [] { return Make<Schema::TapeDrive>("path", 300); }, "AC:1,TD:300", "TD:300"},
+        {"backplane", [] { return Make<Schema::UBMBackplane>("3:1"); }, "AC:1,UBMBackplane:3:1",
+         "xxx"},
+        {"tape drive", [] { return Make<Schema::TapeDrive>("path", 300); }, "AC:1,TD:300",
+         "TD:300"},
         {"storage volume: identifier and access name joined",
-         [] { return Make<Schema::StorageVolume>("path", "600C1A", "M", "S", "\\\\.\\PhysicalDrive2"); },
+         [] {
+             return Make<Schema::StorageVolume>("path", "600C1A", "M", "S",
+                                                "\\\\.\\PhysicalDrive2");
+         },
          "AC:1,SV:600C1A\\\\.\\PhysicalDrive2", "SV:600C1A\\\\.\\PhysicalDrive2"},
-        {"slot: no parent id", [] { return Make<Schema::Slot>("PCIe Slot 1"); }, "Slot:PCIe Slot 1", "Slot:PCIe Slot 1"},
+        {"slot: no parent id", [] { return Make<Schema::Slot>("PCIe Slot 1"); }, "Slot:PCIe Slot 1",
+         "Slot:PCIe Slot 1"},
         {"slot without designation", [] { return Make<Schema::Slot>(""); }, "Slot:", "Slot:"},
-        {"NVMe slot: no parent id", [] { return Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "00"); },
+        {"NVMe slot: no parent id",
+         [] { return Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "00"); },
          "NVMeDrive:3:0000:5e:00:00", "NVMeDrive:3:0000:5e:00:00"},
-        {"NVMe slot without slot text", [] { return Make<Schema::NVMeSlot>("", "0000", "5e", "00", "00"); },
+        {"NVMe slot without slot text",
+         [] { return Make<Schema::NVMeSlot>("", "0000", "5e", "00", "00"); },
          "NVMeDrive::0000:5e:00:00", "NVMeDrive::0000:5e:00:00"},
-        {"named server", [] { return NamedServer("QX380 Gen2"); }, "SERVER:QX380 Gen2", "SERVER:QX380 Gen2"},
+        {"named server", [] { return NamedServer("QX380 Gen2"); }, "SERVER:QX380 Gen2",
+         "SERVER:QX380 Gen2"},
         {"unnamed server", [] { return Make<Schema::Server>(); }, "SERVER:", "SERVER:"},
-        {"extent without a volume above", [] { return Make<Schema::DiskExtent>(2, 0, 0, "", "", false); }, "DE:2", "DE:2"},
-        {"enclosure below a controller", [] { return Make<Schema::StorageEnclosure>(1, "", "ABC12320"); },
-         "AC:1,SE:ABC12320", "SE:ABC12320"},
+        {"extent without a volume above",
+         [] { return Make<Schema::DiskExtent>(2, 0, 0, "", "", false); }, "DE:2", "DE:2"},
+        {"enclosure below a controller",
+         [] { return Make<Schema::StorageEnclosure>(1, "", "ABC12320"); }, "AC:1,SE:ABC12320",
+         "SE:ABC12320"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,28 +201,35 @@ TEST(SchemaDeviceIdentity, SameDeviceRules) {
         {"phys: number only", Make<Schema::Phy>(3), Make<Schema::Phy>(3), true},
         {"phys: another number", Make<Schema::Phy>(3), Make<Schema::Phy>(4), false},
         {"port and phy of one number", Make<Schema::Port>("p", 3), Make<Schema::Phy>(3), false},
-        {"tape drives: number, not path", Make<Schema::TapeDrive>("path A", 300), Make<Schema::TapeDrive>("path B", 300), true},
-        {"tape drives: another number", Make<Schema::TapeDrive>("p", 300), Make<Schema::TapeDrive>("p", 301), false},
-        {"volumes: access names trimmed", Make<Schema::StorageVolume>("p1", "I", "", "", "\\\\.\\PhysicalDrive1"),
+        {"tape drives: number, not path", Make<Schema::TapeDrive>("path A", 300),
+         Make<Schema::TapeDrive>("path B", 300), true},
+        {"tape drives: another number", Make<Schema::TapeDrive>("p", 300),
+         Make<Schema::TapeDrive>("p", 301), false},
+        {"volumes: access names trimmed",
+         Make<Schema::StorageVolume>("p1", "I", "", "", "\\\\.\\PhysicalDrive1"),
          Make<Schema::StorageVolume>("p2", "I", "m", "s", "  \\\\.\\PhysicalDrive1 "), true},
         {"volumes: another access name", Make<Schema::StorageVolume>("p", "I", "", "", "A"),
          Make<Schema::StorageVolume>("p", "I", "", "", "B"), false},
         {"volumes: another identifier", Make<Schema::StorageVolume>("p", "I", "", "", "A"),
          Make<Schema::StorageVolume>("p", "J", "", "", "A"), false},
         {"slots: designation", Make<Schema::Slot>("PCIe 1"), Make<Schema::Slot>("PCIe 1"), true},
-        {"slots: designation case matters", Make<Schema::Slot>("PCIe 1"), Make<Schema::Slot>("pcie 1"), false},
+        {"slots: designation case matters", Make<Schema::Slot>("PCIe 1"),
+         Make<Schema::Slot>("pcie 1"), false},
         {"NVMe slots: same five texts", Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "00"),
          Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "00"), true},
         {"NVMe slots: another function", Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "00"),
          Make<Schema::NVMeSlot>("3", "0000", "5e", "00", "01"), false},
         {"servers without names", Make<Schema::Server>(), Make<Schema::Server>(), true},
         {"servers with other names", NamedServer("A"), NamedServer("B"), false},
-        {"detached tasks (both xxx)", Make<Schema::Tasks>("SurfaceScan"), Make<Schema::Tasks>("Other"), true},
+        {"detached tasks (both xxx)", Make<Schema::Tasks>("SurfaceScan"),
+         Make<Schema::Tasks>("Other"), true},
         {"task and slot of one text", Make<Schema::Tasks>("x"), Make<Schema::Slot>("x"), false},
-        {"extents: number only", Make<Schema::DiskExtent>(2, 0, 0, "", "", false), extentElsewhere, true},
+        {"extents: number only", Make<Schema::DiskExtent>(2, 0, 0, "", "", false), extentElsewhere,
+         true},
         {"extents: another number", Make<Schema::DiskExtent>(2, 0, 0, "", "", false),
          Make<Schema::DiskExtent>(3, 0, 0, "", "", false), false},
-        {"extents: any device of the type with the number", Make<Schema::DiskExtent>(2, 0, 0, "", "", false), fakeExtent, true},
+        {"extents: any device of the type with the number",
+         Make<Schema::DiskExtent>(2, 0, 0, "", "", false), fakeExtent, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +268,8 @@ TEST(SchemaDeviceIdentity, RediscoveryMergesByNumberOrKeyButAdoptsObjectsCompare
         } else {
             // A fresh child with the same unique id; the reenumeration drops the stale one.
             EXPECT_TRUE(again->HasParent());
-            EXPECT_EQ(first->GetAttributeString(ATTR_NAME_UNIQUE_ID), again->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+            EXPECT_EQ(first->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                      again->GetAttributeString(ATTR_NAME_UNIQUE_ID));
             EXPECT_FALSE(first->HasAttribute("ATTR_NAME_TEST_READING"));
         }
     }
@@ -255,14 +288,17 @@ TEST(DiskExtent, PublishesItsFieldsAsTextAndTakesItsIdFromTheVolumeAbove) {
     EXPECT_EQ("0", empty.GetAttributeString(ATTR_NAME_DISK_EXTENT_SIZE));
     EXPECT_TRUE(empty.HasAttribute(ATTR_NAME_DISK_EXTENT_NAME));
     EXPECT_TRUE(empty.HasAttribute(ATTR_NAME_DISK_EXTENT_MOUNT_POINT));
-    EXPECT_EQ(ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_FALSE, empty.GetAttributeString(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK));
-    Schema::DiskExtent big(4294967295u, 18446744073709551615ull, 1099511627776ull, "E:\\,F:\\", "basic data", true);
+    EXPECT_EQ(ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_FALSE,
+              empty.GetAttributeString(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK));
+    Schema::DiskExtent big(4294967295u, 18446744073709551615ull, 1099511627776ull, "E:\\,F:\\",
+                           "basic data", true);
     EXPECT_EQ("4294967295", big.GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER));
     EXPECT_EQ("18446744073709551615", big.GetAttributeString(ATTR_NAME_DISK_EXTENT_OFFSET));
     EXPECT_EQ("1099511627776", big.GetAttributeString(ATTR_NAME_DISK_EXTENT_SIZE));
     EXPECT_EQ("basic data", big.GetAttributeString(ATTR_NAME_DISK_EXTENT_NAME));
     EXPECT_EQ("E:\\,F:\\", big.GetAttributeString(ATTR_NAME_DISK_EXTENT_MOUNT_POINT));
-    EXPECT_EQ(ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE, big.GetAttributeString(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK));
+    EXPECT_EQ(ATTR_VALUE_DISK_EXTENT_WINDOWS_DYNAMIC_DISK_TRUE,
+              big.GetAttributeString(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK));
 
     auto root = Schema::ModRoot::Create();
     auto controller = AddAdapter(root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1");
@@ -273,7 +309,8 @@ TEST(DiskExtent, PublishesItsFieldsAsTextAndTakesItsIdFromTheVolumeAbove) {
     EXPECT_EQ(volume->GetUniqueId() + ",DE:2", extent->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ("AC:1,SV:VA,DE:2", extent->GetIdText());
     // Found again with new offset and mount point: merged, attributes updated.
-    EXPECT_FALSE(volume->ReceiveDevice(Make<Schema::DiskExtent>(2, 2097152, 4096, "G:\\", "data", false)));
+    EXPECT_FALSE(
+        volume->ReceiveDevice(Make<Schema::DiskExtent>(2, 2097152, 4096, "G:\\", "data", false)));
     EXPECT_EQ("2097152", extent->GetAttributeString(ATTR_NAME_DISK_EXTENT_OFFSET));
     EXPECT_EQ("G:\\", extent->GetAttributeString(ATTR_NAME_DISK_EXTENT_MOUNT_POINT));
 }
@@ -287,12 +324,14 @@ TEST(StorageVolume, IdentifierFallbacksAndPublishedTexts) {
     const Case cases[] = {
         {"identifier given", "600C1A00", "SN1", "path", "600C1A00"},
         {"no identifier: trimmed serial", "", "  SN 42 \t", "path", "VSN_SN 42"},
-        {"neither: CRC of the device path", "", "", "a\r\nlong\r\naddress", "CHK_" + Crc("a\r\nlong\r\naddress")},
+        {"neither: CRC of the device path", "", "", "a\r\nlong\r\naddress",
+         "CHK_" + Crc("a\r\nlong\r\naddress")},
         {"neither, empty path", "", "", "", "CHK_0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Schema::StorageVolume volume(c.path, c.identifier, "MODEL", c.serial, "\\\\.\\PhysicalDrive0");
+        Schema::StorageVolume volume(c.path, c.identifier, "MODEL", c.serial,
+                                     "\\\\.\\PhysicalDrive0");
         EXPECT_EQ(c.stored, volume.GetVolumeUniqueIdentifier());
         EXPECT_EQ(c.identifier, volume.GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER));
         EXPECT_TRUE(volume.HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER));
@@ -332,9 +371,11 @@ TEST(Phy, PublishesItsNumberAsANumber) {
 TEST(NVMeSlot, KeepsItsTextsAndPublishesThemEvenWhenEmpty) {
     Schema::NVMeSlot slot("", "0001", "5e", "00", "07");
     EXPECT_EQ(":0001:5e:00:07", slot.GetKey());
-    const std::pair<const char*, std::string> published[] = {
-        {ATTR_NAME_NVME_SLOT, ""}, {ATTR_NAME_NVME_SEGMENT, "0001"}, {ATTR_NAME_NVME_BUS, "5e"},
-        {ATTR_NAME_NVME_DEVICE, "00"}, {ATTR_NAME_NVME_FUNCTION, "07"}};
+    const std::pair<const char*, std::string> published[] = {{ATTR_NAME_NVME_SLOT, ""},
+                                                             {ATTR_NAME_NVME_SEGMENT, "0001"},
+                                                             {ATTR_NAME_NVME_BUS, "5e"},
+                                                             {ATTR_NAME_NVME_DEVICE, "00"},
+                                                             {ATTR_NAME_NVME_FUNCTION, "07"}};
     for (const auto& [name, value] : published) {
         EXPECT_TRUE(slot.HasAttribute(name)) << name;
         EXPECT_EQ(value, slot.GetAttributeString(name)) << name;

@@ -64,7 +64,8 @@ protected:
         Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, &table);
         ASSERT_EQ(1u, raid.Size());
         controllerAddress_ = raid.Front();
-        controller_ = schematest::AddAdapter(root_, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1", controllerAddress_);
+        controller_ = schematest::AddAdapter(root_, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC", "1",
+                                             controllerAddress_);
     }
     void TearDown() override {
         Disc::ClearVolumeCache();
@@ -90,7 +91,8 @@ TEST_F(SchemaDevicesOnSimulator, TheCommandsOfEachClassReachTheControllerThrough
     Ptr tape(new Schema::TapeDrive(PhysicalAddress("ctl1", 40, "TAPE_DRIVE"), 40));
     Ptr phy(new Schema::Phy(0));
     Ptr backplane(new Schema::UBMBackplane("0:0"));
-    for (const Ptr& child : {enclosure, port, sensor, task, tape}) ASSERT_TRUE(controller_->ReceiveDevice(child));
+    for (const Ptr& child : {enclosure, port, sensor, task, tape})
+        ASSERT_TRUE(controller_->ReceiveDevice(child));
     ASSERT_TRUE(tape->ReceiveDevice(phy));
     ASSERT_TRUE(enclosure->ReceiveDevice(backplane));
 
@@ -102,13 +104,29 @@ TEST_F(SchemaDevicesOnSimulator, TheCommandsOfEachClassReachTheControllerThrough
     };
     const Case cases[] = {
         {"enclosure: bus parameters of box 0", enclosure,
-         [](Core::Device& d) { SenseControllerCommand<SenseBusParametersTrait> c(0); return SendThrough(d, c); }, 0x65},
+         [](Core::Device& d) {
+             SenseControllerCommand<SenseBusParametersTrait> c(0);
+             return SendThrough(d, c);
+         },
+         0x65},
         {"port: subsystem information", port,
-         [](Core::Device& d) { SenseControllerCommand<SenseSubsystemInformationTrait> c; return SendThrough(d, c); }, 0x66},
+         [](Core::Device& d) {
+             SenseControllerCommand<SenseSubsystemInformationTrait> c;
+             return SendThrough(d, c);
+         },
+         0x66},
         {"sensor: sensor information", sensor,
-         [](Core::Device& d) { SenseControllerCommand<SenseSensorInfoTrait> c; return SendThrough(d, c); }, 0x78},
+         [](Core::Device& d) {
+             SenseControllerCommand<SenseSensorInfoTrait> c;
+             return SendThrough(d, c);
+         },
+         0x78},
         {"task: surface status", task,
-         [](Core::Device& d) { SenseControllerCommand<SenseSurfaceStatusTrait> c; return SendThrough(d, c); }, 0x70},
+         [](Core::Device& d) {
+             SenseControllerCommand<SenseSurfaceStatusTrait> c;
+             return SendThrough(d, c);
+         },
+         0x70},
         {"tape drive: its special inquiry", tape,
          [](Core::Device& d) {
              SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> c(40);
@@ -122,7 +140,11 @@ TEST_F(SchemaDevicesOnSimulator, TheCommandsOfEachClassReachTheControllerThrough
          },
          0x15},
         {"backplane: backplane information", backplane,
-         [](Core::Device& d) { SenseControllerCommand<BackplaneInfoTrait> c(0); return SendThrough(d, c); }, 0x5C},
+         [](Core::Device& d) {
+             SenseControllerCommand<BackplaneInfoTrait> c(0);
+             return SendThrough(d, c);
+         },
+         0x5C},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +171,8 @@ TEST_F(SchemaDevicesOnSimulator, WithoutAParentTransportNothingIsSent) {
     root_->ReceiveDevice(server);
     Ptr slot(new Schema::Slot("PCIe Slot 3"));
     server->ReceiveDevice(slot);
-    const Ptr devices[] = {slot, Ptr(new Schema::Port(controllerAddress_, 0)), Ptr(new Schema::Sensor(1)),
+    const Ptr devices[] = {slot, Ptr(new Schema::Port(controllerAddress_, 0)),
+                           Ptr(new Schema::Sensor(1)),
                            Ptr(new Schema::StorageEnclosure(1, "", "E"))};
     const std::size_t mark = CommandsSent();
     for (const Ptr& device : devices) {
@@ -177,8 +200,9 @@ TEST_F(SchemaDevicesOnSimulator, VolumesAndExtentsFromTheDisksTheSystemShows) {
     DeviceAddress::Fields f;
     DeviceAddress::Split(disks.Front(), f);
     auto makeVolume = [&] {
-        return Ptr(new Schema::StorageVolume(disks.Front(), f[DeviceAddress::kUniqueId], f[DeviceAddress::kProductId],
-                                             f[DeviceAddress::kSerialNumber], f[DeviceAddress::kOsDeviceName]));
+        return Ptr(new Schema::StorageVolume(
+            disks.Front(), f[DeviceAddress::kUniqueId], f[DeviceAddress::kProductId],
+            f[DeviceAddress::kSerialNumber], f[DeviceAddress::kOsDeviceName]));
     };
     Ptr volume = makeVolume();
     ASSERT_TRUE(controller_->ReceiveDevice(volume));
@@ -197,20 +221,23 @@ TEST_F(SchemaDevicesOnSimulator, VolumesAndExtentsFromTheDisksTheSystemShows) {
     Common::list<Disc::VolumeExtentRecord> records;
     ASSERT_EQ(3u, Disc::ReadDriveLayout(v->GetDevicePath(), records));
     for (const Disc::VolumeExtentRecord& r : records) {
-        Ptr extent(new Schema::DiskExtent(r.number, r.offset, static_cast<std::uint64_t>(r.length), r.volumes, r.name, r.dynamic));
+        Ptr extent(new Schema::DiskExtent(r.number, r.offset, static_cast<std::uint64_t>(r.length),
+                                          r.volumes, r.name, r.dynamic));
         ASSERT_TRUE(volume->ReceiveDevice(extent));
     }
     std::vector<std::string> seen;
     for (auto it = volume->ChildrenBegin(); it != volume->ChildrenEnd(); ++it) {
         const Ptr& e = *it;
-        seen.push_back(e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER) + " " +
-                       e->GetAttributeString(ATTR_NAME_DISK_EXTENT_OFFSET) + " " +
-                       e->GetAttributeString(ATTR_NAME_DISK_EXTENT_SIZE) + " [" +
-                       e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NAME) + "] [" +
-                       e->GetAttributeString(ATTR_NAME_DISK_EXTENT_MOUNT_POINT) + "] " +
-                       (e->IsAttributeTrue(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK) ? "dynamic" : "basic"));
-        EXPECT_EQ(volume->GetUniqueId() + ",DE:" + e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER),
-                  e->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        seen.push_back(
+            e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER) + " " +
+            e->GetAttributeString(ATTR_NAME_DISK_EXTENT_OFFSET) + " " +
+            e->GetAttributeString(ATTR_NAME_DISK_EXTENT_SIZE) + " [" +
+            e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NAME) + "] [" +
+            e->GetAttributeString(ATTR_NAME_DISK_EXTENT_MOUNT_POINT) + "] " +
+            (e->IsAttributeTrue(ATTR_NAME_DISK_EXTENT_WINDOWS_DYNAMIC_DISK) ? "dynamic" : "basic"));
+        EXPECT_EQ(
+            volume->GetUniqueId() + ",DE:" + e->GetAttributeString(ATTR_NAME_DISK_EXTENT_NUMBER),
+            e->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
     EXPECT_EQ((std::vector<std::string>{"1 1048576 104857600 [EFI system] [] basic",
                                         "2 105906176 2147483648 [data] [D:\\] basic",
@@ -231,7 +258,8 @@ TEST_F(SchemaDevicesOnSimulator, NVMeSlotsFromTheAdaptersPciData) {
         Ptr slot(new Schema::NVMeSlot(std::to_string(a.slot), segment, bus, device, function));
         ASSERT_TRUE(server->ReceiveDevice(slot));
         EXPECT_EQ("NVMeDrive:7:0001:5e:00:00", slot->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        EXPECT_FALSE(server->ReceiveDevice(Ptr(new Schema::NVMeSlot("7", "0001", "5e", "00", "00"))));
+        EXPECT_FALSE(
+            server->ReceiveDevice(Ptr(new Schema::NVMeSlot("7", "0001", "5e", "00", "00"))));
         return;
     }
     FAIL() << "no NVMe adapter";

@@ -35,8 +35,9 @@ Schema::ArrayController* MakeWithKey<Schema::ArrayController>(const std::string&
 }
 template <>
 Schema::Array* MakeWithKey<Schema::Array>(const std::string& key) {
-    return new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32), PhysicalDriveMap(128), PhysicalDriveMap(128),
-                             PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0);
+    return new Schema::Array(Common::StringToUInt16(key), LogicalDriveMap(32),
+                             PhysicalDriveMap(128), PhysicalDriveMap(128), PhysicalDriveMap(128),
+                             PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0);
 }
 template <>
 Schema::LogicalDrive* MakeWithKey<Schema::LogicalDrive>(const std::string& key) {
@@ -55,17 +56,22 @@ struct Kind {
 
     template <class Device, class Visitor>
     static Kind Of(const char* type, const char* code, bool keyed = true) {
-        return Kind{[](const std::string& key) { return Common::shared_ptr<Core::Device>(MakeWithKey<Device>(key)); },
-                    [] { return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>()); }, type, code,
-                    keyed};
+        return Kind{
+            [](const std::string& key) {
+                return Common::shared_ptr<Core::Device>(MakeWithKey<Device>(key));
+            },
+            [] { return Common::shared_ptr<Core::DeviceOperation>(new Probe<Visitor, Device>()); },
+            type, code, keyed};
     }
 };
 
 const std::vector<Kind>& Kinds() {
     static const std::vector<Kind> kinds = {
-    Kind::Of<Schema::ArrayController, Schema::VisitorArrayController>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC"),
-    Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A", false),
-    Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD", false),
+        Kind::Of<Schema::ArrayController, Schema::VisitorArrayController>(
+            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC"),
+        Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A", false),
+        Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                                                    "LD", false),
     };
     return kinds;
 }
@@ -91,7 +97,8 @@ TEST(SchemaDevices, TheSameKeyInAnotherClassIsAnotherDevice) {
     for (std::size_t i = 0; i < kinds.size(); ++i)
         for (std::size_t j = 0; j < kinds.size(); ++j)
             if (i != j) {
-                EXPECT_FALSE(kinds[i].make("1")->IsSameDevice(*kinds[j].make("1"))) << kinds[i].type << " " << kinds[j].type;
+                EXPECT_FALSE(kinds[i].make("1")->IsSameDevice(*kinds[j].make("1")))
+                    << kinds[i].type << " " << kinds[j].type;
             }
 }
 
@@ -101,7 +108,8 @@ TEST(SchemaDevices, EachClassAcceptsOnlyItsOwnVisitor) {
         for (const Kind& visitor : kinds) {
             SCOPED_TRACE(device.type + " visited by the visitor of " + visitor.type);
             const std::string status = visitor.probe()->visit(*device.make("1")).GetStatus();
-            EXPECT_EQ(&device == &visitor ? "REACHED" : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, status);
+            EXPECT_EQ(&device == &visitor ? "REACHED" : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE,
+                      status);
         }
 }
 

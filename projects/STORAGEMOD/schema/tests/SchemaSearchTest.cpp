@@ -41,7 +41,8 @@ protected:
         hba_ = Add(root_, Typed(ATTR_VALUE_TYPE_HBA, "hba"));
         hbaDrive_ = Add(hba_, Typed(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "hpd"));
     }
-    Handle root_, controller_, drive_, array0_, array1_, ld0_, ld1_, ld2_, failed_, failedDrive_, hba_, hbaDrive_;
+    Handle root_, controller_, drive_, array0_, array1_, ld0_, ld1_, ld2_, failed_, failedDrive_,
+        hba_, hbaDrive_;
 };
 
 TEST_F(SearchTree, OwningSearchesIncludeTheStartAndFallBackInOrder) {
@@ -79,11 +80,14 @@ TEST_F(SearchTree, AnArrayControllerWinsOverAFailedOneAndAnHbaAbove) {
 }
 
 TEST_F(SearchTree, DescendantSearchesGoDepthFirstInChildOrder) {
-    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1", "AC:1,LD:2"}), Ids(Schema::FindLogicalDrives(controller_)));
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1", "AC:1,LD:2"}),
+              Ids(Schema::FindLogicalDrives(controller_)));
     EXPECT_EQ((std::vector<std::string>{"AC:1,LD:2"}), Ids(Schema::FindLogicalDrives(array1_)));
     EXPECT_EQ((std::vector<std::string>{"AC:1,LD:1"}), Ids(Schema::FindLogicalDrives(ld1_)));
     EXPECT_TRUE(Schema::FindLogicalDrives(hba_).Empty());
-    const auto drives = Schema::FindDescendants(root_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    const auto drives = Schema::FindDescendants(
+        root_,
+        Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
     EXPECT_EQ((std::vector<std::string>{"pd1", "fpd", "hpd"}), Ids(drives));
     const auto one = Schema::FindDescendantsMatching(
         root_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)),
@@ -102,7 +106,8 @@ TEST_F(SearchTree, DeletedDevicesAreNeitherMatchedNorPassedThrough) {
     EXPECT_FALSE(Schema::FindOwningController(failedDrive_));
     EXPECT_FALSE(Schema::FindOwningArray(ld2_));
     EXPECT_TRUE(Schema::FindLogicalDrives(array1_).Empty());
-    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1"}), Ids(Schema::FindLogicalDrives(controller_)));
+    EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1"}),
+              Ids(Schema::FindLogicalDrives(controller_)));
 }
 
 TEST(SchemaNumbers, DriveNumberAndBlockSizeParseLikeTheFirmwareTexts) {
@@ -111,8 +116,9 @@ TEST(SchemaNumbers, DriveNumberAndBlockSizeParseLikeTheFirmwareTexts) {
         std::uint16_t driveNumber, blockSize;
     };
     const Case cases[] = {
-        {"12", 12, 12}, {"12a", 12, 12}, {"-1", 65535, 65535}, {" +7", 7, 7},
-        {"4096", 4096, 4096}, {"70000", 4464, 4464}, {"x", 0, 512}, {"", 0, 512}, {nullptr, 0, 512},
+        {"12", 12, 12}, {"12a", 12, 12},      {"-1", 65535, 65535},
+        {" +7", 7, 7},  {"4096", 4096, 4096}, {"70000", 4464, 4464},
+        {"x", 0, 512},  {"", 0, 512},         {nullptr, 0, 512},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(absent)");

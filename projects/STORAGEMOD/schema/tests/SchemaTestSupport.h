@@ -30,7 +30,8 @@ namespace schematest {
 using Handle = Common::shared_ptr<Core::Device>;
 
 // A device that is only its type and an id (failed controllers, host bus adapters, drives ...).
-class TypedDevice : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TypedDevice> {
+class TypedDevice : public Common::CloneableInherit<Core::DeviceComposite,
+                                                    Common::shared_ptr<Core::Device>, TypedDevice> {
 public:
     TypedDevice(const std::string& type, const std::string& id) : id_(id) {
         SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
@@ -45,7 +46,9 @@ private:
     std::string id_;
 };
 
-inline Handle Typed(const std::string& type, const std::string& id) { return Handle(new TypedDevice(type, id)); }
+inline Handle Typed(const std::string& type, const std::string& id) {
+    return Handle(new TypedDevice(type, id));
+}
 
 // Receives child under parent and answers the child.
 inline Handle Add(const Handle& parent, const Handle& child) {
@@ -54,24 +57,29 @@ inline Handle Add(const Handle& parent, const Handle& child) {
 }
 
 // A map of the controller's width with the given bits set.
-inline PhysicalDriveMap DriveBits(std::initializer_list<std::uint16_t> bits, std::uint16_t maxPhysical = 128) {
+inline PhysicalDriveMap DriveBits(std::initializer_list<std::uint16_t> bits,
+                                  std::uint16_t maxPhysical = 128) {
     PhysicalDriveMap map(maxPhysical);
     for (const std::uint16_t b : bits) map.SetBit(b);
     return map;
 }
-inline LogicalDriveMap LogicalBits(std::initializer_list<std::uint16_t> bits, std::uint16_t maxLogical = 32) {
+inline LogicalDriveMap LogicalBits(std::initializer_list<std::uint16_t> bits,
+                                   std::uint16_t maxLogical = 32) {
     LogicalDriveMap map(maxLogical);
     for (const std::uint16_t b : bits) map.SetBit(b);
     return map;
 }
 
 // An array of a controller with the given logical and data drives (no spares or failures).
-inline Common::shared_ptr<Schema::Array> MakeArray(std::uint16_t number, std::initializer_list<std::uint16_t> logical,
-                                                   std::initializer_list<std::uint16_t> data, std::uint16_t maxLogical = 32,
+inline Common::shared_ptr<Schema::Array> MakeArray(std::uint16_t number,
+                                                   std::initializer_list<std::uint16_t> logical,
+                                                   std::initializer_list<std::uint16_t> data,
+                                                   std::uint16_t maxLogical = 32,
                                                    std::uint16_t maxPhysical = 128) {
-    return Common::shared_ptr<Schema::Array>(new Schema::Array(
-        number, LogicalBits(logical, maxLogical), DriveBits(data, maxPhysical), PhysicalDriveMap(maxPhysical),
-        PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical), {}, 0, 0));
+    return Common::shared_ptr<Schema::Array>(
+        new Schema::Array(number, LogicalBits(logical, maxLogical), DriveBits(data, maxPhysical),
+                          PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical),
+                          PhysicalDriveMap(maxPhysical), PhysicalDriveMap(maxPhysical), {}, 0, 0));
 }
 
 // A controller node keyed key (id text "AC:<key>") with BMIC and SCSI transports on address.
@@ -81,15 +89,20 @@ inline Handle MakeController(const std::string& key, const std::string& address 
 }
 
 // A device between a controller and its devices that forwards BMIC commands (an enclosure).
-class TestForwarder : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, TestForwarder>,
-                      public BMICForwardDevice,
-                      public DeviceOperationRegistry<TestForwarder> {
+class TestForwarder
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      TestForwarder>,
+      public BMICForwardDevice,
+      public DeviceOperationRegistry<TestForwarder> {
 public:
     explicit TestForwarder(const std::string& id) : id_(id) {
         SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
     }
     TestForwarder(const TestForwarder& other)
-        : CloneableInherit(other), BMICForwardDevice(), DeviceOperationRegistry<TestForwarder>(), id_(other.id_) {}
+        : CloneableInherit(other),
+          BMICForwardDevice(),
+          DeviceOperationRegistry<TestForwarder>(),
+          id_(other.id_) {}
     std::string GetIdText() override { return id_; }
     bool IsSameDevice(Core::Device& other) override {
         auto* same = dynamic_cast<TestForwarder*>(&other);
@@ -105,8 +118,8 @@ private:
 
 // An address with the given controller path (field 3), target (21), device number (19) and an
 // optional serial number (6), as the physical-device tables give them.
-inline std::string Address(const std::string& path, const std::string& target, const std::string& number,
-                           const std::string& serial = std::string()) {
+inline std::string Address(const std::string& path, const std::string& target,
+                           const std::string& number, const std::string& serial = std::string()) {
     DeviceAddress::Fields f;
     f[DeviceAddress::kControllerPath] = path;
     f[DeviceAddress::kTarget] = target;
@@ -140,31 +153,39 @@ protected:
     }
     // Builds the machine from a JSON text and installs it for the test.
     void LoadText(const std::string& json) {
-        scope_.reset();  // the previous machine's scope restores the services before the next one installs
+        scope_.reset();  // the previous machine's scope restores the services before the next one
+                         // installs
         adapters_.clear();
         machine_ = simtest::LoadJson(json);
         ASSERT_TRUE(machine_);
-        scope_ = std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine_.get(), &clock_});
+        scope_ = std::make_unique<Platform::ScopedServices>(
+            Platform::ServiceSet{machine_.get(), &clock_});
         for (const auto& a : machine_->Adapters()) adapters_[a.id] = a;
         root_ = Schema::ModRoot::Create();
     }
     // A logical drive's address below its controller, as discovery writes it.
     std::string LogicalAddress(const std::string& controller, std::uint16_t number) {
         const auto lun = sim::LogicalDriveLun(number);
-        return DeviceAddressOf(controller, "CISS:" + simtest::HexOf(lun.data(), 8), "LOCAL_LOGICAL_DEVICE");
+        return DeviceAddressOf(controller, "CISS:" + simtest::HexOf(lun.data(), 8),
+                               "LOCAL_LOGICAL_DEVICE");
     }
     // The controller of an adapter in the tree.
-    Common::shared_ptr<Schema::ArrayController> AddController(const std::string& id, const std::string& key,
-                                                              std::uint16_t maxLogical = 32, std::uint16_t maxPhysical = 128) {
-        Common::shared_ptr<Schema::ArrayController> c(new Schema::ArrayController(AdapterAddress(id), maxLogical, maxPhysical, key));
+    Common::shared_ptr<Schema::ArrayController> AddController(const std::string& id,
+                                                              const std::string& key,
+                                                              std::uint16_t maxLogical = 32,
+                                                              std::uint16_t maxPhysical = 128) {
+        Common::shared_ptr<Schema::ArrayController> c(
+            new Schema::ArrayController(AdapterAddress(id), maxLogical, maxPhysical, key));
         root_->ReceiveDevice(c);
         return c;
     }
     // A logical drive on its address (or none) under parent.
-    Common::shared_ptr<Schema::LogicalDrive> AddLogicalDrive(const Handle& parent, const std::string& controller,
-                                                             std::uint16_t number, bool withPath = true) {
-        Common::shared_ptr<Schema::LogicalDrive> d(
-            new Schema::LogicalDrive(number, withPath ? LogicalAddress(controller, number) : std::string()));
+    Common::shared_ptr<Schema::LogicalDrive> AddLogicalDrive(const Handle& parent,
+                                                             const std::string& controller,
+                                                             std::uint16_t number,
+                                                             bool withPath = true) {
+        Common::shared_ptr<Schema::LogicalDrive> d(new Schema::LogicalDrive(
+            number, withPath ? LogicalAddress(controller, number) : std::string()));
         parent->ReceiveDevice(d);
         return d;
     }
@@ -175,13 +196,14 @@ protected:
         for (const auto& r : machine_->Log().Since(mark)) lines.push_back(Brief(r));
         return lines;
     }
-    // BMIC commands as "26 50 u2" (read / write, opcode, unit), other commands by their CDB's first byte.
+    // BMIC commands as "26 50 u2" (read / write, opcode, unit), other commands by their CDB's first
+    // byte.
     static std::string Brief(const sim::CommandRecord& r) {
         char text[64];
         if (r.transport == sim::Transport::Rescan) return "rescan";
         if (r.bmicOpcode)
-            std::snprintf(text, sizeof text, "%s %02X u%u p%X", r.bmicWrite ? "27" : "26", *r.bmicOpcode, r.bmicUnit,
-                          r.bmicParameter);
+            std::snprintf(text, sizeof text, "%s %02X u%u p%X", r.bmicWrite ? "27" : "26",
+                          *r.bmicOpcode, r.bmicUnit, r.bmicParameter);
         else if (!r.cdb.empty())
             std::snprintf(text, sizeof text, "cdb %02X %s", r.cdb[0], r.device.c_str());
         else
@@ -189,7 +211,8 @@ protected:
         return text;
     }
     // A logical drive's block as the simulator holds it.
-    std::vector<std::uint8_t> BlockOf(const std::string& controller, std::uint16_t number, std::uint64_t lba) {
+    std::vector<std::uint8_t> BlockOf(const std::string& controller, std::uint16_t number,
+                                      std::uint64_t lba) {
         std::vector<std::uint8_t> block;
         machine_->Inspect([&](const sim::Hardware& hw) {
             for (const auto& c : hw.controllers) {

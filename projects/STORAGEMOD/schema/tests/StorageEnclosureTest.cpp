@@ -22,7 +22,9 @@ std::string Crc(const std::string& bytes) {
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))));
 }
 
-StorageEnclosure* AsEnclosure(const Ptr& device) { return dynamic_cast<StorageEnclosure*>(device.Get()); }
+StorageEnclosure* AsEnclosure(const Ptr& device) {
+    return dynamic_cast<StorageEnclosure*>(device.Get());
+}
 
 TEST(StorageEnclosure, PrintableKeysStayAndOthersBecomeAStableChecksum) {
     struct Case {
@@ -46,7 +48,8 @@ TEST(StorageEnclosure, PrintableKeysStayAndOthersBecomeAStableChecksum) {
         StorageEnclosure again(1, "SN", c.key);
         EXPECT_TRUE(enclosure.IsSameDevice(again));
     }
-    EXPECT_FALSE(StorageEnclosure(1, "", std::string("AB\x80", 3)).IsSameDevice(*Ptr(new StorageEnclosure(1, "", std::string("AB\x81", 3)))));
+    EXPECT_FALSE(StorageEnclosure(1, "", std::string("AB\x80", 3))
+                     .IsSameDevice(*Ptr(new StorageEnclosure(1, "", std::string("AB\x81", 3)))));
 }
 
 TEST(StorageEnclosure, PublishesTypeBoxAndSerialAndComparesOnlyWithEnclosures) {
@@ -55,7 +58,8 @@ TEST(StorageEnclosure, PublishesTypeBoxAndSerialAndComparesOnlyWithEnclosures) {
     EXPECT_EQ("200", enclosure.GetAttributeString(ATTR_NAME_BOX));
     EXPECT_TRUE(enclosure.HasAttribute(ATTR_NAME_SERIAL_NUMBER));
     EXPECT_EQ("", enclosure.GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
-    EXPECT_EQ("  SN 1 ", StorageEnclosure(0, "  SN 1 ", "K").GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
+    EXPECT_EQ("  SN 1 ",
+              StorageEnclosure(0, "  SN 1 ", "K").GetAttributeString(ATTR_NAME_SERIAL_NUMBER));
     EXPECT_TRUE(enclosure.GetCageList().Empty());
     EXPECT_FALSE(enclosure.GetSEP());
     EXPECT_TRUE(enclosure.GetDriveAddressList().Empty());

@@ -18,7 +18,9 @@ public:
     ServingOperation() : Core::DeviceOperation(7) {}
     const char* GetName() const override { return "OPERATION_TEST_SERVING"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Schema::ArrayController&) override { return Core::OperationReturn(); }
+    Core::OperationReturn visit(Schema::ArrayController&) override {
+        return Core::OperationReturn();
+    }
     Core::OperationReturn visit(Schema::Array&) override { return Core::OperationReturn(); }
     Core::OperationReturn visit(Schema::PhysicalDrive&) override { return Core::OperationReturn(); }
 };

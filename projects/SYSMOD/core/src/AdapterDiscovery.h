@@ -20,30 +20,30 @@ namespace Interface::SysMod::Discovery {
 
 // The adapter type (address field 23 and protocol by type, see DiscoverStorageAdapters).
 enum EnStorageAdapterType : std::uint32_t {
-  kAdapterCiss = 0,        // RAID controller over the controller pass-through interface
-  kAdapterDumb = 1,        // assigned by no table row
-  kAdapterSis = 2,         // RAID controller of the HBA driver, over its miniport interface
-  kAdapterPqi = 3,         // queue-interface RAID controller
-  kAdapterBadDriver = 4,   // RAID controller whose driver does not fit it
-  kAdapterCsmiHba = 5,     // CSMI host bus adapter
-  kAdapterNvme = 6,        // NVMe device
-  kAdapterOther = 9,       // any other storage adapter
+    kAdapterCiss = 0,       // RAID controller over the controller pass-through interface
+    kAdapterDumb = 1,       // assigned by no table row
+    kAdapterSis = 2,        // RAID controller of the HBA driver, over its miniport interface
+    kAdapterPqi = 3,        // queue-interface RAID controller
+    kAdapterBadDriver = 4,  // RAID controller whose driver does not fit it
+    kAdapterCsmiHba = 5,    // CSMI host bus adapter
+    kAdapterNvme = 6,       // NVMe device
+    kAdapterOther = 9,      // any other storage adapter
 };
 
 // The caller's decision on an adapter. The base accepts every adapter as type 9.
 class StorageAdapterDiscoveryPredicate {
- public:
-  virtual ~StorageAdapterDiscoveryPredicate() = default;
-  // True when the adapter is to be reported; sets its type. `fields` is the address so far.
-  virtual bool Accept(const DeviceAddress::Fields& fields, EnStorageAdapterType& type);
+public:
+    virtual ~StorageAdapterDiscoveryPredicate() = default;
+    // True when the adapter is to be reported; sets its type. `fields` is the address so far.
+    virtual bool Accept(const DeviceAddress::Fields& fields, EnStorageAdapterType& type);
 };
 
 // Classifies by the driver table alone: fields 1 and 0 hexadecimal (1-8 digits) and field 11 in
 // the table give the table's type, anything else type 9. Always accepts. (The diagnostics
 // report's predicate behaves so.)
 class DriverTablePredicate : public StorageAdapterDiscoveryPredicate {
- public:
-  bool Accept(const DeviceAddress::Fields& fields, EnStorageAdapterType& type) override;
+public:
+    bool Accept(const DeviceAddress::Fields& fields, EnStorageAdapterType& type) override;
 };
 
 // Upper-case driver service name -> adapter type; built on first use, never changed.
@@ -66,7 +66,8 @@ std::string WideToUtf8(const char16_t* text);
 std::string WideToUtf8(const char16_t* text, std::size_t maxChars);
 // Fields 0 and 1 from "PCI\VEN_vvvv&DEV_dddd&SUBSYS_ssssSSSS"; "00000000" for the "ATAPI" service;
 // false (fields unchanged) otherwise.
-bool GetPciIds(const std::string& hardwareId, const std::string& service, DeviceAddress::Fields& fields);
+bool GetPciIds(const std::string& hardwareId, const std::string& service,
+               DeviceAddress::Fields& fields);
 // "FFFF" + bus, device, function of "PCI bus %d, device %d, function %d"; else "FFFFFFFFFF".
 std::string GetPciLocation(const std::string& location);
 // Field 5 from the node's UI number ("S:<n>", the cell form, or "UNKNOWN").

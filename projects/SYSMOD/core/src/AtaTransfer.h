@@ -40,9 +40,10 @@ void DecodeAtaReturnRegisters(const std::uint8_t* sense, std::uint32_t length, A
 // whatever the outcome; returnRegisters (when given) receives the returned task files in the
 // order of the status return descriptor when the I/O control succeeded. The result is the I/O
 // control's success; lowLevelStatus its error or the node's open error.
-bool HandleAtaRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint32_t direction,
-                      const std::uint8_t* previousTaskFile, const std::uint8_t* currentTaskFile,
-                      std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeout, std::uint8_t* output,
+bool HandleAtaRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+                      std::uint32_t direction, const std::uint8_t* previousTaskFile,
+                      const std::uint8_t* currentTaskFile, std::uint8_t* buffer,
+                      std::uint32_t length, std::uint32_t timeout, std::uint8_t* output,
                       std::uint32_t outputLength, std::uint8_t* returnRegisters = nullptr);
 
 }  // namespace Interface::SysMod::Command

@@ -17,8 +17,8 @@
 
 namespace Interface::SysMod::Command {
 
-using Discovery::NodeHandle;
 using DeviceAddress::Fields;
+using Discovery::NodeHandle;
 
 namespace {
 
@@ -29,254 +29,292 @@ constexpr std::uint8_t kBmicWrite = 0x27;
 constexpr std::uint8_t kScsiCheckCondition = 0x02;
 constexpr char kArrayController[] = "ARRAY_CONTROLLER";
 
-bool Begins(const std::string& text, const char* prefix4) { return text.compare(0, 4, prefix4, 4) == 0; }
+bool Begins(const std::string& text, const char* prefix4) {
+    return text.compare(0, 4, prefix4, 4) == 0;
+}
 
 // Splits the address, opens its node read-write for the call and closes it afterwards.
 template <typename Route>
 bool WithNode(const std::string& address, Route route) {
-  Fields fields;
-  DeviceAddress::Split(address, fields);
-  Discovery::ScopedNode node(fields, false);
-  return route(node.Get(), fields);
+    Fields fields;
+    DeviceAddress::Split(address, fields);
+    Discovery::ScopedNode node(fields, false);
+    return route(node.Get(), fields);
 }
 
 // A controller that rejected the packet (invalid command, protocol or hardware error, aborted,
 // ...) did not carry the command, whatever the I/O control said.
 bool RejectedByController(std::uint16_t commandStatus) {
-  return commandStatus >= Platform::Layout::kCissStatusInvalid;
+    return commandStatus >= Platform::Layout::kCissStatusInvalid;
 }
 
 void BuildBmicCdb(const BMICRequest& request, std::uint8_t* cdb) {
-  const std::uint32_t transfer = request.blockCount != 0 ? request.blockCount : request.length;
-  cdb[0] = request.direction == kDirectionIn ? kBmicRead : kBmicWrite;
-  cdb[1] = request.UnitByte();
-  cdb[2] = static_cast<std::uint8_t>(request.parameter >> 24);
-  cdb[3] = static_cast<std::uint8_t>(request.parameter >> 16);
-  cdb[4] = static_cast<std::uint8_t>(request.parameter >> 8);
-  cdb[5] = static_cast<std::uint8_t>(request.parameter);
-  cdb[6] = request.opcode;
-  cdb[7] = static_cast<std::uint8_t>(transfer >> 8);
-  cdb[8] = static_cast<std::uint8_t>(transfer);
-  cdb[9] = request.IndexByte();
+    const std::uint32_t transfer = request.blockCount != 0 ? request.blockCount : request.length;
+    cdb[0] = request.direction == kDirectionIn ? kBmicRead : kBmicWrite;
+    cdb[1] = request.UnitByte();
+    cdb[2] = static_cast<std::uint8_t>(request.parameter >> 24);
+    cdb[3] = static_cast<std::uint8_t>(request.parameter >> 16);
+    cdb[4] = static_cast<std::uint8_t>(request.parameter >> 8);
+    cdb[5] = static_cast<std::uint8_t>(request.parameter);
+    cdb[6] = request.opcode;
+    cdb[7] = static_cast<std::uint8_t>(transfer >> 8);
+    cdb[8] = static_cast<std::uint8_t>(transfer);
+    cdb[9] = request.IndexByte();
 }
 
 // An ATA command in ATA PASS-THROUGH (16): through the routing's SCSI path (a controller or
 // CSMI device) or, for an operating-system disk on a SCSI bus, the SCSI pass-through.
-bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& request, bool osDisk) {
-  std::uint8_t cdb[kSatCdbLength];
-  BuildSatCdb(request, cdb, sizeof cdb);
-  std::uint8_t sense[kSatSenseSize] = {};
-  SCSIRequest scsi;
-  scsi.direction = request.direction;
-  scsi.timeout = request.timeout;
-  scsi.cdb = cdb;
-  scsi.cdbLength = kSatCdbLength;
-  scsi.buffer = request.buffer;
-  scsi.length = request.length;
-  scsi.sense = sense;
-  scsi.senseLength = sizeof sense;
+bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& request,
+                     bool osDisk) {
+    std::uint8_t cdb[kSatCdbLength];
+    BuildSatCdb(request, cdb, sizeof cdb);
+    std::uint8_t sense[kSatSenseSize] = {};
+    SCSIRequest scsi;
+    scsi.direction = request.direction;
+    scsi.timeout = request.timeout;
+    scsi.cdb = cdb;
+    scsi.cdbLength = kSatCdbLength;
+    scsi.buffer = request.buffer;
+    scsi.length = request.length;
+    scsi.sense = sense;
+    scsi.senseLength = sizeof sense;
 
-  bool ok = false;
-  if (osDisk) {
-    ok = HandleScsiRequest(scsi.lowLevelStatus, node, DeviceAddress::kProtocolScsi, fields[DeviceAddress::kTarget],
-                           fields[DeviceAddress::kParentTarget], fields[DeviceAddress::kNodeKind], scsi.direction,
-                           cdb, kSatCdbLength, scsi.buffer, scsi.length, scsi.timeout, sense, scsi.senseLength,
-                           scsi.scsiStatus, nullptr);
-  } else {
-    ok = RouteScsi(node, fields, scsi);
-  }
-  request.lowLevelStatus = scsi.lowLevelStatus;
-  request.scsiStatus = scsi.scsiStatus;
-  const std::uint32_t received = std::min<std::uint32_t>(scsi.senseLength, sizeof sense);
-  if (request.outputBuffer && request.outputLength) {
-    std::memcpy(request.outputBuffer, sense, std::min<std::uint32_t>(request.outputLength, sizeof sense));
-  }
-  DecodeAtaReturnRegisters(sense, received, request);
+    bool ok = false;
+    if (osDisk) {
+        ok = HandleScsiRequest(scsi.lowLevelStatus, node, DeviceAddress::kProtocolScsi,
+                               fields[DeviceAddress::kTarget], fields[DeviceAddress::kParentTarget],
+                               fields[DeviceAddress::kNodeKind], scsi.direction, cdb, kSatCdbLength,
+                               scsi.buffer, scsi.length, scsi.timeout, sense, scsi.senseLength,
+                               scsi.scsiStatus, nullptr);
+    } else {
+        ok = RouteScsi(node, fields, scsi);
+    }
+    request.lowLevelStatus = scsi.lowLevelStatus;
+    request.scsiStatus = scsi.scsiStatus;
+    const std::uint32_t received = std::min<std::uint32_t>(scsi.senseLength, sizeof sense);
+    if (request.outputBuffer && request.outputLength) {
+        std::memcpy(request.outputBuffer, sense,
+                    std::min<std::uint32_t>(request.outputLength, sizeof sense));
+    }
+    DecodeAtaReturnRegisters(sense, received, request);
 
-  if (osDisk) {
-    // The check-condition bit makes a drive that completed the command answer CHECK CONDITION
-    // with its registers; that is success when the registers show no error.
-    if (ok) return true;
-    const bool delivered = Discovery::IsValid(node) && scsi.lowLevelStatus == 0;
-    return delivered && scsi.scsiStatus == kScsiCheckCondition && AtaSenseShowsNoError(sense, received);
-  }
-  return ok && scsi.scsiStatus != 0 && AtaSenseShowsNoError(sense, received);
+    if (osDisk) {
+        // The check-condition bit makes a drive that completed the command answer CHECK CONDITION
+        // with its registers; that is success when the registers show no error.
+        if (ok) return true;
+        const bool delivered = Discovery::IsValid(node) && scsi.lowLevelStatus == 0;
+        return delivered && scsi.scsiStatus == kScsiCheckCondition &&
+               AtaSenseShowsNoError(sense, received);
+    }
+    return ok && scsi.scsiStatus != 0 && AtaSenseShowsNoError(sense, received);
 }
 
 }  // namespace
 
 std::uint16_t ProtocolOf(const Fields& fields) {
-  std::uint16_t protocol = 0;
-  Common::ParseUInt16(protocol, fields[DeviceAddress::kProtocol]);
-  return protocol;
+    std::uint16_t protocol = 0;
+    Common::ParseUInt16(protocol, fields[DeviceAddress::kProtocol]);
+    return protocol;
 }
 
 const char* ProtocolName(std::uint16_t protocol) {
-  switch (protocol) {
-    case DeviceAddress::kProtocolCiss: return "CISS";
-    case DeviceAddress::kProtocolCissPqi: return "CISS_PQI";
-    case DeviceAddress::kProtocolSis: return "SIS";
-    case DeviceAddress::kProtocolCsmi: return "CSMI";
-    case DeviceAddress::kProtocolCsmiPqi: return "CSMI_PQI";
-    case DeviceAddress::kProtocolScsi: return "SCSI";
-    case 7: return "HV_CISS";
-    case 8: return "HV_PQI";
-    default: return "Unknown";
-  }
+    switch (protocol) {
+        case DeviceAddress::kProtocolCiss:
+            return "CISS";
+        case DeviceAddress::kProtocolCissPqi:
+            return "CISS_PQI";
+        case DeviceAddress::kProtocolSis:
+            return "SIS";
+        case DeviceAddress::kProtocolCsmi:
+            return "CSMI";
+        case DeviceAddress::kProtocolCsmiPqi:
+            return "CSMI_PQI";
+        case DeviceAddress::kProtocolScsi:
+            return "SCSI";
+        case 7:
+            return "HV_CISS";
+        case 8:
+            return "HV_PQI";
+        default:
+            return "Unknown";
+    }
 }
 
 bool RouteBmic(const NodeHandle& node, const Fields& fields, BMICRequest& request) {
-  TraceBmic(request);
-  std::uint8_t cdb[10];
-  BuildBmicCdb(request, cdb);
-  const std::uint16_t protocol = ProtocolOf(fields);
-  const std::string& address = fields[DeviceAddress::kTarget];
-  std::uint32_t lowLevelStatus = 0;
-  request.commandStatus = 0;
-  request.scsiStatus = 0;
-  bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, address, kArrayController, request.direction,
-                              cdb, sizeof cdb, request.buffer, request.length, request.timeout, request.sense,
-                              request.senseLength, request.scsiStatus, &request.commandStatus);
-  if (ok && RejectedByController(request.commandStatus)) ok = false;
-  // Only the CISS path reports a controller command status to the caller.
-  if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
-  request.lowLevelStatus = lowLevelStatus;
-  TraceBmicStatus(ok, request);
-  return ok;
+    TraceBmic(request);
+    std::uint8_t cdb[10];
+    BuildBmicCdb(request, cdb);
+    const std::uint16_t protocol = ProtocolOf(fields);
+    const std::string& address = fields[DeviceAddress::kTarget];
+    std::uint32_t lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, address, kArrayController,
+                                request.direction, cdb, sizeof cdb, request.buffer, request.length,
+                                request.timeout, request.sense, request.senseLength,
+                                request.scsiStatus, &request.commandStatus);
+    if (ok && RejectedByController(request.commandStatus)) ok = false;
+    // Only the CISS path reports a controller command status to the caller.
+    if (protocol != DeviceAddress::kProtocolCiss) request.commandStatus = 0;
+    request.lowLevelStatus = lowLevelStatus;
+    TraceBmicStatus(ok, request);
+    return ok;
 }
 
 bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& request) {
-  TraceScsi(request);
-  const std::uint16_t protocol = ProtocolOf(fields);
-  const std::string& address = fields[DeviceAddress::kTarget];
-  const std::string& parent = fields[DeviceAddress::kParentTarget];
-  Common::DebugLog::Printf(kCategoryScsi, "Protocol (%s) Address: %s", ProtocolName(protocol), address.c_str());
-  if (parent != address) Common::DebugLog::Printf(kCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
-  std::uint32_t lowLevelStatus = 0;
-  request.commandStatus = 0;
-  request.scsiStatus = 0;
-  bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, parent, fields[DeviceAddress::kNodeKind],
-                              request.direction, request.cdb, request.cdbLength, request.buffer, request.length,
-                              request.timeout, request.sense, request.senseLength, request.scsiStatus,
-                              &request.commandStatus);
-  if (ok && RejectedByController(request.commandStatus)) ok = false;
-  request.lowLevelStatus = lowLevelStatus;
-  TraceScsiStatus(ok, request);
-  return ok;
+    TraceScsi(request);
+    const std::uint16_t protocol = ProtocolOf(fields);
+    const std::string& address = fields[DeviceAddress::kTarget];
+    const std::string& parent = fields[DeviceAddress::kParentTarget];
+    Common::DebugLog::Printf(kCategoryScsi, "Protocol (%s) Address: %s", ProtocolName(protocol),
+                             address.c_str());
+    if (parent != address)
+        Common::DebugLog::Printf(kCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
+    std::uint32_t lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    bool ok = HandleScsiRequest(lowLevelStatus, node, protocol, address, parent,
+                                fields[DeviceAddress::kNodeKind], request.direction, request.cdb,
+                                request.cdbLength, request.buffer, request.length, request.timeout,
+                                request.sense, request.senseLength, request.scsiStatus,
+                                &request.commandStatus);
+    if (ok && RejectedByController(request.commandStatus)) ok = false;
+    request.lowLevelStatus = lowLevelStatus;
+    TraceScsiStatus(ok, request);
+    return ok;
 }
 
 bool RouteAta(const NodeHandle& node, const Fields& fields, ATARequest& request) {
-  const std::string& target = fields[DeviceAddress::kTarget];
-  if (target.empty()) {
-    const std::string& bus = fields[DeviceAddress::kBusType];
-    if (bus == "SCSI" || bus == "SCSIPT") return SendAtaOverScsi(node, fields, request, true);
-    std::memset(request.returnRegisters, 0, sizeof request.returnRegisters);
-    request.senseResponseCode = 0;
-    request.scsiStatus = 0;
-    return HandleAtaRequest(request.lowLevelStatus, node, request.direction, request.previousTaskFile,
-                            request.currentTaskFile, request.buffer, request.length, request.timeout,
-                            request.outputBuffer, request.outputLength, request.returnRegisters);
-  }
-  if (Begins(target, "CISS") || Begins(target, "CSMI")) return SendAtaOverScsi(node, fields, request, false);
-  return false;
+    const std::string& target = fields[DeviceAddress::kTarget];
+    if (target.empty()) {
+        const std::string& bus = fields[DeviceAddress::kBusType];
+        if (bus == "SCSI" || bus == "SCSIPT") return SendAtaOverScsi(node, fields, request, true);
+        std::memset(request.returnRegisters, 0, sizeof request.returnRegisters);
+        request.senseResponseCode = 0;
+        request.scsiStatus = 0;
+        return HandleAtaRequest(request.lowLevelStatus, node, request.direction,
+                                request.previousTaskFile, request.currentTaskFile, request.buffer,
+                                request.length, request.timeout, request.outputBuffer,
+                                request.outputLength, request.returnRegisters);
+    }
+    if (Begins(target, "CISS") || Begins(target, "CSMI"))
+        return SendAtaOverScsi(node, fields, request, false);
+    return false;
 }
 
 bool RouteCsmi(const NodeHandle& node, const Fields& fields, CSMIRequest& request) {
-  const std::string& target = fields[DeviceAddress::kTarget];
-  if (target.empty() || !Begins(target, "CSMI")) return false;
-  const std::string rest = target.size() > 5 ? target.substr(5) : std::string();
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string::npos) return false;
-  std::uint8_t address[9] = {};
-  address[0] = Common::ParseUInt8Value(rest.substr(0, colon));
-  HexStringToBytes(rest.substr(colon + 1), address + 1, 8);
-  CsmiIoctlContext context(false);
-  return CsmiSetBackgroundActivity(context, node, address, request.pause);
+    const std::string& target = fields[DeviceAddress::kTarget];
+    if (target.empty() || !Begins(target, "CSMI")) return false;
+    const std::string rest = target.size() > 5 ? target.substr(5) : std::string();
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string::npos) return false;
+    std::uint8_t address[9] = {};
+    address[0] = Common::ParseUInt8Value(rest.substr(0, colon));
+    HexStringToBytes(rest.substr(colon + 1), address + 1, 8);
+    CsmiIoctlContext context(false);
+    return CsmiSetBackgroundActivity(context, node, address, request.pause);
 }
 
 bool RouteSmp(const NodeHandle& node, const Fields& fields, SMPRequest& request) {
-  std::uint32_t lowLevelStatus = 0;
-  const bool ok = HandleSmpRequest(
-      lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget], fields[DeviceAddress::kParentTarget],
-      fields[DeviceAddress::kNodeKind], request.phyIdentifier, request.portIdentifier, request.destinationSasAddress,
-      request.frameType, request.function, request.allocatedResponseLength, request.requestLength,
-      // The pass-through's request length counts the 4-byte frame header too.
-      request.additionalRequest, request.additionalRequestLength + 4, request.functionResult, request.responseLength,
-      request.response, request.responseCapacity);
-  request.lowLevelStatus = lowLevelStatus;
-  return ok;
+    std::uint32_t lowLevelStatus = 0;
+    const bool ok = HandleSmpRequest(
+        lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget],
+        fields[DeviceAddress::kParentTarget], fields[DeviceAddress::kNodeKind],
+        request.phyIdentifier, request.portIdentifier, request.destinationSasAddress,
+        request.frameType, request.function, request.allocatedResponseLength, request.requestLength,
+        // The pass-through's request length counts the 4-byte frame header too.
+        request.additionalRequest, request.additionalRequestLength + 4, request.functionResult,
+        request.responseLength, request.response, request.responseCapacity);
+    request.lowLevelStatus = lowLevelStatus;
+    return ok;
 }
 
 bool RouteLogicalIO(const NodeHandle& node, const Fields& fields, LogicalIORequest& request) {
-  std::uint32_t lowLevelStatus = 0;
-  const bool ok = SendLogicalIOCommand(lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget],
-                                       fields[DeviceAddress::kParentTarget], request.direction, request.lba,
-                                       request.buffer, request.length, request.blockSize);
-  request.status = lowLevelStatus;
-  return ok;
+    std::uint32_t lowLevelStatus = 0;
+    const bool ok = SendLogicalIOCommand(
+        lowLevelStatus, node, ProtocolOf(fields), fields[DeviceAddress::kTarget],
+        fields[DeviceAddress::kParentTarget], request.direction, request.lba, request.buffer,
+        request.length, request.blockSize);
+    request.status = lowLevelStatus;
+    return ok;
 }
 
 bool SendBmic(const std::string& address, BMICRequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) { return RouteBmic(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteBmic(node, fields, request);
+    });
 }
 
 bool SendScsi(const std::string& address, SCSIRequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) { return RouteScsi(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteScsi(node, fields, request);
+    });
 }
 
 bool SendAta(const std::string& address, ATARequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) { return RouteAta(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteAta(node, fields, request);
+    });
 }
 
 bool SendCsmi(const std::string& address, CSMIRequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) { return RouteCsmi(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteCsmi(node, fields, request);
+    });
 }
 
 bool SendSmp(const std::string& address, SMPRequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) { return RouteSmp(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteSmp(node, fields, request);
+    });
 }
 
 bool SendLogicalIO(const std::string& address, LogicalIORequest& request) {
-  return WithNode(address,
-                  [&](NodeHandle& node, const Fields& fields) { return RouteLogicalIO(node, fields, request); });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        return RouteLogicalIO(node, fields, request);
+    });
 }
 
 bool SendNvme(const std::string& address, NVMERequest& request) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-    std::uint32_t lowLevelStatus = 0;
-    const bool ok = HandleNvmeRequest(lowLevelStatus, node, request.direction, request.command, request.queueId,
-                                      request.buffer, request.length, request.timeout, request.status);
-    request.lowLevelStatus = lowLevelStatus;
-    if (!ok) {
-      Common::DebugLog::Printf(
-          kCategoryNvme, "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version \"%s\", device file \"%s\", slot \"%s\"",
-          fields[DeviceAddress::kDriverService].c_str(), fields[DeviceAddress::kDriverVersion].c_str(),
-          fields[DeviceAddress::kNodePath].c_str(), fields[DeviceAddress::kSlot].c_str());
-    }
-    return ok;
-  });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        std::uint32_t lowLevelStatus = 0;
+        const bool ok = HandleNvmeRequest(lowLevelStatus, node, request.direction, request.command,
+                                          request.queueId, request.buffer, request.length,
+                                          request.timeout, request.status);
+        request.lowLevelStatus = lowLevelStatus;
+        if (!ok) {
+            Common::DebugLog::Printf(kCategoryNvme,
+                                     "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
+                                     "\"%s\", device file \"%s\", slot \"%s\"",
+                                     fields[DeviceAddress::kDriverService].c_str(),
+                                     fields[DeviceAddress::kDriverVersion].c_str(),
+                                     fields[DeviceAddress::kNodePath].c_str(),
+                                     fields[DeviceAddress::kSlot].c_str());
+        }
+        return ok;
+    });
 }
 
 bool SendRescanBus(const std::string& address) {
-  return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-    std::uint32_t lowLevelStatus = 0;
-    return RescanBus(lowLevelStatus, node, ProtocolOf(fields));
-  });
+    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
+        std::uint32_t lowLevelStatus = 0;
+        return RescanBus(lowLevelStatus, node, ProtocolOf(fields));
+    });
 }
 
 bool IsExpanderAddress(const std::string& address) {
-  Fields fields;
-  DeviceAddress::Split(address, fields);
-  if (fields[DeviceAddress::kNodeKind] != "EXPANDER") return false;
-  switch (ProtocolOf(fields)) {
-    case DeviceAddress::kProtocolCissPqi:
-    case DeviceAddress::kProtocolSis:
-    case DeviceAddress::kProtocolCsmiPqi:
-    case 8:
-      return true;
-    default:
-      return false;
-  }
+    Fields fields;
+    DeviceAddress::Split(address, fields);
+    if (fields[DeviceAddress::kNodeKind] != "EXPANDER") return false;
+    switch (ProtocolOf(fields)) {
+        case DeviceAddress::kProtocolCissPqi:
+        case DeviceAddress::kProtocolSis:
+        case DeviceAddress::kProtocolCsmiPqi:
+        case 8:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace Interface::SysMod::Command

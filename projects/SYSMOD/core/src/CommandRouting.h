@@ -55,11 +55,16 @@ bool IsExpanderAddress(const std::string& address);
 
 // ---- Routes (an open node, the address's fields, the request) --------------------------------
 
-bool RouteBmic(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields, BMICRequest& request);
-bool RouteScsi(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields, SCSIRequest& request);
-bool RouteAta(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields, ATARequest& request);
-bool RouteCsmi(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields, CSMIRequest& request);
-bool RouteSmp(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields, SMPRequest& request);
+bool RouteBmic(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
+               BMICRequest& request);
+bool RouteScsi(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
+               SCSIRequest& request);
+bool RouteAta(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
+              ATARequest& request);
+bool RouteCsmi(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
+               CSMIRequest& request);
+bool RouteSmp(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
+              SMPRequest& request);
 bool RouteLogicalIO(const Discovery::NodeHandle& node, const DeviceAddress::Fields& fields,
                     LogicalIORequest& request);
 

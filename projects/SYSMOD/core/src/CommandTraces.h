@@ -27,18 +27,19 @@ void TraceScsi(const SCSIRequest& request);
 // "SCSI(<cdb>) Status:<..>,bStatus:<n>,LLCode:0x<hex>"
 void TraceScsiStatus(bool success, const SCSIRequest& request);
 // "CSMIPT(<cdb>) Address:<phy>,<sas>,Dir:<dir>,DBS:<n>,SBS:<n>"
-void TraceCsmiPassThrough(std::uint8_t phyIdentifier, const std::uint8_t* sasAddress, std::uint32_t direction,
-                          const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t dataSize,
-                          std::uint32_t senseSize);
+void TraceCsmiPassThrough(std::uint8_t phyIdentifier, const std::uint8_t* sasAddress,
+                          std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                          std::uint32_t dataSize, std::uint32_t senseSize);
 // "CSMIPT(<cdb>),Status:<..>,DBS:<n>,bStatus:<n>,LLCode:<hex>"
 void TraceCsmiPassThroughStatus(bool success, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                                std::uint32_t dataSize, std::uint8_t scsiStatus, std::uint32_t lowLevelCode);
+                                std::uint32_t dataSize, std::uint8_t scsiStatus,
+                                std::uint32_t lowLevelCode);
 // "SCSIPT(<cdb>) Dir:<dir>,DBS:<n>,SBS:<n>"
-void TraceCiss(std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t dataSize,
-               std::uint32_t senseSize);
+void TraceCiss(std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
+               std::uint32_t dataSize, std::uint32_t senseSize);
 // "SCSIPT(<cdb>) Status:<..>[,LLCode:0x<hex>],DBS:<n>"
-void TraceCissStatus(bool success, const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t dataSize,
-                     std::uint32_t lowLevelCode);
+void TraceCissStatus(bool success, const std::uint8_t* cdb, std::uint8_t cdbLength,
+                     std::uint32_t dataSize, std::uint32_t lowLevelCode);
 
 // Direction word of a direction code ("In", "Out", "InOut", "None", else empty).
 const char* DirectionWord(std::uint32_t direction);

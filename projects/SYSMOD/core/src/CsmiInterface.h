@@ -24,9 +24,9 @@ namespace Interface::SysMod {
 inline constexpr int kIoControlAttempts = 10;
 
 // One I/O control through the platform DeviceIo, retried while the device answers busy.
-bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inSize,
-                              void* out, std::uint32_t outSize, std::uint32_t& returned, std::uint32_t& error,
-                              int attempts);
+bool DeviceIoControlWithRetry(Platform::Handle handle, std::uint32_t code, const void* in,
+                              std::uint32_t inSize, void* out, std::uint32_t outSize,
+                              std::uint32_t& returned, std::uint32_t& error, int attempts);
 
 }  // namespace Interface::SysMod
 
@@ -34,30 +34,37 @@ namespace Interface::SysMod::Command {
 
 // The control block of the CSMI queries, the signature choice and the last low-level status.
 struct CsmiIoctlContext {
-  explicit CsmiIoctlContext(bool makerSignature = false) : makerSignature(makerSignature ? 1 : 0) {}
-  std::uint8_t buffer[208] = {};    // the last query's block (answer after the 28-byte header)
-  std::uint8_t makerSignature = 0;  // 1: "ZKTCSMI" where allowed; 0: "CSMIALL"
-  std::uint32_t status = 0;         // low-level status of the last operation
+    explicit CsmiIoctlContext(bool makerSignature = false)
+        : makerSignature(makerSignature ? 1 : 0) {}
+    std::uint8_t buffer[208] = {};    // the last query's block (answer after the 28-byte header)
+    std::uint8_t makerSignature = 0;  // 1: "ZKTCSMI" where allowed; 0: "CSMIALL"
+    std::uint32_t status = 0;         // low-level status of the last operation
 };
 
 // Sends a CSMI block ("CSMISAS", timeout 60) in place; returnCode = the header's return code.
-bool CsmiIoctl(CsmiIoctlContext& context, const Discovery::NodeHandle& node, std::uint32_t controlCode,
-               std::uint8_t* block, std::uint32_t blockSize, std::uint32_t& returnCode);
+bool CsmiIoctl(CsmiIoctlContext& context, const Discovery::NodeHandle& node,
+               std::uint32_t controlCode, std::uint8_t* block, std::uint32_t blockSize,
+               std::uint32_t& returnCode);
 
 // SSP pass-through to address = {PHY identifier, 8-byte SAS or LUN address}. dataLength is in/out
 // (bytes moved, at most the caller's length). True when the CSMI return code is 0.
-bool CsmiSspPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node, std::uint32_t direction,
-                        const std::uint8_t* address, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                        std::uint8_t* buffer, std::uint32_t& dataLength, std::uint8_t* sense,
-                        std::uint32_t senseSize, std::uint8_t& scsiStatus);
+bool CsmiSspPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node,
+                        std::uint32_t direction, const std::uint8_t* address,
+                        const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* buffer,
+                        std::uint32_t& dataLength, std::uint8_t* sense, std::uint32_t senseSize,
+                        std::uint8_t& scsiStatus);
 
 // SMP pass-through; requestLength counts the frame from its first byte, `request` holds the bytes
-// after the 4-byte header; the response (at most responseLength and 1016 bytes) lands in `response`.
-bool CsmiSmpPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node, std::uint32_t unused,
-                        std::uint8_t phyIdentifier, std::uint8_t portIdentifier, const std::uint8_t* sasAddress,
-                        std::uint8_t& frameType, std::uint8_t& function, const std::uint8_t* request,
-                        std::uint32_t requestLength, std::uint8_t& functionResult, std::uint8_t& responseByte3,
-                        std::uint8_t* response, std::uint32_t responseLength, std::uint8_t& connectionStatus);
+// after the 4-byte header; the response (at most responseLength and 1016 bytes) lands in
+// `response`.
+bool CsmiSmpPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node,
+                        std::uint32_t unused, std::uint8_t phyIdentifier,
+                        std::uint8_t portIdentifier, const std::uint8_t* sasAddress,
+                        std::uint8_t& frameType, std::uint8_t& function,
+                        const std::uint8_t* request, std::uint32_t requestLength,
+                        std::uint8_t& functionResult, std::uint8_t& responseByte3,
+                        std::uint8_t* response, std::uint32_t responseLength,
+                        std::uint8_t& connectionStatus);
 
 // Queries answered in the context's buffer (the caller judges the return code there).
 bool CsmiGetDriverInfo(CsmiIoctlContext& context, const Discovery::NodeHandle& node);
@@ -75,14 +82,17 @@ std::string GetNodeProtocol(const Discovery::NodeHandle& node);
 // Controller pass-through packet ("ZKTCISS") to a LUN address. True when the I/O control
 // succeeded and the packet's return code is 0; then data (directions 0, 4), SCSI status,
 // command status and up to 40 sense bytes come back. `timeout` is not used (180 s always).
-bool CissPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node, const std::uint8_t* lunAddress,
-                     std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
-                     std::uint32_t timeout, std::uint8_t* buffer, std::uint32_t dataLength, std::uint8_t* sense,
-                     std::uint32_t senseSize, std::uint8_t& scsiStatus, std::uint16_t& commandStatus);
+bool CissPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node,
+                     const std::uint8_t* lunAddress, std::uint32_t direction,
+                     const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t timeout,
+                     std::uint8_t* buffer, std::uint32_t dataLength, std::uint8_t* sense,
+                     std::uint32_t senseSize, std::uint8_t& scsiStatus,
+                     std::uint16_t& commandStatus);
 
 // IOCTL_SCSI_RESCAN_BUS to the node.
 bool RescanBus(const Discovery::NodeHandle& node);
 // The same in the routing's handler form (the status and protocol are not used).
-bool RescanBus(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint16_t protocol);
+bool RescanBus(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+               std::uint16_t protocol);
 
 }  // namespace Interface::SysMod::Command

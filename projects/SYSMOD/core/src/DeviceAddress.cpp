@@ -12,128 +12,136 @@ namespace {
 const char kSeparator[] = "\r\n";
 
 std::string WithoutLineBreaks(const std::string& text) {
-  if (text.find_first_of("\r\n") == std::string::npos) return text;
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\n') clean += c;
-  }
-  return clean;
+    if (text.find_first_of("\r\n") == std::string::npos) return text;
+    std::string clean;
+    clean.reserve(text.size());
+    for (char c : text) {
+        if (c != '\r' && c != '\n') clean += c;
+    }
+    return clean;
 }
 
 std::string FieldOf(const std::string& address, std::size_t index) {
-  Fields fields;
-  Split(address, fields);
-  return fields[index];
+    Fields fields;
+    Split(address, fields);
+    return fields[index];
 }
 
 // PHY number of "CSMI:<phy>:..." when the text after the prefix holds a colon.
 std::uint8_t CsmiPhyOf(const std::string& field) {
-  if (!HasPrefix(field, "CSMI:")) return 0;
-  const std::string rest = field.substr(5);
-  const std::size_t colon = rest.find(':');
-  if (colon == std::string::npos) return 0;
-  return Common::ParseUInt8Value(rest.substr(0, colon));
+    if (!HasPrefix(field, "CSMI:")) return 0;
+    const std::string rest = field.substr(5);
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string::npos) return 0;
+    return Common::ParseUInt8Value(rest.substr(0, colon));
 }
 
 // SAS address text of "CSMI:<phy>:<sas>".
 std::string CsmiTargetOf(const std::string& field) {
-  const std::string rest = field.substr(5);
-  const std::size_t colon = rest.find(':');
-  return colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    const std::string rest = field.substr(5);
+    const std::size_t colon = rest.find(':');
+    return colon == std::string::npos ? std::string() : rest.substr(colon + 1);
 }
 
 }  // namespace
 
-bool HasPrefix(const std::string& field, const char* prefix) { return field.compare(0, 5, prefix, 5) == 0; }
+bool HasPrefix(const std::string& field, const char* prefix) {
+    return field.compare(0, 5, prefix, 5) == 0;
+}
 
 std::string Join(const Fields& fields) {
-  std::string address;
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    if (i != 0) address += kSeparator;
-    address += WithoutLineBreaks(fields[i]);
-  }
-  return address;
+    std::string address;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        if (i != 0) address += kSeparator;
+        address += WithoutLineBreaks(fields[i]);
+    }
+    return address;
 }
 
 void Split(const std::string& address, Fields& fields) {
-  for (auto& f : fields) f.clear();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < kFieldCount; ++i) {
-    const std::size_t end = address.find(kSeparator, start);
-    if (end == std::string::npos) {
-      fields[i] = address.substr(start);
-      return;
+    for (auto& f : fields) f.clear();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const std::size_t end = address.find(kSeparator, start);
+        if (end == std::string::npos) {
+            fields[i] = address.substr(start);
+            return;
+        }
+        fields[i] = address.substr(start, end - start);
+        start = end + 2;
     }
-    fields[i] = address.substr(start, end - start);
-    start = end + 2;
-  }
-  // More than 28 fields: the rest is dropped.
+    // More than 28 fields: the rest is dropped.
 }
 
-std::string GetControllerPath(const std::string& address) { return FieldOf(address, kControllerPath); }
+std::string GetControllerPath(const std::string& address) {
+    return FieldOf(address, kControllerPath);
+}
 
 std::uint16_t GetDeviceNumber(const std::string& address) {
-  std::uint16_t number = 0;
-  Common::ParseUInt16(number, FieldOf(address, kDeviceNumber));
-  return number;
+    std::uint16_t number = 0;
+    Common::ParseUInt16(number, FieldOf(address, kDeviceNumber));
+    return number;
 }
 
 bool IsSameDevice(const std::string& a, const std::string& b) {
-  Fields fa, fb;
-  Split(a, fa);
-  Split(b, fb);
-  return fa[kControllerPath] == fb[kControllerPath] && fa[kTarget] == fb[kTarget];
+    Fields fa, fb;
+    Split(a, fa);
+    Split(b, fb);
+    return fa[kControllerPath] == fb[kControllerPath] && fa[kTarget] == fb[kTarget];
 }
 
 std::uint16_t GetPhysicalDeviceKind(const std::string& address) {
-  const std::string kind = FieldOf(address, kNodeKind);
-  if (kind == "PHYSICAL_DRIVE") return kKindPhysicalDrive;
-  if (kind == "TAPE_DRIVE") return kKindTapeDrive;
-  if (kind == "EXPANDER") return kKindExpander;
-  if (kind == "SEP") return kKindSep;
-  return kKindOther;
+    const std::string kind = FieldOf(address, kNodeKind);
+    if (kind == "PHYSICAL_DRIVE") return kKindPhysicalDrive;
+    if (kind == "TAPE_DRIVE") return kKindTapeDrive;
+    if (kind == "EXPANDER") return kKindExpander;
+    if (kind == "SEP") return kKindSep;
+    return kKindOther;
 }
 
 std::uint16_t GetLogicalDeviceNumber(const std::string& address) {
-  Fields fields;
-  Split(address, fields);
-  const std::string& target = fields[kTarget];
-  if (!HasPrefix(target, "CISS:")) return 0;
-  std::uint8_t lun[8] = {};
-  HexStringToBytes(target.substr(5), lun, sizeof lun);
-  const std::string& kind = fields[kNodeKind];
-  if (kind == "EXTERNAL_LOGICAL_DEVICE" || kind == "LOCAL_LOGICAL_DEVICE") return lun[2];
-  return static_cast<std::uint16_t>(lun[3] & 0x3F);
+    Fields fields;
+    Split(address, fields);
+    const std::string& target = fields[kTarget];
+    if (!HasPrefix(target, "CISS:")) return 0;
+    std::uint8_t lun[8] = {};
+    HexStringToBytes(target.substr(5), lun, sizeof lun);
+    const std::string& kind = fields[kNodeKind];
+    if (kind == "EXTERNAL_LOGICAL_DEVICE" || kind == "LOCAL_LOGICAL_DEVICE") return lun[2];
+    return static_cast<std::uint16_t>(lun[3] & 0x3F);
 }
 
-std::uint8_t GetCsmiPortNumber(const std::string& address) { return CsmiPhyOf(FieldOf(address, kTarget)); }
+std::uint8_t GetCsmiPortNumber(const std::string& address) {
+    return CsmiPhyOf(FieldOf(address, kTarget));
+}
 
 std::uint8_t GetParentCsmiPortNumber(const std::string& address) {
-  return CsmiPhyOf(FieldOf(address, kParentTarget));
+    return CsmiPhyOf(FieldOf(address, kParentTarget));
 }
 
 std::string GetTargetText(const std::string& address) {
-  const std::string target = FieldOf(address, kTarget);
-  if (HasPrefix(target, "CSMI:")) return CsmiTargetOf(target);
-  if (HasPrefix(target, "CISS:")) return target.substr(5);
-  return std::string();
+    const std::string target = FieldOf(address, kTarget);
+    if (HasPrefix(target, "CSMI:")) return CsmiTargetOf(target);
+    if (HasPrefix(target, "CISS:")) return target.substr(5);
+    return std::string();
 }
 
 std::string GetParentTargetText(const std::string& address) {
-  const std::string parent = FieldOf(address, kParentTarget);
-  return HasPrefix(parent, "CSMI:") ? CsmiTargetOf(parent) : std::string();
+    const std::string parent = FieldOf(address, kParentTarget);
+    return HasPrefix(parent, "CSMI:") ? CsmiTargetOf(parent) : std::string();
 }
 
 void TargetIdBytes(const std::string& address, std::uint8_t* bytes) {
-  HexStringToBytes(GetTargetText(address), bytes, 8);
+    HexStringToBytes(GetTargetText(address), bytes, 8);
 }
 
-std::uint8_t GetCsmiAddressNumber(const std::string& address) { return GetCsmiPortNumber(address); }
+std::uint8_t GetCsmiAddressNumber(const std::string& address) {
+    return GetCsmiPortNumber(address);
+}
 
 std::string GetCsmiAddressText(const std::string& address) {
-  const std::string target = FieldOf(address, kTarget);
-  return HasPrefix(target, "CSMI:") ? CsmiTargetOf(target) : std::string();
+    const std::string target = FieldOf(address, kTarget);
+    return HasPrefix(target, "CSMI:") ? CsmiTargetOf(target) : std::string();
 }
 
 }  // namespace DeviceAddress
@@ -141,28 +149,31 @@ std::string GetCsmiAddressText(const std::string& address) {
 namespace Interface::SysMod::Discovery {
 
 void OpenNode(NodeHandle& node, const DeviceAddress::Fields& fields, bool readOnly) {
-  node.lastError = 0;
-  node.handle = Platform::kInvalidHandle;
-  node.protocol = fields[DeviceAddress::kProtocol];
-  const std::string& path = fields[DeviceAddress::kNodePath];
-  const Platform::OpenResult opened = Platform::Services::GetDeviceIo().Open(
-      path, readOnly ? Platform::Access::Read : Platform::Access::ReadWrite);
-  if (opened.IsOpen()) {
-    node.handle = opened.handle;
-    return;
-  }
-  node.lastError = opened.error;
-  // Categories 16, 32, 64, 128, 256 and 4096.
-  Common::DebugLog::Printf(4592, "Error opening node (%s). Code: 0x%08X", path.c_str(), node.lastError);
+    node.lastError = 0;
+    node.handle = Platform::kInvalidHandle;
+    node.protocol = fields[DeviceAddress::kProtocol];
+    const std::string& path = fields[DeviceAddress::kNodePath];
+    const Platform::OpenResult opened = Platform::Services::GetDeviceIo().Open(
+        path, readOnly ? Platform::Access::Read : Platform::Access::ReadWrite);
+    if (opened.IsOpen()) {
+        node.handle = opened.handle;
+        return;
+    }
+    node.lastError = opened.error;
+    // Categories 16, 32, 64, 128, 256 and 4096.
+    Common::DebugLog::Printf(4592, "Error opening node (%s). Code: 0x%08X", path.c_str(),
+                             node.lastError);
 }
 
 void CloseNode(NodeHandle& node) {
-  if (!IsValid(node)) return;
-  Platform::Services::GetDeviceIo().Close(node.handle);
-  node.handle = Platform::kInvalidHandle;
-  node.protocol.clear();
+    if (!IsValid(node)) return;
+    Platform::Services::GetDeviceIo().Close(node.handle);
+    node.handle = Platform::kInvalidHandle;
+    node.protocol.clear();
 }
 
-bool IsValid(const NodeHandle& node) { return node.handle != Platform::kInvalidHandle; }
+bool IsValid(const NodeHandle& node) {
+    return node.handle != Platform::kInvalidHandle;
+}
 
 }  // namespace Interface::SysMod::Discovery

@@ -22,32 +22,32 @@ inline constexpr std::size_t kFieldCount = 28;
 using Fields = std::array<std::string, kFieldCount>;
 
 enum Field : std::size_t {
-  kPciIds = 0,
-  kPciSubsystemIds = 1,
-  kControllerPath = 3,
-  kNodePath = 4,
-  kSlot = 5,
-  kSerialNumber = 6,
-  kFirmwareVersion = 7,
-  kRomVersion = 8,
-  kNodeState = 9,
-  kDriverService = 11,
-  kDriverFile = 12,
-  kDriverVersion = 13,
-  kDriverSupport = 14,
-  kPciLocation = 15,
-  kOsDeviceName = 16,
-  kDescription = 17,
-  kUniqueId = 18,
-  kDeviceNumber = 19,
-  kProtocol = 20,
-  kTarget = 21,
-  kBusType = 22,
-  kNodeKind = 23,
-  kParentTarget = 24,
-  kProductId = 25,
-  kInUse = 26,
-  kIdeChannel = 27,
+    kPciIds = 0,
+    kPciSubsystemIds = 1,
+    kControllerPath = 3,
+    kNodePath = 4,
+    kSlot = 5,
+    kSerialNumber = 6,
+    kFirmwareVersion = 7,
+    kRomVersion = 8,
+    kNodeState = 9,
+    kDriverService = 11,
+    kDriverFile = 12,
+    kDriverVersion = 13,
+    kDriverSupport = 14,
+    kPciLocation = 15,
+    kOsDeviceName = 16,
+    kDescription = 17,
+    kUniqueId = 18,
+    kDeviceNumber = 19,
+    kProtocol = 20,
+    kTarget = 21,
+    kBusType = 22,
+    kNodeKind = 23,
+    kParentTarget = 24,
+    kProductId = 25,
+    kInUse = 26,
+    kIdeChannel = 27,
 };
 
 // Protocol codes of field 20.
@@ -103,9 +103,9 @@ namespace Interface::SysMod::Discovery {
 
 // The open operating-system node of an address.
 struct NodeHandle {
-  std::uint32_t lastError = 0;                      // error of a failed open
-  Platform::Handle handle = Platform::kInvalidHandle;
-  std::string protocol;                             // copy of field 20
+    std::uint32_t lastError = 0;  // error of a failed open
+    Platform::Handle handle = Platform::kInvalidHandle;
+    std::string protocol;  // copy of field 20
 };
 
 // Opens field 4 (read-only or read-write); on failure the handle stays invalid with lastError set.
@@ -117,15 +117,17 @@ bool IsValid(const NodeHandle& node);
 
 // Closes the node when it leaves scope.
 class ScopedNode {
- public:
-  ScopedNode(const DeviceAddress::Fields& fields, bool readOnly) { OpenNode(node_, fields, readOnly); }
-  ~ScopedNode() { CloseNode(node_); }
-  ScopedNode(const ScopedNode&) = delete;
-  ScopedNode& operator=(const ScopedNode&) = delete;
-  NodeHandle& Get() { return node_; }
+public:
+    ScopedNode(const DeviceAddress::Fields& fields, bool readOnly) {
+        OpenNode(node_, fields, readOnly);
+    }
+    ~ScopedNode() { CloseNode(node_); }
+    ScopedNode(const ScopedNode&) = delete;
+    ScopedNode& operator=(const ScopedNode&) = delete;
+    NodeHandle& Get() { return node_; }
 
- private:
-  NodeHandle node_;
+private:
+    NodeHandle node_;
 };
 
 }  // namespace Interface::SysMod::Discovery

@@ -21,86 +21,94 @@ constexpr std::uint8_t kRead16 = 0x88;
 constexpr std::uint8_t kWrite16 = 0x8A;
 constexpr std::uint32_t kTransferTimeout = 60;
 
-bool Begins(const std::string& text, const char* prefix4) { return text.compare(0, 4, prefix4, 4) == 0; }
+bool Begins(const std::string& text, const char* prefix4) {
+    return text.compare(0, 4, prefix4, 4) == 0;
+}
 
 std::uint16_t DriveNumberOf(const std::string& address) {
-  const std::string rest = address.size() > 5 ? address.substr(5) : std::string();
-  if (Begins(address, "CISS")) {
-    std::uint8_t lun[8] = {};
-    HexStringToBytes(rest, lun, sizeof lun);
-    return static_cast<std::uint16_t>((lun[1] << 8) | lun[0]);
-  }
-  if (Begins(address, "BMIC")) return Common::ParseUInt16Value(rest);
-  return 0;
+    const std::string rest = address.size() > 5 ? address.substr(5) : std::string();
+    if (Begins(address, "CISS")) {
+        std::uint8_t lun[8] = {};
+        HexStringToBytes(rest, lun, sizeof lun);
+        return static_cast<std::uint16_t>((lun[1] << 8) | lun[0]);
+    }
+    if (Begins(address, "BMIC")) return Common::ParseUInt16Value(rest);
+    return 0;
 }
 
 // Stores the low `bytes` bytes of `value` most significant first.
 void PutBigEndian(std::uint8_t* at, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
 }  // namespace
 
-bool BuildLogicalIOCdb(std::uint16_t protocol, const std::string& address, bool write, std::uint64_t lba,
-                       std::uint32_t blocks, std::uint8_t* cdb) {
-  std::memset(cdb, 0, 16);
-  switch (protocol) {
-    case DeviceAddress::kProtocolSis:
-    case DeviceAddress::kProtocolCsmiPqi: {
-      const std::uint16_t drive = DriveNumberOf(address);
-      cdb[0] = write ? kBmicWrite : kBmicRead;
-      cdb[1] = static_cast<std::uint8_t>(drive & 0xFF);
-      PutBigEndian(cdb + 2, lba & 0xFFFFFFFFu, 4);
-      cdb[6] = write ? kBmicWriteBlocks : kBmicReadBlocks;
-      PutBigEndian(cdb + 7, blocks & 0xFFFFu, 2);
-      cdb[9] = static_cast<std::uint8_t>(drive >> 8);
-      PutBigEndian(cdb + 10, lba >> 32, 4);
-      PutBigEndian(cdb + 14, blocks >> 16, 2);
-      return true;
+bool BuildLogicalIOCdb(std::uint16_t protocol, const std::string& address, bool write,
+                       std::uint64_t lba, std::uint32_t blocks, std::uint8_t* cdb) {
+    std::memset(cdb, 0, 16);
+    switch (protocol) {
+        case DeviceAddress::kProtocolSis:
+        case DeviceAddress::kProtocolCsmiPqi: {
+            const std::uint16_t drive = DriveNumberOf(address);
+            cdb[0] = write ? kBmicWrite : kBmicRead;
+            cdb[1] = static_cast<std::uint8_t>(drive & 0xFF);
+            PutBigEndian(cdb + 2, lba & 0xFFFFFFFFu, 4);
+            cdb[6] = write ? kBmicWriteBlocks : kBmicReadBlocks;
+            PutBigEndian(cdb + 7, blocks & 0xFFFFu, 2);
+            cdb[9] = static_cast<std::uint8_t>(drive >> 8);
+            PutBigEndian(cdb + 10, lba >> 32, 4);
+            PutBigEndian(cdb + 14, blocks >> 16, 2);
+            return true;
+        }
+        case DeviceAddress::kProtocolCiss:
+        case 7:
+        case 8:
+            cdb[0] = write ? kWrite16 : kRead16;
+            PutBigEndian(cdb + 2, lba, 8);
+            PutBigEndian(cdb + 10, blocks, 4);
+            return true;
+        default:
+            return false;
     }
-    case DeviceAddress::kProtocolCiss:
-    case 7:
-    case 8:
-      cdb[0] = write ? kWrite16 : kRead16;
-      PutBigEndian(cdb + 2, lba, 8);
-      PutBigEndian(cdb + 10, blocks, 4);
-      return true;
-    default:
-      return false;
-  }
 }
 
-bool SendLogicalIOCommand(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint16_t protocol,
-                          const std::string& address, const std::string& parentAddress, std::uint32_t direction,
-                          std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint32_t blockSize) {
-  if (!Discovery::IsValid(node)) {
-    lowLevelStatus = node.lastError;
-    return false;
-  }
-  const std::uint32_t size = blockSize == 0 ? 512 : blockSize;
-  const std::uint32_t blocks = length / size;
-  // Any direction but 0 is a write; the handlers know only the four direction codes.
-  const bool write = direction != kDirectionIn;
-  const std::uint32_t handlerDirection = write ? kDirectionOut : kDirectionIn;
-  std::uint8_t cdb[16];
-  if (!BuildLogicalIOCdb(protocol, address, write, lba, blocks, cdb)) {
-    Common::DebugLog::PrintfDefault("Unhandled protocol number in SendLogicalIOCommand: %u", unsigned{protocol});
-    return false;
-  }
+bool SendLogicalIOCommand(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+                          std::uint16_t protocol, const std::string& address,
+                          const std::string& parentAddress, std::uint32_t direction,
+                          std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
+                          std::uint32_t blockSize) {
+    if (!Discovery::IsValid(node)) {
+        lowLevelStatus = node.lastError;
+        return false;
+    }
+    const std::uint32_t size = blockSize == 0 ? 512 : blockSize;
+    const std::uint32_t blocks = length / size;
+    // Any direction but 0 is a write; the handlers know only the four direction codes.
+    const bool write = direction != kDirectionIn;
+    const std::uint32_t handlerDirection = write ? kDirectionOut : kDirectionIn;
+    std::uint8_t cdb[16];
+    if (!BuildLogicalIOCdb(protocol, address, write, lba, blocks, cdb)) {
+        Common::DebugLog::PrintfDefault("Unhandled protocol number in SendLogicalIOCommand: %u",
+                                        unsigned{protocol});
+        return false;
+    }
 
-  std::uint32_t bufferLength = length;
-  std::uint32_t senseLength = 0;
-  std::uint8_t scsiStatus = 0;
-  const bool bmicPath = protocol == DeviceAddress::kProtocolSis || protocol == DeviceAddress::kProtocolCsmiPqi;
-  const bool ok = bmicPath
-                      ? HandleScsiRequest(lowLevelStatus, node, protocol, parentAddress, parentAddress,
-                                          "ARRAY_CONTROLLER", handlerDirection, cdb, 16, buffer, bufferLength,
-                                          kTransferTimeout, nullptr, senseLength, scsiStatus, nullptr)
-                      : HandleScsiRequest(lowLevelStatus, node, protocol, address, parentAddress, "LOGICAL_DRIVE",
-                                          handlerDirection, cdb, 16, buffer, bufferLength, kTransferTimeout, nullptr,
-                                          senseLength, scsiStatus, nullptr);
-  // A CHECK CONDITION (a medium error, say) means the blocks did not move.
-  return ok && scsiStatus == 0;
+    std::uint32_t bufferLength = length;
+    std::uint32_t senseLength = 0;
+    std::uint8_t scsiStatus = 0;
+    const bool bmicPath =
+        protocol == DeviceAddress::kProtocolSis || protocol == DeviceAddress::kProtocolCsmiPqi;
+    const bool ok =
+        bmicPath
+            ? HandleScsiRequest(lowLevelStatus, node, protocol, parentAddress, parentAddress,
+                                "ARRAY_CONTROLLER", handlerDirection, cdb, 16, buffer, bufferLength,
+                                kTransferTimeout, nullptr, senseLength, scsiStatus, nullptr)
+            : HandleScsiRequest(lowLevelStatus, node, protocol, address, parentAddress,
+                                "LOGICAL_DRIVE", handlerDirection, cdb, 16, buffer, bufferLength,
+                                kTransferTimeout, nullptr, senseLength, scsiStatus, nullptr);
+    // A CHECK CONDITION (a medium error, say) means the blocks did not move.
+    return ok && scsiStatus == 0;
 }
 
 }  // namespace Interface::SysMod::Command

@@ -28,9 +28,10 @@ inline constexpr std::uint32_t kNvmeStatusMask = 0x3FF;
 // Sends one 64-byte command on `queueId` (timeout 0 becomes 1 second). True when the I/O control
 // succeeded and the completion's status (bits 17-26 of its fourth dword) is 0; a non-zero status
 // is stored in `status` and gives false. lowLevelStatus: the I/O-control or node-open error.
-bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint32_t direction,
-                       const std::uint8_t* command, std::uint32_t queueId, std::uint8_t* buffer, std::uint32_t length,
-                       std::uint32_t timeout, std::uint16_t& status);
+bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+                       std::uint32_t direction, const std::uint8_t* command, std::uint32_t queueId,
+                       std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeout,
+                       std::uint16_t& status);
 
 }  // namespace Interface::SysMod::Command
 
@@ -50,15 +51,18 @@ bool QueryProtocolData(ProtocolQuery query, std::uint8_t* destination, std::uint
 // The three queries into a holder of at least 512 (health) or 4096 (identify) bytes.
 template <class T>
 bool QueryHealthLog(Common::copy_ptr<T>& holder, const std::string& devicePath) {
-  return QueryProtocolData(ProtocolQuery::HealthLog, holder.Bytes(), holder.ByteSize(), devicePath);
+    return QueryProtocolData(ProtocolQuery::HealthLog, holder.Bytes(), holder.ByteSize(),
+                             devicePath);
 }
 template <class T>
 bool QueryIdentifyController(Common::copy_ptr<T>& holder, const std::string& devicePath) {
-  return QueryProtocolData(ProtocolQuery::IdentifyController, holder.Bytes(), holder.ByteSize(), devicePath);
+    return QueryProtocolData(ProtocolQuery::IdentifyController, holder.Bytes(), holder.ByteSize(),
+                             devicePath);
 }
 template <class T>
 bool QueryIdentifyNamespace(Common::copy_ptr<T>& holder, const std::string& devicePath) {
-  return QueryProtocolData(ProtocolQuery::IdentifyNamespace, holder.Bytes(), holder.ByteSize(), devicePath);
+    return QueryProtocolData(ProtocolQuery::IdentifyNamespace, holder.Bytes(), holder.ByteSize(),
+                             devicePath);
 }
 
 }  // namespace Interface::SysMod::Nvme

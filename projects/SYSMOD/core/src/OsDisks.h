@@ -21,44 +21,45 @@ namespace Interface::SysMod::Discovery {
 
 // What QueryDiskProperties found; a value counts only when its bit is set in `flags`.
 struct DiskProperties {
-  static constexpr std::uint16_t kBlockCount = 0x01;
-  static constexpr std::uint16_t kBlockSize = 0x02;
-  static constexpr std::uint16_t kNativeBlockSize = 0x04;
-  static constexpr std::uint16_t kCylinders = 0x08;
-  static constexpr std::uint16_t kHeads = 0x10;
-  static constexpr std::uint16_t kSectors = 0x20;
-  static constexpr std::uint16_t kBus = 0x40;
-  static constexpr std::uint16_t kTarget = 0x80;
-  static constexpr std::uint16_t kLun = 0x100;
+    static constexpr std::uint16_t kBlockCount = 0x01;
+    static constexpr std::uint16_t kBlockSize = 0x02;
+    static constexpr std::uint16_t kNativeBlockSize = 0x04;
+    static constexpr std::uint16_t kCylinders = 0x08;
+    static constexpr std::uint16_t kHeads = 0x10;
+    static constexpr std::uint16_t kSectors = 0x20;
+    static constexpr std::uint16_t kBus = 0x40;
+    static constexpr std::uint16_t kTarget = 0x80;
+    static constexpr std::uint16_t kLun = 0x100;
 
-  std::uint16_t flags = 0;
-  std::uint64_t blockCount = 0;
-  std::uint64_t blockSize = 0;
-  std::uint64_t nativeBlockSize = 0;
-  std::uint64_t cylinders = 0;
-  std::uint64_t heads = 0;
-  std::uint64_t sectors = 0;
-  std::uint8_t bus = 0;
-  std::uint8_t target = 0;
-  std::uint8_t lun = 0;
+    std::uint16_t flags = 0;
+    std::uint64_t blockCount = 0;
+    std::uint64_t blockSize = 0;
+    std::uint64_t nativeBlockSize = 0;
+    std::uint64_t cylinders = 0;
+    std::uint64_t heads = 0;
+    std::uint64_t sectors = 0;
+    std::uint8_t bus = 0;
+    std::uint8_t target = 0;
+    std::uint8_t lun = 0;
 };
 
 // One partition of a disk.
 struct VolumeExtentRecord {
-  std::string style;           // "MBR", "GPT" or "UNKNOWN"
-  std::string partitionId;     // GPT: 32 hex digits in memory order
-  std::string partitionType;   // GPT: 32 hex digits in memory order
-  std::uint32_t number = 0;
-  std::uint64_t offset = 0;    // bytes
-  std::int64_t length = 0;     // bytes
-  std::string volumes;         // mount points of the volume(s) on it, joined by ","
-  std::string name;            // GPT partition name
-  bool dynamic = false;        // MBR type 42h or the GPT logical-disk-manager data type
+    std::string style;          // "MBR", "GPT" or "UNKNOWN"
+    std::string partitionId;    // GPT: 32 hex digits in memory order
+    std::string partitionType;  // GPT: 32 hex digits in memory order
+    std::uint32_t number = 0;
+    std::uint64_t offset = 0;  // bytes
+    std::int64_t length = 0;   // bytes
+    std::string volumes;       // mount points of the volume(s) on it, joined by ","
+    std::string name;          // GPT partition name
+    bool dynamic = false;      // MBR type 42h or the GPT logical-disk-manager data type
 };
 
 // The disks below an adapter's node (IDE channels: the channel of field 27 only); the list is
 // emptied first and so is the volume cache. Answers the number of disks.
-unsigned DiscoverAdapterChildren(const std::string& adapterAddress, Common::list<std::string>& children);
+unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
+                                 Common::list<std::string>& children);
 // Appends the address of the disk with this instance identifier; false when it has none.
 bool DiscoverOSDisk(const std::string& instanceId, Common::list<std::string>& list);
 // The disk interface of an instance identifier (compared without case).

@@ -28,410 +28,437 @@ constexpr std::uint32_t kEntrySize = 24;
 constexpr std::uint32_t kMaxReportListBytes = kEntrySize * 65536;
 
 std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           p[3];
 }
 
-bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select, std::vector<std::uint8_t>& data) {
-  std::uint8_t cdb[12] = {};
-  cdb[0] = opcode;
-  cdb[1] = select;
-  const auto allocation = static_cast<std::uint32_t>(data.size());
-  cdb[6] = static_cast<std::uint8_t>(allocation >> 24);
-  cdb[7] = static_cast<std::uint8_t>(allocation >> 16);
-  cdb[8] = static_cast<std::uint8_t>(allocation >> 8);
-  cdb[9] = static_cast<std::uint8_t>(allocation);
-  Command::SCSIRequest request;
-  request.direction = Command::kDirectionIn;
-  request.timeout = 1000;
-  request.cdb = cdb;
-  request.cdbLength = sizeof cdb;
-  request.buffer = data.data();
-  request.length = allocation;
-  return Command::SendScsi(controller, request);
+bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
+                std::vector<std::uint8_t>& data) {
+    std::uint8_t cdb[12] = {};
+    cdb[0] = opcode;
+    cdb[1] = select;
+    const auto allocation = static_cast<std::uint32_t>(data.size());
+    cdb[6] = static_cast<std::uint8_t>(allocation >> 24);
+    cdb[7] = static_cast<std::uint8_t>(allocation >> 16);
+    cdb[8] = static_cast<std::uint8_t>(allocation >> 8);
+    cdb[9] = static_cast<std::uint8_t>(allocation);
+    Command::SCSIRequest request;
+    request.direction = Command::kDirectionIn;
+    request.timeout = 1000;
+    request.cdb = cdb;
+    request.cdbLength = sizeof cdb;
+    request.buffer = data.data();
+    request.length = allocation;
+    return Command::SendScsi(controller, request);
 }
 
 // The report's entries: two reads, the second sized by the first. Only entries that both
 // replies' headers list and that the second buffer holds are kept.
 bool ReadReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
                 std::vector<std::uint8_t>& data, std::uint32_t& entries) {
-  entries = 0;
-  data.assign(8, 0);
-  if (!SendReport(controller, opcode, select, data)) return false;
-  const std::uint32_t length = std::min(Be32(data.data()), kMaxReportListBytes);
-  const std::uint32_t count = length / kEntrySize;
-  if (count == 0) return false;
-  data.assign(std::size_t{length} + 8, 0);
-  if (!SendReport(controller, opcode, select, data)) return false;
-  const std::uint32_t second = Be32(data.data()) / kEntrySize;
-  entries = std::min(count, second);
-  return true;
+    entries = 0;
+    data.assign(8, 0);
+    if (!SendReport(controller, opcode, select, data)) return false;
+    const std::uint32_t length = std::min(Be32(data.data()), kMaxReportListBytes);
+    const std::uint32_t count = length / kEntrySize;
+    if (count == 0) return false;
+    data.assign(std::size_t{length} + 8, 0);
+    if (!SendReport(controller, opcode, select, data)) return false;
+    const std::uint32_t second = Be32(data.data()) / kEntrySize;
+    entries = std::min(count, second);
+    return true;
 }
 
-std::string Hex(const std::uint8_t* bytes, std::size_t n) { return HexBytesText(bytes, n); }
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+    return HexBytesText(bytes, n);
+}
 
 Fields ChildOf(const Fields& controller) {
-  Fields f;
-  f[DeviceAddress::kControllerPath] = controller[DeviceAddress::kControllerPath];
-  f[DeviceAddress::kNodePath] = controller[DeviceAddress::kNodePath];
-  return f;
+    Fields f;
+    f[DeviceAddress::kControllerPath] = controller[DeviceAddress::kControllerPath];
+    f[DeviceAddress::kNodePath] = controller[DeviceAddress::kNodePath];
+    return f;
 }
 
 std::uint64_t KeyOf(const std::uint8_t* sas) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | sas[i];
-  return v;
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | sas[i];
+    return v;
 }
 
 // One phy entity as the walk sees it (from the adapter's phy table or an expander's DISCOVER).
 struct Entity {
-  std::uint8_t phyIdentifier = 0;
-  std::uint8_t portIdentifier = 0;
-  std::uint8_t deviceType = 0;
-  std::uint8_t targetProtocols = 0;
-  std::uint8_t sasAddress[8] = {};
+    std::uint8_t phyIdentifier = 0;
+    std::uint8_t portIdentifier = 0;
+    std::uint8_t deviceType = 0;
+    std::uint8_t targetProtocols = 0;
+    std::uint8_t sasAddress[8] = {};
 };
 
 struct Parent {
-  std::uint8_t phyIdentifier = 0;
-  std::uint8_t sasAddress[8] = {};
+    std::uint8_t phyIdentifier = 0;
+    std::uint8_t sasAddress[8] = {};
 };
 
 class CsmiWalk {
- public:
-  CsmiWalk(const NodeHandle& node, Command::CsmiIoctlContext& context,
-           Common::map<std::uint64_t, CSMIPhysicalDeviceInfo>& records)
-      : node_(node), context_(context), records_(records) {}
+public:
+    CsmiWalk(const NodeHandle& node, Command::CsmiIoctlContext& context,
+             Common::map<std::uint64_t, CSMIPhysicalDeviceInfo>& records)
+        : node_(node), context_(context), records_(records) {}
 
-  void Classify(const Entity& e, const Parent* parent) {
-    if (e.deviceType != 0x10) return;
-    static const std::uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0x74, 0x00};
-    std::uint8_t data[116] = {};
-    std::uint8_t sense[40] = {};
-    std::uint32_t length = sizeof data;
-    std::uint8_t scsiStatus = 0;
-    std::uint8_t address[9] = {e.phyIdentifier};
-    std::memcpy(address + 1, e.sasAddress, 8);
-    if (!Command::CsmiSspPassThrough(context_, node_, Command::kDirectionIn, address, cdb, sizeof cdb, data, length,
-                                     sense, sizeof sense, scsiStatus)) {
-      return;
+    void Classify(const Entity& e, const Parent* parent) {
+        if (e.deviceType != 0x10) return;
+        static const std::uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0x74, 0x00};
+        std::uint8_t data[116] = {};
+        std::uint8_t sense[40] = {};
+        std::uint32_t length = sizeof data;
+        std::uint8_t scsiStatus = 0;
+        std::uint8_t address[9] = {e.phyIdentifier};
+        std::memcpy(address + 1, e.sasAddress, 8);
+        if (!Command::CsmiSspPassThrough(context_, node_, Command::kDirectionIn, address, cdb,
+                                         sizeof cdb, data, length, sense, sizeof sense,
+                                         scsiStatus)) {
+            return;
+        }
+        const std::string product(reinterpret_cast<const char*>(data + 16), 16);
+        CSMIPhysicalDeviceInfo info;
+        switch (data[0]) {
+            case 0x00:
+                Common::DebugLog::Printf(kCategoryDiscovery, "Direct Access Device. Product ID: %s",
+                                         product.c_str());
+                info.kind = 0x10;
+                break;
+            case 0x01:
+                Common::DebugLog::Printf(kCategoryDiscovery,
+                                         "Sequential Access Device. Product ID: %s",
+                                         product.c_str());
+                return;
+            case 0x0D:
+                Common::DebugLog::Printf(kCategoryDiscovery, "SES Device. Product ID: %s",
+                                         product.c_str());
+                info.kind = 0x1D;
+                break;
+            default:
+                return;
+        }
+        info.phyIdentifier = e.phyIdentifier;
+        std::memcpy(info.sasAddress, e.sasAddress, 8);
+        if (parent) {
+            info.parentPhyIdentifier = parent->phyIdentifier;
+            std::memcpy(info.parentSasAddress, parent->sasAddress, 8);
+        }
+        records_.Insert(KeyOf(info.sasAddress), info);
     }
-    const std::string product(reinterpret_cast<const char*>(data + 16), 16);
-    CSMIPhysicalDeviceInfo info;
-    switch (data[0]) {
-      case 0x00:
-        Common::DebugLog::Printf(kCategoryDiscovery, "Direct Access Device. Product ID: %s", product.c_str());
-        info.kind = 0x10;
-        break;
-      case 0x01:
-        Common::DebugLog::Printf(kCategoryDiscovery, "Sequential Access Device. Product ID: %s", product.c_str());
-        return;
-      case 0x0D:
-        Common::DebugLog::Printf(kCategoryDiscovery, "SES Device. Product ID: %s", product.c_str());
-        info.kind = 0x1D;
-        break;
-      default:
-        return;
-    }
-    info.phyIdentifier = e.phyIdentifier;
-    std::memcpy(info.sasAddress, e.sasAddress, 8);
-    if (parent) {
-      info.parentPhyIdentifier = parent->phyIdentifier;
-      std::memcpy(info.parentSasAddress, parent->sasAddress, 8);
-    }
-    records_.Insert(KeyOf(info.sasAddress), info);
-  }
 
-  void ExpanderPhys(const Entity& e, const Parent* parent, int depth) {
-    CSMIPhysicalDeviceInfo info;
-    info.kind = e.deviceType;
-    info.phyIdentifier = e.phyIdentifier;
-    std::memcpy(info.sasAddress, e.sasAddress, 8);
-    if (parent) {
-      info.parentPhyIdentifier = parent->phyIdentifier;
-      std::memcpy(info.parentSasAddress, parent->sasAddress, 8);
+    void ExpanderPhys(const Entity& e, const Parent* parent, int depth) {
+        CSMIPhysicalDeviceInfo info;
+        info.kind = e.deviceType;
+        info.phyIdentifier = e.phyIdentifier;
+        std::memcpy(info.sasAddress, e.sasAddress, 8);
+        if (parent) {
+            info.parentPhyIdentifier = parent->phyIdentifier;
+            std::memcpy(info.parentSasAddress, parent->sasAddress, 8);
+        }
+        // Each expander is walked once: a wide port or a loop brings it back here and stops.
+        if (records_.Contains(KeyOf(e.sasAddress))) return;
+        records_.Insert(KeyOf(e.sasAddress), info);
+        if (depth >= kMaxExpanderDepth) {
+            Common::DebugLog::Printf(kCategoryDiscovery,
+                                     "Expander cascade deeper than %d; not walked further",
+                                     kMaxExpanderDepth);
+            return;
+        }
+        Route route{e.phyIdentifier, e.portIdentifier, {}, 0};
+        std::memcpy(route.sasAddress, e.sasAddress, 8);
+        std::vector<std::uint8_t> block;
+        if (!Smp(route, 0x00, {}, 4, block)) return;
+        const auto answer = Layout::Load<Layout::CsmiSmpPassThroughBuffer>(block.data(), 0);
+        if (answer.responseBytes == 0) return;
+        route.phyCount = block[offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType) + 9];
+        Common::DebugLog::Printf(kCategoryDiscovery, "Expander reports %d phys", route.phyCount);
+        for (int p = 0; p < route.phyCount; ++p) {
+            Platform::Services::GetClock().SleepMilliseconds(50);
+            ExpanderPhy(route, static_cast<std::uint8_t>(p), depth);
+        }
     }
-    // Each expander is walked once: a wide port or a loop brings it back here and stops.
-    if (records_.Contains(KeyOf(e.sasAddress))) return;
-    records_.Insert(KeyOf(e.sasAddress), info);
-    if (depth >= kMaxExpanderDepth) {
-      Common::DebugLog::Printf(kCategoryDiscovery, "Expander cascade deeper than %d; not walked further",
-                               kMaxExpanderDepth);
-      return;
-    }
-    Route route{e.phyIdentifier, e.portIdentifier, {}, 0};
-    std::memcpy(route.sasAddress, e.sasAddress, 8);
-    std::vector<std::uint8_t> block;
-    if (!Smp(route, 0x00, {}, 4, block)) return;
-    const auto answer = Layout::Load<Layout::CsmiSmpPassThroughBuffer>(block.data(), 0);
-    if (answer.responseBytes == 0) return;
-    route.phyCount = block[offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType) + 9];
-    Common::DebugLog::Printf(kCategoryDiscovery, "Expander reports %d phys", route.phyCount);
-    for (int p = 0; p < route.phyCount; ++p) {
-      Platform::Services::GetClock().SleepMilliseconds(50);
-      ExpanderPhy(route, static_cast<std::uint8_t>(p), depth);
-    }
-  }
 
- private:
-  struct Route {
-    std::uint8_t phyIdentifier;
-    std::uint8_t portIdentifier;
-    std::uint8_t sasAddress[8];
-    int phyCount;
-  };
+private:
+    struct Route {
+        std::uint8_t phyIdentifier;
+        std::uint8_t portIdentifier;
+        std::uint8_t sasAddress[8];
+        int phyCount;
+    };
 
-  bool Smp(const Route& route, std::uint8_t function, std::vector<std::uint8_t> requestBytes, std::uint32_t requestLength,
-           std::vector<std::uint8_t>& block) {
-    block.assign(Layout::kCsmiSmpBufferSize, 0);
-    Layout::CsmiSmpPassThroughBuffer b{};
-    b.phyIdentifier = route.phyIdentifier;
-    b.portIdentifier = route.portIdentifier;
-    b.connectionRate = 0;
-    std::memcpy(b.destinationSasAddress, route.sasAddress, 8);
-    b.requestLength = requestLength;
-    b.requestFrameType = 0x40;
-    b.requestFunction = function;
-    if (!requestBytes.empty()) {
-      std::memcpy(b.requestBytes, requestBytes.data(), std::min<std::size_t>(requestBytes.size(), sizeof b.requestBytes));
+    bool Smp(const Route& route, std::uint8_t function, std::vector<std::uint8_t> requestBytes,
+             std::uint32_t requestLength, std::vector<std::uint8_t>& block) {
+        block.assign(Layout::kCsmiSmpBufferSize, 0);
+        Layout::CsmiSmpPassThroughBuffer b{};
+        b.phyIdentifier = route.phyIdentifier;
+        b.portIdentifier = route.portIdentifier;
+        b.connectionRate = 0;
+        std::memcpy(b.destinationSasAddress, route.sasAddress, 8);
+        b.requestLength = requestLength;
+        b.requestFrameType = 0x40;
+        b.requestFunction = function;
+        if (!requestBytes.empty()) {
+            std::memcpy(b.requestBytes, requestBytes.data(),
+                        std::min<std::size_t>(requestBytes.size(), sizeof b.requestBytes));
+        }
+        Layout::Store(block.data(), 0, b);
+        std::uint32_t returnCode = 0;
+        return Command::CsmiIoctl(context_, node_, Platform::MiniportCode::kCsmiSmpPassThrough,
+                                  block.data(), Layout::kCsmiSmpBufferSize, returnCode);
     }
-    Layout::Store(block.data(), 0, b);
-    std::uint32_t returnCode = 0;
-    return Command::CsmiIoctl(context_, node_, Platform::MiniportCode::kCsmiSmpPassThrough, block.data(),
-                              Layout::kCsmiSmpBufferSize, returnCode);
-  }
 
-  void ExpanderPhy(const Route& route, std::uint8_t phy, int depth) {
-    std::vector<std::uint8_t> request(8, 0);  // request bytes 4-11; byte 9 is the phy
-    request[5] = phy;
-    std::vector<std::uint8_t> block;
-    if (!Smp(route, 0x10, request, 12, block)) return;
-    const std::uint8_t* frame = block.data() + offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType);
-    if (std::memcmp(frame + 24, route.sasAddress, 8) == 0) return;
-    Entity attached;
-    attached.phyIdentifier = route.phyIdentifier;
-    attached.portIdentifier = route.portIdentifier;
-    attached.deviceType = frame[12] & 0x70;
-    attached.targetProtocols = frame[15] & 0x0F;
-    std::memcpy(attached.sasAddress, frame + 24, 8);
-    Parent parent;
-    parent.phyIdentifier = route.phyIdentifier;
-    std::memcpy(parent.sasAddress, route.sasAddress, 8);
-    if (attached.deviceType > 0x10) {
-      ExpanderPhys(attached, &parent, depth + 1);
-    } else if (attached.deviceType == 0x10 && ((frame[43] & 0x80) != 0 || (frame[15] & 0x09) != 0)) {
-      Classify(attached, &parent);
+    void ExpanderPhy(const Route& route, std::uint8_t phy, int depth) {
+        std::vector<std::uint8_t> request(8, 0);  // request bytes 4-11; byte 9 is the phy
+        request[5] = phy;
+        std::vector<std::uint8_t> block;
+        if (!Smp(route, 0x10, request, 12, block)) return;
+        const std::uint8_t* frame =
+            block.data() + offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType);
+        if (std::memcmp(frame + 24, route.sasAddress, 8) == 0) return;
+        Entity attached;
+        attached.phyIdentifier = route.phyIdentifier;
+        attached.portIdentifier = route.portIdentifier;
+        attached.deviceType = frame[12] & 0x70;
+        attached.targetProtocols = frame[15] & 0x0F;
+        std::memcpy(attached.sasAddress, frame + 24, 8);
+        Parent parent;
+        parent.phyIdentifier = route.phyIdentifier;
+        std::memcpy(parent.sasAddress, route.sasAddress, 8);
+        if (attached.deviceType > 0x10) {
+            ExpanderPhys(attached, &parent, depth + 1);
+        } else if (attached.deviceType == 0x10 &&
+                   ((frame[43] & 0x80) != 0 || (frame[15] & 0x09) != 0)) {
+            Classify(attached, &parent);
+        }
     }
-  }
 
-  const NodeHandle& node_;
-  Command::CsmiIoctlContext& context_;
-  Common::map<std::uint64_t, CSMIPhysicalDeviceInfo>& records_;
+    const NodeHandle& node_;
+    Command::CsmiIoctlContext& context_;
+    Common::map<std::uint64_t, CSMIPhysicalDeviceInfo>& records_;
 };
 
 }  // namespace
 
 const char kReversedVolumeIdSubsystem[] = "C1A00E2E";
 
-unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result) {
-  result.Clear();
-  Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverUnmaskedPhysicalDevices");
-  Fields f;
-  DeviceAddress::Split(controller, f);
-  const unsigned count = f[DeviceAddress::kNodeKind] == "ARRAY_CONTROLLER" ? DiscoverCISSPhysicalDevices(controller, result)
-                                                                          : DiscoverCSMIPhysicalDevices(controller, result);
-  Common::DebugLog::Printf(kCategoryDiscovery, "DiscoverUnmaskedPhysicalDevices discovered %d devices",
-                           static_cast<int>(count));
-  return count;
+unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
+                                         PhysicalDeviceResult& result) {
+    result.Clear();
+    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverUnmaskedPhysicalDevices");
+    Fields f;
+    DeviceAddress::Split(controller, f);
+    const unsigned count = f[DeviceAddress::kNodeKind] == "ARRAY_CONTROLLER"
+                               ? DiscoverCISSPhysicalDevices(controller, result)
+                               : DiscoverCSMIPhysicalDevices(controller, result);
+    Common::DebugLog::Printf(kCategoryDiscovery,
+                             "DiscoverUnmaskedPhysicalDevices discovered %d devices",
+                             static_cast<int>(count));
+    return count;
 }
 
 unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result) {
-  result.Clear();
-  Fields c;
-  DeviceAddress::Split(controller, c);
-  std::vector<std::uint8_t> data;
-  std::uint32_t entries = 0;
-  if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
-  unsigned count = 0;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
-    const std::uint8_t type = e[16];
-    std::uint16_t kind = 0;
-    std::uint16_t number = 0;
-    const char* nodeKind = "UNKNOWN";
-    if (type == 7) {
-      kind = DeviceAddress::kKindExternalArrayController;
-      nodeKind = "EXTERNAL_ARRAY_CONTROLLER";
-      number = e[0];
-    } else {
-      if ((e[3] & 0x3F) != 0) continue;
-      const int bus = e[7] & 0x3F;
-      number = static_cast<std::uint16_t>((bus - 1) * 256 + e[6]);
-      if (type == 1 || type == 2 || type == 9) {
-        const bool tape = (e[17] & 0x01) != 0;
-        kind = tape ? DeviceAddress::kKindTapeDrive : DeviceAddress::kKindPhysicalDrive;
-        nodeKind = tape ? "TAPE_DRIVE" : "PHYSICAL_DRIVE";
-      } else if (type == 5) {
-        kind = DeviceAddress::kKindExpander;
-        nodeKind = "EXPANDER";
-      } else if (type == 6) {
-        kind = DeviceAddress::kKindSep;
-        nodeKind = "SEP";
-      } else {
-        kind = type;
-      }
+    result.Clear();
+    Fields c;
+    DeviceAddress::Split(controller, c);
+    std::vector<std::uint8_t> data;
+    std::uint32_t entries = 0;
+    if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
+    unsigned count = 0;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
+        const std::uint8_t type = e[16];
+        std::uint16_t kind = 0;
+        std::uint16_t number = 0;
+        const char* nodeKind = "UNKNOWN";
+        if (type == 7) {
+            kind = DeviceAddress::kKindExternalArrayController;
+            nodeKind = "EXTERNAL_ARRAY_CONTROLLER";
+            number = e[0];
+        } else {
+            if ((e[3] & 0x3F) != 0) continue;
+            const int bus = e[7] & 0x3F;
+            number = static_cast<std::uint16_t>((bus - 1) * 256 + e[6]);
+            if (type == 1 || type == 2 || type == 9) {
+                const bool tape = (e[17] & 0x01) != 0;
+                kind = tape ? DeviceAddress::kKindTapeDrive : DeviceAddress::kKindPhysicalDrive;
+                nodeKind = tape ? "TAPE_DRIVE" : "PHYSICAL_DRIVE";
+            } else if (type == 5) {
+                kind = DeviceAddress::kKindExpander;
+                nodeKind = "EXPANDER";
+            } else if (type == 6) {
+                kind = DeviceAddress::kKindSep;
+                nodeKind = "SEP";
+            } else {
+                kind = type;
+            }
+        }
+        Fields f = ChildOf(c);
+        f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+        f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
+        f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+        f[DeviceAddress::kNodeKind] = nodeKind;
+        f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
+        result[kind].PushBack(DeviceAddress::Join(f));
+        ++count;
     }
-    Fields f = ChildOf(c);
-    f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-    f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-    f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-    f[DeviceAddress::kNodeKind] = nodeKind;
-    f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-    result[kind].PushBack(DeviceAddress::Join(f));
-    ++count;
-  }
-  return count;
+    return count;
 }
 
 unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result) {
-  result.Clear();
-  Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverCSMIPhysicalDevices.");
-  Fields a;
-  DeviceAddress::Split(adapter, a);
-  ScopedNode scoped(a, false);
-  const NodeHandle& node = scoped.Get();
-  Command::CsmiIoctlContext context(false);
-  unsigned count = 0;
-  if (!IsValid(node)) {
-    Common::DebugLog::Printf(kCategoryDiscovery, "Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x%08X",
-                             node.lastError);
-  } else {
-    Common::map<std::uint64_t, CSMIPhysicalDeviceInfo> records;
-    std::vector<std::uint8_t> block(sizeof(Layout::CsmiPhyInfoBuffer), 0);
-    std::uint32_t returnCode = 0;
-    if (!Command::CsmiIoctl(context, node, Platform::MiniportCode::kCsmiGetPhyInfo, block.data(),
-                            static_cast<std::uint32_t>(block.size()), returnCode)) {
-      Common::DebugLog::Printf(kCategoryDiscovery,
-                               "CSMI GetPhyInfo failed in DiscoverCSMIPhysicalDevices. ReturnCode: 0x%08X, llError: 0x%08X",
-                               returnCode, context.status);
+    result.Clear();
+    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverCSMIPhysicalDevices.");
+    Fields a;
+    DeviceAddress::Split(adapter, a);
+    ScopedNode scoped(a, false);
+    const NodeHandle& node = scoped.Get();
+    Command::CsmiIoctlContext context(false);
+    unsigned count = 0;
+    if (!IsValid(node)) {
+        Common::DebugLog::Printf(kCategoryDiscovery,
+                                 "Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x%08X",
+                                 node.lastError);
     } else {
-      const auto info = Layout::Load<Layout::CsmiPhyInfoBuffer>(block.data(), 0);
-      Common::DebugLog::Printf(kCategoryDiscovery, "CSMI GetPhysInfo returns %d phys", info.numberOfPhys);
-      CsmiWalk walk(node, context, records);
-      const int phys = std::min<int>(info.numberOfPhys, 32);
-      for (int i = 0; i < phys; ++i) {
-        const Layout::CsmiPhyEntity& p = info.phy[i];
-        Entity e;
-        e.phyIdentifier = p.identify.phyIdentifier;
-        e.portIdentifier = p.portIdentifier;
-        e.deviceType = p.attached.deviceType;
-        e.targetProtocols = p.attached.targetPortProtocol;
-        std::memcpy(e.sasAddress, p.attached.sasAddress, 8);
-        if (e.deviceType == 0x10 && (e.targetProtocols & 0x09) != 0) {
-          Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: End device.", i);
-          walk.Classify(e, nullptr);
-        } else if ((e.deviceType == 0x20 || e.deviceType == 0x30) && (e.targetProtocols & 0x02) != 0) {
-          Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: Expander.", i);
-          walk.ExpanderPhys(e, nullptr, 0);
+        Common::map<std::uint64_t, CSMIPhysicalDeviceInfo> records;
+        std::vector<std::uint8_t> block(sizeof(Layout::CsmiPhyInfoBuffer), 0);
+        std::uint32_t returnCode = 0;
+        if (!Command::CsmiIoctl(context, node, Platform::MiniportCode::kCsmiGetPhyInfo,
+                                block.data(), static_cast<std::uint32_t>(block.size()),
+                                returnCode)) {
+            Common::DebugLog::Printf(kCategoryDiscovery,
+                                     "CSMI GetPhyInfo failed in DiscoverCSMIPhysicalDevices. "
+                                     "ReturnCode: 0x%08X, llError: 0x%08X",
+                                     returnCode, context.status);
         } else {
-          Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: Unknown or not connected.", i);
+            const auto info = Layout::Load<Layout::CsmiPhyInfoBuffer>(block.data(), 0);
+            Common::DebugLog::Printf(kCategoryDiscovery, "CSMI GetPhysInfo returns %d phys",
+                                     info.numberOfPhys);
+            CsmiWalk walk(node, context, records);
+            const int phys = std::min<int>(info.numberOfPhys, 32);
+            for (int i = 0; i < phys; ++i) {
+                const Layout::CsmiPhyEntity& p = info.phy[i];
+                Entity e;
+                e.phyIdentifier = p.identify.phyIdentifier;
+                e.portIdentifier = p.portIdentifier;
+                e.deviceType = p.attached.deviceType;
+                e.targetProtocols = p.attached.targetPortProtocol;
+                std::memcpy(e.sasAddress, p.attached.sasAddress, 8);
+                if (e.deviceType == 0x10 && (e.targetProtocols & 0x09) != 0) {
+                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: End device.", i);
+                    walk.Classify(e, nullptr);
+                } else if ((e.deviceType == 0x20 || e.deviceType == 0x30) &&
+                           (e.targetProtocols & 0x02) != 0) {
+                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: Expander.", i);
+                    walk.ExpanderPhys(e, nullptr, 0);
+                } else {
+                    Common::DebugLog::Printf(kCategoryDiscovery,
+                                             "Phy %d: Unknown or not connected.", i);
+                }
+            }
         }
-      }
-    }
-    for (const auto& [key, r] : records) {
-      std::uint16_t kind = 0;
-      const char* nodeKind = nullptr;
-      // Expanders first: a fanout expander's 30h also has bit 10h set.
-      if (r.kind == 0x20 || r.kind == 0x30) {
-        kind = DeviceAddress::kKindExpander;
-        nodeKind = "EXPANDER";
-      } else if (r.kind & 0x10) {
-        if ((r.kind & 0x0D) == 0x0D) {
-          kind = DeviceAddress::kKindSep;
-          nodeKind = "SEP";
-        } else if (r.kind == 0x10) {
-          kind = DeviceAddress::kKindPhysicalDrive;
-          nodeKind = "PHYSICAL_DRIVE";
-        } else if (r.kind & 0x01) {
-          kind = DeviceAddress::kKindTapeDrive;
-          nodeKind = "TAPE_DRIVE";
+        for (const auto& [key, r] : records) {
+            std::uint16_t kind = 0;
+            const char* nodeKind = nullptr;
+            // Expanders first: a fanout expander's 30h also has bit 10h set.
+            if (r.kind == 0x20 || r.kind == 0x30) {
+                kind = DeviceAddress::kKindExpander;
+                nodeKind = "EXPANDER";
+            } else if (r.kind & 0x10) {
+                if ((r.kind & 0x0D) == 0x0D) {
+                    kind = DeviceAddress::kKindSep;
+                    nodeKind = "SEP";
+                } else if (r.kind == 0x10) {
+                    kind = DeviceAddress::kKindPhysicalDrive;
+                    nodeKind = "PHYSICAL_DRIVE";
+                } else if (r.kind & 0x01) {
+                    kind = DeviceAddress::kKindTapeDrive;
+                    nodeKind = "TAPE_DRIVE";
+                }
+            }
+            if (!nodeKind) continue;
+            Fields f = ChildOf(a);
+            f[DeviceAddress::kProtocol] = "3";
+            f[DeviceAddress::kTarget] =
+                "CSMI:" + std::to_string(r.phyIdentifier) + ":" + Hex(r.sasAddress, 8);
+            f[DeviceAddress::kNodeKind] = nodeKind;
+            f[DeviceAddress::kParentTarget] =
+                "CSMI:" + std::to_string(r.parentPhyIdentifier) + ":" + Hex(r.parentSasAddress, 8);
+            result[kind].PushBack(DeviceAddress::Join(f));
+            ++count;
         }
-      }
-      if (!nodeKind) continue;
-      Fields f = ChildOf(a);
-      f[DeviceAddress::kProtocol] = "3";
-      f[DeviceAddress::kTarget] = "CSMI:" + std::to_string(r.phyIdentifier) + ":" + Hex(r.sasAddress, 8);
-      f[DeviceAddress::kNodeKind] = nodeKind;
-      f[DeviceAddress::kParentTarget] =
-          "CSMI:" + std::to_string(r.parentPhyIdentifier) + ":" + Hex(r.parentSasAddress, 8);
-      result[kind].PushBack(DeviceAddress::Join(f));
-      ++count;
     }
-  }
-  Common::DebugLog::Printf(kCategoryDiscovery, "DiscoverCSMIPhysicalDevices discovered %d devices",
-                           static_cast<int>(count));
-  return count;
+    Common::DebugLog::Printf(kCategoryDiscovery,
+                             "DiscoverCSMIPhysicalDevices discovered %d devices",
+                             static_cast<int>(count));
+    return count;
 }
 
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local) {
-  external.Clear();
-  local.Clear();
-  Fields c;
-  DeviceAddress::Split(controller, c);
-  const std::uint8_t opcode = c[DeviceAddress::kProtocol] == "2" ? 0xC4 : 0xC2;
-  std::vector<std::uint8_t> data;
-  std::uint32_t entries = 0;
-  if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
-  const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
-    const auto number = static_cast<std::uint16_t>(e[0] | (e[1] << 8));
-    const bool isExternal = e[4] == 1;
-    std::uint8_t id[16];
-    std::memcpy(id, e + 8, 16);
-    if (isExternal && reversed) {
-      for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
+    external.Clear();
+    local.Clear();
+    Fields c;
+    DeviceAddress::Split(controller, c);
+    const std::uint8_t opcode = c[DeviceAddress::kProtocol] == "2" ? 0xC4 : 0xC2;
+    std::vector<std::uint8_t> data;
+    std::uint32_t entries = 0;
+    if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
+    const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
+        const auto number = static_cast<std::uint16_t>(e[0] | (e[1] << 8));
+        const bool isExternal = e[4] == 1;
+        std::uint8_t id[16];
+        std::memcpy(id, e + 8, 16);
+        if (isExternal && reversed) {
+            for (int g = 0; g < 16; g += 4) std::reverse(id + g, id + g + 4);
+        }
+        Fields f = ChildOf(c);
+        f[DeviceAddress::kUniqueId] = Hex(id, 16);
+        f[DeviceAddress::kDeviceNumber] = std::to_string(number);
+        f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
+        f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
+        f[DeviceAddress::kNodeKind] =
+            isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
+        f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
+        if (isExternal) {
+            external.PushBack(DeviceAddress::Join(f));
+        } else {
+            local[number] = DeviceAddress::Join(f);
+        }
     }
+    return entries;
+}
+
+bool LogicalDeviceAddressForNumber(const std::string& controller, std::uint16_t number,
+                                   LocalLogicalDeviceMap& local) {
+    if (local.Contains(number)) return false;
+    Fields c;
+    DeviceAddress::Split(controller, c);
     Fields f = ChildOf(c);
-    f[DeviceAddress::kUniqueId] = Hex(id, 16);
     f[DeviceAddress::kDeviceNumber] = std::to_string(number);
     f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-    f[DeviceAddress::kTarget] = "CISS:" + Hex(e, 8);
-    f[DeviceAddress::kNodeKind] = isExternal ? "EXTERNAL_LOGICAL_DEVICE" : "LOCAL_LOGICAL_DEVICE";
+    f[DeviceAddress::kTarget] = "BMIC:" + std::to_string(number);
+    f[DeviceAddress::kNodeKind] = "LOCAL_LOGICAL_DRIVE";
     f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-    if (isExternal) {
-      external.PushBack(DeviceAddress::Join(f));
-    } else {
-      local[number] = DeviceAddress::Join(f);
-    }
-  }
-  return entries;
+    local[number] = DeviceAddress::Join(f);
+    return true;
 }
 
-bool LogicalDeviceAddressForNumber(const std::string& controller, std::uint16_t number, LocalLogicalDeviceMap& local) {
-  if (local.Contains(number)) return false;
-  Fields c;
-  DeviceAddress::Split(controller, c);
-  Fields f = ChildOf(c);
-  f[DeviceAddress::kDeviceNumber] = std::to_string(number);
-  f[DeviceAddress::kProtocol] = c[DeviceAddress::kProtocol];
-  f[DeviceAddress::kTarget] = "BMIC:" + std::to_string(number);
-  f[DeviceAddress::kNodeKind] = "LOCAL_LOGICAL_DRIVE";
-  f[DeviceAddress::kParentTarget] = c[DeviceAddress::kTarget];
-  local[number] = DeviceAddress::Join(f);
-  return true;
-}
-
-bool PhysicalDeviceAddressForIndex(const std::string& controller, std::uint16_t index, Common::list<std::string>& list) {
-  Fields c;
-  DeviceAddress::Split(controller, c);
-  if (c[DeviceAddress::kNodeKind] != "ARRAY_CONTROLLER") return false;
-  Fields f = ChildOf(c);
-  f[DeviceAddress::kDeviceNumber] = std::to_string(index);
-  f[DeviceAddress::kProtocol] = "9";
-  f[DeviceAddress::kTarget] = "CISS:";
-  list.PushBack(DeviceAddress::Join(f));
-  return true;
+bool PhysicalDeviceAddressForIndex(const std::string& controller, std::uint16_t index,
+                                   Common::list<std::string>& list) {
+    Fields c;
+    DeviceAddress::Split(controller, c);
+    if (c[DeviceAddress::kNodeKind] != "ARRAY_CONTROLLER") return false;
+    Fields f = ChildOf(c);
+    f[DeviceAddress::kDeviceNumber] = std::to_string(index);
+    f[DeviceAddress::kProtocol] = "9";
+    f[DeviceAddress::kTarget] = "CISS:";
+    list.PushBack(DeviceAddress::Join(f));
+    return true;
 }
 
 }  // namespace Interface::SysMod::Discovery

@@ -20,11 +20,11 @@ namespace Core::SysMod {
 
 // One SAS address found behind a CSMI adapter.
 struct CSMIPhysicalDeviceInfo {
-  std::uint8_t kind = 0;               // 10h end device, 1Dh SES device, 20h/30h expander
-  std::uint8_t phyIdentifier = 0;      // adapter phy through which it is reached
-  std::uint8_t sasAddress[8] = {};
-  std::uint8_t parentPhyIdentifier = 0;
-  std::uint8_t parentSasAddress[8] = {};
+    std::uint8_t kind = 0;           // 10h end device, 1Dh SES device, 20h/30h expander
+    std::uint8_t phyIdentifier = 0;  // adapter phy through which it is reached
+    std::uint8_t sasAddress[8] = {};
+    std::uint8_t parentPhyIdentifier = 0;
+    std::uint8_t parentSasAddress[8] = {};
 };
 
 }  // namespace Core::SysMod
@@ -36,16 +36,19 @@ using PhysicalDeviceResult = Common::map<std::uint16_t, Common::list<std::string
 using LocalLogicalDeviceMap = Common::map<std::uint16_t, std::string>;
 
 // Physical devices of a controller ("ARRAY_CONTROLLER": its report) or CSMI adapter (its phys).
-unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result);
+unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
+                                         PhysicalDeviceResult& result);
 unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result);
 unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result);
 // Logical devices: external ones to the list, local ones by number. Answers the report's entries.
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local);
 // A "BMIC:<n>" address for a logical drive missing from `local`; true when one was added.
-bool LogicalDeviceAddressForNumber(const std::string& controller, std::uint16_t number, LocalLogicalDeviceMap& local);
+bool LogicalDeviceAddressForNumber(const std::string& controller, std::uint16_t number,
+                                   LocalLogicalDeviceMap& local);
 // A "CISS:" address (protocol 9) for a drive known by its index; true when one was appended.
-bool PhysicalDeviceAddressForIndex(const std::string& controller, std::uint16_t index, Common::list<std::string>& list);
+bool PhysicalDeviceAddressForIndex(const std::string& controller, std::uint16_t index,
+                                   Common::list<std::string>& list);
 
 // Field 1 of the controller model whose external logical devices report their volume
 // identifier with reversed 4-byte groups (setting of the implementation).

@@ -28,25 +28,29 @@ namespace Interface::SysMod::Command {
 // Sends one CDB (protocol = field 20, address = field 21, parentAddress = field 24, nodeKind =
 // field 23 or "ARRAY_CONTROLLER" for BMIC requests). bufferLength and senseLength are in/out;
 // sense may be null with senseLength 0; commandStatus may be null.
-bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint16_t protocol,
-                       const std::string& address, const std::string& parentAddress, const std::string& nodeKind,
+bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+                       std::uint16_t protocol, const std::string& address,
+                       const std::string& parentAddress, const std::string& nodeKind,
                        std::uint32_t direction, const std::uint8_t* cdb, std::uint8_t cdbLength,
                        std::uint8_t* buffer, std::uint32_t& bufferLength, std::uint32_t timeout,
                        std::uint8_t* sense, std::uint32_t& senseLength, std::uint8_t& scsiStatus,
                        std::uint16_t* commandStatus);
 
 // Sends one SMP frame (protocols 1, 2, 4; 8 dumps and fails).
-bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node, std::uint16_t protocol,
-                      const std::string& address, const std::string& parentAddress, const std::string& nodeKind,
-                      std::uint8_t phyIdentifier, std::uint8_t portIdentifier, const std::uint8_t* sasAddress,
-                      std::uint8_t& frameType, std::uint8_t& function, std::uint8_t requestByte2,
-                      std::uint8_t requestByte3, const std::uint8_t* request, std::uint32_t requestLength,
-                      std::uint8_t& functionResult, std::uint8_t& responseByte3, std::uint8_t* response,
-                      std::uint32_t responseLength);
+bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
+                      std::uint16_t protocol, const std::string& address,
+                      const std::string& parentAddress, const std::string& nodeKind,
+                      std::uint8_t phyIdentifier, std::uint8_t portIdentifier,
+                      const std::uint8_t* sasAddress, std::uint8_t& frameType,
+                      std::uint8_t& function, std::uint8_t requestByte2, std::uint8_t requestByte3,
+                      const std::uint8_t* request, std::uint32_t requestLength,
+                      std::uint8_t& functionResult, std::uint8_t& responseByte3,
+                      std::uint8_t* response, std::uint32_t responseLength);
 
 // Reads "SCSI:<bus>:<target>:<lun>": nothing without a first colon, only the bus without a
 // second one. Callers preset the outputs.
-void ParseScsiAddress(const std::string& text, std::uint8_t& bus, std::uint8_t& target, std::uint8_t& lun);
+void ParseScsiAddress(const std::string& text, std::uint8_t& bus, std::uint8_t& target,
+                      std::uint8_t& lun);
 
 // True for commands whose data must never be dumped: SCSI security protocol in/out, ATA trusted
 // and security commands carried by ATA PASS-THROUGH, BMIC encryption and managed-SED opcodes.

@@ -19,10 +19,10 @@ class list;
 // Position of the first entry in [first, last) equal to `text` (exact bytes), else `last`.
 template <typename Iterator>
 Iterator FindStringInList(Iterator first, Iterator last, const std::string& text) {
-  for (; first != last; ++first) {
-    if (*first == text) return first;
-  }
-  return last;
+    for (; first != last; ++first) {
+        if (*first == text) return first;
+    }
+    return last;
 }
 
 // The characters up to the first zero byte or `width`, whichever comes first; empty for a null

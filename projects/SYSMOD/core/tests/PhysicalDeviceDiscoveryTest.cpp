@@ -13,180 +13,187 @@ namespace {
 
 namespace Disc = Interface::SysMod::Discovery;
 namespace L = Platform::Layout;
+using DeviceAddress::Fields;
 using sysmodtest::Bytes;
 using sysmodtest::Reply;
-using DeviceAddress::Fields;
 
 struct Entry {
-  Bytes lun;
-  std::uint8_t type = 1;
-  std::uint8_t flags = 0;
+    Bytes lun;
+    std::uint8_t type = 1;
+    std::uint8_t flags = 0;
 };
 
 // A physical report: header with `length` (default: the entries' bytes), then the entries.
-Bytes Report(const std::vector<Entry>& entries, std::optional<std::uint32_t> length = std::nullopt) {
-  Bytes out(8, 0);
-  for (const Entry& e : entries) {
-    Bytes row(24, 0);
-    std::copy(e.lun.begin(), e.lun.end(), row.begin());
-    row[16] = e.type;
-    row[17] = e.flags;
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(out.size() - 8));
-  out[0] = static_cast<std::uint8_t>(n >> 24);
-  out[1] = static_cast<std::uint8_t>(n >> 16);
-  out[2] = static_cast<std::uint8_t>(n >> 8);
-  out[3] = static_cast<std::uint8_t>(n);
-  return out;
+Bytes Report(const std::vector<Entry>& entries,
+             std::optional<std::uint32_t> length = std::nullopt) {
+    Bytes out(8, 0);
+    for (const Entry& e : entries) {
+        Bytes row(24, 0);
+        std::copy(e.lun.begin(), e.lun.end(), row.begin());
+        row[16] = e.type;
+        row[17] = e.flags;
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(out.size() - 8));
+    out[0] = static_cast<std::uint8_t>(n >> 24);
+    out[1] = static_cast<std::uint8_t>(n >> 16);
+    out[2] = static_cast<std::uint8_t>(n >> 8);
+    out[3] = static_cast<std::uint8_t>(n);
+    return out;
 }
 
 // The controller answers with the report's first bytes, as many as the request's buffer takes.
 Reply Answer(const Bytes& report) {
-  return Reply().Edit([report](const Platform::ScriptedDeviceIo::Call&, Bytes& out) {
-    const std::size_t room = out.size() > L::kCissDataOffset ? out.size() - L::kCissDataOffset : 0;
-    std::fill(out.begin() + L::kCissDataOffset, out.end(), 0);
-    std::copy_n(report.begin(), std::min(room, report.size()), out.begin() + L::kCissDataOffset);
-  });
+    return Reply().Edit([report](const Platform::ScriptedDeviceIo::Call&, Bytes& out) {
+        const std::size_t room =
+            out.size() > L::kCissDataOffset ? out.size() - L::kCissDataOffset : 0;
+        std::fill(out.begin() + L::kCissDataOffset, out.end(), 0);
+        std::copy_n(report.begin(), std::min(room, report.size()),
+                    out.begin() + L::kCissDataOffset);
+    });
 }
 
 class ReportTest : public sysmodtest::TransportTest {
- protected:
-  std::string Controller(const char* protocol = "0") {
-    return sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL"},
-                                    {DeviceAddress::kNodePath, "\\\\?\\ctl"},
-                                    {DeviceAddress::kProtocol, protocol},
-                                    {DeviceAddress::kTarget, "CISS:0000000000000000"},
-                                    {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
-  }
-  std::vector<std::uint32_t> Allocations() {
-    std::vector<std::uint32_t> out;
-    for (const auto& c : io.Calls()) {
-      const auto p = L::Load<L::CissPassThroughPacket>(c.input.data(), 0);
-      out.push_back((std::uint32_t{p.cdb[6]} << 24) | (p.cdb[7] << 16) | (p.cdb[8] << 8) | p.cdb[9]);
+protected:
+    std::string Controller(const char* protocol = "0") {
+        return sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL"},
+                                        {DeviceAddress::kNodePath, "\\\\?\\ctl"},
+                                        {DeviceAddress::kProtocol, protocol},
+                                        {DeviceAddress::kTarget, "CISS:0000000000000000"},
+                                        {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
     }
-    return out;
-  }
+    std::vector<std::uint32_t> Allocations() {
+        std::vector<std::uint32_t> out;
+        for (const auto& c : io.Calls()) {
+            const auto p = L::Load<L::CissPassThroughPacket>(c.input.data(), 0);
+            out.push_back((std::uint32_t{p.cdb[6]} << 24) | (p.cdb[7] << 16) | (p.cdb[8] << 8) |
+                          p.cdb[9]);
+        }
+        return out;
+    }
 };
 
 TEST_F(ReportTest, EmptyListTakesOneCommand) {
-  io.Push(Answer(Report({})));
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(0u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
-  EXPECT_EQ((std::vector<std::uint32_t>{8}), Allocations());
-  EXPECT_EQ(0x02, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb) + 1));
+    io.Push(Answer(Report({})));
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(0u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
+    EXPECT_EQ((std::vector<std::uint32_t>{8}), Allocations());
+    EXPECT_EQ(0x02, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb) + 1));
 }
 
 TEST_F(ReportTest, EntriesBecomeNumbersAndKinds) {
-  const std::vector<Entry> entries = {
-      {{0, 0, 0, 0, 0, 0, 5, 1}, 1, 0},         // bus 1 target 5: drive 5
-      {{0, 0, 0, 0, 0, 0, 0, 3}, 2, 0},         // bus 3 target 0: 512
-      {{0, 0, 0, 0, 0, 0, 2, 0}, 9, 0},         // bus 0 target 2: 65282
-      {{0, 0, 0, 0, 0, 0, 7, 1}, 1, 1},         // a tape
-      {{0, 0, 0, 1, 0, 0, 8, 1}, 1, 0},         // addressing bits: not reported here
-      {{3, 0, 0, 0x41, 0, 0, 0, 0}, 7, 0},      // external controller 3, whatever its addressing bits
-      {{0, 0, 0, 0, 0, 0, 9, 1}, 4, 0},         // an unknown type keeps its own code
-      {{0, 0, 0, 0, 0, 0, 10, 1}, 5, 0},
-      {{0, 0, 0, 0, 0, 0, 11, 1}, 6, 0},
-  };
-  Bytes report = Report(entries);
-  const std::uint32_t length = static_cast<std::uint32_t>(report.size() - 8 + 20);  // a remainder of 20
-  report = Report(entries, length);
-  io.Push(Answer(report));
-  io.Push(Answer(report));
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(8u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
-  EXPECT_EQ((std::vector<std::uint32_t>{8, length + 8}), Allocations());
-  auto numbers = [&](std::uint16_t kind) {
-    std::vector<std::string> out;
-    const auto it = result.Find(kind);
-    if (it == result.end()) return out;
-    for (const std::string& a : it->second) {
-      Fields f;
-      DeviceAddress::Split(a, f);
-      out.push_back(f[DeviceAddress::kDeviceNumber] + " " + f[DeviceAddress::kNodeKind]);
-    }
-    return out;
-  };
-  EXPECT_EQ((std::vector<std::string>{"5 PHYSICAL_DRIVE", "512 PHYSICAL_DRIVE", "65282 PHYSICAL_DRIVE"}), numbers(0));
-  EXPECT_EQ((std::vector<std::string>{"7 TAPE_DRIVE"}), numbers(1));
-  EXPECT_EQ((std::vector<std::string>{"3 EXTERNAL_ARRAY_CONTROLLER"}), numbers(7));
-  EXPECT_EQ((std::vector<std::string>{"9 UNKNOWN"}), numbers(4));
-  EXPECT_EQ((std::vector<std::string>{"10 EXPANDER"}), numbers(5));
-  EXPECT_EQ((std::vector<std::string>{"11 SEP"}), numbers(6));
-  Fields f;
-  DeviceAddress::Split(*result.Find(7)->second.begin(), f);
-  EXPECT_EQ("CISS:0300004100000000", f[DeviceAddress::kTarget]);
-  EXPECT_EQ("CISS:0000000000000000", f[DeviceAddress::kParentTarget]);
-  EXPECT_EQ("0", f[DeviceAddress::kProtocol]);
-  EXPECT_EQ("\\\\?\\ctl", f[DeviceAddress::kNodePath]);
+    const std::vector<Entry> entries = {
+        {{0, 0, 0, 0, 0, 0, 5, 1}, 1, 0},     // bus 1 target 5: drive 5
+        {{0, 0, 0, 0, 0, 0, 0, 3}, 2, 0},     // bus 3 target 0: 512
+        {{0, 0, 0, 0, 0, 0, 2, 0}, 9, 0},     // bus 0 target 2: 65282
+        {{0, 0, 0, 0, 0, 0, 7, 1}, 1, 1},     // a tape
+        {{0, 0, 0, 1, 0, 0, 8, 1}, 1, 0},     // addressing bits: not reported here
+        {{3, 0, 0, 0x41, 0, 0, 0, 0}, 7, 0},  // external controller 3, whatever its addressing bits
+        {{0, 0, 0, 0, 0, 0, 9, 1}, 4, 0},     // an unknown type keeps its own code
+        {{0, 0, 0, 0, 0, 0, 10, 1}, 5, 0},   {{0, 0, 0, 0, 0, 0, 11, 1}, 6, 0},
+    };
+    Bytes report = Report(entries);
+    const std::uint32_t length =
+        static_cast<std::uint32_t>(report.size() - 8 + 20);  // a remainder of 20
+    report = Report(entries, length);
+    io.Push(Answer(report));
+    io.Push(Answer(report));
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(8u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
+    EXPECT_EQ((std::vector<std::uint32_t>{8, length + 8}), Allocations());
+    auto numbers = [&](std::uint16_t kind) {
+        std::vector<std::string> out;
+        const auto it = result.Find(kind);
+        if (it == result.end()) return out;
+        for (const std::string& a : it->second) {
+            Fields f;
+            DeviceAddress::Split(a, f);
+            out.push_back(f[DeviceAddress::kDeviceNumber] + " " + f[DeviceAddress::kNodeKind]);
+        }
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::string>{"5 PHYSICAL_DRIVE", "512 PHYSICAL_DRIVE",
+                                        "65282 PHYSICAL_DRIVE"}),
+              numbers(0));
+    EXPECT_EQ((std::vector<std::string>{"7 TAPE_DRIVE"}), numbers(1));
+    EXPECT_EQ((std::vector<std::string>{"3 EXTERNAL_ARRAY_CONTROLLER"}), numbers(7));
+    EXPECT_EQ((std::vector<std::string>{"9 UNKNOWN"}), numbers(4));
+    EXPECT_EQ((std::vector<std::string>{"10 EXPANDER"}), numbers(5));
+    EXPECT_EQ((std::vector<std::string>{"11 SEP"}), numbers(6));
+    Fields f;
+    DeviceAddress::Split(*result.Find(7)->second.begin(), f);
+    EXPECT_EQ("CISS:0300004100000000", f[DeviceAddress::kTarget]);
+    EXPECT_EQ("CISS:0000000000000000", f[DeviceAddress::kParentTarget]);
+    EXPECT_EQ("0", f[DeviceAddress::kProtocol]);
+    EXPECT_EQ("\\\\?\\ctl", f[DeviceAddress::kNodePath]);
 }
 
 TEST_F(ReportTest, SecondReplyBoundsTheEntries) {
-  const Entry drive{{0, 0, 0, 0, 0, 0, 1, 1}, 1, 0};
-  io.Push(Answer(Report({drive, drive, drive})));
-  io.Push(Answer(Report({drive})));  // the list shrank: its own header says one entry
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(1u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
+    const Entry drive{{0, 0, 0, 0, 0, 0, 1, 1}, 1, 0};
+    io.Push(Answer(Report({drive, drive, drive})));
+    io.Push(Answer(Report({drive})));  // the list shrank: its own header says one entry
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(1u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
 }
 
 TEST_F(ReportTest, AbsurdLengthIsCapped) {
-  io.Push(Answer(Report({}, 0xFFFFFFF8u)));
-  io.Push(Answer(Report({})));
-  Disc::PhysicalDeviceResult result;
-  EXPECT_EQ(0u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
-  const auto allocations = Allocations();
-  ASSERT_EQ(2u, allocations.size());
-  EXPECT_EQ(24u * 65536 + 8, allocations[1]);
+    io.Push(Answer(Report({}, 0xFFFFFFF8u)));
+    io.Push(Answer(Report({})));
+    Disc::PhysicalDeviceResult result;
+    EXPECT_EQ(0u, Disc::DiscoverCISSPhysicalDevices(Controller(), result));
+    const auto allocations = Allocations();
+    ASSERT_EQ(2u, allocations.size());
+    EXPECT_EQ(24u * 65536 + 8, allocations[1]);
 }
 
 TEST_F(ReportTest, LogicalReportOfASisControllerAndDuplicateNumbers) {
-  Bytes report(8, 0);
-  auto add = [&](std::uint16_t number, bool external, std::uint8_t idByte) {
-    Bytes row(24, 0);
-    row[0] = static_cast<std::uint8_t>(number);
-    row[1] = static_cast<std::uint8_t>(number >> 8);
-    row[3] = 0x40;
-    row[4] = external ? 1 : 0;
-    for (int i = 8; i < 24; ++i) row[i] = static_cast<std::uint8_t>(idByte + i);
-    report.insert(report.end(), row.begin(), row.end());
-  };
-  add(1, false, 0x00);
-  add(2, true, 0x10);
-  add(1, false, 0x20);
-  report[3] = 72;
-  io.Push(Answer(report));
-  io.Push(Answer(report));
-  Common::list<std::string> external;
-  Disc::LocalLogicalDeviceMap local;
-  EXPECT_EQ(3u, Disc::DiscoverLogicalDevices(Controller("0"), external, local));
-  EXPECT_EQ(0xC2, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb)));
-  EXPECT_EQ(0x01, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb) + 1));
-  EXPECT_EQ(1u, external.Size());
-  ASSERT_EQ(1u, local.Size());
-  Fields f;
-  DeviceAddress::Split(local.Find(1)->second, f);
-  EXPECT_EQ("28292A2B2C2D2E2F3031323334353637", f[DeviceAddress::kUniqueId]);  // the later entry
-  EXPECT_EQ("CISS:0100004000000000", f[DeviceAddress::kTarget]);
+    Bytes report(8, 0);
+    auto add = [&](std::uint16_t number, bool external, std::uint8_t idByte) {
+        Bytes row(24, 0);
+        row[0] = static_cast<std::uint8_t>(number);
+        row[1] = static_cast<std::uint8_t>(number >> 8);
+        row[3] = 0x40;
+        row[4] = external ? 1 : 0;
+        for (int i = 8; i < 24; ++i) row[i] = static_cast<std::uint8_t>(idByte + i);
+        report.insert(report.end(), row.begin(), row.end());
+    };
+    add(1, false, 0x00);
+    add(2, true, 0x10);
+    add(1, false, 0x20);
+    report[3] = 72;
+    io.Push(Answer(report));
+    io.Push(Answer(report));
+    Common::list<std::string> external;
+    Disc::LocalLogicalDeviceMap local;
+    EXPECT_EQ(3u, Disc::DiscoverLogicalDevices(Controller("0"), external, local));
+    EXPECT_EQ(0xC2, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb)));
+    EXPECT_EQ(0x01, io.Calls()[0].InputU8(offsetof(L::CissPassThroughPacket, cdb) + 1));
+    EXPECT_EQ(1u, external.Size());
+    ASSERT_EQ(1u, local.Size());
+    Fields f;
+    DeviceAddress::Split(local.Find(1)->second, f);
+    EXPECT_EQ("28292A2B2C2D2E2F3031323334353637", f[DeviceAddress::kUniqueId]);  // the later entry
+    EXPECT_EQ("CISS:0100004000000000", f[DeviceAddress::kTarget]);
 }
 
 TEST(PhysicalDeviceAddressForIndex, OnlyForRaidControllers) {
-  Common::list<std::string> list;
-  const std::string hba = sysmodtest::MakeAddress({{DeviceAddress::kNodeKind, "CSMI_HBA"}});
-  EXPECT_FALSE(Disc::PhysicalDeviceAddressForIndex(hba, 3, list));
-  const std::string ctl = sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL"},
-                                                   {DeviceAddress::kNodePath, "\\\\?\\ctl"},
-                                                   {DeviceAddress::kProtocol, "0"},
-                                                   {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
-  EXPECT_TRUE(Disc::PhysicalDeviceAddressForIndex(ctl, 3, list));
-  ASSERT_EQ(1u, list.Size());
-  Fields f;
-  DeviceAddress::Split(*list.begin(), f);
-  EXPECT_EQ("9", f[DeviceAddress::kProtocol]);
-  EXPECT_EQ("CISS:", f[DeviceAddress::kTarget]);
-  EXPECT_EQ("3", f[DeviceAddress::kDeviceNumber]);
-  EXPECT_EQ("", f[DeviceAddress::kNodeKind]);
-  EXPECT_EQ("\\\\?\\ctl", f[DeviceAddress::kNodePath]);
+    Common::list<std::string> list;
+    const std::string hba = sysmodtest::MakeAddress({{DeviceAddress::kNodeKind, "CSMI_HBA"}});
+    EXPECT_FALSE(Disc::PhysicalDeviceAddressForIndex(hba, 3, list));
+    const std::string ctl =
+        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "PCI\\CTL"},
+                                 {DeviceAddress::kNodePath, "\\\\?\\ctl"},
+                                 {DeviceAddress::kProtocol, "0"},
+                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    EXPECT_TRUE(Disc::PhysicalDeviceAddressForIndex(ctl, 3, list));
+    ASSERT_EQ(1u, list.Size());
+    Fields f;
+    DeviceAddress::Split(*list.begin(), f);
+    EXPECT_EQ("9", f[DeviceAddress::kProtocol]);
+    EXPECT_EQ("CISS:", f[DeviceAddress::kTarget]);
+    EXPECT_EQ("3", f[DeviceAddress::kDeviceNumber]);
+    EXPECT_EQ("", f[DeviceAddress::kNodeKind]);
+    EXPECT_EQ("\\\\?\\ctl", f[DeviceAddress::kNodePath]);
 }
 
 }  // namespace

@@ -26,80 +26,82 @@ using Reply = Platform::ScriptedDeviceIo::Reply;
 // Collects the debug log's lines of a category mask for the test's lifetime; the time stamps
 // ("[YYYY-MM-DD HH:MM:SS] ") are cut off.
 class LogCapture {
- public:
-  explicit LogCapture(int mask) : stream_(std::make_shared<Common::OutputStreamToBuffer>()) {
-    Common::DebugLog::ClearSinks();
-    Common::DebugLog::Resume();
-    Common::DebugLog::AddSink(mask, Common::shared_ptr<Common::OutputStream>(stream_));
-  }
-  ~LogCapture() {
-    Common::DebugLog::ClearSinks();
-    Common::DebugLog::Resume();
-  }
-  std::string Text() {
-    std::string out;
-    const std::string all = stream_->GetString();
-    std::size_t start = 0;
-    while (start < all.size()) {
-      std::size_t end = all.find('\n', start);
-      if (end == std::string::npos) end = all.size();
-      std::string line = all.substr(start, end - start);
-      if (line.size() >= 22 && line[0] == '[' && line[20] == ']' && line[21] == ' ') line = line.substr(22);
-      out += line + "\n";
-      start = end + 1;
+public:
+    explicit LogCapture(int mask) : stream_(std::make_shared<Common::OutputStreamToBuffer>()) {
+        Common::DebugLog::ClearSinks();
+        Common::DebugLog::Resume();
+        Common::DebugLog::AddSink(mask, Common::shared_ptr<Common::OutputStream>(stream_));
     }
-    return out;
-  }
+    ~LogCapture() {
+        Common::DebugLog::ClearSinks();
+        Common::DebugLog::Resume();
+    }
+    std::string Text() {
+        std::string out;
+        const std::string all = stream_->GetString();
+        std::size_t start = 0;
+        while (start < all.size()) {
+            std::size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            std::string line = all.substr(start, end - start);
+            if (line.size() >= 22 && line[0] == '[' && line[20] == ']' && line[21] == ' ')
+                line = line.substr(22);
+            out += line + "\n";
+            start = end + 1;
+        }
+        return out;
+    }
 
- private:
-  std::shared_ptr<Common::OutputStreamToBuffer> stream_;
+private:
+    std::shared_ptr<Common::OutputStreamToBuffer> stream_;
 };
 
 // An address text with the given fields set (the others empty).
-inline std::string MakeAddress(std::initializer_list<std::pair<DeviceAddress::Field, std::string>> set) {
-  DeviceAddress::Fields fields;
-  for (const auto& [field, text] : set) fields[field] = text;
-  return DeviceAddress::Join(fields);
+inline std::string MakeAddress(
+    std::initializer_list<std::pair<DeviceAddress::Field, std::string>> set) {
+    DeviceAddress::Fields fields;
+    for (const auto& [field, text] : set) fields[field] = text;
+    return DeviceAddress::Join(fields);
 }
 
 class TransportTest : public ::testing::Test {
- protected:
-  TransportTest() : scope_({.deviceIo = &io, .clock = &clock}) {}
-  ~TransportTest() override { Interface::SysMod::Discovery::CloseNode(node); }
+protected:
+    TransportTest() : scope_({.deviceIo = &io, .clock = &clock}) {}
+    ~TransportTest() override { Interface::SysMod::Discovery::CloseNode(node); }
 
-  // Opens "node-path" with field 20 = protocol.
-  void OpenNodeWithProtocol(const std::string& protocol) {
-    Interface::SysMod::Discovery::CloseNode(node);
-    DeviceAddress::Fields fields;
-    fields[DeviceAddress::kNodePath] = "node-path";
-    fields[DeviceAddress::kProtocol] = protocol;
-    Interface::SysMod::Discovery::OpenNode(node, fields, false);
-  }
+    // Opens "node-path" with field 20 = protocol.
+    void OpenNodeWithProtocol(const std::string& protocol) {
+        Interface::SysMod::Discovery::CloseNode(node);
+        DeviceAddress::Fields fields;
+        fields[DeviceAddress::kNodePath] = "node-path";
+        fields[DeviceAddress::kProtocol] = protocol;
+        Interface::SysMod::Discovery::OpenNode(node, fields, false);
+    }
 
-  // The single I/O control sent (fails the test unless exactly one was sent).
-  Platform::ScriptedDeviceIo::Call OnlyCall() {
-    auto calls = io.Calls();
-    EXPECT_EQ(1u, calls.size());
-    return calls.empty() ? Platform::ScriptedDeviceIo::Call{} : calls.front();
-  }
+    // The single I/O control sent (fails the test unless exactly one was sent).
+    Platform::ScriptedDeviceIo::Call OnlyCall() {
+        auto calls = io.Calls();
+        EXPECT_EQ(1u, calls.size());
+        return calls.empty() ? Platform::ScriptedDeviceIo::Call{} : calls.front();
+    }
 
-  static Bytes Slice(const Bytes& b, std::size_t offset, std::size_t count) {
-    if (offset >= b.size()) return Bytes();
-    return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset),
-                 b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), offset + count)));
-  }
-  static std::string Text(const Bytes& b, std::size_t offset, std::size_t count) {
-    Bytes s = Slice(b, offset, count);
-    std::string t(s.begin(), s.end());
-    return t.substr(0, t.find('\0'));
-  }
+    static Bytes Slice(const Bytes& b, std::size_t offset, std::size_t count) {
+        if (offset >= b.size()) return Bytes();
+        return Bytes(b.begin() + static_cast<std::ptrdiff_t>(offset),
+                     b.begin() + static_cast<std::ptrdiff_t>(std::min(b.size(), offset + count)));
+    }
+    static std::string Text(const Bytes& b, std::size_t offset, std::size_t count) {
+        Bytes s = Slice(b, offset, count);
+        std::string t(s.begin(), s.end());
+        return t.substr(0, t.find('\0'));
+    }
 
-  Platform::ScriptedDeviceIo io;
-  Platform::FakeClock clock;
-  Interface::SysMod::Discovery::NodeHandle node;
+    Platform::ScriptedDeviceIo io;
+    Platform::FakeClock clock;
+    Interface::SysMod::Discovery::NodeHandle node;
 
- private:
-  Platform::ScopedServices scope_;
+private:
+    Platform::ScopedServices scope_;
 };
 
 }  // namespace sysmodtest

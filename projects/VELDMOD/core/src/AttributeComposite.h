@@ -28,7 +28,8 @@ public:
     virtual void ReceiveComposite(Common::shared_ptr<AttributeComposite> child) = 0;
     // Removes the first child that is the same object; answers the position after it (the end
     // when there was none).
-    virtual AttributeCompositeList::iterator RemoveComposite(Common::shared_ptr<AttributeComposite> child) = 0;
+    virtual AttributeCompositeList::iterator RemoveComposite(
+        Common::shared_ptr<AttributeComposite> child) = 0;
 };
 
 // Marker base of the producers of composites.
@@ -37,7 +38,8 @@ public:
     virtual ~AttributeCompositePublisher() = default;
 };
 
-class AttributeComposite : public Common::pair<std::string, AttributeValue>, public AttributeCompositeSubscriber {
+class AttributeComposite : public Common::pair<std::string, AttributeValue>,
+                           public AttributeCompositeSubscriber {
 public:
     // Empty name, empty-text value, no children.
     AttributeComposite() = default;
@@ -52,7 +54,8 @@ public:
     const AttributeValue& GetValue() const { return second; }
 
     void ReceiveComposite(Common::shared_ptr<AttributeComposite> child) override;
-    AttributeCompositeList::iterator RemoveComposite(Common::shared_ptr<AttributeComposite> child) override;
+    AttributeCompositeList::iterator RemoveComposite(
+        Common::shared_ptr<AttributeComposite> child) override;
 
     // Children in insertion order.
     AttributeCompositeList::iterator ChildrenBegin() { return children_.Begin(); }

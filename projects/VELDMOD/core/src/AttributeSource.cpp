@@ -6,15 +6,19 @@ void AttributeSubscriber::SetAttributes(const AttributeMap& attributes) {
     for (const auto& [name, value] : attributes) SetAttribute(Attribute(name, value));
 }
 
-void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target, const Attribute& attribute,
-                                                  bool alsoEmpty) {
+void AttributeSubscriber::SetAttributeUnlessEmpty(AttributeSubscriber& target,
+                                                  const Attribute& attribute, bool alsoEmpty) {
     if (!alsoEmpty && attribute.second.ToString().empty()) return;
     target.SetAttribute(attribute);
 }
 
-void AttributeSource::SetAttribute(const Attribute& attribute) { attributes_.Insert(attribute); }
+void AttributeSource::SetAttribute(const Attribute& attribute) {
+    attributes_.Insert(attribute);
+}
 
-int AttributeSource::RemoveAttribute(const std::string& name) { return attributes_.Erase(name); }
+int AttributeSource::RemoveAttribute(const std::string& name) {
+    return attributes_.Erase(name);
+}
 
 AttributeValue AttributeSource::GetAttribute(const std::string& name) const {
     auto entry = attributes_.Find(name);
@@ -26,7 +30,9 @@ std::string AttributeSource::GetAttributeString(const std::string& name) const {
     return entry == attributes_.End() ? std::string() : entry->second.ToString();
 }
 
-bool AttributeSource::HasAttribute(const std::string& name) const { return attributes_.Contains(name); }
+bool AttributeSource::HasAttribute(const std::string& name) const {
+    return attributes_.Contains(name);
+}
 
 bool AttributeSource::AttributeEquals(const std::string& name, const std::string& text) const {
     auto entry = attributes_.Find(name);
@@ -43,11 +49,16 @@ bool AttributeSource::HasSuffix(const std::string& name, const char* suffix) con
     return text.compare(skip, std::string::npos, suffix) == 0;
 }
 
-bool AttributeSource::IsAttributeTrue(const std::string& name) const { return HasSuffix(name, "_TRUE"); }
+bool AttributeSource::IsAttributeTrue(const std::string& name) const {
+    return HasSuffix(name, "_TRUE");
+}
 
-bool AttributeSource::IsAttributeFalse(const std::string& name) const { return HasSuffix(name, "_FALSE"); }
+bool AttributeSource::IsAttributeFalse(const std::string& name) const {
+    return HasSuffix(name, "_FALSE");
+}
 
-bool AttributeSource::AttributeListContains(const std::string& name, const std::string& text) const {
+bool AttributeSource::AttributeListContains(const std::string& name,
+                                            const std::string& text) const {
     auto entry = attributes_.Find(name);
     if (entry == attributes_.End()) return false;
     const AttributeValue wanted(text);
@@ -56,6 +67,8 @@ bool AttributeSource::AttributeListContains(const std::string& name, const std::
     return false;
 }
 
-void AttributeSource::ClearAttributes() { attributes_.Clear(); }
+void AttributeSource::ClearAttributes() {
+    attributes_.Clear();
+}
 
 }  // namespace Core

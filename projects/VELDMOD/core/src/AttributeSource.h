@@ -28,7 +28,9 @@ public:
     virtual int RemoveAttribute(const std::string& name) = 0;
 
     // Same as SetAttribute(Attribute(name, value)).
-    void SetAttribute(const std::string& name, const AttributeValue& value) { SetAttribute(Attribute(name, value)); }
+    void SetAttribute(const std::string& name, const AttributeValue& value) {
+        SetAttribute(Attribute(name, value));
+    }
     // Hands every entry of attributes, in name order, to SetAttribute.
     void SetAttributes(const AttributeMap& attributes);
     // Hands attribute to target's SetAttribute unless alsoEmpty is false and its text is empty.
@@ -52,7 +54,8 @@ public:
     AttributeSource& operator=(const AttributeSource& other) = default;
     ~AttributeSource() override = default;
 
-    // Inserts the attribute or replaces the value of the entry of the same name (it keeps its place).
+    // Inserts the attribute or replaces the value of the entry of the same name (it keeps its
+    // place).
     void SetAttribute(const Attribute& attribute) override;
     // Removes the entry of that name; 1 when removed, 0 when there was none.
     int RemoveAttribute(const std::string& name) override;
@@ -68,7 +71,8 @@ public:
     bool AttributeEquals(const std::string& name, const char* text) const {
         return AttributeEquals(name, std::string(text ? text : ""));
     }
-    // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" / "_FALSE".
+    // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" /
+    // "_FALSE".
     bool IsAttributeTrue(const std::string& name) const;
     bool IsAttributeFalse(const std::string& name) const;
     // The entry holds an attribute list with an element equal to text as a text value (the

@@ -37,7 +37,8 @@ void Capability::RemoveCapability(Common::shared_ptr<Capability> child) {
         }
 }
 
-Common::shared_ptr<Capability> Capability::FindCapability(const std::string& name, bool dump) const {
+Common::shared_ptr<Capability> Capability::FindCapability(const std::string& name,
+                                                          bool dump) const {
     if (dump) std::printf("Caps:\n%s\n\n", ToText(0).c_str());
     Common::shared_ptr<Capability> found;
     for (const auto& child : children_)
@@ -45,8 +46,8 @@ Common::shared_ptr<Capability> Capability::FindCapability(const std::string& nam
     return found;
 }
 
-Common::shared_ptr<Capability> Capability::FindInstance(const std::string& name, const std::string& value,
-                                                        bool dump) const {
+Common::shared_ptr<Capability> Capability::FindInstance(const std::string& name,
+                                                        const std::string& value, bool dump) const {
     if (dump) std::printf("Caps:\n%s\n\n", ToText(0).c_str());
     Common::shared_ptr<Capability> parameter = FindCapability(name);
     if (parameter && parameter->HasInstance(value)) return parameter->FindInstanceByValue(value);
@@ -61,7 +62,9 @@ Common::shared_ptr<Capability> Capability::FindInstanceByValue(const std::string
     return Common::shared_ptr<Capability>();
 }
 
-bool Capability::HasInstance(const std::string& text) const { return static_cast<bool>(FindInstanceByValue(text)); }
+bool Capability::HasInstance(const std::string& text) const {
+    return static_cast<bool>(FindInstanceByValue(text));
+}
 
 std::string Capability::GetDefaultValueText(const std::string& name) const {
     for (const auto& child : children_)
@@ -118,7 +121,8 @@ std::string Capability::Line(int depth) const {
     for (auto entry = AttributesBegin(); entry != AttributesEnd(); ++entry) {
         const std::string& name = entry->first;
         std::string text = entry->second.ToString();
-        if (name == ATTR_NAME_DEFAULT_VALUE && text == ATTR_VALUE_DEFAULT_VALUE_TRUE) isDefault = true;
+        if (name == ATTR_NAME_DEFAULT_VALUE && text == ATTR_VALUE_DEFAULT_VALUE_TRUE)
+            isDefault = true;
         if (IsHiddenInLine(name)) {
             if (name == ATTR_NAME_MINIMUM_VALUE) minimum = text;
             if (name == ATTR_NAME_MAXIMUM_VALUE) maximum = text;
@@ -143,11 +147,13 @@ std::string Capability::Line(int depth) const {
             line = line.substr(0, blank) + "\t" + line.substr(blank) + " (default)";
         }
     }
-    if (!minimum.empty() || !maximum.empty()) line += " [MIN: " + minimum + " MAX: " + maximum + "]";
+    if (!minimum.empty() || !maximum.empty())
+        line += " [MIN: " + minimum + " MAX: " + maximum + "]";
     return line;
 }
 
-CapabilityClass::CapabilityClass(const AttributeValue& attributeName, const AttributeValue& instanceType,
+CapabilityClass::CapabilityClass(const AttributeValue& attributeName,
+                                 const AttributeValue& instanceType,
                                  const AttributeValue& cardinality, const AttributeValue& action,
                                  const AttributeValue& instanceRange)
     : Capability(ATTR_NAME_CAPABILITY_CLASS) {
@@ -161,8 +167,10 @@ CapabilityClass::CapabilityClass(const AttributeValue& attributeName, const Attr
 CapabilityInstance::CapabilityInstance(const AttributeValue& value, bool isDefault, bool isCurrent)
     : Capability(ATTR_NAME_CAPABILITY_INSTANCE) {
     SetAttribute(ATTR_NAME_CAPABILITY_INSTANCE, value);
-    if (isCurrent) SetAttribute(ATTR_NAME_CURRENT_VALUE, AttributeValue(ATTR_VALUE_CURRENT_VALUE_TRUE));
-    if (isDefault) SetAttribute(ATTR_NAME_DEFAULT_VALUE, AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    if (isCurrent)
+        SetAttribute(ATTR_NAME_CURRENT_VALUE, AttributeValue(ATTR_VALUE_CURRENT_VALUE_TRUE));
+    if (isDefault)
+        SetAttribute(ATTR_NAME_DEFAULT_VALUE, AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
 }
 
 }  // namespace Core

@@ -34,11 +34,13 @@ public:
     virtual void RemoveCapability(Common::shared_ptr<Capability> child) = 0;
 
     // Hands child to subscriber's ReceiveCapability.
-    static void AddCapability(CapabilitySubscriber& subscriber, Common::shared_ptr<Capability> child) {
+    static void AddCapability(CapabilitySubscriber& subscriber,
+                              Common::shared_ptr<Capability> child) {
         subscriber.ReceiveCapability(child);
     }
     template <class S>
-    static void AddCapability(const Common::shared_ptr<S>& subscriber, Common::shared_ptr<Capability> child) {
+    static void AddCapability(const Common::shared_ptr<S>& subscriber,
+                              Common::shared_ptr<Capability> child) {
         if (subscriber) subscriber->ReceiveCapability(child);
     }
 };
@@ -58,8 +60,8 @@ public:
     // ATTR_NAME_CAPABILITY, ATTR_NAME_CAPABILITY_CLASS or ATTR_NAME_CAPABILITY_INSTANCE.
     const std::string& GetKind() const { return kind_; }
 
-    // An instance added to a class moves its value from ATTR_NAME_CAPABILITY_INSTANCE to the class's
-    // argument name and replaces every earlier child of that value; then child is appended.
+    // An instance added to a class moves its value from ATTR_NAME_CAPABILITY_INSTANCE to the
+    // class's argument name and replaces every earlier child of that value; then child is appended.
     void ReceiveCapability(Common::shared_ptr<Capability> child) override;
     void RemoveCapability(Common::shared_ptr<Capability> child) override;
 
@@ -101,8 +103,8 @@ private:
 // One parameter of an operation.
 class CapabilityClass : public Capability {
 public:
-    // Sets ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_INSTANCE_TYPE, ATTR_NAME_CARDINALITY, ATTR_NAME_ACTION
-    // and ATTR_NAME_INSTANCE_RANGE, in this order.
+    // Sets ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_INSTANCE_TYPE, ATTR_NAME_CARDINALITY,
+    // ATTR_NAME_ACTION and ATTR_NAME_INSTANCE_RANGE, in this order.
     CapabilityClass(const AttributeValue& attributeName, const AttributeValue& instanceType,
                     const AttributeValue& cardinality, const AttributeValue& action,
                     const AttributeValue& instanceRange);

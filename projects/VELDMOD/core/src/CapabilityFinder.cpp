@@ -9,10 +9,12 @@ namespace {
 std::string Label(const Capability& node) {
     const std::string& kind = node.GetKind();
     if (kind == ATTR_NAME_CAPABILITY) return "ROOT";
-    if (kind == ATTR_NAME_CAPABILITY_CLASS) return node.GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
+    if (kind == ATTR_NAME_CAPABILITY_CLASS)
+        return node.GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
     if (kind == ATTR_NAME_CAPABILITY_INSTANCE) {
         for (auto it = node.AttributesBegin(); it != node.AttributesEnd(); ++it)
-            if (it->first != ATTR_NAME_CURRENT_VALUE && it->first != ATTR_NAME_DEFAULT_VALUE) return it->second.ToString();
+            if (it->first != ATTR_NAME_CURRENT_VALUE && it->first != ATTR_NAME_DEFAULT_VALUE)
+                return it->second.ToString();
     }
     return std::string();
 }
@@ -22,7 +24,8 @@ std::string Label(const Capability& node) {
 bool CapabilityFinder::Matches(const Common::shared_ptr<Capability>& node) const {
     if (!node) return false;
     for (const auto& criterion : attributes_)
-        if (!node->HasAttribute(criterion.first) || node->GetAttributeString(criterion.first) != criterion.second.ToString())
+        if (!node->HasAttribute(criterion.first) ||
+            node->GetAttributeString(criterion.first) != criterion.second.ToString())
             return false;
     return true;
 }
@@ -48,12 +51,13 @@ void CapabilityFinder::FindAllRecursive(CapabilityList& found) const {
     if (root_) Descend(*root_, std::string(), found, nullptr);
 }
 
-void CapabilityFinder::FindAllWithPaths(CapabilityList& found, Common::list<std::string>& paths) const {
+void CapabilityFinder::FindAllWithPaths(CapabilityList& found,
+                                        Common::list<std::string>& paths) const {
     if (root_) Descend(*root_, Label(*root_), found, &paths);
 }
 
-void CapabilityFinder::Descend(const Capability& node, const std::string& path, CapabilityList& found,
-                               Common::list<std::string>* paths) const {
+void CapabilityFinder::Descend(const Capability& node, const std::string& path,
+                               CapabilityList& found, Common::list<std::string>* paths) const {
     for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
         if (!*it) continue;
         const std::string childPath = paths ? path + "|" + Label(**it) : std::string();

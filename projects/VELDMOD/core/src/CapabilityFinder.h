@@ -22,8 +22,12 @@ public:
     explicit CapabilityFinder(Common::shared_ptr<Capability> root) : root_(root) {}
 
     // The node must carry the attribute with that value's text (one value per name).
-    void AddAttribute(const Attribute& criterion) { attributes_.Insert(criterion.first, criterion.second); }
-    void AddAttribute(const std::string& name, const AttributeValue& value) { attributes_.Insert(name, value); }
+    void AddAttribute(const Attribute& criterion) {
+        attributes_.Insert(criterion.first, criterion.second);
+    }
+    void AddAttribute(const std::string& name, const AttributeValue& value) {
+        attributes_.Insert(name, value);
+    }
     // Appends the matching children of the root, in order.
     void FindAll(CapabilityList& found) const;
     // The first of FindAll's matches; empty when none.

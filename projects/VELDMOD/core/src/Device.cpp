@@ -27,7 +27,8 @@ DeviceList& EmptyChildren() {
     return empty;
 }
 
-FilterReturn ApplyFilter(const DeviceOperation& operation, const Common::shared_ptr<Device>& device) {
+FilterReturn ApplyFilter(const DeviceOperation& operation,
+                         const Common::shared_ptr<Device>& device) {
     Common::shared_ptr<Filter> filter = operation.pFilterImpl();
     return filter ? filter->Apply(device) : FilterReturn();
 }
@@ -40,7 +41,9 @@ bool HasName(const DeviceOperation& operation, const std::string& name) {
 // Rereads the device itself: no discovery, no children.
 class RefreshPredicate : public Device::ReenumeratePredicate {
 public:
-    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override { return false; }
+    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
     bool VisitDevice(Common::shared_ptr<Device>, bool) override { return false; }
     bool ShouldMarkChildren(Common::shared_ptr<Device>) override { return false; }
 };
@@ -49,16 +52,23 @@ public:
 class ResetPredicate : public Device::ReenumeratePredicate {
 public:
     bool ShouldAssociate(Common::shared_ptr<Device>, const std::string&) override { return false; }
-    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override { return false; }
+    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
     bool ShouldReadDevice(Common::shared_ptr<Device>, const std::string&) override { return false; }
-    bool ShouldRegisterWriteOperation(Common::shared_ptr<Device>, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
 };
 
 // The answer of a reenumeration that cannot reach its device (no longer in a tree).
 OperationReturn UnreachableEntry(Device& device, bool deleted) {
-    OperationReturn entry(deleted ? ATTR_VALUE_STATUS_DEVICE_DELETED : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
-    AttributeSubscriber::SetAttributeUnlessEmpty(entry, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device.GetUniqueId())));
-    AttributeSubscriber::SetAttributeUnlessEmpty(entry, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
+    OperationReturn entry(deleted ? ATTR_VALUE_STATUS_DEVICE_DELETED
+                                  : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        entry, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device.GetUniqueId())));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        entry, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
     return entry;
 }
 
@@ -77,15 +87,30 @@ private:
 
 // ---- policy ----
 
-bool Device::ReenumeratePredicate::ShouldAssociate(Common::shared_ptr<Device>, const std::string&) { return true; }
-bool Device::ReenumeratePredicate::ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) { return true; }
-bool Device::ReenumeratePredicate::ShouldReadDevice(Common::shared_ptr<Device>, const std::string&) { return true; }
-bool Device::ReenumeratePredicate::VisitDevice(Common::shared_ptr<Device>, bool) { return true; }
-bool Device::ReenumeratePredicate::DeferWriteOperations() { return false; }
-bool Device::ReenumeratePredicate::ShouldRegisterWriteOperation(Common::shared_ptr<Device>, const std::string&) {
+bool Device::ReenumeratePredicate::ShouldAssociate(Common::shared_ptr<Device>, const std::string&) {
     return true;
 }
-bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>) { return true; }
+bool Device::ReenumeratePredicate::ShouldReadChildren(Common::shared_ptr<Device>,
+                                                      const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::ShouldReadDevice(Common::shared_ptr<Device>,
+                                                    const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::VisitDevice(Common::shared_ptr<Device>, bool) {
+    return true;
+}
+bool Device::ReenumeratePredicate::DeferWriteOperations() {
+    return false;
+}
+bool Device::ReenumeratePredicate::ShouldRegisterWriteOperation(Common::shared_ptr<Device>,
+                                                                const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>) {
+    return true;
+}
 
 // ---- construction ----
 
@@ -135,8 +160,12 @@ Common::shared_ptr<Device> Device::GetParent() {
     return parent_ ? parent_->GetSelf() : Common::shared_ptr<Device>();
 }
 
-DeviceList::iterator Device::ChildrenBegin() { return EmptyChildren().Begin(); }
-DeviceList::iterator Device::ChildrenEnd() { return EmptyChildren().End(); }
+DeviceList::iterator Device::ChildrenBegin() {
+    return EmptyChildren().Begin();
+}
+DeviceList::iterator Device::ChildrenEnd() {
+    return EmptyChildren().End();
+}
 
 std::vector<Common::shared_ptr<Device>> Device::ChildHandles() {
     return std::vector<Common::shared_ptr<Device>>(ChildrenBegin(), ChildrenEnd());
@@ -161,7 +190,9 @@ std::string Device::GetUniqueId() {
     return GetIdText();
 }
 
-bool Device::IsSameDevice(Device&) { return true; }
+bool Device::IsSameDevice(Device&) {
+    return true;
+}
 
 Common::shared_ptr<Device> Device::GetSelf() {
     TreeLock lock(*this);
@@ -171,11 +202,17 @@ Common::shared_ptr<Device> Device::GetSelf() {
     return Common::shared_ptr<Device>();
 }
 
-bool Device::CanBeStale() { return true; }
+bool Device::CanBeStale() {
+    return true;
+}
 
-bool Device::AddChild(Common::shared_ptr<Device>) { return false; }
+bool Device::AddChild(Common::shared_ptr<Device>) {
+    return false;
+}
 
-DeviceList::iterator Device::RemoveChild(Common::shared_ptr<Device>) { return ChildrenEnd(); }
+DeviceList::iterator Device::RemoveChild(Common::shared_ptr<Device>) {
+    return ChildrenEnd();
+}
 
 void Device::UpdateFrom(Common::shared_ptr<Device>) {}
 
@@ -224,7 +261,8 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
 DeviceList::iterator Device::RemoveDevice(Common::shared_ptr<Device> child) {
     TreeLock lock(*this);
     bool listed = false;
-    for (auto it = ChildrenBegin(); it != ChildrenEnd() && !listed; ++it) listed = it->Get() == child.Get();
+    for (auto it = ChildrenBegin(); it != ChildrenEnd() && !listed; ++it)
+        listed = it->Get() == child.Get();
     // Another node's device is left alone.
     if (!child || !listed) return ChildrenEnd();
     TreeLock childLock(*child);
@@ -289,7 +327,9 @@ DeviceAssociationList::iterator Device::AssociationsEnd() {
     return associations_.End();
 }
 
-bool Device::HasAssociation(const std::string& name) { return static_cast<bool>(GetAssociation(name)); }
+bool Device::HasAssociation(const std::string& name) {
+    return static_cast<bool>(GetAssociation(name));
+}
 
 Common::shared_ptr<DeviceAssociation> Device::GetAssociation(const std::string& name) {
     TreeLock lock(*this);
@@ -306,13 +346,15 @@ void Device::RemoveAssociationByName(const std::string& name) {
 bool Device::AddAssociation(Common::shared_ptr<DeviceAssociation> association) {
     TreeLock lock(*this);
     if (!association) return false;
-    if (HasAssociation(association->GetName())) RemoveAssociation(GetAssociation(association->GetName()));
+    if (HasAssociation(association->GetName()))
+        RemoveAssociation(GetAssociation(association->GetName()));
     if (association->DeviceCount() == 0) return false;
     associations_.PushBack(association);
     return true;
 }
 
-DeviceAssociationList::iterator Device::RemoveAssociation(Common::shared_ptr<DeviceAssociation> association) {
+DeviceAssociationList::iterator Device::RemoveAssociation(
+    Common::shared_ptr<DeviceAssociation> association) {
     TreeLock lock(*this);
     for (auto it = associations_.Begin(); it != associations_.End(); ++it)
         if (it->Get() == association.Get()) return associations_.Erase(it);
@@ -346,7 +388,9 @@ OperationList::iterator Device::OperationsEnd() {
     return operations_.End();
 }
 
-bool Device::HasOperation(const std::string& operationName) { return static_cast<bool>(GetOperation(operationName)); }
+bool Device::HasOperation(const std::string& operationName) {
+    return static_cast<bool>(GetOperation(operationName));
+}
 
 Common::shared_ptr<DeviceOperation> Device::GetOperation(const std::string& operationName) {
     TreeLock lock(*this);
@@ -371,7 +415,8 @@ bool Device::HasUnavailableOperation(const std::string& operationName) {
     return static_cast<bool>(GetUnavailableOperation(operationName));
 }
 
-Common::shared_ptr<AttributeSource> Device::GetUnavailableOperation(const std::string& operationName) {
+Common::shared_ptr<AttributeSource> Device::GetUnavailableOperation(
+    const std::string& operationName) {
     TreeLock lock(*this);
     RunPendingWriteEvaluation();
     for (const auto& record : unavailable_)
@@ -397,9 +442,11 @@ std::vector<Common::shared_ptr<DeviceOperation>> Device::RegistryOperations() {
     for (auto it = registry->begin(); it != registry->end(); ++it, ++index) {
         const Common::shared_ptr<DeviceOperation>& prototype = *it;
         if (!prototype) continue;
-        if (index >= ownOperations_.size() || ownOperations_[index].first.Get() != prototype.Get()) {
+        if (index >= ownOperations_.size() ||
+            ownOperations_[index].first.Get() != prototype.Get()) {
             ownOperations_.resize(index);
-            Common::shared_ptr<DeviceOperation> own = DeviceOperationRegistration::CreateLike(prototype);
+            Common::shared_ptr<DeviceOperation> own =
+                DeviceOperationRegistration::CreateLike(prototype);
             // An operation put on the list without a creator can only be shared.
             ownOperations_.emplace_back(prototype, own ? own : prototype);
         }
@@ -419,7 +466,8 @@ void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn
 OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> operation) {
     // The reenumeration mutex first: an operation may reenumerate (a write that refreshes its
     // device), and must then not hold the tree mutex alone.
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> reenumerationLock(*ReenumerationMutex);
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*ReenumerationMutex);
     TreeLock lock(*this);
     if (!operation) return UnreachableEntry(*this, deleted_);
     int start = 0;
@@ -427,19 +475,25 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
     OperationReturn result{std::string(ATTR_VALUE_STATUS_DEVICE_DELETED)};
     const std::string name = operation->GetNameText();
     if (!deleted_) {
-        DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s", "Performing Operation: ", name.c_str());
+        DebugLog::Printf(DebugLog::CategoryGeneral, "%s %s",
+                         "Performing Operation: ", name.c_str());
         result = operation->visit(*this);
     }
     operation->ClearAttributes();
-    AttributeSubscriber::SetAttributeUnlessEmpty(result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
-    AttributeSubscriber::SetAttributeUnlessEmpty(result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        result, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        result, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name)));
     const bool timed = IsResultLoggingEnabled();
     if (timed)
         AttributeSubscriber::SetAttributeUnlessEmpty(
-            result, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
+            result,
+            Attribute(ATTR_NAME_PERFORM_TIME,
+                      AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
     if ((!result.IsSuccess() || timed) && DebugLog::IsActive()) {
         for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
-            DebugLog::Printf(DebugLog::CategoryGeneral, "%s = %s", it->first.c_str(), it->second.ToString().c_str());
+            DebugLog::Printf(DebugLog::CategoryGeneral, "%s = %s", it->first.c_str(),
+                             it->second.ToString().c_str());
         DebugLog::Printf(DebugLog::CategoryGeneral, "%s", "");
     }
     return result;
@@ -458,7 +512,8 @@ OperationReturnList Device::Reset() {
 }
 
 OperationReturnList Device::Reenumerate(ReenumeratePredicate& policy) {
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> reenumerationLock(*ReenumerationMutex);
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*ReenumerationMutex);
     TreeLock lock(*this);
     Common::shared_ptr<Device> self = GetSelf();
     if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
@@ -473,13 +528,15 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
 
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Reenumerate Start: %s.%s.%s.%s",
-                     std::to_string(GetVersionMajor()).c_str(), std::to_string(GetVersionMinor()).c_str(),
+                     std::to_string(GetVersionMajor()).c_str(),
+                     std::to_string(GetVersionMinor()).c_str(),
                      std::to_string(GetVersionBuild()).c_str(), "0");
     int start = 0;
     Common::StartTimer(start);
     OperationReturnList results;
     Common::shared_ptr<ReenumerateContext> context(new ReenumerateContext(1));
-    context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID, GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
+                        GetAttributeString(ATTR_NAME_UNIQUE_ID));
 
     ClearAssociationsPass(self, policy);
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Top-Down Reenumerate");
@@ -495,24 +552,29 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     if (IsXmlDumpEnabled()) {
         const std::string executable = Common::GetExecutablePath();
         if (!executable.empty()) {
-            Common::shared_ptr<Common::OutputStream> file(new Common::OutputStreamToFile(executable + ".xml", false));
+            Common::shared_ptr<Common::OutputStream> file(
+                new Common::OutputStreamToFile(executable + ".xml", false));
             VisitorDebugXML dump(file);
             dump.visit(TreeTop());
         }
     }
 
     OperationReturn own;
-    AttributeSubscriber::SetAttributeUnlessEmpty(own, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
-    AttributeSubscriber::SetAttributeUnlessEmpty(own, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
     if (IsResultLoggingEnabled())
         AttributeSubscriber::SetAttributeUnlessEmpty(
-            own, Attribute(ATTR_NAME_PERFORM_TIME, AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
+            own, Attribute(ATTR_NAME_PERFORM_TIME,
+                           AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
     results.PushBack(own);
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Reenumerate Complete");
     return results;
 }
 
-void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy) {
+void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
+                                   ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     ClearAssociations();
     if (!policy.VisitDevice(self, false)) return;
@@ -520,10 +582,12 @@ void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self, Reenu
 }
 
 void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
-                         const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results) {
+                         const Common::shared_ptr<ReenumerateContext>& context,
+                         OperationReturnList& results) {
     TreeLock lock(*this);
     if (DebugLog::IsActive())
-        DebugLog::Printf(DebugLog::CategoryReenumeration, "Processing device: %s", GetUniqueId().c_str());
+        DebugLog::Printf(DebugLog::CategoryReenumeration, "Processing device: %s",
+                         GetUniqueId().c_str());
     operations_.Clear();
     unavailable_.Clear();
     if (policy.ShouldMarkChildren(self))
@@ -540,8 +604,9 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         }
         if (operation->GetAction() & DeviceOperation::PASS_TOP_DOWN) {
             const std::string name = operation->GetNameText();
-            const bool run = kind == DeviceOperation::KIND_READ ? policy.ShouldReadDevice(self, name)
-                                                                : policy.ShouldReadChildren(self, name);
+            const bool run = kind == DeviceOperation::KIND_READ
+                                 ? policy.ShouldReadDevice(self, name)
+                                 : policy.ShouldReadChildren(self, name);
             if (run) {
                 operation->SetReenumerateContext(context);
                 results.PushBack(PerformOperation(operation));
@@ -581,10 +646,12 @@ void Device::AssociationPass(const Common::shared_ptr<Device>& self, Reenumerate
 }
 
 void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
-                          const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results) {
+                          const Common::shared_ptr<ReenumerateContext>& context,
+                          OperationReturnList& results) {
     TreeLock lock(*this);
     if (policy.VisitDevice(self, true))
-        for (const auto& child : ChildHandles()) child->BottomUpPass(child, policy, context, results);
+        for (const auto& child : ChildHandles())
+            child->BottomUpPass(child, policy, context, results);
     for (const auto& operation : RegistryOperations()) {
         if (operation->GetKind() != DeviceOperation::KIND_READ) continue;
         if (!ApplyFilter(*operation, self).IsAvailable()) continue;
@@ -597,7 +664,8 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
     }
 }
 
-void Device::WriteOperationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy) {
+void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
+                                ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     writeOperationsPending_ = true;
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
@@ -605,7 +673,8 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self, Reenumer
     for (const auto& child : ChildHandles()) child->WriteOperationPass(child, policy);
 }
 
-void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy) {
+void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
+                                     ReenumeratePredicate& policy) {
     TreeLock lock(*this);
     if (!writeOperationsPending_) return;
     // Cleared first, so that a filter that looks up this device's operations does not start the
@@ -616,15 +685,18 @@ void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self, Ree
         if (operation->GetKind() != DeviceOperation::KIND_ON_REQUEST) continue;
         const std::string name = operation->GetNameText();
         if (!policy.ShouldRegisterWriteOperation(self, name)) continue;
-        DebugLog::Printf(CategoryWriteEvaluation, "Applying operation filter %s for device %s", name.c_str(), id.c_str());
+        DebugLog::Printf(CategoryWriteEvaluation, "Applying operation filter %s for device %s",
+                         name.c_str(), id.c_str());
         FilterReturn answer = ApplyFilter(*operation, self);
         if (answer.IsAvailable()) {
-            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s allowed for device %s", name.c_str(), id.c_str());
+            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s allowed for device %s",
+                             name.c_str(), id.c_str());
             operation->ClearAttributes();
             operation->SetReenumerateContext(DefaultReenumerateContext);
             operations_.PushBack(operation);
         } else {
-            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s NOT allowed for device %s", name.c_str(), id.c_str());
+            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s NOT allowed for device %s",
+                             name.c_str(), id.c_str());
             AddUnavailableRecord(*operation, answer);
         }
     }
@@ -639,7 +711,8 @@ void Device::CreateOperations() {
         UnavailableOperationList records;
         for (const auto& operation : RegistryOperations()) {
             const int kind = operation->GetKind();
-            if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) continue;
+            if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY)
+                continue;
             const std::string name = operation->GetNameText();
             if (Common::shared_ptr<DeviceOperation> listed = GetOperation(name))
                 operations.PushBack(listed);

@@ -64,18 +64,23 @@ public:
     public:
         virtual ~ReenumeratePredicate() = default;
         // Run this association operation of device (association pass).
-        virtual bool ShouldAssociate(Common::shared_ptr<Device> device, const std::string& operationName);
+        virtual bool ShouldAssociate(Common::shared_ptr<Device> device,
+                                     const std::string& operationName);
         // Run this discovery operation of device (top-down pass).
-        virtual bool ShouldReadChildren(Common::shared_ptr<Device> device, const std::string& operationName);
+        virtual bool ShouldReadChildren(Common::shared_ptr<Device> device,
+                                        const std::string& operationName);
         // Run this read operation of device (top-down and bottom-up passes).
-        virtual bool ShouldReadDevice(Common::shared_ptr<Device> device, const std::string& operationName);
+        virtual bool ShouldReadDevice(Common::shared_ptr<Device> device,
+                                      const std::string& operationName);
         // Go on into device's children; fullPass is false only in the association-clearing pass.
         virtual bool VisitDevice(Common::shared_ptr<Device> device, bool fullPass);
         // Leave write operations unevaluated until the first lookup of the operation lists.
         virtual bool DeferWriteOperations();
         // Evaluate this write operation of device.
-        virtual bool ShouldRegisterWriteOperation(Common::shared_ptr<Device> device, const std::string& operationName);
-        // Mark device's children deleted before its discovery, so those not found again are removed.
+        virtual bool ShouldRegisterWriteOperation(Common::shared_ptr<Device> device,
+                                                  const std::string& operationName);
+        // Mark device's children deleted before its discovery, so those not found again are
+        // removed.
         virtual bool ShouldMarkChildren(Common::shared_ptr<Device> device);
     };
 
@@ -110,7 +115,8 @@ public:
     virtual UnavailableOperationList::iterator UnavailableOperationsEnd();
     virtual bool HasUnavailableOperation(const std::string& operationName);
     // The first record of that operation; empty when none.
-    virtual Common::shared_ptr<AttributeSource> GetUnavailableOperation(const std::string& operationName);
+    virtual Common::shared_ptr<AttributeSource> GetUnavailableOperation(
+        const std::string& operationName);
     // Associations in the order added; at most one per ASSOCIATION_* name.
     virtual DeviceAssociationList::iterator AssociationsBegin();
     virtual DeviceAssociationList::iterator AssociationsEnd();
@@ -150,7 +156,8 @@ public:
     // Replaces an association of the same name; stores association unless it lists no device.
     bool AddAssociation(Common::shared_ptr<DeviceAssociation> association) override;
     // Unlinks that association object; the position after it, the end when not held.
-    DeviceAssociationList::iterator RemoveAssociation(Common::shared_ptr<DeviceAssociation> association) override;
+    DeviceAssociationList::iterator RemoveAssociation(
+        Common::shared_ptr<DeviceAssociation> association) override;
 
     // Runnable operations (pending write evaluation first, except OperationsEnd).
     OperationList::iterator OperationsBegin() override;
@@ -187,7 +194,8 @@ protected:
 private:
     class TreeLock;
     // (prototype, this device's object of the prototype's class)
-    using OwnOperations = std::vector<std::pair<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperation>>>;
+    using OwnOperations = std::vector<
+        std::pair<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperation>>>;
 
     // The operations of this device's class, in registry order, as this device's own objects.
     std::vector<Common::shared_ptr<DeviceOperation>> RegistryOperations();
@@ -198,15 +206,19 @@ private:
     void AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer);
     void RunPendingWriteEvaluation();
 
-    void ClearAssociationsPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
+    void ClearAssociationsPass(const Common::shared_ptr<Device>& self,
+                               ReenumeratePredicate& policy);
     void TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
-                     const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results);
+                     const Common::shared_ptr<ReenumerateContext>& context,
+                     OperationReturnList& results);
     void AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                          OperationReturnList& results);
     void BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
-                      const Common::shared_ptr<ReenumerateContext>& context, OperationReturnList& results);
+                      const Common::shared_ptr<ReenumerateContext>& context,
+                      OperationReturnList& results);
     void WriteOperationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
-    void EvaluateWriteOperations(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy);
+    void EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
+                                 ReenumeratePredicate& policy);
     // Marks this node and its subtree deleted.
     void MarkDeleted();
     // The top of this node's tree (walking parents).

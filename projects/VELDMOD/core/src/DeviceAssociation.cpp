@@ -24,7 +24,8 @@ bool DeviceAssociation::ContainsDevice(const Common::shared_ptr<Device>& device)
 DeviceAssociationOperation::DeviceAssociationOperation(const std::string& partnerType)
     : DeviceOperation(7), partnerType_(partnerType) {}
 
-void DeviceAssociationOperation::Link(const std::string& name, const Common::shared_ptr<Device>& owner,
+void DeviceAssociationOperation::Link(const std::string& name,
+                                      const Common::shared_ptr<Device>& owner,
                                       const Common::shared_ptr<Device>& member) {
     if (!owner || !member) return;
     if (owner->HasAssociation(name)) {

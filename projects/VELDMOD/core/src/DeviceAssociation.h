@@ -71,7 +71,8 @@ public:
     // one is not, and still removes the older one).
     virtual bool AddAssociation(Common::shared_ptr<DeviceAssociation> association) = 0;
     // Removes that association object; answers the position after it, the end when absent.
-    virtual DeviceAssociationList::iterator RemoveAssociation(Common::shared_ptr<DeviceAssociation> association) = 0;
+    virtual DeviceAssociationList::iterator RemoveAssociation(
+        Common::shared_ptr<DeviceAssociation> association) = 0;
 };
 
 // Base of what hands associations to devices.
@@ -79,7 +80,8 @@ class DeviceAssociationPublisher {
 public:
     virtual ~DeviceAssociationPublisher() = default;
     // owner.AddAssociation(association).
-    static bool PublishAssociation(DeviceAssociationSubscriber& owner, Common::shared_ptr<DeviceAssociation> association) {
+    static bool PublishAssociation(DeviceAssociationSubscriber& owner,
+                                   Common::shared_ptr<DeviceAssociation> association) {
         return owner.AddAssociation(association);
     }
 };

@@ -16,16 +16,23 @@ std::vector<Common::shared_ptr<Device>> Children(Device& device) {
 
 DeviceFinder::DeviceFinder(Common::shared_ptr<Device> start) : start_(start) {}
 
-void DeviceFinder::AddAttribute(const Attribute& criterion) { attributes_.Insert(criterion.first, criterion.second); }
+void DeviceFinder::AddAttribute(const Attribute& criterion) {
+    attributes_.Insert(criterion.first, criterion.second);
+}
 
-void DeviceFinder::AddOperationName(const std::string& operationName) { operationNames_.PushBack(operationName); }
+void DeviceFinder::AddOperationName(const std::string& operationName) {
+    operationNames_.PushBack(operationName);
+}
 
-void DeviceFinder::AddAssociationName(const std::string& associationName) { associationNames_.PushBack(associationName); }
+void DeviceFinder::AddAssociationName(const std::string& associationName) {
+    associationNames_.PushBack(associationName);
+}
 
 bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
     if (!device) return false;
     for (const auto& criterion : attributes_)
-        if (!device->HasAttribute(criterion.first) || device->GetAttributeString(criterion.first) != criterion.second.ToString())
+        if (!device->HasAttribute(criterion.first) ||
+            device->GetAttributeString(criterion.first) != criterion.second.ToString())
             return false;
     for (const std::string& name : operationNames_)
         if (!device->HasOperation(name)) return false;
@@ -41,7 +48,8 @@ Common::shared_ptr<Device> DeviceFinder::FindFirst(std::int32_t direction) {
     return FirstFrom(start_, direction);
 }
 
-Common::shared_ptr<Device> DeviceFinder::FirstFrom(const Common::shared_ptr<Device>& device, std::int32_t direction) {
+Common::shared_ptr<Device> DeviceFinder::FirstFrom(const Common::shared_ptr<Device>& device,
+                                                   std::int32_t direction) {
     if (!device || !device->IsValid()) return Common::shared_ptr<Device>();
     if (Matches(device)) return device;
     if (direction == DIRECTION_UP) {
@@ -60,12 +68,13 @@ void DeviceFinder::FindAll(DeviceList& found, std::int32_t direction) {
     FindAllFrom(start_, found, direction);
 }
 
-void DeviceFinder::FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction) {
+void DeviceFinder::FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found,
+                               std::int32_t direction) {
     Walk(device, found, direction, true);
 }
 
-void DeviceFinder::Walk(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction,
-                        bool skipDeleted) {
+void DeviceFinder::Walk(const Common::shared_ptr<Device>& device, DeviceList& found,
+                        std::int32_t direction, bool skipDeleted) {
     if (!device) return;
     if (skipDeleted && !device->IsValid()) return;
     if (Matches(device)) found.PushBack(device);

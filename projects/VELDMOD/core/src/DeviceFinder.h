@@ -32,7 +32,9 @@ public:
 
     // The device must carry the attribute with that value's text.
     void AddAttribute(const Attribute& criterion);
-    void AddAttribute(const std::string& name, const AttributeValue& value) { AddAttribute(Attribute(name, value)); }
+    void AddAttribute(const std::string& name, const AttributeValue& value) {
+        AddAttribute(Attribute(name, value));
+    }
     // The device must offer the operation.
     void AddOperationName(const std::string& operationName);
     // The device must hold an association of that name.
@@ -47,11 +49,14 @@ public:
 
 protected:
     // Appends the matches reached from device in direction.
-    virtual void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction);
-    void Walk(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction, bool skipDeleted);
+    virtual void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found,
+                             std::int32_t direction);
+    void Walk(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction,
+              bool skipDeleted);
 
 private:
-    Common::shared_ptr<Device> FirstFrom(const Common::shared_ptr<Device>& device, std::int32_t direction);
+    Common::shared_ptr<Device> FirstFrom(const Common::shared_ptr<Device>& device,
+                                         std::int32_t direction);
 
     Common::shared_ptr<Device> start_;
     AttributeMap attributes_;
@@ -65,7 +70,8 @@ public:
     explicit DeletedDeviceFinder(Common::shared_ptr<Device> start) : DeviceFinder(start) {}
 
 protected:
-    void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found, std::int32_t direction) override;
+    void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found,
+                     std::int32_t direction) override;
 };
 
 }  // namespace Core

@@ -10,7 +10,9 @@
 
 namespace Core {
 
-OperationReturn VisitorDevice::visit(Device& device) { return device.accept(*this); }
+OperationReturn VisitorDevice::visit(Device& device) {
+    return device.accept(*this);
+}
 
 DeviceOperation::DeviceOperation(EnAction action) : action_(action) {}
 
@@ -20,7 +22,9 @@ Common::shared_ptr<Capability> DeviceOperation::GetCapability(Common::shared_ptr
     return Common::shared_ptr<Capability>(new Capability());
 }
 
-Common::shared_ptr<Filter> DeviceOperation::pFilterImpl() const { return Common::shared_ptr<Filter>(new NullFilter()); }
+Common::shared_ptr<Filter> DeviceOperation::pFilterImpl() const {
+    return Common::shared_ptr<Filter>(new NullFilter());
+}
 
 std::string DeviceOperation::GetNameText() const {
     const char* name = GetName();
@@ -30,7 +34,8 @@ std::string DeviceOperation::GetNameText() const {
 namespace {
 
 bool SameEntry(const DeviceOperation::Argument& a, const DeviceOperation::Argument& b) {
-    return a.first == b.first && a.second.first == b.second.first && a.second.second.Equals(b.second.second);
+    return a.first == b.first && a.second.first == b.second.first &&
+           a.second.second.Equals(b.second.second);
 }
 
 }  // namespace
@@ -68,18 +73,26 @@ std::string DeviceOperation::GetAttributeString(const std::string& name) const {
     return entry ? entry->second.second.ToString() : std::string();
 }
 
-bool DeviceOperation::HasAttribute(const std::string& name) const { return FindFirst(name) != nullptr; }
+bool DeviceOperation::HasAttribute(const std::string& name) const {
+    return FindFirst(name) != nullptr;
+}
 
 bool DeviceOperation::AttributeEquals(const std::string& name, const std::string& text) const {
     const Argument* entry = FindFirst(name);
     return entry && entry->second.second.ToString() == text;
 }
 
-void DeviceOperation::ClearAttributes() { arguments_.Clear(); }
+void DeviceOperation::ClearAttributes() {
+    arguments_.Clear();
+}
 
-void DeviceOperation::SetReenumerateContext(Common::shared_ptr<ReenumerateContext> context) { context_ = context; }
+void DeviceOperation::SetReenumerateContext(Common::shared_ptr<ReenumerateContext> context) {
+    context_ = context;
+}
 
-Common::shared_ptr<ReenumerateContext> DeviceOperation::GetReenumerateContext() const { return context_; }
+Common::shared_ptr<ReenumerateContext> DeviceOperation::GetReenumerateContext() const {
+    return context_;
+}
 
 namespace {
 
@@ -102,7 +115,8 @@ public:
             else if (action == ATTR_VALUE_ACTION_RELATIVE)
                 ApplyRelative(parameter, name);
             else
-                for (auto child = parameter.ChildrenBegin(); child != parameter.ChildrenEnd(); ++child)
+                for (auto child = parameter.ChildrenBegin(); child != parameter.ChildrenEnd();
+                     ++child)
                     if (IsDefault(**child)) Apply(**child);
         }
     }
@@ -116,7 +130,8 @@ private:
     // defaults in turn. The values are taken first, as applying them may add entries.
     void ApplyGiven(const Capability& parameter, const std::string& name) {
         std::vector<std::string> given;
-        for (auto entry = operation_.AttributesBegin(); entry != operation_.AttributesEnd(); ++entry)
+        for (auto entry = operation_.AttributesBegin(); entry != operation_.AttributesEnd();
+             ++entry)
             if (entry->second.first == name) given.push_back(entry->second.second.ToString());
         for (const std::string& value : given) {
             const Capability* chosen = nullptr;
@@ -147,8 +162,9 @@ private:
     void ApplyRelative(const Capability& parameter, const std::string& name) {
         for (auto child = parameter.ChildrenBegin(); child != parameter.ChildrenEnd(); ++child) {
             const Capability& instance = **child;
-            const DeviceOperation::EnAction tag =
-                IsDefault(instance) ? DeviceOperation::ACTION_RELATIVE_ON : DeviceOperation::ACTION_RELATIVE_OFF;
+            const DeviceOperation::EnAction tag = IsDefault(instance)
+                                                      ? DeviceOperation::ACTION_RELATIVE_ON
+                                                      : DeviceOperation::ACTION_RELATIVE_OFF;
             operation_.SetAttribute(tag, name, AttributeValue(instance.GetAttributeString(name)));
             Apply(instance);
         }

@@ -45,7 +45,9 @@ Registry& TheRegistry() {
 // not found again leave.
 class PollerPolicy : public Core::Device::ReenumeratePredicate {
 public:
-    bool ShouldAssociate(Common::shared_ptr<Core::Device>, const std::string&) override { return false; }
+    bool ShouldAssociate(Common::shared_ptr<Core::Device>, const std::string&) override {
+        return false;
+    }
     bool DeferWriteOperations() override { return true; }
 };
 
@@ -58,7 +60,8 @@ std::string EventTimeStamp() {
     return Common::time(std::chrono::system_clock::to_time_t(now)).ToString();
 }
 
-void SetUnlessEmpty(Core::AttributeSource& event, const std::string& name, const Core::AttributeValue& value) {
+void SetUnlessEmpty(Core::AttributeSource& event, const std::string& name,
+                    const Core::AttributeValue& value) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(event, Core::Attribute(name, value));
 }
 
@@ -66,7 +69,8 @@ void SetUnlessEmpty(Core::AttributeSource& event, const std::string& name, const
 
 // ---- registry ----
 
-void Core::EventSourceRegistry::Register(const std::string& name, Common::shared_ptr<EventSourceCreatorBase> creator) {
+void Core::EventSourceRegistry::Register(const std::string& name,
+                                         Common::shared_ptr<EventSourceCreatorBase> creator) {
     Registry& registry = TheRegistry();
     ScopedMutexLock<RecursiveProcessMutex> lock(registry.mutex);
     for (const RegistryEntry& entry : registry.entries)
@@ -74,7 +78,8 @@ void Core::EventSourceRegistry::Register(const std::string& name, Common::shared
     registry.entries.PushBack(RegistryEntry{name, creator});
 }
 
-Common::shared_ptr<EventSourceCreatorBase> Core::EventSourceRegistry::Find(const std::string& name) {
+Common::shared_ptr<EventSourceCreatorBase> Core::EventSourceRegistry::Find(
+    const std::string& name) {
     Registry& registry = TheRegistry();
     ScopedMutexLock<RecursiveProcessMutex> lock(registry.mutex);
     for (const RegistryEntry& entry : registry.entries)
@@ -90,22 +95,27 @@ std::size_t Core::EventSourceRegistry::Size() {
 
 // ---- comparison ----
 
-void EventDelta::AddCommon(Core::AttributeSource& event, Core::Device& device, const char* qualifier) {
+void EventDelta::AddCommon(Core::AttributeSource& event, Core::Device& device,
+                           const char* qualifier) {
     SetUnlessEmpty(event, ATTR_NAME_EVENT_TIME_STAMP, Core::AttributeValue(EventTimeStamp()));
     SetUnlessEmpty(event, ATTR_NAME_TYPE, device.GetAttribute(ATTR_NAME_TYPE));
     SetUnlessEmpty(event, ATTR_NAME_EVENT_QUALIFIER, Core::AttributeValue(qualifier));
     SetUnlessEmpty(event, ATTR_NAME_UNIQUE_ID, device.GetAttribute(ATTR_NAME_UNIQUE_ID));
 }
 
-void EventDelta::DeviceEvent(Core::Device& device, const char* qualifier, Core::EventSubscriber& subscriber) {
+void EventDelta::DeviceEvent(Core::Device& device, const char* qualifier,
+                             Core::EventSubscriber& subscriber) {
     Core::AttributeSource event;
-    for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it) SetUnlessEmpty(event, it->first, it->second);
+    for (auto it = device.AttributesBegin(); it != device.AttributesEnd(); ++it)
+        SetUnlessEmpty(event, it->first, it->second);
     AddCommon(event, device, qualifier);
     subscriber.ReceiveEvent(event);
 }
 
-void EventDelta::ChangedEvent(Core::Device& device, const std::string& name, const Core::AttributeValue* oldValue,
-                              const Core::AttributeValue* newValue, Core::EventSubscriber& subscriber) {
+void EventDelta::ChangedEvent(Core::Device& device, const std::string& name,
+                              const Core::AttributeValue* oldValue,
+                              const Core::AttributeValue* newValue,
+                              Core::EventSubscriber& subscriber) {
     Core::AttributeSource event;
     AddCommon(event, device, ATTR_VALUE_EVENT_QUALIFIER_CHANGED_DEVICE);
     SetUnlessEmpty(event, ATTR_NAME_ATTR_NAME, Core::AttributeValue(name));
@@ -114,7 +124,8 @@ void EventDelta::ChangedEvent(Core::Device& device, const std::string& name, con
     subscriber.ReceiveEvent(event);
 }
 
-void EventDelta::Compare(const Common::shared_ptr<Core::Device>& oldDevice, const Common::shared_ptr<Core::Device>& newDevice,
+void EventDelta::Compare(const Common::shared_ptr<Core::Device>& oldDevice,
+                         const Common::shared_ptr<Core::Device>& newDevice,
                          Core::EventSubscriber& subscriber) {
     if (!oldDevice && !newDevice) return;
     if (!oldDevice) {
@@ -137,7 +148,8 @@ void EventDelta::Compare(const Common::shared_ptr<Core::Device>& oldDevice, cons
 
     std::vector<Common::shared_ptr<Core::Device>> unmatched;
     if (newDevice)
-        for (auto it = newDevice->ChildrenBegin(); it != newDevice->ChildrenEnd(); ++it) unmatched.push_back(*it);
+        for (auto it = newDevice->ChildrenBegin(); it != newDevice->ChildrenEnd(); ++it)
+            unmatched.push_back(*it);
     if (oldDevice) {
         for (auto it = oldDevice->ChildrenBegin(); it != oldDevice->ChildrenEnd(); ++it) {
             const Common::shared_ptr<Core::Device> before = *it;
@@ -151,19 +163,25 @@ void EventDelta::Compare(const Common::shared_ptr<Core::Device>& oldDevice, cons
             Compare(before, partner, subscriber);
         }
     }
-    for (const auto& added : unmatched) Compare(Common::shared_ptr<Core::Device>(), added, subscriber);
+    for (const auto& added : unmatched)
+        Compare(Common::shared_ptr<Core::Device>(), added, subscriber);
 }
 
 // ---- poller ----
 
 EventPollerThread::EventPollerThread(std::shared_ptr<std::atomic<bool>> running,
-                                     const std::atomic<std::uint32_t>* interval, Common::shared_ptr<Core::Device> watched,
+                                     const std::atomic<std::uint32_t>* interval,
+                                     Common::shared_ptr<Core::Device> watched,
                                      std::shared_ptr<EventSubscriberList> subscribers)
-    : running_(std::move(running)), interval_(interval), watched_(std::move(watched)), subscribers_(std::move(subscribers)) {}
+    : running_(std::move(running)),
+      interval_(interval),
+      watched_(std::move(watched)),
+      subscribers_(std::move(subscribers)) {}
 
 bool EventPollerThread::IsWatched() {
     ScopedMutexLock<Core::Device::TreeMutex> lock(*watched_->GetTreeMutex());
-    return watched_->HasParent() || watched_->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT);
+    return watched_->HasParent() ||
+           watched_->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT);
 }
 
 void EventPollerThread::Wait() {
@@ -179,7 +197,8 @@ void EventPollerThread::Wait() {
 void EventPollerThread::Run() {
     Core::DeviceFinder rootFinder(watched_);
     rootFinder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_MOD_ROOT));
-    const Common::shared_ptr<Core::Device> root = rootFinder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    const Common::shared_ptr<Core::Device> root =
+        rootFinder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
     // A device outside any tree has nothing to poll.
     if (!root) return;
     const Common::shared_ptr<Core::Device> copy = root->CloneTree();
@@ -190,7 +209,8 @@ void EventPollerThread::Run() {
     }
     Core::DeviceFinder finder(copy);
     finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(watchedId));
-    const Common::shared_ptr<Core::Device> mine = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    const Common::shared_ptr<Core::Device> mine =
+        finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 
     while (mine && IsRunning() && IsWatched()) {
         Wait();
@@ -244,7 +264,8 @@ bool EventSourceVELDModTreeDelta::AcceptsDevice(Common::shared_ptr<Core::Device>
     return dynamic_cast<Schema::ModRoot*>(device.Get()) != nullptr;
 }
 
-void EventSourceVELDModTreeDelta::Subscribe(const Core::AttributeMap& options, Common::shared_ptr<Core::Device> device,
+void EventSourceVELDModTreeDelta::Subscribe(const Core::AttributeMap& options,
+                                            Common::shared_ptr<Core::Device> device,
                                             Common::shared_ptr<Core::EventSubscriber> subscriber,
                                             Common::shared_ptr<void> cookie) {
     if (!device) return;
@@ -254,7 +275,8 @@ void EventSourceVELDModTreeDelta::Subscribe(const Core::AttributeMap& options, C
     auto option = options.Find(ATTR_NAME_POLL_INTERVAL_DELAY);
     if (option != options.End()) Common::ParseUInt32(requested, option->second.ToString());
     const std::uint32_t current = interval_.load();
-    if (requested != 0 && (current == kIntervalNotSet || requested < current)) interval_.store(requested);
+    if (requested != 0 && (current == kIntervalNotSet || requested < current))
+        interval_.store(requested);
 
     const EventSubscriberList::value_type pair(subscriber, cookie);
     for (const auto& record : subscriptions_)
@@ -267,13 +289,14 @@ void EventSourceVELDModTreeDelta::Subscribe(const Core::AttributeMap& options, C
     record->watched = device;
     record->subscribers = std::make_shared<EventSubscriberList>();
     record->subscribers->PushBack(pair);
-    record->poller = std::make_unique<EventPollerThread>(record->running, &interval_, device, record->subscribers);
+    record->poller = std::make_unique<EventPollerThread>(record->running, &interval_, device,
+                                                         record->subscribers);
     record->thread = std::make_unique<Common::Synchronization::Thread>(record->poller.get());
     subscriptions_.PushBack(record);
 }
 
-void EventSourceVELDModTreeDelta::Unsubscribe(Common::shared_ptr<Core::Device> device,
-                                              Common::shared_ptr<Core::EventSubscriber> subscriber) {
+void EventSourceVELDModTreeDelta::Unsubscribe(
+    Common::shared_ptr<Core::Device> device, Common::shared_ptr<Core::EventSubscriber> subscriber) {
     if (!device) return;
     std::shared_ptr<Record> stopped;
     {

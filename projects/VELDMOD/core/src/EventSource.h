@@ -7,20 +7,21 @@
 //
 // EventSourceVELDModTreeDelta runs one poller thread per watched device (shared by that device's
 // subscribers). Every poll interval the poller reenumerates a private copy of the watched device's
-// subtree (taken from a copy of its whole tree when the poller starts), compares the copy before and
-// after, and hands each subscriber, in the order subscribed, one event per device that appeared or
-// disappeared (its non-empty attributes; a removed or new subtree parent first) and one per attribute
-// that was removed, added or changed (same held type and value, else changed: text 1 and number 1
-// differ). Every event carries ATTR_NAME_EVENT_TIME_STAMP (local time, "YYYY:MM:DD:HH:MM:SS"),
-// ATTR_NAME_TYPE, ATTR_NAME_EVENT_QUALIFIER and ATTR_NAME_UNIQUE_ID; a changed-device event adds
-// ATTR_NAME_ATTR_NAME, ATTR_NAME_OLD_VALUE and ATTR_NAME_NEW_VALUE (each only when not empty).
+// subtree (taken from a copy of its whole tree when the poller starts), compares the copy before
+// and after, and hands each subscriber, in the order subscribed, one event per device that appeared
+// or disappeared (its non-empty attributes; a removed or new subtree parent first) and one per
+// attribute that was removed, added or changed (same held type and value, else changed: text 1 and
+// number 1 differ). Every event carries ATTR_NAME_EVENT_TIME_STAMP (local time,
+// "YYYY:MM:DD:HH:MM:SS"), ATTR_NAME_TYPE, ATTR_NAME_EVENT_QUALIFIER and ATTR_NAME_UNIQUE_ID; a
+// changed-device event adds ATTR_NAME_ATTR_NAME, ATTR_NAME_OLD_VALUE and ATTR_NAME_NEW_VALUE (each
+// only when not empty).
 //
 // The poll interval (milliseconds, one for all pollers of a source) starts unset (kIntervalNotSet,
 // which polls every 301 s). Subscribe's option ATTR_NAME_POLL_INTERVAL_DELAY sets it while it is
-// unset and lowers it afterwards; an absent, empty or 0 option leaves it as it is, so a poller never
-// reenumerates the hardware without pause. Waiting and time stamps use Platform::Services' clock
-// (tests install a fake one). A poller ends when its last subscriber leaves (Unsubscribe joins it),
-// or by itself when the watched device leaves its tree.
+// unset and lowers it afterwards; an absent, empty or 0 option leaves it as it is, so a poller
+// never reenumerates the hardware without pause. Waiting and time stamps use Platform::Services'
+// clock (tests install a fake one). A poller ends when its last subscriber leaves (Unsubscribe
+// joins it), or by itself when the watched device leaves its tree.
 //
 // Thread-safety: one process-wide event-source mutex (outermost lock of the library) guards every
 // source's subscriptions; a poller holds it for a whole pass (copy, reenumeration, comparison,
@@ -69,9 +70,11 @@ public:
     // Starts (or joins) the watch of device for subscriber; cookie is kept with the subscription
     // and released when it ends, never read.
     virtual void Subscribe(const AttributeMap& options, Common::shared_ptr<Device> device,
-                           Common::shared_ptr<EventSubscriber> subscriber, Common::shared_ptr<void> cookie) = 0;
+                           Common::shared_ptr<EventSubscriber> subscriber,
+                           Common::shared_ptr<void> cookie) = 0;
     // Ends subscriber's watch of device; nothing when there is none.
-    virtual void Unsubscribe(Common::shared_ptr<Device> device, Common::shared_ptr<EventSubscriber> subscriber) = 0;
+    virtual void Unsubscribe(Common::shared_ptr<Device> device,
+                             Common::shared_ptr<EventSubscriber> subscriber) = 0;
 };
 
 // Marker bases of the poller.
@@ -88,7 +91,8 @@ public:
 class EventSourceRegistry {
 public:
     // Appends (name, creator) unless name is registered; otherwise creator is dropped.
-    static void Register(const std::string& name, Common::shared_ptr<EventSourceCreatorBase> creator);
+    static void Register(const std::string& name,
+                         Common::shared_ptr<EventSourceCreatorBase> creator);
     // The creator registered under name; empty when none.
     static Common::shared_ptr<EventSourceCreatorBase> Find(const std::string& name);
     static std::size_t Size();
@@ -107,7 +111,9 @@ public:
 template <class T>
 class EventSourceCreator : public EventSourceCreatorBase {
 public:
-    Common::shared_ptr<Core::EventSource> Create() const override { return Common::shared_ptr<Core::EventSource>(new T()); }
+    Common::shared_ptr<Core::EventSource> Create() const override {
+        return Common::shared_ptr<Core::EventSource>(new T());
+    }
 };
 
 // The comparison of an old and a new state of a subtree.
@@ -118,18 +124,22 @@ public:
     // empty): a device only in the new state is new, only in the old one deleted, in both (by
     // IsSameDevice) compared attribute by attribute; then the children, in the old order, each with
     // the first not yet taken new child that is the same device, then the new children left.
-    void Compare(const Common::shared_ptr<Core::Device>& oldDevice, const Common::shared_ptr<Core::Device>& newDevice,
+    void Compare(const Common::shared_ptr<Core::Device>& oldDevice,
+                 const Common::shared_ptr<Core::Device>& newDevice,
                  Core::EventSubscriber& subscriber);
 
 private:
-    void DeviceEvent(Core::Device& device, const char* qualifier, Core::EventSubscriber& subscriber);
-    void ChangedEvent(Core::Device& device, const std::string& name, const Core::AttributeValue* oldValue,
-                      const Core::AttributeValue* newValue, Core::EventSubscriber& subscriber);
+    void DeviceEvent(Core::Device& device, const char* qualifier,
+                     Core::EventSubscriber& subscriber);
+    void ChangedEvent(Core::Device& device, const std::string& name,
+                      const Core::AttributeValue* oldValue, const Core::AttributeValue* newValue,
+                      Core::EventSubscriber& subscriber);
     void AddCommon(Core::AttributeSource& event, Core::Device& device, const char* qualifier);
 };
 
 // The list of (subscriber, cookie) pairs of one watched device.
-using EventSubscriberList = Common::list<Common::pair<Common::shared_ptr<Core::EventSubscriber>, Common::shared_ptr<void>>>;
+using EventSubscriberList =
+    Common::list<Common::pair<Common::shared_ptr<Core::EventSubscriber>, Common::shared_ptr<void>>>;
 
 // The polling loop of one watched device.
 class EventPollerThread : public Common::Synchronization::Threadable,
@@ -138,8 +148,10 @@ class EventPollerThread : public Common::Synchronization::Threadable,
                           public Core::EventPublisher,
                           public Core::CloneConsumer {
 public:
-    EventPollerThread(std::shared_ptr<std::atomic<bool>> running, const std::atomic<std::uint32_t>* interval,
-                      Common::shared_ptr<Core::Device> watched, std::shared_ptr<EventSubscriberList> subscribers);
+    EventPollerThread(std::shared_ptr<std::atomic<bool>> running,
+                      const std::atomic<std::uint32_t>* interval,
+                      Common::shared_ptr<Core::Device> watched,
+                      std::shared_ptr<EventSubscriberList> subscribers);
 
     // Copies the tree, then polls while running and the watched device is in a tree (or a root).
     void Run() override;
@@ -172,9 +184,11 @@ public:
     // True for a tree's root (Schema::ModRoot).
     bool AcceptsDevice(Common::shared_ptr<Core::Device> device) override;
     void Subscribe(const Core::AttributeMap& options, Common::shared_ptr<Core::Device> device,
-                   Common::shared_ptr<Core::EventSubscriber> subscriber, Common::shared_ptr<void> cookie) override;
+                   Common::shared_ptr<Core::EventSubscriber> subscriber,
+                   Common::shared_ptr<void> cookie) override;
     // Removes subscriber's first pair; the last one leaving stops and joins the device's poller.
-    void Unsubscribe(Common::shared_ptr<Core::Device> device, Common::shared_ptr<Core::EventSubscriber> subscriber) override;
+    void Unsubscribe(Common::shared_ptr<Core::Device> device,
+                     Common::shared_ptr<Core::EventSubscriber> subscriber) override;
 
     std::uint32_t GetPollInterval() const { return interval_.load(); }
     // Watched devices.

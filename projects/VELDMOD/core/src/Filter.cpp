@@ -9,7 +9,8 @@ void FilterReturn::SetAvailability(bool available) {
     if (available)
         RemoveAttribute(ATTR_NAME_UNAVAILABLE_REASON);
     else
-        SetAttribute(ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN));
+        SetAttribute(ATTR_NAME_UNAVAILABLE_REASON,
+                     AttributeValue(ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN));
 }
 
 void FilterReturn::SetUnavailableReason(const std::string& reason) {
@@ -21,8 +22,12 @@ void FilterReturn::SetUnavailableComment(const std::string& comment) {
     SetAttribute(ATTR_NAME_UNAVAILABLE_REASON_COMMENT, AttributeValue(comment));
 }
 
-void FilterReturn::SetFixAdvice(const std::string& advice) { SetAttribute(ATTR_NAME_FIX_ADVICE, AttributeValue(advice)); }
+void FilterReturn::SetFixAdvice(const std::string& advice) {
+    SetAttribute(ATTR_NAME_FIX_ADVICE, AttributeValue(advice));
+}
 
-FilterReturn NullFilter::Apply(Common::shared_ptr<Device>) { return FilterReturn(); }
+FilterReturn NullFilter::Apply(Common::shared_ptr<Device>) {
+    return FilterReturn();
+}
 
 }  // namespace Core

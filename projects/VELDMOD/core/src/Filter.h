@@ -1,10 +1,11 @@
 // Filters: the precondition of an operation on one device.
 //
 // Core::Filter::Apply answers a Core::FilterReturn: an available flag (true when built) and the
-// attributes that explain a refusal: ATTR_NAME_UNAVAILABLE_REASON (an ATTR_VALUE_UNAVAILABLE_REASON_*
-// key), ATTR_NAME_UNAVAILABLE_REASON_COMMENT and ATTR_NAME_FIX_ADVICE. Core::NullFilter answers
-// available with no attributes for every device. Operations make a new filter per question
-// (DeviceOperation::pFilterImpl); filters carry no state of their own.
+// attributes that explain a refusal: ATTR_NAME_UNAVAILABLE_REASON (an
+// ATTR_VALUE_UNAVAILABLE_REASON_* key), ATTR_NAME_UNAVAILABLE_REASON_COMMENT and
+// ATTR_NAME_FIX_ADVICE. Core::NullFilter answers available with no attributes for every device.
+// Operations make a new filter per question (DeviceOperation::pFilterImpl); filters carry no state
+// of their own.
 //
 // Thread-safety: no locks; a filter and its answer belong to the asking thread.
 #pragma once

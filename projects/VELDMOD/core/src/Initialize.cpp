@@ -24,6 +24,8 @@ void Initialize(const bool& xmlDump, const bool& resultLogging) {
     });
 }
 
-bool IsInitialized() { return g_initialized.load(); }
+bool IsInitialized() {
+    return g_initialized.load();
+}
 
 }  // namespace Core

@@ -23,14 +23,17 @@ ModRoot::ModRoot() : id_(NextRootId()) {
                  Core::AttributeValue(Core::GetLibraryVersionText() + " " + Core::GetBuildDate()));
 }
 
-ModRoot::ModRoot(const ModRoot& other) : CloneableInherit(other), DeviceOperationRegistry<ModRoot>(), id_(other.id_) {}
+ModRoot::ModRoot(const ModRoot& other)
+    : CloneableInherit(other), DeviceOperationRegistry<ModRoot>(), id_(other.id_) {}
 
 ModRoot::~ModRoot() {
     std::lock_guard<std::mutex> lock(selfMutex_);
     dying_ = true;
 }
 
-Common::shared_ptr<Core::Device> ModRoot::Create() { return (new ModRoot())->GetSelf(); }
+Common::shared_ptr<Core::Device> ModRoot::Create() {
+    return (new ModRoot())->GetSelf();
+}
 
 bool ModRoot::IsSameDevice(Core::Device& other) {
     auto* root = dynamic_cast<ModRoot*>(&other);
@@ -49,7 +52,9 @@ Common::shared_ptr<Core::Device> ModRoot::GetSelf() {
     return Common::shared_ptr<Core::Device>(self);
 }
 
-Common::shared_ptr<Core::Device> ModRoot::Clone() { return (new ModRoot(*this))->GetSelf(); }
+Common::shared_ptr<Core::Device> ModRoot::Clone() {
+    return (new ModRoot(*this))->GetSelf();
+}
 
 Core::OperationReturn ModRoot::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorModRoot>(*this, visitor);

@@ -24,7 +24,8 @@
 
 namespace Schema {
 
-class ModRoot : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, ModRoot>,
+class ModRoot : public Common::CloneableInherit<Core::DeviceComposite,
+                                                Common::shared_ptr<Core::Device>, ModRoot>,
                 public DeviceOperationRegistry<ModRoot> {
 public:
     // A new root with the next id; hold it through GetSelf.

@@ -6,16 +6,23 @@ namespace Core {
 
 OperationReturn::OperationReturn() : OperationReturn(std::string(ATTR_VALUE_STATUS_SUCCESS)) {}
 
-OperationReturn::OperationReturn(const std::string& status) { SetAttribute(ATTR_NAME_STATUS, AttributeValue(status)); }
+OperationReturn::OperationReturn(const std::string& status) {
+    SetAttribute(ATTR_NAME_STATUS, AttributeValue(status));
+}
 
-bool OperationReturn::IsSuccess() const { return AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS); }
+bool OperationReturn::IsSuccess() const {
+    return AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SUCCESS);
+}
 
-void OperationReturn::SetArgumentStatus(const std::string& status, const std::string& argumentName) {
+void OperationReturn::SetArgumentStatus(const std::string& status,
+                                        const std::string& argumentName) {
     if (!status.empty()) SetAttribute(ATTR_NAME_STATUS, AttributeValue(status));
     if (!argumentName.empty()) SetAttribute(ATTR_NAME_ARGUMENT_NAME, AttributeValue(argumentName));
 }
 
-std::string OperationReturn::GetStatus() const { return GetAttributeString(ATTR_NAME_STATUS); }
+std::string OperationReturn::GetStatus() const {
+    return GetAttributeString(ATTR_NAME_STATUS);
+}
 
 }  // namespace Core
 

@@ -14,13 +14,16 @@
 
 namespace Core {
 
-class OperationReturn : public AttributePublisher, public AttributeSource, public Common::Convertible {
+class OperationReturn : public AttributePublisher,
+                        public AttributeSource,
+                        public Common::Convertible {
 public:
     // Status ATTR_VALUE_STATUS_SUCCESS.
     OperationReturn();
     // Status text as given (also when empty).
     explicit OperationReturn(const std::string& status);
-    explicit OperationReturn(const char* status) : OperationReturn(std::string(status ? status : "")) {}
+    explicit OperationReturn(const char* status)
+        : OperationReturn(std::string(status ? status : "")) {}
     OperationReturn(const OperationReturn&) = default;
     OperationReturn& operator=(const OperationReturn&) = default;
     ~OperationReturn() override = default;

@@ -42,7 +42,8 @@ public:
 template <class VisitorInterface, class DeviceClass>
 OperationReturn AcceptVisitor(DeviceClass& device, VisitorDevice& visitor) {
     OperationReturn result{std::string(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)};
-    if (auto* classVisitor = dynamic_cast<VisitorInterface*>(&visitor)) result = classVisitor->visit(device);
+    if (auto* classVisitor = dynamic_cast<VisitorInterface*>(&visitor))
+        result = classVisitor->visit(device);
     return result;
 }
 

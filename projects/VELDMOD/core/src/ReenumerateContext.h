@@ -22,7 +22,9 @@ public:
     bool IsRegisterWritePhase() const { return phase_ == 2; }
 
     // Replaces a setting of the same name.
-    void SetSetting(const std::string& name, const std::string& text) { settings_.Insert(name, text); }
+    void SetSetting(const std::string& name, const std::string& text) {
+        settings_.Insert(name, text);
+    }
     // The setting's text, empty when absent.
     std::string GetSetting(const std::string& name) const {
         auto entry = settings_.Find(name);

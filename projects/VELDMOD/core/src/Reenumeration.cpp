@@ -10,7 +10,8 @@ namespace Core {
 const Common::shared_ptr<Common::Synchronization::ProcessMutex> ReenumerationMutex(
     new Common::Synchronization::ProcessMutex());
 const Common::shared_ptr<ReenumerateContext> DefaultReenumerateContext(new ReenumerateContext(1));
-const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher(new DeviceEventPublisher());
+const Common::shared_ptr<DeviceEventPublisher> GlobalDeviceEventPublisher(
+    new DeviceEventPublisher());
 
 void DeviceEventPublisher::Subscribe(Common::shared_ptr<DeviceEventSubscriber> subscriber) {
     if (!subscriber) return;
@@ -18,7 +19,8 @@ void DeviceEventPublisher::Subscribe(Common::shared_ptr<DeviceEventSubscriber> s
     subscribers_.PushBack(subscriber);
 }
 
-void DeviceEventPublisher::Unsubscribe(const Common::shared_ptr<DeviceEventSubscriber>& subscriber) {
+void DeviceEventPublisher::Unsubscribe(
+    const Common::shared_ptr<DeviceEventSubscriber>& subscriber) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = subscribers_.Begin(); it != subscribers_.End(); ++it)
         if (it->Get() == subscriber.Get()) {

@@ -18,7 +18,8 @@ namespace {
 
 void RemoveAll(std::string& text, const std::string& part) {
     if (part.empty()) return;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at))
+        text.erase(at, part.size());
 }
 
 }  // namespace
@@ -28,15 +29,32 @@ void EscapeXml(std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#x27;"; break;
-        case '/': out += "&#x2F;"; break;
-        case '%': out += "&#x25;"; break;
-        case '|': out += "&#x7C;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#x27;";
+                break;
+            case '/':
+                out += "&#x2F;";
+                break;
+            case '%':
+                out += "&#x25;";
+                break;
+            case '|':
+                out += "&#x7C;";
+                break;
+            default:
+                out += c;
         }
     }
     text.swap(out);
@@ -71,13 +89,15 @@ std::string AssociationDisplayName(const std::string& associationName) {
     return TitleCase(name);
 }
 
-std::pair<std::string, std::string> AttributeDisplay(const std::string& name, const std::string& valueText) {
+std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
+                                                     const std::string& valueText) {
     std::string displayName = name;
     RemoveAll(displayName, "ATTR_NAME_");
     std::string value = valueText;
     EscapeXml(value);
     std::string prefix = name + "_";
-    for (std::size_t at = prefix.find("ATTR_NAME_"); at != std::string::npos; at = prefix.find("ATTR_NAME_", at + 11))
+    for (std::size_t at = prefix.find("ATTR_NAME_"); at != std::string::npos;
+         at = prefix.find("ATTR_NAME_", at + 11))
         prefix.replace(at, 10, "ATTR_VALUE_");
     if (value.find(prefix) != std::string::npos) {
         RemoveAll(value, prefix);
@@ -91,7 +111,9 @@ namespace {
 using Common::shared_ptr;
 using Core::Device;
 
-std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+std::string Repeat(char c, std::size_t count) {
+    return std::string(count, c);
+}
 
 // Appends every part to out (in place of chains of +, which g++ 12 misreports under -O2).
 template <class... Parts>
@@ -124,17 +146,20 @@ std::string LocalTimeText() {
     return text;
 }
 
-void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device, const std::string& label) {
+void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
+                             const std::string& label) {
     if (device->OperationsBegin() != device->OperationsEnd()) {
-        Append(out, "\n\t", label, device->GetAttributeString(ATTR_NAME_TYPE), " Supported Operations\n\t", Repeat('-', 50),
-               "\n");
+        Append(out, "\n\t", label, device->GetAttributeString(ATTR_NAME_TYPE),
+               " Supported Operations\n\t", Repeat('-', 50), "\n");
         std::vector<std::string> names;
-        for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it) names.push_back((*it)->GetNameText());
+        for (auto it = device->OperationsBegin(); it != device->OperationsEnd(); ++it)
+            names.push_back((*it)->GetNameText());
         std::sort(names.begin(), names.end());
         for (const std::string& name : names) {
             Append(out, "\t\t", OperationDisplayName(name), "\n");
             shared_ptr<Core::DeviceOperation> operation = device->GetOperation(name);
-            shared_ptr<Core::Capability> capability = operation ? operation->GetCapability(device) : shared_ptr<Core::Capability>();
+            shared_ptr<Core::Capability> capability =
+                operation ? operation->GetCapability(device) : shared_ptr<Core::Capability>();
             const std::string text = capability ? capability->ToText(3) : std::string();
             if (!text.empty()) Append(out, "\t\t", Repeat('.', 63), "\n", text, "\n");
         }
@@ -142,23 +167,31 @@ void AppendOperationsSection(std::string& out, const shared_ptr<Device>& device,
     }
     if (device->UnavailableOperationsBegin() != device->UnavailableOperationsEnd()) {
         Append(out, "\tUnsupported Operations\n\t", Repeat('-', 50), "\n");
-        for (auto it = device->UnavailableOperationsBegin(); it != device->UnavailableOperationsEnd(); ++it) {
+        for (auto it = device->UnavailableOperationsBegin();
+             it != device->UnavailableOperationsEnd(); ++it) {
             const Core::AttributeSource& record = **it;
-            Append(out, "\t\t", OperationDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME)), " :\t",
-                   AttributeDisplay(ATTR_NAME_UNAVAILABLE_REASON, record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)).second,
+            Append(out, "\t\t",
+                   OperationDisplayName(record.GetAttributeString(ATTR_NAME_OPERATION_NAME)),
+                   " :\t",
+                   AttributeDisplay(ATTR_NAME_UNAVAILABLE_REASON,
+                                    record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON))
+                       .second,
                    "\n");
-            const std::string comment = record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT);
+            const std::string comment =
+                record.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT);
             if (!comment.empty()) Append(out, "\t\t\tComment: ", comment, "\n");
         }
         out.append("\n\n");
     }
 }
 
-void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device, const std::string& name,
-                         const std::string& slot, const std::string& kind) {
+void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device,
+                         const std::string& name, const std::string& slot,
+                         const std::string& kind) {
     if (device->AttributeCount() > 0) {
         for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            Append(out, "\t", AttributeDisplay(it->first, std::string()).first, " : ", DisplayValue(it->first, it->second), "\n");
+            Append(out, "\t", AttributeDisplay(it->first, std::string()).first, " : ",
+                   DisplayValue(it->first, it->second), "\n");
         out.append("\n");
         std::string label;
         Append(label, name, " ", slot, " ", kind, " Device: ");
@@ -168,8 +201,10 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device, con
             Append(out, "\tDevice Associations\n\t", Repeat('-', 38), "\n");
             for (auto it = device->AssociationsBegin(); it != device->AssociationsEnd(); ++it) {
                 Append(out, "\t\t", AssociationDisplayName((*it)->GetName()), "\n");
-                for (auto partner = (*it)->DevicesBegin(); partner != (*it)->DevicesEnd(); ++partner)
-                    Append(out, "\t\t\t", (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID), "\n");
+                for (auto partner = (*it)->DevicesBegin(); partner != (*it)->DevicesEnd();
+                     ++partner)
+                    Append(out, "\t\t\t", (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                           "\n");
             }
             out.append("\n");
         }
@@ -177,8 +212,9 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device, con
     out.append("\n");
     const std::vector<shared_ptr<Device>> children(device->ChildrenBegin(), device->ChildrenEnd());
     for (const auto& child : children) {
-        Append(out, kind, ": ", name, " Slot ", slot, "\tDevice: ", child->GetAttributeString(ATTR_NAME_TYPE), " \n",
-               Repeat('=', 64), "\n\n");
+        Append(out, kind, ": ", name, " Slot ", slot,
+               "\tDevice: ", child->GetAttributeString(ATTR_NAME_TYPE), " \n", Repeat('=', 64),
+               "\n\n");
         AppendDeviceSection(out, child, name, slot, "Controller");
     }
     out.append("\n");
@@ -186,7 +222,8 @@ void AppendDeviceSection(std::string& out, const shared_ptr<Device>& device, con
 
 void AppendServerSection(std::string& out, const shared_ptr<Device>& server) {
     const std::string product = server->GetAttributeString(ATTR_NAME_PRODUCT_NAME);
-    Append(out, "Server:    ", product, " \n", Repeat('=', 64), "\n\n", "Server Attributes\n", Repeat('-', 21), "\n");
+    Append(out, "Server:    ", product, " \n", Repeat('=', 64), "\n\n", "Server Attributes\n",
+           Repeat('-', 21), "\n");
     AppendDeviceSection(out, server, product, "", "Server");
     out.append("\n\n");
 }
@@ -196,7 +233,8 @@ void AppendControllerSection(std::string& out, const shared_ptr<Device>& control
     const std::string slot = controller->GetAttributeString(ATTR_NAME_SLOT);
     std::string heading;
     Append(heading, "Controller:    ", marketingName, "\tSlot:", slot);
-    Append(out, "\n", Repeat('=', 80), "\n", heading, "\n\n", "Controller Attributes\n", Repeat('-', 47), "\n");
+    Append(out, "\n", Repeat('=', 80), "\n", heading, "\n\n", "Controller Attributes\n",
+           Repeat('-', 47), "\n");
     AppendDeviceSection(out, controller, marketingName, slot, "Controller");
     AppendOperationsSection(out, controller, heading);
 }
@@ -218,8 +256,8 @@ namespace Schema {
 std::string ModRoot::GetTreeText() {
     using namespace TreeText;
     // The whole walk holds the tree still: reenumeration mutex first (lock order), then the tree's.
-    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> reenumerationLock(
-        *Core::ReenumerationMutex);
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*Core::ReenumerationMutex);
     const Common::shared_ptr<TreeMutex> mutex = GetTreeMutex();
     Common::Synchronization::ScopedMutexLock<TreeMutex> treeLock(*mutex);
     {
@@ -228,12 +266,16 @@ std::string ModRoot::GetTreeText() {
     }
     std::string text;
     Append(text, "Date captured: ", LocalTimeText(), "\n", "\n");
-    Append(text, "VELDAPI Version: ", Core::GetLibraryVersionWithTag(), " ", std::string(Core::GetBuildDate()), "\n", "\n\n");
+    Append(text, "VELDAPI Version: ", Core::GetLibraryVersionWithTag(), " ",
+           std::string(Core::GetBuildDate()), "\n", "\n\n");
     const Common::shared_ptr<Core::Device> self = GetSelf();
     if (!self) return text;
-    for (const auto& server : FindByType(self, ATTR_VALUE_TYPE_SERVER)) AppendServerSection(text, server);
-    for (const auto& controller : FindByType(self, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) AppendControllerSection(text, controller);
-    for (const auto& adapter : FindByType(self, ATTR_VALUE_TYPE_HBA)) AppendControllerSection(text, adapter);
+    for (const auto& server : FindByType(self, ATTR_VALUE_TYPE_SERVER))
+        AppendServerSection(text, server);
+    for (const auto& controller : FindByType(self, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        AppendControllerSection(text, controller);
+    for (const auto& adapter : FindByType(self, ATTR_VALUE_TYPE_HBA))
+        AppendControllerSection(text, adapter);
     return text;
 }
 

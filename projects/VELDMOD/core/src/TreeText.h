@@ -25,6 +25,7 @@ std::string AssociationDisplayName(const std::string& associationName);
 // (display name, display value) of one attribute: the name without "ATTR_NAME_" in title case;
 // the escaped value with its ATTR_VALUE_<name>_ prefix removed and title-cased when it holds it,
 // else the escaped value as it is.
-std::pair<std::string, std::string> AttributeDisplay(const std::string& name, const std::string& valueText);
+std::pair<std::string, std::string> AttributeDisplay(const std::string& name,
+                                                     const std::string& valueText);
 
 }  // namespace TreeText

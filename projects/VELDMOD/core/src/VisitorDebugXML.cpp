@@ -25,7 +25,8 @@ void AppendXmlAttribute(const std::string& name, const std::string& value, std::
 
 }  // namespace
 
-VisitorDebugXML::VisitorDebugXML(Common::shared_ptr<Common::OutputStream> stream) : stream_(stream) {}
+VisitorDebugXML::VisitorDebugXML(Common::shared_ptr<Common::OutputStream> stream)
+    : stream_(stream) {}
 
 VisitorDebugXML::~VisitorDebugXML() = default;
 
@@ -58,9 +59,11 @@ void VisitorDebugXML::AppendDevice(Core::Device& device, std::string& out) {
         out += "</Operation>\n";
     }
 
-    for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd(); ++it) {
+    for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd();
+         ++it) {
         out += "<UnavailableOperation ";
-        for (auto attribute = (*it)->AttributesBegin(); attribute != (*it)->AttributesEnd(); ++attribute) {
+        for (auto attribute = (*it)->AttributesBegin(); attribute != (*it)->AttributesEnd();
+             ++attribute) {
             out += " ";
             AppendXmlAttribute(attribute->first, attribute->second.ToString(), out);
         }
@@ -73,13 +76,15 @@ void VisitorDebugXML::AppendDevice(Core::Device& device, std::string& out) {
         out += ">";
         for (auto partner = (*it)->DevicesBegin(); partner != (*it)->DevicesEnd(); ++partner) {
             out += "<device ";
-            AppendXmlAttribute(ATTR_NAME_UNIQUE_ID, (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID), out);
+            AppendXmlAttribute(ATTR_NAME_UNIQUE_ID,
+                               (*partner)->GetAttributeString(ATTR_NAME_UNIQUE_ID), out);
             out += " />\n";
         }
         out += "</Association>\n";
     }
 
-    const std::vector<Common::shared_ptr<Core::Device>> children(device.ChildrenBegin(), device.ChildrenEnd());
+    const std::vector<Common::shared_ptr<Core::Device>> children(device.ChildrenBegin(),
+                                                                 device.ChildrenEnd());
     for (const auto& child : children)
         if (child) AppendDevice(*child, out);
     out += "</" + type + ">\n";

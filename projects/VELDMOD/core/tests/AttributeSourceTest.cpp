@@ -15,7 +15,8 @@ using Core::AttributeValue;
 
 std::vector<std::string> Names(const AttributeSource& source) {
     std::vector<std::string> names;
-    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it) names.push_back(it->first);
+    for (auto it = source.AttributesBegin(); it != source.AttributesEnd(); ++it)
+        names.push_back(it->first);
     return names;
 }
 
@@ -62,13 +63,17 @@ TEST(AttributeSource, YesNoTests) {
     const Row rows[] = {
         {"true text", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_TRUE"), true, false},
         {"false text", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_FALSE"), false, true},
-        {"true text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_TRUE "), false, false},
-        {"false text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_FALSE "), false, false},
+        {"true text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_TRUE "), false,
+         false},
+        {"false text and a blank", true, AttributeValue("ATTR_VALUE_ARRAY_HAS_GAPS_FALSE "), false,
+         false},
         {"empty value", true, AttributeValue(), false, false},
         {"shorter than the name", true, AttributeValue("ATTR_VALUE"), false, false},
-        {"exactly name length + 1", true, AttributeValue(std::string(name.size() + 1, 'x')), false, false},
+        {"exactly name length + 1", true, AttributeValue(std::string(name.size() + 1, 'x')), false,
+         false},
         // The skipped prefix is not compared.
-        {"other prefix, same suffix", true, AttributeValue(std::string(name.size() + 1, 'X') + "_TRUE"), true, false},
+        {"other prefix, same suffix", true,
+         AttributeValue(std::string(name.size() + 1, 'X') + "_TRUE"), true, false},
         {"absent", false, AttributeValue(), false, false},
     };
     for (const Row& row : rows) {
@@ -89,7 +94,8 @@ TEST(AttributeSource, ListMembershipComparesHeldTypes) {
     source.SetAttribute("ATTR_NAME_TEXT", AttributeValue("5"));
 
     EXPECT_TRUE(source.AttributeListContains("ATTR_NAME_LIST", "ATTR_VALUE_B"));
-    EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_LIST", "5")) << "the number 5 is not the text 5";
+    EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_LIST", "5"))
+        << "the number 5 is not the text 5";
     EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_TEXT", "5")) << "a text is not a list";
     EXPECT_FALSE(source.AttributeListContains("ATTR_NAME_MISSING", "5"));
 }
@@ -122,9 +128,11 @@ TEST(AttributeSubscriber, SetAttributesMergesAndSetUnlessEmptySkipsEmptyText) {
     EXPECT_EQ("new", target.GetAttributeString("ATTR_NAME_SHARED"));
     EXPECT_EQ("added", target.GetAttributeString("ATTR_NAME_ADDED"));
 
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()));
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()));
     EXPECT_FALSE(target.HasAttribute("ATTR_NAME_EMPTY"));
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()), true);
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        target, Core::Attribute("ATTR_NAME_EMPTY", AttributeValue()), true);
     EXPECT_TRUE(target.HasAttribute("ATTR_NAME_EMPTY"));
 }
 
@@ -136,15 +144,19 @@ TEST(AttributeComposite, ChildrenKeepOrderAndRemovalTakesFirstByIdentity) {
     EXPECT_EQ("", empty.ToString());
 
     Core::AttributeComposite parent("DEVICE_INFO", AttributeValue("v"));
-    Common::shared_ptr<Core::AttributeComposite> a(new Core::AttributeComposite("A", AttributeValue("1")));
-    Common::shared_ptr<Core::AttributeComposite> twin(new Core::AttributeComposite("A", AttributeValue("1")));
-    Common::shared_ptr<Core::AttributeComposite> b(new Core::AttributeComposite("B", AttributeValue("2")));
+    Common::shared_ptr<Core::AttributeComposite> a(
+        new Core::AttributeComposite("A", AttributeValue("1")));
+    Common::shared_ptr<Core::AttributeComposite> twin(
+        new Core::AttributeComposite("A", AttributeValue("1")));
+    Common::shared_ptr<Core::AttributeComposite> b(
+        new Core::AttributeComposite("B", AttributeValue("2")));
     parent.ReceiveComposite(a);
     parent.ReceiveComposite(b);
     parent.ReceiveComposite(a);
     ASSERT_EQ(3u, parent.ChildCount());
 
-    EXPECT_EQ(parent.ChildrenEnd(), parent.RemoveComposite(twin)) << "an equal object is not the same child";
+    EXPECT_EQ(parent.ChildrenEnd(), parent.RemoveComposite(twin))
+        << "an equal object is not the same child";
     auto next = parent.RemoveComposite(a);
     ASSERT_NE(parent.ChildrenEnd(), next);
     EXPECT_EQ(b.Get(), next->Get());

@@ -22,19 +22,22 @@ using Core::CapabilitySubscriber;
 using Core::DeviceOperation;
 
 shared_ptr<Capability> Class(const char* name, const char* action = ATTR_VALUE_ACTION_ABSOLUTE) {
-    return shared_ptr<Capability>(new CapabilityClass(AttributeValue(name), AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                                      AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE), AttributeValue(action),
-                                                      AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return shared_ptr<Capability>(
+        new CapabilityClass(AttributeValue(name), AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                            AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE), AttributeValue(action),
+                            AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 shared_ptr<Capability> Instance(const char* value, bool isDefault = false, bool isCurrent = false) {
-    return shared_ptr<Capability>(new CapabilityInstance(AttributeValue(value), isDefault, isCurrent));
+    return shared_ptr<Capability>(
+        new CapabilityInstance(AttributeValue(value), isDefault, isCurrent));
 }
 
 // An operation whose capability is a prepared tree.
 class CapableOperation : public DeviceOperation {
 public:
-    explicit CapableOperation(shared_ptr<Capability> tree) : DeviceOperation(7), tree_(std::move(tree)) {}
+    explicit CapableOperation(shared_ptr<Capability> tree)
+        : DeviceOperation(7), tree_(std::move(tree)) {}
     const char* GetName() const override { return "OPERATION_TEST_CAPABLE"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     shared_ptr<Capability> GetCapability(shared_ptr<Core::Device>) override { return tree_; }
@@ -81,7 +84,8 @@ TEST(Capability, InstanceAddedToClassTakesTheArgumentNameAndReplacesSameValue) {
     CapabilitySubscriber::AddCapability(*parameter, later);
     ASSERT_EQ(2u, parameter->ChildCount());
     EXPECT_EQ(other.Get(), parameter->ChildrenBegin()->Get());
-    EXPECT_EQ(later.Get(), std::next(parameter->ChildrenBegin())->Get()) << "the later one, at the end";
+    EXPECT_EQ(later.Get(), std::next(parameter->ChildrenBegin())->Get())
+        << "the later one, at the end";
 
     // Only a class renames: a plain node and an instance append the child unchanged.
     Capability plain;
@@ -115,13 +119,15 @@ TEST(Capability, Lookups) {
     EXPECT_FALSE(root.FindInstance("ATTR_NAME_MODE", "ATTR_VALUE_MODE_C"));
     EXPECT_FALSE(root.FindInstance("ATTR_NAME_ABSENT", "ATTR_VALUE_MODE_B"));
 
-    EXPECT_TRUE(late->HasInstance(ATTR_VALUE_DEFAULT_VALUE_TRUE)) << "any attribute of a child counts";
+    EXPECT_TRUE(late->HasInstance(ATTR_VALUE_DEFAULT_VALUE_TRUE))
+        << "any attribute of a child counts";
     EXPECT_FALSE(late->HasInstance("ATTR_VALUE_MODE_C"));
     EXPECT_EQ("ATTR_VALUE_MODE_B", late->GetDefaultValueText("ATTR_NAME_MODE"));
     EXPECT_EQ("", early->GetDefaultValueText("ATTR_NAME_MODE"));
 
     // Value equality: a numeric instance is not found by its text.
-    shared_ptr<Capability> numeric(new CapabilityInstance(AttributeValue(std::uint64_t{64}), false, false));
+    shared_ptr<Capability> numeric(
+        new CapabilityInstance(AttributeValue(std::uint64_t{64}), false, false));
     Capability holder;
     holder.ReceiveCapability(numeric);
     EXPECT_FALSE(holder.HasInstance("64"));
@@ -142,7 +148,8 @@ TEST(ApplyCapabilityDefaults, AbsoluteDefaultGivesOneAbsoluteEntry) {
 
     CapableOperation operation(root);
     EXPECT_EQ(0, operation.ApplyCapabilityDefaults(shared_ptr<Core::Device>()));
-    EXPECT_EQ((std::vector<Entry>{{8, {"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}}}), Entries(operation));
+    EXPECT_EQ((std::vector<Entry>{{8, {"ATTR_NAME_RAID", "ATTR_VALUE_RAID_5"}}}),
+              Entries(operation));
 }
 
 TEST(ApplyCapabilityDefaults, RelativeClassGivesOnAndOffEntriesInInstanceOrder) {
@@ -214,7 +221,8 @@ TEST(ApplyCapabilityDefaults, GivenAndDefaultedValuesReachNestedClasses) {
         SCOPED_TRACE(row.label);
         CapableOperation operation(NestedTree());
         for (const Entry& entry : row.given)
-            operation.SetAttribute(entry.first, entry.second.first, AttributeValue(entry.second.second));
+            operation.SetAttribute(entry.first, entry.second.first,
+                                   AttributeValue(entry.second.second));
         EXPECT_EQ(row.result, operation.ApplyCapabilityDefaults(shared_ptr<Core::Device>()));
         EXPECT_EQ(row.after, Entries(operation));
     }
@@ -235,7 +243,8 @@ TEST(ApplyCapabilityDefaults, MissingAbsoluteDefaultGivesOneAndTwoWins) {
 
     CapableOperation invalid(root);
     invalid.SetAttribute(8, "ATTR_NAME_MODE", AttributeValue("OFF"));
-    EXPECT_EQ(2, invalid.ApplyCapabilityDefaults(shared_ptr<Core::Device>())) << "1 never replaces 2";
+    EXPECT_EQ(2, invalid.ApplyCapabilityDefaults(shared_ptr<Core::Device>()))
+        << "1 never replaces 2";
 }
 
 TEST(ApplyCapabilityDefaults, ClassWithoutActionOnlyDescendsIntoDefaults) {

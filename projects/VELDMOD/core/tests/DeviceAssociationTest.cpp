@@ -14,11 +14,14 @@ using Core::Device;
 using Core::DeviceAssociation;
 using Core::DeviceAssociationOperation;
 
-shared_ptr<Device> NewShelf() { return shared_ptr<Device>(new testdevices::Shelf()); }
+shared_ptr<Device> NewShelf() {
+    return shared_ptr<Device>(new testdevices::Shelf());
+}
 
 std::vector<const Device*> Members(const DeviceAssociation& association) {
     std::vector<const Device*> members;
-    for (auto it = association.DevicesBegin(); it != association.DevicesEnd(); ++it) members.push_back(it->Get());
+    for (auto it = association.DevicesBegin(); it != association.DevicesEnd(); ++it)
+        members.push_back(it->Get());
     return members;
 }
 
@@ -26,7 +29,8 @@ TEST(DeviceAssociation, KeepsDevicesInOrderWithDuplicatesAndRemovesByIdentity) {
     DeviceAssociation association(ASSOCIATION_DATA_DRIVE);
     EXPECT_EQ(ASSOCIATION_DATA_DRIVE, association.GetName());
     EXPECT_EQ(0u, association.DeviceCount());
-    EXPECT_EQ(association.DevicesEnd(), association.RemoveDevice(NewShelf())) << "empty association";
+    EXPECT_EQ(association.DevicesEnd(), association.RemoveDevice(NewShelf()))
+        << "empty association";
 
     shared_ptr<Device> a = NewShelf();
     shared_ptr<Device> b = NewShelf();
@@ -60,8 +64,10 @@ TEST(DeviceAssociation, DeviceHoldsOnePerNameAndEmptyOnesRemoveOlder) {
     EXPECT_EQ(second.Get(), owner->GetAssociation(ASSOCIATION_SPARE_DRIVE).Get()) << "replaced";
     EXPECT_EQ(1, std::distance(owner->AssociationsBegin(), owner->AssociationsEnd()));
 
-    EXPECT_FALSE(owner->AddAssociation(shared_ptr<DeviceAssociation>(new DeviceAssociation(ASSOCIATION_SPARE_DRIVE))));
-    EXPECT_FALSE(owner->HasAssociation(ASSOCIATION_SPARE_DRIVE)) << "an empty association removes the older one";
+    EXPECT_FALSE(owner->AddAssociation(
+        shared_ptr<DeviceAssociation>(new DeviceAssociation(ASSOCIATION_SPARE_DRIVE))));
+    EXPECT_FALSE(owner->HasAssociation(ASSOCIATION_SPARE_DRIVE))
+        << "an empty association removes the older one";
 
     EXPECT_EQ(owner->AssociationsEnd(), owner->RemoveAssociation(first));
     owner->AddAssociation(second);
@@ -92,7 +98,8 @@ TEST(DeviceAssociationOperation, LinkAddsEachPartnerOnce) {
     ASSERT_TRUE(association);
     DeviceAssociationOperation::Link(ASSOCIATION_DATA_DRIVE, array, drive2);
     DeviceAssociationOperation::Link(ASSOCIATION_DATA_DRIVE, array, drive1);
-    EXPECT_EQ(association.Get(), array->GetAssociation(ASSOCIATION_DATA_DRIVE).Get()) << "extended, not replaced";
+    EXPECT_EQ(association.Get(), array->GetAssociation(ASSOCIATION_DATA_DRIVE).Get())
+        << "extended, not replaced";
     EXPECT_EQ((std::vector<const Device*>{drive1.Get(), drive2.Get()}), Members(*association));
 
     // An equal but distinct device is another partner.

@@ -20,10 +20,15 @@ using Core::DeviceAssociation;
 using stubtree::StubController;
 using stubtree::StubDrive;
 
-shared_ptr<Device> NewDrive(const std::string& key) { return shared_ptr<Device>(new StubDrive(key)); }
-shared_ptr<Device> NewController(const std::string& key) { return shared_ptr<Device>(new StubController(key)); }
+shared_ptr<Device> NewDrive(const std::string& key) {
+    return shared_ptr<Device>(new StubDrive(key));
+}
+shared_ptr<Device> NewController(const std::string& key) {
+    return shared_ptr<Device>(new StubController(key));
+}
 
-void Associate(const shared_ptr<Device>& owner, const char* name, const shared_ptr<Device>& member) {
+void Associate(const shared_ptr<Device>& owner, const char* name,
+               const shared_ptr<Device>& member) {
     Core::DeviceAssociationOperation::Link(name, owner, member);
 }
 
@@ -86,7 +91,8 @@ TEST(DeviceNode, RemovingAChildMarksItsSubtreeDetachesItAndFreesAssociatedDevice
         nested = inner;
     }
 
-    EXPECT_EQ(root->ChildrenEnd(), root->RemoveDevice(NewController("c0"))) << "not a child: nothing happens";
+    EXPECT_EQ(root->ChildrenEnd(), root->RemoveDevice(NewController("c0")))
+        << "not a child: nothing happens";
     EXPECT_TRUE(controller->HasParent());
 
     auto next = root->RemoveDevice(controller);
@@ -148,7 +154,8 @@ TEST(DeviceNode, CompositeListsDuplicatesAndRemovesByIdentity) {
     EXPECT_TRUE(controller->AddChild(drive));
     EXPECT_TRUE(controller->AddChild(drive));
     EXPECT_EQ(2, std::distance(controller->ChildrenBegin(), controller->ChildrenEnd()));
-    EXPECT_EQ(controller->ChildrenEnd(), controller->RemoveChild(NewDrive("d1"))) << "another object, same key";
+    EXPECT_EQ(controller->ChildrenEnd(), controller->RemoveChild(NewDrive("d1")))
+        << "another object, same key";
     EXPECT_EQ(drive.Get(), controller->RemoveChild(drive)->Get());
     EXPECT_EQ(controller->ChildrenEnd(), controller->RemoveChild(drive));
     EXPECT_TRUE(controller->ChildrenBegin() == controller->ChildrenEnd());
@@ -159,7 +166,8 @@ TEST(ModRoot, CarriesItsIdTypeAndVersionAndOwnsItselfThroughItsHandles) {
     shared_ptr<Device> next = Schema::ModRoot::Create();
     const std::string id = root->GetIdText();
     ASSERT_EQ(0u, id.rfind("MR:", 0));
-    EXPECT_EQ("MR:" + std::to_string(std::stoul(id.substr(3)) + 1), next->GetIdText()) << "a process-wide counter";
+    EXPECT_EQ("MR:" + std::to_string(std::stoul(id.substr(3)) + 1), next->GetIdText())
+        << "a process-wide counter";
     EXPECT_EQ(ATTR_VALUE_TYPE_MOD_ROOT, root->GetAttributeString(ATTR_NAME_TYPE));
     EXPECT_EQ(id, root->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ("6.65.9.0 2026-05-26", root->GetAttributeString(ATTR_NAME_VELDMOD_VERSION));
@@ -182,7 +190,9 @@ public:
     RootVisit() : DeviceOperation(0) {}
     const char* GetName() const override { return "OPERATION_TEST_ROOT_VISIT"; }
     int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Schema::ModRoot&) override { return Core::OperationReturn("ATTR_VALUE_STATUS_VISITED"); }
+    Core::OperationReturn visit(Schema::ModRoot&) override {
+        return Core::OperationReturn("ATTR_VALUE_STATUS_VISITED");
+    }
 };
 
 class OtherVisit : public Core::DeviceOperation {
@@ -224,7 +234,8 @@ TEST(CloneTree, CopiesShapeAndAttributesUnderOneNewMutexWithoutAssociations) {
     ASSERT_TRUE(copiedController && copiedDrive);
     EXPECT_NE(controller.Get(), copiedController.Get());
     EXPECT_EQ(copy->GetTreeMutex().Get(), copiedController->GetTreeMutex().Get());
-    EXPECT_EQ(copy->GetTreeMutex().Get(), copiedDrive->GetTreeMutex().Get()) << "the whole copy shares one mutex";
+    EXPECT_EQ(copy->GetTreeMutex().Get(), copiedDrive->GetTreeMutex().Get())
+        << "the whole copy shares one mutex";
     EXPECT_EQ(copiedController.Get(), copiedDrive->GetParent().Get());
     EXPECT_EQ("value", copiedDrive->GetAttributeString("ATTR_NAME_A"));
     EXPECT_EQ("PD:d1", copiedDrive->GetAttributeString(ATTR_NAME_UNIQUE_ID));

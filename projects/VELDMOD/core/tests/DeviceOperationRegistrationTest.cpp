@@ -27,9 +27,11 @@ public:
     static const char* Name();
 };
 
-#define TEST_OP(id, text) \
-    template <>           \
-    const char* Op<id>::Name() { return text; }
+#define TEST_OP(id, text)        \
+    template <>                  \
+    const char* Op<id>::Name() { \
+        return text;             \
+    }
 TEST_OP(1, "OPERATION_REG_ORDER_P1")
 TEST_OP(2, "OPERATION_REG_ORDER_P2")
 TEST_OP(3, "OPERATION_REG_ORDER_LATER")
@@ -53,15 +55,18 @@ std::vector<std::string> NamesOf(const OperationList& list) {
 
 TEST(DeviceOperationRegistration, TypeNamesAreFoundExactly) {
     EXPECT_EQ(-1, DeviceOperationRegistration::FindTypeName("ATTR_VALUE_TYPE_REG_ARRAY"));
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_ARRAY", &DeviceOperationRegistry<DeviceClass<1>>::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName(
+        "ATTR_VALUE_TYPE_REG_ARRAY", &DeviceOperationRegistry<DeviceClass<1>>::PrototypeList());
     const int row = DeviceOperationRegistration::FindTypeName("ATTR_VALUE_TYPE_REG_ARRAY");
     EXPECT_EQ(static_cast<int>(DeviceOperationRegistration::TypeCount()) - 1, row);
-    EXPECT_EQ(-1, DeviceOperationRegistration::FindTypeName("ATTR_VALUE_TYPE_REG_ARRAY_CONTROLLER"));
+    EXPECT_EQ(-1,
+              DeviceOperationRegistration::FindTypeName("ATTR_VALUE_TYPE_REG_ARRAY_CONTROLLER"));
     EXPECT_EQ(-1, DeviceOperationRegistration::FindTypeName("attr_value_type_reg_array"));
 
     // A second registration of the name keeps the first binding.
     const std::size_t types = DeviceOperationRegistration::TypeCount();
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_ARRAY", &DeviceOperationRegistry<DeviceClass<2>>::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName(
+        "ATTR_VALUE_TYPE_REG_ARRAY", &DeviceOperationRegistry<DeviceClass<2>>::PrototypeList());
     EXPECT_EQ(types, DeviceOperationRegistration::TypeCount());
     EXPECT_EQ(&DeviceOperationRegistry<DeviceClass<1>>::PrototypeList(),
               DeviceOperationRegistration::FindPrototypeList("ATTR_VALUE_TYPE_REG_ARRAY"));
@@ -69,10 +74,13 @@ TEST(DeviceOperationRegistration, TypeNamesAreFoundExactly) {
 
 TEST(DeviceOperationRegistration, PairsAreAddedOnce) {
     const std::size_t pairs = DeviceOperationRegistration::PairCount();
-    EXPECT_TRUE(DeviceOperationRegistration::AddPair("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
-    EXPECT_FALSE(DeviceOperationRegistration::AddPair("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
+    EXPECT_TRUE(
+        DeviceOperationRegistration::AddPair("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
+    EXPECT_FALSE(
+        DeviceOperationRegistration::AddPair("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
     EXPECT_EQ(pairs + 1, DeviceOperationRegistration::PairCount());
-    EXPECT_TRUE(DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
+    EXPECT_TRUE(
+        DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_PAIR", "OPERATION_REG_PAIR"));
 }
 
 TEST(DeviceOperationRegistration, PrototypeOrderIsFlaggedDeclarationsThenEnablings) {
@@ -88,12 +96,15 @@ TEST(DeviceOperationRegistration, PrototypeOrderIsFlaggedDeclarationsThenEnablin
 
     DeviceOperationRegistration::EnableOperation(type, "OPERATION_REG_ORDER_LATER");
     DeviceOperationRegistration::EnableOperation(type, "OPERATION_REG_ORDER_OTHER");
-    DeviceOperationRegistration::EnableOperation(type, "OPERATION_REG_ORDER_LATER");  // twice: nothing
-    DeviceOperationRegistration::EnableOperation(type, "OPERATION_REG_ORDER_P1");     // a prototype already
+    DeviceOperationRegistration::EnableOperation(type,
+                                                 "OPERATION_REG_ORDER_LATER");  // twice: nothing
+    DeviceOperationRegistration::EnableOperation(type,
+                                                 "OPERATION_REG_ORDER_P1");  // a prototype already
     DeviceOperationRegistration::EnableOperation(type, "OPERATION_REG_NEVER_DECLARED");
-    DeviceOperationRegistration::EnableOperation("ATTR_VALUE_TYPE_REG_UNKNOWN", "OPERATION_REG_ORDER_LATER");
-    EXPECT_EQ((std::vector<std::string>{"OPERATION_REG_ORDER_P1", "OPERATION_REG_ORDER_P2", "OPERATION_REG_ORDER_LATER",
-                                        "OPERATION_REG_ORDER_OTHER"}),
+    DeviceOperationRegistration::EnableOperation("ATTR_VALUE_TYPE_REG_UNKNOWN",
+                                                 "OPERATION_REG_ORDER_LATER");
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_REG_ORDER_P1", "OPERATION_REG_ORDER_P2",
+                                        "OPERATION_REG_ORDER_LATER", "OPERATION_REG_ORDER_OTHER"}),
               NamesOf(Registry::PrototypeList()));
 
     // A repeated declaration changes nothing, whatever its flag.
@@ -119,36 +130,46 @@ TEST(DeviceOperationRegistration, UndeclaredPairsNeverAppear) {
 TEST(DeviceOperationRegistration, FlaggedDeclarationForUnregisteredTypeAddsNoPrototype) {
     const std::size_t creators = DeviceOperationRegistration::CreatorCount();
     DeviceOperationRegistration::AddCreator("ATTR_VALUE_TYPE_REG_LATE", Creator<7>(), true);
-    EXPECT_TRUE(DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_LATE", "OPERATION_REG_EARLY"));
+    EXPECT_TRUE(
+        DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_LATE", "OPERATION_REG_EARLY"));
     EXPECT_EQ(creators + 1, DeviceOperationRegistration::CreatorCount());
     EXPECT_EQ(nullptr, DeviceOperationRegistration::FindPrototypeList("ATTR_VALUE_TYPE_REG_LATE"));
 
     // Once the type is bound, enabling the declared pair fills the list.
     using Registry = DeviceOperationRegistry<DeviceClass<5>>;
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_LATE", &Registry::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_LATE",
+                                                  &Registry::PrototypeList());
     EXPECT_EQ(0u, Registry::PrototypeList().Size());
     DeviceOperationRegistration::EnableOperation("ATTR_VALUE_TYPE_REG_LATE", "OPERATION_REG_EARLY");
-    EXPECT_EQ((std::vector<std::string>{"OPERATION_REG_EARLY"}), NamesOf(Registry::PrototypeList()));
+    EXPECT_EQ((std::vector<std::string>{"OPERATION_REG_EARLY"}),
+              NamesOf(Registry::PrototypeList()));
 }
 
 TEST(DeviceOperationRegistration, FirstCreatorForANameWins) {
     using First = DeviceOperationRegistry<DeviceClass<6>>;
     using Second = DeviceOperationRegistry<DeviceClass<7>>;
     using Flagged = DeviceOperationRegistry<DeviceClass<8>>;
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FIRST", &First::PrototypeList());
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_SECOND", &Second::PrototypeList());
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FLAGGED", &Flagged::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FIRST",
+                                                  &First::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_SECOND",
+                                                  &Second::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FLAGGED",
+                                                  &Flagged::PrototypeList());
     const std::size_t creators = DeviceOperationRegistration::CreatorCount();
     DeviceOperationRegistration::AddCreator("ATTR_VALUE_TYPE_REG_FIRST", Creator<5>(), false);
     DeviceOperationRegistration::AddCreator("ATTR_VALUE_TYPE_REG_SECOND", Creator<6>(), false);
     DeviceOperationRegistration::AddCreator("ATTR_VALUE_TYPE_REG_FLAGGED", Creator<6>(), true);
     EXPECT_EQ(creators + 1, DeviceOperationRegistration::CreatorCount());
-    EXPECT_TRUE(DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_SECOND", "OPERATION_REG_SHARED"));
+    EXPECT_TRUE(DeviceOperationRegistration::IsDeclared("ATTR_VALUE_TYPE_REG_SECOND",
+                                                        "OPERATION_REG_SHARED"));
 
-    DeviceOperationRegistration::EnableOperation("ATTR_VALUE_TYPE_REG_SECOND", "OPERATION_REG_SHARED");
+    DeviceOperationRegistration::EnableOperation("ATTR_VALUE_TYPE_REG_SECOND",
+                                                 "OPERATION_REG_SHARED");
     ASSERT_EQ(1u, Second::PrototypeList().Size());
-    EXPECT_EQ(Op<5>().GetKind(), Second::PrototypeList().Front()->GetKind()) << "built by the first creator";
-    EXPECT_EQ(Op<5>().GetKind(), DeviceOperationRegistration::CreateOperation("OPERATION_REG_SHARED")->GetKind());
+    EXPECT_EQ(Op<5>().GetKind(), Second::PrototypeList().Front()->GetKind())
+        << "built by the first creator";
+    EXPECT_EQ(Op<5>().GetKind(),
+              DeviceOperationRegistration::CreateOperation("OPERATION_REG_SHARED")->GetKind());
 
     // A flagged declaration builds its prototype with its own creator, and copies follow it.
     ASSERT_EQ(1u, Flagged::PrototypeList().Size());
@@ -165,19 +186,22 @@ TEST(DeviceOperationRegistration, NoTableLimitsAndNoTruncatedNames) {
         types.push_back("ATTR_VALUE_TYPE_REG_MANY_" + stem + std::to_string(i));
         DeviceOperationRegistration::RegisterTypeName(types.back(), &Registry::PrototypeList());
     }
-    for (int i = 0; i < 40; ++i) EXPECT_GE(DeviceOperationRegistration::FindTypeName(types[i]), 0) << i;
+    for (int i = 0; i < 40; ++i)
+        EXPECT_GE(DeviceOperationRegistration::FindTypeName(types[i]), 0) << i;
     // Names that differ only past the old 99/103-character limits stay distinct.
     EXPECT_EQ(-1, DeviceOperationRegistration::FindTypeName("ATTR_VALUE_TYPE_REG_MANY_" + stem));
 
     const std::size_t pairs = DeviceOperationRegistration::PairCount();
     for (int i = 0; i < 1200; ++i)
-        EXPECT_TRUE(DeviceOperationRegistration::AddPair(types[0], "OPERATION_REG_MANY_" + stem + std::to_string(i)));
+        EXPECT_TRUE(DeviceOperationRegistration::AddPair(
+            types[0], "OPERATION_REG_MANY_" + stem + std::to_string(i)));
     EXPECT_EQ(pairs + 1200, DeviceOperationRegistration::PairCount());
 }
 
 TEST(DeviceOperationRegistration, CreatorsGiveEachCallerItsOwnOperation) {
     using Registry = DeviceOperationRegistry<DeviceClass<10>>;
-    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FRESH", &Registry::PrototypeList());
+    DeviceOperationRegistration::RegisterTypeName("ATTR_VALUE_TYPE_REG_FRESH",
+                                                  &Registry::PrototypeList());
     DeviceOperationRegistration::AddCreator("ATTR_VALUE_TYPE_REG_FRESH", Creator<8>(), true);
     const shared_ptr<DeviceOperation> prototype = Registry::PrototypeList().Front();
 
@@ -189,14 +213,16 @@ TEST(DeviceOperationRegistration, CreatorsGiveEachCallerItsOwnOperation) {
             shared_ptr<DeviceOperation> mine = DeviceOperationRegistration::CreateLike(prototype);
             mine->SetAttribute(8, "ATTR_NAME_OWNER", Core::AttributeValue(std::to_string(i)));
             std::this_thread::yield();
-            seen[i] = mine->GetAttributeString("ATTR_NAME_OWNER") + "/" + std::to_string(mine->ArgumentCount());
+            seen[i] = mine->GetAttributeString("ATTR_NAME_OWNER") + "/" +
+                      std::to_string(mine->ArgumentCount());
         });
     for (auto& thread : threads) thread.join();
     for (int i = 0; i < 8; ++i) EXPECT_EQ(std::to_string(i) + "/1", seen[i]);
     EXPECT_EQ(0u, prototype->ArgumentCount());
 
     const shared_ptr<DeviceOperation> a = DeviceOperationRegistration::CreateLike(prototype);
-    const shared_ptr<DeviceOperation> b = DeviceOperationRegistration::CreateOperation("OPERATION_REG_FRESH");
+    const shared_ptr<DeviceOperation> b =
+        DeviceOperationRegistration::CreateOperation("OPERATION_REG_FRESH");
     EXPECT_NE(a.Get(), b.Get());
     EXPECT_NE(a.Get(), prototype.Get());
     EXPECT_FALSE(DeviceOperationRegistration::CreateOperation("OPERATION_REG_NO_SUCH"));

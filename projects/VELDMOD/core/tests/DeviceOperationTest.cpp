@@ -35,8 +35,10 @@ public:
     int GetKind() const override { return KIND_READ; }
     Core::OperationReturn visit(Shelf& shelf) override {
         Core::OperationReturn result;
-        result.SetAttribute("ATTR_NAME_SEEN_TYPE", AttributeValue(shelf.GetAttributeString(ATTR_NAME_TYPE)));
-        result.SetAttribute("ATTR_NAME_SEEN_ARGUMENT", AttributeValue(GetAttributeString("ATTR_NAME_ARG")));
+        result.SetAttribute("ATTR_NAME_SEEN_TYPE",
+                            AttributeValue(shelf.GetAttributeString(ATTR_NAME_TYPE)));
+        result.SetAttribute("ATTR_NAME_SEEN_ARGUMENT",
+                            AttributeValue(GetAttributeString("ATTR_NAME_ARG")));
         return result;
     }
     using DeviceOperation::visit;
@@ -44,7 +46,8 @@ public:
 
 std::vector<DeviceOperation::EnAction> Tags(const DeviceOperation& operation) {
     std::vector<DeviceOperation::EnAction> tags;
-    for (auto it = operation.AttributesBegin(); it != operation.AttributesEnd(); ++it) tags.push_back(it->first);
+    for (auto it = operation.AttributesBegin(); it != operation.AttributesEnd(); ++it)
+        tags.push_back(it->first);
     return tags;
 }
 
@@ -60,7 +63,8 @@ TEST(DeviceOperation, ArgumentEntriesAreUniqueInTagNameAndValue) {
     operation.SetAttribute(4, n, AttributeValue("C"));
     operation.SetAttribute(2, n, AttributeValue("D"));
     EXPECT_EQ((std::vector<DeviceOperation::EnAction>{8, 8, 1, 4, 2}), Tags(operation));
-    EXPECT_EQ("A", operation.GetAttributeString(n)) << "lookups see the first entry whatever its tag";
+    EXPECT_EQ("A", operation.GetAttributeString(n))
+        << "lookups see the first entry whatever its tag";
 
     // Setting an existing entry again moves it to the end.
     operation.SetAttribute(8, n, AttributeValue("A"));
@@ -68,9 +72,11 @@ TEST(DeviceOperation, ArgumentEntriesAreUniqueInTagNameAndValue) {
     EXPECT_EQ("B", operation.GetAttributeString(n));
 
     // Removal needs tag, name and value to match, and takes one entry.
-    operation.RemoveAttribute(DeviceOperation::Argument(1, Core::Attribute(n, AttributeValue("A"))));
+    operation.RemoveAttribute(
+        DeviceOperation::Argument(1, Core::Attribute(n, AttributeValue("A"))));
     EXPECT_EQ((std::vector<DeviceOperation::EnAction>{8, 4, 2, 8}), Tags(operation));
-    operation.RemoveAttribute(DeviceOperation::Argument(2, Core::Attribute(n, AttributeValue("A"))));
+    operation.RemoveAttribute(
+        DeviceOperation::Argument(2, Core::Attribute(n, AttributeValue("A"))));
     EXPECT_EQ(4u, operation.ArgumentCount());
 
     operation.ClearAttributes();
@@ -98,7 +104,8 @@ TEST(DeviceOperation, ConstructionAndBaseSlots) {
     EXPECT_EQ("OPERATION_TEST_PLAIN", operation.GetNameText());
     EXPECT_FALSE(operation.GetReenumerateContext());
 
-    Common::shared_ptr<Core::Capability> capability = operation.GetCapability(Common::shared_ptr<Core::Device>());
+    Common::shared_ptr<Core::Capability> capability =
+        operation.GetCapability(Common::shared_ptr<Core::Device>());
     ASSERT_TRUE(capability);
     EXPECT_EQ(ATTR_NAME_CAPABILITY, capability->GetKind());
     EXPECT_EQ(0u, capability->ChildCount());
@@ -128,7 +135,8 @@ TEST(Filter, FilterReturnSetters) {
     answer.SetUnavailableComment("Parent controller not found - probably an HBA.");
     answer.SetFixAdvice("Attach the drive to a controller.");
     EXPECT_FALSE(answer.IsAvailable());
-    EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE", answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+    EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE",
+              answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
     EXPECT_EQ("Parent controller not found - probably an HBA.",
               answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
     EXPECT_EQ("Attach the drive to a controller.", answer.GetAttributeString(ATTR_NAME_FIX_ADVICE));
@@ -143,7 +151,8 @@ TEST(Filter, FilterReturnSetters) {
     EXPECT_FALSE(answer.HasAttribute(ATTR_NAME_UNAVAILABLE_REASON));
     EXPECT_TRUE(answer.HasAttribute(ATTR_NAME_UNAVAILABLE_REASON_COMMENT));
     answer.SetAvailability(false);
-    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN, answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN,
+              answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
 }
 
 TEST(OperationReturn, StatusAndArgumentStatus) {
@@ -190,11 +199,13 @@ TEST(DoubleDispatch, VisitorWithoutTheClassInterfaceIsNotReachable) {
     PlainOperation plain;
     ShelfOperation shelfOperation;
 
-    for (Core::Device* device : {static_cast<Core::Device*>(&shelf), static_cast<Core::Device*>(&tray)}) {
+    for (Core::Device* device :
+         {static_cast<Core::Device*>(&shelf), static_cast<Core::Device*>(&tray)}) {
         const Core::OperationReturn result = plain.visit(*device);
         EXPECT_FALSE(result.IsSuccess());
         ASSERT_EQ(1u, result.AttributeCount()) << "the status is the only attribute";
-        EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, result.GetAttributeString(ATTR_NAME_STATUS));
+        EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE,
+                  result.GetAttributeString(ATTR_NAME_STATUS));
     }
     const Core::OperationReturn onTray = shelfOperation.visit(static_cast<Core::Device&>(tray));
     ASSERT_EQ(1u, onTray.AttributeCount());

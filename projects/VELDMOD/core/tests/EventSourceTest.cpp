@@ -101,8 +101,9 @@ std::string Summary(const Core::AttributeSource& event) {
     const std::string id = event.GetAttributeString(ATTR_NAME_UNIQUE_ID);
     text += " " + id.substr(id.rfind(':') + 1);
     if (event.HasAttribute(ATTR_NAME_ATTR_NAME))
-        text += " " + event.GetAttributeString(ATTR_NAME_ATTR_NAME) + " " + event.GetAttributeString(ATTR_NAME_OLD_VALUE) +
-                ">" + event.GetAttributeString(ATTR_NAME_NEW_VALUE);
+        text += " " + event.GetAttributeString(ATTR_NAME_ATTR_NAME) + " " +
+                event.GetAttributeString(ATTR_NAME_OLD_VALUE) + ">" +
+                event.GetAttributeString(ATTR_NAME_NEW_VALUE);
     return text;
 }
 
@@ -111,15 +112,18 @@ protected:
     void SetUp() override {
         stubtree::RegisterStubOperations();
         Hardware::Get().Clear();
-        Hardware::Get().SetChildren("", {Spec{"controller", "c0", {}}, Spec{"controller", "c1", {}}});
-        Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
+        Hardware::Get().SetChildren("",
+                                    {Spec{"controller", "c0", {}}, Spec{"controller", "c1", {}}});
+        Hardware::Get().SetChildren("c0",
+                                    {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
         Hardware::Get().SetChildren("c1", {stubtree::DriveSpec("c1d0")});
         Hardware::Get().SetReading("c0d0", "ATTR_NAME_STUB_TEMPERATURE", AttributeValue("40"));
         Core::Device::ReenumeratePredicate everything;
         root_->Reenumerate(everything);
     }
     void TearDown() override { Hardware::Get().Clear(); }
-    // Lets a poller that still waits run to its end when the source joins it (also after a failure).
+    // Lets a poller that still waits run to its end when the source joins it (also after a
+    // failure).
     ~TreeDeltaEvents() override { clock_.Open(); }
 
     GateClock clock_;
@@ -145,13 +149,16 @@ TEST_F(TreeDeltaEvents, APassReportsChangesRemovedAndNewSubtreesParentFirst) {
 
     std::vector<std::string> summaries;
     for (const auto& event : events) summaries.push_back(Summary(event));
-    EXPECT_EQ((std::vector<std::string>{"CHANGED_DEVICE c0d0 ATTR_NAME_STUB_TEMPERATURE 40>41", "DELETED_DEVICE c1",
-                                        "DELETED_DEVICE c1d0", "NEW_DEVICE c2", "NEW_DEVICE c2d0"}),
+    EXPECT_EQ((std::vector<std::string>{"CHANGED_DEVICE c0d0 ATTR_NAME_STUB_TEMPERATURE 40>41",
+                                        "DELETED_DEVICE c1", "DELETED_DEVICE c1d0", "NEW_DEVICE c2",
+                                        "NEW_DEVICE c2d0"}),
               summaries);
-    const std::string stamp = Common::time(std::chrono::system_clock::to_time_t(clock_.Now())).ToString();
+    const std::string stamp =
+        Common::time(std::chrono::system_clock::to_time_t(clock_.Now())).ToString();
     for (const auto& event : events) {
-        EXPECT_TRUE(std::regex_match(event.GetAttributeString(ATTR_NAME_EVENT_TIME_STAMP),
-                                     std::regex("[0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2}")));
+        EXPECT_TRUE(
+            std::regex_match(event.GetAttributeString(ATTR_NAME_EVENT_TIME_STAMP),
+                             std::regex("[0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2}")));
         EXPECT_EQ(stamp, event.GetAttributeString(ATTR_NAME_EVENT_TIME_STAMP));
         EXPECT_FALSE(event.GetAttributeString(ATTR_NAME_TYPE).empty());
     }
@@ -210,7 +217,8 @@ TEST(EventDelta, ComparesAttributesByHeldTypeAndValue) {
     Delta().Compare(before, after, recorder);
     std::vector<std::string> summaries;
     for (const auto& event : recorder.WaitFor(3)) summaries.push_back(Summary(event));
-    EXPECT_EQ((std::vector<std::string>{"CHANGED_DEVICE d ATTR_NAME_A 1>1", "CHANGED_DEVICE d ATTR_NAME_GONE x>",
+    EXPECT_EQ((std::vector<std::string>{"CHANGED_DEVICE d ATTR_NAME_A 1>1",
+                                        "CHANGED_DEVICE d ATTR_NAME_GONE x>",
                                         "CHANGED_DEVICE d ATTR_NAME_NEW >y"}),
               summaries);
     const auto events = recorder.WaitFor(3);
@@ -242,7 +250,8 @@ TEST(TreeDeltaInterval, OnlyANonZeroValueSetsItAndLaterOnesOnlyLowerIt) {
         for (const char* request : c.requests) {
             trace += request ? std::string("'") + request + "' " : std::string("none ");
             const Core::AttributeMap options = request ? Interval(request) : Core::AttributeMap();
-            source.Subscribe(options, device, shared_ptr<Core::EventSubscriber>(new Recorder()), shared_ptr<void>());
+            source.Subscribe(options, device, shared_ptr<Core::EventSubscriber>(new Recorder()),
+                             shared_ptr<void>());
             // The caller's options are read, never written.
             EXPECT_EQ(request ? 1u : 0u, options.Size());
         }
@@ -260,13 +269,16 @@ TEST(EventSourceRegistry, InitializeRunsOnceAndRegistersTheTreeDeltaSource) {
     EXPECT_TRUE(Core::IsResultLoggingEnabled());
     Core::SetLibraryOptions(false, false);
 
-    shared_ptr<EventSourceCreatorBase> creator = Core::EventSourceRegistry::Find(EVENT_SOURCE_VELDMOD_TREE_DELTA);
+    shared_ptr<EventSourceCreatorBase> creator =
+        Core::EventSourceRegistry::Find(EVENT_SOURCE_VELDMOD_TREE_DELTA);
     ASSERT_TRUE(creator);
     const std::size_t size = Core::EventSourceRegistry::Size();
-    Core::EventSourceRegistry::Register(EVENT_SOURCE_VELDMOD_TREE_DELTA,
-                                        shared_ptr<EventSourceCreatorBase>(new EventSourceCreator<EventSourceVELDModTreeDelta>()));
+    Core::EventSourceRegistry::Register(
+        EVENT_SOURCE_VELDMOD_TREE_DELTA,
+        shared_ptr<EventSourceCreatorBase>(new EventSourceCreator<EventSourceVELDModTreeDelta>()));
     EXPECT_EQ(size, Core::EventSourceRegistry::Size());
-    EXPECT_EQ(creator.Get(), Core::EventSourceRegistry::Find(EVENT_SOURCE_VELDMOD_TREE_DELTA).Get());
+    EXPECT_EQ(creator.Get(),
+              Core::EventSourceRegistry::Find(EVENT_SOURCE_VELDMOD_TREE_DELTA).Get());
     EXPECT_FALSE(Core::EventSourceRegistry::Find("EVENT_SOURCE_NONE"));
 
     shared_ptr<Core::EventSource> source = creator->Create();

@@ -25,7 +25,8 @@ using Strings = std::vector<std::string>;
 Strings Keys(const Core::DeviceList& devices) {
     Strings keys;
     for (const auto& device : devices)
-        keys.push_back(device->HasAttribute(stubtree::ATTR_NAME_STUB_KEY) ? stubtree::KeyOf(*device) : "root");
+        keys.push_back(device->HasAttribute(stubtree::ATTR_NAME_STUB_KEY) ? stubtree::KeyOf(*device)
+                                                                          : "root");
     return keys;
 }
 
@@ -35,9 +36,11 @@ protected:
     void SetUp() override {
         stubtree::RegisterStubOperations();
         Hardware::Get().Clear();
-        Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue(std::uint64_t{5})}}},
-                                          Spec{"controller", "c1", {}}});
-        Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
+        Hardware::Get().SetChildren(
+            "", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue(std::uint64_t{5})}}},
+                 Spec{"controller", "c1", {}}});
+        Hardware::Get().SetChildren("c0",
+                                    {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
         Hardware::Get().SetChildren("c1", {stubtree::DriveSpec("c1d0")});
         Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0"});
         root_ = Schema::ModRoot::Create();
@@ -55,7 +58,8 @@ TEST_F(DeviceFinders, WithoutCriteriaAnswerTheStartAndTheWholeValidSubtree) {
     EXPECT_EQ(drive_.Get(), DeviceFinder(drive_).FindFirst(DeviceFinder::DIRECTION_DOWN).Get());
     Core::DeviceList all;
     DeviceFinder(root_).FindAll(all, DeviceFinder::DIRECTION_DOWN);
-    EXPECT_EQ((Strings{"root", "c0", "c0d0", "c0d1", "c1", "c1d0"}), Keys(all)) << "parents before children";
+    EXPECT_EQ((Strings{"root", "c0", "c0d0", "c0d1", "c1", "c1d0"}), Keys(all))
+        << "parents before children";
     Core::DeviceList up;
     DeviceFinder(drive_).FindAll(up, DeviceFinder::DIRECTION_UP);
     EXPECT_EQ((Strings{"c0d0", "c0", "root"}), Keys(up));
@@ -72,33 +76,80 @@ TEST_F(DeviceFinders, DirectionsAndCriteria) {
         Strings expected;
     };
     const std::vector<Row> rows = {
-        {"up to the controller", drive_, 1, {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}}, {}, {}, {"c0"}},
-        {"not down from the drive", drive_, 2, {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}}, {}, {}, {}},
+        {"up to the controller",
+         drive_,
+         1,
+         {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}},
+         {},
+         {},
+         {"c0"}},
+        {"not down from the drive",
+         drive_,
+         2,
+         {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}},
+         {},
+         {},
+         {}},
         {"other direction: start only", root_, 3, {}, {}, {}, {"root"}},
-        {"other direction, no match", root_, 0, {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)}}, {}, {}, {}},
-        {"all drives down", root_, 2, {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)}}, {}, {},
+        {"other direction, no match",
+         root_,
+         0,
+         {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)}},
+         {},
+         {},
+         {}},
+        {"all drives down",
+         root_,
+         2,
+         {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)}},
+         {},
+         {},
          {"c0d0", "c0d1", "c1d0"}},
-        {"number matches its text", root_, 2, {{ATTR_NAME_SLOT, AttributeValue("5")}}, {}, {}, {"c0"}},
-        {"text matches a number", root_, 2, {{ATTR_NAME_SLOT, AttributeValue(std::uint64_t{5})}}, {}, {}, {"c0"}},
-        {"second value replaces the first", root_, 2,
-         {{ATTR_NAME_SLOT, AttributeValue("5")}, {ATTR_NAME_SLOT, AttributeValue("c0d1")}}, {}, {}, {"c0d1"}},
+        {"number matches its text",
+         root_,
+         2,
+         {{ATTR_NAME_SLOT, AttributeValue("5")}},
+         {},
+         {},
+         {"c0"}},
+        {"text matches a number",
+         root_,
+         2,
+         {{ATTR_NAME_SLOT, AttributeValue(std::uint64_t{5})}},
+         {},
+         {},
+         {"c0"}},
+        {"second value replaces the first",
+         root_,
+         2,
+         {{ATTR_NAME_SLOT, AttributeValue("5")}, {ATTR_NAME_SLOT, AttributeValue("c0d1")}},
+         {},
+         {},
+         {"c0d1"}},
         {"by operation", root_, 2, {}, {"OPERATION_STUB_READ_STATUS_CONTROLLER"}, {}, {"c0", "c1"}},
         {"by write operation", drive_, 1, {}, {"OPERATION_STUB_WRITE_CONTROLLER"}, {}, {"c0"}},
         {"by association", root_, 2, {}, {}, {ASSOCIATION_DATA_DRIVE}, {"c0"}},
-        {"all three must hold", root_, 2, {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}},
-         {"OPERATION_STUB_WRITE_CONTROLLER"}, {ASSOCIATION_SPARE_DRIVE}, {}},
+        {"all three must hold",
+         root_,
+         2,
+         {{ATTR_NAME_TYPE, AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER)}},
+         {"OPERATION_STUB_WRITE_CONTROLLER"},
+         {ASSOCIATION_SPARE_DRIVE},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DeviceFinder finder(row.start);
-        for (const auto& attribute : row.attributes) finder.AddAttribute(attribute.first, attribute.second);
+        for (const auto& attribute : row.attributes)
+            finder.AddAttribute(attribute.first, attribute.second);
         for (const auto& name : row.operations) finder.AddOperationName(name);
         for (const auto& name : row.associations) finder.AddAssociationName(name);
         Core::DeviceList found;
         finder.FindAll(found, row.direction);
         EXPECT_EQ(row.expected, Keys(found));
         shared_ptr<Device> first = finder.FindFirst(row.direction);
-        EXPECT_EQ(row.expected.empty() ? "" : row.expected.front(), first ? Keys(Core::DeviceList{first}).front() : "");
+        EXPECT_EQ(row.expected.empty() ? "" : row.expected.front(),
+                  first ? Keys(Core::DeviceList{first}).front() : "");
     }
 }
 
@@ -123,17 +174,20 @@ TEST_F(DeviceFinders, ADeletedDeviceHidesItsSubtreeFromAllButTheDeletedFinder) {
     Core::DeviceList deleted;
     DeletedDeviceFinder(marked).FindAll(deleted, DeviceFinder::DIRECTION_DOWN);
     EXPECT_EQ((Strings{"c1d0", "x"}), Keys(deleted));
-    EXPECT_FALSE(DeletedDeviceFinder(marked).FindFirst(DeviceFinder::DIRECTION_DOWN)) << "FindFirst is the base's";
+    EXPECT_FALSE(DeletedDeviceFinder(marked).FindFirst(DeviceFinder::DIRECTION_DOWN))
+        << "FindFirst is the base's";
 }
 
 shared_ptr<Capability> Class(const std::string& name) {
     return shared_ptr<Capability>(new Core::CapabilityClass(
-        AttributeValue(name), AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING), AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE), AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        AttributeValue(name), AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+        AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE), AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+        AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 shared_ptr<Capability> Instance(const std::string& value, bool isDefault = false) {
-    return shared_ptr<Capability>(new Core::CapabilityInstance(AttributeValue(value), isDefault, false));
+    return shared_ptr<Capability>(
+        new Core::CapabilityInstance(AttributeValue(value), isDefault, false));
 }
 
 // ROOT > A (V1 > B (W), V2), C
@@ -163,7 +217,8 @@ TEST(CapabilityFinders, SearchChildrenDescendantsAndPaths) {
     EXPECT_EQ("ATTR_NAME_A", Name(finder.FindFirst())) << "no criteria: the first child";
     EXPECT_EQ("ATTR_NAME_C", Name(finder.FindByAttributeName("ATTR_NAME_C")));
     EXPECT_EQ("ATTR_NAME_C", Name(finder.FindFirst())) << "the criterion stays";
-    EXPECT_EQ("<none>", Name(finder.FindByAttributeName("ATTR_NAME_B"))) << "replaced; B is not a child of the root";
+    EXPECT_EQ("<none>", Name(finder.FindByAttributeName("ATTR_NAME_B")))
+        << "replaced; B is not a child of the root";
 
     Core::CapabilityList found;
     finder.FindAllRecursive(found);
@@ -176,14 +231,16 @@ TEST(CapabilityFinders, SearchChildrenDescendantsAndPaths) {
     Common::list<std::string> paths;
     byType.FindAllWithPaths(classes, paths);
     ASSERT_EQ(2u, classes.Size()) << "nothing below a class that matched";
-    EXPECT_EQ((Strings{"ROOT|ATTR_NAME_A", "ROOT|ATTR_NAME_C"}), Strings(paths.begin(), paths.end()));
+    EXPECT_EQ((Strings{"ROOT|ATTR_NAME_A", "ROOT|ATTR_NAME_C"}),
+              Strings(paths.begin(), paths.end()));
 
     CapabilityFinder byName(Tree());
     byName.AddAttribute(ATTR_NAME_ATTRIBUTE_NAME, AttributeValue("ATTR_NAME_B"));
     Core::CapabilityList nested;
     Common::list<std::string> nestedPaths;
     byName.FindAllWithPaths(nested, nestedPaths);
-    EXPECT_EQ((Strings{"ROOT|ATTR_NAME_A|V1|ATTR_NAME_B"}), Strings(nestedPaths.begin(), nestedPaths.end()));
+    EXPECT_EQ((Strings{"ROOT|ATTR_NAME_A|V1|ATTR_NAME_B"}),
+              Strings(nestedPaths.begin(), nestedPaths.end()));
 }
 
 }  // namespace

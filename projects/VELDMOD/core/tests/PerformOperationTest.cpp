@@ -36,7 +36,8 @@ public:
     Strings Lines() {
         Strings lines;
         std::istringstream in(buffer_->GetString());
-        for (std::string line; std::getline(in, line);) lines.push_back(line.size() >= 22 ? line.substr(22) : line);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.size() >= 22 ? line.substr(22) : line);
         return lines;
     }
 
@@ -64,7 +65,8 @@ protected:
 
     shared_ptr<DeviceOperation> WriteWith(const std::string& mode) {
         shared_ptr<DeviceOperation> operation = drive_->NewOperation(kWriteDrive);
-        operation->SetAttribute(DeviceOperation::ACTION_ABSOLUTE, stubtree::ATTR_NAME_STUB_MODE, AttributeValue(mode));
+        operation->SetAttribute(DeviceOperation::ACTION_ABSOLUTE, stubtree::ATTR_NAME_STUB_MODE,
+                                AttributeValue(mode));
         return operation;
     }
 
@@ -79,20 +81,24 @@ TEST_F(PerformOperation, StampsIdAndNameClearsArgumentsAndLogsOnlyTheStartOfASuc
     EXPECT_TRUE(result.IsSuccess());
     EXPECT_EQ("PD:c0d0", result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ(kWriteDrive, result.GetAttributeString(ATTR_NAME_OPERATION_NAME));
-    EXPECT_EQ("1", result.GetAttributeString(stubtree::ATTR_NAME_STUB_ARGUMENTS)) << "the argument reached the run";
+    EXPECT_EQ("1", result.GetAttributeString(stubtree::ATTR_NAME_STUB_ARGUMENTS))
+        << "the argument reached the run";
     EXPECT_FALSE(result.HasAttribute(ATTR_NAME_PERFORM_TIME));
     EXPECT_EQ(0u, operation->ArgumentCount()) << "arguments live for one run";
-    EXPECT_EQ(stubtree::ATTR_VALUE_STUB_MODE_SLOW, drive_->GetAttributeString(stubtree::ATTR_NAME_STUB_MODE));
+    EXPECT_EQ(stubtree::ATTR_VALUE_STUB_MODE_SLOW,
+              drive_->GetAttributeString(stubtree::ATTR_NAME_STUB_MODE));
     EXPECT_EQ((Strings{"Performing Operation:  OPERATION_STUB_WRITE_DRIVE"}), log.Lines());
 }
 
 TEST_F(PerformOperation, LogsAFailedResultAttributeByAttribute) {
     LogCapture log;
-    OperationReturn result = drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAIL));
+    OperationReturn result =
+        drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAIL));
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
     EXPECT_EQ((Strings{"Performing Operation:  OPERATION_STUB_WRITE_DRIVE",
                        "ATTR_NAME_OPERATION_FAILURE_REASON = scripted failure",
-                       "ATTR_NAME_OPERATION_NAME = OPERATION_STUB_WRITE_DRIVE", "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_FAILURE",
+                       "ATTR_NAME_OPERATION_NAME = OPERATION_STUB_WRITE_DRIVE",
+                       "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_FAILURE",
                        "ATTR_NAME_UNIQUE_ID = PD:c0d0", ""}),
               log.Lines());
 }
@@ -113,20 +119,24 @@ TEST_F(PerformOperation, ADeletedDeviceAnswersDeletedWithoutRunning) {
     EXPECT_TRUE(Hardware::Get().TakeEvents().empty()) << "not run";
     EXPECT_FALSE(drive_->HasAttribute(stubtree::ATTR_NAME_STUB_MODE));
     EXPECT_EQ((Strings{"ATTR_NAME_OPERATION_NAME = OPERATION_STUB_WRITE_DRIVE",
-                       "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_DEVICE_DELETED", "ATTR_NAME_UNIQUE_ID = PD:c0d0", ""}),
+                       "ATTR_NAME_STATUS = ATTR_VALUE_STATUS_DEVICE_DELETED",
+                       "ATTR_NAME_UNIQUE_ID = PD:c0d0", ""}),
               log.Lines());
 }
 
 TEST_F(PerformOperation, WithResultLoggingEveryResultCarriesItsTimeAndIsLogged) {
     Core::SetLibraryOptions(false, true);
     LogCapture log;
-    OperationReturn result = drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAST));
+    OperationReturn result =
+        drive_->PerformOperation(WriteWith(stubtree::ATTR_VALUE_STUB_MODE_FAST));
     EXPECT_TRUE(result.IsSuccess());
-    EXPECT_TRUE(std::regex_match(result.GetAttributeString(ATTR_NAME_PERFORM_TIME), std::regex("[0-9]+\\.[0-9]{6}")))
+    EXPECT_TRUE(std::regex_match(result.GetAttributeString(ATTR_NAME_PERFORM_TIME),
+                                 std::regex("[0-9]+\\.[0-9]{6}")))
         << result.GetAttributeString(ATTR_NAME_PERFORM_TIME);
     const Strings lines = log.Lines();
     ASSERT_EQ(7u, lines.size());
-    EXPECT_EQ("ATTR_NAME_PERFORM_TIME = " + result.GetAttributeString(ATTR_NAME_PERFORM_TIME), lines[2]);
+    EXPECT_EQ("ATTR_NAME_PERFORM_TIME = " + result.GetAttributeString(ATTR_NAME_PERFORM_TIME),
+              lines[2]);
     EXPECT_EQ("", lines.back());
 }
 

@@ -58,9 +58,11 @@ protected:
         Hardware::Get().Clear();
         root_ = Schema::ModRoot::Create();
         rootId_ = root_->GetIdText();
-        Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("1")}}},
-                                          Spec{"adapter", "a0", {}}});
-        Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
+        Hardware::Get().SetChildren(
+            "", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("1")}}},
+                 Spec{"adapter", "a0", {}}});
+        Hardware::Get().SetChildren("c0",
+                                    {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1")});
     }
     void TearDown() override { Hardware::Get().Clear(); }
 
@@ -69,7 +71,9 @@ protected:
         return root_->Reenumerate(everything);
     }
     shared_ptr<Device> Key(const std::string& key) { return stubtree::FindKey(root_, key); }
-    std::string From(int phase) const { return " phase " + std::to_string(phase) + " from " + rootId_; }
+    std::string From(int phase) const {
+        return " phase " + std::to_string(phase) + " from " + rootId_;
+    }
 
     shared_ptr<Device> root_;
     std::string rootId_;
@@ -101,9 +105,11 @@ TEST_F(Reenumeration, RunsThePassesInOrderAndListsOperationsPerDevice) {
     EXPECT_EQ(kDiscoverRoot, results.Front().GetAttributeString(ATTR_NAME_OPERATION_NAME));
 
     EXPECT_EQ((Strings{kDiscoverRoot, kWriteRoot}), stubtree::OperationNames(*root_));
-    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
-              stubtree::OperationNames(*Key("c0")));
-    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}), stubtree::OperationNames(*Key("c0d0")))
+    EXPECT_EQ(
+        (Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
+        stubtree::OperationNames(*Key("c0")));
+    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}),
+              stubtree::OperationNames(*Key("c0d0")))
         << "a mask-0 read is listed but never run";
     EXPECT_EQ((Strings{"c0", "a0"}), stubtree::ChildKeys(*root_));
     EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*Key("c0")));
@@ -142,21 +148,24 @@ TEST_F(Reenumeration, AChildNoLongerReportedLeavesWithItsSubtreeAndOthersKeepThe
     shared_ptr<Device> adapter = Key("a0");
     ASSERT_TRUE(controller && kept && dropped && adapter);
 
-    Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("7")}}}});
+    Hardware::Get().SetChildren(
+        "", {Spec{"controller", "c0", {{ATTR_NAME_SLOT, AttributeValue("7")}}}});
     Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0")});
     ReenumerateAll();
 
     EXPECT_EQ(controller.Get(), Key("c0").Get()) << "found again: the same object";
     EXPECT_EQ(kept.Get(), Key("c0d0").Get());
     EXPECT_TRUE(controller->IsValid() && kept->IsValid());
-    EXPECT_EQ("7", controller->GetAttributeString(ATTR_NAME_SLOT)) << "the rediscovered attributes are merged";
+    EXPECT_EQ("7", controller->GetAttributeString(ATTR_NAME_SLOT))
+        << "the rediscovered attributes are merged";
     EXPECT_EQ((Strings{"c0"}), stubtree::ChildKeys(*root_));
     EXPECT_EQ((Strings{"c0d0"}), stubtree::ChildKeys(*controller));
 
     for (const auto& gone : {dropped, adapter}) {
         EXPECT_FALSE(gone->IsValid());
         EXPECT_FALSE(gone->HasParent());
-        Core::OperationReturn result = gone->PerformOperation(gone->NewOperation(gone->OperationsBegin()->Get()->GetName()));
+        Core::OperationReturn result =
+            gone->PerformOperation(gone->NewOperation(gone->OperationsBegin()->Get()->GetName()));
         EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_DELETED, result.GetStatus());
         EXPECT_EQ(gone->GetIdText(), result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
@@ -191,7 +200,8 @@ TEST_F(Reenumeration, AssociationsAreRebuiltNotDuplicated) {
     Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0", "c0d1"});
     ReenumerateAll();
     ReenumerateAll();
-    shared_ptr<Core::DeviceAssociation> association = Key("c0")->GetAssociation(ASSOCIATION_DATA_DRIVE);
+    shared_ptr<Core::DeviceAssociation> association =
+        Key("c0")->GetAssociation(ASSOCIATION_DATA_DRIVE);
     ASSERT_TRUE(association);
     EXPECT_EQ(2u, association->DeviceCount());
     EXPECT_EQ(Key("c0d0").Get(), association->DevicesBegin()->Get());
@@ -202,24 +212,28 @@ TEST_F(Reenumeration, RefreshRereadsOnlyTheDeviceAndLeavesItsChildrenAlone) {
     shared_ptr<Device> controller = Key("c0");
     shared_ptr<Device> drive = Key("c0d0");
     shared_ptr<Core::DeviceOperation> driveRead = drive->GetOperation(kReadDrive);
-    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1"), stubtree::DriveSpec("c0d9")});
+    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0"), stubtree::DriveSpec("c0d1"),
+                                       stubtree::DriveSpec("c0d9")});
     Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_TEMPERATURE", AttributeValue("41"));
     Hardware::Get().TakeEvents();
 
     OperationReturnList results = controller->Refresh();
     const std::string from = " phase 1 from CTL:c0";
-    EXPECT_EQ((Strings{std::string(kReadController) + "@c0" + from, std::string(kReadStatusController) + "@c0" + from,
+    EXPECT_EQ((Strings{std::string(kReadController) + "@c0" + from,
+                       std::string(kReadStatusController) + "@c0" + from,
                        std::string(kAssociateController) + "@c0",
                        std::string(kReadStatusController) + "@c0 phase 2 from CTL:c0"}),
               Hardware::Get().TakeEvents());
     ASSERT_EQ(5u, results.Size());
-    EXPECT_EQ(OPERATION_DEVICE_INTERFACE, results.Back().GetAttributeString(ATTR_NAME_OPERATION_NAME));
+    EXPECT_EQ(OPERATION_DEVICE_INTERFACE,
+              results.Back().GetAttributeString(ATTR_NAME_OPERATION_NAME));
     EXPECT_EQ("CTL:c0", results.Back().GetAttributeString(ATTR_NAME_UNIQUE_ID));
     EXPECT_EQ("41", controller->GetAttributeString("ATTR_NAME_STUB_TEMPERATURE"));
     EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*controller)) << "no discovery ran";
     EXPECT_EQ(driveRead.Get(), drive->GetOperation(kReadDrive).Get());
-    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
-              stubtree::OperationNames(*controller))
+    EXPECT_EQ(
+        (Strings{kDiscoverController, kReadController, kReadStatusController, kWriteController}),
+        stubtree::OperationNames(*controller))
         << "its write operations are evaluated";
     EXPECT_TRUE(drive->IsValid());
 }
@@ -237,38 +251,49 @@ TEST_F(Reenumeration, ResetRunsNothingAndDropsTheSubtree) {
     EXPECT_TRUE(controller->ChildrenBegin() == controller->ChildrenEnd());
     EXPECT_FALSE(drive->IsValid());
     EXPECT_FALSE(controller->HasAssociation(ASSOCIATION_DATA_DRIVE));
-    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController}), stubtree::OperationNames(*controller))
+    EXPECT_EQ((Strings{kDiscoverController, kReadController, kReadStatusController}),
+              stubtree::OperationNames(*controller))
         << "read and discovery operations listed, no write operation offered";
     EXPECT_TRUE(controller->IsValid());
 }
 
 TEST_F(Reenumeration, RefusedOperationsAreRecordedInPassOrderAndNeverRun) {
-    const std::string refused = std::string(kReadController) + " " + kAssociateController + " " + kWriteController;
-    Hardware::Get().SetChildren("", {Spec{"controller", "c0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}}});
+    const std::string refused =
+        std::string(kReadController) + " " + kAssociateController + " " + kWriteController;
+    Hardware::Get().SetChildren(
+        "",
+        {Spec{"controller", "c0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}}});
     ReenumerateAll();
     shared_ptr<Device> controller = Key("c0");
     for (const std::string& event : Hardware::Get().TakeEvents()) {
         EXPECT_EQ(std::string::npos, event.find(kReadController + std::string("@"))) << event;
         EXPECT_EQ(std::string::npos, event.find(kAssociateController)) << event;
     }
-    EXPECT_EQ((Strings{kReadController, kAssociateController, kWriteController}), stubtree::RecordNames(*controller));
-    shared_ptr<Core::AttributeSource> record = controller->GetUnavailableOperation(kWriteController);
+    EXPECT_EQ((Strings{kReadController, kAssociateController, kWriteController}),
+              stubtree::RecordNames(*controller));
+    shared_ptr<Core::AttributeSource> record =
+        controller->GetUnavailableOperation(kWriteController);
     ASSERT_TRUE(record);
-    EXPECT_EQ(stubtree::ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED, record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+    EXPECT_EQ(stubtree::ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED,
+              record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
     EXPECT_FALSE(controller->HasOperation(kWriteController));
     EXPECT_FALSE(controller->GetUnavailableOperation(kDiscoverController));
 
     // CreateOperations keeps the read and discovery state, drops the association record and
     // evaluates the write operations again.
-    controller->SetAttribute(stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(std::string(kReadController)));
+    controller->SetAttribute(stubtree::ATTR_NAME_STUB_REFUSE,
+                             AttributeValue(std::string(kReadController)));
     controller->CreateOperations();
     EXPECT_EQ((Strings{kReadController}), stubtree::RecordNames(*controller));
-    EXPECT_EQ((Strings{kDiscoverController, kReadStatusController, kWriteController}), stubtree::OperationNames(*controller));
+    EXPECT_EQ((Strings{kDiscoverController, kReadStatusController, kWriteController}),
+              stubtree::OperationNames(*controller));
 }
 
 TEST_F(Reenumeration, DeferredWriteOperationsAppearOnFirstRequest) {
-    Hardware::Get().SetChildren("c0", {Spec{"drive", "c0d0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(kWriteDrive)}}},
-                                       stubtree::DriveSpec("c0d1")});
+    Hardware::Get().SetChildren(
+        "c0",
+        {Spec{"drive", "c0d0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(kWriteDrive)}}},
+         stubtree::DriveSpec("c0d1")});
     DeferringPolicy policy;
     root_->Reenumerate(policy);
     shared_ptr<Device> refusing = Key("c0d0");
@@ -281,13 +306,16 @@ TEST_F(Reenumeration, DeferredWriteOperationsAppearOnFirstRequest) {
     EXPECT_TRUE(refusing->HasUnavailableOperation(kWriteDrive));
     EXPECT_FALSE(refusing->AreWriteOperationsPending());
     EXPECT_FALSE(refusing->HasOperation(kWriteDrive));
-    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}), stubtree::OperationNames(*offering))
+    EXPECT_EQ((Strings{kReadDrive, kReadOnDemandDrive, kWriteDrive}),
+              stubtree::OperationNames(*offering))
         << "appended once";
 }
 
 class RecordingSubscriber : public Core::DeviceEventSubscriber {
 public:
-    void ReceiveDeviceEvent(shared_ptr<Device> device) override { seen.push_back(device->GetUniqueId()); }
+    void ReceiveDeviceEvent(shared_ptr<Device> device) override {
+        seen.push_back(device->GetUniqueId());
+    }
     Strings seen;
 };
 

@@ -43,7 +43,8 @@ inline constexpr char ATTR_NAME_STUB_ARGUMENTS[] = "ATTR_NAME_STUB_ARGUMENTS";
 inline constexpr char ATTR_VALUE_STUB_MODE_FAST[] = "ATTR_VALUE_STUB_MODE_FAST";
 inline constexpr char ATTR_VALUE_STUB_MODE_SLOW[] = "ATTR_VALUE_STUB_MODE_SLOW";
 inline constexpr char ATTR_VALUE_STUB_MODE_FAIL[] = "ATTR_VALUE_STUB_MODE_FAIL";
-inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED[] = "ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED";
+inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED[] =
+    "ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED";
 
 // Kinds of stub devices: the ATTR_NAME_TYPE they publish, a tag for operation names, an id prefix.
 struct RootKind {
@@ -103,7 +104,8 @@ public:
         auto found = children_.Find(parentKey);
         return found == children_.End() ? std::vector<Spec>() : found->second;
     }
-    void SetReading(const std::string& key, const std::string& name, const Core::AttributeValue& value) {
+    void SetReading(const std::string& key, const std::string& name,
+                    const Core::AttributeValue& value) {
         std::lock_guard<std::mutex> lock(mutex_);
         readings_[key].Insert(name, value);
     }
@@ -112,14 +114,18 @@ public:
         auto found = readings_.Find(key);
         return found == readings_.End() ? Core::AttributeMap() : found->second;
     }
-    void SetPartners(const std::string& key, const std::string& association, std::vector<std::string> partnerKeys) {
+    void SetPartners(const std::string& key, const std::string& association,
+                     std::vector<std::string> partnerKeys) {
         std::lock_guard<std::mutex> lock(mutex_);
         partners_[key].push_back({association, std::move(partnerKeys)});
     }
-    std::vector<std::pair<std::string, std::vector<std::string>>> Partners(const std::string& key) const {
+    std::vector<std::pair<std::string, std::vector<std::string>>> Partners(
+        const std::string& key) const {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = partners_.Find(key);
-        return found == partners_.End() ? std::vector<std::pair<std::string, std::vector<std::string>>>() : found->second;
+        return found == partners_.End()
+                   ? std::vector<std::pair<std::string, std::vector<std::string>>>()
+                   : found->second;
     }
     void SetRecording(bool recording) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -141,7 +147,8 @@ private:
     mutable std::mutex mutex_;
     Common::map<std::string, std::vector<Spec>> children_;
     Common::map<std::string, Core::AttributeMap> readings_;
-    Common::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> partners_;
+    Common::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>
+        partners_;
     std::vector<std::string> events_;
     bool recording_ = true;
 };
@@ -157,8 +164,10 @@ public:
 };
 
 template <class Kind>
-class StubDevice : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, StubDevice<Kind>>,
-                   public DeviceOperationRegistry<StubDevice<Kind>> {
+class StubDevice
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      StubDevice<Kind>>,
+      public DeviceOperationRegistry<StubDevice<Kind>> {
 public:
     explicit StubDevice(const std::string& key) : key_(key) {
         this->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(Kind::Type));
@@ -196,7 +205,9 @@ struct KindTraits<RootKind> {
     using DeviceClass = Schema::ModRoot;
 };
 
-inline std::string KeyOf(Core::Device& device) { return device.GetAttributeString(ATTR_NAME_STUB_KEY); }
+inline std::string KeyOf(Core::Device& device) {
+    return device.GetAttributeString(ATTR_NAME_STUB_KEY);
+}
 
 inline Common::shared_ptr<Core::Device> MakeDevice(const Spec& spec) {
     Common::shared_ptr<Core::Device> device;
@@ -214,7 +225,8 @@ public:
     explicit RefuseFilter(std::string name) : name_(std::move(name)) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
-        if (device && device->GetAttributeString(ATTR_NAME_STUB_REFUSE).find(name_) != std::string::npos) {
+        if (device &&
+            device->GetAttributeString(ATTR_NAME_STUB_REFUSE).find(name_) != std::string::npos) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_STUB_REFUSED);
             answer.SetUnavailableComment("Refused <by> the script & its rules");
         }
@@ -225,14 +237,17 @@ private:
     std::string name_;
 };
 
-// Base of the stub operations on kind Kind: name "OPERATION_STUB_<what>_<tag>", the refusing filter.
+// Base of the stub operations on kind Kind: name "OPERATION_STUB_<what>_<tag>", the refusing
+// filter.
 template <class Kind>
 class StubOperation : public Core::DeviceOperation, public KindTraits<Kind>::Visitor {
 public:
     using DeviceClass = typename KindTraits<Kind>::DeviceClass;
 
     StubOperation(EnAction action, int kind, const char* what)
-        : DeviceOperation(action), kind_(kind), name_(std::string("OPERATION_STUB_") + what + "_" + Kind::Tag) {}
+        : DeviceOperation(action),
+          kind_(kind),
+          name_(std::string("OPERATION_STUB_") + what + "_" + Kind::Tag) {}
     const char* GetName() const override { return name_.c_str(); }
     int GetKind() const override { return kind_; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
@@ -264,7 +279,8 @@ public:
     Discover() : StubOperation<Kind>(7, Core::DeviceOperation::KIND_DISCOVERY, "DISCOVER") {}
     Core::OperationReturn Run(typename StubOperation<Kind>::DeviceClass& device) override {
         for (const Spec& spec : Hardware::Get().Children(KeyOf(device)))
-            if (Common::shared_ptr<Core::Device> found = MakeDevice(spec)) device.ReceiveDevice(found);
+            if (Common::shared_ptr<Core::Device> found = MakeDevice(spec))
+                device.ReceiveDevice(found);
         return Core::OperationReturn();
     }
 };
@@ -275,11 +291,13 @@ template <class Kind, Core::DeviceOperation::EnAction Action = 7>
 class Read : public StubOperation<Kind> {
 public:
     Read()
-        : StubOperation<Kind>(Action, Core::DeviceOperation::KIND_READ,
-                              Action == 15 ? "READ_STATUS" : (Action == 0 ? "READ_ON_DEMAND" : "READ")) {}
+        : StubOperation<Kind>(
+              Action, Core::DeviceOperation::KIND_READ,
+              Action == 15 ? "READ_STATUS" : (Action == 0 ? "READ_ON_DEMAND" : "READ")) {}
     Core::OperationReturn Run(typename StubOperation<Kind>::DeviceClass& device) override {
         for (const auto& reading : Hardware::Get().Readings(KeyOf(device)))
-            Core::AttributeSubscriber::SetAttributeUnlessEmpty(device, Core::Attribute(reading.first, reading.second));
+            Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+                device, Core::Attribute(reading.first, reading.second));
         return Core::OperationReturn();
     }
 };
@@ -291,14 +309,16 @@ public:
     Write() : StubOperation<Kind>(7, Core::DeviceOperation::KIND_ON_REQUEST, "WRITE") {}
     Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device>) override {
         Common::shared_ptr<Core::Capability> root(new Core::Capability());
-        Common::shared_ptr<Core::Capability> mode(new Core::CapabilityClass(
-            Core::AttributeValue(ATTR_NAME_STUB_MODE), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-            Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE), Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-        mode->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-            new Core::CapabilityInstance(Core::AttributeValue(ATTR_VALUE_STUB_MODE_FAST), true, false)));
-        mode->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-            new Core::CapabilityInstance(Core::AttributeValue(ATTR_VALUE_STUB_MODE_SLOW), false, true)));
+        Common::shared_ptr<Core::Capability> mode(
+            new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_STUB_MODE),
+                                      Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                      Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                      Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                      Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        mode->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+            Core::AttributeValue(ATTR_VALUE_STUB_MODE_FAST), true, false)));
+        mode->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+            Core::AttributeValue(ATTR_VALUE_STUB_MODE_SLOW), false, true)));
         root->ReceiveCapability(mode);
         return root;
     }
@@ -306,12 +326,14 @@ public:
         const std::string mode = this->GetAttributeString(ATTR_NAME_STUB_MODE);
         if (mode == ATTR_VALUE_STUB_MODE_FAIL) {
             Core::OperationReturn failed(ATTR_VALUE_STATUS_FAILURE);
-            failed.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue("scripted failure"));
+            failed.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                Core::AttributeValue("scripted failure"));
             return failed;
         }
         device.SetAttribute(ATTR_NAME_STUB_MODE, Core::AttributeValue(mode));
         Core::OperationReturn result;
-        result.SetAttribute(ATTR_NAME_STUB_ARGUMENTS, Core::AttributeValue(std::to_string(this->ArgumentCount())));
+        result.SetAttribute(ATTR_NAME_STUB_ARGUMENTS,
+                            Core::AttributeValue(std::to_string(this->ArgumentCount())));
         return result;
     }
 };
@@ -320,7 +342,9 @@ public:
 template <class Kind>
 class Associate : public Core::DeviceAssociationOperation, public StubVisitor<Kind> {
 public:
-    Associate() : DeviceAssociationOperation(std::string()), name_(std::string("OPERATION_STUB_ASSOCIATE_") + Kind::Tag) {}
+    Associate()
+        : DeviceAssociationOperation(std::string()),
+          name_(std::string("OPERATION_STUB_ASSOCIATE_") + Kind::Tag) {}
     const char* GetName() const override { return name_.c_str(); }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override {
         return Common::shared_ptr<Core::Filter>(new RefuseFilter(name_));
@@ -334,7 +358,8 @@ public:
             for (const std::string& key : keys) {
                 Core::DeviceFinder finder(top);
                 finder.AddAttribute(ATTR_NAME_STUB_KEY, Core::AttributeValue(key));
-                if (Common::shared_ptr<Core::Device> partner = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
+                if (Common::shared_ptr<Core::Device> partner =
+                        finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN))
                     Link(association, self, partner);
             }
         return Core::OperationReturn();
@@ -348,17 +373,24 @@ inline void RegisterStubOperations() {
     static std::once_flag once;
     std::call_once(once, [] {
         using Core::DeviceOperationRegistration;
-        DeviceOperationRegistration::Declare<Schema::ModRoot, Discover<RootKind>>(ATTR_VALUE_TYPE_MOD_ROOT, true);
-        DeviceOperationRegistration::Declare<Schema::ModRoot, Write<RootKind>>(ATTR_VALUE_TYPE_MOD_ROOT, true);
+        DeviceOperationRegistration::Declare<Schema::ModRoot, Discover<RootKind>>(
+            ATTR_VALUE_TYPE_MOD_ROOT, true);
+        DeviceOperationRegistration::Declare<Schema::ModRoot, Write<RootKind>>(
+            ATTR_VALUE_TYPE_MOD_ROOT, true);
         const std::string server = "ATTR_VALUE_TYPE_STUB_SERVER";
         DeviceOperationRegistration::Declare<StubServer, Read<ServerKind>>(server, true);
         DeviceOperationRegistration::Declare<StubServer, Write<ServerKind>>(server, true);
         const std::string controller = "ATTR_VALUE_TYPE_STUB_CONTROLLER";
-        DeviceOperationRegistration::Declare<StubController, Discover<ControllerKind>>(controller, true);
-        DeviceOperationRegistration::Declare<StubController, Read<ControllerKind>>(controller, true);
-        DeviceOperationRegistration::Declare<StubController, Read<ControllerKind, 15>>(controller, true);
-        DeviceOperationRegistration::Declare<StubController, Associate<ControllerKind>>(controller, true);
-        DeviceOperationRegistration::Declare<StubController, Write<ControllerKind>>(controller, true);
+        DeviceOperationRegistration::Declare<StubController, Discover<ControllerKind>>(controller,
+                                                                                       true);
+        DeviceOperationRegistration::Declare<StubController, Read<ControllerKind>>(controller,
+                                                                                   true);
+        DeviceOperationRegistration::Declare<StubController, Read<ControllerKind, 15>>(controller,
+                                                                                       true);
+        DeviceOperationRegistration::Declare<StubController, Associate<ControllerKind>>(controller,
+                                                                                        true);
+        DeviceOperationRegistration::Declare<StubController, Write<ControllerKind>>(controller,
+                                                                                    true);
         const std::string adapter = "ATTR_VALUE_TYPE_STUB_ADAPTER";
         DeviceOperationRegistration::Declare<StubAdapter, Discover<AdapterKind>>(adapter, true);
         DeviceOperationRegistration::Declare<StubAdapter, Read<AdapterKind>>(adapter, true);
@@ -381,16 +413,20 @@ inline void ScriptControllers(int controllers, int drivesPerController) {
     std::vector<Spec> top;
     for (int c = 0; c < controllers; ++c) {
         const std::string key = std::string("c").append(std::to_string(c));
-        top.push_back(Spec{"controller", key, Core::AttributeMap{{ATTR_NAME_SLOT, Core::AttributeValue(std::to_string(c))}}});
+        top.push_back(
+            Spec{"controller", key,
+                 Core::AttributeMap{{ATTR_NAME_SLOT, Core::AttributeValue(std::to_string(c))}}});
         std::vector<Spec> drives;
-        for (int d = 0; d < drivesPerController; ++d) drives.push_back(DriveSpec(std::string(key).append("d").append(std::to_string(d))));
+        for (int d = 0; d < drivesPerController; ++d)
+            drives.push_back(DriveSpec(std::string(key).append("d").append(std::to_string(d))));
         Hardware::Get().SetChildren(key, drives);
     }
     Hardware::Get().SetChildren("", top);
 }
 
 // The device below (or at) root whose key is key; empty when none.
-inline Common::shared_ptr<Core::Device> FindKey(const Common::shared_ptr<Core::Device>& root, const std::string& key) {
+inline Common::shared_ptr<Core::Device> FindKey(const Common::shared_ptr<Core::Device>& root,
+                                                const std::string& key) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_STUB_KEY, Core::AttributeValue(key));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
@@ -399,14 +435,16 @@ inline Common::shared_ptr<Core::Device> FindKey(const Common::shared_ptr<Core::D
 // Names of device's runnable operations, in list order.
 inline std::vector<std::string> OperationNames(Core::Device& device) {
     std::vector<std::string> names;
-    for (auto it = device.OperationsBegin(); it != device.OperationsEnd(); ++it) names.push_back((*it)->GetNameText());
+    for (auto it = device.OperationsBegin(); it != device.OperationsEnd(); ++it)
+        names.push_back((*it)->GetNameText());
     return names;
 }
 
 // Operation names of device's unavailable-operation records, in list order.
 inline std::vector<std::string> RecordNames(Core::Device& device) {
     std::vector<std::string> names;
-    for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd(); ++it)
+    for (auto it = device.UnavailableOperationsBegin(); it != device.UnavailableOperationsEnd();
+         ++it)
         names.push_back((*it)->GetAttributeString(ATTR_NAME_OPERATION_NAME));
     return names;
 }
@@ -414,7 +452,8 @@ inline std::vector<std::string> RecordNames(Core::Device& device) {
 // Keys of device's children, in list order.
 inline std::vector<std::string> ChildKeys(Core::Device& device) {
     std::vector<std::string> keys;
-    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it) keys.push_back(KeyOf(**it));
+    for (auto it = device.ChildrenBegin(); it != device.ChildrenEnd(); ++it)
+        keys.push_back(KeyOf(**it));
     return keys;
 }
 

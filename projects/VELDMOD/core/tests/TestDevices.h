@@ -28,7 +28,9 @@ public:
 // A plain node (no children) of a given type, identified by object.
 class TestDevice : public Core::Device {
 public:
-    explicit TestDevice(const std::string& type) { SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type)); }
+    explicit TestDevice(const std::string& type) {
+        SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    }
     std::string GetIdText() override { return std::string(); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }
 };
@@ -36,7 +38,9 @@ public:
 class Shelf : public TestDevice, public DeviceOperationRegistry<Shelf> {
 public:
     Shelf() : TestDevice("ATTR_VALUE_TYPE_TEST_SHELF") {}
-    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Shelf(*this)); }
+    Common::shared_ptr<Core::Device> Clone() override {
+        return Common::shared_ptr<Core::Device>(new Shelf(*this));
+    }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<VisitorShelf>(*this, visitor);
     }
@@ -45,7 +49,9 @@ public:
 class Tray : public TestDevice, public DeviceOperationRegistry<Tray> {
 public:
     Tray() : TestDevice("ATTR_VALUE_TYPE_TEST_TRAY") {}
-    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Tray(*this)); }
+    Common::shared_ptr<Core::Device> Clone() override {
+        return Common::shared_ptr<Core::Device>(new Tray(*this));
+    }
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override {
         return Core::AcceptVisitor<VisitorTray>(*this, visitor);
     }

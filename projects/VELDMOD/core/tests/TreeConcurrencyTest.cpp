@@ -25,7 +25,8 @@ using Lock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
 constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
 
 // An operation that refreshes the device it runs on (as writes do after a change).
-class RefreshingOperation : public DeviceOperation, public stubtree::StubVisitor<stubtree::DriveKind> {
+class RefreshingOperation : public DeviceOperation,
+                            public stubtree::StubVisitor<stubtree::DriveKind> {
 public:
     RefreshingOperation() : DeviceOperation(0) {}
     const char* GetName() const override { return "OPERATION_TEST_REFRESHING"; }
@@ -59,9 +60,11 @@ protected:
     void Reenumerate() {
         for (int round = 0; round < kReenumerations; ++round) {
             std::vector<stubtree::Spec> drives;
-            for (int d = 0; d < (round % 2 ? 4 : 3); ++d) drives.push_back(stubtree::DriveSpec("c1d" + std::to_string(d)));
+            for (int d = 0; d < (round % 2 ? 4 : 3); ++d)
+                drives.push_back(stubtree::DriveSpec("c1d" + std::to_string(d)));
             Hardware::Get().SetChildren("c1", drives);
-            Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> outer(*Core::ReenumerationMutex);
+            Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex> outer(
+                *Core::ReenumerationMutex);
             Lock tree(*root_->GetTreeMutex());
             Hardware::Get().Record("BEGIN");
             Device::ReenumeratePredicate everything;
@@ -96,11 +99,15 @@ TEST_F(TreeConcurrency, PerformedOperationsNeverInterleaveWithAReenumeration) {
                 shared_ptr<DeviceOperation> write = drive->NewOperation(kWriteDrive);
                 if (!write) continue;
                 write->SetAttribute(DeviceOperation::ACTION_ABSOLUTE, stubtree::ATTR_NAME_STUB_MODE,
-                                    AttributeValue(worker ? stubtree::ATTR_VALUE_STUB_MODE_FAST : stubtree::ATTR_VALUE_STUB_MODE_SLOW));
+                                    AttributeValue(worker ? stubtree::ATTR_VALUE_STUB_MODE_FAST
+                                                          : stubtree::ATTR_VALUE_STUB_MODE_SLOW));
                 Core::OperationReturn result = drive->PerformOperation(write);
                 ++performed;
-                if (result.IsSuccess() && result.GetAttributeString(stubtree::ATTR_NAME_STUB_ARGUMENTS) != "1") ++wrongArguments;
-                if (!result.IsSuccess() && result.GetStatus() != ATTR_VALUE_STATUS_DEVICE_DELETED) ++wrongArguments;
+                if (result.IsSuccess() &&
+                    result.GetAttributeString(stubtree::ATTR_NAME_STUB_ARGUMENTS) != "1")
+                    ++wrongArguments;
+                if (!result.IsSuccess() && result.GetStatus() != ATTR_VALUE_STATUS_DEVICE_DELETED)
+                    ++wrongArguments;
             }
         });
     reenumerator.join();
@@ -129,12 +136,15 @@ TEST_F(TreeConcurrency, PerformedOperationsNeverInterleaveWithAReenumeration) {
 TEST_F(TreeConcurrency, TheTextDumpReadsAStillTree) {
     std::thread reenumerator([&] { Reenumerate(); });
     std::vector<std::string> dumps;
-    for (int i = 0; i < 4; ++i) dumps.push_back(static_cast<Schema::ModRoot&>(*root_).GetTreeText());
+    for (int i = 0; i < 4; ++i)
+        dumps.push_back(static_cast<Schema::ModRoot&>(*root_).GetTreeText());
     reenumerator.join();
     for (const std::string& dump : dumps) {
         const std::string heading = "\tDevice: ATTR_VALUE_TYPE_PHYSICAL_DRIVE \n";
         std::size_t drives = 0;
-        for (std::size_t at = dump.find(heading); at != std::string::npos; at = dump.find(heading, at + 1)) ++drives;
+        for (std::size_t at = dump.find(heading); at != std::string::npos;
+             at = dump.find(heading, at + 1))
+            ++drives;
         EXPECT_TRUE(drives == 7 || drives == 8) << drives;
         EXPECT_NE(std::string::npos, dump.find("Controller:    \tSlot:1"));
     }

@@ -29,20 +29,32 @@ protected:
         stubtree::RegisterStubOperations();
         Hardware::Get().Clear();
         Hardware::Get().SetChildren(
-            "", {Spec{"server", "s1", {{ATTR_NAME_PRODUCT_NAME, AttributeValue("Stub Server <1>")}}},
-                 Spec{"controller", "c0",
-                      {{ATTR_NAME_MARKETING_NAME, AttributeValue("Stub Array & Co")}, {ATTR_NAME_SLOT, AttributeValue("3")}}},
-                 Spec{"adapter", "a0", {{ATTR_NAME_MARKETING_NAME, AttributeValue("Stub Adapter")}, {ATTR_NAME_SLOT, AttributeValue("5")}}}});
+            "",
+            {Spec{"server", "s1", {{ATTR_NAME_PRODUCT_NAME, AttributeValue("Stub Server <1>")}}},
+             Spec{"controller",
+                  "c0",
+                  {{ATTR_NAME_MARKETING_NAME, AttributeValue("Stub Array & Co")},
+                   {ATTR_NAME_SLOT, AttributeValue("3")}}},
+             Spec{"adapter",
+                  "a0",
+                  {{ATTR_NAME_MARKETING_NAME, AttributeValue("Stub Adapter")},
+                   {ATTR_NAME_SLOT, AttributeValue("5")}}}});
+        Hardware::Get().SetChildren("c0", {Spec{"drive",
+                                                "c0d0",
+                                                {{stubtree::ATTR_NAME_STUB_REFUSE,
+                                                  AttributeValue("OPERATION_STUB_WRITE_DRIVE")}}},
+                                           stubtree::DriveSpec("c0d1")});
         Hardware::Get().SetChildren(
-            "c0", {Spec{"drive", "c0d0", {{stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue("OPERATION_STUB_WRITE_DRIVE")}}},
-                   stubtree::DriveSpec("c0d1")});
-        Hardware::Get().SetChildren(
-            "a0", {Spec{"drive", "a0d0", {{"ATTR_NAME_STUB_EMPTY_LIST", AttributeValue(Core::AttributeList{})}}}});
-        Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_STATE", AttributeValue("ATTR_VALUE_STUB_STATE_OK_NOW"));
+            "a0", {Spec{"drive",
+                        "a0d0",
+                        {{"ATTR_NAME_STUB_EMPTY_LIST", AttributeValue(Core::AttributeList{})}}}});
+        Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_STATE",
+                                   AttributeValue("ATTR_VALUE_STUB_STATE_OK_NOW"));
         Hardware::Get().SetReading("c0", "ATTR_NAME_STUB_NOTE", AttributeValue("a<b & c/d \"e\""));
         Hardware::Get().SetReading(
             "c0d1", "ATTR_NAME_STUB_LIST",
-            AttributeValue(Core::AttributeList{AttributeValue("ATTR_VALUE_STUB_LIST_ONE"), AttributeValue("two"),
+            AttributeValue(Core::AttributeList{AttributeValue("ATTR_VALUE_STUB_LIST_ONE"),
+                                               AttributeValue("two"),
                                                AttributeValue("ATTR_VALUE_STUB_LIST_THREE")}));
         Hardware::Get().SetPartners("c0", ASSOCIATION_DATA_DRIVE, {"c0d0", "c0d1"});
         root_ = Schema::ModRoot::Create();
@@ -53,7 +65,8 @@ protected:
 };
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
@@ -65,16 +78,20 @@ TEST_F(TreeDump, XmlMatchesTheGoldenFile) {
     Core::OperationReturn result = VisitorDebugXML(buffer).visit(*root_);
     EXPECT_TRUE(result.IsSuccess());
     // The root's id depends on how many roots the process made before.
-    kvt::test::ExpectGolden("tree_dump.xml", ReplaceAll(buffer->GetString(), root_->GetIdText() + "\"", "MR:N\""));
+    kvt::test::ExpectGolden("tree_dump.xml",
+                            ReplaceAll(buffer->GetString(), root_->GetIdText() + "\"", "MR:N\""));
 }
 
 TEST_F(TreeDump, TextMatchesTheGoldenFile) {
     const std::string text = static_cast<Schema::ModRoot&>(*root_).GetTreeText();
-    const std::regex date("^Date captured: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n");
+    const std::regex date(
+        "^Date captured: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} "
+        "[0-9]{4}\n");
     std::smatch match;
     ASSERT_TRUE(std::regex_search(text, match, date)) << text.substr(0, 60);
     EXPECT_EQ(40u, match.length()) << "the label and 24 characters of time";
-    kvt::test::ExpectGolden("tree_dump.txt", "Date captured: <date>\n" + text.substr(match.length()));
+    kvt::test::ExpectGolden("tree_dump.txt",
+                            "Date captured: <date>\n" + text.substr(match.length()));
     EXPECT_TRUE(stubtree::FindKey(root_, "c0d1")) << "the dump reenumerates the tree first";
 }
 
@@ -95,11 +112,15 @@ TEST(TreeText, DisplayTexts) {
         {TreeText::TitleCase("NUMBER_OF_DRIVES"), "Number Of Drives"},
         {TreeText::TitleCase(""), ""},
         {TreeText::TitleCase("aBC_DEF"), "Abc Def"},
-        {TreeText::TitleCase("aBC\x01" "def"), "Abc"},
+        {TreeText::TitleCase("aBC\x01"
+                             "def"),
+         "Abc"},
         {TreeText::OperationDisplayName("OPERATION_STUB_WRITE_DRIVE"), "Stub Write Drive"},
         {TreeText::AssociationDisplayName("ASSOCIATION_DATA_DRIVE"), "Data Drive"},
-        {TreeText::AttributeDisplay(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER).first, "Type"},
-        {TreeText::AttributeDisplay(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER).second, "Array Controller"},
+        {TreeText::AttributeDisplay(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER).first,
+         "Type"},
+        {TreeText::AttributeDisplay(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER).second,
+         "Array Controller"},
         {TreeText::AttributeDisplay("ATTR_NAME_SERIAL_NUMBER", "AB12_x").second, "AB12_x"},
         {TreeText::AttributeDisplay("ATTR_NAME_NOTE", "a<b&c/d").second, "a&lt;b&amp;c&#x2F;d"},
     };

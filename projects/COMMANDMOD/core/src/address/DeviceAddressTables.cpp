@@ -13,9 +13,13 @@ PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     CommandCache::GetPhysicalDevices(controllerPath, static_cast<PhysicalDeviceMap&>(*this));
 }
 
-PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) { return (*this)[kind].Begin(); }
+PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {
+    return (*this)[kind].Begin();
+}
 
-PhysicalDeviceTable::List::iterator PhysicalDeviceTable::End(std::uint8_t kind) { return (*this)[kind].End(); }
+PhysicalDeviceTable::List::iterator PhysicalDeviceTable::End(std::uint8_t kind) {
+    return (*this)[kind].End();
+}
 
 std::size_t PhysicalDeviceTable::Count(std::uint8_t kind) const {
     const auto it = Find(kind);
@@ -32,18 +36,22 @@ PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllBegin() {
     return all_.Begin();
 }
 
-PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllEnd() { return all_.End(); }
+PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllEnd() {
+    return all_.End();
+}
 
 std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
     if (numbers_.Empty()) {
         Join();
-        for (const std::string& address : all_) numbers_.Insert(DeviceAddress::GetDeviceNumber(address), address);
+        for (const std::string& address : all_)
+            numbers_.Insert(DeviceAddress::GetDeviceNumber(address), address);
     }
     const auto it = numbers_.Find(number);
     return it == numbers_.End() ? std::string() : it->second;
 }
 
-std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const ConcreteSCSIDevice& controller,
+std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
+                                             const ConcreteSCSIDevice& controller,
                                              std::uint16_t index, std::uint8_t kind) {
     return AddByIndex(result, controller.GetDevicePath(), index, kind);
 }
@@ -62,7 +70,8 @@ std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const std::str
 LogicalDeviceTable::LogicalDeviceTable(const ConcreteSCSIDevice& controller)
     : LogicalDeviceTable(controller.GetDevicePath()) {}
 
-LogicalDeviceTable::LogicalDeviceTable(const std::string& controllerPath) : controllerPath_(controllerPath) {
+LogicalDeviceTable::LogicalDeviceTable(const std::string& controllerPath)
+    : controllerPath_(controllerPath) {
     CommandCache::GetLogicalDevices(controllerPath_, addresses_, numbers_);
 }
 

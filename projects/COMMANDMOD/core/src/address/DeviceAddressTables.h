@@ -44,14 +44,15 @@ public:
     // All addresses, kind after kind in ascending order (built on first use).
     List::iterator AllBegin();
     List::iterator AllEnd();
-    // The address whose device number equals number (a later one in joined order wins); empty when none.
+    // The address whose device number equals number (a later one in joined order wins); empty when
+    // none.
     std::string FindByNumber(std::uint16_t number);
     // Appends the address of the controller's physical device with that index to the kind's list,
     // rebuilds the lookups, and sets result to FindByNumber(index); answers result.
-    std::string& AddByIndex(std::string& result, const ConcreteSCSIDevice& controller, std::uint16_t index,
-                            std::uint8_t kind);
-    std::string& AddByIndex(std::string& result, const std::string& controllerPath, std::uint16_t index,
-                            std::uint8_t kind);
+    std::string& AddByIndex(std::string& result, const ConcreteSCSIDevice& controller,
+                            std::uint16_t index, std::uint8_t kind);
+    std::string& AddByIndex(std::string& result, const std::string& controllerPath,
+                            std::uint16_t index, std::uint8_t kind);
 
 private:
     void Join();

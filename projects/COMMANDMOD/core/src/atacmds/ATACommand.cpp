@@ -10,7 +10,9 @@ ATACommand::~ATACommand() = default;
 
 void ATACommand::Complete() {}
 
-bool ATACommand::Send(ATADevice& device) { return device.SendAta(*this); }
+bool ATACommand::Send(ATADevice& device) {
+    return device.SendAta(*this);
+}
 
 bool ATACommand::Execute(ATADevice& device) {
     std::memset(resultRegisters_, 0, sizeof resultRegisters_);

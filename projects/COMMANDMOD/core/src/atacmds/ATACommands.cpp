@@ -14,7 +14,8 @@ constexpr std::uint8_t kSanitizeDevice = 0xB4;
 constexpr std::pair<int, int> kTextWords[] = {{10, 19}, {23, 26}, {27, 46}, {108, 111}};
 
 // The sanitize family's registers: features, count, LBA bytes 0 to 5 (7:0 first).
-void SetSanitize(Cmd::ATARequest& r, std::uint8_t features, std::uint8_t count, const std::uint8_t (&lba)[6]) {
+void SetSanitize(Cmd::ATARequest& r, std::uint8_t features, std::uint8_t count,
+                 const std::uint8_t (&lba)[6]) {
     r.direction = Cmd::kDirectionNone;
     r.currentTaskFile[Cmd::kTaskCommand] = kSanitizeDevice;
     r.currentTaskFile[Cmd::kTaskFeatures] = features;
@@ -48,12 +49,17 @@ bool ATAIdentify::Send(ATADevice& device) {
 void ATAIdentify::Complete() {
     std::uint8_t* bytes = data_.Get();
     for (const auto& [first, last] : kTextWords)
-        for (int word = first; word <= last; ++word) std::swap(bytes[2 * word], bytes[2 * word + 1]);
+        for (int word = first; word <= last; ++word)
+            std::swap(bytes[2 * word], bytes[2 * word + 1]);
 }
 
 ATAReadLogExt::ATAReadLogExt(std::uint8_t logAddress, std::uint8_t pageNumber, std::uint8_t count,
                              std::uint8_t* buffer, std::uint16_t length)
-    : logAddress_(logAddress), pageNumber_(pageNumber), count_(count), buffer_(buffer), length_(length) {
+    : logAddress_(logAddress),
+      pageNumber_(pageNumber),
+      count_(count),
+      buffer_(buffer),
+      length_(length) {
     request_.direction = Cmd::kDirectionIn;
     request_.currentTaskFile[Cmd::kTaskCommand] = kReadLogExt;
     request_.currentTaskFile[Cmd::kTaskCount] = count_;
@@ -81,7 +87,8 @@ ATASanitizeBlockErase::ATASanitizeBlockErase(std::uint8_t failureMode) : failure
     SetBypassCache(true);
 }
 
-ATASanitizeCryptoScramble::ATASanitizeCryptoScramble(std::uint8_t failureMode) : failureMode_(failureMode) {
+ATASanitizeCryptoScramble::ATASanitizeCryptoScramble(std::uint8_t failureMode)
+    : failureMode_(failureMode) {
     SetSanitize(request_, 0x11, failureMode_ ? 0x10 : 0x00, {0x70, 0x79, 0x72, 0x43, 0, 0});
     SetBypassCache(true);
 }

@@ -34,8 +34,8 @@ private:
 // READ LOG EXT (2Fh): count 7:0 = count, LBA 7:0 = log address, LBA 15:8 = page; length bytes in.
 class ATAReadLogExt : public ATACommand {
 public:
-    ATAReadLogExt(std::uint8_t logAddress, std::uint8_t pageNumber, std::uint8_t count, std::uint8_t* buffer,
-                  std::uint16_t length);
+    ATAReadLogExt(std::uint8_t logAddress, std::uint8_t pageNumber, std::uint8_t count,
+                  std::uint8_t* buffer, std::uint16_t length);
 
 private:
     std::uint8_t logAddress_, pageNumber_, count_;

@@ -21,7 +21,9 @@ BmicCommand::~BmicCommand() = default;
 void BmicCommand::Prepare(BMICDevice&) {}
 void BmicCommand::Complete() {}
 
-bool BmicCommand::Send(BMICDevice& device) { return Deliver(device); }
+bool BmicCommand::Send(BMICDevice& device) {
+    return Deliver(device);
+}
 
 bool BmicCommand::Deliver(BMICDevice& device) {
     // The CDB carries the transfer length (or block count) in 16 bits.
@@ -48,7 +50,8 @@ bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
     if (request_.scsiStatus != kCheckCondition) return false;
     const std::uint8_t key = SenseByte(sense, request_.senseLength, 2) & 0x0F;
     const std::uint8_t asc = SenseByte(sense, request_.senseLength, 12);
-    return key == kSenseUnitAttention || ((key == kSenseNotReady || key == kSenseIllegalRequest) && asc == kAscNotReady);
+    return key == kSenseUnitAttention ||
+           ((key == kSenseNotReady || key == kSenseIllegalRequest) && asc == kAscNotReady);
 }
 
 bool BmicCommand::Execute(BMICDevice& device) {
@@ -60,7 +63,8 @@ bool BmicCommand::Execute(BMICDevice& device) {
     bool sent = false;
     std::uint32_t retries = 0;
     for (;;) {
-        // Fresh sense and status fields for every send, so an earlier answer cannot pass for this one.
+        // Fresh sense and status fields for every send, so an earlier answer cannot pass for this
+        // one.
         request_.sense = sense;
         ClearAnswer();
         sent = Send(device);

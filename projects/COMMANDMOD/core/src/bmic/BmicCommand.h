@@ -63,7 +63,8 @@ public:
 
 protected:
     void SetSecret(bool value) { secret_ = value; }
-    // Clears the request's answer (status fields and the sense buffer Execute supplied) before a send.
+    // Clears the request's answer (status fields and the sense buffer Execute supplied) before a
+    // send.
     void ClearAnswer();
     // Hands the request to BMICDevice::SendBmic, or refuses a transfer length the CDB cannot carry.
     bool Deliver(BMICDevice& device);

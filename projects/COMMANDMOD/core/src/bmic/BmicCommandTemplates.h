@@ -5,8 +5,8 @@
 // (unit = its number, parameter 0). Both are abstract; the wrappers choose the direction and the
 // byte-order step:
 //   SenseControllerCommand / SenseLogicalDriveCommand           read (0), Complete to host order
-//   SetControllerCommand / SetLogicalDriveCommand               write (2), Prepare to controller order
-//   NoTransferControllerCommand / NoTransferLogicalDriveCommand no data (5)
+//   SetControllerCommand / SetLogicalDriveCommand               write (2), Prepare to controller
+//   order NoTransferControllerCommand / NoTransferLogicalDriveCommand no data (5)
 //   SensePhysicalDriveCommand<T,N> / SetPhysicalDriveCommand<T,N>  by drive index: low byte in
 //       parameter bits 24-31, high byte in the index; N = 1 takes a selector byte for bits 16-23.
 // Family classes (SenseEncryptionClass, SenseManagedSEDClass, SenseOFAClass,
@@ -37,8 +37,10 @@ namespace BmicDetail {
 // Largest reply size a device may claim: the CDB carries the transfer length in 16 bits.
 inline constexpr std::uint32_t kMaxClaimedTransferSize = 0xFFFF;
 
-// The reply's own 32-bit little-endian length at offset; 0 when it lies outside the first size bytes.
-inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t size, std::uint32_t offset) {
+// The reply's own 32-bit little-endian length at offset; 0 when it lies outside the first size
+// bytes.
+inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t size,
+                                     std::uint32_t offset) {
     if (bytes == nullptr || std::uint64_t{offset} + 4 > size) return 0;
     return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
            (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
@@ -46,7 +48,8 @@ inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t si
 
 // The size a probe settles on: the reply's claim when the probe succeeded and made one (never
 // beyond the CDB's 16-bit transfer length), else the trait's size.
-inline std::uint32_t ProbedSize(bool probeSucceeded, std::uint32_t claimed, std::uint32_t traitSize) {
+inline std::uint32_t ProbedSize(bool probeSucceeded, std::uint32_t claimed,
+                                std::uint32_t traitSize) {
     if (!probeSucceeded || claimed == 0) return traitSize;
     return std::min(claimed, kMaxClaimedTransferSize);
 }
@@ -62,7 +65,8 @@ public:
 
     ~TraitCommand() override = 0;
 
-    // The data buffer (its byte size is the transfer length; it may have grown past the trait's size).
+    // The data buffer (its byte size is the transfer length; it may have grown past the trait's
+    // size).
     const Buffer& GetBuffer() const { return buffer_; }
     Structure* GetData() const { return buffer_.Get(); }
     std::uint8_t* GetBytes() const { return buffer_.Bytes(); }
@@ -101,7 +105,8 @@ protected:
         const bool ok = this->Deliver(device);
         std::uint32_t claimed = 0;
         if constexpr (SelfSizingBmicTraitType<Trait>)
-            claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(), Trait::kLengthFieldOffset);
+            claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(),
+                                                  Trait::kLengthFieldOffset);
         settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         const std::uint8_t opcode = Trait::kOpcode;
         device.SetTransferSize(opcode, settledSize);
@@ -171,11 +176,12 @@ public:
 
 protected:
     // Read form (and no-data form): zero-filled buffer of the trait's size.
-    ControllerCommand(std::uint32_t direction, std::uint32_t parameter, std::uint8_t index, std::uint32_t blockCount)
+    ControllerCommand(std::uint32_t direction, std::uint32_t parameter, std::uint8_t index,
+                      std::uint32_t blockCount)
         : Base(direction, blockCount), parameter_(parameter), index_(index) {}
     // Write form: a deep copy of the caller's data.
-    ControllerCommand(const Buffer& data, std::uint32_t direction, std::uint32_t parameter, std::uint8_t index,
-                      std::uint32_t blockCount)
+    ControllerCommand(const Buffer& data, std::uint32_t direction, std::uint32_t parameter,
+                      std::uint8_t index, std::uint32_t blockCount)
         : Base(data, direction, blockCount), parameter_(parameter), index_(index) {}
 
     void SetParameter(std::uint32_t parameter) { parameter_ = parameter; }
@@ -237,10 +243,11 @@ public:
     }
 
 protected:
-    LogicalDriveCommand(std::uint32_t direction, const std::uint16_t& logicalDrive, std::uint32_t blockCount)
-        : Base(direction, blockCount), logicalDrive_(logicalDrive) {}
-    LogicalDriveCommand(const Buffer& data, std::uint32_t direction, const std::uint16_t& logicalDrive,
+    LogicalDriveCommand(std::uint32_t direction, const std::uint16_t& logicalDrive,
                         std::uint32_t blockCount)
+        : Base(direction, blockCount), logicalDrive_(logicalDrive) {}
+    LogicalDriveCommand(const Buffer& data, std::uint32_t direction,
+                        const std::uint16_t& logicalDrive, std::uint32_t blockCount)
         : Base(data, direction, blockCount), logicalDrive_(logicalDrive) {}
 
 private:
@@ -255,8 +262,10 @@ LogicalDriveCommand<Trait>::~LogicalDriveCommand() = default;
 template <BmicTraitType Trait>
 class SenseControllerCommand : public ControllerCommand<Trait> {
 public:
-    explicit SenseControllerCommand(std::uint32_t parameter = 0, std::uint8_t index = 0, std::uint32_t blockCount = 0)
-        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionIn, parameter, index, blockCount) {}
+    explicit SenseControllerCommand(std::uint32_t parameter = 0, std::uint8_t index = 0,
+                                    std::uint32_t blockCount = 0)
+        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionIn, parameter, index,
+                                   blockCount) {}
     ~SenseControllerCommand() override = default;
     void Complete() override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
@@ -267,9 +276,10 @@ template <BmicTraitType Trait>
 class SetControllerCommand : public ControllerCommand<Trait> {
 public:
     using typename ControllerCommand<Trait>::Buffer;
-    explicit SetControllerCommand(const Buffer& data, std::uint32_t parameter = 0, std::uint8_t index = 0,
-                                  std::uint32_t blockCount = 0)
-        : ControllerCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, parameter, index, blockCount) {}
+    explicit SetControllerCommand(const Buffer& data, std::uint32_t parameter = 0,
+                                  std::uint8_t index = 0, std::uint32_t blockCount = 0)
+        : ControllerCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, parameter,
+                                   index, blockCount) {}
     ~SetControllerCommand() override = default;
     void Prepare(BMICDevice&) override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
@@ -281,7 +291,8 @@ class NoTransferControllerCommand : public ControllerCommand<Trait> {
 public:
     explicit NoTransferControllerCommand(std::uint32_t parameter = 0, std::uint8_t index = 0,
                                          std::uint32_t blockCount = 0)
-        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionNone, parameter, index, blockCount) {}
+        : ControllerCommand<Trait>(Interface::SysMod::Command::kDirectionNone, parameter, index,
+                                   blockCount) {}
     ~NoTransferControllerCommand() override = default;
 };
 
@@ -289,7 +300,8 @@ namespace BmicDetail {
 
 // Parameter of a physical-drive command: drive index low byte in bits 24-31, selector in 16-23.
 inline std::uint32_t PhysicalDriveParameter(std::uint16_t driveIndex, std::uint8_t selector) {
-    return (std::uint32_t{static_cast<std::uint8_t>(driveIndex & 0xFF)} << 24) | (std::uint32_t{selector} << 16);
+    return (std::uint32_t{static_cast<std::uint8_t>(driveIndex & 0xFF)} << 24) |
+           (std::uint32_t{selector} << 16);
 }
 inline std::uint8_t PhysicalDriveIndexByte(std::uint16_t driveIndex) {
     return static_cast<std::uint8_t>(driveIndex >> 8);
@@ -300,12 +312,11 @@ inline std::uint8_t PhysicalDriveIndexByte(std::uint16_t driveIndex) {
 template <BmicTraitType Trait, int N>
 class SensePhysicalDriveCommand : public SenseControllerCommand<Trait> {
 public:
-    explicit SensePhysicalDriveCommand(const std::uint16_t& driveIndex)
-        requires(N != 1)
+    explicit SensePhysicalDriveCommand(const std::uint16_t& driveIndex) requires(N != 1)
         : SenseControllerCommand<Trait>(BmicDetail::PhysicalDriveParameter(driveIndex, 0),
                                         BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
-    SensePhysicalDriveCommand(const std::uint16_t& driveIndex, std::uint8_t selector)
-        requires(N == 1)
+    SensePhysicalDriveCommand(const std::uint16_t& driveIndex,
+                              std::uint8_t selector) requires(N == 1)
         : SenseControllerCommand<Trait>(BmicDetail::PhysicalDriveParameter(driveIndex, selector),
                                         BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
     ~SensePhysicalDriveCommand() override = default;
@@ -315,13 +326,13 @@ template <BmicTraitType Trait, int N>
 class SetPhysicalDriveCommand : public SetControllerCommand<Trait> {
 public:
     using typename SetControllerCommand<Trait>::Buffer;
-    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex)
-        requires(N != 1)
+    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex) requires(N != 1)
         : SetControllerCommand<Trait>(data, BmicDetail::PhysicalDriveParameter(driveIndex, 0),
                                       BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
-    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex, std::uint8_t selector)
-        requires(N == 1)
-        : SetControllerCommand<Trait>(data, BmicDetail::PhysicalDriveParameter(driveIndex, selector),
+    SetPhysicalDriveCommand(const Buffer& data, const std::uint16_t& driveIndex,
+                            std::uint8_t selector) requires(N == 1)
+        : SetControllerCommand<Trait>(data,
+                                      BmicDetail::PhysicalDriveParameter(driveIndex, selector),
                                       BmicDetail::PhysicalDriveIndexByte(driveIndex)) {}
     ~SetPhysicalDriveCommand() override = default;
 };
@@ -329,8 +340,10 @@ public:
 template <BmicTraitType Trait>
 class SenseLogicalDriveCommand : public LogicalDriveCommand<Trait> {
 public:
-    explicit SenseLogicalDriveCommand(const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
-        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionIn, logicalDrive, blockCount) {}
+    explicit SenseLogicalDriveCommand(const std::uint16_t& logicalDrive,
+                                      std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionIn, logicalDrive,
+                                     blockCount) {}
     ~SenseLogicalDriveCommand() override = default;
     void Complete() override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
@@ -341,8 +354,10 @@ template <BmicTraitType Trait>
 class SetLogicalDriveCommand : public LogicalDriveCommand<Trait> {
 public:
     using typename LogicalDriveCommand<Trait>::Buffer;
-    SetLogicalDriveCommand(const Buffer& data, const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
-        : LogicalDriveCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, logicalDrive, blockCount) {}
+    SetLogicalDriveCommand(const Buffer& data, const std::uint16_t& logicalDrive,
+                           std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(data, Interface::SysMod::Command::kDirectionOut, logicalDrive,
+                                     blockCount) {}
     ~SetLogicalDriveCommand() override = default;
     void Prepare(BMICDevice&) override {
         ConvertControllerByteOrder<Trait>(this->GetBytes(), this->GetBufferSize());
@@ -352,8 +367,10 @@ public:
 template <BmicTraitType Trait>
 class NoTransferLogicalDriveCommand : public LogicalDriveCommand<Trait> {
 public:
-    explicit NoTransferLogicalDriveCommand(const std::uint16_t& logicalDrive, std::uint32_t blockCount = 0)
-        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionNone, logicalDrive, blockCount) {}
+    explicit NoTransferLogicalDriveCommand(const std::uint16_t& logicalDrive,
+                                           std::uint32_t blockCount = 0)
+        : LogicalDriveCommand<Trait>(Interface::SysMod::Command::kDirectionNone, logicalDrive,
+                                     blockCount) {}
     ~NoTransferLogicalDriveCommand() override = default;
 };
 
@@ -375,7 +392,8 @@ template <class Command, BmicTraitType Trait, std::uint32_t N>
 class SenseEncryptionClass : public SubCommandClass<Command, Trait, N> {
 public:
     template <class... Args>
-    explicit SenseEncryptionClass(Args&&... args) : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
+    explicit SenseEncryptionClass(Args&&... args)
+        : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
         this->SetSecret(true);  // the family reads key and password material
     }
     ~SenseEncryptionClass() override = default;
@@ -385,7 +403,8 @@ template <class Command, BmicTraitType Trait, std::uint32_t N>
 class SenseManagedSEDClass : public SubCommandClass<Command, Trait, N> {
 public:
     template <class... Args>
-    explicit SenseManagedSEDClass(Args&&... args) : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
+    explicit SenseManagedSEDClass(Args&&... args)
+        : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
         this->SetSecret(true);  // the family reads passwords and key identifiers
     }
     ~SenseManagedSEDClass() override = default;

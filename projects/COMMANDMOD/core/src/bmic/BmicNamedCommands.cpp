@@ -29,13 +29,21 @@ bool SetSSDCacheConfigBase::Send(BMICDevice& device) {
 
 // ---- SenseDebugLogInfo ----
 
-SenseDebugLogInfo::SenseDebugLogInfo(std::uint8_t selector, std::uint32_t parameter, std::uint8_t* buffer,
-                                     std::uint32_t length)
-    : selector_(selector), logIndex_(1), logParameter_(parameter), callerBuffer_(buffer), callerLength_(length) {}
+SenseDebugLogInfo::SenseDebugLogInfo(std::uint8_t selector, std::uint32_t parameter,
+                                     std::uint8_t* buffer, std::uint32_t length)
+    : selector_(selector),
+      logIndex_(1),
+      logParameter_(parameter),
+      callerBuffer_(buffer),
+      callerLength_(length) {}
 
-SenseDebugLogInfo::SenseDebugLogInfo(std::uint8_t selector, std::uint8_t index, std::uint8_t* buffer,
-                                     std::uint32_t length)
-    : selector_(selector), logIndex_(index), logParameter_(0), callerBuffer_(buffer), callerLength_(length) {}
+SenseDebugLogInfo::SenseDebugLogInfo(std::uint8_t selector, std::uint8_t index,
+                                     std::uint8_t* buffer, std::uint32_t length)
+    : selector_(selector),
+      logIndex_(index),
+      logParameter_(0),
+      callerBuffer_(buffer),
+      callerLength_(length) {}
 
 bool SenseDebugLogInfo::Send(BMICDevice& device) {
     request_.opcode = DebugLogParametersTrait::kOpcode;
@@ -58,19 +66,22 @@ GetExtendedDriveData::GetExtendedDriveData(const std::uint16_t& driveIndex, std:
 SenseMNPStatistics::SenseMNPStatistics(const std::uint16_t& driveIndex, std::uint8_t statisticsSet,
                                        std::uint8_t selector)
     : SensePhysicalDriveCommand<SenseMNPStatisticsTrait, 0>(driveIndex) {
-    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) | (std::uint32_t{selector} << 8));
+    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) |
+                 (std::uint32_t{selector} << 8));
 }
 
 ResetMNPStatistics::ResetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex,
                                        std::uint8_t statisticsSet, std::uint8_t selector)
     : SetPhysicalDriveCommand<ResetMNPStatisticsTrait, 0>(data, driveIndex) {
-    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) | (std::uint32_t{selector} << 8));
+    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) |
+                 (std::uint32_t{selector} << 8));
 }
 
-SetMNPStatistics::SetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex, std::uint8_t statisticsSet,
-                                   std::uint8_t selector)
+SetMNPStatistics::SetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex,
+                                   std::uint8_t statisticsSet, std::uint8_t selector)
     : SetPhysicalDriveCommand<SetMNPStatisticsTrait, 0>(data, driveIndex) {
-    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) | (std::uint32_t{selector} << 8));
+    SetParameter(GetParameter() | (std::uint32_t{statisticsSet} << 16) |
+                 (std::uint32_t{selector} << 8));
 }
 
 // ---- SamplePMSData ----
@@ -112,7 +123,8 @@ void SamplePMSData::Complete() {
         volumeStride_ = 320;
         volumeLength_ = 320;
     }
-    physicalOffset_ = useRecordOffsets ? LittleEndian32(reply, size, 84) : volumeOffset_ + maxLogicalDrives_ * volumeStride_;
+    physicalOffset_ = useRecordOffsets ? LittleEndian32(reply, size, 84)
+                                       : volumeOffset_ + maxLogicalDrives_ * volumeStride_;
 }
 
 // ---- component flash, SED, sensors ----

@@ -128,7 +128,8 @@ private:
 // Cache RAM information (sub-command 3).
 class SenseControllerCacheRamInfo : public SenseControllerCacheConfigStatusBase {
 public:
-    explicit SenseControllerCacheRamInfo(std::uint16_t logicalUnit = 0, std::uint32_t subCommand = 3)
+    explicit SenseControllerCacheRamInfo(std::uint16_t logicalUnit = 0,
+                                         std::uint32_t subCommand = 3)
         : SenseControllerCacheConfigStatusBase(logicalUnit, subCommand) {}
 };
 // LU_CACHE_STATS (sub-command 1).
@@ -144,11 +145,14 @@ public:
         : SenseControllerCacheConfigStatusBase(logicalUnit, 0) {}
 };
 
-// Writes to the SSD cache logical unit (C0h): unit low byte 1, parameter (sub-command << 16) | unit.
+// Writes to the SSD cache logical unit (C0h): unit low byte 1, parameter (sub-command << 16) |
+// unit.
 class SetSSDCacheConfigBase : public SetControllerCommand<SetSSDCacheLUNTrait> {
 public:
     SetSSDCacheConfigBase(const Buffer& data, std::uint32_t subCommand, std::uint16_t logicalUnit)
-        : SetControllerCommand<SetSSDCacheLUNTrait>(data), subCommand_(subCommand), logicalUnit_(logicalUnit) {}
+        : SetControllerCommand<SetSSDCacheLUNTrait>(data),
+          subCommand_(subCommand),
+          logicalUnit_(logicalUnit) {}
     bool Send(BMICDevice& device) override;
 
 private:
@@ -164,7 +168,8 @@ public:
 // Creates a cache from an LU_CACHE_CREATE (sub-command 1).
 class SetSSDCacheConfigCreate : public SetSSDCacheConfigBase {
 public:
-    SetSSDCacheConfigCreate(const Buffer& data, std::uint16_t logicalUnit) : SetSSDCacheConfigBase(data, 1, logicalUnit) {}
+    SetSSDCacheConfigCreate(const Buffer& data, std::uint16_t logicalUnit)
+        : SetSSDCacheConfigBase(data, 1, logicalUnit) {}
 };
 // Changes a cache's parameters (sub-command 5).
 class SetSSDCacheChangeParameters : public SetSSDCacheConfigBase {
@@ -180,9 +185,11 @@ public:
 class SenseDebugLogInfo : public SenseControllerCommand<DebugLogParametersTrait> {
 public:
     // Index 1 (a chunk read at the parameter's offset).
-    SenseDebugLogInfo(std::uint8_t selector, std::uint32_t parameter, std::uint8_t* buffer, std::uint32_t length);
+    SenseDebugLogInfo(std::uint8_t selector, std::uint32_t parameter, std::uint8_t* buffer,
+                      std::uint32_t length);
     // Parameter 0 (index 0 size query, index 2 clear).
-    SenseDebugLogInfo(std::uint8_t selector, std::uint8_t index, std::uint8_t* buffer, std::uint32_t length);
+    SenseDebugLogInfo(std::uint8_t selector, std::uint8_t index, std::uint8_t* buffer,
+                      std::uint32_t length);
     bool Send(BMICDevice& device) override;
 
 private:
@@ -204,20 +211,21 @@ public:
 // Monitoring statistics (A0h read): statistics set in bits 16-23, second selector in bits 8-15.
 class SenseMNPStatistics : public SensePhysicalDriveCommand<SenseMNPStatisticsTrait, 0> {
 public:
-    SenseMNPStatistics(const std::uint16_t& driveIndex, std::uint8_t statisticsSet, std::uint8_t selector);
+    SenseMNPStatistics(const std::uint16_t& driveIndex, std::uint8_t statisticsSet,
+                       std::uint8_t selector);
 };
 // Reset or erase of the statistics (A0h write); the buffer goes untouched.
 class ResetMNPStatistics : public SetPhysicalDriveCommand<ResetMNPStatisticsTrait, 0> {
 public:
-    ResetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex, std::uint8_t statisticsSet,
-                       std::uint8_t selector);
+    ResetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex,
+                       std::uint8_t statisticsSet, std::uint8_t selector);
     void Prepare(BMICDevice&) override {}
 };
 // Writes the statistics back (F3h).
 class SetMNPStatistics : public SetPhysicalDriveCommand<SetMNPStatisticsTrait, 0> {
 public:
-    SetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex, std::uint8_t statisticsSet,
-                     std::uint8_t selector);
+    SetMNPStatistics(const Buffer& data, const std::uint16_t& driveIndex,
+                     std::uint8_t statisticsSet, std::uint8_t selector);
 };
 
 // ---- performance monitoring ----
@@ -230,7 +238,8 @@ public:
 class SamplePMSData : public SenseControllerCommand<SamplePMSDataTrait> {
 public:
     static constexpr std::uint32_t kUseRecordOffsets = 0x400;
-    explicit SamplePMSData(std::uint32_t parameter) : SenseControllerCommand<SamplePMSDataTrait>(parameter) {}
+    explicit SamplePMSData(std::uint32_t parameter)
+        : SenseControllerCommand<SamplePMSDataTrait>(parameter) {}
     bool Send(BMICDevice& device) override;
     void Complete() override;
 
@@ -273,7 +282,8 @@ public:
 class SEDSecurityStatusRefresh : public SenseControllerCommand<RefreshSEDSecurityStatusTrait> {
 public:
     // 0xFFFF: every drive.
-    explicit SEDSecurityStatusRefresh(std::uint16_t targetIndex) : targetLow_(targetIndex & 0xFF), targetHigh_(targetIndex >> 8) {}
+    explicit SEDSecurityStatusRefresh(std::uint16_t targetIndex)
+        : targetLow_(targetIndex & 0xFF), targetHigh_(targetIndex >> 8) {}
     bool Send(BMICDevice& device) override;
 
 private:
@@ -339,26 +349,33 @@ private:
     std::uint8_t slot_ = 0;
 };
 
-class SenseControllerControllerInfo : public SPDMCommand<SenseControllerCommand<SPDMGetControllerInfoTrait>, 0x00> {};
-class SenseControllerSPDMAuthorityKeyID : public SPDMCommand<SenseControllerCommand<SPDMGetAuthorityIDTrait>, 0x03> {};
-class SenseControllerSPDMSlotInfo : public SPDMCommand<SenseControllerCommand<SPDMGetSlotInfoTrait>, 0x01> {
+class SenseControllerControllerInfo
+    : public SPDMCommand<SenseControllerCommand<SPDMGetControllerInfoTrait>, 0x00> {};
+class SenseControllerSPDMAuthorityKeyID
+    : public SPDMCommand<SenseControllerCommand<SPDMGetAuthorityIDTrait>, 0x03> {};
+class SenseControllerSPDMSlotInfo
+    : public SPDMCommand<SenseControllerCommand<SPDMGetSlotInfoTrait>, 0x01> {
 public:
     explicit SenseControllerSPDMSlotInfo(std::uint8_t slot = 0) { SetSlot(slot); }
 };
-class SenseControllerSPDMSlotCertChain : public SPDMCommand<SenseControllerCommand<SPDMGetCertChainTrait>, 0x02> {
+class SenseControllerSPDMSlotCertChain
+    : public SPDMCommand<SenseControllerCommand<SPDMGetCertChainTrait>, 0x02> {
 public:
     explicit SenseControllerSPDMSlotCertChain(std::uint8_t slot = 0) { SetSlot(slot); }
 };
 class SetControllerSPDMImportSecurityCert
     : public SPDMCommand<SetControllerCommand<SPDMImportSecurityCertTrait>, 0x00> {
 public:
-    explicit SetControllerSPDMImportSecurityCert(const Buffer& data, std::uint8_t slot = 0) : SPDMCommand(data) {
+    explicit SetControllerSPDMImportSecurityCert(const Buffer& data, std::uint8_t slot = 0)
+        : SPDMCommand(data) {
         SetSlot(slot);
     }
 };
-class SetControllerSPDMInvalidateSlot : public SPDMCommand<SetControllerCommand<SPDMInvalidateSlotTrait>, 0x01> {
+class SetControllerSPDMInvalidateSlot
+    : public SPDMCommand<SetControllerCommand<SPDMInvalidateSlotTrait>, 0x01> {
 public:
-    explicit SetControllerSPDMInvalidateSlot(const Buffer& data, std::uint8_t slot = 0) : SPDMCommand(data) {
+    explicit SetControllerSPDMInvalidateSlot(const Buffer& data, std::uint8_t slot = 0)
+        : SPDMCommand(data) {
         SetSlot(slot);
     }
 };
@@ -376,7 +393,7 @@ public:
 
 // ---- managed self-encrypting drives (secret) ----
 
-#define KVT_SET_WITH_PARAMETER(ClassName, Trait, N)     \
+#define KVT_SET_WITH_PARAMETER(ClassName, Trait, N)       \
     class ClassName : public SetWithParameter<Trait, N> { \
     public:                                               \
         using SubCommandClass::SubCommandClass;           \
@@ -384,19 +401,22 @@ public:
 
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDEnable, ManagedSEDEnableTrait, 0x01);
 KVT_SET_WITH_PARAMETER(SetControllerPassword, ManagedSEDControllerPasswordTrait, 0x02);
-KVT_SET_WITH_PARAMETER(SetControllerMasterKeyAndIdentifier, ManagedSEDMasterKeyAndIdentifierTrait, 0x03);
+KVT_SET_WITH_PARAMETER(SetControllerMasterKeyAndIdentifier, ManagedSEDMasterKeyAndIdentifierTrait,
+                       0x03);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDDisable, ManagedSEDDisableTrait, 0x04);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDUnlockAdapter, ManagedSEDUnlockAdapterTrait, 0x05);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDRevert, ManagedSEDRevertTrait, 0x06);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDRevertWithPSID, ManagedSEDRevertWithPSIDTrait, 0x07);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDTakeOwnerShip, ManagedSEDTakeOwnershipTrait, 0x08);
-KVT_SET_WITH_PARAMETER(SetControllerManagedSEDImportForeign, ManagedSEDImportForeignDriveTrait, 0x0A);
+KVT_SET_WITH_PARAMETER(SetControllerManagedSEDImportForeign, ManagedSEDImportForeignDriveTrait,
+                       0x0A);
 KVT_SET_WITH_PARAMETER(SetControllerManagedSEDEnableRKM, ManagedSEDEnableRKMTrait, 0x10);
 
 // Foreign key identifiers of one drive: sub-command 3 (or 7, extended), the drive index's low
 // byte in the unit's low byte.
 template <BmicTraitType Trait, std::uint32_t N>
-class SenseManagedSEDForeignKeyCommand : public SenseManagedSEDClass<SenseControllerCommand<Trait>, Trait, N> {
+class SenseManagedSEDForeignKeyCommand
+    : public SenseManagedSEDClass<SenseControllerCommand<Trait>, Trait, N> {
 public:
     explicit SenseManagedSEDForeignKeyCommand(std::uint16_t driveIndex) : driveIndex_(driveIndex) {}
     bool Send(BMICDevice& device) override {
@@ -427,20 +447,29 @@ KVT_SET_WITH_PARAMETER(SetControllerEncryptionMode, SetEncryptionModeTrait, 0x0D
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionLocalKEKCache, SetEncryptionLocalKEKCacheTrait, 0x0E);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionRekey, SetEncryptionRekeyTrait, 0x10);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionLockFirmware, SetEncryptionLockFirmwareTrait, 0x11);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionReturnToFactory, SetEncryptionReturnToFactoryTrait, 0x12);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionReturnToFactory, SetEncryptionReturnToFactoryTrait,
+                       0x12);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionLocalKEK, SetEncryptionLocalKEKTrait, 0x13);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionVerifyPassword, VerifyEncryptionPasswordTrait, 0x14);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionRecoveryParams, SetEncryptionRecoveryParamsTrait, 0x15);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionRecoveryParams, SetEncryptionRecoveryParamsTrait,
+                       0x15);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionRecoveryCheck, SetEncryptionRecoveryTrait, 0x16);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionForeignLocalKeyImport, SetEncryptionForeignLocalKeyTrait, 0x17);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionForeignLocalKeyImport,
+                       SetEncryptionForeignLocalKeyTrait, 0x17);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionRescanKeys, SetEncryptionRescanKeysTrait, 0x18);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionSetBootPassword, SetEncryptionBootPasswordTrait, 0x19);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionSetBootPassword, SetEncryptionBootPasswordTrait,
+                       0x19);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionUnlockVolumes, SetEncryptionUnlockVolumesTrait, 0x1A);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordRemove, SetEncryptionBootPasswordTrait, 0x1B);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordSuspend, SetEncryptionBootPasswordTrait, 0x1C);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordResume, SetEncryptionBootPasswordTrait, 0x1D);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordRemove, SetEncryptionBootPasswordTrait,
+                       0x1B);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordSuspend, SetEncryptionBootPasswordTrait,
+                       0x1C);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionBootPasswordResume, SetEncryptionBootPasswordTrait,
+                       0x1D);
 KVT_SET_WITH_PARAMETER(SetControllerEncryptionRoleServices, SetEncryptionRoleServicesTrait, 0x20);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionRoleServicesReset, SetEncryptionRoleServicesResetTrait, 0x21);
-KVT_SET_WITH_PARAMETER(SetControllerEncryptionDriveFeatures, SetEncryptionDriveSpecificFeaturesTrait, 0x22);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionRoleServicesReset,
+                       SetEncryptionRoleServicesResetTrait, 0x21);
+KVT_SET_WITH_PARAMETER(SetControllerEncryptionDriveFeatures,
+                       SetEncryptionDriveSpecificFeaturesTrait, 0x22);
 
 #undef KVT_SET_WITH_PARAMETER

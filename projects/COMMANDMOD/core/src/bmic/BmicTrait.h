@@ -37,7 +37,8 @@ struct BmicTrait {
     using Structure = StructureType;
 };
 
-template <std::uint8_t Opcode, std::uint32_t Size, std::uint32_t LengthOffset, class StructureType = BmicBytes<Size>>
+template <std::uint8_t Opcode, std::uint32_t Size, std::uint32_t LengthOffset,
+          class StructureType = BmicBytes<Size>>
 struct SelfSizingBmicTrait : BmicTrait<Opcode, Size, StructureType> {
     static_assert(LengthOffset + 4 <= Size, "the length field lies inside the buffer");
     static constexpr std::uint32_t kLengthFieldOffset = LengthOffset;
@@ -63,7 +64,9 @@ concept SelfSizingBmicTraitType = BmicTraitType<T> && requires {
 // True when the trait declares its data secret.
 template <class T>
 constexpr bool IsSecretTrait() {
-    if constexpr (requires { { T::kSecret } -> std::convertible_to<bool>; })
+    if constexpr (requires {
+                      { T::kSecret } -> std::convertible_to<bool>;
+                  })
         return T::kSecret;
     else
         return false;

@@ -102,7 +102,8 @@ struct SenseEncryptionRoleAttributesTrait : SecretBmicTrait<0x1E, 512> {};
 struct SenseExpansionAbilityTrait : SelfSizingBmicTrait<0x59, 512, 44> {};
 struct SenseFeaturePagesTrait : BmicTrait<0x61, 1024> {};
 struct SenseI2CInfoTrait : BmicTrait<0x80, 256> {};
-struct SenseLogicalDriveConfigurationTrait : SelfSizingBmicTrait<0x50, 1024, 256, _LOGICAL_DRIVE_CONFIG> {};
+struct SenseLogicalDriveConfigurationTrait
+    : SelfSizingBmicTrait<0x50, 1024, 256, _LOGICAL_DRIVE_CONFIG> {};
 struct SenseLogicalDriveStatusTrait : SelfSizingBmicTrait<0x12, 3584, 1020> {};
 struct SenseMaintenanceTrait : SelfSizingBmicTrait<0x17, 512, 268> {};
 struct SenseManagedSEDControllerPasswordTrait : SecretBmicTrait<0xE8, 64> {};
@@ -119,7 +120,8 @@ struct SenseOFAInitiateStatusTrait : BmicTrait<0xD4, 16> {};
 struct SenseOFAValidateTrait : BmicTrait<0xD4, 16> {};
 struct SenseOneControllerParameterTrait : BmicTrait<0x7B, 8> {};
 struct SenseOOBMessageInterfaceTrait : BmicTrait<0x80, 256> {};
-struct SenseOriginalLogicalDriveConfigurationTrait : SelfSizingBmicTrait<0x55, 1024, 256, _LOGICAL_DRIVE_CONFIG> {};
+struct SenseOriginalLogicalDriveConfigurationTrait
+    : SelfSizingBmicTrait<0x55, 1024, 256, _LOGICAL_DRIVE_CONFIG> {};
 struct SenseSensorInfoTrait : BmicTrait<0x78, 1516> {};
 struct SenseSSDCacheLUNTrait : BmicTrait<0xC1, 512> {};
 struct SenseSubsystemInformationTrait : SelfSizingBmicTrait<0x66, 2048, 704> {};

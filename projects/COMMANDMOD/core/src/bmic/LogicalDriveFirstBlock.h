@@ -35,7 +35,8 @@ struct ConfigFields {
     std::uint32_t signature = 0;
     std::uint16_t blockSize = 0;
 };
-// dwSignature and wBlockSize of a configuration; not valid when the layout or the bytes are missing.
+// dwSignature and wBlockSize of a configuration; not valid when the layout or the bytes are
+// missing.
 ConfigFields ReadConfig(const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
 
 // Reads block 0 into `block` (exactly one Buffer); false when the read failed.
@@ -94,7 +95,8 @@ bool ReadBlockZero(BMICDevice& device, const std::uint16_t& logicalDrive, std::u
     if (!read.Execute(device)) return false;
     // The reply buffer may have grown to a size the controller remembers for the opcode; the
     // block is its first Buffer bytes.
-    std::memcpy(block.Bytes(), read.GetBytes(), std::min<std::uint64_t>(sizeof(Buffer), read.GetBufferSize()));
+    std::memcpy(block.Bytes(), read.GetBytes(),
+                std::min<std::uint64_t>(sizeof(Buffer), read.GetBufferSize()));
     return true;
 }
 

@@ -27,7 +27,8 @@ struct Answer {
     std::uint16_t commandStatus = 0;
 };
 
-// 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length zeroed.
+// 'S', the 8-byte target identifier, the CDB zero-padded to 16 bytes with its allocation length
+// zeroed.
 using ScsiKey = std::array<std::uint8_t, 25>;
 
 struct DeviceState {
@@ -94,9 +95,13 @@ Cache& TheCache() {
     return *cache;
 }
 
-std::string KeyOf(const std::string& path) { return DeviceAddress::GetControllerPath(path); }
+std::string KeyOf(const std::string& path) {
+    return DeviceAddress::GetControllerPath(path);
+}
 
-SysModTransport& Lower() { return GetSysModTransport(); }
+SysModTransport& Lower() {
+    return GetSysModTransport();
+}
 
 // Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets.
 bool IsSecretBmic(const BMICRequest& request) {
@@ -108,7 +113,8 @@ bool IsSecretScsi(const SCSIRequest& request) {
     return Interface::SysMod::Command::IsSecurityCommand(request.cdb, request.cdbLength);
 }
 
-// Only answers that succeeded are kept: delivered, GOOD, command status 0 or a short / long transfer.
+// Only answers that succeeded are kept: delivered, GOOD, command status 0 or a short / long
+// transfer.
 template <class Request>
 bool Succeeded(const Request& request) {
     return request.lowLevelStatus == 0 && request.scsiStatus == 0 &&
@@ -116,7 +122,8 @@ bool Succeeded(const Request& request) {
 }
 
 std::uint64_t BmicKey(const BMICRequest& request) {
-    return (std::uint64_t{request.unit} << 40) | (std::uint64_t{request.parameter} << 8) | request.opcode;
+    return (std::uint64_t{request.unit} << 40) | (std::uint64_t{request.parameter} << 8) |
+           request.opcode;
 }
 
 ScsiKey MakeScsiKey(const std::string& path, const SCSIRequest& request) {
@@ -128,18 +135,28 @@ ScsiKey MakeScsiKey(const std::string& path, const SCSIRequest& request) {
     if (length) std::memcpy(cdb, request.cdb, length);
     auto zero = [&](std::size_t from, std::size_t to) { std::fill(cdb + from, cdb + to + 1, 0); };
     switch (request.cdbLength) {
-        case 6: zero(4, 4); break;
-        case 10: zero(7, 8); break;
-        case 12: zero(6, 9); break;
-        case 16: zero(10, 13); break;
-        default: break;
+        case 6:
+            zero(4, 4);
+            break;
+        case 10:
+            zero(7, 8);
+            break;
+        case 12:
+            zero(6, 9);
+            break;
+        case 16:
+            zero(10, 13);
+            break;
+        default:
+            break;
     }
     return key;
 }
 
 // Serves a hit into the request; false when the stored answer does not fit it.
 template <class Request>
-bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount, bool checkBlockCount) {
+bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
+           bool checkBlockCount) {
     if (answer.data.size() < request.length) return false;
     if (answer.sense.size() != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
@@ -147,7 +164,8 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
     if (request.senseLength && request.sense == nullptr) return false;
     if (request.length) std::memcpy(request.buffer, answer.data.data(), request.length);
     if (answer.data.size() == request.length) {
-        if (request.senseLength) std::memcpy(request.sense, answer.sense.data(), request.senseLength);
+        if (request.senseLength)
+            std::memcpy(request.sense, answer.sense.data(), request.senseLength);
         request.scsiStatus = answer.scsiStatus;
         request.commandStatus = answer.commandStatus;
     } else {
@@ -162,10 +180,12 @@ bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCou
 // supplied; the sense is kept at the size the caller supplied, so answers from paths that report
 // fewer sense bytes still match the next request.
 template <class Request>
-Answer Capture(const Request& request, std::uint32_t suppliedLength, std::uint32_t suppliedSenseLength) {
+Answer Capture(const Request& request, std::uint32_t suppliedLength,
+               std::uint32_t suppliedSenseLength) {
     Answer answer;
     const std::uint32_t length = std::min(request.length, suppliedLength);
-    if (request.buffer && length) answer.data.assign(reinterpret_cast<const char*>(request.buffer), length);
+    if (request.buffer && length)
+        answer.data.assign(reinterpret_cast<const char*>(request.buffer), length);
     answer.sense.assign(suppliedSenseLength, '\0');
     const std::uint32_t senseLength = std::min(request.senseLength, suppliedSenseLength);
     if (request.sense && senseLength) std::memcpy(answer.sense.data(), request.sense, senseLength);
@@ -191,7 +211,9 @@ bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool d
         }
         if (state != nullptr && !bypass) {
             auto it = state->bmicReads.find(bmicKey);
-            if (it != state->bmicReads.end() && Serve(it->second, request, request.blockCount, true)) return true;
+            if (it != state->bmicReads.end() &&
+                Serve(it->second, request, request.blockCount, true))
+                return true;
             generation = state->generation;
         }
     }
@@ -203,7 +225,8 @@ bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool d
     Answer answer = Capture(request, suppliedLength, suppliedSense);
     answer.blockCount = request.blockCount;
     std::lock_guard lock(cache.mutex);
-    if (DeviceState* state = cache.StillCaching(key, generation)) state->bmicReads[bmicKey] = std::move(answer);
+    if (DeviceState* state = cache.StillCaching(key, generation))
+        state->bmicReads[bmicKey] = std::move(answer);
     return ok;
 }
 
@@ -234,7 +257,8 @@ bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool d
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
     std::lock_guard lock(cache.mutex);
-    if (DeviceState* state = cache.StillCaching(key, generation)) state->scsiReads[scsiKey] = std::move(answer);
+    if (DeviceState* state = cache.StillCaching(key, generation))
+        state->scsiReads[scsiKey] = std::move(answer);
     return ok;
 }
 
@@ -309,7 +333,8 @@ void Discover(const std::string& path, Query query, Valid valid, Load load, Keep
 void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) {
     Discover(
         path, [&] { Lower().DiscoverUnmaskedPhysicalDevices(path, devices); },
-        [](const DeviceState& s) { return s.physicalValid; }, [&](const DeviceState& s) { devices = s.physicalDevices; },
+        [](const DeviceState& s) { return s.physicalValid; },
+        [&](const DeviceState& s) { devices = s.physicalDevices; },
         [&](DeviceState& s) {
             s.physicalDevices = devices;
             s.physicalValid = true;
@@ -334,14 +359,16 @@ void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalD
 void GetAdapterChildren(const std::string& path, AddressList& children) {
     Discover(
         path, [&] { Lower().DiscoverAdapterChildren(path, children); },
-        [](const DeviceState& s) { return s.childrenValid; }, [&](const DeviceState& s) { children = s.adapterChildren; },
+        [](const DeviceState& s) { return s.childrenValid; },
+        [&](const DeviceState& s) { children = s.adapterChildren; },
         [&](DeviceState& s) {
             s.adapterChildren = children;
             s.childrenValid = true;
         });
 }
 
-void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number, LogicalDeviceMap& numbers) {
+void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number,
+                             LogicalDeviceMap& numbers) {
     if (!numbers.Contains(number)) Lower().LogicalDeviceAddressForNumber(path, number, numbers);
 }
 

@@ -33,10 +33,13 @@
 namespace CommandCache {
 
 // BMIC and SCSI sends; bypass: no lookup, no storing; doNotCache: no storing.
-bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache);
-bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache);
+bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request,
+              bool bypass, bool doNotCache);
+bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
+              bool bypass, bool doNotCache);
 // Straight through (the ATA flags are accepted and not used).
-bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass, bool doNotCache);
+bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool bypass,
+             bool doNotCache);
 bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request);
 bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request);
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request);
@@ -51,7 +54,8 @@ void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices);
 void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers);
 void GetAdapterChildren(const std::string& path, AddressList& children);
 // Adds the address of a logical drive number only when numbers lacks it; nothing is kept.
-void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number, LogicalDeviceMap& numbers);
+void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number,
+                             LogicalDeviceMap& numbers);
 // Appends the address of a physical device by index; straight through.
 bool GetPhysicalDeviceAddress(const std::string& path, std::uint16_t index, AddressList& list);
 

@@ -179,8 +179,8 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& CacheStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

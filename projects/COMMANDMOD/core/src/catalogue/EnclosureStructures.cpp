@@ -25,10 +25,8 @@ constexpr FieldRow kI2cInfo[] = {
 
 // MCTP_INFO: 256 bytes.
 constexpr FieldRow kMctpInfo[] = {
-    {"bEID", 0, 1, "QV_BYTE", kFieldPlain},
-    {"bBus", 1, 1, "QV_BYTE", kFieldPlain},
-    {"bDevice", 2, 1, "QV_BYTE", kFieldPlain},
-    {"bFunction", 3, 1, "QV_BYTE", kFieldPlain},
+    {"bEID", 0, 1, "QV_BYTE", kFieldPlain},       {"bBus", 1, 1, "QV_BYTE", kFieldPlain},
+    {"bDevice", 2, 1, "QV_BYTE", kFieldPlain},    {"bFunction", 3, 1, "QV_BYTE", kFieldPlain},
     {"bData", 4, 252, "QV_BYTE []", kFieldPlain},
 };
 
@@ -265,16 +263,18 @@ constexpr StructureRow kRows[] = {
     {141, "TREVO_BACKPLANE_INFO", 20, kTrevoBackplaneInfo, std::size(kTrevoBackplaneInfo)},
     {142, "UBM_BACKPLANE_INFO", 73, kUbmBackplaneInfo, std::size(kUbmBackplaneInfo)},
     {143, "SENSE_BUS_PARAMETERS", 1537, kSenseBusParameters, std::size(kSenseBusParameters)},
-    {144, "EXTERNAL_BOX_PARAMETERS", 512, kExternalBoxParameters, std::size(kExternalBoxParameters)},
+    {144, "EXTERNAL_BOX_PARAMETERS", 512, kExternalBoxParameters,
+     std::size(kExternalBoxParameters)},
     {168, "CONNECTOR_STRUCTURE", 6, kConnectorStructure, std::size(kConnectorStructure)},
-    {169, "BP_DISCOVERY_PROTOCOL_DATA", 98, kBpDiscoveryProtocolData, std::size(kBpDiscoveryProtocolData)},
+    {169, "BP_DISCOVERY_PROTOCOL_DATA", 98, kBpDiscoveryProtocolData,
+     std::size(kBpDiscoveryProtocolData)},
 };
 
 }  // namespace
 
 const StructureGroup& EnclosureStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

@@ -18,10 +18,8 @@ constexpr FieldRow kEncryptionSetMode[] = {
 
 // ENCRYPTION_RETURN_TO_FACTORY: 512 bytes.
 constexpr FieldRow kEncryptionReturnToFactory[] = {
-    {"dwAction", 0, 4, "QV_DWORD", kFieldPlain},
-    {"bKEK", 4, 64, "QV_BYTE []", kFieldSecret},
-    {"bPassword", 68, 16, "QV_BYTE []", kFieldSecret},
-    {"dwRole", 84, 4, "QV_DWORD", kFieldPlain},
+    {"dwAction", 0, 4, "QV_DWORD", kFieldPlain},       {"bKEK", 4, 64, "QV_BYTE []", kFieldSecret},
+    {"bPassword", 68, 16, "QV_BYTE []", kFieldSecret}, {"dwRole", 84, 4, "QV_DWORD", kFieldPlain},
     {"reserved1", 88, 424, "QV_BYTE []", kFieldPlain},
 };
 
@@ -277,42 +275,61 @@ constexpr FieldRow kEncryptionAvailableFeatures[] = {
 
 constexpr StructureRow kRows[] = {
     {57, "ENCRYPTION_SET_MODE", 512, kEncryptionSetMode, std::size(kEncryptionSetMode)},
-    {58, "ENCRYPTION_RETURN_TO_FACTORY", 512, kEncryptionReturnToFactory, std::size(kEncryptionReturnToFactory)},
-    {59, "ENCRYPTION_LOCK_FIRMWARE", 512, kEncryptionLockFirmware, std::size(kEncryptionLockFirmware)},
+    {58, "ENCRYPTION_RETURN_TO_FACTORY", 512, kEncryptionReturnToFactory,
+     std::size(kEncryptionReturnToFactory)},
+    {59, "ENCRYPTION_LOCK_FIRMWARE", 512, kEncryptionLockFirmware,
+     std::size(kEncryptionLockFirmware)},
     {60, "ENCRYPTION_PASSWORD", 512, kEncryptionPassword, std::size(kEncryptionPassword)},
-    {61, "ENCRYPTION_VERIFY_PASSWORD", 512, kEncryptionVerifyPassword, std::size(kEncryptionVerifyPassword)},
+    {61, "ENCRYPTION_VERIFY_PASSWORD", 512, kEncryptionVerifyPassword,
+     std::size(kEncryptionVerifyPassword)},
     {62, "ENCRYPTION_LOCAL_KEK", 512, kEncryptionLocalKek, std::size(kEncryptionLocalKek)},
     {63, "ENCRYPTION_IKEK", 512, kEncryptionIkek, std::size(kEncryptionIkek)},
     {64, "ENCRYPTION_REKEY", 512, kEncryptionRekey, std::size(kEncryptionRekey)},
-    {65, "ENCRYPTION_PASSWORD_RECOVERY", 512, kEncryptionPasswordRecovery, std::size(kEncryptionPasswordRecovery)},
+    {65, "ENCRYPTION_PASSWORD_RECOVERY", 512, kEncryptionPasswordRecovery,
+     std::size(kEncryptionPasswordRecovery)},
     {66, "ENCRYPTION_GET_KEY", 512, kEncryptionGetKey, std::size(kEncryptionGetKey)},
     {67, "ENCRYPTION_GET_SERVER", 512, kEncryptionGetServer, std::size(kEncryptionGetServer)},
-    {68, "ENCRYPTION_PASSWORD_RECOVERY_PARAMS", 512, kEncryptionPasswordRecoveryParams, std::size(kEncryptionPasswordRecoveryParams)},
-    {69, "ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", 512, kEncryptionPasswordRecoveryParamsCheck, std::size(kEncryptionPasswordRecoveryParamsCheck)},
+    {68, "ENCRYPTION_PASSWORD_RECOVERY_PARAMS", 512, kEncryptionPasswordRecoveryParams,
+     std::size(kEncryptionPasswordRecoveryParams)},
+    {69, "ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", 512, kEncryptionPasswordRecoveryParamsCheck,
+     std::size(kEncryptionPasswordRecoveryParamsCheck)},
     {70, "ENCRYPTION_SERVER_NAME", 512, kEncryptionServerName, std::size(kEncryptionServerName)},
     {71, "ENCRYPTION_RESCAN_KEYS", 512, kEncryptionRescanKeys, std::size(kEncryptionRescanKeys)},
-    {72, "ENCRYPTION_BOOT_PASSWORD", 512, kEncryptionBootPassword, std::size(kEncryptionBootPassword)},
-    {73, "ENCRYPTION_UNLOCK_VOLUMES", 4096, kEncryptionUnlockVolumes, std::size(kEncryptionUnlockVolumes)},
-    {74, "ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", 512, kEncryptionForeignLocalKeyImport, std::size(kEncryptionForeignLocalKeyImport)},
-    {75, "ENCRYPTION_BOOT_PASSWORD_STATUS", 512, kEncryptionBootPasswordStatus, std::size(kEncryptionBootPasswordStatus)},
+    {72, "ENCRYPTION_BOOT_PASSWORD", 512, kEncryptionBootPassword,
+     std::size(kEncryptionBootPassword)},
+    {73, "ENCRYPTION_UNLOCK_VOLUMES", 4096, kEncryptionUnlockVolumes,
+     std::size(kEncryptionUnlockVolumes)},
+    {74, "ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", 512, kEncryptionForeignLocalKeyImport,
+     std::size(kEncryptionForeignLocalKeyImport)},
+    {75, "ENCRYPTION_BOOT_PASSWORD_STATUS", 512, kEncryptionBootPasswordStatus,
+     std::size(kEncryptionBootPasswordStatus)},
     {76, "ENCRYPTION_BOOT_STATUS", 512, kEncryptionBootStatus, std::size(kEncryptionBootStatus)},
-    {77, "ENCRYPTION_PASSWORD_STATUS", 512, kEncryptionPasswordStatus, std::size(kEncryptionPasswordStatus)},
-    {78, "ENCRYPTION_KEY_MANAGER_STATUS", 512, kEncryptionKeyManagerStatus, std::size(kEncryptionKeyManagerStatus)},
+    {77, "ENCRYPTION_PASSWORD_STATUS", 512, kEncryptionPasswordStatus,
+     std::size(kEncryptionPasswordStatus)},
+    {78, "ENCRYPTION_KEY_MANAGER_STATUS", 512, kEncryptionKeyManagerStatus,
+     std::size(kEncryptionKeyManagerStatus)},
     {79, "ENCRYPTION_IKEK_STATUS", 512, kEncryptionIkekStatus, std::size(kEncryptionIkekStatus)},
-    {80, "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", 512, kEncryptionLocalKekCacheAttributes, std::size(kEncryptionLocalKekCacheAttributes)},
-    {81, "ENCRYPTION_LOCAL_KEK_CACHE", 512, kEncryptionLocalKekCache, std::size(kEncryptionLocalKekCache)},
-    {82, "ENCRYPTION_ROLE_SERVICES", 512, kEncryptionRoleServices, std::size(kEncryptionRoleServices)},
-    {83, "ENCRYPTION_ROLE_SERVICES_RESET", 512, kEncryptionRoleServicesReset, std::size(kEncryptionRoleServicesReset)},
-    {84, "ENCRYPTION_DRIVE_FEATURES", 512, kEncryptionDriveFeatures, std::size(kEncryptionDriveFeatures)},
-    {85, "ENCRYPTION_ROLE_ATTRIBUTES", 512, kEncryptionRoleAttributes, std::size(kEncryptionRoleAttributes)},
-    {86, "ENCRYPTION_AVAILABLE_FEATURES", 512, kEncryptionAvailableFeatures, std::size(kEncryptionAvailableFeatures)},
+    {80, "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", 512, kEncryptionLocalKekCacheAttributes,
+     std::size(kEncryptionLocalKekCacheAttributes)},
+    {81, "ENCRYPTION_LOCAL_KEK_CACHE", 512, kEncryptionLocalKekCache,
+     std::size(kEncryptionLocalKekCache)},
+    {82, "ENCRYPTION_ROLE_SERVICES", 512, kEncryptionRoleServices,
+     std::size(kEncryptionRoleServices)},
+    {83, "ENCRYPTION_ROLE_SERVICES_RESET", 512, kEncryptionRoleServicesReset,
+     std::size(kEncryptionRoleServicesReset)},
+    {84, "ENCRYPTION_DRIVE_FEATURES", 512, kEncryptionDriveFeatures,
+     std::size(kEncryptionDriveFeatures)},
+    {85, "ENCRYPTION_ROLE_ATTRIBUTES", 512, kEncryptionRoleAttributes,
+     std::size(kEncryptionRoleAttributes)},
+    {86, "ENCRYPTION_AVAILABLE_FEATURES", 512, kEncryptionAvailableFeatures,
+     std::size(kEncryptionAvailableFeatures)},
 };
 
 }  // namespace
 
 const StructureGroup& EncryptionStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

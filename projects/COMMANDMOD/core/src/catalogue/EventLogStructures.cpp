@@ -278,7 +278,8 @@ constexpr FieldRow kManufacturingData[] = {
 constexpr StructureRow kRows[] = {
     {43, "NVME_LOG_PAGE", 1024, kNvmeLogPage, std::size(kNvmeLogPage)},
     {152, "NOTIFY_ON_EVENT", 512, kNotifyOnEvent, std::size(kNotifyOnEvent)},
-    {153, "CONTROLLER_PERSISTENT_EVENT", 188, kControllerPersistentEvent, std::size(kControllerPersistentEvent)},
+    {153, "CONTROLLER_PERSISTENT_EVENT", 188, kControllerPersistentEvent,
+     std::size(kControllerPersistentEvent)},
     {154, "LOCAL_NVRAM_ERROR", 12, kLocalNvramError, std::size(kLocalNvramError)},
     {155, "GANTREL_LOCAL_NVRAM", 1024, kGantrelLocalNvram, std::size(kGantrelLocalNvram)},
     {156, "MIRTOK_LOCAL_NVRAM", 8192, kMirtokLocalNvram, std::size(kMirtokLocalNvram)},
@@ -292,8 +293,8 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& EventLogStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

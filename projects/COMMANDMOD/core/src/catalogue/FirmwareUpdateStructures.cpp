@@ -227,7 +227,8 @@ constexpr StructureRow kRows[] = {
     {15, "READ_WRITE_BUFFER_512", 512, kReadWriteBuffer512, std::size(kReadWriteBuffer512)},
     {16, "READ_WRITE_BUFFER_4K", 4096, kReadWriteBuffer4k, std::size(kReadWriteBuffer4k)},
     {17, "COLLECT_BUFFER_PAYLOAD", 16384, kCollectBufferPayload, std::size(kCollectBufferPayload)},
-    {20, "NVRAM_PASS_THROUGH_PAYLOAD", 256, kNvramPassThroughPayload, std::size(kNvramPassThroughPayload)},
+    {20, "NVRAM_PASS_THROUGH_PAYLOAD", 256, kNvramPassThroughPayload,
+     std::size(kNvramPassThroughPayload)},
     {21, "FLASH_FBWC_PAYLOAD", 49152, kFlashFbwcPayload, std::size(kFlashFbwcPayload)},
     {23, "DDFF_HEADER", 48, kDdffHeader, std::size(kDdffHeader)},
     {24, "DDFF_STATUS", 44, kDdffStatus, std::size(kDdffStatus)},
@@ -236,14 +237,19 @@ constexpr StructureRow kRows[] = {
     {27, "DDFF_SCSI_INST", 40, kDdffScsiInst, std::size(kDdffScsiInst)},
     {28, "PYROX_DDFF_FIXED", 204, kPyroxDdffFixed, std::size(kPyroxDdffFixed)},
     {29, "PYROX_DDFF_CHUNK", 32768, kPyroxDdffChunk, std::size(kPyroxDdffChunk)},
-    {30, "SENSE_DEFERRED_UPDATE_STATUS", 156, kSenseDeferredUpdateStatus, std::size(kSenseDeferredUpdateStatus)},
-    {31, "FLASH_DRIVE_VEXLOCK_PAYLOAD", 32768, kFlashDriveVexlockPayload, std::size(kFlashDriveVexlockPayload)},
+    {30, "SENSE_DEFERRED_UPDATE_STATUS", 156, kSenseDeferredUpdateStatus,
+     std::size(kSenseDeferredUpdateStatus)},
+    {31, "FLASH_DRIVE_VEXLOCK_PAYLOAD", 32768, kFlashDriveVexlockPayload,
+     std::size(kFlashDriveVexlockPayload)},
     {34, "MESSAGE", 256, kMessage, std::size(kMessage)},
-    {124, "DEBUG_TOKEN_INVALIDATION_REMAINING", 8, kDebugTokenInvalidationRemaining, std::size(kDebugTokenInvalidationRemaining)},
+    {124, "DEBUG_TOKEN_INVALIDATION_REMAINING", 8, kDebugTokenInvalidationRemaining,
+     std::size(kDebugTokenInvalidationRemaining)},
     {125, "DEBUG_TOKEN_PAYLOAD", 65536, kDebugTokenPayload, std::size(kDebugTokenPayload)},
-    {163, "PERFORM_DEVICE_MANAGEMENT_BUFFER", 8, kPerformDeviceManagementBuffer, std::size(kPerformDeviceManagementBuffer)},
+    {163, "PERFORM_DEVICE_MANAGEMENT_BUFFER", 8, kPerformDeviceManagementBuffer,
+     std::size(kPerformDeviceManagementBuffer)},
     {164, "OFA_RESPONSE_DATA", 16, kOfaResponseData, std::size(kOfaResponseData)},
-    {165, "OFA_INITIATE_STATUS_DATA", 16, kOfaInitiateStatusData, std::size(kOfaInitiateStatusData)},
+    {165, "OFA_INITIATE_STATUS_DATA", 16, kOfaInitiateStatusData,
+     std::size(kOfaInitiateStatusData)},
     {166, "OFA_ABORT_DATA", 16, kOfaAbortData, std::size(kOfaAbortData)},
     {167, "OFA_INITIATE_DATA", 16, kOfaInitiateData, std::size(kOfaInitiateData)},
 };
@@ -251,8 +257,8 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& FirmwareUpdateStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

@@ -181,8 +181,8 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& MonitoringStructures() {
-  static const StructureGroup group{kRows, std::size(kRows)};
-  return group;
+    static const StructureGroup group{kRows, std::size(kRows)};
+    return group;
 }
 
 }  // namespace StructureCatalogue

@@ -23,65 +23,67 @@
 #include <string_view>
 #include <vector>
 
-#include "COMMON/inc/Containers.h"
 #include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMON/inc/Containers.h"
 
 namespace StructureCatalogue {
 
 // The command layer's start-up options as far as the catalogue reads them (the record's first
 // byte): non-zero turns on the duration lines of the command transports.
 struct StartupOptions {
-  std::uint8_t commandTiming = 0;
+    std::uint8_t commandTiming = 0;
 };
 
 // One registered field, as the catalogue stores it.
 struct FieldInfo {
-  std::string name;
-  std::uint64_t offset = 0;
-  std::uint64_t size = 0;       // the whole field; for an array the whole array
-  std::string type;             // stored type text ("DWORD []", "PHYSICAL_PORT_INFO []", ...)
-  std::string elementType;      // the type text without a trailing " []"
-  std::uint32_t flags = kFieldPlain;
-  bool IsSecret() const { return (flags & kFieldSecret) != 0; }
+    std::string name;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;   // the whole field; for an array the whole array
+    std::string type;         // stored type text ("DWORD []", "PHYSICAL_PORT_INFO []", ...)
+    std::string elementType;  // the type text without a trailing " []"
+    std::uint32_t flags = kFieldPlain;
+    bool IsSecret() const { return (flags & kFieldSecret) != 0; }
 };
 
 class Catalogue {
- public:
-  Catalogue();
-  ~Catalogue();
-  Catalogue(const Catalogue&) = delete;
-  Catalogue& operator=(const Catalogue&) = delete;
+public:
+    Catalogue();
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
 
-  // Appends a structure of total size 0; false (nothing changes) when the name is empty or present.
-  bool BeginStructure(std::string_view name);
-  // Appends a field to the structure of that name; false when there is no such structure.
-  bool AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
-                std::uint64_t size, std::string_view type, std::uint32_t flags = kFieldPlain);
-  // Sets the structure's total size; false when there is no such structure.
-  bool EndStructure(std::string_view name, std::uint64_t size);
-  // Registers every row of the groups, all groups merged and sorted by registration number.
-  void RegisterGroups(const std::vector<const StructureGroup*>& groups);
+    // Appends a structure of total size 0; false (nothing changes) when the name is empty or
+    // present.
+    bool BeginStructure(std::string_view name);
+    // Appends a field to the structure of that name; false when there is no such structure.
+    bool AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
+                  std::uint64_t size, std::string_view type, std::uint32_t flags = kFieldPlain);
+    // Sets the structure's total size; false when there is no such structure.
+    bool EndStructure(std::string_view name, std::uint64_t size);
+    // Registers every row of the groups, all groups merged and sorted by registration number.
+    void RegisterGroups(const std::vector<const StructureGroup*>& groups);
 
-  // Number of structures registered.
-  std::size_t StructureCount() const;
-  // Number of fields registered, over all structures.
-  std::size_t FieldCount() const;
-  // Index (registration position) of the structure of that name.
-  std::optional<std::size_t> FindStructure(std::string_view name) const;
-  // Name of the structure at `index`; empty when out of range.
-  std::string StructureName(std::size_t index) const;
-  // Total size of the structure at `index`; 0 when out of range.
-  std::uint64_t StructureSize(std::size_t index) const;
-  // Field names of the structure at `index`, in registration (offset) order.
-  Common::list<std::string> FieldNames(std::size_t index) const;
-  // The named field of the structure at `index`.
-  std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
-  // True when the structure at `index`, or a structure nested in it at any depth, has a secret field.
-  bool HoldsSecret(std::size_t index) const;
+    // Number of structures registered.
+    std::size_t StructureCount() const;
+    // Number of fields registered, over all structures.
+    std::size_t FieldCount() const;
+    // Index (registration position) of the structure of that name.
+    std::optional<std::size_t> FindStructure(std::string_view name) const;
+    // Name of the structure at `index`; empty when out of range.
+    std::string StructureName(std::size_t index) const;
+    // Total size of the structure at `index`; 0 when out of range.
+    std::uint64_t StructureSize(std::size_t index) const;
+    // Field names of the structure at `index`, in registration (offset) order.
+    Common::list<std::string> FieldNames(std::size_t index) const;
+    // The named field of the structure at `index`.
+    std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
+    // True when the structure at `index`, or a structure nested in it at any depth, has a secret
+    // field.
+    bool HoldsSecret(std::size_t index) const;
 
- private:
-  struct Impl;
-  std::unique_ptr<Impl> m_impl;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 // The process-wide catalogue.

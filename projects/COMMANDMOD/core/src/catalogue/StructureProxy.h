@@ -30,88 +30,93 @@ class Catalogue;
 class TypeProxyRegistry;
 
 class StructureProxy {
- public:
-  // What a secret field reads as, whatever its length and content.
-  static constexpr const char* kSecretMask = "********";
+public:
+    // What a secret field reads as, whatever its length and content.
+    static constexpr const char* kSecretMask = "********";
 
-  // A view without data: layout and size only.
-  explicit StructureProxy(std::string_view name);
-  // A view over `length` bytes at `data` (null data means no bytes) in the process-wide catalogue.
-  StructureProxy(std::string_view name, const void* data, std::uint64_t length);
-  // The same over a given catalogue and formatter registry.
-  StructureProxy(const StructureCatalogue::Catalogue& catalogue, const TypeProxyRegistry& formatters,
-                 std::string_view name, const void* data, std::uint64_t length);
+    // A view without data: layout and size only.
+    explicit StructureProxy(std::string_view name);
+    // A view over `length` bytes at `data` (null data means no bytes) in the process-wide
+    // catalogue.
+    StructureProxy(std::string_view name, const void* data, std::uint64_t length);
+    // The same over a given catalogue and formatter registry.
+    StructureProxy(const StructureCatalogue::Catalogue& catalogue,
+                   const TypeProxyRegistry& formatters, std::string_view name, const void* data,
+                   std::uint64_t length);
 
-  // True when the name was found in the catalogue.
-  bool IsValid() const { return m_index.has_value(); }
-  // The structure's registration position; only meaningful when valid.
-  std::uint64_t GetIndex() const { return m_index.value_or(0); }
-  // The name the view was opened with.
-  const std::string& GetName() const { return m_name; }
-  // The structure's total size; 0 when not valid.
-  std::uint64_t GetSize() const;
-  // The buffer length the view reads within.
-  std::uint64_t GetLength() const { return m_length; }
-  // Field names in offset order; empty when not valid.
-  Common::list<std::string> GetFieldNames() const;
-  // Type text ("[unknown]" when it has neither formatter nor structure), size, offset and whether
-  // the element type is a catalogued structure. False, outputs untouched, for an unknown field.
-  bool GetFieldInfo(std::string_view field, std::string& type, std::uint64_t& size,
-                    std::uint64_t& offset, bool& isStructure) const;
-  // True when the field is flagged secret or is a nested structure that holds a secret.
-  bool IsSecretField(std::string_view field) const;
-  // True when the field exists and lies wholly inside the buffer.
-  bool IsFieldPresent(std::string_view field) const;
-  // The field's value as text; empty for an unknown or absent field, the mask for a secret one.
-  std::string GetFieldText(std::string_view field) const;
-  // A scalar BYTE, WORD, DWORD or QWORD field's value; none when unknown, absent or not such a field.
-  std::optional<std::uint64_t> GetFieldNumber(std::string_view field) const;
-  // Number of elements of a nested-structure field; 0 when the field is not one.
-  std::uint64_t GetElementCount(std::string_view field) const;
-  // A view on element `index` of a nested-structure field, bounded by this view's buffer; not
-  // valid when the field is not a nested structure or the index is out of range.
-  StructureProxy GetElement(std::string_view field, std::uint64_t index) const;
+    // True when the name was found in the catalogue.
+    bool IsValid() const { return m_index.has_value(); }
+    // The structure's registration position; only meaningful when valid.
+    std::uint64_t GetIndex() const { return m_index.value_or(0); }
+    // The name the view was opened with.
+    const std::string& GetName() const { return m_name; }
+    // The structure's total size; 0 when not valid.
+    std::uint64_t GetSize() const;
+    // The buffer length the view reads within.
+    std::uint64_t GetLength() const { return m_length; }
+    // Field names in offset order; empty when not valid.
+    Common::list<std::string> GetFieldNames() const;
+    // Type text ("[unknown]" when it has neither formatter nor structure), size, offset and whether
+    // the element type is a catalogued structure. False, outputs untouched, for an unknown field.
+    bool GetFieldInfo(std::string_view field, std::string& type, std::uint64_t& size,
+                      std::uint64_t& offset, bool& isStructure) const;
+    // True when the field is flagged secret or is a nested structure that holds a secret.
+    bool IsSecretField(std::string_view field) const;
+    // True when the field exists and lies wholly inside the buffer.
+    bool IsFieldPresent(std::string_view field) const;
+    // The field's value as text; empty for an unknown or absent field, the mask for a secret one.
+    std::string GetFieldText(std::string_view field) const;
+    // A scalar BYTE, WORD, DWORD or QWORD field's value; none when unknown, absent or not such a
+    // field.
+    std::optional<std::uint64_t> GetFieldNumber(std::string_view field) const;
+    // Number of elements of a nested-structure field; 0 when the field is not one.
+    std::uint64_t GetElementCount(std::string_view field) const;
+    // A view on element `index` of a nested-structure field, bounded by this view's buffer; not
+    // valid when the field is not a nested structure or the index is out of range.
+    StructureProxy GetElement(std::string_view field, std::uint64_t index) const;
 
- protected:
-  const StructureCatalogue::Catalogue& GetCatalogue() const { return *m_catalogue; }
-  const TypeProxyRegistry& GetFormatters() const { return *m_formatters; }
-  const unsigned char* Data() const { return m_data; }
-  // Whether [offset, offset + size) lies inside the buffer.
-  bool InBuffer(std::uint64_t offset, std::uint64_t size) const;
-  // Element `index` of a nested-structure field: its structure name, its start in this buffer and
-  // the bytes of it the buffer holds. False when the field is not nested or the index is out of range.
-  bool LocateElement(std::string_view field, std::uint64_t index, std::string& type, std::uint64_t& start,
-                     std::uint64_t& length) const;
+protected:
+    const StructureCatalogue::Catalogue& GetCatalogue() const { return *m_catalogue; }
+    const TypeProxyRegistry& GetFormatters() const { return *m_formatters; }
+    const unsigned char* Data() const { return m_data; }
+    // Whether [offset, offset + size) lies inside the buffer.
+    bool InBuffer(std::uint64_t offset, std::uint64_t size) const;
+    // Element `index` of a nested-structure field: its structure name, its start in this buffer and
+    // the bytes of it the buffer holds. False when the field is not nested or the index is out of
+    // range.
+    bool LocateElement(std::string_view field, std::uint64_t index, std::string& type,
+                       std::uint64_t& start, std::uint64_t& length) const;
 
- private:
-  const StructureCatalogue::Catalogue* m_catalogue;
-  const TypeProxyRegistry* m_formatters;
-  std::string m_name;
-  std::optional<std::size_t> m_index;
-  const unsigned char* m_data;
-  std::uint64_t m_length;
+private:
+    const StructureCatalogue::Catalogue* m_catalogue;
+    const TypeProxyRegistry* m_formatters;
+    std::string m_name;
+    std::optional<std::size_t> m_index;
+    const unsigned char* m_data;
+    std::uint64_t m_length;
 };
 
 class StructureWriter : public StructureProxy {
- public:
-  // A writable view over `length` bytes at `data` in the process-wide catalogue.
-  StructureWriter(std::string_view name, void* data, std::uint64_t length);
-  // The same over a given catalogue and formatter registry.
-  StructureWriter(const StructureCatalogue::Catalogue& catalogue, const TypeProxyRegistry& formatters,
-                  std::string_view name, void* data, std::uint64_t length);
+public:
+    // A writable view over `length` bytes at `data` in the process-wide catalogue.
+    StructureWriter(std::string_view name, void* data, std::uint64_t length);
+    // The same over a given catalogue and formatter registry.
+    StructureWriter(const StructureCatalogue::Catalogue& catalogue,
+                    const TypeProxyRegistry& formatters, std::string_view name, void* data,
+                    std::uint64_t length);
 
-  // Stores `value` little-endian in element `index` of a BYTE, WORD, DWORD or QWORD field (or
-  // array); false when the field is unknown, absent, not numeric, the index is out of range or
-  // the value does not fit.
-  bool SetFieldNumber(std::string_view field, std::uint64_t value, std::uint64_t index = 0);
-  // Copies text into a char field, as much as fits, filling the rest with `pad`.
-  bool SetFieldChars(std::string_view field, std::string_view text, char pad = '\0');
-  // A writable view on element `index` of a nested-structure field (see `GetElement`).
-  StructureWriter GetElementWriter(std::string_view field, std::uint64_t index);
-  // Parses text in the field's formatter's form into the field; false when there is no formatter
-  // or the text is malformed (the field then keeps its bytes).
-  bool SetFieldText(std::string_view field, const std::string& text);
+    // Stores `value` little-endian in element `index` of a BYTE, WORD, DWORD or QWORD field (or
+    // array); false when the field is unknown, absent, not numeric, the index is out of range or
+    // the value does not fit.
+    bool SetFieldNumber(std::string_view field, std::uint64_t value, std::uint64_t index = 0);
+    // Copies text into a char field, as much as fits, filling the rest with `pad`.
+    bool SetFieldChars(std::string_view field, std::string_view text, char pad = '\0');
+    // A writable view on element `index` of a nested-structure field (see `GetElement`).
+    StructureWriter GetElementWriter(std::string_view field, std::uint64_t index);
+    // Parses text in the field's formatter's form into the field; false when there is no formatter
+    // or the text is malformed (the field then keeps its bytes).
+    bool SetFieldText(std::string_view field, const std::string& text);
 
- private:
-  unsigned char* m_writable;
+private:
+    unsigned char* m_writable;
 };

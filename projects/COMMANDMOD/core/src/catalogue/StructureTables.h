@@ -14,30 +14,30 @@ namespace StructureCatalogue {
 
 // Field flags.
 enum : std::uint32_t {
-  kFieldPlain = 0,
-  // Holds a password, key, PSID, recovery answer or access id: never printed in clear.
-  kFieldSecret = 1,
+    kFieldPlain = 0,
+    // Holds a password, key, PSID, recovery answer or access id: never printed in clear.
+    kFieldSecret = 1,
 };
 
 struct FieldRow {
-  const char* name;
-  std::uint64_t offset;
-  std::uint64_t size;
-  const char* type;
-  std::uint32_t flags;
+    const char* name;
+    std::uint64_t offset;
+    std::uint64_t size;
+    const char* type;
+    std::uint32_t flags;
 };
 
 struct StructureRow {
-  unsigned number;  // registration number, 1-based
-  const char* name;
-  std::uint64_t size;
-  const FieldRow* fields;
-  std::size_t fieldCount;
+    unsigned number;  // registration number, 1-based
+    const char* name;
+    std::uint64_t size;
+    const FieldRow* fields;
+    std::size_t fieldCount;
 };
 
 struct StructureGroup {
-  const StructureRow* rows;
-  std::size_t count;
+    const StructureRow* rows;
+    std::size_t count;
 };
 
 // One accessor per table file.
@@ -46,11 +46,12 @@ const StructureGroup& PhysicalDriveStructures();  // physical drives
 const StructureGroup& LogicalDriveStructures();   // logical drives and arrays
 const StructureGroup& CacheStructures();          // cache
 const StructureGroup& FeaturePageStructures();    // controller feature pages
-const StructureGroup& EnclosureStructures();      // enclosure, backplane, sensors, management interfaces
-const StructureGroup& EncryptionStructures();     // controller encryption
-const StructureGroup& ManagedSedStructures();     // managed SED and SPDM
-const StructureGroup& MonitoringStructures();     // drive monitoring and performance
-const StructureGroup& FirmwareUpdateStructures(); // firmware update, payload and debug
-const StructureGroup& EventLogStructures();       // events, NVRAM and logs
+const StructureGroup&
+EnclosureStructures();  // enclosure, backplane, sensors, management interfaces
+const StructureGroup& EncryptionStructures();      // controller encryption
+const StructureGroup& ManagedSedStructures();      // managed SED and SPDM
+const StructureGroup& MonitoringStructures();      // drive monitoring and performance
+const StructureGroup& FirmwareUpdateStructures();  // firmware update, payload and debug
+const StructureGroup& EventLogStructures();        // events, NVRAM and logs
 
 }  // namespace StructureCatalogue

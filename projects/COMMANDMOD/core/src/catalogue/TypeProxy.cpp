@@ -11,26 +11,28 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // One "0x..." token of at most 2 * width digits (an odd count counts as padded with a 0).
 bool ParseToken(const std::string& token, std::size_t width, std::uint64_t& value) {
-  if (token.size() < 3 || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) return false;
-  const std::size_t digits = token.size() - 2;
-  if (digits > 2 * width) return false;
-  value = 0;
-  for (std::size_t i = 2; i < token.size(); ++i) {
-    const int v = HexValue(token[i]);
-    if (v < 0) return false;
-    value = (value << 4) | static_cast<std::uint64_t>(v);
-  }
-  return true;
+    if (token.size() < 3 || token[0] != '0' || (token[1] != 'x' && token[1] != 'X')) return false;
+    const std::size_t digits = token.size() - 2;
+    if (digits > 2 * width) return false;
+    value = 0;
+    for (std::size_t i = 2; i < token.size(); ++i) {
+        const int v = HexValue(token[i]);
+        if (v < 0) return false;
+        value = (value << 4) | static_cast<std::uint64_t>(v);
+    }
+    return true;
 }
 
 }  // namespace
@@ -38,50 +40,50 @@ bool ParseToken(const std::string& token, std::size_t width, std::uint64_t& valu
 template <typename T, int N>
 void NumberArrayTypeProxy<T, N>::Write(const unsigned char* data, std::uint64_t size,
                                        std::string& text) const {
-  constexpr std::size_t width = sizeof(T);
-  const std::uint64_t count = data == nullptr ? 0 : size / width;
-  Common::OutputStreamToBuffer out;
-  char token[3 + 2 * width] = {' ', '0', 'x'};
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const unsigned char* element = data + i * width;
-    // Little-endian in the buffer, most significant digit first in the text.
-    for (std::size_t b = 0; b < width; ++b) {
-      const unsigned char byte = element[width - 1 - b];
-      token[3 + 2 * b] = kHexDigits[byte >> 4];
-      token[3 + 2 * b + 1] = kHexDigits[byte & 0x0F];
+    constexpr std::size_t width = sizeof(T);
+    const std::uint64_t count = data == nullptr ? 0 : size / width;
+    Common::OutputStreamToBuffer out;
+    char token[3 + 2 * width] = {' ', '0', 'x'};
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const unsigned char* element = data + i * width;
+        // Little-endian in the buffer, most significant digit first in the text.
+        for (std::size_t b = 0; b < width; ++b) {
+            const unsigned char byte = element[width - 1 - b];
+            token[3 + 2 * b] = kHexDigits[byte >> 4];
+            token[3 + 2 * b + 1] = kHexDigits[byte & 0x0F];
+        }
+        // The blank separates elements: the first one is written without it.
+        const std::uint64_t skip = i == 0 ? 1 : 0;
+        out.Write(token + skip, sizeof(token) - skip);
     }
-    // The blank separates elements: the first one is written without it.
-    const std::uint64_t skip = i == 0 ? 1 : 0;
-    out.Write(token + skip, sizeof(token) - skip);
-  }
-  text = out.GetString();
+    text = out.GetString();
 }
 
 template <typename T, int N>
 bool NumberArrayTypeProxy<T, N>::Parse(unsigned char* data, std::uint64_t size,
                                        const std::string& text) const {
-  constexpr std::size_t width = sizeof(T);
-  const std::uint64_t count = data == nullptr ? 0 : size / width;
-  std::vector<std::uint64_t> values;
-  std::size_t pos = 0;
-  for (;;) {
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    if (pos == text.size()) break;
-    std::size_t end = pos;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
-    if (values.size() == count) return false;  // more tokens than the field has elements
-    std::uint64_t value = 0;
-    if (!ParseToken(text.substr(pos, end - pos), width, value)) return false;
-    values.push_back(value);
-    pos = end;
-  }
-  // Validated as a whole first, so a bad token changes nothing.
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    for (std::size_t b = 0; b < width; ++b) {
-      data[i * width + b] = static_cast<unsigned char>((values[i] >> (8 * b)) & 0xFF);
+    constexpr std::size_t width = sizeof(T);
+    const std::uint64_t count = data == nullptr ? 0 : size / width;
+    std::vector<std::uint64_t> values;
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        if (pos == text.size()) break;
+        std::size_t end = pos;
+        while (end < text.size() && !IsBlank(text[end])) ++end;
+        if (values.size() == count) return false;  // more tokens than the field has elements
+        std::uint64_t value = 0;
+        if (!ParseToken(text.substr(pos, end - pos), width, value)) return false;
+        values.push_back(value);
+        pos = end;
     }
-  }
-  return true;
+    // Validated as a whole first, so a bad token changes nothing.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        for (std::size_t b = 0; b < width; ++b) {
+            data[i * width + b] = static_cast<unsigned char>((values[i] >> (8 * b)) & 0xFF);
+        }
+    }
+    return true;
 }
 
 template class NumberArrayTypeProxy<unsigned char, 1>;
@@ -90,78 +92,82 @@ template class NumberArrayTypeProxy<unsigned int, 1>;
 template class NumberArrayTypeProxy<int, 1>;
 template class NumberArrayTypeProxy<std::uint64_t, 1>;
 
-void StringTypeProxy::Write(const unsigned char* data, std::uint64_t size, std::string& text) const {
-  if (data == nullptr) {
+void StringTypeProxy::Write(const unsigned char* data, std::uint64_t size,
+                            std::string& text) const {
+    if (data == nullptr) {
+        text.clear();
+        return;
+    }
+    text.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+bool StringTypeProxy::Parse(unsigned char* data, std::uint64_t size,
+                            const std::string& text) const {
+    if (data == nullptr || size == 0) return true;
+    const std::size_t length =
+        static_cast<std::size_t>(std::min<std::uint64_t>(text.size(), size - 1));
+    std::memcpy(data, text.data(), length);
+    data[length] = 0;
+    return true;
+}
+
+void NullTypeProxy::Write(const unsigned char*, std::uint64_t, std::string& text) const {
     text.clear();
-    return;
-  }
-  text.assign(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
 }
-
-bool StringTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::string& text) const {
-  if (data == nullptr || size == 0) return true;
-  const std::size_t length =
-      static_cast<std::size_t>(std::min<std::uint64_t>(text.size(), size - 1));
-  std::memcpy(data, text.data(), length);
-  data[length] = 0;
-  return true;
-}
-
-void NullTypeProxy::Write(const unsigned char*, std::uint64_t, std::string& text) const { text.clear(); }
 
 bool NullTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::string&) const {
-  if (data != nullptr && size != 0) std::memset(data, 0, static_cast<std::size_t>(size));
-  return true;
+    if (data != nullptr && size != 0) std::memset(data, 0, static_cast<std::size_t>(size));
+    return true;
 }
 
 bool TypeProxyRegistry::Register(Common::shared_ptr<TypeProxy> proxy) {
-  if (!proxy) return false;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (const auto& held : m_proxies) {
-    if (held->GetTypeText() == proxy->GetTypeText()) return false;
-  }
-  m_proxies.PushBack(std::move(proxy));
-  return true;
+    if (!proxy) return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& held : m_proxies) {
+        if (held->GetTypeText() == proxy->GetTypeText()) return false;
+    }
+    m_proxies.PushBack(std::move(proxy));
+    return true;
 }
 
 Common::shared_ptr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (const auto& held : m_proxies) {
-    if (held->GetTypeText() == typeText) return held;
-  }
-  return {};
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& held : m_proxies) {
+        if (held->GetTypeText() == typeText) return held;
+    }
+    return {};
 }
 
 std::size_t TypeProxyRegistry::Count() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_proxies.Size();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_proxies.Size();
 }
 
 TypeProxyRegistry& GlobalTypeProxyRegistry() {
-  static TypeProxyRegistry registry;
-  return registry;
+    static TypeProxyRegistry registry;
+    return registry;
 }
 
 void RegisterTypeProxy(Common::shared_ptr<TypeProxy> proxy) {
-  GlobalTypeProxyRegistry().Register(std::move(proxy));
+    GlobalTypeProxyRegistry().Register(std::move(proxy));
 }
 
 Common::shared_ptr<TypeProxy> FindTypeProxy(std::string typeText) {
-  return GlobalTypeProxyRegistry().Find(typeText);
+    return GlobalTypeProxyRegistry().Find(typeText);
 }
 
 void RegisterStandardTypeProxies(TypeProxyRegistry& registry) {
-  using P = Common::shared_ptr<TypeProxy>;
-  registry.Register(P(new NumberTypeProxy<unsigned char, 1>("BYTE")));
-  registry.Register(P(new NumberTypeProxy<unsigned short, 1>("WORD")));
-  registry.Register(P(new NumberTypeProxy<unsigned int, 1>("DWORD")));
-  registry.Register(P(new NumberTypeProxy<std::uint64_t, 1>("QWORD")));
-  registry.Register(P(new NumberArrayTypeProxy<unsigned char, 1>("BYTE []")));
-  registry.Register(P(new NumberArrayTypeProxy<unsigned short, 1>("WORD []")));
-  registry.Register(P(new NumberArrayTypeProxy<unsigned int, 1>("DWORD []")));
-  registry.Register(P(new NumberArrayTypeProxy<std::uint64_t, 1>("QWORD []")));
-  registry.Register(P(new StringTypeProxy("char")));
-  registry.Register(P(new StringTypeProxy("char []")));
-  registry.Register(P(new NullTypeProxy("RESERVED")));
-  registry.Register(P(new NullTypeProxy("RESERVED []")));
+    using P = Common::shared_ptr<TypeProxy>;
+    registry.Register(P(new NumberTypeProxy<unsigned char, 1>("BYTE")));
+    registry.Register(P(new NumberTypeProxy<unsigned short, 1>("WORD")));
+    registry.Register(P(new NumberTypeProxy<unsigned int, 1>("DWORD")));
+    registry.Register(P(new NumberTypeProxy<std::uint64_t, 1>("QWORD")));
+    registry.Register(P(new NumberArrayTypeProxy<unsigned char, 1>("BYTE []")));
+    registry.Register(P(new NumberArrayTypeProxy<unsigned short, 1>("WORD []")));
+    registry.Register(P(new NumberArrayTypeProxy<unsigned int, 1>("DWORD []")));
+    registry.Register(P(new NumberArrayTypeProxy<std::uint64_t, 1>("QWORD []")));
+    registry.Register(P(new StringTypeProxy("char")));
+    registry.Register(P(new StringTypeProxy("char []")));
+    registry.Register(P(new NullTypeProxy("RESERVED")));
+    registry.Register(P(new NullTypeProxy("RESERVED []")));
 }

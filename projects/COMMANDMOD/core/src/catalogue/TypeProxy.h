@@ -20,23 +20,23 @@
 #include "COMMON/inc/SharedPtr.h"
 
 class TypeProxy {
- public:
-  explicit TypeProxy(std::string typeText) : m_typeText(std::move(typeText)) {}
-  virtual ~TypeProxy() = default;
-  TypeProxy(const TypeProxy&) = delete;
-  TypeProxy& operator=(const TypeProxy&) = delete;
+public:
+    explicit TypeProxy(std::string typeText) : m_typeText(std::move(typeText)) {}
+    virtual ~TypeProxy() = default;
+    TypeProxy(const TypeProxy&) = delete;
+    TypeProxy& operator=(const TypeProxy&) = delete;
 
-  // Replaces `text` with the value of the `size` bytes at `data`.
-  virtual void Write(const unsigned char* data, std::uint64_t size, std::string& text) const = 0;
-  // Stores the value given by `text` into the `size` bytes at `data`. Answers false, and leaves
-  // the bytes unchanged, when the text is malformed.
-  virtual bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const = 0;
+    // Replaces `text` with the value of the `size` bytes at `data`.
+    virtual void Write(const unsigned char* data, std::uint64_t size, std::string& text) const = 0;
+    // Stores the value given by `text` into the `size` bytes at `data`. Answers false, and leaves
+    // the bytes unchanged, when the text is malformed.
+    virtual bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const = 0;
 
-  // The type text this formatter serves.
-  const std::string& GetTypeText() const { return m_typeText; }
+    // The type text this formatter serves.
+    const std::string& GetTypeText() const { return m_typeText; }
 
- private:
-  std::string m_typeText;
+private:
+    std::string m_typeText;
 };
 
 // Unsigned (or bit-pattern) numbers of sizeof(T) bytes, as many as fit in the field.
@@ -44,17 +44,18 @@ class TypeProxy {
 // elements unchanged, surplus tokens are ignored. `N` is kept for the family's shape; it is 1.
 template <typename T, int N>
 class NumberArrayTypeProxy : public TypeProxy {
- public:
-  explicit NumberArrayTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
-  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
-  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+public:
+    explicit NumberArrayTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+    void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+    bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
 };
 
 // A scalar field: the same text as a one-element array.
 template <typename T, int N>
 class NumberTypeProxy : public NumberArrayTypeProxy<T, N> {
- public:
-  explicit NumberTypeProxy(std::string typeText) : NumberArrayTypeProxy<T, N>(std::move(typeText)) {}
+public:
+    explicit NumberTypeProxy(std::string typeText)
+        : NumberArrayTypeProxy<T, N>(std::move(typeText)) {}
 };
 
 extern template class NumberArrayTypeProxy<unsigned char, 1>;
@@ -65,41 +66,41 @@ extern template class NumberArrayTypeProxy<std::uint64_t, 1>;
 
 // Fallback for types with neither a formatter nor a catalogued structure: hex bytes.
 class HexTypeProxy : public NumberArrayTypeProxy<unsigned char, 1> {
- public:
-  HexTypeProxy() : NumberArrayTypeProxy<unsigned char, 1>(kTypeText) {}
-  static constexpr const char* kTypeText = "[unknown]";
+public:
+    HexTypeProxy() : NumberArrayTypeProxy<unsigned char, 1>(kTypeText) {}
+    static constexpr const char* kTypeText = "[unknown]";
 };
 
 // Text fields: the bytes as they are. Parse stores a NUL-terminated text of at most size - 1
 // characters and keeps the bytes after the terminator.
 class StringTypeProxy : public TypeProxy {
- public:
-  explicit StringTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
-  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
-  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+public:
+    explicit StringTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+    void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+    bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
 };
 
 // Reserved fields: empty text; Parse zeroes the field.
 class NullTypeProxy : public TypeProxy {
- public:
-  explicit NullTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
-  void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
-  bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
+public:
+    explicit NullTypeProxy(std::string typeText) : TypeProxy(std::move(typeText)) {}
+    void Write(const unsigned char* data, std::uint64_t size, std::string& text) const override;
+    bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const override;
 };
 
 // An ordered set of formatters, unique by type text (the first registered wins).
 class TypeProxyRegistry {
- public:
-  // Appends `proxy` unless one with the same type text is present; true when appended.
-  bool Register(Common::shared_ptr<TypeProxy> proxy);
-  // The first formatter whose type text equals `typeText` exactly, or an empty handle.
-  Common::shared_ptr<TypeProxy> Find(const std::string& typeText) const;
-  // Number of formatters held.
-  std::size_t Count() const;
+public:
+    // Appends `proxy` unless one with the same type text is present; true when appended.
+    bool Register(Common::shared_ptr<TypeProxy> proxy);
+    // The first formatter whose type text equals `typeText` exactly, or an empty handle.
+    Common::shared_ptr<TypeProxy> Find(const std::string& typeText) const;
+    // Number of formatters held.
+    std::size_t Count() const;
 
- private:
-  mutable std::mutex m_mutex;
-  Common::list<Common::shared_ptr<TypeProxy>> m_proxies;
+private:
+    mutable std::mutex m_mutex;
+    Common::list<Common::shared_ptr<TypeProxy>> m_proxies;
 };
 
 // The process-wide registry that structure views use.

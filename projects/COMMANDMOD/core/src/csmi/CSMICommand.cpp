@@ -2,4 +2,6 @@
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 
-bool CSMICommand::Send(CSMIDevice& device) { return device.SendCsmi(*this); }
+bool CSMICommand::Send(CSMIDevice& device) {
+    return device.SendCsmi(*this);
+}

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "VELDMOD/core/src/Device.h"
 #include "platform/src/Clock.h"
@@ -93,13 +93,16 @@ ControllerEventDrain* ControllerEventDrain::Run(ControllerEventDrain* context) {
                 const std::uint64_t start = std::min(layout->message, size);
                 const std::uint64_t available = std::min(layout->messageSize, size - start);
                 const auto* text = reinterpret_cast<const char*>(reply + start);
-                const auto length = static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
-                if (context->callback != nullptr) context->callback(context->userData, text, length);
+                const auto length =
+                    static_cast<std::size_t>(std::find(text, text + available, '\0') - text);
+                if (context->callback != nullptr)
+                    context->callback(context->userData, text, length);
                 context->received = true;
                 continue;
             }
             if (eventClass != 0) continue;
-            const bool idle = Word(reply, size, layout->subClassCode) == 0 && Word(reply, size, layout->detailCode) <= 2;
+            const bool idle = Word(reply, size, layout->subClassCode) == 0 &&
+                              Word(reply, size, layout->detailCode) <= 2;
             if (!idle) continue;
             if (endWhenIdle)
                 context->keepGoing = false;

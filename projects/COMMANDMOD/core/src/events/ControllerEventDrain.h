@@ -48,16 +48,18 @@ struct ControllerEventDrain {
 
     // The thread body: drains until told to stop; returns the context.
     static ControllerEventDrain* Run(ControllerEventDrain* context);
-    // Ends a running drain (see the header paragraph); returns when it has ended or was not running.
+    // Ends a running drain (see the header paragraph); returns when it has ended or was not
+    // running.
     static void Stop(ControllerEventDrain* context);
 
-    // Starts Run on a new thread (keepGoing set); false when a thread is already there or none could start.
+    // Starts Run on a new thread (keepGoing set); false when a thread is already there or none
+    // could start.
     bool Start();
     // Waits for the drain thread and forgets it.
     void Join();
 
     Common::shared_ptr<Core::Device> device;  // the controller
-    Callback callback = nullptr;               // may be null: lines are read and dropped
+    Callback callback = nullptr;              // may be null: lines are read and dropped
     void* userData = nullptr;
     std::atomic<bool> running{false};       // written by the drain
     std::atomic<bool> received{false};      // at least one line was delivered

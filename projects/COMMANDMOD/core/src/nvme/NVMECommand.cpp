@@ -7,7 +7,9 @@ NVMECommand::~NVMECommand() = default;
 
 void NVMECommand::Complete() {}
 
-bool NVMECommand::Send(NVMEDevice& device) { return device.SendNvme(*this); }
+bool NVMECommand::Send(NVMEDevice& device) {
+    return device.SendNvme(*this);
+}
 
 bool NVMECommand::Execute(NVMEDevice& device) {
     request_.timeout = timeout_;

@@ -23,7 +23,9 @@ public:
 
     std::uint32_t GetLowLevelStatus() const override { return request_.lowLevelStatus; }
     std::uint16_t GetCommandStatus() const override { return request_.status; }
-    std::uint8_t GetScsiStatus() const override { return static_cast<std::uint8_t>(request_.status); }
+    std::uint8_t GetScsiStatus() const override {
+        return static_cast<std::uint8_t>(request_.status);
+    }
     bool IsKnownStatus() const override { return false; }
     const char* GetStatusText() const override { return ""; }
 

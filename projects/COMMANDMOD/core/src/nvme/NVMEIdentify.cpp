@@ -5,7 +5,8 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMON/src/TextHelpers.h"
 
-NVMEIdentify::NVMEIdentify(std::uint32_t namespaceId, std::uint32_t cns) : data_(std::uint64_t{kSize}) {
+NVMEIdentify::NVMEIdentify(std::uint32_t namespaceId, std::uint32_t cns)
+    : data_(std::uint64_t{kSize}) {
     std::memset(data_.Get(), kFill, kSize);
     request_.direction = Interface::SysMod::Command::kDirectionIn;
     request_.command[0] = kOpcode;
@@ -44,8 +45,11 @@ NVMEIdentifyNamespace::NVMEIdentifyNamespace() : NVMEIdentify(1, 0) {}
 
 std::uint32_t NVMEIdentifyNamespace::GetBlockSize() const {
     const std::uint32_t format = GetData()[26] & 0x0F;
-    const std::uint32_t lbads = static_cast<std::uint32_t>((Little(128 + 4 * format, 4) >> 16) & 0xFF);
+    const std::uint32_t lbads =
+        static_cast<std::uint32_t>((Little(128 + 4 * format, 4) >> 16) & 0xFF);
     return lbads < 32 ? (1u << lbads) : 0;
 }
 
-std::string NVMEIdentifyNamespace::GetUniqueIdentifierHex() const { return FormatHexBytes(GetData() + 120, 8, ""); }
+std::string NVMEIdentifyNamespace::GetUniqueIdentifierHex() const {
+    return FormatHexBytes(GetData() + 120, 8, "");
+}

@@ -45,7 +45,8 @@ public:
     std::string GetSerialNumber() const { return Text(4, 20); }
     std::string GetModelNumber() const { return Text(24, 40); }
     std::string GetFirmwareRevision() const { return Text(64, 8); }
-    // Firmware updates byte (260): bit 0 slot 1 read-only, bits 1-3 slot count, bit 4 activation without reset.
+    // Firmware updates byte (260): bit 0 slot 1 read-only, bits 1-3 slot count, bit 4 activation
+    // without reset.
     std::uint8_t GetFirmwareUpdates() const { return GetData()[260]; }
     std::uint32_t GetNamespaceCount() const { return static_cast<std::uint32_t>(Little(516, 4)); }
 };

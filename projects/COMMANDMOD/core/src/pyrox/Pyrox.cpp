@@ -14,62 +14,63 @@ using namespace PyroxLayout;
 namespace {
 
 void PutLe16(std::uint8_t* at, std::uint16_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 void PutLe32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  while (count > 0) {
-    const uInt chunk = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
-    crc = crc32(crc, bytes, chunk);
-    bytes += chunk;
-    count -= chunk;
-  }
-  return static_cast<std::uint32_t>(crc);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (count > 0) {
+        const uInt chunk = static_cast<uInt>(std::min<std::size_t>(count, 1u << 30));
+        crc = crc32(crc, bytes, chunk);
+        bytes += chunk;
+        count -= chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
 }
 
 // The leading numeric part of a revision as dot-separated digit runs without leading zeros:
 // "5.10" gives {"5", "10"}, "0102" gives {"102"}, "B" nothing.
 std::vector<std::string> NumericParts(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    std::size_t end = i;
-    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
-    std::size_t first = i;
-    while (first + 1 < end && text[first] == '0') ++first;
-    parts.push_back(text.substr(first, end - first));
-    if (end + 1 < text.size() && text[end] == '.' && text[end + 1] >= '0' && text[end + 1] <= '9')
-      i = end + 1;
-    else
-      break;
-  }
-  return parts;
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        std::size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        std::size_t first = i;
+        while (first + 1 < end && text[first] == '0') ++first;
+        parts.push_back(text.substr(first, end - first));
+        if (end + 1 < text.size() && text[end] == '.' && text[end + 1] >= '0' &&
+            text[end + 1] <= '9')
+            i = end + 1;
+        else
+            break;
+    }
+    return parts;
 }
 
 bool IsPositive(const std::vector<std::string>& parts) {
-  for (const std::string& p : parts)
-    if (p != "0") return true;
-  return false;
+    for (const std::string& p : parts)
+        if (p != "0") return true;
+    return false;
 }
 
 // Compares two numeric parts lists component by component as whole numbers; a missing
 // component counts as 0.
 int CompareNumeric(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  const std::size_t n = std::max(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string x = i < a.size() ? a[i] : "0";
-    const std::string y = i < b.size() ? b[i] : "0";
-    if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
-    if (int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
-  }
-  return 0;
+    const std::size_t n = std::max(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string x = i < a.size() ? a[i] : "0";
+        const std::string y = i < b.size() ? b[i] : "0";
+        if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+        if (int c = x.compare(y); c != 0) return c < 0 ? -1 : 1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -77,370 +78,415 @@ int CompareNumeric(const std::vector<std::string>& a, const std::vector<std::str
 // ---- Instructions ---------------------------------------------------------------------------
 
 void Pyrox::InstructionInterface::Reset() {
-  timeout_ = 0;
-  flags_ = 0;
-  dataOffset_ = 0;
-  dataLength_ = 0;
-  repeatCount_ = 0;
-  repeatDelay_ = 0;
-  ZeroRecordIfAny();
+    timeout_ = 0;
+    flags_ = 0;
+    dataOffset_ = 0;
+    dataLength_ = 0;
+    repeatCount_ = 0;
+    repeatDelay_ = 0;
+    ZeroRecordIfAny();
 }
 
 std::uint8_t* Pyrox::InstructionInterface::FreshRecord() {
-  if (!record_) record_ = std::make_unique<std::uint8_t[]>(kInstructionSize);
-  std::memset(record_.get(), 0, kInstructionSize);
-  return record_.get();
+    if (!record_) record_ = std::make_unique<std::uint8_t[]>(kInstructionSize);
+    std::memset(record_.get(), 0, kInstructionSize);
+    return record_.get();
 }
 
 void Pyrox::InstructionInterface::ZeroRecordIfAny() {
-  if (record_) std::memset(record_.get(), 0, kInstructionSize);
+    if (record_) std::memset(record_.get(), 0, kInstructionSize);
 }
 
 void Pyrox::InstructionInterface::EncodeCommon(std::uint8_t* record) const {
-  record[0] = kind_;
-  record[1] = timeout_;
-  PutLe16(record + 2, flags_);
-  PutLe32(record + 8, dataOffset_);
-  PutLe32(record + 12, dataLength_);
-  PutLe16(record + 16, repeatCount_);
-  PutLe16(record + 18, repeatDelay_);
+    record[0] = kind_;
+    record[1] = timeout_;
+    PutLe16(record + 2, flags_);
+    PutLe32(record + 8, dataOffset_);
+    PutLe32(record + 12, dataLength_);
+    PutLe16(record + 16, repeatCount_);
+    PutLe16(record + 18, repeatDelay_);
 }
 
 const std::uint8_t* Pyrox::ScsiInstruction::Encode() {
-  if (cdbLength_ == 0) return nullptr;
-  std::uint8_t* record = FreshRecord();
-  EncodeCommon(record);
-  PutLe32(record + 4, scsiFlags_);
-  record[20] = zero1_;
-  record[21] = zero2_;
-  record[22] = zero3_;
-  record[23] = cdbLength_;
-  std::memcpy(record + 24, cdb_, std::min<std::size_t>(cdbLength_, sizeof cdb_));
-  return record;
+    if (cdbLength_ == 0) return nullptr;
+    std::uint8_t* record = FreshRecord();
+    EncodeCommon(record);
+    PutLe32(record + 4, scsiFlags_);
+    record[20] = zero1_;
+    record[21] = zero2_;
+    record[22] = zero3_;
+    record[23] = cdbLength_;
+    std::memcpy(record + 24, cdb_, std::min<std::size_t>(cdbLength_, sizeof cdb_));
+    return record;
 }
 
-std::uint32_t Pyrox::ScsiInstruction::GetSize() const { return cdbLength_ == 0 ? 0 : kInstructionSize; }
+std::uint32_t Pyrox::ScsiInstruction::GetSize() const {
+    return cdbLength_ == 0 ? 0 : kInstructionSize;
+}
 
 void Pyrox::ScsiInstruction::Reset() {
-  InstructionInterface::Reset();
-  ClearCommand();
+    InstructionInterface::Reset();
+    ClearCommand();
 }
 
 void Pyrox::ScsiInstruction::ClearCommand() {
-  std::memset(cdb_, 0, sizeof cdb_);
-  cdbLength_ = 0;
-  zero1_ = zero2_ = zero3_ = 0;
-  scsiFlags_ = 0;
+    std::memset(cdb_, 0, sizeof cdb_);
+    cdbLength_ = 0;
+    zero1_ = zero2_ = zero3_ = 0;
+    scsiFlags_ = 0;
 }
 
 const std::uint8_t* Pyrox::CtrlInstruction::Encode() {
-  if (operation_ == 0) return nullptr;
-  std::uint8_t* record = FreshRecord();
-  EncodeCommon(record);
-  record[23] = blockLength_;
-  record[24] = operation_;
-  std::memcpy(record + 25, parameters_, sizeof parameters_);
-  return record;
+    if (operation_ == 0) return nullptr;
+    std::uint8_t* record = FreshRecord();
+    EncodeCommon(record);
+    record[23] = blockLength_;
+    record[24] = operation_;
+    std::memcpy(record + 25, parameters_, sizeof parameters_);
+    return record;
 }
 
-std::uint32_t Pyrox::CtrlInstruction::GetSize() const { return operation_ == 0 ? 0 : kInstructionSize; }
+std::uint32_t Pyrox::CtrlInstruction::GetSize() const {
+    return operation_ == 0 ? 0 : kInstructionSize;
+}
 
 void Pyrox::CtrlInstruction::Reset() {
-  InstructionInterface::Reset();
-  ClearControl();
+    InstructionInterface::Reset();
+    ClearControl();
 }
 
 void Pyrox::CtrlInstruction::SetOperation(std::uint8_t operation) {
-  if (operation_ == 0)
-    ++blockLength_;
-  else if (operation_ != operation)
-    ClearParameters();
-  operation_ = operation;
+    if (operation_ == 0)
+        ++blockLength_;
+    else if (operation_ != operation)
+        ClearParameters();
+    operation_ = operation;
 }
 
 void Pyrox::CtrlInstruction::ClearControl() {
-  blockLength_ = 0;
-  operation_ = 0;
-  std::memset(parameters_, 0, sizeof parameters_);
-  parameterLength_ = 0;
+    blockLength_ = 0;
+    operation_ = 0;
+    std::memset(parameters_, 0, sizeof parameters_);
+    parameterLength_ = 0;
 }
 
 void Pyrox::CtrlInstruction::ClearParameters() {
-  if (parameterLength_ == 0) return;
-  std::memset(parameters_, 0, sizeof parameters_);
-  blockLength_ = static_cast<std::uint8_t>(blockLength_ - parameterLength_);
-  parameterLength_ = 0;
+    if (parameterLength_ == 0) return;
+    std::memset(parameters_, 0, sizeof parameters_);
+    blockLength_ = static_cast<std::uint8_t>(blockLength_ - parameterLength_);
+    parameterLength_ = 0;
 }
 
 bool Pyrox::CtrlInstruction::AddParameter(std::uint16_t value) {
-  if (parameterLength_ + 2u > sizeof parameters_) return false;
-  PutLe16(parameters_ + parameterLength_, value);
-  parameterLength_ = static_cast<std::uint8_t>(parameterLength_ + 2);
-  blockLength_ = static_cast<std::uint8_t>(blockLength_ + 2);
-  return true;
+    if (parameterLength_ + 2u > sizeof parameters_) return false;
+    PutLe16(parameters_ + parameterLength_, value);
+    parameterLength_ = static_cast<std::uint8_t>(parameterLength_ + 2);
+    blockLength_ = static_cast<std::uint8_t>(blockLength_ + 2);
+    return true;
 }
 
-Pyrox::RequestSenseInstruction::RequestSenseInstruction(std::uint8_t allocationLength, bool descriptor) {
-  timeout_ = kScsiTimeout;
-  flags_ = 0x1;
-  const std::uint8_t cdb[6] = {0x03, static_cast<std::uint8_t>(descriptor ? 0x01 : 0x00), 0, 0, allocationLength, 0};
-  std::memcpy(cdb_, cdb, sizeof cdb);
-  cdbLength_ = sizeof cdb;
-  dataLength_ = allocationLength;
+Pyrox::RequestSenseInstruction::RequestSenseInstruction(std::uint8_t allocationLength,
+                                                        bool descriptor) {
+    timeout_ = kScsiTimeout;
+    flags_ = 0x1;
+    const std::uint8_t cdb[6] = {
+        0x03, static_cast<std::uint8_t>(descriptor ? 0x01 : 0x00), 0, 0, allocationLength, 0};
+    std::memcpy(cdb_, cdb, sizeof cdb);
+    cdbLength_ = sizeof cdb;
+    dataLength_ = allocationLength;
 }
 
 Pyrox::StartStopUnitInstruction::StartStopUnitInstruction() {
-  timeout_ = kScsiTimeout;
-  flags_ = 0x1;
-  const std::uint8_t cdb[6] = {0x1B, 0, 0, 0, 0x01, 0};
-  std::memcpy(cdb_, cdb, sizeof cdb);
-  cdbLength_ = sizeof cdb;
-  repeatCount_ = 120;
-  repeatDelay_ = 500;
+    timeout_ = kScsiTimeout;
+    flags_ = 0x1;
+    const std::uint8_t cdb[6] = {0x1B, 0, 0, 0, 0x01, 0};
+    std::memcpy(cdb_, cdb, sizeof cdb);
+    cdbLength_ = sizeof cdb;
+    repeatCount_ = 120;
+    repeatDelay_ = 500;
 }
 
 Pyrox::TestUnitReadyInstruction::TestUnitReadyInstruction() {
-  timeout_ = kScsiTimeout;
-  flags_ = 0x1;
-  cdbLength_ = 6;
-  repeatCount_ = 120;
-  repeatDelay_ = 500;
+    timeout_ = kScsiTimeout;
+    flags_ = 0x1;
+    cdbLength_ = 6;
+    repeatCount_ = 120;
+    repeatDelay_ = 500;
 }
 
 Pyrox::WriteBufferInstruction::WriteBufferInstruction(std::uint8_t mode, std::uint32_t bufferOffset,
-                                                      std::uint32_t length, std::uint32_t scsiFlags) {
-  timeout_ = kScsiTimeout;
-  const std::uint8_t cdb[10] = {0x3B,
-                                mode,
-                                0x00,
-                                static_cast<std::uint8_t>(bufferOffset >> 16),
-                                static_cast<std::uint8_t>(bufferOffset >> 8),
-                                static_cast<std::uint8_t>(bufferOffset),
-                                static_cast<std::uint8_t>(length >> 16),
-                                static_cast<std::uint8_t>(length >> 8),
-                                static_cast<std::uint8_t>(length),
-                                0x00};
-  std::memcpy(cdb_, cdb, sizeof cdb);
-  cdbLength_ = sizeof cdb;
-  scsiFlags_ = scsiFlags;
-  dataLength_ = length;
+                                                      std::uint32_t length,
+                                                      std::uint32_t scsiFlags) {
+    timeout_ = kScsiTimeout;
+    const std::uint8_t cdb[10] = {0x3B,
+                                  mode,
+                                  0x00,
+                                  static_cast<std::uint8_t>(bufferOffset >> 16),
+                                  static_cast<std::uint8_t>(bufferOffset >> 8),
+                                  static_cast<std::uint8_t>(bufferOffset),
+                                  static_cast<std::uint8_t>(length >> 16),
+                                  static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length),
+                                  0x00};
+    std::memcpy(cdb_, cdb, sizeof cdb);
+    cdbLength_ = sizeof cdb;
+    scsiFlags_ = scsiFlags;
+    dataLength_ = length;
 }
 
 Pyrox::CtrlSleepInstruction::CtrlSleepInstruction(std::uint16_t time) {
-  SetOperation(1);
-  AddParameter(time);
+    SetOperation(1);
+    AddParameter(time);
 }
 
-Pyrox::CtrlBusDeviceResetInstruction::CtrlBusDeviceResetInstruction() { SetOperation(2); }
+Pyrox::CtrlBusDeviceResetInstruction::CtrlBusDeviceResetInstruction() {
+    SetOperation(2);
+}
 
 // ---- Builder --------------------------------------------------------------------------------
 
 Pyrox::Pyrox() = default;
 Pyrox::~Pyrox() = default;
 
-const std::uint8_t* Pyrox::GetImage() const { return image_.empty() ? nullptr : image_.data(); }
-
-int Pyrox::GetImageSize() const { return static_cast<int>(image_.size()); }
-
-std::string Pyrox::Dump() const { return DumpImage(GetImage(), image_.size()); }
-
-void Pyrox::AddInstruction(std::unique_ptr<InstructionInterface> instruction) {
-  if (instruction) instructions_.push_back(std::move(instruction));
+const std::uint8_t* Pyrox::GetImage() const {
+    return image_.empty() ? nullptr : image_.data();
 }
 
-void Pyrox::SetLocalTimeSource(LocalTimeSource source) { localTime_ = std::move(source); }
+int Pyrox::GetImageSize() const {
+    return static_cast<int>(image_.size());
+}
 
-bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t dataSize, std::uint32_t mode,
-                  bool optionFlag, std::uint32_t transferSize) {
-  Clear();
-  const bool onePiece = mode == 5 || mode == 10;
-  // Without a transfer size no piece would make progress.
-  if (!onePiece && transferSize == 0) return false;
-  // WRITE BUFFER carries buffer offset and length in 24 bits: a larger image would wrap them and
-  // write pieces over each other.
-  if (dataSize > 0xFFFFFF) return false;
-  // The image size is an int: refuse before creating millions of instructions.
-  const std::uint64_t pieces = dataSize == 0 ? 0 : onePiece ? 1 : (std::uint64_t{dataSize} + transferSize - 1) / transferSize;
-  if (kFixedSize + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX) return false;
+std::string Pyrox::Dump() const {
+    return DumpImage(GetImage(), image_.size());
+}
 
-  image_.assign(kFixedSize, 0);
-  device_ = std::move(device);
-  WriteHeader();
-  WriteStatus();
-  WriteRequest(optionFlag);
-  BuildInstructions(data, dataSize, mode, optionFlag, transferSize);
-  if (!GrowImage()) {
+void Pyrox::AddInstruction(std::unique_ptr<InstructionInterface> instruction) {
+    if (instruction) instructions_.push_back(std::move(instruction));
+}
+
+void Pyrox::SetLocalTimeSource(LocalTimeSource source) {
+    localTime_ = std::move(source);
+}
+
+bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t dataSize,
+                  std::uint32_t mode, bool optionFlag, std::uint32_t transferSize) {
     Clear();
-    return false;
-  }
-  WriteInstructions();
-  if (data != nullptr && dataSize != 0) {
-    const std::uint32_t dataOffset = Get32(kRequestSizeAt) + Get32(kRequestOffsetAt);
-    Put32(kDataOffsetAt, dataOffset);
-    const std::uint64_t at = std::uint64_t{dataOffset} + dataStart_;
-    if (at + dataSize > image_.size()) {
-      Clear();
-      return false;
+    const bool onePiece = mode == 5 || mode == 10;
+    // Without a transfer size no piece would make progress.
+    if (!onePiece && transferSize == 0) return false;
+    // WRITE BUFFER carries buffer offset and length in 24 bits: a larger image would wrap them and
+    // write pieces over each other.
+    if (dataSize > 0xFFFFFF) return false;
+    // The image size is an int: refuse before creating millions of instructions.
+    const std::uint64_t pieces = dataSize == 0 ? 0
+                                 : onePiece
+                                     ? 1
+                                     : (std::uint64_t{dataSize} + transferSize - 1) / transferSize;
+    if (kFixedSize + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX)
+        return false;
+
+    image_.assign(kFixedSize, 0);
+    device_ = std::move(device);
+    WriteHeader();
+    WriteStatus();
+    WriteRequest(optionFlag);
+    BuildInstructions(data, dataSize, mode, optionFlag, transferSize);
+    if (!GrowImage()) {
+        Clear();
+        return false;
     }
-    std::memcpy(image_.data() + at, data, dataSize);
-  }
-  WriteChecksums();
-  return true;
+    WriteInstructions();
+    if (data != nullptr && dataSize != 0) {
+        const std::uint32_t dataOffset = Get32(kRequestSizeAt) + Get32(kRequestOffsetAt);
+        Put32(kDataOffsetAt, dataOffset);
+        const std::uint64_t at = std::uint64_t{dataOffset} + dataStart_;
+        if (at + dataSize > image_.size()) {
+            Clear();
+            return false;
+        }
+        std::memcpy(image_.data() + at, data, dataSize);
+    }
+    WriteChecksums();
+    return true;
 }
 
 void Pyrox::Clear() {
-  runningDataOffset_ = 0;
-  dataStart_ = 0;
-  image_.clear();
-  image_.shrink_to_fit();
-  instructions_.clear();
+    runningDataOffset_ = 0;
+    dataStart_ = 0;
+    image_.clear();
+    image_.shrink_to_fit();
+    instructions_.clear();
 }
 
 void Pyrox::WriteHeader() {
-  Put32(kSignatureAt, kSignature);
-  Put32(kHeaderSizeAt, kHeaderSize);
-  Put32(kStatusOffsetAt, kStatusOffset);
-  Put32(kStatusSizeAt, kStatusSize);
-  Put32(kRequestOffsetAt, kRequestOffset);
-  Put32(kRequestSizeAt, kRequestFixedSize);
+    Put32(kSignatureAt, kSignature);
+    Put32(kHeaderSizeAt, kHeaderSize);
+    Put32(kStatusOffsetAt, kStatusOffset);
+    Put32(kStatusSizeAt, kStatusSize);
+    Put32(kRequestOffsetAt, kRequestOffset);
+    Put32(kRequestSizeAt, kRequestFixedSize);
 }
 
 void Pyrox::WriteStatus() {
-  Put32(kStatusBlockSizeAt, kStatusSize);
-  StampTime();
-  Put32(kStatusValueAt, 1);
-  // Only the revision field itself: a longer text would overwrite the fields after it.
-  PutText(kStatusRevisionAt, kStatusRevisionWidth, GetFirmwareRevision(), 0x00);
+    Put32(kStatusBlockSizeAt, kStatusSize);
+    StampTime();
+    Put32(kStatusValueAt, 1);
+    // Only the revision field itself: a longer text would overwrite the fields after it.
+    PutText(kStatusRevisionAt, kStatusRevisionWidth, GetFirmwareRevision(), 0x00);
 }
 
 void Pyrox::WriteRequest(bool optionFlag) {
-  Put32(kRequestFixedSizeAt, kRequestFixedSize);
-  Put32(kRequestFlagsAt, SetRequestFlags(optionFlag));
-  PutText(kCreatorAt, kCreatorWidth, GetCreator(), ' ');
-  PutText(kTargetRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-  PutText(kTargetRomRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-  PutText(kInterfaceCodeAt, kRevisionWidth, GetInterfaceCode(), ' ');
-  const std::string model = GetDriveModel();
-  PutText(kModelAt, kModelWidth, model, ' ');
-  if (model.size() > kModelWidth) PutText(kModelRestAt, kModelRestWidth, model.substr(kModelWidth), ' ');
-  PutText(kDriveRevisionAt, kRevisionWidth, GetFirmwareRevision(), ' ');
-  PutText(kSerialAt, kSerialWidth, GetSerialNumber(), 0x00);
-  Put32(kRequestOffset + kInstructionOffsetInRequest, kRequestFixedSize);
-  Put32(kRequestOffset + kInstructionSizeInRequest, kInstructionSize);
+    Put32(kRequestFixedSizeAt, kRequestFixedSize);
+    Put32(kRequestFlagsAt, SetRequestFlags(optionFlag));
+    PutText(kCreatorAt, kCreatorWidth, GetCreator(), ' ');
+    PutText(kTargetRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
+    PutText(kTargetRomRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
+    PutText(kInterfaceCodeAt, kRevisionWidth, GetInterfaceCode(), ' ');
+    const std::string model = GetDriveModel();
+    PutText(kModelAt, kModelWidth, model, ' ');
+    if (model.size() > kModelWidth)
+        PutText(kModelRestAt, kModelRestWidth, model.substr(kModelWidth), ' ');
+    PutText(kDriveRevisionAt, kRevisionWidth, GetFirmwareRevision(), ' ');
+    PutText(kSerialAt, kSerialWidth, GetSerialNumber(), 0x00);
+    Put32(kRequestOffset + kInstructionOffsetInRequest, kRequestFixedSize);
+    Put32(kRequestOffset + kInstructionSizeInRequest, kInstructionSize);
 }
 
-void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSize, std::uint32_t mode,
-                              bool optionFlag, std::uint32_t transferSize) {
-  auto sense = std::make_unique<RequestSenseInstruction>(0, false);
-  runningDataOffset_ = dataStart_ = sense->GetDataLength();
-  AddInstruction(std::move(sense));
+void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSize,
+                              std::uint32_t mode, bool optionFlag, std::uint32_t transferSize) {
+    auto sense = std::make_unique<RequestSenseInstruction>(0, false);
+    runningDataOffset_ = dataStart_ = sense->GetDataLength();
+    AddInstruction(std::move(sense));
 
-  const bool onePiece = mode == 5 || mode == 10;
-  const std::uint8_t modeByte = static_cast<std::uint8_t>(mode);
-  if (dataSize != 0 && (onePiece || transferSize != 0)) {
-    std::uint32_t remaining = dataSize;
-    std::uint32_t bufferOffset = 0;
-    while (remaining != 0) {
-      const std::uint32_t piece = std::min(onePiece ? dataSize : transferSize, remaining);
-      auto write = std::make_unique<WriteBufferInstruction>(modeByte, bufferOffset, piece, 0x4);
-      write->SetDataOffset(runningDataOffset_);
-      AddInstruction(std::move(write));
-      runningDataOffset_ += piece;
-      bufferOffset += piece;
-      remaining -= piece;
+    const bool onePiece = mode == 5 || mode == 10;
+    const std::uint8_t modeByte = static_cast<std::uint8_t>(mode);
+    if (dataSize != 0 && (onePiece || transferSize != 0)) {
+        std::uint32_t remaining = dataSize;
+        std::uint32_t bufferOffset = 0;
+        while (remaining != 0) {
+            const std::uint32_t piece = std::min(onePiece ? dataSize : transferSize, remaining);
+            auto write =
+                std::make_unique<WriteBufferInstruction>(modeByte, bufferOffset, piece, 0x4);
+            write->SetDataOffset(runningDataOffset_);
+            AddInstruction(std::move(write));
+            runningDataOffset_ += piece;
+            bufferOffset += piece;
+            remaining -= piece;
+        }
     }
-  }
-  if (mode == 0x0D || mode == 0x0E) AddInstruction(std::make_unique<WriteBufferInstruction>(0x0F, 0, 0, optionFlag ? 0x64 : 0x4));
-  Put32(kDataSizeAt, runningDataOffset_);
+    if (mode == 0x0D || mode == 0x0E)
+        AddInstruction(
+            std::make_unique<WriteBufferInstruction>(0x0F, 0, 0, optionFlag ? 0x64 : 0x4));
+    Put32(kDataSizeAt, runningDataOffset_);
 }
 
-std::string Pyrox::GetDriveModel() { return {}; }
-std::string Pyrox::GetFirmwareRevision() { return {}; }
-std::string Pyrox::GetSerialNumber() { return {}; }
-std::string Pyrox::GetInterfaceCode() { return {}; }
-std::string Pyrox::GetTargetRevision() { return GetFirmwareRevision(); }
-std::string Pyrox::GetCreator() { return "VELDAPI " + Core::GetLibraryVersionText(); }
+std::string Pyrox::GetDriveModel() {
+    return {};
+}
+std::string Pyrox::GetFirmwareRevision() {
+    return {};
+}
+std::string Pyrox::GetSerialNumber() {
+    return {};
+}
+std::string Pyrox::GetInterfaceCode() {
+    return {};
+}
+std::string Pyrox::GetTargetRevision() {
+    return GetFirmwareRevision();
+}
+std::string Pyrox::GetCreator() {
+    return "VELDAPI " + Core::GetLibraryVersionText();
+}
 
 bool Pyrox::GrowImage() {
-  const std::uint64_t size = std::uint64_t{kFixedSize} + Get32(kDataSizeAt) +
-                             std::uint64_t{instructions_.size()} * Get32(kRequestOffset + kInstructionSizeInRequest);
-  if (size > INT_MAX) return false;
-  image_.resize(static_cast<std::size_t>(size), 0);
-  return true;
+    const std::uint64_t size =
+        std::uint64_t{kFixedSize} + Get32(kDataSizeAt) +
+        std::uint64_t{instructions_.size()} * Get32(kRequestOffset + kInstructionSizeInRequest);
+    if (size > INT_MAX) return false;
+    image_.resize(static_cast<std::size_t>(size), 0);
+    return true;
 }
 
 void Pyrox::WriteInstructions() {
-  const std::uint32_t countAt = kRequestOffset + kInstructionCountInRequest;
-  const std::uint64_t first = std::uint64_t{Get32(kRequestOffsetAt)} + Get32(kRequestOffset + kInstructionOffsetInRequest);
-  const std::uint32_t stride = Get32(kRequestOffset + kInstructionSizeInRequest);
-  Put32(countAt, 0);
-  for (std::size_t i = 0; i < instructions_.size(); ++i) {
-    InstructionInterface& instruction = *instructions_[i];
-    const std::uint8_t* record = instruction.Encode();
-    const std::uint32_t size = instruction.GetSize();
-    const std::uint64_t at = first + i * std::uint64_t{stride};
-    if (record != nullptr && at + size <= image_.size()) std::memcpy(image_.data() + at, record, size);
-    Put32(kRequestSizeAt, Get32(kRequestSizeAt) + stride);
-    Put32(countAt, Get32(countAt) + 1);
-  }
+    const std::uint32_t countAt = kRequestOffset + kInstructionCountInRequest;
+    const std::uint64_t first = std::uint64_t{Get32(kRequestOffsetAt)} +
+                                Get32(kRequestOffset + kInstructionOffsetInRequest);
+    const std::uint32_t stride = Get32(kRequestOffset + kInstructionSizeInRequest);
+    Put32(countAt, 0);
+    for (std::size_t i = 0; i < instructions_.size(); ++i) {
+        InstructionInterface& instruction = *instructions_[i];
+        const std::uint8_t* record = instruction.Encode();
+        const std::uint32_t size = instruction.GetSize();
+        const std::uint64_t at = first + i * std::uint64_t{stride};
+        if (record != nullptr && at + size <= image_.size())
+            std::memcpy(image_.data() + at, record, size);
+        Put32(kRequestSizeAt, Get32(kRequestSizeAt) + stride);
+        Put32(countAt, Get32(countAt) + 1);
+    }
 }
 
 void Pyrox::WriteChecksums() {
-  auto crcOf = [this](std::uint64_t at, std::uint64_t count) -> std::uint32_t {
-    if (at > image_.size() || count > image_.size() - at) return 0;
-    return Crc32(image_.data() + at, static_cast<std::size_t>(count));
-  };
-  Put32(kStatusCrcAt, crcOf(kStatusOffset, kStatusSize));
-  Put32(kRequestCrcAt, crcOf(kRequestOffset, Get32(kRequestSizeAt)));
-  Put32(kDataCrcAt, crcOf(Get32(kDataOffsetAt), Get32(kDataSizeAt)));
-  Put32(kHeaderCrcAt, crcOf(kHeaderCrcFrom, kHeaderCrcLength));
+    auto crcOf = [this](std::uint64_t at, std::uint64_t count) -> std::uint32_t {
+        if (at > image_.size() || count > image_.size() - at) return 0;
+        return Crc32(image_.data() + at, static_cast<std::size_t>(count));
+    };
+    Put32(kStatusCrcAt, crcOf(kStatusOffset, kStatusSize));
+    Put32(kRequestCrcAt, crcOf(kRequestOffset, Get32(kRequestSizeAt)));
+    Put32(kDataCrcAt, crcOf(Get32(kDataOffsetAt), Get32(kDataSizeAt)));
+    Put32(kHeaderCrcAt, crcOf(kHeaderCrcFrom, kHeaderCrcLength));
 }
 
 std::uint32_t Pyrox::SetRequestFlags(bool optionFlag) {
-  const std::string current = GetFirmwareRevision();
-  const std::string target = GetTargetRevision();
-  std::uint32_t flags = 0;
-  if (current == target) {
-    flags |= kFlagSameRevision;
-  } else {
-    // Revisions compare as dotted whole numbers ("5.10" is newer than "5.9"), else as bytes.
-    const std::vector<std::string> a = NumericParts(current);
-    const std::vector<std::string> b = NumericParts(target);
-    const bool older = IsPositive(a) && IsPositive(b) ? CompareNumeric(a, b) > 0 : target < current;
-    if (older) flags |= kFlagDowngrade;
-  }
-  if (optionFlag) flags |= kFlagOption;
-  return flags;
+    const std::string current = GetFirmwareRevision();
+    const std::string target = GetTargetRevision();
+    std::uint32_t flags = 0;
+    if (current == target) {
+        flags |= kFlagSameRevision;
+    } else {
+        // Revisions compare as dotted whole numbers ("5.10" is newer than "5.9"), else as bytes.
+        const std::vector<std::string> a = NumericParts(current);
+        const std::vector<std::string> b = NumericParts(target);
+        const bool older =
+            IsPositive(a) && IsPositive(b) ? CompareNumeric(a, b) > 0 : target < current;
+        if (older) flags |= kFlagDowngrade;
+    }
+    if (optionFlag) flags |= kFlagOption;
+    return flags;
 }
 
 void Pyrox::StampTime() {
-  std::tm local{};
-  if (localTime_) {
-    local = localTime_();
-  } else {
-    const std::time_t now = std::time(nullptr);
-    localtime_r(&now, &local);
-  }
-  const std::uint32_t date = static_cast<std::uint32_t>(local.tm_year + 1900) * 65536u +
-                             static_cast<std::uint32_t>(local.tm_mon + 1) * 256u + static_cast<std::uint32_t>(local.tm_mday);
-  const std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour) * 65536u +
-                             static_cast<std::uint32_t>(local.tm_min) * 256u + static_cast<std::uint32_t>(local.tm_sec);
-  Put32(kStatusDateAt, date);
-  Put32(kStatusTimeAt, time);
+    std::tm local{};
+    if (localTime_) {
+        local = localTime_();
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    const std::uint32_t date = static_cast<std::uint32_t>(local.tm_year + 1900) * 65536u +
+                               static_cast<std::uint32_t>(local.tm_mon + 1) * 256u +
+                               static_cast<std::uint32_t>(local.tm_mday);
+    const std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour) * 65536u +
+                               static_cast<std::uint32_t>(local.tm_min) * 256u +
+                               static_cast<std::uint32_t>(local.tm_sec);
+    Put32(kStatusDateAt, date);
+    Put32(kStatusTimeAt, time);
 }
 
 void Pyrox::Put32(std::size_t offset, std::uint32_t value) {
-  if (offset + 4 <= image_.size()) PutLe32(image_.data() + offset, value);
+    if (offset + 4 <= image_.size()) PutLe32(image_.data() + offset, value);
 }
 
 std::uint32_t Pyrox::Get32(std::size_t offset) const {
-  if (offset + 4 > image_.size()) return 0;
-  const std::uint8_t* p = image_.data() + offset;
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    if (offset + 4 > image_.size()) return 0;
+    const std::uint8_t* p = image_.data() + offset;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
-void Pyrox::PutText(std::size_t offset, std::size_t width, const std::string& text, std::uint8_t fill) {
-  if (offset + width > image_.size()) return;
-  std::memset(image_.data() + offset, fill, width);
-  std::memcpy(image_.data() + offset, text.data(), std::min(width, text.size()));
+void Pyrox::PutText(std::size_t offset, std::size_t width, const std::string& text,
+                    std::uint8_t fill) {
+    if (offset + width > image_.size()) return;
+    std::memset(image_.data() + offset, fill, width);
+    std::memcpy(image_.data() + offset, text.data(), std::min(width, text.size()));
 }

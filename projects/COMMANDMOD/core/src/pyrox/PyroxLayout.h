@@ -8,8 +8,8 @@
 namespace PyroxLayout {
 
 inline constexpr std::uint32_t kSignature = 0x436c4272;  // "rBlC"
-inline constexpr std::uint8_t kKindScsi = 0x53;           // "S"
-inline constexpr std::uint8_t kKindControl = 0x43;        // "C"
+inline constexpr std::uint8_t kKindScsi = 0x53;          // "S"
+inline constexpr std::uint8_t kKindControl = 0x43;       // "C"
 inline constexpr std::uint8_t kScsiTimeout = 60;
 
 // Header.

@@ -8,8 +8,8 @@
 namespace ExecuteAndReportDetail {
 
 void Record(Core::OperationReturn& result, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(result, Core::Attribute(name, Core::AttributeValue(text)),
-                                                       false);
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        result, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
 
 bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
@@ -21,13 +21,16 @@ bool ReportFailure(const SCSIStatus& status, Core::OperationReturn& result) {
         return false;
     }
     if (lowLevel != 0) {
-        Record(result, ATTR_NAME_LOW_LEVEL_STATUS, Common::Int32ToDecimal(static_cast<int>(lowLevel)));
+        Record(result, ATTR_NAME_LOW_LEVEL_STATUS,
+               Common::Int32ToDecimal(static_cast<int>(lowLevel)));
     } else {
-        Record(result, ATTR_NAME_SCSI_COMMAND_STATUS, Common::UInt16ToString(status.GetCommandStatus()));
+        Record(result, ATTR_NAME_SCSI_COMMAND_STATUS,
+               Common::UInt16ToString(status.GetCommandStatus()));
         Record(result, ATTR_NAME_SCSI_STATUS, Common::UInt8ToString(status.ScsiStatus()));
         Record(result, ATTR_NAME_SCSI_SENSE_KEY, Common::UInt8ToString(status.SenseKey()));
         Record(result, ATTR_NAME_SCSI_ASC, Common::UInt8ToString(status.AdditionalSenseCode()));
-        Record(result, ATTR_NAME_SCSI_ASCQ, Common::UInt8ToString(status.AdditionalSenseCodeQualifier()));
+        Record(result, ATTR_NAME_SCSI_ASCQ,
+               Common::UInt8ToString(status.AdditionalSenseCodeQualifier()));
     }
     const char* text = status.IsKnownStatus() ? status.GetStatusText() : ATTR_VALUE_STATUS_FAILURE;
     Record(result, ATTR_NAME_STATUS, text);

@@ -32,7 +32,8 @@ namespace ExecuteAndReportDetail {
 
 // The transport interface that carries Command.
 template <class Command>
-using TransportOf = std::conditional_t<std::is_base_of_v<BmicCommand, Command>, BMICDevice, SCSIDevice>;
+using TransportOf =
+    std::conditional_t<std::is_base_of_v<BmicCommand, Command>, BMICDevice, SCSIDevice>;
 
 // Sets name = text unless text is empty.
 void Record(Core::OperationReturn& result, const char* name, const std::string& text);
@@ -45,11 +46,13 @@ bool ReportNoTransport(Core::OperationReturn& result);
 
 template <class Command, class Device>
 bool ExecuteAndReport(Command& command, Device* device, Core::OperationReturn& result) {
-    static_assert(std::is_base_of_v<BmicCommand, Command> || std::is_base_of_v<ScsiCommand, Command>,
-                  "ExecuteAndReport sends BMIC and SCSI commands");
+    static_assert(
+        std::is_base_of_v<BmicCommand, Command> || std::is_base_of_v<ScsiCommand, Command>,
+        "ExecuteAndReport sends BMIC and SCSI commands");
     using Transport = ExecuteAndReportDetail::TransportOf<Command>;
     if (!result.IsSuccess()) return true;
-    Transport* transport = device;  // a device class converts to its transport part; null stays null
+    Transport* transport =
+        device;  // a device class converts to its transport part; null stays null
     if (transport == nullptr) return ExecuteAndReportDetail::ReportNoTransport(result);
     if (command.Execute(*transport)) return true;
     return ExecuteAndReportDetail::ReportFailure(command, result);

@@ -4,8 +4,8 @@
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 
-CdbCommand::CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction, void* buffer,
-                       std::uint32_t length) {
+CdbCommand::CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction,
+                       void* buffer, std::uint32_t length) {
     SetCdb(cdb);
     SetTransfer(direction, buffer, length);
 }

@@ -38,7 +38,8 @@ public:
 
 protected:
     CdbCommand() = default;
-    CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction, void* buffer, std::uint32_t length);
+    CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction, void* buffer,
+               std::uint32_t length);
 
     // Replaces the CDB (its length is the number of bytes given).
     void SetCdb(std::initializer_list<std::uint8_t> cdb);

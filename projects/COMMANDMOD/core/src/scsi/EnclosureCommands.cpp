@@ -36,10 +36,12 @@ WriteSEPConfigurationMode::WriteSEPConfigurationMode(std::uint8_t mode)
     : CdbCommand({0x27, 0, mode, 0, 0, 0, 0x10, 0, 0, 0}, Cmd::kDirectionOut, nullptr, 0) {}
 
 WriteSEPZoning::WriteSEPZoning(std::uint8_t enable)
-    : CdbCommand({0x27, 0, static_cast<std::uint8_t>(enable != 0 ? 0x02 : 0x00), 0, 0, 0, 0x10, 0, 0, 0},
-                 Cmd::kDirectionOut, nullptr, 0) {}
+    : CdbCommand(
+          {0x27, 0, static_cast<std::uint8_t>(enable != 0 ? 0x02 : 0x00), 0, 0, 0, 0x10, 0, 0, 0},
+          Cmd::kDirectionOut, nullptr, 0) {}
 
-ReadEnclosureConfigurationDiagnosticPage::ReadEnclosureConfigurationDiagnosticPage(std::uint8_t* buffer)
+ReadEnclosureConfigurationDiagnosticPage::ReadEnclosureConfigurationDiagnosticPage(
+    std::uint8_t* buffer)
     : CdbCommand({0x1C, 0x01, 0x01, 0x04, 0x0C, 0}, Cmd::kDirectionIn, buffer, kPageSize) {}
 
 void ReadEnclosureConfigurationDiagnosticPage::Complete() {
@@ -55,9 +57,12 @@ std::string ReadEnclosureConfigurationDiagnosticPage::GetProductRevision() const
 ReadExpanderAsicRevision::ReadExpanderAsicRevision(std::uint8_t* buffer)
     : CdbCommand({0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0x18, 0}, Cmd::kDirectionIn, buffer, 24) {}
 
-void ReadExpanderAsicRevision::Complete() { BigEndianToHost(Buffer() + 20, 4); }
+void ReadExpanderAsicRevision::Complete() {
+    BigEndianToHost(Buffer() + 20, 4);
+}
 
-ReadSEPSubComponentNVRAM::ReadSEPSubComponentNVRAM(std::uint8_t bufferId, std::uint8_t* buffer, std::uint32_t length)
+ReadSEPSubComponentNVRAM::ReadSEPSubComponentNVRAM(std::uint8_t bufferId, std::uint8_t* buffer,
+                                                   std::uint32_t length)
     : CdbCommand({0x3C, 0x01, bufferId, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     if (length > 0xFFFFFF) MarkRefused();
     ScsiBytes::PutBigEndian(Cdb() + 6, length, 3);
@@ -66,9 +71,12 @@ ReadSEPSubComponentNVRAM::ReadSEPSubComponentNVRAM(std::uint8_t bufferId, std::u
 // ---- ReadEnclosureSubcomponentVersions ----
 
 ReadEnclosureSubcomponentVersions::ReadEnclosureSubcomponentVersions(std::uint8_t* buffer)
-    : CdbCommand({0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0xA4, 0}, Cmd::kDirectionIn, buffer, kBufferSize) {}
+    : CdbCommand({0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0xA4, 0}, Cmd::kDirectionIn, buffer,
+                 kBufferSize) {}
 
-void ReadEnclosureSubcomponentVersions::Complete() { BigEndianToHost(Buffer() + 2, 2); }
+void ReadEnclosureSubcomponentVersions::Complete() {
+    BigEndianToHost(Buffer() + 2, 2);
+}
 
 bool ReadEnclosureSubcomponentVersions::Parse() {
     const std::uint8_t* reply = Buffer();
@@ -108,7 +116,15 @@ bool ReadEnclosureSubcomponentVersions2::Parse(const std::uint8_t* configuration
     // Element types whose descriptors carry a version text 4 bytes into the descriptor.
     auto hasVersionText = [](int type) {
         switch (type) {
-            case 3: case 4: case 5: case 6: case 10: case 12: case 16: case 18: case 19:
+            case 3:
+            case 4:
+            case 5:
+            case 6:
+            case 10:
+            case 12:
+            case 16:
+            case 18:
+            case 19:
                 return true;
             default:
                 return false;

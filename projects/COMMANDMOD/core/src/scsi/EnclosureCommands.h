@@ -50,7 +50,8 @@ protected:
     void Complete() override;
 };
 
-// READ BUFFER mode 1, buffer D0h: 3C 01 D0 00 00 00 00 00 18 00 into 24 bytes; 32-bit at 20 to host order.
+// READ BUFFER mode 1, buffer D0h: 3C 01 D0 00 00 00 00 00 18 00 into 24 bytes; 32-bit at 20 to host
+// order.
 class ReadExpanderAsicRevision : public CdbCommand {
 public:
     explicit ReadExpanderAsicRevision(std::uint8_t* buffer);
@@ -59,7 +60,8 @@ protected:
     void Complete() override;
 };
 
-// READ BUFFER mode 1: 3C 01 id 00 00 00 L(3) 00 into length bytes; a length past 24 bits is refused.
+// READ BUFFER mode 1: 3C 01 id 00 00 00 L(3) 00 into length bytes; a length past 24 bits is
+// refused.
 class ReadSEPSubComponentNVRAM : public CdbCommand {
 public:
     ReadSEPSubComponentNVRAM(std::uint8_t bufferId, std::uint8_t* buffer, std::uint32_t length);
@@ -88,7 +90,8 @@ private:
 
 // RECEIVE DIAGNOSTIC RESULTS of the element descriptor page: 1C 01 07 04 08 00 into 1032 bytes;
 // page length and generation code to host order. Parse takes the buffer of a successful
-// ReadEnclosureConfigurationDiagnosticPage and fills twenty-two version texts, one per element type.
+// ReadEnclosureConfigurationDiagnosticPage and fills twenty-two version texts, one per element
+// type.
 class ReadEnclosureSubcomponentVersions2 : public CdbCommand {
 public:
     static constexpr std::uint32_t kBufferSize = 1032;

@@ -19,14 +19,16 @@ constexpr std::uint32_t kMaxAtaBytes = 0xFFFF * kAtaBlock + (kAtaBlock - 1);
 constexpr std::uint8_t kSenseUnitAttention = 6;
 constexpr std::uint8_t kTaskSetFull = 0x28;
 
-std::uint8_t* Writable(const std::uint8_t* image) { return const_cast<std::uint8_t*>(image); }
+std::uint8_t* Writable(const std::uint8_t* image) {
+    return const_cast<std::uint8_t*>(image);
+}
 
 // Sends [0, length) in pieces of `segment` bytes, the shorter remainder last; stops at the first
 // piece that fails. setPiece(offset, length) prepares a piece, sendPiece() sends it, afterFull()
 // runs after each full piece that succeeded.
 template <class SetPiece, class SendPiece, class AfterFull>
-bool SendInSegments(std::uint32_t length, std::uint32_t segment, SetPiece setPiece, SendPiece sendPiece,
-                    AfterFull afterFull) {
+bool SendInSegments(std::uint32_t length, std::uint32_t segment, SetPiece setPiece,
+                    SendPiece sendPiece, AfterFull afterFull) {
     std::uint32_t offset = 0;
     std::uint32_t remaining = length;
     while (remaining >= segment) {
@@ -41,7 +43,9 @@ bool SendInSegments(std::uint32_t length, std::uint32_t segment, SetPiece setPie
     return sendPiece();
 }
 
-bool IsLineBreak(std::uint8_t c) { return c == '\r' || c == '\n'; }
+bool IsLineBreak(std::uint8_t c) {
+    return c == '\r' || c == '\n';
+}
 
 int HexDigit(std::uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +66,8 @@ bool IsTrailingFiller(std::uint8_t c) {
 SCSIWriteBuffer::SCSIWriteBuffer(std::uint8_t mode, const std::uint8_t* image, std::uint32_t length,
                                  std::uint8_t bufferId)
     : CdbCommand({0x3B, mode, bufferId, 0, 0, 0, 0, 0, 0, 0},
-                 image == nullptr && length == 0 ? Cmd::kDirectionNone : Cmd::kDirectionOut, Writable(image), length),
+                 image == nullptr && length == 0 ? Cmd::kDirectionNone : Cmd::kDirectionOut,
+                 Writable(image), length),
       image_(image),
       imageLength_(length) {
     if (length > kMaxWriteBufferBytes) MarkRefused();
@@ -77,10 +82,14 @@ void SCSIWriteBuffer::SetPiece(std::uint32_t offset, std::uint32_t length) {
 
 // ---- FlashPhysicalDriveFirmware ----
 
-FlashPhysicalDriveFirmware::FlashPhysicalDriveFirmware(std::uint32_t mode, const std::uint8_t* image,
-                                                       std::uint32_t length, std::uint32_t segmentSize,
+FlashPhysicalDriveFirmware::FlashPhysicalDriveFirmware(std::uint32_t mode,
+                                                       const std::uint8_t* image,
+                                                       std::uint32_t length,
+                                                       std::uint32_t segmentSize,
                                                        std::uint8_t bufferId)
-    : SCSIWriteBuffer(static_cast<std::uint8_t>(mode), image, length, bufferId), mode_(mode), segmentSize_(segmentSize) {}
+    : SCSIWriteBuffer(static_cast<std::uint8_t>(mode), image, length, bufferId),
+      mode_(mode),
+      segmentSize_(segmentSize) {}
 
 bool FlashPhysicalDriveFirmware::Send(SCSIDevice& device) {
     if (IsRefused()) return Refuse();
@@ -95,7 +104,8 @@ bool FlashPhysicalDriveFirmware::Send(SCSIDevice& device) {
         case 14:
             if (segmentSize_ == 0 || image_ == nullptr) return Refuse();
             return SendInSegments(
-                imageLength_, segmentSize_, [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
+                imageLength_, segmentSize_,
+                [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
                 [this, &device] { return SendCdb(device); }, [] {});
         default:
             return Refuse();
@@ -104,10 +114,10 @@ bool FlashPhysicalDriveFirmware::Send(SCSIDevice& device) {
 
 // ---- SCSIATADownloadMicrocode ----
 
-SCSIATADownloadMicrocode::SCSIATADownloadMicrocode(std::uint8_t subcommand, const std::uint8_t* image,
-                                                   std::uint32_t length)
-    : CdbCommand({0x85, 0x0A, 0x06, 0, subcommand, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x92, 0}, Cmd::kDirectionOut,
-                 Writable(image), length),
+SCSIATADownloadMicrocode::SCSIATADownloadMicrocode(std::uint8_t subcommand,
+                                                   const std::uint8_t* image, std::uint32_t length)
+    : CdbCommand({0x85, 0x0A, 0x06, 0, subcommand, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x92, 0},
+                 Cmd::kDirectionOut, Writable(image), length),
       image_(image),
       imageLength_(length) {
     if (length > kMaxAtaBytes) MarkRefused();
@@ -124,9 +134,13 @@ void SCSIATADownloadMicrocode::SetPiece(std::uint32_t offset, std::uint32_t leng
     SetTransfer(Cmd::kDirectionOut, Writable(image_) + offset, length);
 }
 
-FlashATAPhysicalDriveFirmware::FlashATAPhysicalDriveFirmware(std::uint32_t mode, const std::uint8_t* image,
-                                                             std::uint32_t length, std::uint32_t segmentSize)
-    : SCSIATADownloadMicrocode(static_cast<std::uint8_t>(mode), image, length), mode_(mode), segmentSize_(segmentSize) {}
+FlashATAPhysicalDriveFirmware::FlashATAPhysicalDriveFirmware(std::uint32_t mode,
+                                                             const std::uint8_t* image,
+                                                             std::uint32_t length,
+                                                             std::uint32_t segmentSize)
+    : SCSIATADownloadMicrocode(static_cast<std::uint8_t>(mode), image, length),
+      mode_(mode),
+      segmentSize_(segmentSize) {}
 
 bool FlashATAPhysicalDriveFirmware::Send(SCSIDevice& device) {
     if (IsRefused()) return Refuse();
@@ -137,9 +151,11 @@ bool FlashATAPhysicalDriveFirmware::Send(SCSIDevice& device) {
         case 3:
         case 14:
             // Offsets travel in whole blocks: a segment that is not one would misplace the next.
-            if (segmentSize_ == 0 || segmentSize_ % kAtaBlock != 0 || image_ == nullptr) return Refuse();
+            if (segmentSize_ == 0 || segmentSize_ % kAtaBlock != 0 || image_ == nullptr)
+                return Refuse();
             return SendInSegments(
-                imageLength_, segmentSize_, [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
+                imageLength_, segmentSize_,
+                [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
                 [this, &device] { return SendCdb(device); }, [] {});
         default:
             return Refuse();
@@ -148,9 +164,12 @@ bool FlashATAPhysicalDriveFirmware::Send(SCSIDevice& device) {
 
 // ---- FlashSESFirmware ----
 
-FlashSESFirmware::FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length,
-                                   std::uint32_t segmentSize, std::uint8_t bufferId)
-    : SCSIWriteBuffer(static_cast<std::uint8_t>(mode), image, length, bufferId), mode_(mode), segmentSize_(segmentSize) {}
+FlashSESFirmware::FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image,
+                                   std::uint32_t length, std::uint32_t segmentSize,
+                                   std::uint8_t bufferId)
+    : SCSIWriteBuffer(static_cast<std::uint8_t>(mode), image, length, bufferId),
+      mode_(mode),
+      segmentSize_(segmentSize) {}
 
 std::mutex& FlashSESFirmware::DownloadMutex() {
     static std::mutex* mutex = new std::mutex();
@@ -178,7 +197,8 @@ bool FlashSESFirmware::SendWithRetry(SCSIDevice& device) {
     }
     senseInformation_ = 0;
     for (std::uint32_t i = 3; i <= 6; ++i)
-        senseInformation_ = (senseInformation_ << 8) | SenseByte(request_.sense, request_.senseLength, i);
+        senseInformation_ =
+            (senseInformation_ << 8) | SenseByte(request_.sense, request_.senseLength, i);
     return false;
 }
 
@@ -201,7 +221,8 @@ bool FlashSESFirmware::Send(SCSIDevice& device) {
         case 14:
             if (segmentSize_ == 0 || image_ == nullptr) return Refuse();
             return SendInSegments(
-                imageLength_, segmentSize_, [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
+                imageLength_, segmentSize_,
+                [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
                 [&sendOnce] {
                     std::lock_guard lock(DownloadMutex());
                     return sendOnce();
@@ -222,7 +243,8 @@ bool FlashSESFirmware::Send(SCSIDevice& device) {
     }
 }
 
-bool FlashSESFirmware::SplitSRecords(const std::uint8_t* image, std::uint32_t length, std::vector<Chunk>& chunks) {
+bool FlashSESFirmware::SplitSRecords(const std::uint8_t* image, std::uint32_t length,
+                                     std::vector<Chunk>& chunks) {
     chunks.clear();
     if (image == nullptr) return false;
     std::uint32_t at = 0;
@@ -230,14 +252,16 @@ bool FlashSESFirmware::SplitSRecords(const std::uint8_t* image, std::uint32_t le
     while (at < length) {
         // What is left after the last record may only be blank.
         bool blankTail = true;
-        for (std::uint32_t k = at; k < length && blankTail; ++k) blankTail = IsTrailingFiller(image[k]);
+        for (std::uint32_t k = at; k < length && blankTail; ++k)
+            blankTail = IsTrailingFiller(image[k]);
         if (blankTail) break;
 
         const std::uint32_t start = at;
         while (at < length && at - start < kChunkLimit) {
             if (image[at] != 'S') {
                 bool tail = true;
-                for (std::uint32_t k = at; k < length && tail; ++k) tail = IsTrailingFiller(image[k]);
+                for (std::uint32_t k = at; k < length && tail; ++k)
+                    tail = IsTrailingFiller(image[k]);
                 if (tail && at > start) break;
                 return false;
             }
@@ -245,7 +269,8 @@ bool FlashSESFirmware::SplitSRecords(const std::uint8_t* image, std::uint32_t le
             const int high = HexDigit(image[at + 2]);
             const int low = HexDigit(image[at + 3]);
             if (high < 0 || low < 0) return false;
-            const std::uint64_t recordEnd = std::uint64_t{at} + 4 + 2u * static_cast<std::uint32_t>(high * 16 + low);
+            const std::uint64_t recordEnd =
+                std::uint64_t{at} + 4 + 2u * static_cast<std::uint32_t>(high * 16 + low);
             if (recordEnd > length) return false;
             at = static_cast<std::uint32_t>(recordEnd);
             for (int i = 0; i < 2 && at < length && IsLineBreak(image[at]); ++i) ++at;

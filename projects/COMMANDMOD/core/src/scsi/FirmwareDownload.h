@@ -9,8 +9,9 @@
 // the image start and its own length, the shorter remainder last, and stops at the first piece
 // that fails; Execute's status is the last piece's. Per class:
 //   FlashPhysicalDriveFirmware     modes 4, 5, 15 one command; 1, 6, 7, 14 segmented.
-//   FlashATAPhysicalDriveFirmware  modes 7, 15 one command; 3, 14 segmented (segments whole blocks).
-//   FlashSESFirmware               modes 5, 15 one command; 1, 7, 14 segmented, each piece under
+//   FlashATAPhysicalDriveFirmware  modes 7, 15 one command; 3, 14 segmented (segments whole
+//   blocks). FlashSESFirmware               modes 5, 15 one command; 1, 7, 14 segmented, each piece
+//   under
 //                                  DownloadMutex and followed by a 50 ms pause when full; 0x107
 //                                  and 0x10E an S-record text image (CDB mode 07h / 0Eh) sent in
 //                                  chunks of whole records of up to 11264 characters. Every send
@@ -35,7 +36,8 @@
 class SCSIWriteBuffer : public CdbCommand {
 public:
     // Direction none when image is null and length 0.
-    SCSIWriteBuffer(std::uint8_t mode, const std::uint8_t* image, std::uint32_t length, std::uint8_t bufferId);
+    SCSIWriteBuffer(std::uint8_t mode, const std::uint8_t* image, std::uint32_t length,
+                    std::uint8_t bufferId);
 
 protected:
     // Points the CDB and the request at [offset, offset + length) of the image.
@@ -58,10 +60,12 @@ private:
 
 class SCSIATADownloadMicrocode : public CdbCommand {
 public:
-    SCSIATADownloadMicrocode(std::uint8_t subcommand, const std::uint8_t* image, std::uint32_t length);
+    SCSIATADownloadMicrocode(std::uint8_t subcommand, const std::uint8_t* image,
+                             std::uint32_t length);
 
 protected:
-    // Points the CDB (in 512-byte blocks) and the request at [offset, offset + length) of the image.
+    // Points the CDB (in 512-byte blocks) and the request at [offset, offset + length) of the
+    // image.
     void SetPiece(std::uint32_t offset, std::uint32_t length);
 
     const std::uint8_t* image_;
@@ -70,8 +74,8 @@ protected:
 
 class FlashATAPhysicalDriveFirmware : public SCSIATADownloadMicrocode {
 public:
-    FlashATAPhysicalDriveFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length,
-                                  std::uint32_t segmentSize);
+    FlashATAPhysicalDriveFirmware(std::uint32_t mode, const std::uint8_t* image,
+                                  std::uint32_t length, std::uint32_t segmentSize);
     bool Send(SCSIDevice& device) override;
 
 private:
@@ -88,8 +92,8 @@ public:
     static constexpr int kQueueFullRetries = 12000;
     static constexpr std::uint32_t kPauseMilliseconds = 50;
 
-    FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length, std::uint32_t segmentSize,
-                     std::uint8_t bufferId);
+    FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length,
+                     std::uint32_t segmentSize, std::uint8_t bufferId);
     bool Send(SCSIDevice& device) override;
     // The sense INFORMATION field (bytes 3-6) of the last send that finally failed; 0 before.
     std::uint32_t GetSenseInformation() const { return senseInformation_; }
@@ -105,7 +109,8 @@ public:
         std::uint32_t length;
     };
     // The chunks of an S-record image; false when the image is malformed anywhere.
-    static bool SplitSRecords(const std::uint8_t* image, std::uint32_t length, std::vector<Chunk>& chunks);
+    static bool SplitSRecords(const std::uint8_t* image, std::uint32_t length,
+                              std::vector<Chunk>& chunks);
 
 private:
     bool SendSegmented(SCSIDevice& device);

@@ -6,7 +6,9 @@
 ScsiCommand::ScsiCommand() = default;
 ScsiCommand::~ScsiCommand() = default;
 
-bool ScsiCommand::Send(SCSIDevice& device) { return device.SendScsi(*this) && request_.scsiStatus == 0; }
+bool ScsiCommand::Send(SCSIDevice& device) {
+    return device.SendScsi(*this) && request_.scsiStatus == 0;
+}
 
 void ScsiCommand::ClearAnswer() {
     request_.lowLevelStatus = 0;
@@ -50,4 +52,6 @@ std::string FormatHexBytes(const std::uint8_t* bytes, std::size_t count, const c
     return Interface::SysMod::HexBytesText(bytes, count, separator ? separator : "");
 }
 
-std::uint64_t ByteSwap64(std::uint64_t value) { return __builtin_bswap64(value); }
+std::uint64_t ByteSwap64(std::uint64_t value) {
+    return __builtin_bswap64(value);
+}

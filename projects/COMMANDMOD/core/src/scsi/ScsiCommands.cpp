@@ -12,7 +12,9 @@ namespace Cmd = Interface::SysMod::Command;
 using ScsiBytes::BigEndianToHost;
 using ScsiBytes::PutBigEndian;
 
-constexpr std::uint8_t Low(std::uint32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+constexpr std::uint8_t Low(std::uint32_t value) {
+    return static_cast<std::uint8_t>(value & 0xFF);
+}
 
 // Blocks of a block transfer; 0 when the arguments describe none.
 std::uint64_t BlockCount(std::uint32_t length, std::uint16_t blockSize) {
@@ -51,7 +53,8 @@ void WalkDesignators(const std::uint8_t* page, std::uint32_t received, Visit vis
 
 }  // namespace
 
-TestUnitReady::TestUnitReady() : CdbCommand({0x00, 0, 0, 0, 0, 0}, Cmd::kDirectionNone, nullptr, 0) {}
+TestUnitReady::TestUnitReady()
+    : CdbCommand({0x00, 0, 0, 0, 0, 0}, Cmd::kDirectionNone, nullptr, 0) {}
 
 ReportStandardInquiry::ReportStandardInquiry(std::uint8_t* buffer)
     : CdbCommand({0x12, 0, 0, 0, 0x5F, 0}, Cmd::kDirectionIn, buffer, 95) {}
@@ -62,11 +65,14 @@ SCSIIdentify::SCSIIdentify(std::uint8_t* buffer, std::uint32_t length)
 SCSIReadVPDPage::SCSIReadVPDPage(std::uint8_t* buffer, std::uint32_t length, std::uint8_t pageCode)
     : CdbCommand({0x12, 0x01, pageCode, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {}
 
-VPDPage80::VPDPage80(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0x80, 0, 0xFF, 0}, Cmd::kDirectionIn, buffer, 255) {}
+VPDPage80::VPDPage80(std::uint8_t* buffer)
+    : CdbCommand({0x12, 0x01, 0x80, 0, 0xFF, 0}, Cmd::kDirectionIn, buffer, 255) {}
 
-VPDPage86::VPDPage86(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0x86, 0, 0x40, 0}, Cmd::kDirectionIn, buffer, 64) {}
+VPDPage86::VPDPage86(std::uint8_t* buffer)
+    : CdbCommand({0x12, 0x01, 0x86, 0, 0x40, 0}, Cmd::kDirectionIn, buffer, 64) {}
 
-VPDPageD0::VPDPageD0(std::uint8_t* buffer) : CdbCommand({0x12, 0x01, 0xD0, 0, 0x3C, 0}, Cmd::kDirectionIn, buffer, 60) {}
+VPDPageD0::VPDPageD0(std::uint8_t* buffer)
+    : CdbCommand({0x12, 0x01, 0xD0, 0, 0x3C, 0}, Cmd::kDirectionIn, buffer, 60) {}
 
 SCSIRequestSense::SCSIRequestSense(std::uint8_t* buffer, std::uint32_t length)
     : CdbCommand({0x03, 0, 0, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {
@@ -74,7 +80,8 @@ SCSIRequestSense::SCSIRequestSense(std::uint8_t* buffer, std::uint32_t length)
     SetBypassCache(true);
 }
 
-SCSIModeSense::SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page, std::uint8_t subpage)
+SCSIModeSense::SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page,
+                             std::uint8_t subpage)
     : CdbCommand({0x5A, 0x08, page, subpage, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     if (length > 0xFFFF) MarkRefused();
     PutBigEndian(Cdb() + 7, length, 2);
@@ -94,7 +101,8 @@ void SCSIReadCapacity10::Complete() {
 }
 
 SCSIReadCapacity16::SCSIReadCapacity16(std::uint64_t lba, std::uint8_t* buffer)
-    : CdbCommand({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, Cmd::kDirectionIn, buffer, 32) {
+    : CdbCommand({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, Cmd::kDirectionIn,
+                 buffer, 32) {
     PutBigEndian(Cdb() + 2, lba, 8);
 }
 
@@ -103,7 +111,8 @@ void SCSIReadCapacity16::Complete() {
     BigEndianToHost(Buffer() + 8, 4);
 }
 
-SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
+SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
+                       std::uint16_t blockSize)
     : CdbCommand({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     const std::uint64_t blocks = BlockCount(length, blockSize);
     if (blocks == 0 || blocks > 0xFFFF) MarkRefused();
@@ -111,15 +120,18 @@ SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t le
     PutBigEndian(Cdb() + 7, blocks, 2);
 }
 
-SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
-    : CdbCommand({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
+SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
+                       std::uint16_t blockSize)
+    : CdbCommand({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer,
+                 length) {
     const std::uint64_t blocks = BlockCount(length, blockSize);
     if (blocks == 0) MarkRefused();
     PutBigEndian(Cdb() + 2, lba, 8);
     PutBigEndian(Cdb() + 10, blocks, 4);
 }
 
-SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize)
+SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
+                         std::uint16_t blockSize)
     : CdbCommand({0x2A, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionOut, buffer, length) {
     const std::uint64_t blocks = BlockCount(length, blockSize);
     // A partial block would leave the drive writing bytes the buffer does not hold.
@@ -129,10 +141,11 @@ SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t 
 }
 
 SCSIReportSupportedOpCodes::SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length,
-                                                       std::uint8_t operationCode, std::uint8_t serviceAction,
+                                                       std::uint8_t operationCode,
+                                                       std::uint8_t serviceAction,
                                                        std::uint8_t reportingOptions)
-    : CdbCommand({0xA3, 0x0C, static_cast<std::uint8_t>(reportingOptions & 0x07), operationCode, 0, serviceAction, 0,
-                  0, 0, 0, 0, 0},
+    : CdbCommand({0xA3, 0x0C, static_cast<std::uint8_t>(reportingOptions & 0x07), operationCode, 0,
+                  serviceAction, 0, 0, 0, 0, 0, 0},
                  Cmd::kDirectionIn, buffer, length) {
     PutBigEndian(Cdb() + 6, length, 4);
     SetDoNotCache(true);
@@ -168,24 +181,32 @@ ReadWLLSmartPageParam4::ReadWLLSmartPageParam4(std::uint8_t* buffer)
     : CdbCommand({0x4D, 0, 0x6F, 0, 0, 0, 0x04, 0x01, 0, 0}, Cmd::kDirectionIn, buffer, 12) {}
 
 ReadSupportedLogPages::ReadSupportedLogPages(std::uint8_t* bitmap)
-    : CdbCommand({0x4D, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, Cmd::kDirectionIn, nullptr, 0), bitmap_(bitmap) {
+    : CdbCommand({0x4D, 0, 0, 0, 0, 0, 0, 0x01, 0, 0}, Cmd::kDirectionIn, nullptr, 0),
+      bitmap_(bitmap) {
     SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
 }
 
-void ReadSupportedLogPages::Complete() { MarkListedPages(page_, sizeof page_, bitmap_); }
+void ReadSupportedLogPages::Complete() {
+    MarkListedPages(page_, sizeof page_, bitmap_);
+}
 
 ReadNVMESupportedLogPages::ReadNVMESupportedLogPages(std::uint8_t* bitmap)
-    : CdbCommand({0x4D, 0, 0x40, 0, 0, 0, 0, 0x02, 0, 0}, Cmd::kDirectionIn, nullptr, 0), bitmap_(bitmap) {
+    : CdbCommand({0x4D, 0, 0x40, 0, 0, 0, 0, 0x02, 0, 0}, Cmd::kDirectionIn, nullptr, 0),
+      bitmap_(bitmap) {
     SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
 }
 
-void ReadNVMESupportedLogPages::Complete() { MarkListedPages(page_, sizeof page_, bitmap_); }
+void ReadNVMESupportedLogPages::Complete() {
+    MarkListedPages(page_, sizeof page_, bitmap_);
+}
 
-SCSISanitize::SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint8_t serviceAction, std::uint8_t ause)
+SCSISanitize::SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint8_t serviceAction,
+                           std::uint8_t ause)
     : callerBuffer_(buffer), callerLength_(length), serviceAction_(serviceAction), ause_(ause) {
     (void)callerBuffer_;
     (void)callerLength_;
-    const auto byte1 = static_cast<std::uint8_t>(0x80 | ((ause_ & 1) << 5) | (serviceAction_ & 0x1F));
+    const auto byte1 =
+        static_cast<std::uint8_t>(0x80 | ((ause_ & 1) << 5) | (serviceAction_ & 0x1F));
     SetCdb({0x48, byte1, 0, 0, 0, 0, 0, 0, 0, 0});
     switch (serviceAction_) {
         case kBlockErase:
@@ -208,7 +229,8 @@ SCSISanitize::SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint
     }
 }
 
-CISSScan::CISSScan() : CdbCommand({0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kDirectionScan, nullptr, 0) {}
+CISSScan::CISSScan()
+    : CdbCommand({0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, kDirectionScan, nullptr, 0) {}
 
 // ---- VPDPage83 ----
 
@@ -262,7 +284,8 @@ bool VolumeIdentification::Send(SCSIDevice& device) {
 
 // ---- ModeSense10 ----
 
-ModeSense10::ModeSense10() : CdbCommand({0x5A, 0x00, 0x3F, 0, 0, 0, 0, 0xFC, 0x00, 0}, Cmd::kDirectionIn, nullptr, 0) {}
+ModeSense10::ModeSense10()
+    : CdbCommand({0x5A, 0x00, 0x3F, 0, 0, 0, 0, 0xFC, 0x00, 0}, Cmd::kDirectionIn, nullptr, 0) {}
 
 bool ModeSense10::Send(SCSIDevice& device) {
     header_.clear();
@@ -281,8 +304,11 @@ bool ModeSense10::Send(SCSIDevice& device) {
 
 bool ModeSense10::Parse(const std::uint8_t* reply) {
     const std::uint32_t dataEnd = static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply, 2)) + 2;
-    const std::uint32_t headerEnd = static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply + 6, 2)) + 8;
-    if ((reply[0] | reply[1] | reply[6] | reply[7]) == 0 || headerEnd >= dataEnd || dataEnd > kReplySize) return false;
+    const std::uint32_t headerEnd =
+        static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply + 6, 2)) + 8;
+    if ((reply[0] | reply[1] | reply[6] | reply[7]) == 0 || headerEnd >= dataEnd ||
+        dataEnd > kReplySize)
+        return false;
     header_.assign(reinterpret_cast<const char*>(reply), headerEnd);
     std::uint32_t at = headerEnd;
     while (at < dataEnd) {

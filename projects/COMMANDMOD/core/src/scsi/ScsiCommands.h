@@ -75,7 +75,8 @@ public:
 // 65535 is refused.
 class SCSIModeSense : public CdbCommand {
 public:
-    SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page, std::uint8_t subpage);
+    SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page,
+                  std::uint8_t subpage);
 };
 
 // MODE SELECT(6): 15 00 00 00 length 00, data out.
@@ -84,7 +85,8 @@ public:
     ModeSelect6(std::uint8_t* buffer, std::uint8_t length);
 };
 
-// READ CAPACITY(10): 25 00 LBA(4) 00 00 00 00 into 8 bytes; last LBA and block length to host order.
+// READ CAPACITY(10): 25 00 LBA(4) 00 00 00 00 into 8 bytes; last LBA and block length to host
+// order.
 class SCSIReadCapacity10 : public CdbCommand {
 public:
     SCSIReadCapacity10(std::uint32_t lba, std::uint8_t* buffer);
@@ -107,28 +109,33 @@ protected:
 // no whole block and for more blocks than the field holds.
 class SCSIRead10 : public CdbCommand {
 public:
-    SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize);
+    SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
+               std::uint16_t blockSize);
 };
 
 // READ(16): 88 00 LBA(8) N(4) 00 00 with N = length / block size; refused as READ(10).
 class SCSIRead16 : public CdbCommand {
 public:
-    SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize);
+    SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
+               std::uint16_t blockSize);
 };
 
 // WRITE(10): 2A 00 LBA(4) 00 N(2) 00 with N = length / the drive's block size. Refused for block
-// size 0, for a length that is not a whole number of blocks and for more blocks than the field holds.
+// size 0, for a length that is not a whole number of blocks and for more blocks than the field
+// holds.
 class SCSIWrite10 : public CdbCommand {
 public:
-    SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length, std::uint16_t blockSize);
+    SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
+                std::uint16_t blockSize);
 };
 
 // REPORT SUPPORTED OPERATION CODES: A3 0C (options & 07) opcode 00 service-action L(4) 00 00;
 // never cached.
 class SCSIReportSupportedOpCodes : public CdbCommand {
 public:
-    SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length, std::uint8_t operationCode,
-                               std::uint8_t serviceAction, std::uint8_t reportingOptions);
+    SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length,
+                               std::uint8_t operationCode, std::uint8_t serviceAction,
+                               std::uint8_t reportingOptions);
 };
 
 // LOG SENSE of the background scan results page (15h, cumulative): 4D 00 55 00 00 00 00 00 14 00
@@ -141,7 +148,8 @@ protected:
     void Complete() override;
 };
 
-// LOG SENSE of the solid state media page (11h, cumulative): 4D 00 51 00 00 00 00 01 00 00, 12 bytes.
+// LOG SENSE of the solid state media page (11h, cumulative): 4D 00 51 00 00 00 00 01 00 00, 12
+// bytes.
 class ReadSSMLogPage : public CdbCommand {
 public:
     explicit ReadSSMLogPage(std::uint8_t* buffer);
@@ -157,7 +165,8 @@ protected:
     void Complete() override;
 };
 
-// LOG SENSE of the informational exceptions page (2Fh, cumulative): 4D 00 6F 00 00 00 00 00 10 00, 16 bytes.
+// LOG SENSE of the informational exceptions page (2Fh, cumulative): 4D 00 6F 00 00 00 00 00 10 00,
+// 16 bytes.
 class ReadWLLSmartPageParam0 : public CdbCommand {
 public:
     explicit ReadWLLSmartPageParam0(std::uint8_t* buffer);
@@ -170,7 +179,8 @@ public:
 };
 
 // LOG SENSE of the supported pages list (4D 00 00 00 00 00 00 01 00 00, 260 bytes of its own):
-// on success sets bit (code % 8) of byte (code / 8) of the caller's 32-byte map for each listed code.
+// on success sets bit (code % 8) of byte (code / 8) of the caller's 32-byte map for each listed
+// code.
 class ReadSupportedLogPages : public CdbCommand {
 public:
     explicit ReadSupportedLogPages(std::uint8_t* bitmap);
@@ -208,7 +218,8 @@ public:
     static constexpr std::uint8_t kExitFailureMode = 0x1F;
 
     // The buffer and length are kept, not sent.
-    SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint8_t serviceAction, std::uint8_t ause);
+    SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint8_t serviceAction,
+                 std::uint8_t ause);
 
 private:
     std::uint8_t* callerBuffer_;

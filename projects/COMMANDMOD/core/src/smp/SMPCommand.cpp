@@ -5,7 +5,9 @@
 SMPCommand::SMPCommand() = default;
 SMPCommand::~SMPCommand() = default;
 
-bool SMPCommand::Send(SCSIDevice& device) { return device.SendSmp(*this) && request_.lowLevelStatus == 0; }
+bool SMPCommand::Send(SCSIDevice& device) {
+    return device.SendSmp(*this) && request_.lowLevelStatus == 0;
+}
 
 bool SMPCommand::Execute(SCSIDevice& device) {
     request_.lowLevelStatus = 0;
@@ -13,9 +15,10 @@ bool SMPCommand::Execute(SCSIDevice& device) {
     return request_.lowLevelStatus == 0 && sent;
 }
 
-LogicalIOCommand::LogicalIOCommand(bool write, std::uint8_t* buffer, std::uint32_t length, std::uint32_t blockSize,
-                                   std::uint64_t lba) {
-    request_.direction = write ? Interface::SysMod::Command::kDirectionOut : Interface::SysMod::Command::kDirectionIn;
+LogicalIOCommand::LogicalIOCommand(bool write, std::uint8_t* buffer, std::uint32_t length,
+                                   std::uint32_t blockSize, std::uint64_t lba) {
+    request_.direction = write ? Interface::SysMod::Command::kDirectionOut
+                               : Interface::SysMod::Command::kDirectionIn;
     request_.lba = lba;
     request_.buffer = buffer;
     request_.length = length;
@@ -24,7 +27,9 @@ LogicalIOCommand::LogicalIOCommand(bool write, std::uint8_t* buffer, std::uint32
 
 LogicalIOCommand::~LogicalIOCommand() = default;
 
-bool LogicalIOCommand::Send(LogicalIODevice& device) { return device.Transfer(*this) && request_.status == 0; }
+bool LogicalIOCommand::Send(LogicalIODevice& device) {
+    return device.Transfer(*this) && request_.status == 0;
+}
 
 bool LogicalIOCommand::Execute(LogicalIODevice& device) {
     request_.status = 0;

@@ -42,7 +42,8 @@ public:
 class LogicalIOCommand {
 public:
     // Direction 2 for a write, else 0; blockSize 0 means 512.
-    LogicalIOCommand(bool write, std::uint8_t* buffer, std::uint32_t length, std::uint32_t blockSize, std::uint64_t lba);
+    LogicalIOCommand(bool write, std::uint8_t* buffer, std::uint32_t length,
+                     std::uint32_t blockSize, std::uint64_t lba);
     virtual ~LogicalIOCommand();
     // Clears the status word, sends once; false when the status word is then not 0.
     bool Execute(LogicalIODevice& device);

@@ -27,8 +27,8 @@ struct StatusRow {
     const char* text;
 
     bool SameKey(const StatusRow& o) const {
-        return commandStatus == o.commandStatus && scsiStatus == o.scsiStatus && senseKey == o.senseKey &&
-               asc == o.asc && ascq == o.ascq;
+        return commandStatus == o.commandStatus && scsiStatus == o.scsiStatus &&
+               senseKey == o.senseKey && asc == o.asc && ascq == o.ascq;
     }
 };
 
@@ -56,12 +56,13 @@ struct Tables {
         Register(status, StatusRow{0x0000, 0x00, 0x00, 0x00, 0x00, ATTR_VALUE_STATUS_SUCCESS});
         // A short or long transfer counts as success when the device answered GOOD; with a CHECK
         // CONDITION it falls through to the failure text.
-        Register(status, StatusRow{0x0002, 0x00, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
-                                   ATTR_VALUE_STATUS_SUCCESS});
-        Register(status, StatusRow{0x0003, 0x00, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
-                                   ATTR_VALUE_STATUS_SUCCESS});
-        Register(status, StatusRow{0x0004, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
-                                   SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_FAILURE});
+        Register(status, StatusRow{0x0002, 0x00, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
+                                   SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_SUCCESS});
+        Register(status, StatusRow{0x0003, 0x00, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
+                                   SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_SUCCESS});
+        Register(status,
+                 StatusRow{0x0004, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte, SCSIStatus::kAnyByte,
+                           SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_FAILURE});
     }
 };
 
@@ -71,7 +72,9 @@ Tables& GetTables() {
     return *tables;
 }
 
-bool ByteMatches(std::uint8_t column, std::uint8_t value) { return column == SCSIStatus::kAnyByte || column == value; }
+bool ByteMatches(std::uint8_t column, std::uint8_t value) {
+    return column == SCSIStatus::kAnyByte || column == value;
+}
 
 }  // namespace
 
@@ -80,8 +83,9 @@ std::uint8_t SenseByte(const std::uint8_t* sense, std::uint32_t length, std::uin
     return sense[index];
 }
 
-void SCSIStatus::AddStatusMapping(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t senseKey,
-                                  std::uint8_t asc, std::uint8_t ascq, const char* text) {
+void SCSIStatus::AddStatusMapping(std::uint16_t commandStatus, std::uint8_t scsiStatus,
+                                  std::uint8_t senseKey, std::uint8_t asc, std::uint8_t ascq,
+                                  const char* text) {
     Tables& t = GetTables();
     std::unique_lock lock(t.mutex);
     Register(t.status, StatusRow{commandStatus, scsiStatus, senseKey, asc, ascq, text});
@@ -96,12 +100,13 @@ void SCSIStatus::AddLowLevelStatusMapping(std::uint32_t code, const char* text) 
 namespace {
 
 // Text of the first status row matching the figures, null when none matches.
-const char* FindStatusText(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t senseKey,
-                           std::uint8_t asc, std::uint8_t ascq) {
+const char* FindStatusText(std::uint16_t commandStatus, std::uint8_t scsiStatus,
+                           std::uint8_t senseKey, std::uint8_t asc, std::uint8_t ascq) {
     Tables& t = GetTables();
     std::shared_lock lock(t.mutex);
     for (const StatusRow& row : t.status) {
-        if ((row.commandStatus == SCSIStatus::kAnyCommandStatus || row.commandStatus == commandStatus) &&
+        if ((row.commandStatus == SCSIStatus::kAnyCommandStatus ||
+             row.commandStatus == commandStatus) &&
             ByteMatches(row.scsiStatus, scsiStatus) && ByteMatches(row.senseKey, senseKey) &&
             ByteMatches(row.asc, asc) && ByteMatches(row.ascq, ascq))
             return row.text ? row.text : "";
@@ -159,7 +164,8 @@ void SCSIStatus::DecodeSense(const std::uint8_t* sense, std::uint32_t length) {
     const std::uint8_t responseCode = SenseByte(sense, length, 0) & 0x7F;
     if (responseCode == 0x70 || responseCode == 0x71) {
         DecodeFixedSense(sense, length);
-        for (std::uint32_t i = 0; i < 3; ++i) senseKeySpecific_[i] = SenseByte(sense, length, 15 + i);
+        for (std::uint32_t i = 0; i < 3; ++i)
+            senseKeySpecific_[i] = SenseByte(sense, length, 15 + i);
     } else if (responseCode == 0x72 || responseCode == 0x73) {
         senseKey_ = SenseByte(sense, length, 1) & 0x0F;
         asc_ = SenseByte(sense, length, 2);
@@ -167,7 +173,8 @@ void SCSIStatus::DecodeSense(const std::uint8_t* sense, std::uint32_t length) {
         // First descriptor a sense-key-specific one (type 2, length 6): its bytes 4 to 6.
         if (SenseByte(sense, length, 7) != 0 && SenseByte(sense, length, 8) == 0x02 &&
             SenseByte(sense, length, 9) == 0x06)
-            for (std::uint32_t i = 0; i < 3; ++i) senseKeySpecific_[i] = SenseByte(sense, length, 12 + i);
+            for (std::uint32_t i = 0; i < 3; ++i)
+                senseKeySpecific_[i] = SenseByte(sense, length, 12 + i);
     }
 }
 

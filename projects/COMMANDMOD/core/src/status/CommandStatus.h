@@ -58,8 +58,9 @@ public:
 
     // Registers a status-table row; a row with the same five key values is replaced and moves to
     // the end. text must live as long as the process.
-    static void AddStatusMapping(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t senseKey,
-                                 std::uint8_t asc, std::uint8_t ascq, const char* text);
+    static void AddStatusMapping(std::uint16_t commandStatus, std::uint8_t scsiStatus,
+                                 std::uint8_t senseKey, std::uint8_t asc, std::uint8_t ascq,
+                                 const char* text);
     // Registers a low-level-status row by the same rule.
     static void AddLowLevelStatusMapping(std::uint32_t code, const char* text);
 
@@ -97,5 +98,6 @@ inline constexpr std::uint32_t kCommandRefused = 87;
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;
 
-// Sense byte `index`, 0 when it lies at or beyond the bytes returned (bounded by kCommandSenseSize).
+// Sense byte `index`, 0 when it lies at or beyond the bytes returned (bounded by
+// kCommandSenseSize).
 std::uint8_t SenseByte(const std::uint8_t* sense, std::uint32_t length, std::uint32_t index);

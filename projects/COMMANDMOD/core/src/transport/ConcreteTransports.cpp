@@ -20,7 +20,8 @@ public:
     SendTimer() { Common::StartTimer(start_); }
     // The elapsed seconds as "%f" text; empty while the switch is off.
     std::string Seconds() const {
-        return CommandTimingEnabled() ? Common::FloatToString(Common::ElapsedSeconds(start_)) : std::string();
+        return CommandTimingEnabled() ? Common::FloatToString(Common::ElapsedSeconds(start_))
+                                      : std::string();
     }
 
 private:
@@ -30,12 +31,17 @@ private:
 }  // namespace
 
 // One switch for the whole command layer: the one the catalogue's registration stores at start-up.
-bool CommandTimingEnabled() { return StructureCatalogue::GetCommandTimingSwitch() != 0; }
-void SetCommandTimingEnabled(bool on) { StructureCatalogue::SetCommandTimingSwitch(on ? 1 : 0); }
+bool CommandTimingEnabled() {
+    return StructureCatalogue::GetCommandTimingSwitch() != 0;
+}
+void SetCommandTimingEnabled(bool on) {
+    StructureCatalogue::SetCommandTimingSwitch(on ? 1 : 0);
+}
 
 // ---- ConcreteBMICDevice ----
 
-ConcreteBMICDevice::ConcreteBMICDevice(const std::string& path, const std::uint16_t& maxLogicalDrives,
+ConcreteBMICDevice::ConcreteBMICDevice(const std::string& path,
+                                       const std::uint16_t& maxLogicalDrives,
                                        const std::uint16_t& maxPhysicalDrives)
     : path_(path), maxLogicalDrives_(maxLogicalDrives), maxPhysicalDrives_(maxPhysicalDrives) {}
 
@@ -73,8 +79,9 @@ bool ConcreteBMICDevice::SendBmic(BmicCommand& command) {
                                            command.GetDoNotCache() || secret) &&
                     request.scsiStatus == 0;
     if (CommandTimingEnabled())
-        Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming, "BMIC Opcode 0x%02X took %s seconds",
-                                 request.opcode, timer.Seconds().c_str());
+        Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming,
+                                 "BMIC Opcode 0x%02X took %s seconds", request.opcode,
+                                 timer.Seconds().c_str());
     return ok;
 }
 
@@ -102,13 +109,18 @@ bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
                     request.scsiStatus == 0;
     if (CommandTimingEnabled())
         Common::DebugLog::PrintfDefault("SCSI Command 0x%02X took %s seconds",
-                                        request.cdb && request.cdbLength ? request.cdb[0] : 0, timer.Seconds().c_str());
+                                        request.cdb && request.cdbLength ? request.cdb[0] : 0,
+                                        timer.Seconds().c_str());
     return ok;
 }
 
-bool ConcreteSCSIDevice::RescanBus() { return GetSysModTransport().RescanBus(path_); }
+bool ConcreteSCSIDevice::RescanBus() {
+    return GetSysModTransport().RescanBus(path_);
+}
 
-bool ConcreteSCSIDevice::IsExpanderAddress() { return GetSysModTransport().IsExpanderAddress(path_); }
+bool ConcreteSCSIDevice::IsExpanderAddress() {
+    return GetSysModTransport().IsExpanderAddress(path_);
+}
 
 bool ConcreteSCSIDevice::SendSmp(SMPCommand& command) {
     SendTimer timer;
@@ -134,7 +146,9 @@ bool ConcreteLogicalIODevice::Transfer(LogicalIOCommand& command) {
     SendTimer timer;
     auto& request = *command.GetRequest();
     const bool ok = CommandCache::SendLogicalIO(path_, request) && request.status == 0;
-    if (CommandTimingEnabled()) Common::DebugLog::PrintfDefault("Logical IO Command took %s seconds", timer.Seconds().c_str());
+    if (CommandTimingEnabled())
+        Common::DebugLog::PrintfDefault("Logical IO Command took %s seconds",
+                                        timer.Seconds().c_str());
     return ok;
 }
 
@@ -143,9 +157,10 @@ ConcreteATADevice::~ConcreteATADevice() = default;
 
 bool ConcreteATADevice::SendAta(ATACommand& command) {
     SendTimer timer;
-    const bool ok =
-        CommandCache::SendAta(path_, *command.GetRequest(), command.GetBypassCache(), command.GetDoNotCache());
-    if (CommandTimingEnabled()) Common::DebugLog::PrintfDefault("ATA Command took %s seconds", timer.Seconds().c_str());
+    const bool ok = CommandCache::SendAta(path_, *command.GetRequest(), command.GetBypassCache(),
+                                          command.GetDoNotCache());
+    if (CommandTimingEnabled())
+        Common::DebugLog::PrintfDefault("ATA Command took %s seconds", timer.Seconds().c_str());
     return ok;
 }
 
@@ -155,7 +170,8 @@ ConcreteCSMIDevice::~ConcreteCSMIDevice() = default;
 bool ConcreteCSMIDevice::SendCsmi(CSMICommand& command) {
     SendTimer timer;
     const bool ok = CommandCache::SendCsmi(path_, *command.GetRequest());
-    if (CommandTimingEnabled()) Common::DebugLog::PrintfDefault("CSMI Command took %s seconds", timer.Seconds().c_str());
+    if (CommandTimingEnabled())
+        Common::DebugLog::PrintfDefault("CSMI Command took %s seconds", timer.Seconds().c_str());
     return ok;
 }
 
@@ -165,6 +181,7 @@ ConcreteNVMEDevice::~ConcreteNVMEDevice() = default;
 bool ConcreteNVMEDevice::SendNvme(NVMECommand& command) {
     SendTimer timer;
     const bool ok = CommandCache::SendNvme(path_, *command.GetRequest());
-    if (CommandTimingEnabled()) Common::DebugLog::PrintfDefault("NVME Command took %s seconds", timer.Seconds().c_str());
+    if (CommandTimingEnabled())
+        Common::DebugLog::PrintfDefault("NVME Command took %s seconds", timer.Seconds().c_str());
     return ok;
 }

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "SYSMOD/core/src/AdapterDiscovery.h"
 #include "SYSMOD/core/src/CommandRequests.h"
 #include "SYSMOD/core/src/CommandRouting.h"
-#include "SYSMOD/core/src/AdapterDiscovery.h"
 #include "SYSMOD/core/src/OsDisks.h"
 #include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/src/SisInterface.h"
@@ -17,37 +17,56 @@ namespace Disc = Interface::SysMod::Discovery;
 // The operating-system interface's entry points, the sends and the discovery queries alike.
 class OperatingSystem final : public SysModTransport {
 public:
-    bool SendBmic(const std::string& path, Cmd::BMICRequest& request) override { return Cmd::SendBmic(path, request); }
-    bool SendScsi(const std::string& path, Cmd::SCSIRequest& request) override { return Cmd::SendScsi(path, request); }
-    bool SendAta(const std::string& path, Cmd::ATARequest& request) override { return Cmd::SendAta(path, request); }
-    bool SendCsmi(const std::string& path, Cmd::CSMIRequest& request) override { return Cmd::SendCsmi(path, request); }
-    bool SendSmp(const std::string& path, Cmd::SMPRequest& request) override { return Cmd::SendSmp(path, request); }
-    bool SendNvme(const std::string& path, Cmd::NVMERequest& request) override { return Cmd::SendNvme(path, request); }
+    bool SendBmic(const std::string& path, Cmd::BMICRequest& request) override {
+        return Cmd::SendBmic(path, request);
+    }
+    bool SendScsi(const std::string& path, Cmd::SCSIRequest& request) override {
+        return Cmd::SendScsi(path, request);
+    }
+    bool SendAta(const std::string& path, Cmd::ATARequest& request) override {
+        return Cmd::SendAta(path, request);
+    }
+    bool SendCsmi(const std::string& path, Cmd::CSMIRequest& request) override {
+        return Cmd::SendCsmi(path, request);
+    }
+    bool SendSmp(const std::string& path, Cmd::SMPRequest& request) override {
+        return Cmd::SendSmp(path, request);
+    }
+    bool SendNvme(const std::string& path, Cmd::NVMERequest& request) override {
+        return Cmd::SendNvme(path, request);
+    }
     bool SendLogicalIO(const std::string& path, Cmd::LogicalIORequest& request) override {
         return Cmd::SendLogicalIO(path, request);
     }
     bool RescanBus(const std::string& path) override { return Cmd::SendRescanBus(path); }
-    bool IsExpanderAddress(const std::string& path) override { return Cmd::IsExpanderAddress(path); }
+    bool IsExpanderAddress(const std::string& path) override {
+        return Cmd::IsExpanderAddress(path);
+    }
     bool MiniportControl(const std::string& path, std::uint8_t code) override {
         return Cmd::ResetController(path, code);
     }
-    void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
+    void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme,
+                                 AddressList& other,
                                  Disc::StorageAdapterDiscoveryPredicate* predicate) override {
         Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, predicate);
     }
-    void DiscoverUnmaskedPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) override {
+    void DiscoverUnmaskedPhysicalDevices(const std::string& path,
+                                         PhysicalDeviceMap& devices) override {
         Disc::DiscoverUnmaskedPhysicalDevices(path, devices);
     }
-    void DiscoverLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers) override {
+    void DiscoverLogicalDevices(const std::string& path, AddressList& addresses,
+                                LogicalDeviceMap& numbers) override {
         Disc::DiscoverLogicalDevices(path, addresses, numbers);
     }
     void DiscoverAdapterChildren(const std::string& path, AddressList& children) override {
         Disc::DiscoverAdapterChildren(path, children);
     }
-    bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number, LogicalDeviceMap& numbers) override {
+    bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number,
+                                       LogicalDeviceMap& numbers) override {
         return Disc::LogicalDeviceAddressForNumber(path, number, numbers);
     }
-    bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) override {
+    bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index,
+                                       AddressList& list) override {
         return Disc::PhysicalDeviceAddressForIndex(path, index, list);
     }
     void ReadDriveLayout(const std::string& path, DiskPartitionRecords& partitions) override {
@@ -75,4 +94,6 @@ SysModTransport& GetSysModTransport() {
 ScopedSysModTransport::ScopedSysModTransport(SysModTransport& transport)
     : previous_(Installed().exchange(&transport, std::memory_order_acq_rel)) {}
 
-ScopedSysModTransport::~ScopedSysModTransport() { Installed().store(previous_, std::memory_order_release); }
+ScopedSysModTransport::~ScopedSysModTransport() {
+    Installed().store(previous_, std::memory_order_release);
+}

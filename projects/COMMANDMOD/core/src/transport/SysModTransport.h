@@ -34,7 +34,8 @@ class StorageAdapterDiscoveryPredicate;
 
 // Lists of device address texts and the discovery results kept per controller.
 using AddressList = Common::list<std::string>;
-// Physical-device kind code (0 drive, 1 tape, 5 expander, 6 SEP, 7 external controller) -> addresses.
+// Physical-device kind code (0 drive, 1 tape, 5 expander, 6 SEP, 7 external controller) ->
+// addresses.
 using PhysicalDeviceMap = Common::map<std::uint16_t, AddressList>;
 // Logical drive number -> address.
 using LogicalDeviceMap = Common::map<std::uint16_t, std::string>;
@@ -49,13 +50,20 @@ public:
 
     // Sends; true when the request was delivered (and, where the route says so, succeeded). The
     // request's status fields and the caller's buffers receive the answer.
-    virtual bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request) = 0;
-    virtual bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request) = 0;
-    virtual bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request) = 0;
-    virtual bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& request) = 0;
-    virtual bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request) = 0;
-    virtual bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request) = 0;
-    virtual bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) = 0;
+    virtual bool SendBmic(const std::string& path,
+                          Interface::SysMod::Command::BMICRequest& request) = 0;
+    virtual bool SendScsi(const std::string& path,
+                          Interface::SysMod::Command::SCSIRequest& request) = 0;
+    virtual bool SendAta(const std::string& path,
+                         Interface::SysMod::Command::ATARequest& request) = 0;
+    virtual bool SendCsmi(const std::string& path,
+                          Interface::SysMod::Command::CSMIRequest& request) = 0;
+    virtual bool SendSmp(const std::string& path,
+                         Interface::SysMod::Command::SMPRequest& request) = 0;
+    virtual bool SendNvme(const std::string& path,
+                          Interface::SysMod::Command::NVMERequest& request) = 0;
+    virtual bool SendLogicalIO(const std::string& path,
+                               Interface::SysMod::Command::LogicalIORequest& request) = 0;
 
     // Rescans the bus of the adapter behind the address.
     virtual bool RescanBus(const std::string& path) = 0;
@@ -65,19 +73,23 @@ public:
     virtual bool MiniportControl(const std::string& path, std::uint8_t code) = 0;
 
     // Appends the adapters found (RAID controllers, CSMI adapters, NVMe devices, others).
-    virtual void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
-                                         Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate) = 0;
+    virtual void DiscoverStorageAdapters(
+        AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
+        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate) = 0;
     // The physical devices a controller reports, by kind.
-    virtual void DiscoverUnmaskedPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) = 0;
+    virtual void DiscoverUnmaskedPhysicalDevices(const std::string& path,
+                                                 PhysicalDeviceMap& devices) = 0;
     // The logical drives of a controller: address texts and number -> address.
-    virtual void DiscoverLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers) = 0;
+    virtual void DiscoverLogicalDevices(const std::string& path, AddressList& addresses,
+                                        LogicalDeviceMap& numbers) = 0;
     // The child nodes of an adapter.
     virtual void DiscoverAdapterChildren(const std::string& path, AddressList& children) = 0;
     // Adds the address of a logical drive number missing from numbers; true when one was added.
     virtual bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number,
                                                LogicalDeviceMap& numbers) = 0;
     // Appends the address of the controller's physical device with that index; true when added.
-    virtual bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index, AddressList& list) = 0;
+    virtual bool PhysicalDeviceAddressForIndex(const std::string& path, std::uint16_t index,
+                                               AddressList& list) = 0;
     // Appends the partitions of a disk, with their mount points.
     virtual void ReadDriveLayout(const std::string& path, DiskPartitionRecords& partitions) = 0;
 };

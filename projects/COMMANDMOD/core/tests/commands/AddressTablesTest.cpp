@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -23,7 +23,8 @@ struct IdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
 // Test-only device classes in the shape of the schema's: a controller that is its own BMIC
 // transport, an array and a drive that forward, and a shelf with no BMIC transport at all.
 template <class Self>
-class Node : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>, Self> {
+class Node : public Common::CloneableInherit<Core::DeviceComposite,
+                                             Common::shared_ptr<Core::Device>, Self> {
 public:
     std::string GetIdText() override { return std::string(); }
     bool IsSameDevice(Core::Device& other) override { return &other == this; }
@@ -86,7 +87,8 @@ TEST_F(BMICForwardDeviceTest, CommandsAndCountsComeFromTheControllersTransport) 
         EXPECT_EQ(0x64, call.opcode);
         EXPECT_EQ(512u, call.length);
     }
-    for (BMICDevice* below : std::vector<BMICDevice*>{drive.Get(), array.Get(), directDrive.Get()}) {
+    for (BMICDevice* below :
+         std::vector<BMICDevice*>{drive.Get(), array.Get(), directDrive.Get()}) {
         EXPECT_EQ(48, below->GetMaxLogicalDrives());
         EXPECT_EQ(200, below->GetMaxPhysicalDrives());
     }
@@ -101,7 +103,8 @@ TEST_F(BMICForwardDeviceTest, TransferSizesLearnedBelowAreTheControllers) {
     EXPECT_EQ(2048u, controller->GetTransferSize(IdentifyTrait::kOpcode));
 
     // Everyone below the controller, and the controller itself, sends the learned size at once.
-    for (BMICDevice* sender : std::vector<BMICDevice*>{directDrive.Get(), array.Get(), controller.Get()}) {
+    for (BMICDevice* sender :
+         std::vector<BMICDevice*>{directDrive.Get(), array.Get(), controller.Get()}) {
         SenseControllerCommand<IdentifyTrait> identify;
         ASSERT_TRUE(identify.Execute(*sender));
         EXPECT_EQ(2048u, identify.GetBufferSize());
@@ -119,7 +122,8 @@ TEST_F(BMICForwardDeviceTest, TransferSizesLearnedBelowAreTheControllers) {
 
 TEST_F(BMICForwardDeviceTest, OneCacheServesTheWholeController) {
     EnableCacheFor(path);
-    for (BMICDevice* sender : std::vector<BMICDevice*>{drive.Get(), array.Get(), controller.Get(), directDrive.Get()}) {
+    for (BMICDevice* sender :
+         std::vector<BMICDevice*>{drive.Get(), array.Get(), controller.Get(), directDrive.Get()}) {
         SenseControllerCommand<ParametersTrait> parameters;
         EXPECT_TRUE(parameters.Execute(*sender));
     }
@@ -164,9 +168,10 @@ TEST_F(BMICForwardDeviceTest, WithoutABmicAncestorEverythingFailsCleanly) {
         const char* name;
         BMICDevice* device;
     };
-    for (const Row& row : {Row{"detached", detached.Get()}, Row{"below the root", belowRoot.Get()},
-                           Row{"below a shelf", shelfDrive.Get()}, Row{"below a loose controller", looseDrive.Get()},
-                           Row{"no device", &bare}}) {
+    for (const Row& row :
+         {Row{"detached", detached.Get()}, Row{"below the root", belowRoot.Get()},
+          Row{"below a shelf", shelfDrive.Get()}, Row{"below a loose controller", looseDrive.Get()},
+          Row{"no device", &bare}}) {
         SCOPED_TRACE(row.name);
         ExpectNoTransport(*row.device, sys);
     }
@@ -176,7 +181,8 @@ TEST_F(BMICForwardDeviceTest, RemovedDevicesFailCleanly) {
     // The array leaves the tree: it and the drive below it reach nothing any more.
     controller->RemoveDevice(array);
     EXPECT_FALSE(array->HasParent());
-    for (BMICDevice* removed : std::vector<BMICDevice*>{array.Get(), drive.Get()}) ExpectNoTransport(*removed, sys);
+    for (BMICDevice* removed : std::vector<BMICDevice*>{array.Get(), drive.Get()})
+        ExpectNoTransport(*removed, sys);
     // The rest of the controller is unaffected.
     SenseControllerCommand<ParametersTrait> parameters;
     EXPECT_TRUE(parameters.Execute(*directDrive));

@@ -7,8 +7,8 @@
 
 #include <functional>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ protected:
 };
 
 TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
+    // clang-format off
     const std::vector<Row> rows = {
         {"AcceptMediaExchangeTrait", Read<NoTransferLogicalDriveCommand<AcceptMediaExchangeTrait>>(kLd), 0xE0, kDirectionNone, 0, 0x0203, 0, false, false},
         {"BackplaneInfoTrait", Read<SenseControllerCommand<BackplaneInfoTrait>>(), 0x5C, kDirectionIn, 4096, 0, 0, false, false},
@@ -326,60 +327,86 @@ TEST_F(BmicCatalogueTest, NamedCommandsFixTheirFields) {
         {"SenseManagedSEDForeignKeyIdentifierExtended", Read<SenseManagedSEDForeignKeyIdentifierExtended>(kDrive), 0xE8,
          kDirectionIn, 640, 0x0002, 7, true, false},
     };
+    // clang-format on
     // Secret write families: (class, size, parameter).
-    auto secretWrite = [&](const char* name, Runner run, std::uint8_t opcode, std::uint32_t size, std::uint32_t n) {
+    auto secretWrite = [&](const char* name, Runner run, std::uint8_t opcode, std::uint32_t size,
+                           std::uint32_t n) {
         rows.push_back({name, std::move(run), opcode, kDirectionOut, size, 0, n, true, false});
     };
-    secretWrite("SetControllerManagedSEDEnable", Write<SetControllerManagedSEDEnable>(), 0xE8, 128, 0x01);
+    secretWrite("SetControllerManagedSEDEnable", Write<SetControllerManagedSEDEnable>(), 0xE8, 128,
+                0x01);
     secretWrite("SetControllerPassword", Write<SetControllerPassword>(), 0xE8, 64, 0x02);
-    secretWrite("SetControllerMasterKeyAndIdentifier", Write<SetControllerMasterKeyAndIdentifier>(), 0xE8, 128, 0x03);
-    secretWrite("SetControllerManagedSEDDisable", Write<SetControllerManagedSEDDisable>(), 0xE8, 64, 0x04);
-    secretWrite("SetControllerManagedSEDUnlockAdapter", Write<SetControllerManagedSEDUnlockAdapter>(), 0xE8, 32, 0x05);
-    secretWrite("SetControllerManagedSEDRevert", Write<SetControllerManagedSEDRevert>(), 0xE8, 128, 0x06);
-    secretWrite("SetControllerManagedSEDRevertWithPSID", Write<SetControllerManagedSEDRevertWithPSID>(), 0xE8, 36, 0x07);
-    secretWrite("SetControllerManagedSEDTakeOwnerShip", Write<SetControllerManagedSEDTakeOwnerShip>(), 0xE8, 128, 0x08);
-    secretWrite("SetControllerManagedSEDImportForeign", Write<SetControllerManagedSEDImportForeign>(), 0xE8, 194, 0x0A);
-    secretWrite("SetControllerManagedSEDEnableRKM", Write<SetControllerManagedSEDEnableRKM>(), 0xE8, 512, 0x10);
-    secretWrite("SetControllerEncryptionIKEK", Write<SetControllerEncryptionIKEK>(), 0x1E, 512, 0x0A);
-    secretWrite("SetControllerEncryptionServerName", Write<SetControllerEncryptionServerName>(), 0x1E, 512, 0x0B);
-    secretWrite("SetControllerEncryptionPassword", Write<SetControllerEncryptionPassword>(), 0x1E, 512, 0x0C);
-    secretWrite("SetControllerEncryptionMode", Write<SetControllerEncryptionMode>(), 0x1E, 512, 0x0D);
-    secretWrite("SetControllerEncryptionLocalKEKCache", Write<SetControllerEncryptionLocalKEKCache>(), 0x1E, 512, 0x0E);
-    secretWrite("SetControllerEncryptionRekey", Write<SetControllerEncryptionRekey>(), 0x1E, 512, 0x10);
-    secretWrite("SetControllerEncryptionLockFirmware", Write<SetControllerEncryptionLockFirmware>(), 0x1E, 512, 0x11);
-    secretWrite("SetControllerEncryptionReturnToFactory", Write<SetControllerEncryptionReturnToFactory>(), 0x1E, 512,
-                0x12);
-    secretWrite("SetControllerEncryptionLocalKEK", Write<SetControllerEncryptionLocalKEK>(), 0x1E, 512, 0x13);
-    secretWrite("SetControllerEncryptionVerifyPassword", Write<SetControllerEncryptionVerifyPassword>(), 0x1E, 512,
-                0x14);
-    secretWrite("SetControllerEncryptionRecoveryParams", Write<SetControllerEncryptionRecoveryParams>(), 0x1E, 512,
-                0x15);
-    secretWrite("SetControllerEncryptionRecoveryCheck", Write<SetControllerEncryptionRecoveryCheck>(), 0x1E, 512, 0x16);
-    secretWrite("SetControllerEncryptionForeignLocalKeyImport", Write<SetControllerEncryptionForeignLocalKeyImport>(),
-                0x1E, 512, 0x17);
-    secretWrite("SetControllerEncryptionRescanKeys", Write<SetControllerEncryptionRescanKeys>(), 0x1E, 512, 0x18);
-    secretWrite("SetControllerEncryptionSetBootPassword", Write<SetControllerEncryptionSetBootPassword>(), 0x1E, 512,
-                0x19);
-    secretWrite("SetControllerEncryptionUnlockVolumes", Write<SetControllerEncryptionUnlockVolumes>(), 0x1E, 4096, 0x1A);
-    secretWrite("SetControllerEncryptionBootPasswordRemove", Write<SetControllerEncryptionBootPasswordRemove>(), 0x1E,
-                512, 0x1B);
-    secretWrite("SetControllerEncryptionBootPasswordSuspend", Write<SetControllerEncryptionBootPasswordSuspend>(), 0x1E,
-                512, 0x1C);
-    secretWrite("SetControllerEncryptionBootPasswordResume", Write<SetControllerEncryptionBootPasswordResume>(), 0x1E,
-                512, 0x1D);
-    secretWrite("SetControllerEncryptionRoleServices", Write<SetControllerEncryptionRoleServices>(), 0x1E, 512, 0x20);
-    secretWrite("SetControllerEncryptionRoleServicesReset", Write<SetControllerEncryptionRoleServicesReset>(), 0x1E,
-                512, 0x21);
-    secretWrite("SetControllerEncryptionDriveFeatures", Write<SetControllerEncryptionDriveFeatures>(), 0x1E, 512, 0x22);
+    secretWrite("SetControllerMasterKeyAndIdentifier", Write<SetControllerMasterKeyAndIdentifier>(),
+                0xE8, 128, 0x03);
+    secretWrite("SetControllerManagedSEDDisable", Write<SetControllerManagedSEDDisable>(), 0xE8, 64,
+                0x04);
+    secretWrite("SetControllerManagedSEDUnlockAdapter",
+                Write<SetControllerManagedSEDUnlockAdapter>(), 0xE8, 32, 0x05);
+    secretWrite("SetControllerManagedSEDRevert", Write<SetControllerManagedSEDRevert>(), 0xE8, 128,
+                0x06);
+    secretWrite("SetControllerManagedSEDRevertWithPSID",
+                Write<SetControllerManagedSEDRevertWithPSID>(), 0xE8, 36, 0x07);
+    secretWrite("SetControllerManagedSEDTakeOwnerShip",
+                Write<SetControllerManagedSEDTakeOwnerShip>(), 0xE8, 128, 0x08);
+    secretWrite("SetControllerManagedSEDImportForeign",
+                Write<SetControllerManagedSEDImportForeign>(), 0xE8, 194, 0x0A);
+    secretWrite("SetControllerManagedSEDEnableRKM", Write<SetControllerManagedSEDEnableRKM>(), 0xE8,
+                512, 0x10);
+    secretWrite("SetControllerEncryptionIKEK", Write<SetControllerEncryptionIKEK>(), 0x1E, 512,
+                0x0A);
+    secretWrite("SetControllerEncryptionServerName", Write<SetControllerEncryptionServerName>(),
+                0x1E, 512, 0x0B);
+    secretWrite("SetControllerEncryptionPassword", Write<SetControllerEncryptionPassword>(), 0x1E,
+                512, 0x0C);
+    secretWrite("SetControllerEncryptionMode", Write<SetControllerEncryptionMode>(), 0x1E, 512,
+                0x0D);
+    secretWrite("SetControllerEncryptionLocalKEKCache",
+                Write<SetControllerEncryptionLocalKEKCache>(), 0x1E, 512, 0x0E);
+    secretWrite("SetControllerEncryptionRekey", Write<SetControllerEncryptionRekey>(), 0x1E, 512,
+                0x10);
+    secretWrite("SetControllerEncryptionLockFirmware", Write<SetControllerEncryptionLockFirmware>(),
+                0x1E, 512, 0x11);
+    secretWrite("SetControllerEncryptionReturnToFactory",
+                Write<SetControllerEncryptionReturnToFactory>(), 0x1E, 512, 0x12);
+    secretWrite("SetControllerEncryptionLocalKEK", Write<SetControllerEncryptionLocalKEK>(), 0x1E,
+                512, 0x13);
+    secretWrite("SetControllerEncryptionVerifyPassword",
+                Write<SetControllerEncryptionVerifyPassword>(), 0x1E, 512, 0x14);
+    secretWrite("SetControllerEncryptionRecoveryParams",
+                Write<SetControllerEncryptionRecoveryParams>(), 0x1E, 512, 0x15);
+    secretWrite("SetControllerEncryptionRecoveryCheck",
+                Write<SetControllerEncryptionRecoveryCheck>(), 0x1E, 512, 0x16);
+    secretWrite("SetControllerEncryptionForeignLocalKeyImport",
+                Write<SetControllerEncryptionForeignLocalKeyImport>(), 0x1E, 512, 0x17);
+    secretWrite("SetControllerEncryptionRescanKeys", Write<SetControllerEncryptionRescanKeys>(),
+                0x1E, 512, 0x18);
+    secretWrite("SetControllerEncryptionSetBootPassword",
+                Write<SetControllerEncryptionSetBootPassword>(), 0x1E, 512, 0x19);
+    secretWrite("SetControllerEncryptionUnlockVolumes",
+                Write<SetControllerEncryptionUnlockVolumes>(), 0x1E, 4096, 0x1A);
+    secretWrite("SetControllerEncryptionBootPasswordRemove",
+                Write<SetControllerEncryptionBootPasswordRemove>(), 0x1E, 512, 0x1B);
+    secretWrite("SetControllerEncryptionBootPasswordSuspend",
+                Write<SetControllerEncryptionBootPasswordSuspend>(), 0x1E, 512, 0x1C);
+    secretWrite("SetControllerEncryptionBootPasswordResume",
+                Write<SetControllerEncryptionBootPasswordResume>(), 0x1E, 512, 0x1D);
+    secretWrite("SetControllerEncryptionRoleServices", Write<SetControllerEncryptionRoleServices>(),
+                0x1E, 512, 0x20);
+    secretWrite("SetControllerEncryptionRoleServicesReset",
+                Write<SetControllerEncryptionRoleServicesReset>(), 0x1E, 512, 0x21);
+    secretWrite("SetControllerEncryptionDriveFeatures",
+                Write<SetControllerEncryptionDriveFeatures>(), 0x1E, 512, 0x22);
 
     // The read families: the constructor's parameter is overridden by the sub-command.
-    auto secretRead = [&](const char* name, Runner run, std::uint8_t opcode, std::uint32_t size, std::uint32_t n) {
+    auto secretRead = [&](const char* name, Runner run, std::uint8_t opcode, std::uint32_t size,
+                          std::uint32_t n) {
         rows.push_back({name, std::move(run), opcode, kDirectionIn, size, 0, n, true, false});
     };
     constexpr std::uint32_t kIgnored = 0x999;
     secretRead("SenseEncryptionClass local KEK cache",
-               Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionLocalKEKCacheAttributesTrait>,
-                                         SenseEncryptionLocalKEKCacheAttributesTrait, 1>>(kIgnored),
+               Read<SenseEncryptionClass<
+                   SenseControllerCommand<SenseEncryptionLocalKEKCacheAttributesTrait>,
+                   SenseEncryptionLocalKEKCacheAttributesTrait, 1>>(kIgnored),
                0x1E, 512, 1);
     secretRead("SenseEncryptionClass roles",
                Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionRoleAttributesTrait>,
@@ -389,10 +416,11 @@ TEST_F(BmicCatalogueTest, NamedCommandsFixTheirFields) {
                Read<SenseEncryptionClass<SenseControllerCommand<SetEncryptionRecoveryParamsTrait>,
                                          SetEncryptionRecoveryParamsTrait, 3>>(),
                0x1E, 512, 3);
-    secretRead("SenseEncryptionClass boot password status",
-               Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionBootPasswordStatusTrait>,
-                                         SenseEncryptionBootPasswordStatusTrait, 6>>(),
-               0x1E, 512, 6);
+    secretRead(
+        "SenseEncryptionClass boot password status",
+        Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionBootPasswordStatusTrait>,
+                                  SenseEncryptionBootPasswordStatusTrait, 6>>(),
+        0x1E, 512, 6);
     secretRead("SenseEncryptionClass IKEK status",
                Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionIKEKStatusTrait>,
                                          SenseEncryptionIKEKStatusTrait, 7>>(),
@@ -405,33 +433,39 @@ TEST_F(BmicCatalogueTest, NamedCommandsFixTheirFields) {
                Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionPasswordStatusTrait>,
                                          SenseEncryptionPasswordStatusTrait, 9>>(),
                0x1E, 512, 9);
-    secretRead("SenseEncryptionClass key manager status",
-               Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionKeyManagerStatusTrait>,
-                                         SenseEncryptionKeyManagerStatusTrait, 10>>(),
-               0x1E, 512, 10);
-    secretRead("SenseEncryptionClass features",
-               Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionFeaturesAttributesTrait>,
-                                         SenseEncryptionFeaturesAttributesTrait, 13>>(),
-               0x1E, 512, 13);
-    secretRead("SenseManagedSEDClass controller password",
-               Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDControllerPasswordTrait>,
-                                         SenseManagedSEDControllerPasswordTrait, 1>>(),
-               0xE8, 64, 1);
-    secretRead("SenseManagedSEDClass management status",
-               Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDManagedmentStatusTrait>,
-                                         SenseManagedSEDManagedmentStatusTrait, 2>>(),
-               0xE8, 64, 2);
-    secretRead("SenseManagedSEDClass master key identifier",
-               Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierTrait>,
-                                         SenseManagedSEDMasterKeyIdentifierTrait, 4>>(),
-               0xE8, 64, 4);
+    secretRead(
+        "SenseEncryptionClass key manager status",
+        Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionKeyManagerStatusTrait>,
+                                  SenseEncryptionKeyManagerStatusTrait, 10>>(),
+        0x1E, 512, 10);
+    secretRead(
+        "SenseEncryptionClass features",
+        Read<SenseEncryptionClass<SenseControllerCommand<SenseEncryptionFeaturesAttributesTrait>,
+                                  SenseEncryptionFeaturesAttributesTrait, 13>>(),
+        0x1E, 512, 13);
+    secretRead(
+        "SenseManagedSEDClass controller password",
+        Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDControllerPasswordTrait>,
+                                  SenseManagedSEDControllerPasswordTrait, 1>>(),
+        0xE8, 64, 1);
+    secretRead(
+        "SenseManagedSEDClass management status",
+        Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDManagedmentStatusTrait>,
+                                  SenseManagedSEDManagedmentStatusTrait, 2>>(),
+        0xE8, 64, 2);
+    secretRead(
+        "SenseManagedSEDClass master key identifier",
+        Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierTrait>,
+                                  SenseManagedSEDMasterKeyIdentifierTrait, 4>>(),
+        0xE8, 64, 4);
     secretRead("SenseManagedSEDClass KMS action",
                Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDKMSActionTrait>,
                                          SenseManagedSEDKMSActionTrait, 6>>(),
                0xE8, 64, 6);
     secretRead("SenseManagedSEDClass master key identifier extended",
-               Read<SenseManagedSEDClass<SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierExtendedTrait>,
-                                         SenseManagedSEDMasterKeyIdentifierExtendedTrait, 8>>(),
+               Read<SenseManagedSEDClass<
+                   SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierExtendedTrait>,
+                   SenseManagedSEDMasterKeyIdentifierExtendedTrait, 8>>(),
                0xE8, 640, 8);
     Check(rows);
 }
@@ -509,7 +543,8 @@ TEST_F(BmicCatalogueTest, SecretCommandsStayOutOfTheCache) {
                              SenseEncryptionPasswordStatusTrait, 9>
             status;
         ASSERT_TRUE(status.Execute(controller));
-        SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierTrait> plain;  // secret by its trait
+        SenseControllerCommand<SenseManagedSEDMasterKeyIdentifierTrait>
+            plain;  // secret by its trait
         ASSERT_TRUE(plain.Execute(controller));
     }
     EXPECT_EQ(4u, sys.Bmic().size());

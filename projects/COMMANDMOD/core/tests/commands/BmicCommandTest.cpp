@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
-#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace {
@@ -128,9 +128,12 @@ TEST_F(BmicCommandTest, ResultFromTheAnswer) {
         {"good", Answer(), true, true, 0, 0, ATTR_VALUE_STATUS_SUCCESS},
         {"underrun", underrun, true, true, 2, 0, ATTR_VALUE_STATUS_SUCCESS},
         {"overrun", overrun, true, true, 3, 0, ATTR_VALUE_STATUS_SUCCESS},
-        {"underrun with CHECK CONDITION", underrunChecked, false, true, 2, 2, ATTR_VALUE_STATUS_FAILURE},
-        {"transport failure", undeliveredWithStatus, false, false, 0, 0, ATTR_VALUE_STATUS_COMMUNICATION_ERROR},
-        {"send false with zero status", refusedSilently, false, true, 0, 0, ATTR_VALUE_STATUS_SUCCESS},
+        {"underrun with CHECK CONDITION", underrunChecked, false, true, 2, 2,
+         ATTR_VALUE_STATUS_FAILURE},
+        {"transport failure", undeliveredWithStatus, false, false, 0, 0,
+         ATTR_VALUE_STATUS_COMMUNICATION_ERROR},
+        {"send false with zero status", refusedSilently, false, true, 0, 0,
+         ATTR_VALUE_STATUS_SUCCESS},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

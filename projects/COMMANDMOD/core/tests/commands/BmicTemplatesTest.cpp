@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -113,8 +113,10 @@ TEST_F(BmicTemplatesTest, SelfSizingControllerReadProbesOnce) {
         {"claim of the buffer size", Answer::Data(ReplyClaiming(1024, 196, 1024)), 1, 1024},
         {"claim of 0: trait size", Answer::Data(Bytes(1024, 0)), 1, 1024},
         {"failed probe: trait size", Answer::Check(5, 0x24), 1, 1024},
-        {"larger claim: grown and sent again", Answer::Data(ReplyClaiming(1024, 196, 3000)), 2, 3000},
-        {"claim beyond the CDB's 16 bits is bounded", Answer::Data(ReplyClaiming(1024, 196, 0x7FFFFFFF)), 2, 0xFFFF},
+        {"larger claim: grown and sent again", Answer::Data(ReplyClaiming(1024, 196, 3000)), 2,
+         3000},
+        {"claim beyond the CDB's 16 bits is bounded",
+         Answer::Data(ReplyClaiming(1024, 196, 0x7FFFFFFF)), 2, 0xFFFF},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -133,7 +135,8 @@ TEST_F(BmicTemplatesTest, SelfSizingControllerReadProbesOnce) {
         EXPECT_EQ(row.recorded, device.GetTransferSize(0x11));
         EXPECT_EQ(std::max<std::uint64_t>(1024, row.recorded), identify.GetBufferSize());
 
-        // The size is remembered per opcode on that device: the next identify sends once, at that size.
+        // The size is remembered per opcode on that device: the next identify sends once, at that
+        // size.
         sys.bmic.clear();
         SenseControllerCommand<IdentifyTrait> again;
         ASSERT_TRUE(again.Execute(device));
@@ -196,7 +199,8 @@ TEST_F(BmicTemplatesTest, FamilyClassesSendTheirSubCommand) {
     EXPECT_FALSE(status.IsSecret());
 
     struct EncryptionStatusTrait : BmicTrait<0x1E, 512> {};
-    SenseEncryptionClass<SenseControllerCommand<EncryptionStatusTrait>, EncryptionStatusTrait, 9> password;
+    SenseEncryptionClass<SenseControllerCommand<EncryptionStatusTrait>, EncryptionStatusTrait, 9>
+        password;
     EXPECT_TRUE(password.IsSecret());
     ASSERT_TRUE(password.Execute(controller));
     EXPECT_EQ(9u, sys.Bmic().at(1).parameter);

@@ -5,14 +5,14 @@
 #include <atomic>
 #include <thread>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
-#include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ const std::string kOtherPath = cmdtest::Address("ctl2");
 
 // A BMIC request over a caller buffer and a 32-byte sense buffer, sent straight to the cache.
 struct RawBmic {
-    explicit RawBmic(std::uint32_t length, std::uint8_t opcode = 0x11, std::uint32_t direction = kDirectionIn)
+    explicit RawBmic(std::uint32_t length, std::uint8_t opcode = 0x11,
+                     std::uint32_t direction = kDirectionIn)
         : data(length, 0), sense(32, 0) {
         request.direction = direction;
         request.opcode = opcode;
@@ -163,7 +164,8 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     EXPECT_TRUE(csmiCommand.Execute(csmi));
     EXPECT_TRUE(lioCommand.Execute(lio));
     EXPECT_TRUE(smpCommand.Execute(scsi));
-    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}), (std::vector<int>{sys.ata, sys.nvme, sys.csmi, sys.logicalIO, sys.smp}));
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}),
+              (std::vector<int>{sys.ata, sys.nvme, sys.csmi, sys.logicalIO, sys.smp}));
     EXPECT_TRUE(CommandCache::HasEntries(kPath));
 
     for (std::uint32_t direction : {kDirectionOut, kDirectionNone, kDirectionBoth}) {
@@ -210,8 +212,10 @@ TEST_F(CommandCacheTest, ScsiReadsDifferingOnlyInAllocationLengthShareAnEntry) {
     // Allocation-length positions by CDB length.
     const Bytes cdbs[][2] = {
         {{0x5A, 0, 0x3F, 0, 0, 0, 0, 0x10, 0x00, 0}, {0x5A, 0, 0x3F, 0, 0, 0, 0, 0x02, 0x00, 0}},
-        {{0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0}, {0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0}},
-        {{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}},
+        {{0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0},
+         {0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0}},
+        {{0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0},
+         {0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0}},
     };
     for (const auto& pair : cdbs) {
         sys.scsi.clear();

@@ -17,11 +17,12 @@ public:
         f.SetTransportFailure(code);
         return f;
     }
-    static Figures Device(std::uint16_t commandStatus, std::uint8_t scsiStatus, std::uint8_t key = 0,
-                          std::uint8_t asc = 0, std::uint8_t ascq = 0) {
+    static Figures Device(std::uint16_t commandStatus, std::uint8_t scsiStatus,
+                          std::uint8_t key = 0, std::uint8_t asc = 0, std::uint8_t ascq = 0) {
         Figures f;
         f.SetDeviceStatus(commandStatus, scsiStatus);
-        const std::uint8_t sense[18] = {0x70, 0, key, 0, 0, 0, 0, 10, 0, 0, 0, 0, asc, ascq, 0, 0, 0, 0};
+        const std::uint8_t sense[18] = {0x70, 0, key, 0,   0,    0, 0, 10, 0,
+                                        0,    0, 0,   asc, ascq, 0, 0, 0,  0};
         f.DecodeFixedSense(sense, sizeof sense);
         return f;
     }
@@ -36,15 +37,19 @@ TEST(CommandStatusTest, TextsOfOutcomes) {
     };
     const Row rows[] = {
         {"busy transport", Figures::Undelivered(170), true, ATTR_VALUE_STATUS_COMMUNICATION_ERROR},
-        {"other transport failure", Figures::Undelivered(31), true, ATTR_VALUE_STATUS_COMMUNICATION_ERROR},
+        {"other transport failure", Figures::Undelivered(31), true,
+         ATTR_VALUE_STATUS_COMMUNICATION_ERROR},
         {"good", Figures::Device(0, 0), true, ATTR_VALUE_STATUS_SUCCESS},
         {"underrun, good", Figures::Device(2, 0), true, ATTR_VALUE_STATUS_SUCCESS},
         {"overrun, good", Figures::Device(3, 0), true, ATTR_VALUE_STATUS_SUCCESS},
         // A short transfer carrying a CHECK CONDITION did not succeed.
-        {"underrun with check condition", Figures::Device(2, 2, 5, 0x24), false, ATTR_VALUE_STATUS_FAILURE},
-        {"overrun with check condition", Figures::Device(3, 2, 3, 0x11), false, ATTR_VALUE_STATUS_FAILURE},
+        {"underrun with check condition", Figures::Device(2, 2, 5, 0x24), false,
+         ATTR_VALUE_STATUS_FAILURE},
+        {"overrun with check condition", Figures::Device(3, 2, 3, 0x11), false,
+         ATTR_VALUE_STATUS_FAILURE},
         {"rejected packet", Figures::Device(4, 2, 5, 0x24), true, ATTR_VALUE_STATUS_FAILURE},
-        {"unmapped check condition", Figures::Device(1, 2, 5, 0x24), false, ATTR_VALUE_STATUS_FAILURE},
+        {"unmapped check condition", Figures::Device(1, 2, 5, 0x24), false,
+         ATTR_VALUE_STATUS_FAILURE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -32,8 +32,8 @@ struct Answer {
     std::uint32_t lowLevelStatus = 0;
     std::uint16_t commandStatus = 0;
     std::uint8_t scsiStatus = 0;
-    Bytes data;           // written to the buffer (at most its length)
-    Bytes sense;          // written to the sense buffer (at most its length)
+    Bytes data;            // written to the buffer (at most its length)
+    Bytes sense;           // written to the sense buffer (at most its length)
     int senseLength = -1;  // when >= 0, the sense length reported back
 
     static Answer Data(Bytes bytes) {
@@ -109,8 +109,9 @@ public:
     bool SendBmic(const std::string& path, BMICRequest& r) override {
         if (onSend) onSend();
         std::lock_guard lock(mutex);
-        BmicCall c{path,        r.direction, r.timeout, r.length, r.blockCount, r.senseLength, r.parameter,
-                   r.opcode,    r.unit,      r.buffer != nullptr, {}};
+        BmicCall c{path,         r.direction,         r.timeout,   r.length,
+                   r.blockCount, r.senseLength,       r.parameter, r.opcode,
+                   r.unit,       r.buffer != nullptr, {}};
         if (r.buffer) c.data.assign(r.buffer, r.buffer + r.length);
         bmic.push_back(std::move(c));
         return Apply(r);
@@ -157,8 +158,9 @@ public:
         miniportCodes.push_back(code);
         return true;
     }
-    void DiscoverStorageAdapters(AddressList& raid, AddressList& csmiList, AddressList& nvmeList, AddressList& other,
-                                 Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {
+    void DiscoverStorageAdapters(
+        AddressList& raid, AddressList& csmiList, AddressList& nvmeList, AddressList& other,
+        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {
         ++adapterDiscoveries;
         for (const auto& a : adapters) raid.PushBack(a);
         (void)csmiList;
@@ -169,7 +171,8 @@ public:
         ++physicalQueries;
         devices = physical;
     }
-    void DiscoverLogicalDevices(const std::string&, AddressList& addresses, LogicalDeviceMap& numbers) override {
+    void DiscoverLogicalDevices(const std::string&, AddressList& addresses,
+                                LogicalDeviceMap& numbers) override {
         ++logicalQueries;
         addresses = logical;
         numbers = logicalNumbers;
@@ -178,12 +181,14 @@ public:
         ++childQueries;
         children = logical;
     }
-    bool LogicalDeviceAddressForNumber(const std::string&, std::uint16_t number, LogicalDeviceMap& numbers) override {
+    bool LogicalDeviceAddressForNumber(const std::string&, std::uint16_t number,
+                                       LogicalDeviceMap& numbers) override {
         ++addressQueries;
         numbers.Insert(number, "LD" + std::to_string(number));
         return true;
     }
-    bool PhysicalDeviceAddressForIndex(const std::string&, std::uint16_t index, AddressList& list) override {
+    bool PhysicalDeviceAddressForIndex(const std::string&, std::uint16_t index,
+                                       AddressList& list) override {
         list.PushBack("PD" + std::to_string(index));
         return true;
     }
@@ -193,7 +198,8 @@ public:
     std::vector<BmicCall> bmic;
     std::vector<ScsiCall> scsi;
     int ata = 0, csmi = 0, smp = 0, nvme = 0, logicalIO = 0, rescans = 0;
-    // The other kinds, recorded in order; the hooks answer them (default: delivered, nothing written).
+    // The other kinds, recorded in order; the hooks answer them (default: delivered, nothing
+    // written).
     std::vector<Call<ATARequest>> ataCalls;
     std::vector<Call<CSMIRequest>> csmiCalls;
     std::vector<Call<SMPRequest>> smpCalls;
@@ -211,12 +217,13 @@ public:
     PhysicalDeviceMap physical;
     AddressList logical;
     LogicalDeviceMap logicalNumbers;
-    int adapterDiscoveries = 0, physicalQueries = 0, logicalQueries = 0, childQueries = 0, addressQueries = 0;
+    int adapterDiscoveries = 0, physicalQueries = 0, logicalQueries = 0, childQueries = 0,
+        addressQueries = 0;
 
 private:
     template <class Request, class Byte>
-    void Record(std::vector<Call<Request>>& calls, const std::string& path, const Request& r, const Byte* bytes,
-                std::uint32_t length) {
+    void Record(std::vector<Call<Request>>& calls, const std::string& path, const Request& r,
+                const Byte* bytes, std::uint32_t length) {
         std::lock_guard lock(mutex);
         Call<Request> c{path, r, {}};
         if (bytes) c.data.assign(bytes, bytes + length);
@@ -234,9 +241,11 @@ private:
             a = script.front();
             script.pop_front();
         }
-        if (r.buffer && !a.data.empty()) std::memcpy(r.buffer, a.data.data(), std::min<std::size_t>(a.data.size(), r.length));
+        if (r.buffer && !a.data.empty())
+            std::memcpy(r.buffer, a.data.data(), std::min<std::size_t>(a.data.size(), r.length));
         if (r.sense && !a.sense.empty())
-            std::memcpy(r.sense, a.sense.data(), std::min<std::size_t>(a.sense.size(), r.senseLength));
+            std::memcpy(r.sense, a.sense.data(),
+                        std::min<std::size_t>(a.sense.size(), r.senseLength));
         if (a.senseLength >= 0) r.senseLength = static_cast<std::uint32_t>(a.senseLength);
         r.lowLevelStatus = a.lowLevelStatus;
         r.commandStatus = a.commandStatus;
@@ -246,7 +255,8 @@ private:
 };
 
 // A controller address whose controller path (field 3) is `controller` and target `target`.
-inline std::string Address(const std::string& controller, const std::string& target = "CISS:0000000000000000") {
+inline std::string Address(const std::string& controller,
+                           const std::string& target = "CISS:0000000000000000") {
     return sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, controller},
                                     {DeviceAddress::kNodePath, controller},
                                     {DeviceAddress::kProtocol, "0"},
@@ -258,7 +268,9 @@ inline std::string Address(const std::string& controller, const std::string& tar
 // switched off.
 class CommandTest : public ::testing::Test {
 protected:
-    CommandTest() : transportScope_(sys), clockScope_({.clock = &clock}) { CommandCache::SetEnabled(false); }
+    CommandTest() : transportScope_(sys), clockScope_({.clock = &clock}) {
+        CommandCache::SetEnabled(false);
+    }
     ~CommandTest() override { CommandCache::SetEnabled(false); }
 
     // Switches the cache on and gives the controller of `path` an enabled state.

@@ -5,12 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommands.h"
 #include "COMMANDMOD/core/src/csmi/CSMIPauseResumeActivity.h"
 #include "COMMANDMOD/core/src/nvme/NVMEIdentify.h"
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -33,30 +33,85 @@ TEST_F(DriveCommandsTest, AtaTaskFiles) {
         const char* name;
         std::function<std::unique_ptr<ATACommand>()> make;
         std::uint32_t direction;
-        Bytes previous;  // features 15:8, count 15:8, LBA 31:24, 39:32, 47:40, device, command, reserved
+        Bytes previous;  // features 15:8, count 15:8, LBA 31:24, 39:32, 47:40, device, command,
+                         // reserved
         Bytes current;   // features 7:0, count 7:0, LBA 7:0, 15:8, 23:16, device, command, reserved
         std::uint32_t length;
         bool bypass, doNotCache;
     };
     const Row rows[] = {
-        {"ATAIdentify", [] { return std::make_unique<ATAIdentify>(); }, kDirectionIn, Bytes(8, 0),
-         {0, 0, 0, 0, 0, 0, 0xEC, 0}, 512, true, false},
-        {"ATAReadLogExt", [&] { return std::make_unique<ATAReadLogExt>(0x04, 0x03, 2, log, 1024); }, kDirectionIn,
-         Bytes(8, 0), {0, 2, 0x04, 0x03, 0, 0, 0x2F, 0}, 1024, true, false},
-        {"ATAGetSanitizeStatus", [] { return std::make_unique<ATAGetSanitizeStatus>(); }, kDirectionNone, Bytes(8, 0),
-         {0, 0, 0, 0, 0, 0, 0xB4, 0}, 0, true, true},
-        {"ATAClearFailedSanitize", [] { return std::make_unique<ATAClearFailedSanitize>(); }, kDirectionNone,
-         Bytes(8, 0), {0, 1, 0, 0, 0, 0, 0xB4, 0}, 0, true, true},
-        {"ATASanitizeBlockErase", [] { return std::make_unique<ATASanitizeBlockErase>(0); }, kDirectionNone,
-         {0, 0, 0x42, 0, 0, 0, 0, 0}, {0x12, 0x00, 0x72, 0x45, 0x6B, 0, 0xB4, 0}, 0, true, false},
-        {"ATASanitizeBlockErase failure mode", [] { return std::make_unique<ATASanitizeBlockErase>(1); },
-         kDirectionNone, {0, 0, 0x42, 0, 0, 0, 0, 0}, {0x12, 0x10, 0x72, 0x45, 0x6B, 0, 0xB4, 0}, 0, true, false},
-        {"ATASanitizeCryptoScramble", [] { return std::make_unique<ATASanitizeCryptoScramble>(1); }, kDirectionNone,
-         {0, 0, 0x43, 0, 0, 0, 0, 0}, {0x11, 0x10, 0x70, 0x79, 0x72, 0, 0xB4, 0}, 0, true, false},
-        {"ATASanitizeOverwrite", [] { return std::make_unique<ATASanitizeOverwrite>(0); }, kDirectionNone,
-         {0, 0, 0, 0x57, 0x4F, 0, 0, 0}, {0x14, 0x01, 0, 0, 0, 0, 0xB4, 0}, 0, true, false},
-        {"ATASanitizeOverwrite failure mode", [] { return std::make_unique<ATASanitizeOverwrite>(1); },
-         kDirectionNone, {0, 0, 0, 0x57, 0x4F, 0, 0, 0}, {0x14, 0x11, 0, 0, 0, 0, 0xB4, 0}, 0, true, false},
+        {"ATAIdentify",
+         [] { return std::make_unique<ATAIdentify>(); },
+         kDirectionIn,
+         Bytes(8, 0),
+         {0, 0, 0, 0, 0, 0, 0xEC, 0},
+         512,
+         true,
+         false},
+        {"ATAReadLogExt",
+         [&] { return std::make_unique<ATAReadLogExt>(0x04, 0x03, 2, log, 1024); },
+         kDirectionIn,
+         Bytes(8, 0),
+         {0, 2, 0x04, 0x03, 0, 0, 0x2F, 0},
+         1024,
+         true,
+         false},
+        {"ATAGetSanitizeStatus",
+         [] { return std::make_unique<ATAGetSanitizeStatus>(); },
+         kDirectionNone,
+         Bytes(8, 0),
+         {0, 0, 0, 0, 0, 0, 0xB4, 0},
+         0,
+         true,
+         true},
+        {"ATAClearFailedSanitize",
+         [] { return std::make_unique<ATAClearFailedSanitize>(); },
+         kDirectionNone,
+         Bytes(8, 0),
+         {0, 1, 0, 0, 0, 0, 0xB4, 0},
+         0,
+         true,
+         true},
+        {"ATASanitizeBlockErase",
+         [] { return std::make_unique<ATASanitizeBlockErase>(0); },
+         kDirectionNone,
+         {0, 0, 0x42, 0, 0, 0, 0, 0},
+         {0x12, 0x00, 0x72, 0x45, 0x6B, 0, 0xB4, 0},
+         0,
+         true,
+         false},
+        {"ATASanitizeBlockErase failure mode",
+         [] { return std::make_unique<ATASanitizeBlockErase>(1); },
+         kDirectionNone,
+         {0, 0, 0x42, 0, 0, 0, 0, 0},
+         {0x12, 0x10, 0x72, 0x45, 0x6B, 0, 0xB4, 0},
+         0,
+         true,
+         false},
+        {"ATASanitizeCryptoScramble",
+         [] { return std::make_unique<ATASanitizeCryptoScramble>(1); },
+         kDirectionNone,
+         {0, 0, 0x43, 0, 0, 0, 0, 0},
+         {0x11, 0x10, 0x70, 0x79, 0x72, 0, 0xB4, 0},
+         0,
+         true,
+         false},
+        {"ATASanitizeOverwrite",
+         [] { return std::make_unique<ATASanitizeOverwrite>(0); },
+         kDirectionNone,
+         {0, 0, 0, 0x57, 0x4F, 0, 0, 0},
+         {0x14, 0x01, 0, 0, 0, 0, 0xB4, 0},
+         0,
+         true,
+         false},
+        {"ATASanitizeOverwrite failure mode",
+         [] { return std::make_unique<ATASanitizeOverwrite>(1); },
+         kDirectionNone,
+         {0, 0, 0, 0x57, 0x4F, 0, 0, 0},
+         {0x14, 0x11, 0, 0, 0, 0, 0xB4, 0},
+         0,
+         true,
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -74,7 +129,8 @@ TEST_F(DriveCommandsTest, AtaTaskFiles) {
 
 TEST_F(DriveCommandsTest, AtaReturnedRegisters) {
     sys.onAta = [](ATARequest& r) {
-        const std::uint8_t registers[kReturnRegisterCount] = {0x04, 0x12, 0x34, 0, 0x00, 0, 0x80, 0x40, 0, 0xA0, 0x51};
+        const std::uint8_t registers[kReturnRegisterCount] = {0x04, 0x12, 0x34, 0,    0x00, 0,
+                                                              0x80, 0x40, 0,    0xA0, 0x51};
         std::memcpy(r.returnRegisters, registers, sizeof registers);
         r.senseResponseCode = 0x70;
         return true;
@@ -102,10 +158,10 @@ TEST_F(DriveCommandsTest, AtaReturnedRegisters) {
 TEST_F(DriveCommandsTest, AtaIdentifyTextFieldsReadInOrder) {
     sys.onAta = [](ATARequest& r) {
         std::memset(r.buffer, 0, r.length);
-        std::memcpy(r.buffer + 20, "1S32", 4);   // serial, words 10-11
-        std::memcpy(r.buffer + 54, "OMED", 4);   // model, words 27-28
+        std::memcpy(r.buffer + 20, "1S32", 4);       // serial, words 10-11
+        std::memcpy(r.buffer + 54, "OMED", 4);       // model, words 27-28
         std::memcpy(r.buffer + 216, "\x01\x02", 2);  // world wide name, word 108
-        std::memcpy(r.buffer + 2, "ab", 2);      // word 1: not a text field
+        std::memcpy(r.buffer + 2, "ab", 2);          // word 1: not a text field
         return true;
     };
     ATAIdentify identify;
@@ -174,8 +230,8 @@ TEST_F(DriveCommandsTest, NvmeIdentifyEntriesAndParsing) {
     sys.onNvme = [](NVMERequest& r) {
         std::memset(r.buffer, 0, r.length);
         r.buffer[0] = 0x00;
-        r.buffer[1] = 0x10;  // 4096 blocks
-        r.buffer[26] = 0x01;  // format 1
+        r.buffer[1] = 0x10;          // 4096 blocks
+        r.buffer[26] = 0x01;         // format 1
         r.buffer[128 + 4 + 2] = 12;  // LBADS 12: 4096 bytes
         for (int i = 0; i < 8; ++i) r.buffer[120 + i] = static_cast<std::uint8_t>(0xA0 + i);
         return true;
@@ -224,7 +280,8 @@ TEST_F(DriveCommandsTest, SmpFrameReachesTheTransportAsFilled) {
     const auto& sent = sys.smpCalls.back();
     EXPECT_EQ(2, sent.request.phyIdentifier);
     EXPECT_EQ(1, sent.request.portIdentifier);
-    EXPECT_EQ(Bytes(sas, sas + 8), Bytes(sent.request.destinationSasAddress, sent.request.destinationSasAddress + 8));
+    EXPECT_EQ(Bytes(sas, sas + 8),
+              Bytes(sent.request.destinationSasAddress, sent.request.destinationSasAddress + 8));
     EXPECT_EQ(0x40, sent.request.frameType);
     EXPECT_EQ(0x10, sent.request.function);
     EXPECT_EQ(0x11, sent.request.allocatedResponseLength);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 
 namespace {
@@ -20,13 +20,18 @@ using cmdtest::Bytes;
 // A controller node: a device of the tree that is also a BMIC transport.
 class Controller : public testdevices::TestDevice, public ConcreteBMICDevice {
 public:
-    Controller() : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"), ConcreteBMICDevice(cmdtest::Address("ctl"), 32, 128) {}
+    Controller()
+        : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"),
+          ConcreteBMICDevice(cmdtest::Address("ctl"), 32, 128) {}
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
-    Common::shared_ptr<Core::Device> Clone() override { return Common::shared_ptr<Core::Device>(new Controller()); }
+    Common::shared_ptr<Core::Device> Clone() override {
+        return Common::shared_ptr<Core::Device>(new Controller());
+    }
 };
 
 // A NOTIFY_ON_EVENT reply.
-Bytes Event(std::uint16_t cls, std::uint16_t sub, std::uint16_t detail, const std::string& message = "") {
+Bytes Event(std::uint16_t cls, std::uint16_t sub, std::uint16_t detail,
+            const std::string& message = "") {
     Bytes reply(512, 0);
     reply[4] = static_cast<std::uint8_t>(cls);
     reply[5] = static_cast<std::uint8_t>(cls >> 8);
@@ -129,7 +134,8 @@ TEST_F(EventDrainTest, StopOnARunningDrainSendsOneCancel) {
     drain.Join();
     EXPECT_EQ(1u, Count(0xD1));
     const auto calls = sys.Bmic();
-    const auto cancel = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.opcode == 0xD1; });
+    const auto cancel =
+        std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.opcode == 0xD1; });
     ASSERT_NE(calls.end(), cancel);
     EXPECT_EQ(Interface::SysMod::Command::kDirectionNone, cancel->direction);
     EXPECT_FALSE(cancel->hasBuffer);

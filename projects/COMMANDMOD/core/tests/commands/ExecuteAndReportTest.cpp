@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace {
@@ -17,7 +17,8 @@ struct ParametersTrait : BmicTrait<0x64, 512> {};
 // A device class that carries both transports, as the schema's controller does.
 class Controller : public ConcreteBMICDevice, public ConcreteSCSIDevice {
 public:
-    explicit Controller(const std::string& path) : ConcreteBMICDevice(path, 32, 128), ConcreteSCSIDevice(path) {}
+    explicit Controller(const std::string& path)
+        : ConcreteBMICDevice(path, 32, 128), ConcreteSCSIDevice(path) {}
 };
 
 class TestUnitReady : public ScsiCommand {
@@ -65,9 +66,11 @@ TEST_F(ExecuteAndReportTest, TransportFailureRecordsTheLowLevelStatus) {
     };
     const Row rows[] = {
         {"busy", 170,
-         "ATTR_NAME_LOW_LEVEL_STATUS=170\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_ERROR\n"},
+         "ATTR_NAME_LOW_LEVEL_STATUS=170\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_"
+         "ERROR\n"},
         {"high bit prints negative", 0x80000001u,
-         "ATTR_NAME_LOW_LEVEL_STATUS=-2147483647\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_ERROR\n"},
+         "ATTR_NAME_LOW_LEVEL_STATUS=-2147483647\nATTR_NAME_STATUS=ATTR_VALUE_STATUS_COMMUNICATION_"
+         "ERROR\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,7 +113,8 @@ TEST_F(ExecuteAndReportTest, CheckConditionRecordsTheFiveScsiFigures) {
 }
 
 TEST_F(ExecuteAndReportTest, ARowMappingToSuccessStillRecordsTheFigures) {
-    SCSIStatus::AddStatusMapping(0x0021, 2, 1, 0x17, SCSIStatus::kAnyByte, ATTR_VALUE_STATUS_SUCCESS);
+    SCSIStatus::AddStatusMapping(0x0021, 2, 1, 0x17, SCSIStatus::kAnyByte,
+                                 ATTR_VALUE_STATUS_SUCCESS);
     Answer recovered = Answer::Check(1, 0x17, 3);
     recovered.commandStatus = 0x21;
     sys.Push(recovered);
@@ -125,7 +129,8 @@ TEST_F(ExecuteAndReportTest, AFailedResultSendsNothingFurther) {
     sys.Push(Answer::Check(5, 0x24));
     SenseControllerCommand<ParametersTrait> first;
     SenseControllerCommand<ParametersTrait> second(0x55);
-    const bool chained = ExecuteAndReport(first, &controller, result) && ExecuteAndReport(second, &controller, result);
+    const bool chained = ExecuteAndReport(first, &controller, result) &&
+                         ExecuteAndReport(second, &controller, result);
     EXPECT_FALSE(chained);
     const std::string afterFirst = Attributes(result);
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -13,7 +13,9 @@ using cmdtest::Answer;
 using cmdtest::Bytes;
 using namespace Interface::SysMod::Command;
 
-std::uint32_t Field24(const Bytes& cdb, int at) { return (cdb[at] << 16) | (cdb[at + 1] << 8) | cdb[at + 2]; }
+std::uint32_t Field24(const Bytes& cdb, int at) {
+    return (cdb[at] << 16) | (cdb[at + 1] << 8) | cdb[at + 2];
+}
 
 Bytes Image(std::size_t size) {
     Bytes image(size);
@@ -61,9 +63,11 @@ TEST_F(FirmwareDownloadTest, SegmentedImagesArriveWholeAtTheirOffsets) {
         const Bytes image = Image(row.size);
         std::unique_ptr<ScsiCommand> flash;
         if (row.ses)
-            flash = std::make_unique<FlashSESFirmware>(row.mode, image.data(), image.size(), row.segment, 0x02);
+            flash = std::make_unique<FlashSESFirmware>(row.mode, image.data(), image.size(),
+                                                       row.segment, 0x02);
         else
-            flash = std::make_unique<FlashPhysicalDriveFirmware>(row.mode, image.data(), image.size(), row.segment, 0);
+            flash = std::make_unique<FlashPhysicalDriveFirmware>(row.mode, image.data(),
+                                                                 image.size(), row.segment, 0);
         ASSERT_TRUE(flash->Execute(device));
         const auto calls = sys.Scsi();
         ASSERT_EQ(row.offsets.size(), calls.size());
@@ -76,7 +80,8 @@ TEST_F(FirmwareDownloadTest, SegmentedImagesArriveWholeAtTheirOffsets) {
         }
         EXPECT_EQ(image, Reassembled(image.size()));
         // The enclosure download pauses 50 ms after each full segment.
-        const std::vector<std::uint32_t> pauses = row.ses ? std::vector<std::uint32_t>{50, 50} : std::vector<std::uint32_t>{};
+        const std::vector<std::uint32_t> pauses =
+            row.ses ? std::vector<std::uint32_t>{50, 50} : std::vector<std::uint32_t>{};
         EXPECT_EQ(pauses, clock.Sleeps());
     }
 }
@@ -110,13 +115,29 @@ TEST_F(FirmwareDownloadTest, SingleCommandModesAndRefusals) {
         std::function<std::unique_ptr<CdbCommand>()> make;
     };
     const Row rows[] = {
-        {"unknown drive mode", [&] { return std::make_unique<FlashPhysicalDriveFirmware>(2, image.data(), 600, 100, 0); }},
-        {"segment size 0", [&] { return std::make_unique<FlashPhysicalDriveFirmware>(7, image.data(), 600, 0, 0); }},
-        {"enclosure segment size 0", [&] { return std::make_unique<FlashSESFirmware>(14, image.data(), 600, 0, 0); }},
-        {"unknown enclosure mode", [&] { return std::make_unique<FlashSESFirmware>(6, image.data(), 600, 100, 0); }},
-        {"image past 24 bits", [&] { return std::make_unique<FlashPhysicalDriveFirmware>(7, image.data(), 0x1000000, 0x8000, 0); }},
-        {"ATA segment not whole blocks", [&] { return std::make_unique<FlashATAPhysicalDriveFirmware>(3, image.data(), 600, 100); }},
-        {"unknown ATA mode", [&] { return std::make_unique<FlashATAPhysicalDriveFirmware>(1, image.data(), 600, 512); }},
+        {"unknown drive mode",
+         [&] {
+             return std::make_unique<FlashPhysicalDriveFirmware>(2, image.data(), 600, 100, 0);
+         }},
+        {"segment size 0",
+         [&] { return std::make_unique<FlashPhysicalDriveFirmware>(7, image.data(), 600, 0, 0); }},
+        {"enclosure segment size 0",
+         [&] { return std::make_unique<FlashSESFirmware>(14, image.data(), 600, 0, 0); }},
+        {"unknown enclosure mode",
+         [&] { return std::make_unique<FlashSESFirmware>(6, image.data(), 600, 100, 0); }},
+        {"image past 24 bits",
+         [&] {
+             return std::make_unique<FlashPhysicalDriveFirmware>(7, image.data(), 0x1000000, 0x8000,
+                                                                 0);
+         }},
+        {"ATA segment not whole blocks",
+         [&] {
+             return std::make_unique<FlashATAPhysicalDriveFirmware>(3, image.data(), 600, 100);
+         }},
+        {"unknown ATA mode",
+         [&] {
+             return std::make_unique<FlashATAPhysicalDriveFirmware>(1, image.data(), 600, 512);
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -142,7 +163,8 @@ TEST_F(FirmwareDownloadTest, AtaDownloadMicrocodeCountsBlocks) {
     const Bytes big = Image(0x20000);  // 256 blocks: count low 0, high 1
     FlashATAPhysicalDriveFirmware whole(7, big.data(), big.size(), 0);
     ASSERT_TRUE(whole.Execute(device));
-    EXPECT_EQ((Bytes{0x85, 0x0A, 0x06, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x92, 0}), sys.Scsi().at(0).cdb);
+    EXPECT_EQ((Bytes{0x85, 0x0A, 0x06, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x92, 0}),
+              sys.Scsi().at(0).cdb);
 }
 
 std::string Record(const std::string& body) {

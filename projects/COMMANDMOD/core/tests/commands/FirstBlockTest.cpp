@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ using namespace Interface::SysMod::Command;
 constexpr std::uint16_t kLd = 0x0102;
 
 // A configuration whose dwSignature is stored as 78 56 34 12 and whose wBlockSize is blockSize.
-Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> Config(std::uint16_t blockSize, std::uint32_t signature = 0x12345678) {
+Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> Config(std::uint16_t blockSize,
+                                               std::uint32_t signature = 0x12345678) {
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
     for (int i = 0; i < 4; ++i) config->bytes[i] = static_cast<std::uint8_t>(signature >> (8 * i));
     config->bytes[24] = static_cast<std::uint8_t>(blockSize);
@@ -99,7 +100,8 @@ TEST_F(FirstBlockTest, NothingIsWrittenOverASignatureOrAfterAFailedRead) {
         sys.Push(row.answer);
         StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, false, Config(512));
         EXPECT_EQ(row.reads, sys.Bmic().size());
-        ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kLd, Config(512));  // default answer: all zero, succeeds
+        ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kLd,
+                                                Config(512));  // default answer: all zero, succeeds
         EXPECT_EQ(row.reads + 2, sys.Bmic().size());
     }
 }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace {
@@ -35,7 +35,8 @@ protected:
 };
 
 TEST_F(ScsiCommandTest, ExecuteDecodesTheOutcome) {
-    Bytes descriptorSks = {0x72, 0x05, 0x24, 0x01, 0, 0, 0, 8, 0x02, 0x06, 0, 0, 0xC0, 0x00, 0x02, 0};
+    Bytes descriptorSks = {0x72, 0x05, 0x24, 0x01, 0,    0,    0,    8,
+                           0x02, 0x06, 0,    0,    0xC0, 0x00, 0x02, 0};
     Bytes descriptorOther = descriptorSks;
     descriptorOther[8] = 0x01;  // first descriptor not sense-key specific
     Answer fixedWithSks = Answer::Check(5, 0x24, 0);
@@ -69,12 +70,26 @@ TEST_F(ScsiCommandTest, ExecuteDecodesTheOutcome) {
         {"undelivered", Answer::Undelivered(1117), false, false, 0, 0, 0, {0, 0, 0}},
         {"good ignores sense", goodWithSense, true, true, 0, 0, 0, {0, 0, 0}},
         {"fixed sense", fixedWithSks, false, true, 5, 0x24, 0, {0xC0, 0, 0x04}},
-        {"descriptor sense with key-specific bytes", descriptor, false, true, 5, 0x24, 1, {0xC0, 0, 0x02}},
+        {"descriptor sense with key-specific bytes",
+         descriptor,
+         false,
+         true,
+         5,
+         0x24,
+         1,
+         {0xC0, 0, 0x02}},
         {"descriptor sense without", descriptorNoSks, false, true, 5, 0x24, 1, {0, 0, 0}},
         {"sense length 1 leaves figures 0", shortSense, false, true, 0, 0, 0, {0, 0, 0}},
         {"underrun with GOOD", underrun, true, true, 0, 0, 0, {0, 0, 0}},
         {"overrun with GOOD", overrun, true, true, 0, 0, 0, {0, 0, 0}},
-        {"underrun with CHECK CONDITION fails", underrunChecked, false, true, 3, 0x11, 0, {0, 0, 0}},
+        {"underrun with CHECK CONDITION fails",
+         underrunChecked,
+         false,
+         true,
+         3,
+         0x11,
+         0,
+         {0, 0, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -5,9 +5,9 @@
 #include <regex>
 #include <thread>
 
-#include "CommandTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "CommandTestSupport.h"
 #include "platform/src/ScriptedDeviceIo.h"
 
 namespace {
@@ -71,7 +71,8 @@ TEST_F(TransportsTest, SendResultsAndPassThroughs) {
 }
 
 TEST_F(TransportsTest, TimingLines) {
-    sysmodtest::LogCapture log(Common::DebugLog::CategoryGeneral | Common::DebugLog::CategoryCommandTiming);
+    sysmodtest::LogCapture log(Common::DebugLog::CategoryGeneral |
+                               Common::DebugLog::CategoryCommandTiming);
     ConcreteBMICDevice bmic(path, 32, 128);
     SenseControllerCommand<IdentifyTrait> identify;
     ASSERT_TRUE(identify.Execute(bmic));
@@ -79,7 +80,8 @@ TEST_F(TransportsTest, TimingLines) {
 
     SetCommandTimingEnabled(true);
     ASSERT_TRUE(identify.Execute(bmic));
-    EXPECT_TRUE(std::regex_match(log.Text(), std::regex("BMIC Opcode 0x11 took [0-9]+\\.[0-9]{6} seconds\n")))
+    EXPECT_TRUE(std::regex_match(log.Text(),
+                                 std::regex("BMIC Opcode 0x11 took [0-9]+\\.[0-9]{6} seconds\n")))
         << log.Text();
 
     sysmodtest::LogCapture generalOnly(Common::DebugLog::CategoryGeneral);
@@ -93,11 +95,12 @@ TEST(TransportsEndToEndTest, BmicCdbsReachTheController) {
     Platform::FakeClock clock;
     Platform::ScopedServices scope({.deviceIo = &io, .clock = &clock});
     CommandCache::SetEnabled(false);
-    const std::string address = sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "ctl"},
-                                                         {DeviceAddress::kNodePath, "ctl"},
-                                                         {DeviceAddress::kProtocol, "0"},
-                                                         {DeviceAddress::kTarget, "CISS:0102030405060708"},
-                                                         {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
+    const std::string address =
+        sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "ctl"},
+                                 {DeviceAddress::kNodePath, "ctl"},
+                                 {DeviceAddress::kProtocol, "0"},
+                                 {DeviceAddress::kTarget, "CISS:0102030405060708"},
+                                 {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
     ConcreteBMICDevice controller(address, 32, 128);
 
     SenseControllerCommand<IdentifyTrait> sense(0x01020304, 0x0A);

@@ -26,7 +26,9 @@
 
 namespace Operations {
 
-class WriteBusRescanType : public Schema::VisitorModRoot, public Core::DeviceOperation, public Core::CapabilityPublisher {
+class WriteBusRescanType : public Schema::VisitorModRoot,
+                           public Core::DeviceOperation,
+                           public Core::CapabilityPublisher {
 public:
     // Action mask 7.
     WriteBusRescanType();
@@ -38,8 +40,10 @@ public:
     static bool AllowDiscoveryBusScans();
 
     // One closed string class ATTR_NAME_BUS_RESCAN_TYPE with the instances ALL_DISABLED,
-    // ALL_ENABLED (default), DISCOVERY_DISABLED, in this order; the one matching the flags is current.
-    Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device> device) override;
+    // ALL_ENABLED (default), DISCOVERY_DISABLED, in this order; the one matching the flags is
+    // current.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     const char* GetName() const override { return OPERATION_WRITE_BUS_RESCAN_TYPE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;

@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationArrayControllerPhysicalDrive::~AssociationArrayControllerPhysicalDrive() = default;
 
-Core::OperationReturn AssociationArrayControllerPhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationArrayControllerPhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

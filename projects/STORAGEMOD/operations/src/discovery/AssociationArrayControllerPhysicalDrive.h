@@ -20,7 +20,9 @@ public:
     AssociationArrayControllerPhysicalDrive();
     ~AssociationArrayControllerPhysicalDrive() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_ARRAY_CONTROLLER_PHYSICAL_DRIVE;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

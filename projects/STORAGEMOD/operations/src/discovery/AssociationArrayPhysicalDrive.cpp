@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationArrayPhysicalDrive::~AssociationArrayPhysicalDrive() = default;
 
-Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

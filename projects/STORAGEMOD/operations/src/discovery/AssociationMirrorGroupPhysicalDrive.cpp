@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationMirrorGroupPhysicalDrive::AssociationMirrorGroupPhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationMirrorGroupPhysicalDrive::AssociationMirrorGroupPhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationMirrorGroupPhysicalDrive::~AssociationMirrorGroupPhysicalDrive() = default;
 
-Core::OperationReturn AssociationMirrorGroupPhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationMirrorGroupPhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

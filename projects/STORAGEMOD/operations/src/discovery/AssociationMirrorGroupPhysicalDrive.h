@@ -19,7 +19,9 @@ public:
     AssociationMirrorGroupPhysicalDrive();
     ~AssociationMirrorGroupPhysicalDrive() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_MIRROR_GROUP_PHYSICAL_DRIVE;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationMultiActuatorPhysicalDrive::AssociationMultiActuatorPhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationMultiActuatorPhysicalDrive::AssociationMultiActuatorPhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationMultiActuatorPhysicalDrive::~AssociationMultiActuatorPhysicalDrive() = default;
 
-Core::OperationReturn AssociationMultiActuatorPhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationMultiActuatorPhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -20,7 +20,9 @@ public:
     AssociationMultiActuatorPhysicalDrive();
     ~AssociationMultiActuatorPhysicalDrive() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_MULTI_ACTUATOR_PHYSICAL_DRIVE; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_MULTI_ACTUATOR_PHYSICAL_DRIVE;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

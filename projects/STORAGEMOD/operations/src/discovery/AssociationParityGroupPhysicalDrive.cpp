@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationParityGroupPhysicalDrive::~AssociationParityGroupPhysicalDrive() = default;
 
-Core::OperationReturn AssociationParityGroupPhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationParityGroupPhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

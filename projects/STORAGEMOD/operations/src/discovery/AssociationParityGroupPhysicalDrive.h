@@ -19,7 +19,9 @@ public:
     AssociationParityGroupPhysicalDrive();
     ~AssociationParityGroupPhysicalDrive() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_PARITY_GROUP_PHYSICAL_DRIVE;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationPhysicalDrivePhysicalDrive::AssociationPhysicalDrivePhysicalDrive() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
+AssociationPhysicalDrivePhysicalDrive::AssociationPhysicalDrivePhysicalDrive()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PHYSICAL_DRIVE) {}
 
 AssociationPhysicalDrivePhysicalDrive::~AssociationPhysicalDrivePhysicalDrive() = default;
 
-Core::OperationReturn AssociationPhysicalDrivePhysicalDrive::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationPhysicalDrivePhysicalDrive::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -20,7 +20,9 @@ public:
     AssociationPhysicalDrivePhysicalDrive();
     ~AssociationPhysicalDrivePhysicalDrive() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_PHYSICAL_DRIVE_PHYSICAL_DRIVE;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

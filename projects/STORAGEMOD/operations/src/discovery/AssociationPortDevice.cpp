@@ -8,6 +8,8 @@ AssociationPortDevice::AssociationPortDevice() : Core::DeviceAssociationOperatio
 
 AssociationPortDevice::~AssociationPortDevice() = default;
 
-Core::OperationReturn AssociationPortDevice::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationPortDevice::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

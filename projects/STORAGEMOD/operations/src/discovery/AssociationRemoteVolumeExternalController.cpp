@@ -4,10 +4,13 @@
 
 namespace Operations {
 
-AssociationRemoteVolumeExternalController::AssociationRemoteVolumeExternalController() : Core::DeviceAssociationOperation(std::string()) {}
+AssociationRemoteVolumeExternalController::AssociationRemoteVolumeExternalController()
+    : Core::DeviceAssociationOperation(std::string()) {}
 
 AssociationRemoteVolumeExternalController::~AssociationRemoteVolumeExternalController() = default;
 
-Core::OperationReturn AssociationRemoteVolumeExternalController::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationRemoteVolumeExternalController::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -20,7 +20,9 @@ public:
     AssociationRemoteVolumeExternalController();
     ~AssociationRemoteVolumeExternalController() override;
 
-    const char* GetName() const override { return OPERATION_ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER; }
+    const char* GetName() const override {
+        return OPERATION_ASSOCIATION_REMOTE_VOLUME_EXTERNAL_CONTROLLER;
+    }
     Core::OperationReturn visit(Core::Device& device) override;
 };
 

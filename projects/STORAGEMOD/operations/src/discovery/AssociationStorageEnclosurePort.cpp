@@ -5,10 +5,13 @@
 
 namespace Operations {
 
-AssociationStorageEnclosurePort::AssociationStorageEnclosurePort() : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PORT) {}
+AssociationStorageEnclosurePort::AssociationStorageEnclosurePort()
+    : Core::DeviceAssociationOperation(ATTR_VALUE_TYPE_PORT) {}
 
 AssociationStorageEnclosurePort::~AssociationStorageEnclosurePort() = default;
 
-Core::OperationReturn AssociationStorageEnclosurePort::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationStorageEnclosurePort::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -4,10 +4,13 @@
 
 namespace Operations {
 
-AssociationStorageVolumeDevice::AssociationStorageVolumeDevice() : Core::DeviceAssociationOperation(std::string()) {}
+AssociationStorageVolumeDevice::AssociationStorageVolumeDevice()
+    : Core::DeviceAssociationOperation(std::string()) {}
 
 AssociationStorageVolumeDevice::~AssociationStorageVolumeDevice() = default;
 
-Core::OperationReturn AssociationStorageVolumeDevice::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn AssociationStorageVolumeDevice::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

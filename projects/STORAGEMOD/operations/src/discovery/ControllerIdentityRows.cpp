@@ -7,6 +7,7 @@
 
 const ControllerIdentity* ControllerIdentityTable::Rows() {
     // Built on first use, so no other initialiser can see it half-built.
+    // clang-format off
     static const ControllerIdentity rows[kControllerRows + 1] = {
         {0x1E2B, 0x2000, 0x0400, 0x0100, 7, 0, "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR},
         {0x1E2B, 0x2001, 0x0400, 0x0101, 7, 0, "ATTR_VALUE_CONTROLLER_NAME_PERVAN_002", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, ATTR_VALUE_CONTROLLER_OEM_ID_MALVEC},
@@ -316,5 +317,6 @@ const ControllerIdentity* ControllerIdentityTable::Rows() {
         {0x1E2B, 0x2002, 0x0AF0, 0x0100, 7, 1, "ATTR_VALUE_CONTROLLER_NAME_GALVISH_001", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, ATTR_VALUE_CONTROLLER_OEM_ID_QPN},
         {0, 0, 0, 0, 0, 0, "", "", ""},
     };
+    // clang-format on
     return rows;
 }

@@ -31,8 +31,8 @@ std::uint32_t ControllerIdentityTable::ParsePciIdentity(const std::string& text)
     return value;
 }
 
-bool ControllerIdentityTable::FindNameByIds(const std::string& subsystemIdentity, const std::string& deviceIdentity,
-                                            std::string& name) {
+bool ControllerIdentityTable::FindNameByIds(const std::string& subsystemIdentity,
+                                            const std::string& deviceIdentity, std::string& name) {
     if (subsystemIdentity.empty()) return false;
     const std::uint32_t subsystem = ParsePciIdentity(subsystemIdentity);
     const std::uint32_t device = ParsePciIdentity(deviceIdentity);
@@ -41,7 +41,8 @@ bool ControllerIdentityTable::FindNameByIds(const std::string& subsystemIdentity
     const auto subsystemVendorId = static_cast<std::uint16_t>(subsystem >> 16);
     const auto subsystemDeviceId = static_cast<std::uint16_t>(subsystem & 0xFFFF);
     for (const ControllerIdentity* row = Rows(); row->vendorId != 0; ++row) {
-        if (row->vendorId == vendorId && row->deviceId == deviceId && row->subsystemVendorId == subsystemVendorId &&
+        if (row->vendorId == vendorId && row->deviceId == deviceId &&
+            row->subsystemVendorId == subsystemVendorId &&
             (row->anySubsystemDevice == 1 || row->subsystemDeviceId == subsystemDeviceId)) {
             name = row->name;
             return true;
@@ -64,7 +65,8 @@ bool ControllerIdentityTable::FindOemIdByName(const std::string& name, std::stri
 
 Common::list<std::string> ControllerIdentityTable::OfferedNames() {
     Common::list<std::string> names;
-    for (const ControllerIdentity* row = Rows(); row->vendorId != 0; ++row) names.PushBack(row->name);
+    for (const ControllerIdentity* row = Rows(); row->vendorId != 0; ++row)
+        names.PushBack(row->name);
     return names;
 }
 
@@ -100,7 +102,8 @@ Common::StringList AllowedControllerMask::GetNames() {
     return mask.names;
 }
 
-void AllowedControllerMask::Set(const std::string& maskType, const Common::list<std::string>& names) {
+void AllowedControllerMask::Set(const std::string& maskType,
+                                const Common::list<std::string>& names) {
     Mask& mask = TheMask();
     std::lock_guard<std::mutex> lock(mask.mutex);
     mask.type = maskType;
@@ -108,7 +111,9 @@ void AllowedControllerMask::Set(const std::string& maskType, const Common::list<
     for (const std::string& name : names) mask.names.InsertIfAbsent(name);
 }
 
-void AllowedControllerMask::Reset() { Set(ATTR_VALUE_MASK_TYPE_DISABLED, Common::list<std::string>()); }
+void AllowedControllerMask::Reset() {
+    Set(ATTR_VALUE_MASK_TYPE_DISABLED, Common::list<std::string>());
+}
 
 bool AllowedControllerMask::IsAllowed(const std::string& name) {
     Mask& mask = TheMask();
@@ -118,4 +123,6 @@ bool AllowedControllerMask::IsAllowed(const std::string& name) {
     return false;
 }
 
-bool IsControllerNameAllowed(const std::string& name) { return AllowedControllerMask::IsAllowed(name); }
+bool IsControllerNameAllowed(const std::string& name) {
+    return AllowedControllerMask::IsAllowed(name);
+}

@@ -34,15 +34,23 @@
 #include "COMMON/inc/Containers.h"
 
 // Firmware families and OEM customers of the table's rows, and the names the lookups fall back on.
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH";
-inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN[] = "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH";
+inline constexpr char ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN[] =
+    "ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN";
 inline constexpr char ATTR_VALUE_CONTROLLER_NAME_GENERIC[] = "ATTR_VALUE_CONTROLLER_NAME_GENERIC";
-inline constexpr char ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN[] = "ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN";
+inline constexpr char ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN[] =
+    "ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR[] = "ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_MALVEC[] = "ATTR_VALUE_CONTROLLER_OEM_ID_MALVEC";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_QPN[] = "ATTR_VALUE_CONTROLLER_OEM_ID_QPN";
@@ -52,16 +60,19 @@ inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_R4N[] = "ATTR_VALUE_CONTROLLE
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_LANTOR[] = "ATTR_VALUE_CONTROLLER_OEM_ID_LANTOR";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_TIBRAN[] = "ATTR_VALUE_CONTROLLER_OEM_ID_TIBRAN";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_SENTRO[] = "ATTR_VALUE_CONTROLLER_OEM_ID_SENTRO";
-inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_VORNICK[] = "ATTR_VALUE_CONTROLLER_OEM_ID_VORNICK";
+inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_VORNICK[] =
+    "ATTR_VALUE_CONTROLLER_OEM_ID_VORNICK";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_GORMET[] = "ATTR_VALUE_CONTROLLER_OEM_ID_GORMET";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_WUVE[] = "ATTR_VALUE_CONTROLLER_OEM_ID_WUVE";
-inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_DRAMLEY[] = "ATTR_VALUE_CONTROLLER_OEM_ID_DRAMLEY";
+inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_DRAMLEY[] =
+    "ATTR_VALUE_CONTROLLER_OEM_ID_DRAMLEY";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_YEV[] = "ATTR_VALUE_CONTROLLER_OEM_ID_YEV";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_FERIX[] = "ATTR_VALUE_CONTROLLER_OEM_ID_FERIX";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_TARVEN[] = "ATTR_VALUE_CONTROLLER_OEM_ID_TARVEN";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_PLANDU[] = "ATTR_VALUE_CONTROLLER_OEM_ID_PLANDU";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_OMBRIX[] = "ATTR_VALUE_CONTROLLER_OEM_ID_OMBRIX";
-inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_PRESTAL[] = "ATTR_VALUE_CONTROLLER_OEM_ID_PRESTAL";
+inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_PRESTAL[] =
+    "ATTR_VALUE_CONTROLLER_OEM_ID_PRESTAL";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_QOZ[] = "ATTR_VALUE_CONTROLLER_OEM_ID_QOZ";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_OEM1[] = "ATTR_VALUE_CONTROLLER_OEM_ID_OEM1";
 inline constexpr char ATTR_VALUE_CONTROLLER_OEM_ID_OEM2[] = "ATTR_VALUE_CONTROLLER_OEM_ID_OEM2";
@@ -73,15 +84,16 @@ inline constexpr char ATTR_VALUE_MASK_TYPE_DISABLED[] = "ATTR_VALUE_MASK_TYPE_DI
 
 // One row of the table.
 struct ControllerIdentity {
-    std::uint16_t vendorId;             // PCI vendor id; 0 only in the terminator
+    std::uint16_t vendorId;  // PCI vendor id; 0 only in the terminator
     std::uint16_t subsystemVendorId;
     std::uint16_t deviceId;
     std::uint16_t subsystemDeviceId;
-    std::uint16_t fixedWord;            // 7 in every controller row; no lookup reads it
-    std::uint8_t anySubsystemDevice;    // 1: every subsystem device id of the subsystem vendor matches
-    std::string name;                   // ATTR_VALUE_CONTROLLER_NAME_*
-    std::string family;                 // ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_*
-    std::string oemId;                  // ATTR_VALUE_CONTROLLER_OEM_ID_*
+    std::uint16_t fixedWord;  // 7 in every controller row; no lookup reads it
+    std::uint8_t
+        anySubsystemDevice;  // 1: every subsystem device id of the subsystem vendor matches
+    std::string name;        // ATTR_VALUE_CONTROLLER_NAME_*
+    std::string family;      // ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_*
+    std::string oemId;       // ATTR_VALUE_CONTROLLER_OEM_ID_*
 };
 
 class ControllerIdentityTable {
@@ -94,8 +106,8 @@ public:
     // the first non-digit, modulo 2^32; no digits reads as 0.
     static std::uint32_t ParsePciIdentity(const std::string& text);
     // The first matching row's name (see above); false and name untouched when none matches.
-    static bool FindNameByIds(const std::string& subsystemIdentity, const std::string& deviceIdentity,
-                              std::string& name);
+    static bool FindNameByIds(const std::string& subsystemIdentity,
+                              const std::string& deviceIdentity, std::string& name);
     // The first row of that name gives its family / OEM id; false when none has it.
     static bool FindFamilyByName(const std::string& name, std::string& family);
     static bool FindOemIdByName(const std::string& name, std::string& oemId);
@@ -105,9 +117,9 @@ public:
 
 // Companion maps, empty until the controller-name lookup of discovery fills them. Hold
 // ControllerIdentityMapsMutex while using them.
-Common::map<std::string, std::string>& ControllerNamesByPciId();   // subsystem identity text -> name
-Common::map<std::string, std::string>& ControllerFamiliesByName(); // name -> family
-Common::map<std::string, std::string>& ControllerOemIdsByName();   // name -> OEM id
+Common::map<std::string, std::string>& ControllerNamesByPciId();  // subsystem identity text -> name
+Common::map<std::string, std::string>& ControllerFamiliesByName();  // name -> family
+Common::map<std::string, std::string>& ControllerOemIdsByName();    // name -> OEM id
 std::mutex& ControllerIdentityMapsMutex();
 
 // The allowed-controller discovery mask (start: type ATTR_VALUE_MASK_TYPE_DISABLED, no names).

@@ -8,6 +8,8 @@ DiscoverArray::DiscoverArray() : Core::DeviceOperation(7) {}
 
 DiscoverArray::~DiscoverArray() = default;
 
-Core::OperationReturn DiscoverArray::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverArray::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

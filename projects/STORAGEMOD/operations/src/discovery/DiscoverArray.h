@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverArray : public Schema::VisitorArrayController,
-                      public Core::DeviceOperation {
+class DiscoverArray : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverArray();

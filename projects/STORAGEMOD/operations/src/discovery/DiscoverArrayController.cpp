@@ -8,6 +8,8 @@ DiscoverArrayController::DiscoverArrayController() : Core::DeviceOperation(7) {}
 
 DiscoverArrayController::~DiscoverArrayController() = default;
 
-Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverArrayController::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverArrayController : public Core::DeviceOperation,
-                                public Schema::VisitorModRoot {
+class DiscoverArrayController : public Core::DeviceOperation, public Schema::VisitorModRoot {
 public:
     // Action mask 7.
     DiscoverArrayController();

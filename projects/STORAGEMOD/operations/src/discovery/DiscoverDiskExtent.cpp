@@ -8,6 +8,8 @@ DiscoverDiskExtent::DiscoverDiskExtent() : Core::DeviceOperation(7) {}
 
 DiscoverDiskExtent::~DiscoverDiskExtent() = default;
 
-Core::OperationReturn DiscoverDiskExtent::visit(Schema::StorageVolume&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverDiskExtent::visit(Schema::StorageVolume&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverDiskExtent : public Schema::VisitorStorageVolume,
-                           public Core::DeviceOperation {
+class DiscoverDiskExtent : public Schema::VisitorStorageVolume, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverDiskExtent();

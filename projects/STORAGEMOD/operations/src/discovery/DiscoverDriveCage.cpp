@@ -8,6 +8,8 @@ DiscoverDriveCage::DiscoverDriveCage() : Core::DeviceOperation(7) {}
 
 DiscoverDriveCage::~DiscoverDriveCage() = default;
 
-Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverDriveCage : public Schema::VisitorStorageEnclosure,
-                          public Core::DeviceOperation {
+class DiscoverDriveCage : public Schema::VisitorStorageEnclosure, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverDriveCage();

@@ -8,6 +8,8 @@ DiscoverExternalArrayController::DiscoverExternalArrayController() : Core::Devic
 
 DiscoverExternalArrayController::~DiscoverExternalArrayController() = default;
 
-Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

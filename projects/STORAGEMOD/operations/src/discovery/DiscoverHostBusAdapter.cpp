@@ -8,6 +8,8 @@ DiscoverHostBusAdapter::DiscoverHostBusAdapter() : Core::DeviceOperation(7) {}
 
 DiscoverHostBusAdapter::~DiscoverHostBusAdapter() = default;
 
-Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverHostBusAdapter::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

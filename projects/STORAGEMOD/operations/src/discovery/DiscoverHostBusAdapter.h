@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverHostBusAdapter : public Schema::VisitorModRoot,
-                               public Core::DeviceOperation {
+class DiscoverHostBusAdapter : public Schema::VisitorModRoot, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverHostBusAdapter();

@@ -8,6 +8,8 @@ DiscoverLogicalDrive::DiscoverLogicalDrive() : Core::DeviceOperation(7) {}
 
 DiscoverLogicalDrive::~DiscoverLogicalDrive() = default;
 
-Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

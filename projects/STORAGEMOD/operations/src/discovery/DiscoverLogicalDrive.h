@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverLogicalDrive : public Schema::VisitorArray,
-                             public Core::DeviceOperation {
+class DiscoverLogicalDrive : public Schema::VisitorArray, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverLogicalDrive();

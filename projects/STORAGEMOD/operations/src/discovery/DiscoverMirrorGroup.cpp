@@ -8,6 +8,8 @@ DiscoverMirrorGroup::DiscoverMirrorGroup() : Core::DeviceOperation(7) {}
 
 DiscoverMirrorGroup::~DiscoverMirrorGroup() = default;
 
-Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

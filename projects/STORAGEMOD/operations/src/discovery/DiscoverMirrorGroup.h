@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverMirrorGroup : public Schema::VisitorLogicalDrive,
-                            public Core::DeviceOperation {
+class DiscoverMirrorGroup : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverMirrorGroup();

@@ -8,6 +8,8 @@ DiscoverNVMeSlot::DiscoverNVMeSlot() : Core::DeviceOperation(7) {}
 
 DiscoverNVMeSlot::~DiscoverNVMeSlot() = default;
 
-Core::OperationReturn DiscoverNVMeSlot::visit(Schema::Server&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverNVMeSlot::visit(Schema::Server&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

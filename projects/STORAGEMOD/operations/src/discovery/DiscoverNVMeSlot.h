@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverNVMeSlot : public Core::DeviceOperation,
-                         public Schema::VisitorServer {
+class DiscoverNVMeSlot : public Core::DeviceOperation, public Schema::VisitorServer {
 public:
     // Action mask 7.
     DiscoverNVMeSlot();

@@ -8,8 +8,12 @@ DiscoverNonQuorvexPhysicalDrive::DiscoverNonQuorvexPhysicalDrive() : Core::Devic
 
 DiscoverNonQuorvexPhysicalDrive::~DiscoverNonQuorvexPhysicalDrive() = default;
 
-Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdapter&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdapter&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::StorageEnclosure&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

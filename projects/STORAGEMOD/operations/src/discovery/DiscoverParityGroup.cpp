@@ -8,6 +8,8 @@ DiscoverParityGroup::DiscoverParityGroup() : Core::DeviceOperation(7) {}
 
 DiscoverParityGroup::~DiscoverParityGroup() = default;
 
-Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverParityGroup::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverParityGroup : public Schema::VisitorLogicalDrive,
-                            public Core::DeviceOperation {
+class DiscoverParityGroup : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverParityGroup();

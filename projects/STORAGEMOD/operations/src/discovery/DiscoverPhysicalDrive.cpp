@@ -8,8 +8,12 @@ DiscoverPhysicalDrive::DiscoverPhysicalDrive() : Core::DeviceOperation(7) {}
 
 DiscoverPhysicalDrive::~DiscoverPhysicalDrive() = default;
 
-Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ DiscoverPorts::DiscoverPorts() : Core::DeviceOperation(7) {}
 
 DiscoverPorts::~DiscoverPorts() = default;
 
-Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverPorts : public Schema::VisitorArrayController,
-                      public Core::DeviceOperation {
+class DiscoverPorts : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverPorts();

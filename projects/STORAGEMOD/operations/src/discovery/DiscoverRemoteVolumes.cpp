@@ -8,6 +8,8 @@ DiscoverRemoteVolumes::DiscoverRemoteVolumes() : Core::DeviceOperation(7) {}
 
 DiscoverRemoteVolumes::~DiscoverRemoteVolumes() = default;
 
-Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverRemoteVolumes::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

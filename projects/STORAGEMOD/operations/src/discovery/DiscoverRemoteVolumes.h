@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverRemoteVolumes : public Schema::VisitorArrayController,
-                              public Core::DeviceOperation {
+class DiscoverRemoteVolumes : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverRemoteVolumes();

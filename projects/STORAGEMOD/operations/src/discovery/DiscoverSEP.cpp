@@ -8,8 +8,12 @@ DiscoverSEP::DiscoverSEP() : Core::DeviceOperation(7) {}
 
 DiscoverSEP::~DiscoverSEP() = default;
 
-Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ DiscoverSensors::DiscoverSensors() : Core::DeviceOperation(7) {}
 
 DiscoverSensors::~DiscoverSensors() = default;
 
-Core::OperationReturn DiscoverSensors::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverSensors::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

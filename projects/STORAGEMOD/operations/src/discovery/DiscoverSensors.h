@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverSensors : public Schema::VisitorArrayController,
-                        public Core::DeviceOperation {
+class DiscoverSensors : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverSensors();

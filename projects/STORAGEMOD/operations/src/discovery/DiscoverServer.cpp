@@ -8,6 +8,8 @@ DiscoverServer::DiscoverServer() : Core::DeviceOperation(7) {}
 
 DiscoverServer::~DiscoverServer() = default;
 
-Core::OperationReturn DiscoverServer::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverServer::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

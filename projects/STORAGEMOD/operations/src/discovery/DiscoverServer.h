@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverServer : public Core::DeviceOperation,
-                       public Schema::VisitorModRoot {
+class DiscoverServer : public Core::DeviceOperation, public Schema::VisitorModRoot {
 public:
     // Action mask 7.
     DiscoverServer();

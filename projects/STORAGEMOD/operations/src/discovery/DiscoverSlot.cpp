@@ -8,6 +8,8 @@ DiscoverSlot::DiscoverSlot() : Core::DeviceOperation(7) {}
 
 DiscoverSlot::~DiscoverSlot() = default;
 
-Core::OperationReturn DiscoverSlot::visit(Schema::Server&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverSlot::visit(Schema::Server&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

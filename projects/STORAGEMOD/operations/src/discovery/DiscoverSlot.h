@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverSlot : public Core::DeviceOperation,
-                     public Schema::VisitorServer {
+class DiscoverSlot : public Core::DeviceOperation, public Schema::VisitorServer {
 public:
     // Action mask 7.
     DiscoverSlot();

@@ -8,8 +8,12 @@ DiscoverStorageEnclosure::DiscoverStorageEnclosure() : Core::DeviceOperation(7) 
 
 DiscoverStorageEnclosure::~DiscoverStorageEnclosure() = default;
 
-Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,8 +8,12 @@ DiscoverTapeDrive::DiscoverTapeDrive() : Core::DeviceOperation(7) {}
 
 DiscoverTapeDrive::~DiscoverTapeDrive() = default;
 
-Core::OperationReturn DiscoverTapeDrive::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

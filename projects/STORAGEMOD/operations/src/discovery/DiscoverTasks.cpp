@@ -8,6 +8,8 @@ DiscoverTasks::DiscoverTasks() : Core::DeviceOperation(7) {}
 
 DiscoverTasks::~DiscoverTasks() = default;
 
-Core::OperationReturn DiscoverTasks::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverTasks::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

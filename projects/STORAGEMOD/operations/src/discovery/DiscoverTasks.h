@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverTasks : public Schema::VisitorArrayController,
-                      public Core::DeviceOperation {
+class DiscoverTasks : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverTasks();

@@ -8,6 +8,8 @@ DiscoverUBMBackplane::DiscoverUBMBackplane() : Core::DeviceOperation(7) {}
 
 DiscoverUBMBackplane::~DiscoverUBMBackplane() = default;
 
-Core::OperationReturn DiscoverUBMBackplane::visit(Schema::SEP&) { return NotYetBuilt(*this); }
+Core::OperationReturn DiscoverUBMBackplane::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

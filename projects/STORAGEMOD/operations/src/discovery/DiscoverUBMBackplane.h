@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class DiscoverUBMBackplane : public Schema::VisitorSEP,
-                             public Core::DeviceOperation {
+class DiscoverUBMBackplane : public Schema::VisitorSEP, public Core::DeviceOperation {
 public:
     // Action mask 7.
     DiscoverUBMBackplane();

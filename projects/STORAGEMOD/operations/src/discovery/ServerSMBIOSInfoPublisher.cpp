@@ -14,7 +14,8 @@ constexpr std::size_t kRawHeaderSize = 8;
 constexpr std::size_t kStructureHeaderSize = 4;
 
 void Publish(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(device, Core::Attribute(name, Core::AttributeValue(text)), false);
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        device, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
 
 }  // namespace
@@ -22,8 +23,9 @@ void Publish(Core::Device& device, const char* name, const std::string& text) {
 ServerSMBIOSInfoPublisher::ServerSMBIOSInfoPublisher() {
     Platform::Firmware& firmware = Platform::Services::GetFirmware();
     std::vector<std::uint8_t> buffer(kInitialTableSize);
-    std::uint32_t size = firmware.GetSystemFirmwareTable(Platform::kFirmwareProviderSmbios, 0, buffer.data(),
-                                                         static_cast<std::uint32_t>(buffer.size()));
+    std::uint32_t size =
+        firmware.GetSystemFirmwareTable(Platform::kFirmwareProviderSmbios, 0, buffer.data(),
+                                        static_cast<std::uint32_t>(buffer.size()));
     if (size > buffer.size()) {
         buffer.assign(size, 0);
         size = firmware.GetSystemFirmwareTable(Platform::kFirmwareProviderSmbios, 0, buffer.data(),
@@ -68,7 +70,8 @@ std::size_t ServerSMBIOSInfoPublisher::OffsetOf(const std::uint8_t* p) const {
     return static_cast<std::size_t>(p - begin);
 }
 
-const std::uint8_t* ServerSMBIOSInfoPublisher::FindStructure(std::uint8_t type, const std::uint8_t*& cursor) const {
+const std::uint8_t* ServerSMBIOSInfoPublisher::FindStructure(std::uint8_t type,
+                                                             const std::uint8_t*& cursor) const {
     const std::size_t after = cursor ? OffsetOf(cursor) : 0;
     const bool searchAfter = cursor != nullptr;
     for (std::size_t at = kRawHeaderSize; at < table_.size() && IsStructure(at); at = Next(at)) {
@@ -81,7 +84,8 @@ const std::uint8_t* ServerSMBIOSInfoPublisher::FindStructure(std::uint8_t type, 
     return nullptr;
 }
 
-std::string ServerSMBIOSInfoPublisher::GetString(std::uint8_t number, const std::uint8_t* strings) const {
+std::string ServerSMBIOSInfoPublisher::GetString(std::uint8_t number,
+                                                 const std::uint8_t* strings) const {
     return StringAt(number, OffsetOf(strings));
 }
 
@@ -92,24 +96,29 @@ std::string ServerSMBIOSInfoPublisher::StringAt(std::uint8_t number, std::size_t
         if (p >= end || table_[p] == 0) return std::string();  // the set ended first
         const std::size_t start = p;
         while (p < end && table_[p] != 0) ++p;
-        if (n == number) return std::string(reinterpret_cast<const char*>(&table_[start]), p - start);
+        if (n == number)
+            return std::string(reinterpret_cast<const char*>(&table_[start]), p - start);
         ++p;
     }
 }
 
-std::uint8_t ServerSMBIOSInfoPublisher::FieldByte(const std::uint8_t* structure, std::size_t offset) const {
+std::uint8_t ServerSMBIOSInfoPublisher::FieldByte(const std::uint8_t* structure,
+                                                  std::size_t offset) const {
     const std::size_t at = OffsetOf(structure);
     if (!IsStructure(at) || offset >= table_[at + 1] || at + offset >= table_.size()) return 0;
     return table_[at + offset];
 }
 
-std::uint16_t ServerSMBIOSInfoPublisher::FieldWord(const std::uint8_t* structure, std::size_t offset) const {
+std::uint16_t ServerSMBIOSInfoPublisher::FieldWord(const std::uint8_t* structure,
+                                                   std::size_t offset) const {
     const std::size_t at = OffsetOf(structure);
-    if (!IsStructure(at) || offset + 1 >= table_[at + 1] || at + offset + 1 >= table_.size()) return 0;
+    if (!IsStructure(at) || offset + 1 >= table_[at + 1] || at + offset + 1 >= table_.size())
+        return 0;
     return static_cast<std::uint16_t>(table_[at + offset] | (table_[at + offset + 1] << 8));
 }
 
-std::string ServerSMBIOSInfoPublisher::FieldString(const std::uint8_t* structure, std::size_t offset) const {
+std::string ServerSMBIOSInfoPublisher::FieldString(const std::uint8_t* structure,
+                                                   std::size_t offset) const {
     const std::size_t at = OffsetOf(structure);
     if (!IsStructure(at)) return std::string();
     return StringAt(FieldByte(structure, offset), at + table_[at + 1]);
@@ -119,7 +128,8 @@ bool ServerSMBIOSInfoPublisher::PublishServerInfo(const Common::shared_ptr<Core:
                                                   const Common::shared_ptr<Core::Device>& parent) {
     auto* named = dynamic_cast<Schema::Server*>(server.Get());
     if (!HasTable() || named == nullptr) return false;
-    Publish(*server, ATTR_NAME_SMBIOS_VERSION, Common::UInt8ToString(table_[1]) + "." + Common::UInt8ToString(table_[2]));
+    Publish(*server, ATTR_NAME_SMBIOS_VERSION,
+            Common::UInt8ToString(table_[1]) + "." + Common::UInt8ToString(table_[2]));
 
     bool found = false;
     const std::uint8_t* cursor = nullptr;
@@ -145,7 +155,8 @@ bool ServerSMBIOSInfoPublisher::PublishServerInfo(const Common::shared_ptr<Core:
     int sockets = 0;
     cursor = nullptr;
     while (FindStructure(kProcessorInformation, cursor)) ++sockets;
-    if (sockets != 0) server->SetAttribute(ATTR_NAME_PROCESSOR_SOCKETS, Core::AttributeValue(sockets));
+    if (sockets != 0)
+        server->SetAttribute(ATTR_NAME_PROCESSOR_SOCKETS, Core::AttributeValue(sockets));
 
     if (parent) parent->ReceiveDevice(server);
     return found;

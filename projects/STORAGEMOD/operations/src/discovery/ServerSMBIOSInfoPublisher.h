@@ -64,7 +64,8 @@ public:
     // `parent`'s ReceiveDevice. True when a System or a BIOS Information structure was found; false
     // at once, publishing and handing over nothing, without a table or when `server` is no
     // Schema::Server.
-    bool PublishServerInfo(const Common::shared_ptr<Core::Device>& server, const Common::shared_ptr<Core::Device>& parent);
+    bool PublishServerInfo(const Common::shared_ptr<Core::Device>& server,
+                           const Common::shared_ptr<Core::Device>& parent);
 
 private:
     // The structure after the one at `at` (its formatted area and string set); the end when none.

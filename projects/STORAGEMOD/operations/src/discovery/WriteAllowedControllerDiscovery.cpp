@@ -8,6 +8,8 @@ WriteAllowedControllerDiscovery::WriteAllowedControllerDiscovery() : Core::Devic
 
 WriteAllowedControllerDiscovery::~WriteAllowedControllerDiscovery() = default;
 
-Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteAllowedControllerDiscovery::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

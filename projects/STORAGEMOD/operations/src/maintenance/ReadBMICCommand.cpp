@@ -8,6 +8,8 @@ ReadBMICCommand::ReadBMICCommand() : Core::DeviceOperation(0) {}
 
 ReadBMICCommand::~ReadBMICCommand() = default;
 
-Core::OperationReturn ReadBMICCommand::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadBMICCommand::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ ReadSCSICommand::ReadSCSICommand() : Core::DeviceOperation(0) {}
 
 ReadSCSICommand::~ReadSCSICommand() = default;
 
-Core::OperationReturn ReadSCSICommand::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadSCSICommand::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

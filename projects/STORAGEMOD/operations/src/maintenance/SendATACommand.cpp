@@ -8,6 +8,8 @@ SendATACommand::SendATACommand() : Core::DeviceOperation(0) {}
 
 SendATACommand::~SendATACommand() = default;
 
-Core::OperationReturn SendATACommand::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn SendATACommand::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ SendSMPCommand::SendSMPCommand() : Core::DeviceOperation(0) {}
 
 SendSMPCommand::~SendSMPCommand() = default;
 
-Core::OperationReturn SendSMPCommand::visit(Schema::Expander&) { return NotYetBuilt(*this); }
+Core::OperationReturn SendSMPCommand::visit(Schema::Expander&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class SendSMPCommand : public Schema::VisitorExpander,
-                       public Core::DeviceOperation {
+class SendSMPCommand : public Schema::VisitorExpander, public Core::DeviceOperation {
 public:
     // Action mask 0.
     SendSMPCommand();

@@ -8,6 +8,8 @@ WriteBMICCommand::WriteBMICCommand() : Core::DeviceOperation(7) {}
 
 WriteBMICCommand::~WriteBMICCommand() = default;
 
-Core::OperationReturn WriteBMICCommand::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteBMICCommand::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

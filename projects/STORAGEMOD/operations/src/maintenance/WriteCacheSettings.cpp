@@ -8,6 +8,8 @@ WriteCacheSettings::WriteCacheSettings() : Core::DeviceOperation(7) {}
 
 WriteCacheSettings::~WriteCacheSettings() = default;
 
-Core::OperationReturn WriteCacheSettings::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteCacheSettings::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -13,8 +13,7 @@
 
 namespace Operations {
 
-class WriteCacheSettings : public Core::DeviceOperation,
-                           public Core::CapabilityPublisher {
+class WriteCacheSettings : public Core::DeviceOperation, public Core::CapabilityPublisher {
 public:
     // Action mask 7.
     WriteCacheSettings();

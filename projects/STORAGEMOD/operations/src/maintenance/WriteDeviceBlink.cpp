@@ -8,16 +8,28 @@ WriteDeviceBlink::WriteDeviceBlink() : Core::DeviceOperation(7) {}
 
 WriteDeviceBlink::~WriteDeviceBlink() = default;
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::Array&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::DriveCage&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::DriveCage&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::LogicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::PhysicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteDeviceBlink::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

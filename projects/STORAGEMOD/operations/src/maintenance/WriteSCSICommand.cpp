@@ -8,6 +8,8 @@ WriteSCSICommand::WriteSCSICommand() : Core::DeviceOperation(7) {}
 
 WriteSCSICommand::~WriteSCSICommand() = default;
 
-Core::OperationReturn WriteSCSICommand::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteSCSICommand::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ WriteSetCapabilityMask::WriteSetCapabilityMask() : Core::DeviceOperation(7) {}
 
 WriteSetCapabilityMask::~WriteSetCapabilityMask() = default;
 
-Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

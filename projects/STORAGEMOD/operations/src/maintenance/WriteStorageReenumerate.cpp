@@ -8,6 +8,8 @@ WriteStorageReenumerate::WriteStorageReenumerate() : Core::DeviceOperation(7) {}
 
 WriteStorageReenumerate::~WriteStorageReenumerate() = default;
 
-Core::OperationReturn WriteStorageReenumerate::visit(Core::Device&) { return NotYetBuilt(*this); }
+Core::OperationReturn WriteStorageReenumerate::visit(Core::Device&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -13,8 +13,7 @@
 
 namespace Operations {
 
-class WriteStorageReenumerate : public Core::DeviceOperation,
-                                public Core::CapabilityPublisher {
+class WriteStorageReenumerate : public Core::DeviceOperation, public Core::CapabilityPublisher {
 public:
     // Action mask 7.
     WriteStorageReenumerate();

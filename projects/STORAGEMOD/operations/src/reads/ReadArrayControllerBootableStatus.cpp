@@ -8,6 +8,8 @@ ReadArrayControllerBootableStatus::ReadArrayControllerBootableStatus() : Core::D
 
 ReadArrayControllerBootableStatus::~ReadArrayControllerBootableStatus() = default;
 
-Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadArrayControllerBootableStatus::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

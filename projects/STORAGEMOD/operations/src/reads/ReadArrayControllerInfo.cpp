@@ -8,6 +8,8 @@ ReadArrayControllerInfo::ReadArrayControllerInfo() : Core::DeviceOperation(15) {
 
 ReadArrayControllerInfo::~ReadArrayControllerInfo() = default;
 
-Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadArrayControllerInfo::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ ReadArrayInfo::ReadArrayInfo() : Core::DeviceOperation(15) {}
 
 ReadArrayInfo::~ReadArrayInfo() = default;
 
-Core::OperationReturn ReadArrayInfo::visit(Schema::Array&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadArrayInfo::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ ReadDeviceLEDInfo::ReadDeviceLEDInfo() : Core::DeviceOperation(7) {}
 
 ReadDeviceLEDInfo::~ReadDeviceLEDInfo() = default;
 
-Core::OperationReturn ReadDeviceLEDInfo::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadDeviceLEDInfo::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

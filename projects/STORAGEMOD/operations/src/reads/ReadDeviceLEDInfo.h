@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class ReadDeviceLEDInfo : public Schema::VisitorArrayController,
-                          public Core::DeviceOperation {
+class ReadDeviceLEDInfo : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 7.
     ReadDeviceLEDInfo();

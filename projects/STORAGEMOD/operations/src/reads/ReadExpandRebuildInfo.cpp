@@ -8,6 +8,8 @@ ReadExpandRebuildInfo::ReadExpandRebuildInfo() : Core::DeviceOperation(0) {}
 
 ReadExpandRebuildInfo::~ReadExpandRebuildInfo() = default;
 
-Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadExpandRebuildInfo::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class ReadExpandRebuildInfo : public Schema::VisitorLogicalDrive,
-                              public Core::DeviceOperation {
+class ReadExpandRebuildInfo : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
 public:
     // Action mask 0.
     ReadExpandRebuildInfo();

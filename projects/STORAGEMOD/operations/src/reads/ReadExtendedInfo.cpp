@@ -8,8 +8,12 @@ ReadExtendedInfo::ReadExtendedInfo() : Core::DeviceOperation(7) {}
 
 ReadExtendedInfo::~ReadExtendedInfo() = default;
 
-Core::OperationReturn ReadExtendedInfo::visit(Schema::PhysicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadExtendedInfo::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
-Core::OperationReturn ReadExtendedInfo::visit(Schema::NonQuorvexPhysicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadExtendedInfo::visit(Schema::NonQuorvexPhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

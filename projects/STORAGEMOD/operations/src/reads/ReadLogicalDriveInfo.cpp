@@ -8,6 +8,8 @@ ReadLogicalDriveInfo::ReadLogicalDriveInfo() : Core::DeviceOperation(15) {}
 
 ReadLogicalDriveInfo::~ReadLogicalDriveInfo() = default;
 
-Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

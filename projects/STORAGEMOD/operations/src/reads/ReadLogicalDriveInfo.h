@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class ReadLogicalDriveInfo : public Schema::VisitorLogicalDrive,
-                             public Core::DeviceOperation {
+class ReadLogicalDriveInfo : public Schema::VisitorLogicalDrive, public Core::DeviceOperation {
 public:
     // Action mask 15.
     ReadLogicalDriveInfo();

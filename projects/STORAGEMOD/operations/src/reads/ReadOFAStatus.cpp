@@ -8,6 +8,8 @@ ReadOFAStatus::ReadOFAStatus() : Core::DeviceOperation(15) {}
 
 ReadOFAStatus::~ReadOFAStatus() = default;
 
-Core::OperationReturn ReadOFAStatus::visit(Schema::ArrayController&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadOFAStatus::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

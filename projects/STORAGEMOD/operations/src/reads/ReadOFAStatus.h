@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class ReadOFAStatus : public Schema::VisitorArrayController,
-                      public Core::DeviceOperation {
+class ReadOFAStatus : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:
     // Action mask 15.
     ReadOFAStatus();

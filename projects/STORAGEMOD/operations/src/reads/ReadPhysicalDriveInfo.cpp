@@ -8,6 +8,8 @@ ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : Core::DeviceOperation(7) {}
 
 ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
-Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

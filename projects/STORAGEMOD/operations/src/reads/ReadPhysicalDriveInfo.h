@@ -14,8 +14,7 @@
 
 namespace Operations {
 
-class ReadPhysicalDriveInfo : public Schema::VisitorPhysicalDrive,
-                              public Core::DeviceOperation {
+class ReadPhysicalDriveInfo : public Schema::VisitorPhysicalDrive, public Core::DeviceOperation {
 public:
     // Action mask 7.
     ReadPhysicalDriveInfo();

@@ -8,6 +8,8 @@ ReadPortInfo::ReadPortInfo() : Core::DeviceOperation(7) {}
 
 ReadPortInfo::~ReadPortInfo() = default;
 
-Core::OperationReturn ReadPortInfo::visit(Schema::Port&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadPortInfo::visit(Schema::Port&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

@@ -8,6 +8,8 @@ ReadStorageEnclosureInfo::ReadStorageEnclosureInfo() : Core::DeviceOperation(7) 
 
 ReadStorageEnclosureInfo::~ReadStorageEnclosureInfo() = default;
 
-Core::OperationReturn ReadStorageEnclosureInfo::visit(Schema::StorageEnclosure&) { return NotYetBuilt(*this); }
+Core::OperationReturn ReadStorageEnclosureInfo::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
 
 }  // namespace Operations

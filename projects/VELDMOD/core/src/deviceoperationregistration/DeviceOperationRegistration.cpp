@@ -27,7 +27,8 @@ struct Tables {
     std::set<std::pair<std::string, std::string>> pairs;
     std::vector<RetainedCreator> creators;
     // The creator that built each prototype, so a device can build its own copy of the same class.
-    std::map<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperationCreatorBase>> prototypeCreators;
+    std::map<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperationCreatorBase>>
+        prototypeCreators;
 };
 
 Tables& GetTables() {
@@ -45,8 +46,8 @@ int FindTypeLocked(const Tables& tables, const std::string& typeName) {
     return -1;
 }
 
-const Common::shared_ptr<DeviceOperationCreatorBase>* FindCreatorLocked(const Tables& tables,
-                                                                        const std::string& operationName) {
+const Common::shared_ptr<DeviceOperationCreatorBase>* FindCreatorLocked(
+    const Tables& tables, const std::string& operationName) {
     for (const RetainedCreator& retained : tables.creators)
         if (retained.operationName == operationName) return &retained.creator;
     return nullptr;
@@ -66,31 +67,36 @@ int DeviceOperationRegistration::FindTypeName(const std::string& typeName) {
     return FindTypeLocked(tables, typeName);
 }
 
-void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName, OperationList* prototypes) {
+void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName,
+                                                   OperationList* prototypes) {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> lock(tables.mutex);
     if (FindTypeLocked(tables, typeName) >= 0) return;
     tables.types.push_back(TypeRow{typeName, prototypes});
 }
 
-bool DeviceOperationRegistration::AddPair(const std::string& typeName, const std::string& operationName) {
+bool DeviceOperationRegistration::AddPair(const std::string& typeName,
+                                          const std::string& operationName) {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> lock(tables.mutex);
     return tables.pairs.emplace(typeName, operationName).second;
 }
 
 void DeviceOperationRegistration::AddCreator(const std::string& typeName,
-                                             Common::shared_ptr<DeviceOperationCreatorBase> creator, bool prototype) {
+                                             Common::shared_ptr<DeviceOperationCreatorBase> creator,
+                                             bool prototype) {
     if (!creator) return;
     // Operation constructors only set fields; building them outside the lock keeps a constructor
     // that consults the registry from deadlocking.
     const std::string operationName = NameOf(creator->Create());
     if (!AddPair(typeName, operationName)) return;
-    Common::shared_ptr<DeviceOperation> instance = prototype ? creator->Create() : Common::shared_ptr<DeviceOperation>();
+    Common::shared_ptr<DeviceOperation> instance =
+        prototype ? creator->Create() : Common::shared_ptr<DeviceOperation>();
 
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> lock(tables.mutex);
-    if (!FindCreatorLocked(tables, operationName)) tables.creators.push_back(RetainedCreator{operationName, creator});
+    if (!FindCreatorLocked(tables, operationName))
+        tables.creators.push_back(RetainedCreator{operationName, creator});
     if (!prototype) return;
     const int row = FindTypeLocked(tables, typeName);
     if (row < 0 || !tables.types[row].prototypes) return;
@@ -98,7 +104,8 @@ void DeviceOperationRegistration::AddCreator(const std::string& typeName,
     tables.prototypeCreators[instance] = creator;
 }
 
-void DeviceOperationRegistration::EnableOperation(const std::string& typeName, const std::string& operationName) {
+void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
+                                                  const std::string& operationName) {
     Common::shared_ptr<DeviceOperationCreatorBase> creator;
     {
         Tables& tables = GetTables();
@@ -122,7 +129,8 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName, c
     tables.prototypeCreators[instance] = creator;
 }
 
-bool DeviceOperationRegistration::IsDeclared(const std::string& typeName, const std::string& operationName) {
+bool DeviceOperationRegistration::IsDeclared(const std::string& typeName,
+                                             const std::string& operationName) {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> lock(tables.mutex);
     return tables.pairs.count(std::make_pair(typeName, operationName)) != 0;
@@ -135,14 +143,16 @@ OperationList* DeviceOperationRegistration::FindPrototypeList(const std::string&
     return row < 0 ? nullptr : tables.types[row].prototypes;
 }
 
-Common::shared_ptr<DeviceOperationCreatorBase> DeviceOperationRegistration::FindCreator(const std::string& operationName) {
+Common::shared_ptr<DeviceOperationCreatorBase> DeviceOperationRegistration::FindCreator(
+    const std::string& operationName) {
     Tables& tables = GetTables();
     std::lock_guard<std::mutex> lock(tables.mutex);
     const auto* retained = FindCreatorLocked(tables, operationName);
     return retained ? *retained : Common::shared_ptr<DeviceOperationCreatorBase>();
 }
 
-Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateOperation(const std::string& operationName) {
+Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateOperation(
+    const std::string& operationName) {
     Common::shared_ptr<DeviceOperationCreatorBase> creator = FindCreator(operationName);
     return creator ? creator->Create() : Common::shared_ptr<DeviceOperation>();
 }

@@ -66,8 +66,8 @@ public:
     // Declares creator's operation for typeName; retains creator unless one of the same operation
     // name was retained before; with prototype, appends a new operation to the type's list (when
     // the type is registered). A pair declared before leaves everything unchanged.
-    static void AddCreator(const std::string& typeName, Common::shared_ptr<DeviceOperationCreatorBase> creator,
-                           bool prototype);
+    static void AddCreator(const std::string& typeName,
+                           Common::shared_ptr<DeviceOperationCreatorBase> creator, bool prototype);
     // Appends a new operation of that name to the type's list when the pair was declared, the type
     // is registered, the list lacks that name and a creator of that name is retained.
     static void EnableOperation(const std::string& typeName, const std::string& operationName);
@@ -82,12 +82,14 @@ public:
     // The prototype list bound to typeName; null when the type is not registered.
     static OperationList* FindPrototypeList(const std::string& typeName);
     // The retained creator of that operation name; empty when none.
-    static Common::shared_ptr<DeviceOperationCreatorBase> FindCreator(const std::string& operationName);
+    static Common::shared_ptr<DeviceOperationCreatorBase> FindCreator(
+        const std::string& operationName);
     // A new operation through the retained creator of that name; empty when none.
     static Common::shared_ptr<DeviceOperation> CreateOperation(const std::string& operationName);
     // A new operation of the prototype's own class: through the creator that made the prototype,
     // else the retained creator of its name; empty when neither exists.
-    static Common::shared_ptr<DeviceOperation> CreateLike(const Common::shared_ptr<DeviceOperation>& prototype);
+    static Common::shared_ptr<DeviceOperation> CreateLike(
+        const Common::shared_ptr<DeviceOperation>& prototype);
 
     static std::size_t TypeCount();
     static std::size_t PairCount();
@@ -108,11 +110,15 @@ public:
 
     Core::OperationList::iterator begin() override { return PrototypeList().Begin(); }
     Core::OperationList::iterator end() override { return PrototypeList().End(); }
-    void Register(Common::shared_ptr<Core::DeviceOperation> operation) override { PrototypeList().PushBack(operation); }
+    void Register(Common::shared_ptr<Core::DeviceOperation> operation) override {
+        PrototypeList().PushBack(operation);
+    }
 };
 
 template <class T, class Op>
 void Core::DeviceOperationRegistration::Declare(const std::string& typeName, bool prototype) {
     RegisterTypeName(typeName, &DeviceOperationRegistry<T>::PrototypeList());
-    AddCreator(typeName, Common::shared_ptr<DeviceOperationCreatorBase>(new DeviceOperationCreator<Op>()), prototype);
+    AddCreator(typeName,
+               Common::shared_ptr<DeviceOperationCreatorBase>(new DeviceOperationCreator<Op>()),
+               prototype);
 }
