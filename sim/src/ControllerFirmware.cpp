@@ -4,8 +4,8 @@
 #include <atomic>
 #include <set>
 
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
 #include "sim/src/ControllerReads.h"
 #include "sim/src/Devices.h"
 #include "sim/src/ScsiDisk.h"

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
 namespace sim {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "STORAGEMOD/schema/src/DriveCage.h"
 #include "STORAGEMOD/schema/src/Expander.h"

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "SchemaTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "COMMANDMOD/core/src/bmic/LogicalDriveFirstBlock.h"
 
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
 namespace FirstBlockDetail {
 

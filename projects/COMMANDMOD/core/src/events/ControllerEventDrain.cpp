@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "VELDMOD/core/src/Device.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"

@@ -1,9 +1,9 @@
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommand.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"

@@ -2,7 +2,7 @@
 // Each row is a firmware layout field by field: offsets and sizes in bytes, integers little-endian.
 #include <iterator>
 
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 namespace StructureCatalogue {
 namespace {

@@ -1,4 +1,4 @@
-#include "COMMANDMOD/core/src/catalogue/TypeProxy.h"
+#include "COMMANDMOD/catalogue/src/TypeProxy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -122,25 +122,25 @@ bool NullTypeProxy::Parse(unsigned char* data, std::uint64_t size, const std::st
 
 bool TypeProxyRegistry::Register(Common::shared_ptr<TypeProxy> proxy) {
     if (!proxy) return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& held : m_proxies) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& held : proxies_) {
         if (held->GetTypeText() == proxy->GetTypeText()) return false;
     }
-    m_proxies.PushBack(std::move(proxy));
+    proxies_.PushBack(std::move(proxy));
     return true;
 }
 
 Common::shared_ptr<TypeProxy> TypeProxyRegistry::Find(const std::string& typeText) const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const auto& held : m_proxies) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& held : proxies_) {
         if (held->GetTypeText() == typeText) return held;
     }
     return {};
 }
 
 std::size_t TypeProxyRegistry::Count() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_proxies.Size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return proxies_.Size();
 }
 
 TypeProxyRegistry& GlobalTypeProxyRegistry() {

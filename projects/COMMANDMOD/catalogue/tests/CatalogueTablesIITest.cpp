@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 namespace StructureCatalogue {
 namespace {

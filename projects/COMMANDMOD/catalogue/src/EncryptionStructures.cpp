@@ -3,7 +3,7 @@
 // Fields flagged kFieldSecret hold passwords, keys, PSIDs, recovery answers or access ids.
 #include <iterator>
 
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 namespace StructureCatalogue {
 namespace {

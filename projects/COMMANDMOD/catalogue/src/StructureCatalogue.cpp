@@ -1,4 +1,4 @@
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 
 #include <algorithm>
 #include <atomic>
@@ -66,21 +66,21 @@ struct Catalogue::Impl {
     }
 };
 
-Catalogue::Catalogue() : m_impl(std::make_unique<Impl>()) {}
+Catalogue::Catalogue() : impl_(std::make_unique<Impl>()) {}
 Catalogue::~Catalogue() = default;
 
 bool Catalogue::BeginStructure(std::string_view name) {
-    std::unique_lock lock(m_impl->mutex);
-    if (name.empty() || m_impl->Named(name) != nullptr) return false;
-    m_impl->byName.emplace(std::string(name), m_impl->structures.size());
-    m_impl->structures.push_back({std::string(name), 0, {}});
+    std::unique_lock lock(impl_->mutex);
+    if (name.empty() || impl_->Named(name) != nullptr) return false;
+    impl_->byName.emplace(std::string(name), impl_->structures.size());
+    impl_->structures.push_back({std::string(name), 0, {}});
     return true;
 }
 
 bool Catalogue::AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
                          std::uint64_t size, std::string_view type, std::uint32_t flags) {
-    std::unique_lock lock(m_impl->mutex);
-    Impl::Structure* target = m_impl->Named(structure);
+    std::unique_lock lock(impl_->mutex);
+    Impl::Structure* target = impl_->Named(structure);
     if (target == nullptr) return false;
     FieldInfo info;
     info.name = std::string(field);
@@ -90,13 +90,13 @@ bool Catalogue::AddField(std::string_view structure, std::string_view field, std
     info.elementType = ElementTypeText(info.type);
     info.flags = flags;
     target->fields.push_back(std::move(info));
-    ++m_impl->fieldCount;
+    ++impl_->fieldCount;
     return true;
 }
 
 bool Catalogue::EndStructure(std::string_view name, std::uint64_t size) {
-    std::unique_lock lock(m_impl->mutex);
-    Impl::Structure* target = m_impl->Named(name);
+    std::unique_lock lock(impl_->mutex);
+    Impl::Structure* target = impl_->Named(name);
     if (target == nullptr) return false;
     target->size = size;
     return true;
@@ -124,38 +124,38 @@ void Catalogue::RegisterGroups(const std::vector<const StructureGroup*>& groups)
 }
 
 std::size_t Catalogue::StructureCount() const {
-    std::shared_lock lock(m_impl->mutex);
-    return m_impl->structures.size();
+    std::shared_lock lock(impl_->mutex);
+    return impl_->structures.size();
 }
 
 std::size_t Catalogue::FieldCount() const {
-    std::shared_lock lock(m_impl->mutex);
-    return m_impl->fieldCount;
+    std::shared_lock lock(impl_->mutex);
+    return impl_->fieldCount;
 }
 
 std::optional<std::size_t> Catalogue::FindStructure(std::string_view name) const {
-    std::shared_lock lock(m_impl->mutex);
-    const auto it = m_impl->byName.find(name);
-    if (it == m_impl->byName.end()) return std::nullopt;
+    std::shared_lock lock(impl_->mutex);
+    const auto it = impl_->byName.find(name);
+    if (it == impl_->byName.end()) return std::nullopt;
     return it->second;
 }
 
 std::string Catalogue::StructureName(std::size_t index) const {
-    std::shared_lock lock(m_impl->mutex);
-    const Impl::Structure* structure = m_impl->At(index);
+    std::shared_lock lock(impl_->mutex);
+    const Impl::Structure* structure = impl_->At(index);
     return structure == nullptr ? std::string() : structure->name;
 }
 
 std::uint64_t Catalogue::StructureSize(std::size_t index) const {
-    std::shared_lock lock(m_impl->mutex);
-    const Impl::Structure* structure = m_impl->At(index);
+    std::shared_lock lock(impl_->mutex);
+    const Impl::Structure* structure = impl_->At(index);
     return structure == nullptr ? 0 : structure->size;
 }
 
 Common::list<std::string> Catalogue::FieldNames(std::size_t index) const {
-    std::shared_lock lock(m_impl->mutex);
+    std::shared_lock lock(impl_->mutex);
     Common::list<std::string> names;
-    const Impl::Structure* structure = m_impl->At(index);
+    const Impl::Structure* structure = impl_->At(index);
     if (structure != nullptr) {
         for (const FieldInfo& field : structure->fields) names.PushBack(field.name);
     }
@@ -163,8 +163,8 @@ Common::list<std::string> Catalogue::FieldNames(std::size_t index) const {
 }
 
 std::optional<FieldInfo> Catalogue::Field(std::size_t index, std::string_view field) const {
-    std::shared_lock lock(m_impl->mutex);
-    const Impl::Structure* structure = m_impl->At(index);
+    std::shared_lock lock(impl_->mutex);
+    const Impl::Structure* structure = impl_->At(index);
     if (structure == nullptr) return std::nullopt;
     for (const FieldInfo& info : structure->fields) {
         if (info.name == field) return info;
@@ -173,9 +173,9 @@ std::optional<FieldInfo> Catalogue::Field(std::size_t index, std::string_view fi
 }
 
 bool Catalogue::HoldsSecret(std::size_t index) const {
-    std::shared_lock lock(m_impl->mutex);
-    const Impl::Structure* structure = m_impl->At(index);
-    return structure != nullptr && m_impl->HoldsSecret(*structure, 0);
+    std::shared_lock lock(impl_->mutex);
+    const Impl::Structure* structure = impl_->At(index);
+    return structure != nullptr && impl_->HoldsSecret(*structure, 0);
 }
 
 Catalogue& Global() {

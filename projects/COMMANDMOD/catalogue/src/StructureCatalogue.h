@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 #include "COMMON/inc/Containers.h"
 
 namespace StructureCatalogue {
@@ -83,7 +83,7 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The process-wide catalogue.

@@ -21,7 +21,7 @@
 
 class TypeProxy {
 public:
-    explicit TypeProxy(std::string typeText) : m_typeText(std::move(typeText)) {}
+    explicit TypeProxy(std::string typeText) : typeText_(std::move(typeText)) {}
     virtual ~TypeProxy() = default;
     TypeProxy(const TypeProxy&) = delete;
     TypeProxy& operator=(const TypeProxy&) = delete;
@@ -33,10 +33,10 @@ public:
     virtual bool Parse(unsigned char* data, std::uint64_t size, const std::string& text) const = 0;
 
     // The type text this formatter serves.
-    const std::string& GetTypeText() const { return m_typeText; }
+    const std::string& GetTypeText() const { return typeText_; }
 
 private:
-    std::string m_typeText;
+    std::string typeText_;
 };
 
 // Unsigned (or bit-pattern) numbers of sizeof(T) bytes, as many as fit in the field.
@@ -99,8 +99,8 @@ public:
     std::size_t Count() const;
 
 private:
-    mutable std::mutex m_mutex;
-    Common::list<Common::shared_ptr<TypeProxy>> m_proxies;
+    mutable std::mutex mutex_;
+    Common::list<Common::shared_ptr<TypeProxy>> proxies_;
 };
 
 // The process-wide registry that structure views use.

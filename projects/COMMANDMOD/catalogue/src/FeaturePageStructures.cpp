@@ -2,7 +2,7 @@
 // sub-page.
 //
 // Generated once from the firmware layout tables and reviewed; keep rows in field order.
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 #include <iterator>
 

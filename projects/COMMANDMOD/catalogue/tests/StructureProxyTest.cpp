@@ -1,4 +1,4 @@
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
-#include "COMMANDMOD/core/src/catalogue/TypeProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/TypeProxy.h"
 
 namespace {
 

@@ -45,15 +45,15 @@ public:
                    std::uint64_t length);
 
     // True when the name was found in the catalogue.
-    bool IsValid() const { return m_index.has_value(); }
+    bool IsValid() const { return index_.has_value(); }
     // The structure's registration position; only meaningful when valid.
-    std::uint64_t GetIndex() const { return m_index.value_or(0); }
+    std::uint64_t GetIndex() const { return index_.value_or(0); }
     // The name the view was opened with.
-    const std::string& GetName() const { return m_name; }
+    const std::string& GetName() const { return name_; }
     // The structure's total size; 0 when not valid.
     std::uint64_t GetSize() const;
     // The buffer length the view reads within.
-    std::uint64_t GetLength() const { return m_length; }
+    std::uint64_t GetLength() const { return length_; }
     // Field names in offset order; empty when not valid.
     Common::list<std::string> GetFieldNames() const;
     // Type text ("[unknown]" when it has neither formatter nor structure), size, offset and whether
@@ -76,9 +76,9 @@ public:
     StructureProxy GetElement(std::string_view field, std::uint64_t index) const;
 
 protected:
-    const StructureCatalogue::Catalogue& GetCatalogue() const { return *m_catalogue; }
-    const TypeProxyRegistry& GetFormatters() const { return *m_formatters; }
-    const unsigned char* Data() const { return m_data; }
+    const StructureCatalogue::Catalogue& GetCatalogue() const { return *catalogue_; }
+    const TypeProxyRegistry& GetFormatters() const { return *formatters_; }
+    const unsigned char* Data() const { return data_; }
     // Whether [offset, offset + size) lies inside the buffer.
     bool InBuffer(std::uint64_t offset, std::uint64_t size) const;
     // Element `index` of a nested-structure field: its structure name, its start in this buffer and
@@ -88,12 +88,12 @@ protected:
                        std::uint64_t& start, std::uint64_t& length) const;
 
 private:
-    const StructureCatalogue::Catalogue* m_catalogue;
-    const TypeProxyRegistry* m_formatters;
-    std::string m_name;
-    std::optional<std::size_t> m_index;
-    const unsigned char* m_data;
-    std::uint64_t m_length;
+    const StructureCatalogue::Catalogue* catalogue_;
+    const TypeProxyRegistry* formatters_;
+    std::string name_;
+    std::optional<std::size_t> index_;
+    const unsigned char* data_;
+    std::uint64_t length_;
 };
 
 class StructureWriter : public StructureProxy {
@@ -118,5 +118,5 @@ public:
     bool SetFieldText(std::string_view field, const std::string& text);
 
 private:
-    unsigned char* m_writable;
+    unsigned char* writable_;
 };

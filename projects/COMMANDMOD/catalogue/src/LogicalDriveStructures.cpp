@@ -2,7 +2,7 @@
 // pairs, surface analysis, the logical drive's configuration, identity and status, and profiles.
 //
 // Generated once from the firmware layout tables and reviewed; keep rows in field order.
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/catalogue/StructureCatalogue.h"
-#include "COMMANDMOD/core/src/catalogue/StructureProxy.h"
-#include "COMMANDMOD/core/src/catalogue/TypeProxy.h"
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
+#include "COMMANDMOD/catalogue/src/TypeProxy.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // connector elements, and the transformation abilities.
 //
 // Generated once from the firmware layout tables and reviewed; keep rows in field order.
-#include "COMMANDMOD/core/src/catalogue/StructureTables.h"
+#include "COMMANDMOD/catalogue/src/StructureTables.h"
 
 #include <iterator>
 

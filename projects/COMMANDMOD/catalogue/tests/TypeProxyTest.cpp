@@ -1,4 +1,4 @@
-#include "COMMANDMOD/core/src/catalogue/TypeProxy.h"
+#include "COMMANDMOD/catalogue/src/TypeProxy.h"
 
 #include <gtest/gtest.h>
 
