@@ -1,9 +1,11 @@
 # kvt_module(<name> [DEPS <targets...>] [TEST_DEPS <targets...>])
 #
-# Called from a module folder. Builds every .cpp below its src/ (and inc/) into the static,
-# position-independent library <name>, which libkvt takes whole. Every .cpp below tests/
-# becomes one GoogleTest executable <name>_tests, registered with CTest as <name>; it sees
-# KVT_TEST_DIR (that tests/ folder, for fixtures and golden files).
+# Called from a module folder listed in cmake/layers.txt. Builds every .cpp below its src/ (and
+# inc/) into the static, position-independent library <name>, which libkvt takes whole. Every .cpp
+# below tests/ becomes one GoogleTest executable <name>_tests, registered with CTest as <name>; it
+# sees KVT_TEST_DIR (that tests/ folder, for fixtures and golden files). The library includes from
+# its layer and those beneath it, the tests besides from tests/support, sim/ and what the table
+# names for them (cmake/KvtLayers.cmake).
 function(kvt_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -17,6 +19,7 @@ function(kvt_module name)
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE kvt_options ${M_DEPS})
   endif()
+  kvt_layer_includes(${name})
 
   file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tsrcs AND KVT_BUILD_TESTS)
@@ -24,6 +27,7 @@ function(kvt_module name)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} kvt_testsupport
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")
+    kvt_layer_includes(${name}_tests TESTS)
     add_test(NAME ${name} COMMAND ${name}_tests)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "KVT_TEST_DIR=${CMAKE_CURRENT_SOURCE_DIR}/tests")
   endif()

@@ -1,0 +1,182 @@
+#!/usr/bin/env python3
+"""The layer check: every #include of a C++ file of the tree must point down the layer table.
+
+Reads cmake/layers.txt (the same table the build makes its include trees from) and reports, as
+"file:line: why", each include of
+  - a module that is not beneath the including file's module (an upward or sideways include);
+  - sim/ or a tests/ folder from product code (anything outside sim/, bench/ and tests/ folders);
+  - a module header from a file outside every listed folder.
+It also refuses a table in which a folder builds on one not listed above it, or a product module
+builds on sim/. Exit status 0 when clean, 1 on a violation, 2 on a usage error.
+
+    python3 scripts/check-layers.py [--root DIR] [--layers FILE]
+"""
+
+import argparse
+import os
+import re
+import sys
+
+# Folders that are not product code besides every tests/ folder: the simulator and the benchmarks.
+NOT_PRODUCT = ("sim", "bench")
+SIM = "sim"
+SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".c", ".cc", ".cpp", ".cxx")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+class Layers:
+    def __init__(self):
+        self.order = []  # folders, lowest first
+        self.bases = {}  # folder -> folders it builds on
+        self.test_bases = {}  # folder -> what its tests build on besides
+        self.all_tests = []  # what every module's tests build on
+        self.errors = []
+
+    def closure(self, roots):
+        seen, todo = set(), list(roots)
+        while todo:
+            f = todo.pop()
+            if f in seen:
+                continue
+            seen.add(f)
+            todo.extend(self.bases.get(f, ()))
+        return seen
+
+    def module_of(self, path):
+        """The listed folder holding `path` (a path relative to the root), or None."""
+        best = None
+        for f in self.order:
+            if path == f or path.startswith(f + "/"):
+                if best is None or len(f) > len(best):
+                    best = f
+        return best
+
+
+def is_product(folder, path):
+    return folder not in NOT_PRODUCT and "tests" not in path.split("/")
+
+
+def read_layers(path):
+    layers = Layers()
+    with open(path, encoding="utf-8") as stream:
+        for number, line in enumerate(stream, 1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            folder, bases, test_bases = words[0], [], []
+            into = bases
+            for w in words[1:]:
+                if w == "tests:":
+                    into = test_bases
+                else:
+                    into.append(w)
+            where = f"{path}:{number}"
+            if folder == "tests:":
+                layers.all_tests = bases
+                continue
+            if folder in layers.bases:
+                layers.errors.append(f"{where}: {folder} is listed twice")
+            for b in bases + test_bases:
+                if b not in layers.bases:
+                    layers.errors.append(f"{where}: {folder} builds on {b}, not listed above it")
+            for other in layers.order:
+                if folder.startswith(other + "/") or other.startswith(folder + "/"):
+                    layers.errors.append(f"{where}: {folder} and {other} nest")
+            layers.order.append(folder)
+            layers.bases[folder] = bases
+            layers.test_bases[folder] = test_bases
+    for b in layers.all_tests:
+        if b not in layers.bases:
+            layers.errors.append(f"{path}: every module's tests build on {b}, which is not listed")
+    for folder in layers.order:
+        if is_product(folder, folder) and SIM in layers.closure([folder]):
+            layers.errors.append(f"{path}: {folder} is product code and builds on {SIM}/")
+    return layers
+
+
+def source_files(root):
+    for top, dirs, files in os.walk(root):
+        rel_top = os.path.relpath(top, root)
+        dirs[:] = sorted(
+            d
+            for d in dirs
+            if not d.startswith(".") and not (rel_top == "." and d.startswith("build"))
+        )
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.normpath(os.path.join(rel_top, name)).replace(os.sep, "/")
+
+
+def resolve(root, layers, including, text, quoted):
+    """The root-relative path an include names when it names a file of a listed folder."""
+    if quoted:
+        # The compiler looks beside the including file first.
+        beside = os.path.normpath(os.path.join(os.path.dirname(including), text))
+        if not beside.startswith("..") and os.path.isfile(os.path.join(root, beside)):
+            beside = beside.replace(os.sep, "/")
+            return beside if layers.module_of(beside) else None
+    # Then below projects/ and the root, as the include trees do.
+    for prefix in ("projects/", ""):
+        candidate = os.path.normpath(prefix + text).replace(os.sep, "/")
+        if not candidate.startswith("..") and layers.module_of(candidate):
+            return candidate
+    return None
+
+
+def check(root, layers):
+    problems = list(layers.errors)
+    checked = 0
+    for path in source_files(root):
+        checked += 1
+        folder = layers.module_of(path)
+        allowed = set()
+        if folder:
+            roots = [folder]
+            if path.startswith(folder + "/tests/"):
+                roots += layers.test_bases[folder] + layers.all_tests
+            allowed = layers.closure(roots)
+        product = is_product(folder, path)
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as stream:
+            for number, line in enumerate(stream, 1):
+                m = INCLUDE.match(line)
+                if not m:
+                    continue
+                target = resolve(root, layers, path, m.group(2), m.group(1) == '"')
+                if target is None:
+                    continue
+                tfolder = layers.module_of(target)
+                where = f"{path}:{number}: includes {m.group(2)}"
+                if folder is None:
+                    problems.append(f"{where}, but {path} lies in no folder of the layer table")
+                elif product and tfolder == SIM:
+                    problems.append(f"{where}: product code never includes the simulator")
+                elif product and "tests" in target.split("/"):
+                    problems.append(f"{where}: product code never includes test code")
+                elif tfolder not in allowed:
+                    way = "upward" if folder in layers.closure([tfolder]) else "sideways"
+                    problems.append(f"{where}: {tfolder} is not beneath {folder} ({way})")
+    return checked, problems
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Checks that includes follow the layer table.")
+    parser.add_argument("--root", default=os.path.dirname(here), help="the tree to check")
+    parser.add_argument("--layers", help="the layer table (default: ROOT/cmake/layers.txt)")
+    args = parser.parse_args()
+    table = args.layers or os.path.join(args.root, "cmake", "layers.txt")
+    if not os.path.isfile(table):
+        print(f"check-layers: no layer table at {table}", file=sys.stderr)
+        return 2
+    checked, problems = check(args.root, read_layers(table))
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"check-layers: {len(problems)} violation(s) of {table}", file=sys.stderr)
+        return 1
+    print(f"check-layers: {checked} files follow the layer table")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-layers.py: the tree as it is passes; an include planted against the
+layer table, in a copy of the tree or in a small fixture, fails with the file and line named."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+SCRIPT = os.path.join(ROOT, "scripts", "check-layers.py")
+SOURCE_SUFFIXES = (".h", ".cpp")
+
+
+def run_check(root):
+    done = subprocess.run(
+        [sys.executable, SCRIPT, "--root", root], capture_output=True, text=True, check=False
+    )
+    return done.returncode, done.stdout + done.stderr
+
+
+def write(root, path, text):
+    full = os.path.join(root, path)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    with open(full, "w", encoding="utf-8") as stream:
+        stream.write(text)
+
+
+class RealTree(unittest.TestCase):
+    """A copy of the repository's table and C++ files."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.root = cls.tmp.name
+        for top, dirs, files in os.walk(ROOT):
+            rel = os.path.relpath(top, ROOT)
+            dirs[:] = [
+                d for d in dirs if not d.startswith(".") and not (rel == "." and d.startswith("build"))
+            ]
+            for name in files:
+                if name.endswith(SOURCE_SUFFIXES):
+                    os.makedirs(os.path.join(cls.root, rel), exist_ok=True)
+                    shutil.copy(os.path.join(top, name), os.path.join(cls.root, rel, name))
+        os.makedirs(os.path.join(cls.root, "cmake"), exist_ok=True)
+        shutil.copy(os.path.join(ROOT, "cmake", "layers.txt"), os.path.join(cls.root, "cmake"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def plant(self, path, include):
+        """Adds `include` to a copy of `path`, runs the check, then restores the file."""
+        full = os.path.join(self.root, path)
+        self.assertTrue(os.path.isfile(full), path)
+        with open(full, encoding="utf-8") as stream:
+            original = stream.read()
+        try:
+            with open(full, "a", encoding="utf-8") as stream:
+                stream.write(f'#include "{include}"\n')
+            return run_check(self.root)
+        finally:
+            with open(full, "w", encoding="utf-8") as stream:
+                stream.write(original)
+
+    def test_the_tree_follows_its_table(self):
+        code, out = run_check(self.root)
+        self.assertEqual(0, code, out)
+
+    def test_planted_includes_fail(self):
+        cases = [
+            # (file, include, what the report says)
+            ("projects/VELDMOD/core/src/Device.h", "STORAGEMOD/schema/src/Array.h", "upward"),
+            ("projects/COMMON/src/Streams.h", "platform/src/DeviceIo.h", "sideways"),
+            ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp", "SYSMOD/core/src/HexText.h",
+             "sideways"),
+            ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp",
+             "COMMANDMOD/core/src/bmic/BmicCommand.h", "upward"),
+            ("sim/src/Machine.cpp", "COMMANDMOD/core/src/bmic/BmicCommand.h", "sideways"),
+            ("projects/STORAGEMOD/schema/src/Array.cpp", "sim/src/Machine.h", "simulator"),
+            ("launcher/main.cpp", "sim/src/Install.h", "simulator"),
+            ("projects/SYSMOD/core/src/HexText.cpp", "VELDMOD/core/tests/TestDevices.h",
+             "test code"),
+            ("projects/COMMON/src/Streams.cpp", "../../VELDMOD/core/src/Device.h", "upward"),
+        ]
+        for path, include, why in cases:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(1, code, out)
+                self.assertIn(path + ":", out)
+                self.assertIn(include, out)
+                self.assertIn(why, out)
+
+    def test_tests_may_include_the_simulator_and_what_they_drive(self):
+        cases = [
+            ("projects/VELDMOD/core/tests/DeviceNodeTest.cpp", "sim/src/Machine.h"),
+            ("sim/tests/BmicTest.cpp", "COMMANDMOD/core/src/bmic/BmicCommand.h"),
+            ("bench/DeviceTreeBench.cpp", "STORAGEMOD/schema/src/Array.h"),
+        ]
+        for path, include in cases:
+            with self.subTest(path=path, include=include):
+                code, out = self.plant(path, include)
+                self.assertEqual(0, code, out)
+
+
+class Fixture(unittest.TestCase):
+    """Small trees with tables of their own."""
+
+    def check_tree(self, table, files):
+        with tempfile.TemporaryDirectory() as root:
+            write(root, "cmake/layers.txt", table)
+            for path, text in files.items():
+                write(root, path, text)
+            return run_check(root)
+
+    TABLE = "low\nmid low\nhigh mid\nsim low\ntests: sim\n"
+
+    def test_clean_fixture_passes(self):
+        code, out = self.check_tree(
+            self.TABLE,
+            {
+                "low/src/A.h": "#pragma once\n",
+                "mid/src/B.h": '#include "low/src/A.h"\n#include <vector>\n#include "B2.h"\n',
+                "mid/src/B2.h": "#pragma once\n",
+                "high/src/C.cpp": '#include "mid/src/B.h"\n#include "low/src/A.h"\n',
+                "high/tests/CTest.cpp": '#include "sim/src/S.h"\n',
+                "sim/src/S.h": '#include "low/src/A.h"\n',
+            },
+        )
+        self.assertEqual(0, code, out)
+
+    def test_violations_fail(self):
+        cases = [
+            # (table, files, what the report says)
+            (self.TABLE, {"low/src/A.h": '#include "high/src/C.h"\n', "high/src/C.h": ""},
+             "low/src/A.h:1: includes high/src/C.h: high is not beneath low (upward)"),
+            (self.TABLE, {"mid/src/B.cpp": '\n  #  include "sim/src/S.h"\n', "sim/src/S.h": ""},
+             "mid/src/B.cpp:2"),
+            (self.TABLE, {"other/X.cpp": '#include "low/src/A.h"\n'},
+             "lies in no folder of the layer table"),
+            ("low\nmid high\nhigh low\n", {}, "mid builds on high, not listed above it"),
+            ("low\nsim low\nmid sim\n", {}, "mid is product code and builds on sim/"),
+        ]
+        for table, files, why in cases:
+            with self.subTest(why=why):
+                code, out = self.check_tree(table, files)
+                self.assertEqual(1, code, out)
+                self.assertIn(why, out)
+
+    def test_missing_table_is_a_usage_error(self):
+        with tempfile.TemporaryDirectory() as root:
+            code, out = run_check(root)
+        self.assertEqual(2, code, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
