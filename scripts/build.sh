@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 case "$kind" in
   release) opts=(-DCMAKE_BUILD_TYPE=Release -DKVT_BUILD_TESTS=OFF -DKVT_BUILD_BENCH=ON) ;;
   # Line tables are all a sanitizer report needs; full debug info costs build time.
-  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF) ;;
+  asan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=address,undefined -DKVT_BUILD_BENCH=OFF -DKVT_WERROR=ON) ;;
   tsan)    opts=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1" -DKVT_SANITIZE=thread -DKVT_BUILD_BENCH=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds under AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test; then the device tree's concurrency and poller tests under ThreadSanitizer.
+# Installs what is missing, checks the style and the layers, builds under AddressSanitizer and
+# UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then the device tree's
+# concurrency and poller tests under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
+# The cheap checks first: a misformatted file or an upward include fails before the build.
+bash "$root/scripts/format.sh" --check
+python3 "$root/scripts/check-layers.py"
 bash "$root/scripts/build.sh" asan
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
