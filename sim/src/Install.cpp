@@ -74,6 +74,14 @@ InstallResult InstallForPlatform(const std::string& platform) {
     return result;
 }
 
+namespace {
+
+// Registered while the library loads; the platform calls back with the whole KVT_PLATFORM value.
+[[maybe_unused]] const bool g_registered =
+    Platform::RegisterBackEnd(kBackEndName, InstallForPlatform);
+
+}  // namespace
+
 InstallResult InstallFromEnvironment() {
     const char* value = std::getenv("KVT_PLATFORM");
     return InstallForPlatform(value ? value : "");

@@ -1,24 +1,30 @@
-// Back-end selection for the simulator: the library's start-up calls InstallFromEnvironment, which
-// reads KVT_PLATFORM and, for "sim" (the default configuration) or "sim:<file.json>" (that one),
-// loads a machine and installs it as the process's platform services (its DeviceIo, device tree,
-// volumes, firmware tables, hardware registry keys and driver files; settings are kept in
-// Platform::DefaultSettingsDirectory()). The machine
-// lives until the process ends. platform/ knows nothing of this; the dependency runs one way.
+// Back-end selection for the simulator. The simulator registers itself with the platform's
+// back-end registry (platform/src/BackEnds.h) under "sim" while the process starts, so
+// Platform::InstallFromEnvironment picks it when KVT_PLATFORM is "sim" (the default
+// configuration) or "sim:<file.json>" (that one). Nothing in the library's start-up asks for a
+// back end yet; tests call the functions below directly. Installing loads a machine and installs
+// it as the process's platform services (its DeviceIo, device tree, volumes, firmware tables,
+// hardware registry keys and driver files; settings are kept in
+// Platform::DefaultSettingsDirectory()). The machine lives until the process ends. platform/
+// knows nothing of the simulator; the dependency runs one way.
 //
 // Thread-safety: meant for start-up, before commands run; calls are serialised.
 #pragma once
 
 #include <string>
 
+#include "platform/src/BackEnds.h"
+
 namespace sim {
 
 class Machine;
 
-struct InstallResult {
-    bool requested = false;  // KVT_PLATFORM names the simulator
-    bool installed = false;  // a machine is installed
-    std::string error;       // why loading failed (file, JSON path, what)
-};
+// requested: the value names the simulator; installed: a machine is installed; error: why loading
+// failed (file, JSON path, what).
+using InstallResult = Platform::BackEndResult;
+
+// The name the simulator registers under.
+inline constexpr const char* kBackEndName = "sim";
 
 // Installs the simulator when KVT_PLATFORM is "sim" or "sim:<file>"; any other value (or none)
 // leaves the services alone.

@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "platform/src/BackEnds.h"
 #include "sim/src/Config.h"
 #include "sim/src/ControllerFirmware.h"
 #include "sim/src/Install.h"
@@ -152,6 +156,22 @@ TEST(SimConfig, InstallsFromThePlatformSetting) {
     ASSERT_FALSE(adapters.empty());
     EXPECT_TRUE(
         Platform::Services::GetDeviceIo().Open(adapters[0].path, Platform::Access::Read).IsOpen());
+    Platform::Services::Reset();
+    Platform::Services::Install(before);
+}
+
+// The platform's registry finds the simulator by its name alone: start-up needs no sim/ header.
+TEST(SimConfig, InstallsThroughThePlatformRegistry) {
+    const std::vector<std::string> names = Platform::BackEndNames();
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), sim::kBackEndName));
+    const auto bad = Platform::InstallBackEnd("sim:/nonexistent.json");
+    EXPECT_TRUE(bad.requested);
+    EXPECT_FALSE(bad.installed);
+    Platform::ServiceSet before = Platform::Services::Current();
+    const auto good =
+        Platform::InstallBackEnd("sim:" + kvt::test::TestDir() + "/configs/small.json");
+    ASSERT_TRUE(good.installed) << good.error;
+    EXPECT_EQ(sim::InstalledMachine(), &Platform::Services::GetDeviceIo());
     Platform::Services::Reset();
     Platform::Services::Install(before);
 }
