@@ -73,14 +73,14 @@ class RealTree(unittest.TestCase):
     def test_planted_includes_fail(self):
         cases = [
             # (file, include, what the report says)
-            ("projects/VELDMOD/core/src/Device.h", "STORAGEMOD/schema/src/Array.h", "upward"),
+            ("projects/VELDMOD/core/src/Device.h", "STORAGEMOD/schema/src/array/Array.h", "upward"),
             ("projects/COMMON/src/Streams.h", "platform/src/DeviceIo.h", "sideways"),
             ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp", "SYSMOD/core/src/HexText.h",
              "sideways"),
             ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp",
              "COMMANDMOD/core/src/bmic/BmicCommand.h", "upward"),
             ("sim/src/Machine.cpp", "COMMANDMOD/core/src/bmic/BmicCommand.h", "sideways"),
-            ("projects/STORAGEMOD/schema/src/Array.cpp", "sim/src/Machine.h", "simulator"),
+            ("projects/STORAGEMOD/schema/src/array/Array.cpp", "sim/src/Machine.h", "simulator"),
             ("launcher/main.cpp", "sim/src/Install.h", "simulator"),
             ("projects/SYSMOD/core/src/HexText.cpp", "VELDMOD/core/tests/TestDevices.h",
              "test code"),
@@ -98,7 +98,7 @@ class RealTree(unittest.TestCase):
         cases = [
             ("projects/VELDMOD/core/tests/DeviceNodeTest.cpp", "sim/src/Machine.h"),
             ("sim/tests/BmicTest.cpp", "COMMANDMOD/core/src/bmic/BmicCommand.h"),
-            ("bench/DeviceTreeBench.cpp", "STORAGEMOD/schema/src/Array.h"),
+            ("bench/DeviceTreeBench.cpp", "STORAGEMOD/schema/src/array/Array.h"),
         ]
         for path, include in cases:
             with self.subTest(path=path, include=include):

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "STORAGEMOD/schema/src/SchemaKeys.h"
-#include "STORAGEMOD/schema/src/Server.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/server/Server.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/Firmware.h"
 #include "platform/src/Services.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
-#include "STORAGEMOD/schema/src/ControllerFeatures.h"
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {

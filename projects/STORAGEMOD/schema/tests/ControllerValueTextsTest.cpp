@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "STORAGEMOD/schema/src/ControllerValueTexts.h"
+#include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {

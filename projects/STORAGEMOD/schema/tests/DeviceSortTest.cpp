@@ -1,4 +1,4 @@
-#include "STORAGEMOD/schema/src/DeviceSort.h"
+#include "STORAGEMOD/schema/src/common/DeviceSort.h"
 
 #include <string>
 #include <vector>

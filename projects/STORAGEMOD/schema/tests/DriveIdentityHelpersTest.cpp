@@ -1,4 +1,4 @@
-#include "STORAGEMOD/schema/src/DriveIdentityHelpers.h"
+#include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FakeAdapter.h"
-#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 
 namespace {
 

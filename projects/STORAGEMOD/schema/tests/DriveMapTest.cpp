@@ -2,7 +2,7 @@
 // (against the catalogue), reads and write-backs in the big and the extended layouts, hostile
 // offsets, and the maps of real replies from the simulated 128- and 256-drive controllers.
 
-#include "STORAGEMOD/schema/src/DriveMap.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
 
 #include <gtest/gtest.h>
 

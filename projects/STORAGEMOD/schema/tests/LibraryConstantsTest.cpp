@@ -1,4 +1,4 @@
-#include "STORAGEMOD/schema/src/LibraryConstants.h"
+#include "STORAGEMOD/schema/src/common/LibraryConstants.h"
 
 #include <gtest/gtest.h>
 

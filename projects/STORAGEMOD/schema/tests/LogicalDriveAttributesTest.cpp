@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "STORAGEMOD/schema/src/LogicalDriveAttributes.h"
+#include "STORAGEMOD/schema/src/array/LogicalDriveAttributes.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 

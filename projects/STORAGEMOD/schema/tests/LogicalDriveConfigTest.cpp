@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "STORAGEMOD/schema/src/LogicalDriveConfig.h"
+#include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "STORAGEMOD/schema/src/LogicalDriveDeletion.h"
+#include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 #include "SYSMOD/core/src/BusRescanSettings.h"
 

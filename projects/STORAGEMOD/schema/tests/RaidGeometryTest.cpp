@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "STORAGEMOD/schema/src/RaidGeometry.h"
+#include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {

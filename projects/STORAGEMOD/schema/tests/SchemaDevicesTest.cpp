@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
-#include "STORAGEMOD/schema/src/Array.h"
-#include "STORAGEMOD/schema/src/ArrayController.h"
-#include "STORAGEMOD/schema/src/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "STORAGEMOD/schema/src/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {

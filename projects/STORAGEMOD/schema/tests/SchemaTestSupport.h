@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
-#include "STORAGEMOD/schema/src/Array.h"
-#include "STORAGEMOD/schema/src/ArrayController.h"
-#include "STORAGEMOD/schema/src/LogicalDrive.h"
-#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"

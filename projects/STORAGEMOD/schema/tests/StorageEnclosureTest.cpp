@@ -1,4 +1,4 @@
-#include "STORAGEMOD/schema/src/StorageEnclosure.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "FakeAdapter.h"
-#include "STORAGEMOD/schema/src/Port.h"
-#include "STORAGEMOD/schema/src/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/link/Port.h"
 
 namespace {
 

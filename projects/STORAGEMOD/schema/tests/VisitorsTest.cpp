@@ -1,4 +1,4 @@
-#include "STORAGEMOD/schema/src/Visitors.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
 
 #include <type_traits>
 

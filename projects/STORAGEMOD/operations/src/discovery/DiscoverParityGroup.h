@@ -9,7 +9,7 @@
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
-#include "STORAGEMOD/schema/src/Visitors.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace Operations {

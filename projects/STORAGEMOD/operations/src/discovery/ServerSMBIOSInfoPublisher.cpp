@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "COMMON/src/TextHelpers.h"
-#include "STORAGEMOD/schema/src/SchemaKeys.h"
-#include "STORAGEMOD/schema/src/Server.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/server/Server.h"
 #include "platform/src/Firmware.h"
 #include "platform/src/Services.h"
 

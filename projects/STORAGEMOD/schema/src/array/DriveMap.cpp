@@ -1,0 +1,172 @@
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+
+// The catalogue names stand for the replies of these traits.
+static_assert(std::is_same_v<_IDENTIFY_CONTROLLER, IdentifyControllerTrait::Structure>);
+static_assert(std::is_same_v<_LOGICAL_DRIVE_STATUS, SenseLogicalDriveStatusTrait::Structure>);
+static_assert(std::is_same_v<_SENSE_BUS_PARAMETERS, SenseBusParametersTrait::Structure>);
+static_assert(
+    std::is_same_v<_CACHE_CONFIG_STATUS, SenseControllerCacheConfigStatusTrait::Structure>);
+static_assert(std::is_same_v<_PHYSICAL_DRIVE_STATUS, IdentifyPhysicalDriveTrait::Structure>);
+static_assert(
+    std::is_same_v<_LOGICAL_DRIVE_CONFIG, SenseLogicalDriveConfigurationTrait::Structure>);
+
+DriveMap::DriveMap() : bitmap_(std::uint64_t{0}) {}
+
+DriveMap::~DriveMap() = default;
+
+std::uint64_t DriveMap::BitCapacity() const {
+    return size_ * 8;
+}
+
+void DriveMap::Reset() {
+    bitmap_ = Common::copy_ptr<std::uint8_t>(size_);
+}
+
+std::uint64_t DriveMap::CountSetBits() const {
+    std::uint64_t count = 0;
+    const std::uint8_t* bytes = bitmap_.Get();
+    for (std::uint64_t i = 0; i < size_ && i < bitmap_.ByteSize(); ++i)
+        count += std::popcount(bytes[i]);
+    return count;
+}
+
+bool DriveMap::IsBitSet(std::uint64_t index) const {
+    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return false;
+    return (bitmap_.Get()[index / 8] & (1u << (index % 8))) != 0;
+}
+
+void DriveMap::SetBit(std::uint64_t index) {
+    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
+    bitmap_.Get()[index / 8] =
+        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] | (1u << (index % 8)));
+}
+
+void DriveMap::ClearBit(std::uint64_t index) {
+    if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
+    bitmap_.Get()[index / 8] =
+        static_cast<std::uint8_t>(bitmap_.Get()[index / 8] & ~(1u << (index % 8)));
+}
+
+bool DriveMap::ResolvePlace(const std::uint8_t* structure, std::uint64_t length,
+                            std::uint64_t& place) const {
+    if (structure == nullptr) return false;
+    place = location_;
+    if (indirectWidth_ != 0) {
+        if (indirectWidth_ > 8 || !Schema::Field::Inside(length, location_, indirectWidth_))
+            return false;
+        place = Schema::Field::Read(structure, length, location_, indirectWidth_);
+        // An extended map lies behind the fixed part: an offset of 0 means the firmware set none,
+        // and a map over its own offset field would overwrite the field on the way back.
+        if (place == 0 || !Schema::Field::Inside(length, place, size_)) return false;
+        return !(place < location_ + indirectWidth_ && location_ < place + size_);
+    }
+    return Schema::Field::Inside(length, place, size_);
+}
+
+bool DriveMap::ReadFromStructure(const std::uint8_t* structure, std::uint64_t length) {
+    Reset();
+    std::uint64_t place = 0;
+    if (!ResolvePlace(structure, length, place)) return false;
+    // A word copy of a little-endian integer moves the same bytes in the same order.
+    if (size_ != 0) std::memcpy(bitmap_.Get(), structure + place, static_cast<std::size_t>(size_));
+    return true;
+}
+
+bool DriveMap::WriteAtPlace(std::uint8_t* structure, std::uint64_t length) const {
+    std::uint64_t place = 0;
+    if (!ResolvePlace(structure, length, place)) return false;
+    const std::uint64_t n = std::min(size_, bitmap_.ByteSize());
+    if (n != 0) std::memcpy(structure + place, bitmap_.Get(), static_cast<std::size_t>(n));
+    if (size_ > n) std::memset(structure + place + n, 0, static_cast<std::size_t>(size_ - n));
+    return true;
+}
+
+void DriveMap::WriteToBuffer(std::uint8_t* buffer, std::uint64_t bufferSize) const {
+    if (buffer == nullptr) return;
+    const std::uint64_t n = std::min({size_, bitmap_.ByteSize(), bufferSize});
+    if (n != 0) std::memcpy(buffer, bitmap_.Get(), static_cast<std::size_t>(n));
+}
+
+void DriveMap::Or(const DriveMap& other) {
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] |= other.bitmap_.Get()[i];
+}
+
+void DriveMap::And(const DriveMap& other) {
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] &= other.bitmap_.Get()[i];
+}
+
+void DriveMap::Remove(const DriveMap& other) {
+    const std::uint64_t n =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    for (std::uint64_t i = 0; i < n; ++i)
+        bitmap_.Get()[i] = static_cast<std::uint8_t>(bitmap_.Get()[i] & ~other.bitmap_.Get()[i]);
+}
+
+bool DriveMap::SameBits(const DriveMap& other) const {
+    if (size_ != other.size_) return false;
+    for (std::uint64_t i = 0; i < size_ * 8; ++i)
+        if (IsBitSet(i) != other.IsBitSet(i)) return false;
+    return true;
+}
+
+std::uint64_t DriveMap::PhysicalMapBytes(std::uint16_t maxPhysicalDrives) {
+    return maxPhysicalDrives < 129 ? 16 : (std::uint64_t{maxPhysicalDrives} + 7) / 8;
+}
+
+std::uint64_t DriveMap::LogicalMapBytes(std::uint16_t maxLogicalDrives) {
+    return maxLogicalDrives < 33 ? 4 : (std::uint64_t{maxLogicalDrives} + 7) / 8;
+}
+
+void DriveMap::SetLayout(std::uint64_t location, std::uint64_t size, std::uint8_t wordCopy,
+                         std::uint8_t indirectWidth) {
+    location_ = location;
+    size_ = size;
+    wordCopy_ = wordCopy;
+    indirectWidth_ = indirectWidth;
+}
+
+void DriveMap::FitBytes() {
+    if (bitmap_.ByteSize() == size_) return;
+    Common::copy_ptr<std::uint8_t> fitted(size_);
+    const std::uint64_t n = std::min(size_, bitmap_.ByteSize());
+    if (n != 0) std::memcpy(fitted.Get(), bitmap_.Get(), static_cast<std::size_t>(n));
+    bitmap_ = fitted;
+}
+
+PhysicalDriveMap::PhysicalDriveMap(const BMICDevice& controller)
+    : PhysicalDriveMap(controller.GetMaxPhysicalDrives()) {}
+
+PhysicalDriveMap::PhysicalDriveMap(std::uint16_t maxPhysicalDrives) {
+    SetLayout(0, PhysicalMapBytes(maxPhysicalDrives), 1, 0);
+    Reset();
+}
+
+PhysicalDriveMap PhysicalDriveMap::CopyFrom(const DriveMap& other) {
+    PhysicalDriveMap map;
+    map.CopyMapFrom(other);
+    return map;
+}
+
+LogicalDriveMap::LogicalDriveMap(const BMICDevice& controller)
+    : LogicalDriveMap(controller.GetMaxLogicalDrives()) {}
+
+LogicalDriveMap::LogicalDriveMap(std::uint16_t maxLogicalDrives) {
+    SetLayout(0, LogicalMapBytes(maxLogicalDrives), 1, 0);
+    Reset();
+}
+
+LogicalDriveMap LogicalDriveMap::CopyFrom(const DriveMap& other) {
+    LogicalDriveMap map;
+    map.CopyMapFrom(other);
+    return map;
+}

@@ -1,0 +1,225 @@
+#include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/DeviceSort.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/TextUtilities.h"
+
+namespace Schema {
+
+namespace {
+
+// CONTROLLER_PARAMETERS: the two boot-unit entries, each a volume identifier or zeros.
+constexpr std::uint64_t kPrimaryBootLun = 156;
+constexpr std::uint64_t kSecondaryBootLun = 172;
+constexpr std::uint64_t kBootLunSize = 16;
+
+using SenseParameters = SenseControllerCommand<SenseControllerParametersTrait>;
+using SetParameters = SetControllerCommand<SetControllerParametersTrait>;
+
+Core::Attribute TypeIs(const char* type) {
+    return Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+}
+
+bool IsCacheArray(const DeviceHandle& device) {
+    return device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+}
+
+// Logical drives at or below root, largest data offset first.
+DeviceHandleList DrivesByOffset(const DeviceHandle& root) {
+    DeviceHandleList drives = FindLogicalDrives(root);
+    SortDevicesBy(drives.Begin(), drives.End(),
+                  AttributeNumberCompare(ATTR_NAME_DATA_OFFSET, true));
+    return drives;
+}
+
+// The SSD-cache order of an array's drives (step 4): primaries in the order their cache drives
+// stand on the cache array, then the others. False when the cache array's order names a drive
+// that is not one of the primaries.
+bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
+    Common::list<std::string> primaries;
+    std::vector<std::pair<std::string, DeviceHandle>> primaryDrives;
+    DeviceHandleList others;
+    for (const DeviceHandle& drive : drives) {
+        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                   ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN)) {
+            const std::string number = drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
+            primaries.PushBack(number);
+            primaryDrives.emplace_back(number, drive);
+        } else {
+            others.PushBack(drive);
+        }
+    }
+    if (primaries.Empty()) return true;
+    const DeviceHandle adapter = FindOwningAdapter(device);
+    if (!adapter) return true;
+    const DeviceHandleList cacheArrays = FindDescendantsMatching(
+        adapter, TypeIs(ATTR_VALUE_TYPE_ARRAY),
+        Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
+    if (cacheArrays.Empty()) return true;
+    Common::list<std::string> matched;
+    for (const DeviceHandle& cacheDrive : DrivesByOffset(*cacheArrays.Begin())) {
+        if (matched.Size() >= primaries.Size()) break;
+        const std::string primary = cacheDrive->GetAttributeString(ATTR_NAME_PRIMARY_LUN);
+        if (!cacheDrive->HasAttribute(ATTR_NAME_PRIMARY_LUN) ||
+            FindStringInList(primaries.Begin(), primaries.End(), primary) == primaries.End())
+            return false;
+        matched.PushBack(primary);
+    }
+    DeviceHandleList ordered;
+    for (const std::string& number : matched) {
+        const auto entry = std::find_if(primaryDrives.begin(), primaryDrives.end(),
+                                        [&](const auto& p) { return p.first == number; });
+        // A primary named twice is deleted once.
+        if (entry == primaryDrives.end() ||
+            std::find(ordered.Begin(), ordered.End(), entry->second) != ordered.End())
+            continue;
+        ordered.PushBack(entry->second);
+    }
+    for (const DeviceHandle& drive : others) ordered.PushBack(drive);
+    drives = std::move(ordered);
+    return true;
+}
+
+// The boot-unit entries of the controller as they were before a drive's entries were cleared.
+struct BootEntries {
+    bool changed = false;
+    SenseParameters::Buffer original;
+};
+
+// Clears the controller's boot-unit entries that name the drive's volume (step 7.2).
+BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
+                             const DeviceHandle& drive) {
+    BootEntries entries;
+    if (!controllerDevice->AttributeEquals(ATTR_NAME_BOOT_VOLUME_SUPPORTED,
+                                           ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE) ||
+        !drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
+        return entries;
+    // Digits the identifier lacks leave zeros; an all-zero key would only match empty entries.
+    std::uint8_t key[kBootLunSize] = {};
+    HexStringToBytes(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key,
+                     sizeof key);
+    if (std::all_of(std::begin(key), std::end(key), [](std::uint8_t b) { return b == 0; }))
+        return entries;
+    SenseParameters sense;
+    Core::OperationReturn own;
+    ExecuteAndReport(sense, &controller, own);
+    if (!own.IsSuccess()) return entries;
+    SenseParameters::Buffer parameters(sense.GetBuffer());
+    bool cleared = false;
+    for (const std::uint64_t entry : {kPrimaryBootLun, kSecondaryBootLun}) {
+        if (entry + kBootLunSize > parameters.ByteSize()) continue;
+        std::uint8_t* field = parameters.Bytes() + entry;
+        if (std::memcmp(field, key, kBootLunSize) != 0) continue;
+        std::memset(field, 0, kBootLunSize);
+        cleared = true;
+    }
+    if (!cleared) return entries;
+    SetParameters set(parameters);
+    ExecuteAndReport(set, &controller, own);
+    if (own.IsSuccess()) {
+        entries.changed = true;
+        entries.original = sense.GetBuffer();
+    }
+    return entries;
+}
+
+void RestoreBootEntries(BMICDevice& controller, const BootEntries& entries) {
+    if (!entries.changed) return;
+    SetParameters set(entries.original);
+    Core::OperationReturn own;
+    ExecuteAndReport(set, &controller, own);
+}
+
+}  // namespace
+
+Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool nested) {
+    Core::OperationReturn result;
+    if (!device) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    DeviceHandleList drives = DrivesByOffset(device);
+
+    const DeviceHandleList cacheArrays = FindDescendantsMatching(
+        device, TypeIs(ATTR_VALUE_TYPE_ARRAY),
+        Core::Attribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE)));
+    if (!cacheArrays.Empty()) {
+        const DeviceHandle cacheArray = *cacheArrays.Begin();
+        if (cacheArray.Get() != device.Get()) {
+            // A controller with a cache array: the cache array's drives first, then each data
+            // array's.
+            DeleteLogicalDrives(cacheArray, forced, false);
+            const std::vector<DeviceHandle> children(device->ChildrenBegin(),
+                                                     device->ChildrenEnd());
+            for (const DeviceHandle& child : children)
+                if (child && child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
+                    !IsCacheArray(child))
+                    DeleteLogicalDrives(child, forced, true);
+            return result;
+        }
+    } else if (!nested && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
+        if (!OrderByCacheArray(device, drives))
+            return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    }
+
+    const DeviceHandle controllerDevice = FindOwningController(device);
+    auto* controller = dynamic_cast<BMICDevice*>(controllerDevice.Get());
+    if (controller == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+
+    if (!nested) {
+        for (const DeviceHandle& handle : drives) {
+            auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
+            if (drive == nullptr ||
+                drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED))
+                continue;
+            if (!drive->DestroyLuCache(forced)) continue;
+            // A primary drive: its cache drive goes first.
+            const DeviceHandleList cache = FindDescendantsMatching(
+                controllerDevice, TypeIs(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
+                Core::Attribute(
+                    ATTR_NAME_DRIVE_NUMBER,
+                    Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_CACHE_LUN))));
+            if (!cache.Empty())
+                if (auto* cacheDrive = dynamic_cast<LogicalDrive*>(cache.Begin()->Get()))
+                    LogicalDrive::DeleteConfiguration(*cacheDrive);
+        }
+    }
+
+    for (const DeviceHandle& handle : drives) {
+        if (!result.IsSuccess()) break;
+        auto* drive = dynamic_cast<LogicalDrive*>(handle.Get());
+        if (drive == nullptr) continue;
+        LogicalDrive::PartitionMarks marks;
+        if (drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                   ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN)) {
+            const DeviceHandle owner = FindOwningArray(device);
+            if (auto* array = dynamic_cast<Array*>(owner.Get());
+                array && FindLogicalDrives(owner).Size() == 1)
+                array->ApplyDefaultCacheRatio(result);
+        } else if (drive->IsAccessible()) {
+            LogicalDrive::InvalidateMbrSignature(*drive, marks);
+            LogicalDrive::InvalidateGptHeaders(*drive, marks);
+        }
+        const BootEntries boot = ClearBootEntries(*controller, controllerDevice, handle);
+        result = LogicalDrive::DeleteConfiguration(*drive);
+        if (!result.IsSuccess()) {
+            // The drive stays: leave it as it was found.
+            LogicalDrive::RestorePartitionMarks(*drive, marks);
+            RestoreBootEntries(*controller, boot);
+        }
+    }
+
+    if (Operations::BusRescanSettings::AllowBusScans())
+        if (auto* scsi = dynamic_cast<SCSIDevice*>(controllerDevice.Get())) scsi->RescanBus();
+    return result;
+}
+
+}  // namespace Schema

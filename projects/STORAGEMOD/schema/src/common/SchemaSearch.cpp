@@ -1,0 +1,83 @@
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+
+#include <cctype>
+#include <initializer_list>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace Schema {
+
+namespace {
+
+// Upward searches for each type in turn, one finder whose type criterion each step replaces.
+DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const char*> types) {
+    Core::DeviceFinder finder(device);
+    DeviceHandle found;
+    for (const char* type : types) {
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+        if (found) break;
+    }
+    return found;
+}
+
+}  // namespace
+
+DeviceHandle FindOwningController(DeviceHandle device) {
+    return FindUpwardByTypes(
+        device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
+}
+
+DeviceHandle FindOwningAdapter(DeviceHandle device) {
+    return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
+                                      ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER});
+}
+
+DeviceHandle FindOwningArray(DeviceHandle device) {
+    return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY});
+}
+
+DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(criterion);
+    DeviceHandleList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
+DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute first,
+                                         Core::Attribute second) {
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(first);
+    finder.AddAttribute(second);
+    DeviceHandleList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
+DeviceHandleList FindLogicalDrives(DeviceHandle root) {
+    return FindDescendants(
+        root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+}
+
+std::uint16_t GetDriveNumber(const Core::AttributeSource& device) {
+    unsigned short number = 0;
+    Common::ParseUInt16(number, device.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+    return number;
+}
+
+std::uint16_t GetBlockSize(const Core::AttributeSource& device) {
+    const std::string text = device.GetAttributeString(ATTR_NAME_BLOCK_SIZE);
+    // Only a text with digits (after blanks and one sign) counts; anything else reads as 512.
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (at >= text.size() || !std::isdigit(static_cast<unsigned char>(text[at]))) return 512;
+    unsigned short size = 0;
+    Common::ParseUInt16(size, text);
+    return size;
+}
+
+}  // namespace Schema

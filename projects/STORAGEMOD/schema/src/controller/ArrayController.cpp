@@ -1,0 +1,113 @@
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+
+#include <algorithm>
+
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+
+namespace Schema {
+
+ArrayController::ArrayController(const std::string& devicePath, std::uint16_t maxLogicalDrives,
+                                 std::uint16_t maxPhysicalDrives, const std::string& identityKey)
+    : ConcreteBMICDevice(devicePath, maxLogicalDrives, maxPhysicalDrives),
+      ConcreteSCSIDevice(devicePath),
+      identityKey_(identityKey) {
+    SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+}
+
+ArrayController::ArrayController(const ArrayController& other)
+    : CloneableInherit(other),
+      ConcreteBMICDevice(other),
+      ConcreteSCSIDevice(other),
+      DeviceOperationRegistry<ArrayController>(),
+      identityKey_(other.identityKey_),
+      parityRaidSupported_(other.parityRaidSupported_),
+      raid1TvlSupported_(other.raid1TvlSupported_),
+      raid5Supported_(other.raid5Supported_),
+      extendedDriveMapSupported_(other.extendedDriveMapSupported_),
+      largeVolumeSupported_(other.largeVolumeSupported_),
+      splitMirrorSupported_(other.splitMirrorSupported_),
+      transformationCacheSize_(other.transformationCacheSize_),
+      powerlessTransformationSupported_(other.powerlessTransformationSupported_),
+      raidModeActive_(other.raidModeActive_) {}
+
+ArrayController::~ArrayController() = default;
+
+bool ArrayController::IsSameDevice(Core::Device& other) {
+    auto* controller = dynamic_cast<ArrayController*>(&other);
+    return controller != nullptr && controller->identityKey_ == identityKey_;
+}
+
+void ArrayController::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
+    auto* other = dynamic_cast<ArrayController*>(rediscovered.Get());
+    if (other == nullptr) return;
+    // The read operations publish the attributes again.
+    ClearAttributes();
+    SetRaidCapabilities(other->GetRaidCapabilities());
+    transformationCacheSize_ = other->transformationCacheSize_;
+    powerlessTransformationSupported_ = other->powerlessTransformationSupported_;
+    raidModeActive_ = other->raidModeActive_;
+}
+
+std::string ArrayController::GetIdText() {
+    return "AC:" + identityKey_;
+}
+
+bool ArrayController::AddChild(Common::shared_ptr<Core::Device> child) {
+    Core::DeviceList& children = Children();
+    if (IsArrayDevice(child)) {
+        children.PushBack(child);
+        return true;
+    }
+    const auto firstArray =
+        std::find_if(children.Begin(), children.End(),
+                     [](const Common::shared_ptr<Core::Device>& c) { return IsArrayDevice(c); });
+    children.Insert(firstArray, child);
+    return true;
+}
+
+Core::OperationReturn ArrayController::accept(Core::VisitorDevice& visitor) {
+    return Core::AcceptVisitor<VisitorArrayController>(*this, visitor);
+}
+
+ArrayController::RaidCapabilities ArrayController::GetRaidCapabilities() const {
+    RaidCapabilities values;
+    values.parityRaid = parityRaidSupported_;
+    values.raid1Tvl = raid1TvlSupported_;
+    values.raid5 = raid5Supported_;
+    values.extendedDriveMaps = extendedDriveMapSupported_;
+    values.largeVolume = largeVolumeSupported_;
+    values.splitMirror = splitMirrorSupported_;
+    return values;
+}
+
+void ArrayController::SetRaidCapabilities(const RaidCapabilities& values) {
+    parityRaidSupported_ = values.parityRaid;
+    raid1TvlSupported_ = values.raid1Tvl;
+    raid5Supported_ = values.raid5;
+    extendedDriveMapSupported_ = values.extendedDriveMaps;
+    largeVolumeSupported_ = values.largeVolume;
+    splitMirrorSupported_ = values.splitMirror;
+}
+
+void ArrayController::SetFailedControllerState(const std::string& state) {
+    SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_NOT_OK));
+    SetAttribute(ATTR_NAME_CONTROLLER_STATE, Core::AttributeValue(state));
+}
+
+bool ArrayController::IsAllRaidRpiSupported() const {
+    return IsAttributeTrue(ATTR_NAME_ALL_RAID_RPI_SUPPORTED);
+}
+
+std::uint16_t ArrayController::GetMaxStripeSizeKB(Common::shared_ptr<Core::Device> device) {
+    std::uint16_t largest = 0;
+    if (const auto controller = FindOwningController(device)) {
+        // Only a value held as an unsigned 16-bit number counts.
+        largest = std::max(controller->GetAttribute(ATTR_NAME_RAID_45_STRIPE_SIZE).HeldUInt16(),
+                           controller->GetAttribute(ATTR_NAME_RAID_6_STRIPE_SIZE).HeldUInt16());
+    }
+    return largest == 0 ? 512 : largest;
+}
+
+}  // namespace Schema

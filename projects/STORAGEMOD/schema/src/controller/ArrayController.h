@@ -1,0 +1,118 @@
+// Schema::ArrayController: the device-tree node of one RAID controller that the operating system
+// exposes, parent of its arrays, drives, cages, enclosures and ports.
+//
+// It is the controller's command transports: ConcreteBMICDevice (device path, drive maxima, the
+// learned transfer sizes; every device below forwards its BMIC commands here) and
+// ConcreteSCSIDevice over the same path. It publishes ATTR_NAME_TYPE =
+// ATTR_VALUE_TYPE_ARRAY_CONTROLLER at construction and nothing else; its id text is "AC:" + the
+// identity key that discovery chose, and two controller objects are the same device exactly when
+// their keys are equal. Children are kept with every non-array child ahead of every array.
+//
+// Beside the tree slots it carries nine capability values (set together by ApplyFeaturePages,
+// taken over by UpdateFrom, copied by Clone) that the configuration operations consult, and the
+// members of the controller itself (failed-state marker, stripe-size limit). The free functions on
+// controller data (feature pages, online firmware activation, cache-ratio and SSD-cache limits,
+// model tests) are in ControllerFeatures.h.
+//
+// Thread-safety: the tree slots as Core::Device (callers hold the tree mutex; GetUniqueId takes
+// it); the capability values are plain fields read and written under the same mutex. The
+// transports are as thread-safe as ConcreteTransports.h states.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class ArrayController
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      ArrayController>,
+      public ConcreteBMICDevice,
+      public ConcreteSCSIDevice,
+      public DeviceOperationRegistry<ArrayController> {
+public:
+    // The limits size the drive maps below (discovery passes 32 and 128 for a controller reporting
+    // 0).
+    ArrayController(const std::string& devicePath, std::uint16_t maxLogicalDrives,
+                    std::uint16_t maxPhysicalDrives, const std::string& identityKey);
+    // Attributes, share flag, transports (with the learned transfer sizes), key and all nine
+    // values; a new tree mutex, no children.
+    ArrayController(const ArrayController& other);
+    ~ArrayController() override;
+
+    // ---- device-tree slots ----
+    // other is an ArrayController with the same identity key.
+    bool IsSameDevice(Core::Device& other) override;
+    // From a rediscovered controller: clears the attributes, takes the nine values; the key,
+    // transports and children stay.
+    void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
+    // "AC:" + identity key.
+    std::string GetIdText() override;
+    // Arrays at the end, every other child just before the first array; true.
+    bool AddChild(Common::shared_ptr<Core::Device> child) override;
+    // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+    const std::string& GetIdentityKey() const { return identityKey_; }
+
+    // ---- capability values ----
+    bool IsParityRaidSupported() const { return parityRaidSupported_; }
+    bool IsRaid1TvlSupported() const { return raid1TvlSupported_; }
+    bool IsRaid5Allowed() const { return raid5Supported_; }
+    bool IsExtendedDriveMapSupported() const { return extendedDriveMapSupported_; }
+    bool IsLargeVolumeSupported() const { return largeVolumeSupported_; }
+    bool IsSplitMirrorSupported() const { return splitMirrorSupported_; }
+    // dwExpansionMemorySize of SENSE_EXPANSION_ABILITY (0 until the controller read sets it).
+    std::uint32_t GetTransformationCacheSize() const { return transformationCacheSize_; }
+    bool HasTransformationCache() const { return transformationCacheSize_ != 0; }
+    bool IsPowerlessTransformationSupported() const { return powerlessTransformationSupported_; }
+    // False when the controller reports a mode other than RAID or mixed.
+    bool IsRaidModeActive() const { return raidModeActive_; }
+    void SetTransformationCacheSize(std::uint32_t size) { transformationCacheSize_ = size; }
+    void SetPowerlessTransformationSupported(bool supported) {
+        powerlessTransformationSupported_ = supported;
+    }
+
+    // The six RAID capability values at once (ApplyFeaturePages).
+    struct RaidCapabilities {
+        bool parityRaid = true;
+        bool raid1Tvl = false;
+        bool raid5 = false;
+        bool extendedDriveMaps = false;
+        bool largeVolume = false;
+        bool splitMirror = false;
+    };
+    RaidCapabilities GetRaidCapabilities() const;
+    void SetRaidCapabilities(const RaidCapabilities& values);
+    void SetRaidModeActive(bool active) { raidModeActive_ = active; }
+
+    // ---- the controller itself ----
+    // ATTR_NAME_STATUS = ATTR_VALUE_STATUS_NOT_OK, then ATTR_NAME_CONTROLLER_STATE = state.
+    void SetFailedControllerState(const std::string& state);
+    // ATTR_NAME_ALL_RAID_RPI_SUPPORTED is true.
+    bool IsAllRaidRpiSupported() const;
+    // The larger of the owning controller's ATTR_NAME_RAID_45_STRIPE_SIZE and _RAID_6_STRIPE_SIZE
+    // (each counts only when it holds an unsigned 16-bit number); 512 when both are 0 or there is
+    // no owning controller.
+    static std::uint16_t GetMaxStripeSizeKB(Common::shared_ptr<Core::Device> device);
+
+private:
+    std::string identityKey_;
+    bool parityRaidSupported_ = true;
+    bool raid1TvlSupported_ = false;
+    bool raid5Supported_ = false;
+    bool extendedDriveMapSupported_ = false;
+    bool largeVolumeSupported_ = false;
+    bool splitMirrorSupported_ = false;
+    std::uint32_t transformationCacheSize_ = 0;
+    bool powerlessTransformationSupported_ = false;
+    bool raidModeActive_ = true;
+};
+
+}  // namespace Schema

@@ -1,0 +1,292 @@
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+
+namespace {
+
+using Schema::Field::Read16;
+using Schema::Field::Read32;
+using Schema::Field::Read8;
+
+// IDENTIFY_CONTROLLER fields read here.
+constexpr std::uint64_t kFeaturesSupportedByte5 = 123;
+constexpr std::uint64_t kMoreControllerFlags = 145;
+constexpr std::uint64_t kYetMoreControllerFlags = 184;
+constexpr std::uint64_t kFixedStructureLength = 240;
+constexpr std::uint64_t kCurrentControllerMode = 292;
+// SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1, offsets from its page header.
+constexpr std::uint64_t kRaidPageFlags = 4;
+constexpr std::uint64_t kRaidPageFlags2 = 5;
+constexpr std::uint64_t kRaidLevelSupportBitmap = 8;
+
+// The I2C-capable models: one family (its name occurring anywhere in the model text) and two
+// models.
+struct I2CModel {
+    const char* name;
+    bool family;
+};
+constexpr I2CModel kI2CModels[] = {
+    {"ATTR_VALUE_CONTROLLER_NAME_DOSKER", true},
+    {"ATTR_VALUE_CONTROLLER_NAME_PORTELL_003", false},
+    {"ATTR_VALUE_CONTROLLER_NAME_TRASKEN_002", false},
+};
+
+// One SSD-caching algorithm of the controller (types 1 to 4).
+struct SSDCachingAlgorithm {
+    std::uint16_t fixedHeaderSize = 0;
+    std::uint8_t bytesPerCacheLine = 0;
+    std::uint8_t dataVolumesPerCacheVolume = 0;
+    std::uint8_t maxDataVolumeBits = 0;
+    std::uint8_t maxCacheVolumeBits = 0;
+};
+
+struct SSDCachingTable {
+    std::mutex mutex;
+    bool loaded = false;
+    SSDCachingAlgorithm entries[4];
+};
+
+SSDCachingTable& Table() {
+    static SSDCachingTable table;
+    return table;
+}
+
+// Types (and kinds) 1, 3 and 4 have their own entry; 2 and everything else share type 2's.
+std::size_t EntryOf(int type) {
+    return type == 1 || type == 3 || type == 4 ? static_cast<std::size_t>(type - 1) : 1;
+}
+
+// The attribute names of algorithm slot n (0 to 3).
+struct AlgorithmKeys {
+    const char* type;
+    const char* fixedHeaderSize;
+    const char* bytesPerCacheLine;
+    const char* dataVolumesPerCacheVolume;
+    const char* cacheVolumeBits;
+    const char* dataVolumeBits;
+};
+constexpr AlgorithmKeys kAlgorithmKeys[4] = {
+    {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE,
+     ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO0_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO0_MAXDATAVOL_BITS},
+    {ATTR_NAME_SSD_CACHING_ALGO1_TYPE, ATTR_NAME_SSD_CACHING_ALGO1_FIXED_HEADER_SIZE,
+     ATTR_NAME_SSD_CACHING_ALGO1_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO1_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO1_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO1_MAXDATAVOL_BITS},
+    {ATTR_NAME_SSD_CACHING_ALGO2_TYPE, ATTR_NAME_SSD_CACHING_ALGO2_FIXED_HEADER_SIZE,
+     ATTR_NAME_SSD_CACHING_ALGO2_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO2_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO2_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO2_MAXDATAVOL_BITS},
+    {ATTR_NAME_SSD_CACHING_ALGO3_TYPE, ATTR_NAME_SSD_CACHING_ALGO3_FIXED_HEADER_SIZE,
+     ATTR_NAME_SSD_CACHING_ALGO3_BYTES_PER_CACHE_LINE,
+     ATTR_NAME_SSD_CACHING_ALGO3_DATAVOLS_PER_CACHEVOL,
+     ATTR_NAME_SSD_CACHING_ALGO3_DIREVIZUVOL_BITS, ATTR_NAME_SSD_CACHING_ALGO3_MAXDATAVOL_BITS},
+};
+
+// Under the table's mutex.
+void LoadLocked(SSDCachingTable& table, const Common::shared_ptr<Core::Device>& controller) {
+    table.loaded = true;
+    for (auto& entry : table.entries) entry = SSDCachingAlgorithm();
+    for (const AlgorithmKeys& keys : kAlgorithmKeys) {
+        if (!controller->HasAttribute(keys.type)) continue;
+        const int type = Common::ParseUInt8Value(controller->GetAttributeString(keys.type));
+        if (type == 0) continue;
+        SSDCachingAlgorithm& entry = table.entries[EntryOf(type)];
+        Common::ParseUInt16(entry.fixedHeaderSize,
+                            controller->GetAttributeString(keys.fixedHeaderSize));
+        entry.bytesPerCacheLine =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.bytesPerCacheLine));
+        entry.dataVolumesPerCacheVolume =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumesPerCacheVolume));
+        entry.maxCacheVolumeBits =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.cacheVolumeBits));
+        entry.maxDataVolumeBits =
+            Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumeBits));
+    }
+}
+
+std::uint64_t SizeFromBits(std::uint64_t base, std::uint8_t bits) {
+    std::uint64_t factor = 0;
+    if (bits >= 64)
+        factor = (std::uint64_t{1} << 56) - 1;
+    else if (bits != 0)
+        factor = std::uint64_t{1} << bits;
+    return base * factor;  // wraps, as the firmware's arithmetic does
+}
+
+std::uint8_t DataVolumeBits(int kind) {
+    SSDCachingTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.entries[EntryOf(kind)].maxDataVolumeBits;
+}
+
+}  // namespace
+
+const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length,
+                                    std::uint8_t page, std::uint8_t subPage) {
+    if (pages == nullptr || length < 4) return nullptr;
+    const std::uint32_t total = Read16(pages, length, 2);
+    if (total < 4) return nullptr;
+    std::uint32_t remaining = total - 4;
+    std::uint64_t position = 4;
+    while (remaining >= 4 && Schema::Field::Inside(length, position, 4)) {
+        if (pages[position] == page && pages[position + 1] == subPage) return pages + position;
+        const std::uint32_t step = std::uint32_t{Read16(pages, length, position + 2)} + 4;
+        // A page that runs past wTotalLength ends the walk.
+        if (step > remaining) break;
+        position += step;
+        remaining -= step;
+    }
+    return nullptr;
+}
+
+bool ReportsCurrentControllerMode(const std::uint8_t* identify, std::uint64_t length) {
+    if (!Schema::Field::Inside(length, kCurrentControllerMode, 1)) return false;
+    return (Read32(identify, length, kYetMoreControllerFlags) & 0x100000u) != 0 &&
+           Read32(identify, length, kFixedStructureLength) > kCurrentControllerMode;
+}
+
+void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify,
+                       std::uint64_t identifyLength, const std::uint8_t* featurePages,
+                       std::uint64_t featurePagesLength, bool featurePagesRead) {
+    if (featurePagesRead) {
+        if (const std::uint8_t* raid = FindFeaturePage(featurePages, featurePagesLength, 2, 1)) {
+            const std::uint64_t left =
+                featurePagesLength - static_cast<std::uint64_t>(raid - featurePages);
+            const std::uint32_t levels = Read32(raid, left, kRaidLevelSupportBitmap);
+            const std::uint8_t flags = Read8(raid, left, kRaidPageFlags);
+            const std::uint8_t flags2 = Read8(raid, left, kRaidPageFlags2);
+            Schema::ArrayController::RaidCapabilities values;
+            values.raid1Tvl = (levels & 0x400u) != 0;
+            values.parityRaid = true;
+            values.raid5 = (levels & 0x08u) != 0;
+            values.extendedDriveMaps = (flags2 & 0x08u) != 0;
+            values.largeVolume = (flags & 0x20u) != 0;
+            values.splitMirror = (flags & 0x40u) != 0;
+            controller.SetRaidCapabilities(values);
+        }
+    } else {
+        const std::uint32_t yetMore = Read32(identify, identifyLength, kYetMoreControllerFlags);
+        const std::uint8_t features = Read8(identify, identifyLength, kFeaturesSupportedByte5);
+        const std::uint8_t more = Read8(identify, identifyLength, kMoreControllerFlags);
+        Schema::ArrayController::RaidCapabilities values;
+        values.parityRaid = (yetMore & 0x01u) == 0;  // set: no RAID with parity
+        values.raid5 = values.parityRaid;
+        values.raid1Tvl = (features & 0x02u) != 0;
+        values.extendedDriveMaps = (more & 0x40u) != 0;
+        values.largeVolume = (more & 0x80u) != 0;
+        values.splitMirror = (more & 0x10u) != 0;
+        controller.SetRaidCapabilities(values);
+    }
+    // RAID (0) and mixed (2) keep RAID mode; HBA (1) and any other mode clear it.
+    bool raidMode = true;
+    if (ReportsCurrentControllerMode(identify, identifyLength) &&
+        (Read8(identify, identifyLength, kCurrentControllerMode) & 0xFDu) != 0)
+        raidMode = false;
+    controller.SetRaidModeActive(raidMode);
+}
+
+bool IsOFAPending(Common::shared_ptr<Core::Device> device) {
+    return device &&
+           (device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING) ||
+            device->AttributeEquals(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING));
+}
+
+bool IsOFAInProgress(Common::shared_ptr<Core::Device> device) {
+    if (!device || !device->HasAttribute(ATTR_NAME_OFA_STATUS)) return false;
+    const std::string status = device->GetAttributeString(ATTR_NAME_OFA_STATUS);
+    for (const char* idle :
+         {ATTR_VALUE_OFA_STATUS_NOT_RUNNING, ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED,
+          ATTR_VALUE_OFA_STATUS_NOT_ENABLED, ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING,
+          ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED})
+        if (status == idle) return false;
+    return true;
+}
+
+bool IsArrayDevice(const Common::shared_ptr<Core::Device>& device) {
+    return device && device->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_ARRAY;
+}
+
+double GetDirEvizuRatioPercent(Common::shared_ptr<Core::Device> controller, int kind) {
+    if (kind == 0) return 100;
+    if (kind == 2 && controller &&
+        controller->AttributeEquals(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                                    ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED))
+        return 100;
+    const std::int64_t total =
+        controller ? Common::StringToInt(controller->GetAttributeString(ATTR_NAME_CACHE_SIZE_TOTAL))
+                   : 0;
+    const std::int64_t nonBacked = controller ? Common::StringToInt(controller->GetAttributeString(
+                                                    ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC))
+                                              : 0;
+    // No cache, or more unbacked memory than memory: nothing may be written back safely.
+    if (total <= 0) return 0;
+    double ratio = static_cast<double>(total - nonBacked) / static_cast<double>(total) * 100.0;
+    ratio = std::clamp(ratio, 0.0, 100.0);
+    return std::floor(ratio / 5.0) * 5.0;
+}
+
+bool IsI2CCapableModel(Common::shared_ptr<Core::Device> controller) {
+    if (!controller) return false;
+    const std::string model = controller->GetAttributeString(ATTR_NAME_CONTROLLER_NAME);
+    for (const I2CModel& entry : kI2CModels) {
+        if (entry.family ? model.find(entry.name) != std::string::npos : model == entry.name)
+            return true;
+    }
+    return false;
+}
+
+void LoadSSDCachingAlgorithms(Common::shared_ptr<Core::Device> device) {
+    const auto controller = Schema::FindOwningController(device);
+    if (!controller) return;
+    SSDCachingTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    LoadLocked(table, controller);
+}
+
+std::uint64_t GetMaxSSDCacheSize(Common::shared_ptr<Core::Device> controller, int kind) {
+    {
+        SSDCachingTable& table = Table();
+        std::unique_lock<std::mutex> lock(table.mutex);
+        if (!table.loaded) {
+            lock.unlock();
+            LoadSSDCachingAlgorithms(controller);
+        }
+    }
+    std::uint64_t base = 128;
+    if (controller && controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED))
+        base = 512;
+    else if (controller &&
+             controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED))
+        base = 256;
+    return SizeFromBits(base, DataVolumeBits(kind));
+}
+
+std::uint64_t GetMaxSSDCacheSizeForLineSize(Common::shared_ptr<Core::Device>, int kind,
+                                            std::uint32_t cacheLineSizeKB) {
+    std::uint64_t base = 0;
+    if (cacheLineSizeKB == 64)
+        base = 128;
+    else if (cacheLineSizeKB == 128)
+        base = 256;
+    else if (cacheLineSizeKB == 256)
+        base = 512;
+    return SizeFromBits(base, DataVolumeBits(kind));
+}
+
+void ResetSSDCachingAlgorithms() {
+    SSDCachingTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.loaded = false;
+    for (auto& entry : table.entries) entry = SSDCachingAlgorithm();
+}

@@ -1,0 +1,150 @@
+// Schema::PhysicalDrive: a physical drive that a RAID controller manages and addresses by its
+// controller drive index, or one LUN (actuator) of a multi-actuator drive; and the functions that
+// sit beside it: the Identify Physical Drive read and the tables that turn drive codes into
+// ATTR_VALUE_* texts.
+//
+// Physical-drive discovery creates it below an array controller or a drive cage. Its device
+// number is its identity on the controller: the drive index (its bit in every controller drive
+// map), or for every LUN of a drive that reports two or more LUNs MultiActuatorDeviceNumber
+// (index x 100 + LUN + 500). BMIC commands go through the parent's transport to the controller
+// (BMICForwardDevice); SCSI and ATA commands to the drive's own address.
+//
+// Publishes, in order, ATTR_NAME_TYPE = ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_DEVICE_NUMBER and
+// ATTR_NAME_LUN_NUMBER (decimal) and ATTR_NAME_DRIVE_TYPE (the text of the type code; none for an
+// unknown code). Identity: a physical drive with the same device number. A drive found again
+// drops every attribute it had (UpdateFrom empties the map, then the merge copies the new ones
+// in) and takes the new type code. Id text: the owning adapter's unique id, ",PD:", the
+// ATTR_NAME_DEVICE_NUMBER text, "." and the LUN (C,PD:5.0); a drive with no owning adapter drops
+// the prefix ("PD:5.0"). Operations reach it through Schema::VisitorPhysicalDrive.
+//
+// Identify replies are read bounded by the bytes received: a field beyond a short reply reads 0.
+//
+// Thread-safety: as Core::Device (the tree mutex); the transports as theirs; the free functions
+// keep no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/inc/CopyPtr.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+// Drive type codes (ATTR_NAME_DRIVE_TYPE shows 5 and 6 as data and spare; the object keeps them).
+namespace PhysicalDriveType {
+enum : std::uint32_t {
+    Data = 0,            // in the data-drive map of a configured logical drive (also transient)
+    Spare = 1,           // a spare of a configured logical drive
+    Unassigned = 2,      // in no array
+    HbaMode = 3,         // unassigned while the controller runs in HBA mode
+    HbaModePending = 4,  // unassigned while HBA mode is pending
+    ArrayData = 5,       // a data drive known only from an array without logical drives
+    ArraySpare = 6,      // a spare known only from an array without logical drives
+    UnsupportedForRaid =
+        7,  // LUN 1 and up of a multi-actuator drive; a disk listed as a tape drive
+};
+}  // namespace PhysicalDriveType
+
+// The Identify Physical Drive reply (BMIC 15h, PHYSICAL_DRIVE_STATUS).
+using PhysicalDriveIdentify = Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>;
+
+// Offsets of the Identify Physical Drive fields read here and by discovery.
+namespace PhysicalDriveIdentifyField {
+inline constexpr std::uint32_t kLogicalBlockSize = 2;     // wLogicalBlockSize
+inline constexpr std::uint32_t kLastFailureReason = 102;  // bLastFailureReason
+inline constexpr std::uint32_t kDeviceFlags = 103;        // bDeviceFlags: bit 0 rotating
+inline constexpr std::uint32_t kRpm = 116;                // dwRPM: 1 solid state
+inline constexpr std::uint32_t kDeviceType = 120;         // bDeviceType: interface code
+inline constexpr std::uint32_t kExtraDeviceFlags = 1222;  // wExtraDeviceFlags: 0x20 solid state
+inline constexpr std::uint32_t kMultiLunCount = 1763;     // bMultiLUNDeviceLUNCount
+inline constexpr std::uint32_t kMiscDriveFlags = 1932;    // dwMiscDriveFlags: SMR bits
+inline constexpr std::uint32_t kConnectorInfo = 1947;     // bConnectorInfo[4]
+}  // namespace PhysicalDriveIdentifyField
+
+namespace Schema {
+
+class PhysicalDrive
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      PhysicalDrive>,
+      public BMICForwardDevice,
+      public ConcreteSCSIDevice,
+      public ConcreteATADevice,
+      public DeviceOperationRegistry<PhysicalDrive> {
+public:
+    // SCSI and ATA transports on address; the flag false; publishes the four attributes.
+    PhysicalDrive(const std::string& address, std::uint32_t deviceNumber, std::uint32_t driveType,
+                  std::uint8_t lunNumber);
+    // The device part (attributes), both addresses and the four fields; new mutex, no children.
+    PhysicalDrive(const PhysicalDrive& other);
+    ~PhysicalDrive() override;
+
+    // The device number, which association predicates test as a bit position in drive maps.
+    std::uint32_t GetDriveMapIndex() const { return deviceNumber_; }
+    std::uint32_t GetDeviceNumber() const { return deviceNumber_; }
+    std::uint8_t GetLunNumber() const { return lunNumber_; }
+    // A PhysicalDriveType code.
+    std::uint32_t GetDriveType() const { return driveType_; }
+    // The one-byte flag: false at construction, kept by copies.
+    bool GetFlag() const { return flag_; }
+    void SetFlag(bool flag) { flag_ = flag; }
+    // The address both transports use.
+    const std::string& GetAddress() const { return ConcreteSCSIDevice::GetDevicePath(); }
+
+    // A physical drive with the same device number.
+    bool IsSameDevice(Core::Device& other) override;
+    // Empties the attributes and takes the newer drive's type code.
+    void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
+    std::string GetIdText() override;
+    // Schema::VisitorPhysicalDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    bool flag_ = false;
+    std::uint32_t deviceNumber_;
+    std::uint8_t lunNumber_;
+    std::uint32_t driveType_;
+};
+
+}  // namespace Schema
+
+// The ATTR_VALUE_DRIVE_TYPE_* text of a type code; null for an unknown code.
+const char* PhysicalDriveTypeText(std::uint32_t driveType);
+
+// Sends Identify Physical Drive (15h) for the drive index and LUN through transport, which the
+// controller handle stands behind (held for the call). Sets result to success first; a failure is
+// recorded in result (ExecuteAndReport). identify takes the command's reply buffer, zero-filled
+// before the send, whether or not the command succeeded. Answers result.
+Core::OperationReturn& ReadPhysicalDriveIdentify(Core::OperationReturn& result,
+                                                 Common::shared_ptr<Core::Device> controller,
+                                                 BMICDevice& transport, std::uint16_t driveIndex,
+                                                 PhysicalDriveIdentify& identify, std::uint8_t lun);
+
+// Device numbers of the LUNs of a multi-actuator drive.
+std::uint32_t MultiActuatorDeviceNumber(std::uint32_t driveIndex,
+                                        std::uint8_t lun);          // index x 100 + LUN + 500
+std::uint32_t MultiActuatorDriveIndex(std::uint32_t deviceNumber);  // (number - 500) / 100
+bool IsMultiActuatorDeviceNumber(std::uint32_t deviceNumber);       // number >= 500
+
+// Texts of the identify reply's codes.
+std::string InterfaceCodeText(std::uint8_t interfaceCode);              // ATTR_VALUE_INTERFACE_*
+std::string DriveInterfaceText(const PhysicalDriveIdentify& identify);  // with SSD / UNKNOWN / _4K
+std::string DriveMediaTypeText(const PhysicalDriveIdentify& identify);  // ATTR_VALUE_MEDIA_TYPE_*
+std::string DriveProtocolText(const PhysicalDriveIdentify& identify);   // ATTR_VALUE_PROTOCOL_*
+std::string DriveSMRSupportText(
+    const PhysicalDriveIdentify& identify);  // ATTR_VALUE_SHINGLED_..._*
+// Link-rate texts of a rate code; with pcie the codes read as PCIe generations.
+std::string MaximumLinkRateText(std::uint8_t rate, bool pcie);
+std::string NegotiatedLinkRateText(std::uint8_t rate, bool pcie);
+std::string NegotiatedPhysicalLinkRateText(std::uint8_t rate, bool pcie);
+// ATTR_VALUE_LAST_FAILURE_REASON_* of the controller's failure code.
+std::string DriveLastFailureReasonText(std::uint8_t reason);
+
+// Fields of an identify reply, little-endian; 0 for a field not wholly inside the bytes received.
+std::uint8_t IdentifyByte(const PhysicalDriveIdentify& identify, std::uint32_t offset);
+std::uint16_t IdentifyWord(const PhysicalDriveIdentify& identify, std::uint32_t offset);
+std::uint32_t IdentifyDword(const PhysicalDriveIdentify& identify, std::uint32_t offset);

@@ -1,0 +1,62 @@
+// Schema::DriveCage: one box of drive bays inside a storage enclosure of a RAID controller.
+//
+// Drive-cage discovery creates one per cage record of an enclosure, below the enclosure. The cage
+// keeps the two bytes that select it in Sense Bus Parameters (box index, bay offset: parameter =
+// bay offset x 256 + box index), the connector it is reached through and the map of the drives in
+// its bays, which physical- and tape-drive discovery read. It has no transport of its own: BMIC
+// commands go to the parent's transport (BMICForwardDevice), which ends at the controller.
+//
+// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_DRIVE_CAGE and ATTR_NAME_PORT (the port name, also
+// when empty). Identity: box index, bay offset and port name (byte for byte); a cage found again
+// takes the new drive map (UpdateFrom). Id text: the owning adapter's unique id, ",DC:", the box
+// index and bay offset in decimal and the port name, with no separator between them (U,DC:10P).
+// Operations reach it through Schema::VisitorDriveCage.
+//
+// Thread-safety: as Core::Device (the tree mutex).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class DriveCage : public Common::CloneableInherit<Core::DeviceComposite,
+                                                  Common::shared_ptr<Core::Device>, DriveCage>,
+                  public BMICForwardDevice,
+                  public DeviceOperationRegistry<DriveCage> {
+public:
+    // Stores the four fields (the map by value) and publishes the type and the port.
+    DriveCage(std::uint8_t boxIndex, std::uint8_t bayOffset, const std::string& portName,
+              const PhysicalDriveMap& driveMap);
+    // The device part (attributes) and the four fields; new mutex, no children (Clone).
+    DriveCage(const DriveCage& other);
+    ~DriveCage() override;
+
+    // The drives in the cage's bays, one bit per controller drive index.
+    const PhysicalDriveMap& GetDriveMap() const { return driveMap_; }
+    std::uint8_t GetBoxIndex() const { return boxIndex_; }
+    std::uint8_t GetBayOffset() const { return bayOffset_; }
+    const std::string& GetPortName() const { return portName_; }
+
+    // Same box index, bay offset and port name.
+    bool IsSameDevice(Core::Device& other) override;
+    // A cage found again hands over its position and drive map.
+    void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
+    std::string GetIdText() override;
+    // Schema::VisitorDriveCage's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+private:
+    std::uint8_t boxIndex_;
+    std::uint8_t bayOffset_;
+    std::string portName_;
+    PhysicalDriveMap driveMap_;
+};
+
+}  // namespace Schema

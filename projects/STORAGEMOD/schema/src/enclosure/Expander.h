@@ -1,0 +1,50 @@
+// Schema::Expander: a SAS expander reached through a RAID controller, hanging on the controller
+// itself or belonging to one of its storage enclosures.
+//
+// Expander discovery creates it from an address of the controller's physical-device table. SCSI
+// and SMP requests go to the expander's own address (ConcreteSCSIDevice); BMIC commands about it
+// go to the parent's transport (BMICForwardDevice). It adds no field: its identity is its address.
+//
+// Publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_EXPANDER and ATTR_NAME_DEVICE_NUMBER (field 19 of the
+// address, decimal). Identity: DeviceAddress::IsSameDevice of the two addresses (controller path
+// and target). Id text: the owning adapter's unique id, ",E:" and the device number. UpdateFrom
+// is the base's: a rediscovered expander changes only through the attribute merge. Operations
+// reach it through Schema::VisitorExpander.
+//
+// Thread-safety: as Core::Device (the tree mutex); the transports as theirs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class Expander : public Common::CloneableInherit<Core::DeviceComposite,
+                                                 Common::shared_ptr<Core::Device>, Expander>,
+                 public BMICForwardDevice,
+                 public ConcreteSCSIDevice,
+                 public DeviceOperationRegistry<Expander> {
+public:
+    // The SCSI transport on address; publishes the type and the device number.
+    explicit Expander(const std::string& address);
+    // The device part (attributes) and the address; new mutex, no children (Clone).
+    Expander(const Expander& other);
+    ~Expander() override;
+
+    // DeviceAddress::GetDeviceNumber of the address.
+    std::uint16_t GetDeviceNumber() const;
+
+    // Same controller path and target.
+    bool IsSameDevice(Core::Device& other) override;
+    std::string GetIdText() override;
+    // Schema::VisitorExpander's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+};
+
+}  // namespace Schema

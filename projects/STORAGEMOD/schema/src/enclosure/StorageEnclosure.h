@@ -1,0 +1,85 @@
+// Schema::StorageEnclosure: the device-tree node of a storage enclosure, a box of drive bays
+// behind an array controller (reported by Sense Bus Parameters) or behind a CSMI host bus adapter
+// (an enclosure processor behind a SAS expander).
+//
+// Identity is the enclosure key, a text that survives reenumeration: a rediscovered enclosure
+// with the same key is the same device. A key holding a byte outside 0x20-0x7E becomes "CHK_" and
+// the decimal CRC-32 (zlib, start 0) of its bytes, so it stays printable and stable; an empty key
+// stays empty. The id text is the unique id of the owning adapter of its parent (nearest array
+// controller, else host bus adapter, else failed array controller), ",SE:" and the key; without
+// such an adapter "SE:" and the key.
+//
+// Beside the key it carries the cage records (box index, bay offset) of the boxes it answers for,
+// the SEP found with it behind an adapter (kept alive until SEP discovery adopts it) and the
+// addresses of the drives on that SEP's expander. A rediscovery (UpdateFrom) takes over the key,
+// the cage records and the SEP, but keeps the drive address list. BMIC commands sent to it go to
+// its parent's BMIC transport (BMICForwardDevice).
+//
+// The constructor publishes ATTR_NAME_TYPE = ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ATTR_NAME_BOX
+// ("%u") and ATTR_NAME_SERIAL_NUMBER (as given, also when empty).
+//
+// Thread-safety: as Core::Device; the members are read and changed under the tree mutex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace Schema {
+
+class StorageEnclosure
+    : public Common::CloneableInherit<Core::DeviceComposite, Common::shared_ptr<Core::Device>,
+                                      StorageEnclosure>,
+      public BMICForwardDevice,
+      public DeviceOperationRegistry<StorageEnclosure> {
+public:
+    // (box index, bay offset): one box of the enclosure as the controller reports it.
+    using CageRecord = Common::pair<unsigned char, unsigned char>;
+    using CageList = Common::list<CageRecord>;
+    using AddressList = Common::list<std::string>;
+
+    StorageEnclosure(std::uint8_t box, const std::string& serialNumber, const std::string& key);
+    // Key, cage records, drive addresses and attributes copied; the SEP shared; new mutex (Clone).
+    StorageEnclosure(const StorageEnclosure& other);
+    ~StorageEnclosure() override;
+
+    const std::string& GetEnclosureKey() const { return key_; }
+    // The cage records, front to back.
+    const CageList& GetCageList() const { return cages_; }
+    // Appends one record.
+    void AddCageRecord(const CageRecord& record);
+    void AddCageRecord(unsigned char boxIndex, unsigned char bayOffset) {
+        AddCageRecord(CageRecord(boxIndex, bayOffset));
+    }
+    // Replaces the SEP handle (empty: none).
+    void SetSEP(Common::shared_ptr<Core::Device> sep);
+    Common::shared_ptr<Core::Device> GetSEP() const { return sep_; }
+    // A copy of the drive address list.
+    AddressList GetDriveAddressList() const { return driveAddresses_; }
+    // Replaces the drive address list by a copy of addresses.
+    void SetDriveAddressList(const AddressList& addresses);
+
+    // Another StorageEnclosure with the same key, byte for byte.
+    bool IsSameDevice(Core::Device& other) override;
+    // From a newer StorageEnclosure: key, cage records and SEP; the drive address list stays.
+    void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
+    std::string GetIdText() override;
+    // Schema::VisitorStorageEnclosure's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
+    // visitors.
+    Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
+
+    // The key stored for a key argument: unchanged when printable, else "CHK_<crc>".
+    static std::string MakeEnclosureKey(const std::string& key);
+
+private:
+    std::string key_;
+    CageList cages_;
+    Common::shared_ptr<Core::Device> sep_;
+    AddressList driveAddresses_;
+};
+
+}  // namespace Schema
