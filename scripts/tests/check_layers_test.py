@@ -75,14 +75,14 @@ class RealTree(unittest.TestCase):
             # (file, include, what the report says)
             ("projects/VELDMOD/core/src/Device.h", "STORAGEMOD/schema/src/array/Array.h", "upward"),
             ("projects/COMMON/src/Streams.h", "platform/src/DeviceIo.h", "sideways"),
-            ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp", "SYSMOD/core/src/HexText.h",
+            ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp", "SYSMOD/core/src/text/HexText.h",
              "sideways"),
             ("projects/COMMANDMOD/catalogue/src/TypeProxy.cpp",
              "COMMANDMOD/core/src/bmic/BmicCommand.h", "upward"),
             ("sim/src/Machine.cpp", "COMMANDMOD/core/src/bmic/BmicCommand.h", "sideways"),
             ("projects/STORAGEMOD/schema/src/array/Array.cpp", "sim/src/Machine.h", "simulator"),
             ("launcher/main.cpp", "sim/src/Install.h", "simulator"),
-            ("projects/SYSMOD/core/src/HexText.cpp", "VELDMOD/core/tests/TestDevices.h",
+            ("projects/SYSMOD/core/src/text/HexText.cpp", "VELDMOD/core/tests/TestDevices.h",
              "test code"),
             ("projects/COMMON/src/Streams.cpp", "../../VELDMOD/core/src/Device.h", "upward"),
         ]

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
-#include "SYSMOD/core/src/AdapterDiscovery.h"
-#include "SYSMOD/core/src/CommandRouting.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
-#include "SYSMOD/core/src/OsDisks.h"
-#include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
-#include "SYSMOD/core/src/SystemRomBootTable.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
+#include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
+#include "SYSMOD/core/src/rom/SystemRomBootTable.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Volumes.h"

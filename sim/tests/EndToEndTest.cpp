@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandRouting.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"

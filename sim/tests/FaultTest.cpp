@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/FakeClock.h"
 #include "sim/tests/SimTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"

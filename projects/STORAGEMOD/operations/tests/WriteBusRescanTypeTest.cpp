@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "StorageTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
-#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "STORAGEMOD/schema/src/server/Slot.h"
 #include "STORAGEMOD/schema/src/volume/DiskExtent.h"
 #include "STORAGEMOD/schema/src/volume/StorageVolume.h"
-#include "SYSMOD/core/src/AdapterDiscovery.h"
-#include "SYSMOD/core/src/OsDisks.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/AdapterDiscovery.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "platform/src/MemoryServices.h"
 #include "platform/src/Services.h"
 #include "platform/src/SettingsRegistry.h"

@@ -1,9 +1,9 @@
-#include "SYSMOD/core/src/AtaTransfer.h"
+#include "SYSMOD/core/src/transfer/AtaTransfer.h"
 
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandRouting.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"

@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 
 #include <gtest/gtest.h>
 

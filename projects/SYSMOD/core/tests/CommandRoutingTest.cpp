@@ -1,10 +1,10 @@
-#include "SYSMOD/core/src/CommandRouting.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "SYSMOD/core/src/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandTraces.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandTraces.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/WinErrors.h"
 #include "tests/support/Golden.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"

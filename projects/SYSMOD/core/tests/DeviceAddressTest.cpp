@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/WinErrors.h"
 

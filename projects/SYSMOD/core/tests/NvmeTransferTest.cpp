@@ -1,10 +1,10 @@
-#include "SYSMOD/core/src/NvmeTransfer.h"
+#include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 
 #include <gtest/gtest.h>
 
 #include "COMMON/inc/CopyPtr.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandRouting.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"

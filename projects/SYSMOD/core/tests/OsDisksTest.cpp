@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "SYSMOD/core/src/OsDisks.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/DiskIoLayouts.h"
 #include "platform/src/IoControlCodes.h"

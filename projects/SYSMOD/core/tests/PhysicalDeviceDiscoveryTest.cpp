@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
+#include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinIoLayouts.h"

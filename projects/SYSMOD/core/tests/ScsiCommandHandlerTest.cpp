@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 

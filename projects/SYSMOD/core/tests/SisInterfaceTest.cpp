@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/SisInterface.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/SisInterface.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"

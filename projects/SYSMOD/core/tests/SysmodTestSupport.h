@@ -13,7 +13,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "SYSMOD/core/src/SystemMemory.h"
-#include "SYSMOD/core/src/SystemRomBootTable.h"
+#include "SYSMOD/core/src/rom/SystemMemory.h"
+#include "SYSMOD/core/src/rom/SystemRomBootTable.h"
 #include "platform/src/MemoryServices.h"
 #include "platform/src/Services.h"
 

@@ -2,7 +2,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/AttributeValue.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
-#include "SYSMOD/core/src/HexText.h"
+#include "SYSMOD/core/src/text/HexText.h"
 
 ATACommand::ATACommand() = default;
 ATACommand::~ATACommand() = default;

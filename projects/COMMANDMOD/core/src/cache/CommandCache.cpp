@@ -7,9 +7,9 @@
 #include <mutex>
 #include <utility>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 
 namespace CommandCache {
 namespace {

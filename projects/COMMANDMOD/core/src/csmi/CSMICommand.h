@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
-#include "SYSMOD/core/src/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 class CSMIDevice;
 

@@ -1,7 +1,7 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
-#include "SYSMOD/core/src/HexText.h"
+#include "SYSMOD/core/src/text/HexText.h"
 
 ScsiCommand::ScsiCommand() = default;
 ScsiCommand::~ScsiCommand() = default;

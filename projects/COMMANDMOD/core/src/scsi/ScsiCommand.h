@@ -19,7 +19,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
-#include "SYSMOD/core/src/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 class SCSIDevice;
 

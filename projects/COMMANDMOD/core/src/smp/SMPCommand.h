@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "SYSMOD/core/src/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 
 class SCSIDevice;
 class LogicalIODevice;

@@ -2,12 +2,12 @@
 
 #include <atomic>
 
-#include "SYSMOD/core/src/AdapterDiscovery.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandRouting.h"
-#include "SYSMOD/core/src/OsDisks.h"
-#include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
-#include "SYSMOD/core/src/SisInterface.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
+#include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
+#include "SYSMOD/core/src/routing/SisInterface.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
-#include "SYSMOD/core/src/OsDisks.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
 
 namespace Interface::SysMod::Command {
 struct BMICRequest;

@@ -16,7 +16,7 @@
 
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
-#include "SYSMOD/core/src/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "SYSMOD/core/src/BusRescanSettings.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace Operations {

@@ -12,8 +12,8 @@
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
-#include "SYSMOD/core/src/BusRescanSettings.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 
 namespace Schema {
 

@@ -7,7 +7,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace Schema {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "platform/src/ConfigManager.h"
 
 namespace Interface::SysMod::Discovery {

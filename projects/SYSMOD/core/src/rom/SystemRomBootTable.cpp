@@ -1,10 +1,10 @@
-#include "SYSMOD/core/src/SystemRomBootTable.h"
+#include "SYSMOD/core/src/rom/SystemRomBootTable.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
-#include "SYSMOD/core/src/SystemMemory.h"
+#include "SYSMOD/core/src/rom/SystemMemory.h"
 
 namespace {
 

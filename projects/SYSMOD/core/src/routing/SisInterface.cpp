@@ -1,12 +1,12 @@
-#include "SYSMOD/core/src/SisInterface.h"
+#include "SYSMOD/core/src/routing/SisInterface.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinIoLayouts.h"
 

@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 
 #include <cctype>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/SisInterface.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/SisInterface.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/DiskIoLayouts.h"
 #include "platform/src/Files.h"

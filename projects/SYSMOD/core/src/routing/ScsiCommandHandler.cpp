@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,12 +6,12 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
-#include "SYSMOD/core/src/HexText.h"
-#include "SYSMOD/core/src/SisInterface.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/SisInterface.h"
+#include "SYSMOD/core/src/text/HexText.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinIoLayouts.h"
 

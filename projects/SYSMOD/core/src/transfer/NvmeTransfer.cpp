@@ -1,13 +1,13 @@
-#include "SYSMOD/core/src/NvmeTransfer.h"
+#include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <vector>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"

@@ -1,11 +1,11 @@
-#include "SYSMOD/core/src/AtaTransfer.h"
+#include "SYSMOD/core/src/transfer/AtaTransfer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinIoLayouts.h"
 

@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 
 #include <algorithm>
 

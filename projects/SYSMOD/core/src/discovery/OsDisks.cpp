@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/OsDisks.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
 
 #include <strings.h>
 
@@ -9,12 +9,12 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/AdapterDiscovery.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/HexText.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/text/HexText.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/ConfigManager.h"
 #include "platform/src/DeviceIo.h"
 #include "platform/src/DiskIoLayouts.h"

@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/HexText.h"
+#include "SYSMOD/core/src/text/HexText.h"
 
 namespace Interface::SysMod {
 

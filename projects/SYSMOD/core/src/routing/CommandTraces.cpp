@@ -1,10 +1,10 @@
-#include "SYSMOD/core/src/CommandTraces.h"
+#include "SYSMOD/core/src/routing/CommandTraces.h"
 
 #include <string>
 
 #include "COMMON/src/DebugLog.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/HexText.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/text/HexText.h"
 
 namespace Interface::SysMod::Command {
 

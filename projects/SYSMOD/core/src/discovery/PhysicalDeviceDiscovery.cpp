@@ -1,15 +1,15 @@
-#include "SYSMOD/core/src/PhysicalDeviceDiscovery.h"
+#include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandRouting.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
-#include "SYSMOD/core/src/HexText.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/text/HexText.h"
 #include "platform/src/Clock.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"

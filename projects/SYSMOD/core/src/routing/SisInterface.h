@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace Interface::SysMod::Command {
 

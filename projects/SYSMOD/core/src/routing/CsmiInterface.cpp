@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandTraces.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandTraces.h"
 #include "platform/src/Clock.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"

@@ -1,18 +1,18 @@
-#include "SYSMOD/core/src/CommandRouting.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/AtaTransfer.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/CommandTraces.h"
-#include "SYSMOD/core/src/CsmiInterface.h"
-#include "SYSMOD/core/src/LogicalIoTransfer.h"
-#include "SYSMOD/core/src/NvmeTransfer.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandTraces.h"
+#include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
+#include "SYSMOD/core/src/transfer/AtaTransfer.h"
+#include "SYSMOD/core/src/transfer/LogicalIoTransfer.h"
+#include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 #include "platform/src/WinIoLayouts.h"
 
 namespace Interface::SysMod::Command {

@@ -1,13 +1,13 @@
-#include "SYSMOD/core/src/LogicalIoTransfer.h"
+#include "SYSMOD/core/src/transfer/LogicalIoTransfer.h"
 
 #include <cstring>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/CommandRequests.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
-#include "SYSMOD/core/src/ScsiCommandHandler.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 
 namespace Interface::SysMod::Command {
 

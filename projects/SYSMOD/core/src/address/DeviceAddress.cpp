@@ -1,8 +1,8 @@
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "SYSMOD/core/src/TextUtilities.h"
+#include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/Services.h"
 
 namespace DeviceAddress {

@@ -1,4 +1,4 @@
-#include "SYSMOD/core/src/SystemMemory.h"
+#include "SYSMOD/core/src/rom/SystemMemory.h"
 
 #include <cstring>
 #include <vector>

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
-#include "SYSMOD/core/src/DeviceAddress.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace Interface::SysMod::Discovery {
 
