@@ -26,8 +26,8 @@
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Services.h"
-#include "sim/src/ControllerFirmware.h"
 #include "sim/src/Machine.h"
+#include "sim/src/controller/ControllerFirmware.h"
 
 namespace {
 

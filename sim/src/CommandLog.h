@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/src/Exchange.h"
+#include "sim/src/device/Exchange.h"
 
 namespace sim {
 

@@ -10,10 +10,10 @@
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
-#include "sim/src/Config.h"
-#include "sim/src/ControllerFirmware.h"
-#include "sim/src/Devices.h"
 #include "sim/src/MachineInternal.h"
+#include "sim/src/config/Config.h"
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/src/device/Devices.h"
 
 namespace sim {
 

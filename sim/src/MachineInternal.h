@@ -16,10 +16,10 @@
 #include "platform/src/MemoryServices.h"
 #include "platform/src/SettingsRegistry.h"
 #include "sim/src/CommandLog.h"
-#include "sim/src/Exchange.h"
 #include "sim/src/Faults.h"
 #include "sim/src/Model.h"
-#include "sim/src/ScsiDisk.h"
+#include "sim/src/device/Exchange.h"
+#include "sim/src/device/ScsiDisk.h"
 
 namespace sim {
 

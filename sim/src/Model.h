@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/src/BlockStore.h"
+#include "sim/src/device/BlockStore.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/src/BackEnds.h"
-#include "sim/src/Config.h"
-#include "sim/src/ControllerFirmware.h"
 #include "sim/src/Install.h"
+#include "sim/src/config/Config.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "platform/src/FakeClock.h"
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {

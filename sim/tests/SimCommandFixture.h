@@ -14,7 +14,7 @@
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "platform/src/FakeClock.h"
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace simtest {

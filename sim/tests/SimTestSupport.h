@@ -15,8 +15,8 @@
 #include "platform/src/Services.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
-#include "sim/src/Exchange.h"
 #include "sim/src/Machine.h"
+#include "sim/src/device/Exchange.h"
 #include "tests/support/Golden.h"
 
 namespace simtest {

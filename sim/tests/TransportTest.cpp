@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 
 namespace sim {
 

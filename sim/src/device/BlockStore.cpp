@@ -1,4 +1,4 @@
-#include "sim/src/BlockStore.h"
+#include "sim/src/device/BlockStore.h"
 
 #include <algorithm>
 #include <cstring>

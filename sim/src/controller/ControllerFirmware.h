@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/src/Exchange.h"
 #include "sim/src/Model.h"
+#include "sim/src/device/Exchange.h"
 
 namespace sim {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/src/ControllerFirmware.h"
-#include "sim/src/Exchange.h"
 #include "sim/src/Model.h"
-#include "sim/src/ScsiDisk.h"
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/src/device/Exchange.h"
+#include "sim/src/device/ScsiDisk.h"
 
 namespace sim {
 

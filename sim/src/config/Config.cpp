@@ -1,4 +1,4 @@
-#include "sim/src/Config.h"
+#include "sim/src/config/Config.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/src/WinErrors.h"
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 
 namespace sim {
 

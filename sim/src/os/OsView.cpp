@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/src/Devices.h"
 #include "sim/src/MachineInternal.h"
-#include "sim/src/Smbios.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/os/Smbios.h"
 
 namespace sim {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/src/BlockStore.h"
-#include "sim/src/Exchange.h"
+#include "sim/src/device/BlockStore.h"
+#include "sim/src/device/Exchange.h"
 
 namespace sim {
 

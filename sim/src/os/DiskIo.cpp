@@ -12,8 +12,8 @@
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/StorageQueryLayouts.h"
 #include "platform/src/WinErrors.h"
-#include "sim/src/Devices.h"
 #include "sim/src/MachineInternal.h"
+#include "sim/src/device/Devices.h"
 
 namespace sim {
 

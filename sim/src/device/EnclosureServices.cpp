@@ -1,11 +1,11 @@
-#include "sim/src/EnclosureServices.h"
+#include "sim/src/device/EnclosureServices.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "sim/src/Devices.h"
-#include "sim/src/ScsiDisk.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/device/ScsiDisk.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "sim/src/ScsiDisk.h"
+#include "sim/src/device/ScsiDisk.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "sim/src/Smbios.h"
+#include "sim/src/os/Smbios.h"
 
 #include <string>
 

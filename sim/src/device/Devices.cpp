@@ -1,12 +1,12 @@
-#include "sim/src/Devices.h"
+#include "sim/src/device/Devices.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/src/WinIoLayouts.h"
-#include "sim/src/ControllerFirmware.h"
-#include "sim/src/ControllerReads.h"
-#include "sim/src/EnclosureServices.h"
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/src/controller/ControllerReads.h"
+#include "sim/src/device/EnclosureServices.h"
 
 namespace sim {
 

@@ -1,11 +1,11 @@
-#include "sim/src/ControllerReads.h"
+#include "sim/src/controller/ControllerReads.h"
 
 #include <algorithm>
 #include <string>
 
-#include "sim/src/Devices.h"
-#include "sim/src/ScsiDisk.h"
-#include "sim/src/StructureEncoder.h"
+#include "sim/src/controller/StructureEncoder.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/device/ScsiDisk.h"
 
 namespace sim {
 

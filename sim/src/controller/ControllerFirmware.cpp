@@ -1,4 +1,4 @@
-#include "sim/src/ControllerFirmware.h"
+#include "sim/src/controller/ControllerFirmware.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,10 +6,10 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
-#include "sim/src/ControllerReads.h"
-#include "sim/src/Devices.h"
-#include "sim/src/ScsiDisk.h"
-#include "sim/src/StructureEncoder.h"
+#include "sim/src/controller/ControllerReads.h"
+#include "sim/src/controller/StructureEncoder.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/device/ScsiDisk.h"
 
 namespace sim {
 
