@@ -1,0 +1,166 @@
+// Drives: the fields every drive shares (kind, size, identity, health, actuators, zoning), the
+// "<port>:<box>:<bay>" location of a controller's drive, lists of bays, and a controller's drives
+// with their indexes.
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/src/config/ConfigCompiler.h"
+
+namespace sim::config {
+
+namespace {
+
+struct KindInfo {
+    const char* name;
+    DriveKind kind;
+    const char* model;
+    std::uint32_t rpm;
+};
+const KindInfo kKinds[] = {
+    {"sas-hdd", DriveKind::SasHdd, "ZK SAS10K HDD", 10000},
+    {"sas-ssd", DriveKind::SasSsd, "ZK SAS SSD", 0},
+    {"sata-hdd", DriveKind::SataHdd, "ZK SATA7K HDD", 7200},
+    {"sata-ssd", DriveKind::SataSsd, "ZK SATA SSD", 0},
+    {"nvme-ssd", DriveKind::NvmeSsd, "ZK NVME SSD", 0},
+};
+
+}  // namespace
+
+// Fields every drive shares; `where` is filled by the caller (bay or phy).
+bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std::uint8_t adapter,
+                           std::uint16_t serialNo, const std::string& adapterId) {
+    std::string kind = "sas-hdd";
+    if (!r_.Choice(j, path, "kind", kind,
+                   {"sas-hdd", "sas-ssd", "sata-hdd", "sata-ssd", "nvme-ssd"}))
+        return false;
+    const KindInfo* info = nullptr;
+    for (const KindInfo& k : kKinds) {
+        if (kind == k.name) info = &k;
+    }
+    d.kind = info->kind;
+    d.model = info->model;
+    d.rpm = info->rpm;
+    d.vendor = IsSata(d.kind) ? "ATA" : "ZKT";
+    d.firmware = "ZK01";
+    double gb = 0;
+    if (!r_.Gigabytes(j, path, "gb", gb, true)) return false;
+    if (!r_.Num(j, path, "block", d.blockSize, false, 512, 4096)) return false;
+    if (d.blockSize != 512 && d.blockSize != 4096)
+        return r_.Fail(Reader::At(path, "block"), "must be 512 or 4096");
+    d.blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / d.blockSize));
+    if (d.blocks < 2048)
+        return r_.Fail(Reader::At(path, "gb"), "a drive needs at least 2048 blocks");
+    if (!r_.Num(j, path, "rpm", d.rpm, false, 0, 20000)) return false;
+    if (!r_.Text(j, path, "model", d.model, false, 40) ||
+        !r_.Text(j, path, "firmware", d.firmware, false, 8) ||
+        !r_.Text(j, path, "vendor", d.vendor, false, 8)) {
+        return false;
+    }
+    d.serial = Upper(adapterId).substr(0, 6) + "D" + std::to_string(10000 + serialNo).substr(1);
+    if (!r_.Text(j, path, "serial", d.serial, false, 20)) return false;
+    d.sasAddress = MakeSasAddress(adapter, serialNo, 0x10);
+    std::string sas;
+    if (!r_.Text(j, path, "sasAddress", sas, false)) return false;
+    if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress)) {
+        return r_.Fail(Reader::At(path, "sasAddress"), "expected 16 hexadecimal digits");
+    }
+    if (!r_.Boolean(j, path, "failed", d.failed)) return false;
+    if (!r_.Num(j, path, "temperature", d.temperature, false, 0, 100)) return false;
+    if (!r_.Num(j, path, "powerOnHours", d.powerOnHours, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "percentageUsed", d.percentageUsed, false, 0, 255)) {
+        return false;
+    }
+    if (!r_.Num(j, path, "luns", d.luns, false, 1, 8)) return false;
+    std::string smr = "none";
+    if (!r_.Choice(j, path, "smr", smr, {"none", "host-aware", "host-managed", "drive-managed"}))
+        return false;
+    d.smrFlags = smr == "host-aware"      ? 0x800u
+                 : smr == "host-managed"  ? 0x1000u
+                 : smr == "drive-managed" ? 0x2000u
+                                          : 0u;
+    if (r_.Has(j, "percentageUsed") && !IsSsd(d.kind)) {
+        return r_.Fail(Reader::At(path, "percentageUsed"),
+                       "only solid-state drives report endurance used");
+    }
+    return true;
+}
+
+bool Compiler::ParseBay(const std::string& text, Drive& d) {
+    const std::size_t a = text.find(':');
+    const std::size_t b = a == std::string::npos ? a : text.find(':', a + 1);
+    if (a == std::string::npos || b == std::string::npos || a == 0) return false;
+    std::uint64_t box = 0, bay = 0;
+    if (!Reader::ParseNumber(text.substr(a + 1, b - a - 1), box) ||
+        !Reader::ParseNumber(text.substr(b + 1), bay) || box > 255 || bay < 1 || bay > 255) {
+        return false;
+    }
+    d.port = text.substr(0, a);
+    d.box = static_cast<std::uint8_t>(box);
+    d.bay = static_cast<std::uint8_t>(bay);
+    return true;
+}
+
+bool Compiler::DriveList(const json& j, const std::string& at,
+                         const std::map<std::string, Drive*>& byLocation,
+                         std::vector<std::uint16_t>& out) {
+    if (!j.is_array() || j.empty()) return r_.Fail(at, "expected a non-empty array of bays");
+    std::set<std::uint16_t> seen;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_string())
+            return r_.Fail(Reader::At(at, i), "expected a bay such as \"1I:1:3\"");
+        const auto it = byLocation.find(j[i].get_ref<const std::string&>());
+        if (it == byLocation.end())
+            return r_.Fail(Reader::At(at, i), "no drive at " + j[i].get_ref<const std::string&>());
+        if (!seen.insert(it->second->index).second)
+            return r_.Fail(Reader::At(at, i), "drive " + it->first + " is listed twice");
+        out.push_back(it->second->index);
+    }
+    return true;
+}
+
+bool Compiler::ControllerDrives(const json& j, const std::string& path, Controller& c,
+                                std::uint8_t adapterNo, bool portsGiven,
+                                std::map<std::string, Drive*>& byLocation,
+                                std::set<std::uint16_t>& indexes) {
+    const json* drives = r_.Array(j, path, "drives");
+    if (!drives) return false;
+    for (std::size_t i = 0; i < drives->size(); ++i) {
+        const std::string at = Reader::At(Reader::At(path, "drives"), i);
+        const json& dj = (*drives)[i];
+        if (!r_.Object(dj, at,
+                       {"at", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor",
+                        "sasAddress", "failed", "temperature", "powerOnHours", "percentageUsed",
+                        "index", "luns", "smr", "comment"})) {
+            return false;
+        }
+        auto d = std::make_unique<Drive>();
+        if (!r_.Text(dj, at, "at", d->location, true, 32)) return false;
+        if (!ParseBay(d->location, *d))
+            return r_.Fail(Reader::At(at, "at"),
+                           "expected \"<port>:<box>:<bay>\" such as \"1I:1:3\"");
+        if (!UsePort(c, portsGiven, d->port, Reader::At(at, "at"))) return false;
+        if (byLocation.count(d->location))
+            return r_.Fail(Reader::At(at, "at"), "bay " + d->location + " holds two drives");
+        d->index = static_cast<std::uint16_t>(i);
+        if (!r_.Num(dj, at, "index", d->index, false, 0, 0xFFFF)) return false;
+        if (d->index >= c.maxPhysicalDrives) {
+            return r_.Fail(at, "drive index " + std::to_string(d->index) +
+                                   " is not below maxPhysicalDrives " +
+                                   std::to_string(c.maxPhysicalDrives));
+        }
+        if (!indexes.insert(d->index).second)
+            return r_.Fail(Reader::At(at, "index"), "drive index used twice");
+        if (!DriveCommon(dj, at, *d, adapterNo, d->index, c.id)) return false;
+        byLocation[d->location] = d.get();
+        c.drives.push_back(std::move(d));
+    }
+    return true;
+}
+
+}  // namespace sim::config

@@ -1,0 +1,100 @@
+// A controller's further reported devices (tape drives, expanders, external controllers, other
+// device types) that its physical LUN report lists after the drives and SEPs, and a tape's inquiry
+// identity and location.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "sim/src/config/ConfigCompiler.h"
+
+namespace sim::config {
+
+bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
+                       std::uint16_t& nextIndex) {
+    const json* devices = r_.Array(j, path, "devices");
+    if (!devices) return false;
+    for (std::size_t i = 0; i < devices->size(); ++i) {
+        const std::string at = Reader::At(Reader::At(path, "devices"), i);
+        const json& dj = (*devices)[i];
+        ReportedDevice d;
+        std::string kind;
+        if (!r_.Object(dj, at,
+                       {"kind", "index", "number", "type", "masked", "vendor", "model", "serial",
+                        "firmware", "at", "sasAddress", "comment"}) ||
+            !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "other"})) {
+            return false;
+        }
+        if (kind.empty())
+            return r_.Fail(Reader::At(at, "kind"), "missing (tape, expander, controller, other)");
+        d.kind = kind == "tape"         ? ReportedDevice::Kind::Tape
+                 : kind == "expander"   ? ReportedDevice::Kind::Expander
+                 : kind == "controller" ? ReportedDevice::Kind::ExternalController
+                                        : ReportedDevice::Kind::Other;
+        if (!r_.Num(dj, at, "number", d.number, false, 0, 255) ||
+            !r_.Num(dj, at, "type", d.deviceType, false, 0, 255) ||
+            !r_.Boolean(dj, at, "masked", d.masked)) {
+            return false;
+        }
+        if (d.kind != ReportedDevice::Kind::ExternalController) {
+            // An external controller is addressed by its entry number, not by a device index.
+            d.index = nextIndex;
+            if (!r_.Num(dj, at, "index", d.index, false, 0, 0xFEFF)) return false;
+            if (c.DriveByIndex(d.index) || c.SepByIndex(d.index))
+                return r_.Fail(Reader::At(at, "index"), "index used by a drive or SEP");
+            for (const ReportedDevice& other : c.devices) {
+                if (other.kind != ReportedDevice::Kind::ExternalController &&
+                    other.index == d.index) {
+                    return r_.Fail(Reader::At(at, "index"), "index used by another device");
+                }
+            }
+            nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
+        }
+        if (!TapeIdentity(dj, at, c, d)) return false;
+        c.devices.push_back(d);
+    }
+    return true;
+}
+
+// A tape's inquiry identity and location (only tapes take them).
+bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Controller& c,
+                            ReportedDevice& d) {
+    const bool tape = d.kind == ReportedDevice::Kind::Tape;
+    for (const char* key : {"vendor", "model", "serial", "firmware", "at", "sasAddress"}) {
+        if (!tape && r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
+    }
+    if (!tape) return true;
+    d.vendor = "ZEKTRA";
+    d.model = "ZL TAPE 9";
+    d.firmware = "T100";
+    d.serial = Upper(c.id).substr(0, 6) + "T" + std::to_string(10000 + d.index).substr(1);
+    if (!r_.Text(dj, at, "vendor", d.vendor, false, 8) ||
+        !r_.Text(dj, at, "model", d.model, false, 16) ||
+        !r_.Text(dj, at, "serial", d.serial, false, 20) ||
+        !r_.Text(dj, at, "firmware", d.firmware, false, 4)) {
+        return false;
+    }
+    std::string location;
+    if (!r_.Text(dj, at, "at", location, false, 32)) return false;
+    if (!location.empty()) {
+        Drive where;
+        if (!ParseBay(location, where))
+            return r_.Fail(Reader::At(at, "at"),
+                           "expected \"<port>:<box>:<bay>\" such as \"1I:1:3\"");
+        d.port = where.port;
+        d.box = where.box;
+        d.bay = where.bay;
+    }
+    if (std::all_of(d.sasAddress.begin(), d.sasAddress.end(),
+                    [](std::uint8_t b) { return b == 0; })) {
+        d.sasAddress = MakeSasAddress(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
+                                      static_cast<std::uint16_t>(0x8800 + d.index), 0x10);
+    }
+    std::string sas;
+    if (!r_.Text(dj, at, "sasAddress", sas, false)) return false;
+    if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress))
+        return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
+    return true;
+}
+
+}  // namespace sim::config
