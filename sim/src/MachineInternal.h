@@ -1,5 +1,6 @@
 // Internal to the machine: its state (adapters, disks, handles, faults) and one I/O control being
-// served, shared by Machine.cpp (open, close, dispatch) and Transports.cpp (decoding the buffers).
+// served, shared by Machine.cpp (open, close, dispatch), the transports (sim/src/transport/,
+// decoding the buffers) and the operating system's view (sim/src/os/).
 //
 // Thread-safety: everything here is used under MachineState::mutex.
 #pragma once
@@ -134,7 +135,7 @@ void RunWithFaults(const std::optional<FaultHit>& hit, Exchange& x, Execute&& ex
     PostFault(hit, x);
 }
 
-// The transports (Transports.cpp). Each returns the I/O control's success; on failure
+// The transports (sim/src/transport/). Each returns the I/O control's success; on failure
 // `call.error` holds the Windows error.
 bool ServeMiniport(Call& call);
 bool ServeScsiDirect(Call& call, const DiskRef& disk);

@@ -1,0 +1,70 @@
+// The NVMe miniport pass-through ("NvmeMini"): an admin command (IDENTIFY, GET LOG PAGE) to an NVMe
+// device, its data and the completion status.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/src/IoControlCodes.h"
+#include "platform/src/WinErrors.h"
+#include "platform/src/WinIoLayouts.h"
+#include "sim/src/MachineInternal.h"
+#include "sim/src/device/Devices.h"
+#include "sim/src/transport/Transports.h"
+
+namespace sim::transport {
+
+namespace L = Platform::Layout;
+namespace Code = Platform::MiniportCode;
+
+bool Nvme(Call& call, const L::SrbIoControl& h) {
+    NvmeDevice* n = call.adapter.nvme;
+    if (!n || h.controlCode != Code::kNvmePassThrough)
+        return call.Unsupported(Platform::kErrorInvalidFunction);
+    std::vector<std::uint8_t>& p = call.packet;
+    if (p.size() < L::kNvmeDataOffset) return call.Unsupported(Platform::kErrorInvalidParameter);
+    auto block = L::Load<L::NvmePassThroughBlock>(p.data(), 0);
+    const std::size_t area = p.size() - L::kNvmeDataOffset;
+    CommandRecord rec;
+    rec.transport = Transport::Nvme;
+    rec.controlCode = h.controlCode;
+    rec.nvmeOpcode = block.command[0];
+    const std::uint32_t nsid = GetLe32(block.command + 4);
+    rec.device = nsid ? "ns " + std::to_string(nsid) : "controller";
+    rec.direction = block.direction == 2   ? DataDirection::In
+                    : block.direction == 1 ? DataDirection::Out
+                    : block.direction == 3 ? DataDirection::Both
+                                           : DataDirection::None;
+    rec.length = static_cast<std::uint32_t>(area);
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    Exchange x;
+    x.room = static_cast<std::uint32_t>(area);
+    if (block.direction == 1 || block.direction == 3) {
+        x.dataOut.assign(p.begin() + L::kNvmeDataOffset,
+                         p.begin() + static_cast<std::ptrdiff_t>(
+                                         L::kNvmeDataOffset +
+                                         std::min<std::size_t>(area, block.dataBufferLength)));
+    }
+    std::uint16_t status = 0;
+    if (b.hit && (b.hit->rule.action == FaultAction::Reject ||
+                  b.hit->rule.action == FaultAction::CheckCondition)) {
+        status = 0x01;  // invalid command opcode
+    } else if (b.hit && b.hit->rule.action == FaultAction::CommandStatus) {
+        status = b.hit->rule.commandStatus;
+    } else {
+        status = ExecuteNvmeAdmin(*n, block.command, x.dataOut, x.dataIn);
+        PostFault(b.hit, x);
+    }
+    std::memset(block.completion, 0, sizeof block.completion);
+    block.completion[3] = (std::uint32_t{status} & 0x3FF) << 17;
+    L::Store(p.data(), 0, block);
+    if (status == 0 && (block.direction == 2 || block.direction == 3)) {
+        CopyBytes(p.data() + L::kNvmeDataOffset, x.dataIn.data(), x.DataInCount());
+    }
+    x.commandStatus = status;
+    call.End(b, x);
+    return true;
+}
+
+}  // namespace sim::transport

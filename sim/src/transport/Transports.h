@@ -1,0 +1,48 @@
+// Internal to the transports (sim/src/transport/): what they share (the codes they answer with,
+// the decoded request's log fields, the sense copy) and the entry point of each transport that
+// ServeMiniport picks by the request's signature. Each decodes one kind of I/O-control buffer (the
+// Windows x64 layouts of platform/src/WinIoLayouts.h), logs it, lets the fault rules act, runs the
+// command on the device and writes the answer back into the same buffer, bounded by what the
+// caller sent:
+//   CissTransport.cpp         the controller pass-through packet
+//   CsmiTransport.cpp         CSMI queries, phy information, SSP and SMP pass-through, pause/resume
+//   SisTransport.cpp          SIS ("OSTAPI") requests, SCSI request blocks direct and wrapped in
+//   BMIC NvmeTransport.cpp         the NVMe miniport pass-through PassThroughTransport.cpp  SCSI
+//   and ATA pass-through direct on disks Transports.cpp            the miniport dispatch, the bus
+//   rescan and the helpers below
+//
+// Thread-safety: used under MachineState::mutex, as everything of MachineInternal.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/src/WinIoLayouts.h"
+#include "sim/src/CommandLog.h"
+#include "sim/src/MachineInternal.h"
+#include "sim/src/device/Exchange.h"
+
+namespace sim::transport {
+
+inline constexpr std::uint32_t kCsmiReturnFailed = 1;
+inline constexpr std::uint32_t kCsmiReturnBadControlCode = 3;
+inline constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
+inline constexpr std::uint8_t kBmicWrap = 0x68;
+inline constexpr std::uint8_t kWrapSsp = 0x18;
+inline constexpr std::uint8_t kWrapSmp = 0x17;
+
+// Writes the SRB_IO_CONTROL return code of a miniport request.
+void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code);
+// The log fields of a SCSI command: its CDB and direction, a BMIC command's opcode, parameter,
+// unit and transfer (when it goes to the controller itself), an ATA PASS-THROUGH (16)'s command.
+void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget);
+// Sense copied into a fixed area; the rest zeroed.
+void PutSense(std::uint8_t* area, std::size_t size, const std::vector<std::uint8_t>& sense);
+
+bool Ciss(Call& call);
+bool Csmi(Call& call, const Platform::Layout::SrbIoControl& h);
+bool Sis(Call& call, const Platform::Layout::SrbIoControl& h);
+bool Nvme(Call& call, const Platform::Layout::SrbIoControl& h);
+
+}  // namespace sim::transport
