@@ -12,13 +12,13 @@
 // request take a fresh object with NewOperation (or hold the tree mutex from setting the arguments
 // to reading the result): PerformOperation clears the arguments after each run.
 //
-// Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset) brings the subtree
-// up to date: association clearing, top-down (discovery and reads, pruning of children not found
-// again), associations, bottom-up reads, write-operation evaluation (optionally deferred to the
-// first lookup of the operation lists). A child that is no longer found leaves the tree with its
-// subtree: every device of it is marked deleted (IsValid false, PerformOperation answers
-// ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so removed devices never keep one
-// another alive.
+// Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset; defined in
+// Reenumeration.cpp) brings the subtree up to date: association clearing, top-down (discovery and
+// reads, pruning of children not found again), associations, bottom-up reads, write-operation
+// evaluation (optionally deferred to the first lookup of the operation lists). A child that is no
+// longer found leaves the tree with its subtree: every device of it is marked deleted (IsValid
+// false, PerformOperation answers ATTR_VALUE_STATUS_DEVICE_DELETED) and drops its associations, so
+// removed devices never keep one another alive.
 //
 // Thread-safety: a received device adopts its parent's mutex, so one recursive mutex guards a whole
 // tree; every public operation takes it for its whole run, and iterators stay valid only while the

@@ -1,9 +1,18 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 
+#include <string>
 #include <vector>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
+#include "COMMON/src/TextHelpers.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceInternal.h"
+#include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/VisitorDebugXML.h"
 
 namespace Core {
 
@@ -36,6 +45,277 @@ void DeviceEventPublisher::Publish(const Common::shared_ptr<Device>& device) {
         subscribers.assign(subscribers_.Begin(), subscribers_.End());
     }
     for (const auto& subscriber : subscribers) subscriber->ReceiveDeviceEvent(device);
+}
+
+// ---- Core::Device's reenumeration ----
+
+namespace {
+
+using Common::DebugLog;
+using Internal::UnreachableEntry;
+
+// Write-operation evaluation lines: reenumeration and operating-system call categories together.
+constexpr int CategoryWriteEvaluation = DebugLog::CategoryReenumeration | DebugLog::CategoryOsCalls;
+
+FilterReturn ApplyFilter(const DeviceOperation& operation,
+                         const Common::shared_ptr<Device>& device) {
+    Common::shared_ptr<Filter> filter = operation.pFilterImpl();
+    return filter ? filter->Apply(device) : FilterReturn();
+}
+
+// Rereads the device itself: no discovery, no children.
+class RefreshPredicate : public Device::ReenumeratePredicate {
+public:
+    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
+    bool VisitDevice(Common::shared_ptr<Device>, bool) override { return false; }
+    bool ShouldMarkChildren(Common::shared_ptr<Device>) override { return false; }
+};
+
+// Runs nothing and drops every child.
+class ResetPredicate : public Device::ReenumeratePredicate {
+public:
+    bool ShouldAssociate(Common::shared_ptr<Device>, const std::string&) override { return false; }
+    bool ShouldReadChildren(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
+    bool ShouldReadDevice(Common::shared_ptr<Device>, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Common::shared_ptr<Device>, const std::string&) override {
+        return false;
+    }
+};
+
+}  // namespace
+
+// ---- policy ----
+
+bool Device::ReenumeratePredicate::ShouldAssociate(Common::shared_ptr<Device>, const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::ShouldReadChildren(Common::shared_ptr<Device>,
+                                                      const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::ShouldReadDevice(Common::shared_ptr<Device>,
+                                                    const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::VisitDevice(Common::shared_ptr<Device>, bool) {
+    return true;
+}
+bool Device::ReenumeratePredicate::DeferWriteOperations() {
+    return false;
+}
+bool Device::ReenumeratePredicate::ShouldRegisterWriteOperation(Common::shared_ptr<Device>,
+                                                                const std::string&) {
+    return true;
+}
+bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>) {
+    return true;
+}
+
+// ---- reenumeration ----
+
+OperationReturnList Device::Refresh() {
+    RefreshPredicate policy;
+    return Reenumerate(policy);
+}
+
+OperationReturnList Device::Reset() {
+    ResetPredicate policy;
+    return Reenumerate(policy);
+}
+
+OperationReturnList Device::Reenumerate(ReenumeratePredicate& policy) {
+    Common::Synchronization::ScopedMutexLock<Common::Synchronization::ProcessMutex>
+        reenumerationLock(*ReenumerationMutex);
+    TreeLock lock(*this);
+    Common::shared_ptr<Device> self = GetSelf();
+    if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
+    GlobalDeviceEventPublisher->Publish(self);
+    return pReenumerateImpl(policy);
+}
+
+OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
+    TreeLock lock(*this);
+    Common::shared_ptr<Device> self = GetSelf();
+    // A device that left the tree has nothing to reenumerate below it.
+    if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
+
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "Reenumerate Start: %s.%s.%s.%s",
+                     std::to_string(GetVersionMajor()).c_str(),
+                     std::to_string(GetVersionMinor()).c_str(),
+                     std::to_string(GetVersionBuild()).c_str(), "0");
+    int start = 0;
+    Common::StartTimer(start);
+    OperationReturnList results;
+    Common::shared_ptr<ReenumerateContext> context(new ReenumerateContext(1));
+    context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
+                        GetAttributeString(ATTR_NAME_UNIQUE_ID));
+
+    ClearAssociationsPass(self, policy);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "Top-Down Reenumerate");
+    TopDownPass(self, policy, context, results);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "CreateAssociations");
+    AssociationPass(self, policy, results);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "Bottom-Up Reenumerate");
+    context->SetPhase(2);
+    BottomUpPass(self, policy, context, results);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "RegisterWriteOperations");
+    WriteOperationPass(self, policy);
+
+    if (IsXmlDumpEnabled()) {
+        const std::string executable = Common::GetExecutablePath();
+        if (!executable.empty()) {
+            Common::shared_ptr<Common::OutputStream> file(
+                new Common::OutputStreamToFile(executable + ".xml", false));
+            VisitorDebugXML dump(file);
+            dump.visit(TreeTop());
+        }
+    }
+
+    OperationReturn own;
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_UNIQUE_ID, AttributeValue(GetUniqueId())));
+    AttributeSubscriber::SetAttributeUnlessEmpty(
+        own, Attribute(ATTR_NAME_OPERATION_NAME, AttributeValue(OPERATION_DEVICE_INTERFACE)));
+    if (IsResultLoggingEnabled())
+        AttributeSubscriber::SetAttributeUnlessEmpty(
+            own, Attribute(ATTR_NAME_PERFORM_TIME,
+                           AttributeValue(Common::FloatToString(Common::ElapsedSeconds(start)))));
+    results.PushBack(own);
+    DebugLog::Printf(DebugLog::CategoryReenumeration, "Reenumerate Complete");
+    return results;
+}
+
+void Device::ClearAssociationsPass(const Common::shared_ptr<Device>& self,
+                                   ReenumeratePredicate& policy) {
+    TreeLock lock(*this);
+    ClearAssociations();
+    if (!policy.VisitDevice(self, false)) return;
+    for (const auto& child : ChildHandles()) child->ClearAssociationsPass(child, policy);
+}
+
+void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                         const Common::shared_ptr<ReenumerateContext>& context,
+                         OperationReturnList& results) {
+    TreeLock lock(*this);
+    if (DebugLog::IsActive())
+        DebugLog::Printf(DebugLog::CategoryReenumeration, "Processing device: %s",
+                         GetUniqueId().c_str());
+    operations_.Clear();
+    unavailable_.Clear();
+    if (policy.ShouldMarkChildren(self))
+        for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
+            if (*it && (*it)->CanBeStale()) (*it)->deleted_ = true;
+
+    for (const auto& operation : RegistryOperations()) {
+        const int kind = operation->GetKind();
+        if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) continue;
+        FilterReturn answer = ApplyFilter(*operation, self);
+        if (!answer.IsAvailable()) {
+            AddUnavailableRecord(*operation, answer);
+            continue;
+        }
+        if (operation->GetAction() & DeviceOperation::PASS_TOP_DOWN) {
+            const std::string name = operation->GetNameText();
+            const bool run = kind == DeviceOperation::KIND_READ
+                                 ? policy.ShouldReadDevice(self, name)
+                                 : policy.ShouldReadChildren(self, name);
+            if (run) {
+                operation->SetReenumerateContext(context);
+                results.PushBack(PerformOperation(operation));
+            }
+        }
+        operation->SetReenumerateContext(DefaultReenumerateContext);
+        operations_.PushBack(operation);
+    }
+
+    // What the discovery did not report again is still marked: it leaves with its subtree.
+    for (auto it = ChildrenBegin(); it != ChildrenEnd();) {
+        if (*it && (*it)->deleted_)
+            it = RemoveDevice(*it);
+        else
+            ++it;
+    }
+
+    if (!policy.VisitDevice(self, true)) return;
+    for (const auto& child : ChildHandles()) child->TopDownPass(child, policy, context, results);
+}
+
+void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                             OperationReturnList& results) {
+    TreeLock lock(*this);
+    for (const auto& operation : RegistryOperations()) {
+        if (operation->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
+        if (!(operation->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
+        if (!policy.ShouldAssociate(self, operation->GetNameText())) continue;
+        FilterReturn answer = ApplyFilter(*operation, self);
+        if (answer.IsAvailable())
+            results.PushBack(PerformOperation(operation));
+        else
+            AddUnavailableRecord(*operation, answer);
+    }
+    if (!policy.VisitDevice(self, true)) return;
+    for (const auto& child : ChildHandles()) child->AssociationPass(child, policy, results);
+}
+
+void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
+                          const Common::shared_ptr<ReenumerateContext>& context,
+                          OperationReturnList& results) {
+    TreeLock lock(*this);
+    if (policy.VisitDevice(self, true))
+        for (const auto& child : ChildHandles())
+            child->BottomUpPass(child, policy, context, results);
+    for (const auto& operation : RegistryOperations()) {
+        if (operation->GetKind() != DeviceOperation::KIND_READ) continue;
+        if (!ApplyFilter(*operation, self).IsAvailable()) continue;
+        if ((operation->GetAction() & DeviceOperation::PASS_BOTTOM_UP) &&
+            policy.ShouldReadDevice(self, operation->GetNameText())) {
+            operation->SetReenumerateContext(context);
+            results.PushBack(PerformOperation(operation));
+        }
+        operation->SetReenumerateContext(DefaultReenumerateContext);
+    }
+}
+
+void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
+                                ReenumeratePredicate& policy) {
+    TreeLock lock(*this);
+    writeOperationsPending_ = true;
+    if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
+    if (!policy.VisitDevice(self, true)) return;
+    for (const auto& child : ChildHandles()) child->WriteOperationPass(child, policy);
+}
+
+void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
+                                     ReenumeratePredicate& policy) {
+    TreeLock lock(*this);
+    if (!writeOperationsPending_) return;
+    // Cleared first, so that a filter that looks up this device's operations does not start the
+    // evaluation again.
+    writeOperationsPending_ = false;
+    const std::string id = GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    for (const auto& operation : RegistryOperations()) {
+        if (operation->GetKind() != DeviceOperation::KIND_ON_REQUEST) continue;
+        const std::string name = operation->GetNameText();
+        if (!policy.ShouldRegisterWriteOperation(self, name)) continue;
+        DebugLog::Printf(CategoryWriteEvaluation, "Applying operation filter %s for device %s",
+                         name.c_str(), id.c_str());
+        FilterReturn answer = ApplyFilter(*operation, self);
+        if (answer.IsAvailable()) {
+            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s allowed for device %s",
+                             name.c_str(), id.c_str());
+            operation->ClearAttributes();
+            operation->SetReenumerateContext(DefaultReenumerateContext);
+            operations_.PushBack(operation);
+        } else {
+            DebugLog::Printf(CategoryWriteEvaluation, "Operation %s NOT allowed for device %s",
+                             name.c_str(), id.c_str());
+            AddUnavailableRecord(*operation, answer);
+        }
+    }
 }
 
 }  // namespace Core

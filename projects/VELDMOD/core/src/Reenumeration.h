@@ -1,4 +1,7 @@
-// The process-wide objects that every reenumeration shares.
+// The process-wide objects that every reenumeration shares. Reenumeration.cpp also defines the
+// reenumeration itself, members of Core::Device (Device.h): the policy's defaults, Refresh, Reset,
+// Reenumerate and its passes (association clearing, top-down, associations, bottom-up,
+// write-operation evaluation).
 //
 // - ReenumerationMutex: taken by Core::Device::Reenumerate before the tree mutex and held for the
 //   whole reenumeration, so only one reenumeration runs at a time in the process.

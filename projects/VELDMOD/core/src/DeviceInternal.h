@@ -1,0 +1,35 @@
+// Internal to the definition of Core::Device, which two files share: Device.cpp (the node, its
+// children, associations, operation lists and PerformOperation) and Reenumeration.cpp (the
+// reenumeration policy and passes).
+//
+// Thread-safety: as Core::Device (Device.h).
+#pragma once
+
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Synchronization.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace Core {
+
+// Holds a share of the mutex for as long as it is locked, so a handle replaced meanwhile cannot
+// free it under the lock.
+class Device::TreeLock {
+public:
+    explicit TreeLock(const Device& device) : mutex_(device.mutex_), lock_(*mutex_) {}
+
+private:
+    Common::shared_ptr<TreeMutex> mutex_;
+    Common::Synchronization::ScopedMutexLock<TreeMutex> lock_;
+};
+
+namespace Internal {
+
+// The answer of an operation or a reenumeration that cannot reach its device (no longer in a
+// tree): ATTR_VALUE_STATUS_DEVICE_DELETED when it was deleted, else
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, with its unique id and OPERATION_DEVICE_INTERFACE.
+OperationReturn UnreachableEntry(Device& device, bool deleted);
+
+}  // namespace Internal
+
+}  // namespace Core
