@@ -23,7 +23,7 @@
 namespace Platform {
 namespace {
 
-TEST(PlatformServicesII, DefaultsFindNothing) {
+TEST(SystemServices, DefaultsFindNothing) {
     DevNode node = 0;
     EXPECT_TRUE(
         Services::GetConfigManager().PresentInterfaces(InterfaceClass::StoragePort).empty());
@@ -38,7 +38,7 @@ TEST(PlatformServicesII, DefaultsFindNothing) {
         Services::GetFiles().ReadVersionResource("C:\\Windows\\system32\\drivers\\x.sys", info));
 }
 
-TEST(PlatformServicesII, ScopedServicesRestoreEveryService) {
+TEST(SystemServices, ScopedServicesRestoreEveryService) {
     MemoryConfigManager cm;
     MemoryVolumes volumes;
     {
