@@ -148,7 +148,7 @@ void BM_BmicSenseControllerParameters(benchmark::State& state) {
 BENCHMARK(BM_BmicSenseControllerParameters)->ArgName("cache")->Arg(0)->Arg(1);
 
 // Bench-only device classes: a controller node that is its own BMIC transport, and an array and a
-// drive below it that forward, as the schema's classes will.
+// drive below it that forward, as the schema's classes (Schema::Array, Schema::PhysicalDrive) do.
 template <class Self>
 class Node : public Common::CloneableInherit<Core::DeviceComposite,
                                              Common::shared_ptr<Core::Device>, Self> {

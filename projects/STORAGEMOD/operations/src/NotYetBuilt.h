@@ -1,8 +1,8 @@
-// Operations::NotYetBuilt: the answer of a storage operation whose body has not been written yet.
+// Operations::NotYetBuilt: the answer of a storage operation that has no body of its own.
 //
-// The module registers all its operations at once, so the device types offer the full set from the
-// start; the bodies arrive one subsystem at a time. Until then an operation answers so that a
-// reenumeration stays harmless and no request is taken for done:
+// The module registers all its operations at once, so the device types offer the full set. An
+// operation without a body answers so that a reenumeration stays harmless and no request is taken
+// for done:
 // - an operation that a reenumeration pass runs (kind read, discovery or association with a
 //   non-zero action mask) answers ATTR_VALUE_STATUS_SUCCESS and publishes nothing: reenumerating
 //   the root gives an empty tree, with no failure in the results and no command sent;

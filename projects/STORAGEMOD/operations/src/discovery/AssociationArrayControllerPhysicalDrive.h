@@ -3,8 +3,7 @@
 //
 // Association operation (kind 3); action mask 7: it runs in the association pass of a
 // reenumeration. It searches the tree for partners of type ATTR_VALUE_TYPE_PHYSICAL_DRIVE. It
-// visits every device class itself. Its body is still to come; until then it answers as
-// Operations::NotYetBuilt describes.
+// visits every device class itself. It answers as Operations::NotYetBuilt describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once

@@ -3,8 +3,7 @@
 //
 // Association operation (kind 3); action mask 7: it runs in the association pass of a
 // reenumeration. Its partners are of several types (empty partner type). It visits every device
-// class itself. Its body is still to come; until then it answers as Operations::NotYetBuilt
-// describes.
+// class itself. It answers as Operations::NotYetBuilt describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once

@@ -2,7 +2,7 @@
 //
 // Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
 // serves Schema::ArrayController only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
 // Operations::NotYetBuilt describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.

@@ -1,8 +1,8 @@
 // Operations::SendATACommand: sends a caller-given ATA command (pass-through).
 //
 // Read operation (kind 0); action mask 0: no reenumeration pass runs it, it runs only when
-// performed on request. It visits every device class itself. Its body is still to come; until then
-// it answers as Operations::NotYetBuilt describes.
+// performed on request. It visits every device class itself. It answers as Operations::NotYetBuilt
+// describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once

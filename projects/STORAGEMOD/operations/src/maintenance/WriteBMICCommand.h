@@ -1,8 +1,7 @@
 // Operations::WriteBMICCommand: sends a caller-given BMIC write command (pass-through).
 //
 // On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It visits every device class itself. Its body is still to come; until then it answers as
-// Operations::NotYetBuilt describes.
+// 7). It visits every device class itself. It answers as Operations::NotYetBuilt describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once

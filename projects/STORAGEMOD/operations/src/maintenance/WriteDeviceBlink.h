@@ -3,7 +3,7 @@
 // On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
 // 7). It serves Schema::ArrayController, Schema::Array, Schema::DriveCage, Schema::LogicalDrive,
 // Schema::PhysicalDrive, Schema::StorageEnclosure only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then it answers as
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
 // Operations::NotYetBuilt describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.

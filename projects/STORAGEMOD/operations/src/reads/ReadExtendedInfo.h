@@ -2,8 +2,8 @@
 //
 // Read operation (kind 0); action mask 7: it runs in the top-down pass of a reenumeration. It
 // serves Schema::PhysicalDrive, Schema::NonQuorvexPhysicalDrive only: on a device of any other
-// class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. Its body is still to come; until then
-// it answers as Operations::NotYetBuilt describes.
+// class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. It answers as Operations::NotYetBuilt
+// describes.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
