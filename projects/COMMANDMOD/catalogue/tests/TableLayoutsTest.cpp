@@ -73,7 +73,7 @@ std::uint64_t ElementSize(const std::string& elementType, bool* known) {
     return 0;
 }
 
-TEST(CatalogueTablesII, EveryGroupIsExactAndConsistent) {
+TEST(TableLayouts, EveryGroupIsExactAndConsistent) {
     std::set<unsigned> numbers;
     std::set<std::string> names;
     for (const NamedGroup& g : kGroups) {
@@ -123,7 +123,7 @@ TEST(CatalogueTablesII, EveryGroupIsExactAndConsistent) {
 }
 
 // Literal layouts, so that an error in the tables cannot hide behind their own arithmetic.
-TEST(CatalogueTablesII, LiteralLayouts) {
+TEST(TableLayouts, LiteralLayouts) {
     struct Pin {
         const char* structure;
         const char* field;
@@ -225,7 +225,7 @@ bool IsSecret(const char* structure, const char* field) {
     return row != nullptr && (row->flags & kFieldSecret) != 0;
 }
 
-TEST(CatalogueTablesII, SecretsAreFlagged) {
+TEST(TableLayouts, SecretsAreFlagged) {
     const std::pair<const char*, const char*> secrets[] = {
         {"ENCRYPTION_SET_MODE", "bPassword"},
         {"ENCRYPTION_RETURN_TO_FACTORY", "bKEK"},
