@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,7 @@ protected:
         SendRaw(s, request);
         Received r = ReadUntilClosed(s);
         Platform::CloseSocket(s);
+        handler_->Calls();  // orders the handler's run before the test's next change of script
         return r;
     }
 
@@ -219,8 +221,25 @@ TEST_F(ServerTest, HeadSplitOverTwoWritesIsServed) {
     Platform::CloseSocket(s);
 }
 
+// A log sink the test may read while server threads write to it.
+class LockedLog : public Common::OutputStream {
+public:
+    void Write(const char* data, const std::uint64_t& length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(data, length);
+    }
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
 TEST_F(ServerTest, PeerThatLeavesDoesNotKillTheProcess) {
-    auto* log = new Common::OutputStreamToBuffer;
+    auto* log = new LockedLog;
     KVTCOMMON::Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream>(log));
     handler_->body = std::string(8 << 20, 'z');
     handler_->headers = {{"Content-Length", std::to_string(8 << 20)}};
@@ -228,15 +247,15 @@ TEST_F(ServerTest, PeerThatLeavesDoesNotKillTheProcess) {
     SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
     ReadCount(s, 100);
     Platform::CloseSocket(s);  // unread data: the server's sends fail (without SIGPIPE)
+    for (int i = 0; i < 250 && log->Text().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log->Text().rfind("Error Sending Payload to Client. Code: ", 0), 0u) << log->Text();
+
     // The server lives on and still serves.
+    ASSERT_EQ(handler_->Calls(), 1);  // orders the handler's reads before the new script
     handler_->body = "x";
     handler_->headers = {{"Content-Length", "1"}};
-    for (int i = 0; i < 100 && log->GetSize() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n").bytes.back(), 'x');
-    server_.Shutdown();
-    EXPECT_EQ(log->GetString().rfind("Error Sending Payload to Client. Code: ", 0), 0u)
-        << log->GetString();
     KVTCOMMON::Logger::ClearOutputStreams();
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LIBKVTCLIENT/src/socketserver/SocketServer.h"
+#include "LIBKVTCOMMON/src/SynchronousProcess.h"
 #include "platform/src/Sockets.h"
 
 namespace kvt_test {
