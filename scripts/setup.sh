@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the checks need. Safe to run again.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libexpat1-dev
-          libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3)
+          libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the style and the layers, builds under AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then the device tree's
-# concurrency and poller tests under ThreadSanitizer.
+# concurrency and poller tests and the web server's tests under ThreadSanitizer, and last the
+# request reader's fuzz target (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -11,8 +12,10 @@ python3 "$root/scripts/check-layers.py"
 bash "$root/scripts/build.sh" asan
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
-# The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer (only
-# that test binary).
-bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests
+# The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer.
+bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \
   "$root/build/tsan/bin/kvt_veldmod_tests" --gtest_filter='TreeConcurrency.*:TreeDeltaEvents.*'
+# The web server's listener, connections and proxy client, all threaded.
+KVT_TEST_DIR="$root/projects/LIBKVTCLIENT/tests" "$root/build/tsan/bin/kvt_libkvtclient_tests"
+bash "$root/scripts/fuzz.sh"

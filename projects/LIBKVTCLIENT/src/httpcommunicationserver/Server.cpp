@@ -1,0 +1,35 @@
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+
+#include <cstring>
+#include <string>
+
+#include "LIBKVTCLIENT/src/httpcommunicationserver/IPServer.h"
+
+namespace KVTCLIENT {
+
+Server::Server(int port, const char* host, const char* applicationName)
+    : impl_(new KVTCLIENT_PRIVATE::IPServer(port, host == nullptr ? "" : host)) {
+    impl_->SetMethodHandler(KVTCLIENT_PRIVATE::MakeDefaultMethodHandler(
+        applicationName == nullptr ? "" : applicationName));
+}
+
+Server::Server(std::uint64_t socket) : impl_(new KVTCLIENT_PRIVATE::IPServer(socket)) {
+    impl_->SetMethodHandler(KVTCLIENT_PRIVATE::MakeDefaultMethodHandler("kvt"));
+}
+
+Server::~Server() {
+    delete impl_;
+}
+
+bool Server::Listen(char* buffer, std::uint64_t size) {
+    const std::string text = impl_->Listen();
+    if (buffer == nullptr || text.size() >= size) return false;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void Server::Shutdown() {
+    impl_->Shutdown();
+}
+
+}  // namespace KVTCLIENT

@@ -1,0 +1,102 @@
+// HTTP messages as the web server and the proxy client read them: the request and reply records,
+// the request-line parts and the reading of one message (head and body) from a socket.
+//
+// A message head (first line, header lines, empty line) must end within MaxHeadSize bytes and
+// arrive within one wait; a NUL byte makes it unusable. Header names are case-sensitive and a
+// repeated name keeps its last value. The body length comes only from a "Content-Length" of
+// decimal digits, given once, at most MaxBodySize; the body is read to that length and grows
+// with the bytes that arrive (nothing is allocated for a length announced but not sent). Bytes
+// after the body are dropped. A message that breaks any of this is refused as a whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/src/Streams.h"
+#include "COMMON/src/Synchronization.h"
+#include "LIBKVTCOMMON/src/AppDataResponseAcceptor.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+// Header name -> value, in byte order of the names (the order reply headers are written in).
+using HeaderMap = Common::map<std::string, std::string>;
+
+constexpr std::size_t MaxHeadSize = 8192;
+constexpr std::uint64_t MaxBodySize = 64ull * 1024 * 1024;
+
+namespace detail {
+// Built before the acceptor that writes into it.
+struct BodyBuffer {
+    Common::OutputStreamToBuffer buffer;
+};
+}  // namespace detail
+
+// A body: producers write into GetStream(); Commit appends it to the body text.
+class HTTPOutputAcceptor : private detail::BodyBuffer, public KVTCOMMON::AppDataResponseAcceptor {
+public:
+    HTTPOutputAcceptor() : AppDataResponseAcceptor(buffer) {}
+    void Reset() override;
+    void Commit() override;
+    const std::string& GetBody() const { return body_; }
+
+private:
+    std::string body_;
+};
+
+struct HTTPRequest {
+    std::string method;
+    std::string uri;
+    HeaderMap headers;
+    HTTPOutputAcceptor body;  // the raw request body
+};
+
+struct HTTPResponse {
+    HeaderMap headers;
+    HTTPOutputAcceptor body;
+    int status = 200;
+};
+
+// ---- request line ----
+// The text before the first blank; empty without a blank.
+std::string GetRequestMethod(const std::string& requestLine);
+// From the first non-blank after the first blank to the last "HTTP/" (blanks before it removed),
+// or to the end without "HTTP/"; empty without a blank or when that "HTTP/" is not behind the
+// start.
+std::string GetRequestURI(const std::string& requestLine);
+// The text after the last "HTTP/" ("1.1"); empty without one.
+std::string GetHTTPVersion(const std::string& requestLine);
+// The leading number of a version text ("1.1" gives 1.1, "x" and "" give 0).
+double ParseHTTPVersionNumber(const std::string& version);
+// With a "Host" header and an absolute URI (with "://"): Host becomes the URI's host part.
+void ApplyAbsoluteURIHost(const std::string& uri, HeaderMap& headers);
+
+// ---- header lines ----
+// Splits "name: value" at the first colon, skipping blanks after it (a value of blanks only
+// keeps its last blank). False for a line without a colon or ending with it (to be ignored).
+bool SplitHeaderLine(const std::string& line, std::string& name, std::string& value);
+// A Content-Length value: decimal digits only, at most MaxBodySize.
+bool ParseContentLength(const std::string& text, std::uint64_t& length);
+
+// ---- reading ----
+// Waits up to timeoutMs for the socket to become readable. ok turns false only when the wait
+// itself failed.
+bool WaitForReadable(int socket, int timeoutMs, bool& ok);
+
+struct ReceiveOptions {
+    int waitMs = 30000;                 // the head's one deadline, and each body read's wait
+    const char* receiveErrorText = "";  // logged at level 0 with the error code
+    Common::Synchronization::RecursiveProcessMutex* mutex = nullptr;  // held to fill headers
+};
+// Reads one message: its first line, its headers (the map is emptied first) and its body (empty
+// without one). False when no usable message arrived; the connection is then to be closed.
+bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std::string& body,
+                    const ReceiveOptions& options);
+
+// One request of a client, its headers filled under serverMutex.
+bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
+                    Common::Synchronization::RecursiveProcessMutex& serverMutex,
+                    int waitMs = 30000);
+
+}  // namespace KVTCLIENT_PRIVATE

@@ -1,0 +1,384 @@
+#include "LIBKVTCLIENT/src/httpcommunicationserver/IPServer.h"
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "COMMON/src/Streams.h"
+#include "LIBKVTCOMMON/src/Logger.h"
+#include "SocketTestSupport.h"
+
+namespace {
+
+using kvt_test::ConnectLoopback;
+using kvt_test::ReadCount;
+using kvt_test::ReadUntilClosed;
+using kvt_test::Received;
+using kvt_test::ScriptedHandler;
+using kvt_test::SendRaw;
+using KVTCLIENT_PRIVATE::IPServer;
+using KVTCLIENT_PRIVATE::ServerTimeouts;
+
+std::uint16_t PortOf(const std::string& address) {
+    const std::size_t colon = address.rfind(':');
+    return colon == std::string::npos
+               ? 0
+               : static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1)));
+}
+
+// A listening server with a scripted handler.
+class ServerTest : public ::testing::Test {
+protected:
+    void Start(const ServerTimeouts& timeouts = ServerTimeouts{5000, 100, 5}) {
+        server_.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler_));
+        server_.SetTimeouts(timeouts);
+        address_ = server_.Listen();
+        port_ = PortOf(address_);
+        ASSERT_NE(port_, 0) << address_;
+    }
+    void SetUp() override { Start(); }
+
+    // Sends request on a new connection; what came back until the server closed.
+    Received Exchange(const std::string& request) {
+        const int s = ConnectLoopback(port_);
+        EXPECT_NE(s, -1);
+        SendRaw(s, request);
+        Received r = ReadUntilClosed(s);
+        Platform::CloseSocket(s);
+        handler_->Calls();  // orders the handler's run before the test's next change of script
+        return r;
+    }
+
+    ScriptedHandler* handler_ = new ScriptedHandler;  // owned by the server
+    IPServer server_{0, ""};
+    std::string address_;
+    std::uint16_t port_ = 0;
+};
+
+TEST_F(ServerTest, HostHeaderIsNeededFrom11On) {
+    Received r = Exchange("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(r.bytes, "HTTP/1.1 400 Host: header missing\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(handler_->Calls(), 0);
+
+    handler_->body = "hi";
+    handler_->headers = {{"Content-Length", "2"}, {"B", "2"}, {"A", "1"}};
+    r = Exchange("GET /x HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(
+        r.bytes,
+        "HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+    EXPECT_TRUE(r.closed);
+    EXPECT_EQ(handler_->Method(), "GET");
+    EXPECT_EQ(handler_->Uri(), "/x");
+}
+
+TEST_F(ServerTest, VersionsBelow10AreNotSupported) {
+    EXPECT_EQ(Exchange("GET /\r\n\r\n").bytes, "HTTP/ 400 Not Supported\r\n\r\n");
+    EXPECT_EQ(Exchange("GET / HTTP/0.9\r\n\r\n").bytes, "HTTP/0.9 400 Not Supported\r\n\r\n");
+    EXPECT_EQ(handler_->Calls(), 0);
+}
+
+TEST_F(ServerTest, KeepAliveOnlyAsAskedAndWithALength) {
+    handler_->body = "ok";
+    handler_->headers = {{"Content-Length", "2"}};
+    const std::string request = "GET / HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n";
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: keep-alive\r\n\r\nok";
+    const int s = ConnectLoopback(port_);
+    for (int i = 0; i < 3; ++i) {
+        SendRaw(s, request);
+        EXPECT_EQ(ReadCount(s, reply.size()), reply);
+    }
+    Platform::CloseSocket(s);
+    EXPECT_EQ(handler_->Calls(), 3);
+
+    // Capitals are not the keep-alive word.
+    Received r = Exchange("GET / HTTP/1.1\r\nHost: h\r\nConnection: Keep-Alive\r\n\r\n");
+    EXPECT_EQ(r.bytes, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    EXPECT_TRUE(r.closed);
+
+    // An empty status reply has no length and so always closes.
+    handler_->body.clear();
+    handler_->headers.Clear();
+    r = Exchange(request);
+    EXPECT_EQ(r.bytes, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(r.closed);
+}
+
+TEST_F(ServerTest, HeadOnlyReplySendsNoBody) {
+    handler_->result = KVTCLIENT_PRIVATE::ReplyHeadOnly;
+    handler_->status = 304;
+    handler_->headers = {{"Content-Length", "0"}};
+    handler_->body = "never sent";
+    EXPECT_EQ(Exchange("GET / HTTP/1.1\r\nHost: h\r\n\r\n").bytes,
+              "HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+TEST_F(ServerTest, StatusTexts) {
+    const std::pair<int, const char*> cases[] = {
+        {200, " OK"},        {302, " Redirect"},        {304, " Not Modified"}, {401, " Not Found"},
+        {402, " Forbidden"}, {501, " Not Implemented"}, {500, " Other"},
+    };
+    for (const auto& [status, text] : cases) {
+        handler_->status = status;
+        EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n").bytes,
+                  "HTTP/1.0 " + std::to_string(status) + text + "\r\nConnection: close\r\n\r\n");
+    }
+}
+
+TEST_F(ServerTest, FileReplies) {
+    char path[] = "/tmp/kvt_server_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_NE(fd, -1);
+    const std::string content(20000, 'f');
+    ASSERT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+
+    handler_->result = KVTCLIENT_PRIVATE::ReplyFile;
+    handler_->body = path;
+    handler_->headers = {{"Content-Type", "text/css"}};
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\nContent-Type: text/css\r\n"
+        "Connection: keep-alive\r\n\r\n" +
+        content;
+    const int s = ConnectLoopback(port_);
+    SendRaw(s, "GET /a.css HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(ReadCount(s, reply.size()), reply);
+    Platform::CloseSocket(s);
+    std::remove(path);
+
+    // A file that cannot be opened: 401 without a body, so the path stays on this side.
+    Received r = Exchange("GET /a.css HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n");
+    EXPECT_EQ(r.bytes, "HTTP/1.1 401 Not Found\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(r.closed);
+}
+
+TEST_F(ServerTest, RequestRecordAndContinue) {
+    handler_->headers = {{"Content-Length", "0"}};
+    const char request[] =
+        "POST http://127.0.0.1:99/cmd.json?x=1 HTTP/1.1\r\nHost: h\r\nExpect: 100-continue\r\n"
+        "Content-Length: 5\r\n\r\na\0b\r\n";
+    Received r = Exchange(std::string(request, sizeof request - 1));
+    EXPECT_EQ(r.bytes,
+              "HTTP/1.1 100 Continue\r\n\r\n"
+              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(handler_->Method(), "POST");
+    EXPECT_EQ(handler_->Uri(), "http://127.0.0.1:99/cmd.json?x=1");
+    EXPECT_EQ(handler_->Header("Host"), "127.0.0.1:99");
+    EXPECT_EQ(handler_->Body(), std::string("a\0b\r\n", 5));
+}
+
+TEST_F(ServerTest, LargeBodiesBothWays) {
+    const std::string upload(100000, 'u');
+    handler_->body = std::string(100000, 'd');
+    handler_->headers = {{"Content-Length", "100000"}};
+    Received r = Exchange("POST / HTTP/1.0\r\nContent-Length: 100000\r\n\r\n" + upload);
+    EXPECT_EQ(handler_->Body(), upload);
+    ASSERT_GT(r.bytes.size(), 100000u);
+    EXPECT_EQ(r.bytes.substr(r.bytes.size() - 100000), handler_->body);
+}
+
+TEST_F(ServerTest, UnusableRequestsAreDroppedUnanswered) {
+    const std::string requests[] = {
+        "GET / HTTP/1.0\r\nContent-Length: -1\r\n\r\n",
+        "GET / HTTP/1.0\r\nContent-Length: +5\r\n\r\nabcde",
+        "GET / HTTP/1.0\r\nContent-Length:\t5\r\n\r\nabcde",
+        "GET / HTTP/1.0\r\nContent-Length: 12abc\r\n\r\n0123456789ab",
+        "GET / HTTP/1.0\r\nContent-Length: 9223372036854775807\r\n\r\n",
+        "GET / HTTP/1.0\r\nContent-Length: 67108865\r\n\r\n",
+        "GET / HTTP/1.0\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nab",
+        "GET / HTTP/1.0\r\nX: " + std::string(8200, 'x') + "\r\n\r\n",
+        "POST / HTTP/1.0\r\nContent-Length: 20\r\n\r\n0123456789",  // 10 of 20 bytes
+    };
+    IPServer quick(0, "");  // a short request wait
+    auto* handler = new ScriptedHandler;
+    quick.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
+    quick.SetTimeouts(ServerTimeouts{300, 100, 5});
+    const std::uint16_t port = PortOf(quick.Listen());
+    for (const std::string& request : requests) {
+        SCOPED_TRACE(request.substr(0, 60));
+        const int s = ConnectLoopback(port);
+        SendRaw(s, request);
+        const Received r = ReadUntilClosed(s);
+        EXPECT_EQ(r.bytes, "");
+        EXPECT_TRUE(r.closed);
+        Platform::CloseSocket(s);
+    }
+    EXPECT_EQ(handler->Calls(), 0);
+}
+
+TEST_F(ServerTest, HeadSplitOverTwoWritesIsServed) {
+    const int s = ConnectLoopback(port_);
+    SendRaw(s, "GET / HTTP/1.1\r\nHo");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendRaw(s, "st: h\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(s).bytes, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+    Platform::CloseSocket(s);
+}
+
+// A log sink the test may read while server threads write to it.
+class LockedLog : public Common::OutputStream {
+public:
+    void Write(const char* data, const std::uint64_t& length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(data, length);
+    }
+    std::string Text() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string text_;
+};
+
+TEST_F(ServerTest, PeerThatLeavesDoesNotKillTheProcess) {
+    auto* log = new LockedLog;
+    KVTCOMMON::Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream>(log));
+    handler_->body = std::string(8 << 20, 'z');
+    handler_->headers = {{"Content-Length", std::to_string(8 << 20)}};
+    const int s = ConnectLoopback(port_);
+    SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
+    ReadCount(s, 100);
+    Platform::CloseSocket(s);  // unread data: the server's sends fail (without SIGPIPE)
+    for (int i = 0; i < 250 && log->Text().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log->Text().rfind("Error Sending Payload to Client. Code: ", 0), 0u) << log->Text();
+
+    // The server lives on and still serves.
+    ASSERT_EQ(handler_->Calls(), 1);  // orders the handler's reads before the new script
+    handler_->body = "x";
+    handler_->headers = {{"Content-Length", "1"}};
+    EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n").bytes.back(), 'x');
+    KVTCOMMON::Logger::ClearOutputStreams();
+}
+
+// ---- listening ----
+
+TEST(ServerListen, LoopbackOnly) {
+    const int threadsBefore = kvt_test::CountEntries("/proc/self/task");
+    for (const char* host : {"0.0.0.0", "10.1.2.3", "localhost", "127.0.0.1x"}) {
+        SCOPED_TRACE(host);
+        IPServer server(0, host);
+        EXPECT_EQ(server.Listen(), "");
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore);
+    }
+    IPServer server(0, "127.0.0.1");
+    const std::string address = server.Listen();
+    EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+
+    KVTCLIENT::Server open(0, "0.0.0.0", "kvt");
+    char buffer[32] = "unchanged";
+    EXPECT_TRUE(open.Listen(buffer, sizeof buffer));
+    EXPECT_STREQ(buffer, "");
+}
+
+TEST(ServerListen, AddressIntoTheCallersBuffer) {
+    KVTCLIENT::Server server(0, nullptr, "kvt");
+    char small[10];
+    std::memset(small, '#', sizeof small);
+    EXPECT_FALSE(server.Listen(small, sizeof small));  // "127.0.0.1:" and a 5-digit port
+    EXPECT_EQ(std::string(small, sizeof small), std::string(10, '#'));
+
+    const int threads = kvt_test::CountEntries("/proc/self/task");
+    char buffer[32];
+    ASSERT_TRUE(server.Listen(buffer, sizeof buffer));
+    EXPECT_EQ(std::string(buffer).rfind("127.0.0.1:", 0), 0u);
+    EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threads);  // no second listener
+
+    // Until the application's handler is given, requests are not implemented.
+    const int s = ConnectLoopback(PortOf(buffer));
+    SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(s).bytes,
+              "HTTP/1.0 501 Not Implemented\r\nConnection: close\r\n\r\n");
+    Platform::CloseSocket(s);
+    server.Shutdown();
+    server.Shutdown();
+}
+
+TEST(ServerListen, GivenSocketMustBeLoopback) {
+    const int wildcard = Platform::CreateTcpSocket();
+    ASSERT_TRUE(Platform::BindIPv4(wildcard, 0, 0));
+    {
+        IPServer server(static_cast<std::uint64_t>(wildcard));
+        EXPECT_EQ(server.Listen(), "");
+    }
+    Platform::CloseSocket(wildcard);
+
+    const int unbound = Platform::CreateTcpSocket();
+    IPServer server(static_cast<std::uint64_t>(unbound));
+    server.SetMethodHandler(
+        Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(new ScriptedHandler));
+    const std::string address = server.Listen();
+    EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
+    const int s = ConnectLoopback(PortOf(address));
+    SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(s).bytes, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n");
+    Platform::CloseSocket(s);
+}
+
+// ---- connection limit and shut-down ----
+
+std::vector<int> OpenKeptAliveClients(std::uint16_t port, int count) {
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nConnection: keep-alive\r\n\r\nk";
+    std::vector<int> clients;
+    for (int i = 0; i < count; ++i) {
+        const int s = ConnectLoopback(port);
+        SendRaw(s, "GET / HTTP/1.1\r\nHost: h\r\nConnection: keep-alive\r\n\r\n");
+        EXPECT_EQ(ReadCount(s, reply.size()), reply);  // served: its connection thread runs
+        clients.push_back(s);
+    }
+    return clients;
+}
+
+TEST_F(ServerTest, NinthClientWaitsForAFreeSlot) {
+    handler_->body = "k";
+    handler_->headers = {{"Content-Length", "1"}};
+    std::vector<int> clients = OpenKeptAliveClients(port_, 8);
+    EXPECT_EQ(server_.GetConnectionCount(), 8u);
+
+    const int ninth = ConnectLoopback(port_);  // lands in the backlog
+    SendRaw(ninth, "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadCount(ninth, 1, 300), "");
+    EXPECT_EQ(handler_->Calls(), 8);
+
+    Platform::CloseSocket(clients.back());
+    clients.pop_back();
+    EXPECT_EQ(ReadUntilClosed(ninth).bytes,
+              "HTTP/1.0 200 OK\r\nContent-Length: 1\r\nConnection: close\r\n\r\nk");
+    Platform::CloseSocket(ninth);
+    for (int s : clients) Platform::CloseSocket(s);
+}
+
+TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {
+    const int descriptorsBefore = kvt_test::CountEntries("/proc/self/fd");
+    const int threadsBefore = kvt_test::CountEntries("/proc/self/task");
+    std::vector<int> clients;
+    {
+        IPServer server(0, "");
+        auto* handler = new ScriptedHandler;
+        handler->body = "k";
+        handler->headers = {{"Content-Length", "1"}};
+        server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
+        const std::uint16_t port = PortOf(server.Listen());  // the real 30 s request wait
+        clients = OpenKeptAliveClients(port, 8);
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore + 9);
+
+        const auto start = std::chrono::steady_clock::now();
+        server.Shutdown();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore);
+        for (int s : clients) EXPECT_TRUE(ReadUntilClosed(s, 1000).closed);
+    }
+    for (int s : clients) Platform::CloseSocket(s);
+    EXPECT_EQ(kvt_test::CountEntries("/proc/self/fd"), descriptorsBefore);
+}
+
+}  // namespace

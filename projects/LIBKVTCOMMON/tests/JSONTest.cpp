@@ -1,0 +1,84 @@
+#include "LIBKVTCOMMON/src/JSON.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace KVTCOMMON;
+
+std::string Quoted(const std::string& text) {
+    return JSONConstant(text, true, false).ToString();
+}
+
+TEST(JSON, ShapesAndSeparators) {
+    EXPECT_EQ(JSONValue().ToString(), "null");
+    EXPECT_EQ(JSONArray().ToString(), "[]");
+    EXPECT_EQ(JSONObject().ToString(), "{}");
+
+    JSONObject object;
+    object.Add(MakeJSONMember("a", JSONConstant(1)));
+    object.Add(MakeJSONMember("b", JSONConstant("x", true, false)));
+    EXPECT_EQ(object.ToString(), "{\"a\" : 1,\"b\" : \"x\"}");
+
+    JSONArray numbers;
+    numbers.Add(JSONConstant(1));
+    numbers.Add(JSONConstant(2));
+    EXPECT_EQ(numbers.ToString(), "[1,2]");
+
+    // An empty unquoted element leaves no text, so the separator rule looks at the text.
+    JSONArray gaps;
+    gaps.Add(JSONConstant("", false, false));
+    gaps.Add(JSONConstant(1));
+    gaps.Add(JSONConstant("", false, false));
+    gaps.Add(JSONConstant(2));
+    EXPECT_EQ(gaps.ToString(), "[1,,2]");
+
+    JSONObject twice;
+    twice.Add(MakeJSONMember("k", JSONConstant("true", false, false)));
+    twice.Add(MakeJSONMember("k", JSONValue()));
+    EXPECT_EQ(twice.ToString(), "{\"k\" : true,\"k\" : null}");
+}
+
+TEST(JSON, AddingCopiesTheTextOfThatMoment) {
+    JSONArray rows;
+    rows.Add(JSONConstant(1));
+    JSONObject object;
+    object.Add(MakeJSONMember("rows", rows));
+    rows.Add(JSONConstant(2));
+    EXPECT_EQ(object.ToString(), "{\"rows\" : [1]}");
+}
+
+TEST(JSON, NumbersAreUnsigned32Bit) {
+    EXPECT_EQ(JSONConstant(0).ToString(), "0");
+    EXPECT_EQ(JSONConstant(-1).ToString(), "4294967295");
+    EXPECT_EQ(JSONConstant(4294967296L).ToString(), "0");
+    EXPECT_EQ(JSONConstant(4294967297L).ToString(), "1");
+    EXPECT_EQ(JSONConstant(7u).ToString(), "7");
+}
+
+TEST(JSON, QuotedTextEscaping) {
+    EXPECT_EQ(Quoted("\\\""), "\"\\\\\\\"\"");
+    EXPECT_EQ(Quoted("\r\n"), "\"\\r\\n\"");
+    EXPECT_EQ(Quoted(""), "\"\"");
+    // Other control bytes would make the reply unreadable: escaped, tab and NUL included.
+    EXPECT_EQ(Quoted("a\tb"), "\"a\\u0009b\"");
+    EXPECT_EQ(Quoted(std::string("S\0N\x1f", 4)), "\"S\\u0000N\\u001f\"");
+    // UTF-8 and DEL pass unchanged.
+    EXPECT_EQ(Quoted("\xc3\xa9\x7f"), "\"\xc3\xa9\x7f\"");
+    EXPECT_EQ(JSONConstant("x\"y", false, true).ToString(), "x\"y");  // not quoted: as it is
+}
+
+TEST(JSON, EscapeAllWritesEveryByte) {
+    EXPECT_EQ(JSONConstant("A\n").ToString(), "\"\\u0041\\u000a\"");
+    EXPECT_EQ(JSONConstant("").ToString(), "\"\"");
+    EXPECT_EQ(JSONConstant("\xff", true, true).ToString(), "\"\\u00ff\"");
+}
+
+TEST(JSON, MemberNamesAreEscaped) {
+    JSONObject object;
+    object.Add(MakeJSONMember("SN\"1\n\x01", JSONConstant(1)));
+    EXPECT_EQ(object.ToString(), "{\"SN\\\"1\\n\\u0001\" : 1}");
+    EXPECT_EQ(FormatJSONMember("a", "[]"), "\"a\" : []");
+}
+
+}  // namespace
