@@ -1,7 +1,9 @@
 // ConfigManager: the operating system's device configuration as discovery reads it: the present
 // device interfaces of the storage-port and disk classes, the device node behind each interface
-// (found by its instance identifier), the nodes' properties, and the node tree (parent, first
-// child, next sibling). Texts are UTF-8; instance identifiers compare without regard to case.
+// (found by its instance identifier), the nodes' properties, the node tree (parent, first child,
+// next sibling) and the list of every node the system knows, present or not (what a search over
+// all device classes gives, e.g. for NVMe slots). Texts are UTF-8; instance identifiers compare
+// without regard to case.
 //
 // A node is a small number valid while the configuration it came from stands; 0 names no node.
 // Every query answers false when the node or property does not exist, so a caller shrinks its
@@ -51,6 +53,8 @@ public:
     virtual bool Parent(DevNode node, DevNode& parent) = 0;
     virtual bool FirstChild(DevNode node, DevNode& child) = 0;
     virtual bool NextSibling(DevNode node, DevNode& sibling) = 0;
+    // Every device node of every class, present or not, in the system's enumeration order.
+    virtual std::vector<DevNode> AllNodes() = 0;
 
     // The first string of a property; false when it has none.
     bool NodeText(DevNode node, NodeProperty property, std::string& value);

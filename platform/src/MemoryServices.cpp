@@ -160,6 +160,15 @@ bool MemoryConfigManager::NextSibling(DevNode node, DevNode& sibling) {
     return true;
 }
 
+std::vector<DevNode> MemoryConfigManager::AllNodes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<DevNode> out;
+    out.reserve(nodes_.size());
+    for (std::size_t i = 0; i < nodes_.size(); ++i)
+        out.push_back(((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(i + 1));
+    return out;
+}
+
 // ---- MemoryVolumes
 // ----------------------------------------------------------------------------------
 

@@ -1,8 +1,8 @@
 // In-memory platform services for tests and for back ends that describe a machine once (the
 // simulator builds its device tree, volumes, ROM image and driver files with these):
 //  - MemoryConfigManager: nodes added with their properties under a parent, interfaces added
-//    by class with the instance identifier of their node; Clear() starts over (nodes handed
-//    out before are then unknown).
+//    by class with the instance identifier of their node; AllNodes lists the nodes in the order
+//    added; Clear() starts over (nodes handed out before are then unknown).
 //  - MemoryVolumes: volume names with mount points, or a scripted error for a volume.
 //  - MemoryFirmware: firmware tables by provider and identifier.
 //  - MemoryFiles: a driver directory and version resources by path.
@@ -55,6 +55,7 @@ public:
     bool Parent(DevNode node, DevNode& parent) override;
     bool FirstChild(DevNode node, DevNode& child) override;
     bool NextSibling(DevNode node, DevNode& sibling) override;
+    std::vector<DevNode> AllNodes() override;
 
 private:
     struct Node {

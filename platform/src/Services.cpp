@@ -67,6 +67,7 @@ public:
     bool Parent(DevNode, DevNode&) override { return false; }
     bool FirstChild(DevNode, DevNode&) override { return false; }
     bool NextSibling(DevNode, DevNode&) override { return false; }
+    std::vector<DevNode> AllNodes() override { return {}; }
 };
 
 class NoVolumes final : public Volumes {

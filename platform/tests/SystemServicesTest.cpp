@@ -84,6 +84,8 @@ TEST(MemoryConfigManager, TreeInterfacesAndProperties) {
     ASSERT_TRUE(cm.Parent(ch1, n));
     EXPECT_EQ(controller, n);
     EXPECT_FALSE(cm.Parent(controller, n));
+    // Every node, also those no interface names, in the order added.
+    EXPECT_EQ((std::vector<DevNode>{controller, ch0, ch1}), cm.AllNodes());
 
     std::string text;
     ASSERT_TRUE(cm.NodeText(controller, NodeProperty::HardwareIds, text));
@@ -99,6 +101,7 @@ TEST(MemoryConfigManager, TreeInterfacesAndProperties) {
     const DevNode fresh = cm.AddNode(NodeSpec{"ROOT\\X", {}, {}, {}, {}, {}, {}});
     EXPECT_NE(controller, fresh);
     EXPECT_FALSE(cm.NodeText(controller, NodeProperty::InstanceId, text));
+    EXPECT_EQ(std::vector<DevNode>{fresh}, cm.AllNodes());
 }
 
 TEST(MemoryFirmware, AnswersSizeAndCopiesOnlyWhenItFits) {
