@@ -43,7 +43,7 @@ struct PciIdentity {
 };
 
 struct DriverInfo {
-    std::string service;  // upper-case service name
+    std::string service;  // service name as configured (the system compares it exactly)
     std::string name;     // driver (file) name
     std::string version;  // dotted version
     std::string
@@ -168,6 +168,106 @@ struct ReportedDevice {
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
 };
 
+// A field of a reply that the configuration or a test fixes, whatever the firmware state says:
+// the field of a catalogued structure by its catalogue name (element `index` of an array field),
+// written as a number or, into a char field, as text (the rest filled with zeros).
+struct FieldOverride {
+    std::string structure;  // catalogue structure name, e.g. "IDENTIFY_CONTROLLER"
+    std::string field;      // catalogue field name, e.g. "dwFixedStructureLength"
+    std::uint64_t index = 0;
+    std::optional<std::uint64_t> number;
+    std::optional<std::string> text;
+};
+
+// A feature page (61h) that the configuration or a test changes: left out of the reply, or
+// answered in the layout of `structure` with its fields changed and, when `length` is set, that
+// wPageLength (the page's data is cut or zero-padded to it). A page the firmware does not answer
+// on its own is added when the override names its structure or its length.
+struct FeaturePageOverride {
+    std::uint8_t page = 0;
+    std::uint8_t subPage = 0;
+    bool absent = false;
+    std::string structure;                // empty: the structure the firmware answers it with
+    std::optional<std::uint16_t> length;  // wPageLength: data bytes after the 4-byte header
+    std::vector<FieldOverride> fields;    // fields of the page's structure (`structure` unused)
+
+    // Sets a numeric field of the page (replacing an earlier value of that field and element).
+    FeaturePageOverride& SetField(const std::string& field, std::uint64_t value,
+                                  std::uint64_t index = 0) {
+        for (FieldOverride& f : fields) {
+            if (f.field == field && f.index == index) {
+                f.number = value;
+                f.text.reset();
+                return *this;
+            }
+        }
+        fields.push_back(FieldOverride{std::string(), field, index, value, std::nullopt});
+        return *this;
+    }
+};
+
+// The overrides of one controller's replies. The BMIC rows that answer a fixed structure apply
+// the field overrides of that structure after building their reply (ControllerFirmware.h); the
+// feature-page sense applies the page overrides. Tests change them through Machine::Modify:
+//
+//   machine.Modify([](sim::Hardware& hw) {
+//       auto& o = hw.controllers[0]->overrides;
+//       o.SetField("IDENTIFY_CONTROLLER", "dwFixedStructureLength", 268);
+//       o.Page(0x0E, 0x02).structure =
+//       "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT"; o.Page(0x0E,
+//       0x02).SetField("dwDetailBitsSupported", 1).length = 1; o.RemovePage(0x04, 0x01);
+//   });
+//
+// A structure or field the catalogue does not know counts as an encoding fault when applied.
+struct ReplyOverrides {
+    std::vector<FieldOverride> fields;
+    std::vector<FeaturePageOverride> featurePages;
+
+    // Sets a numeric field (replacing an earlier override of that field and element).
+    void SetField(const std::string& structure, const std::string& field, std::uint64_t value,
+                  std::uint64_t index = 0) {
+        FieldOverride& f = Find(structure, field, index);
+        f.number = value;
+        f.text.reset();
+    }
+    // Sets a char field to text.
+    void SetText(const std::string& structure, const std::string& field, const std::string& text) {
+        FieldOverride& f = Find(structure, field, 0);
+        f.text = text;
+        f.number.reset();
+    }
+    // The override of a feature page, made (changing nothing yet) when there is none.
+    FeaturePageOverride& Page(std::uint8_t page, std::uint8_t subPage) {
+        for (FeaturePageOverride& p : featurePages) {
+            if (p.page == page && p.subPage == subPage) return p;
+        }
+        featurePages.push_back(FeaturePageOverride{page, subPage, false, {}, std::nullopt, {}});
+        return featurePages.back();
+    }
+    // The page is left out of the reply.
+    void RemovePage(std::uint8_t page, std::uint8_t subPage) { Page(page, subPage).absent = true; }
+    const FeaturePageOverride* FindPage(std::uint8_t page, std::uint8_t subPage) const {
+        for (const FeaturePageOverride& p : featurePages) {
+            if (p.page == page && p.subPage == subPage) return &p;
+        }
+        return nullptr;
+    }
+    void Clear() {
+        fields.clear();
+        featurePages.clear();
+    }
+
+private:
+    FieldOverride& Find(const std::string& structure, const std::string& field,
+                        std::uint64_t index) {
+        for (FieldOverride& f : fields) {
+            if (f.structure == structure && f.field == field && f.index == index) return f;
+        }
+        fields.push_back(FieldOverride{structure, field, index, std::nullopt, std::nullopt});
+        return fields.back();
+    }
+};
+
 // A RAID controller and its firmware state.
 struct Controller {
     std::string id;
@@ -205,6 +305,7 @@ struct Controller {
     std::uint32_t eventTag = 0;          // tag of the last event delivered
     std::uint32_t eventCancels = 0;      // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
+    ReplyOverrides overrides;  // reply fields fixed by the configuration or a test
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {
@@ -298,6 +399,7 @@ struct NvmeDevice {
     std::uint8_t temperature = 35;  // degrees Celsius
     std::uint8_t percentageUsed = 0;
     std::uint32_t uiNumber = 0;
+    std::string location;  // empty: the location text of its PCI address
     std::vector<std::unique_ptr<Namespace>> namespaces;
 };
 
@@ -310,7 +412,7 @@ struct OtherAdapter {
     PciIdentity pci;
     DriverInfo driver;
     std::string description;
-    std::string location;  // empty: "PCI bus b, device d, function f" of a PCI device
+    std::string location;  // empty: the location text of its PCI address (a PCI device)
     std::uint32_t uiNumber = 0;
     std::uint8_t ideChannels = 0;  // an IDE controller: its channels are the storage ports
     std::vector<std::unique_ptr<Drive>> disks;  // IDE: Drive::phy is the channel

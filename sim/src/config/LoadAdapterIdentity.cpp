@@ -62,7 +62,6 @@ bool Compiler::Driver(const json& j, const std::string& path, DriverInfo& d, con
         !r_.Text(v, at, "version", d.version, false, 64)) {
         return false;
     }
-    d.service = Upper(d.service);
     return true;
 }
 

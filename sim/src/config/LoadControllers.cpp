@@ -41,6 +41,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "featurePages",
                     "power",
                     "events",
+                    "overrides",
                     "comment"})) {
         return false;
     }
@@ -49,7 +50,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
     if (!r_.Boolean(j, path, "featurePages", c->featurePages)) return false;
     if (!ControllerPower(j, path, *c)) return false;
-    if (!Events(j, path, *c)) return false;
+    if (!Events(j, path, *c) || !Overrides(j, path, c->overrides)) return false;
     {
         // The firmware shim log holds the start-up lines; the other logs start empty.
         const std::string shim =

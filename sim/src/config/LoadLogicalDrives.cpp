@@ -56,7 +56,7 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
                                 LdPlan& p) {
     if (!r_.Object(lj, at,
                    {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed",
-                    "status", "external", "partitions", "comment"})) {
+                    "status", "external", "configModMajorVersion", "partitions", "comment"})) {
         return false;
     }
     if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
@@ -70,7 +70,9 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
     if (!r_.Num(lj, at, "stripeKib", p.stripKib, false, 8, 1024)) return false;
     if ((p.stripKib & (p.stripKib - 1)) != 0)
         return r_.Fail(Reader::At(at, "stripeKib"), "must be a power of two");
-    if (!r_.Num(lj, at, "groups", p.spec.groups, false, 0, 64)) return false;
+    if (!r_.Num(lj, at, "groups", p.spec.groups, false, 0, 64) ||
+        !r_.Num(lj, at, "configModMajorVersion", p.spec.configModMajorVersion, false, 0, 255))
+        return false;
     if (!r_.Text(lj, at, "name", p.label, false, 64) || !r_.Boolean(lj, at, "exposed", p.exposed) ||
         !r_.Boolean(lj, at, "external", p.external)) {
         return false;

@@ -11,10 +11,10 @@
 namespace sim::config {
 
 bool Compiler::NvmeAt(const json& j, const std::string& path) {
-    if (!r_.Object(
-            j, path,
-            {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature",
-             "percentageUsed", "gb", "block", "namespaces", "uiNumber", "partitions", "comment"})) {
+    if (!r_.Object(j, path,
+                   {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature",
+                    "percentageUsed", "gb", "block", "namespaces", "uiNumber", "location",
+                    "partitions", "comment"})) {
         return false;
     }
     auto n = std::make_unique<NvmeDevice>();
@@ -23,13 +23,15 @@ bool Compiler::NvmeAt(const json& j, const std::string& path) {
         !r_.Text(j, path, "model", n->model, true, 40) ||
         !r_.Text(j, path, "serial", n->serial, true, 20) ||
         !r_.Text(j, path, "firmware", n->firmware, false, 8) || !Pci(j, path, n->pci, true) ||
-        !Driver(j, path, n->driver, "STORNVME", "stornvme.sys", "10.0.19041.1") ||
+        !Driver(j, path, n->driver, "stornvme", "stornvme.sys", "10.0.19041.1") ||
         !r_.Num(j, path, "temperature", n->temperature, false, 0, 100) ||
         !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255)) {
         return false;
     }
     n->uiNumber = n->slot;
-    if (!r_.Num(j, path, "uiNumber", n->uiNumber, false, 0, 0xFFFFFFFF)) return false;
+    if (!r_.Num(j, path, "uiNumber", n->uiNumber, false, 0, 0xFFFFFFFF) ||
+        !r_.Text(j, path, "location", n->location, false, 128))
+        return false;
     auto addNamespace = [&](const json& nj, const std::string& at) {
         auto ns = std::make_unique<Namespace>();
         double gb = 0;

@@ -7,6 +7,7 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 #include "sim/src/controller/ControllerReads.h"
+#include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/device/ScsiDisk.h"
@@ -196,6 +197,7 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
         e.Raw("logicalDriveParamTable", t, sizeof t);
     }
     e.Num("wDistributionBlocks", s.stripBlocks);
+    e.Num("bKVTScratchPadConfigModMajorVer", s.configModMajorVersion);
     const std::size_t fixed = kFixedLogicalDriveConfig;
     WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
                   "wOffsetToExtendedDriveAssignmentMap", fixed, s.dataDrives);
@@ -730,51 +732,70 @@ void IdentifyPhysicalDrive(BmicCall& call) {
 }
 
 const std::vector<BmicRow> kBmicTable = {
-    {0x10, false, std::nullopt, "identify logical drive", &IdentifyLogicalDrive},
-    {0x11, false, std::nullopt, "identify controller", &IdentifyController},
-    {0x12, false, std::nullopt, "sense logical drive status", &SenseLogicalDriveStatus},
-    {0x15, false, std::nullopt, "identify physical drive", &IdentifyPhysicalDrive},
+    {0x10, false, std::nullopt, "identify logical drive", &IdentifyLogicalDrive,
+     "IDENTIFY_LOGICAL_DRIVE"},
+    {0x11, false, std::nullopt, "identify controller", &IdentifyController, "IDENTIFY_CONTROLLER"},
+    {0x12, false, std::nullopt, "sense logical drive status", &SenseLogicalDriveStatus,
+     "LOGICAL_DRIVE_STATUS"},
+    {0x15, false, std::nullopt, "identify physical drive", &IdentifyPhysicalDrive,
+     "PHYSICAL_DRIVE_STATUS"},
     {0x20, false, std::nullopt, "read logical drive", &ReadLogicalDrive},
     {0x30, true, std::nullopt, "write logical drive", &WriteLogicalDrive},
     {0x50, false, std::nullopt, "sense logical drive configuration",
-     &SenseLogicalDriveConfiguration},
+     &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
-    {0x64, false, std::nullopt, "sense controller parameters", &SenseControllerParameters},
-    {0x66, false, std::nullopt, "sense subsystem information", &SenseSubsystemInformation},
+    {0x64, false, std::nullopt, "sense controller parameters", &SenseControllerParameters,
+     "CONTROLLER_PARAMETERS"},
+    {0x66, false, std::nullopt, "sense subsystem information", &SenseSubsystemInformation,
+     "SUBSYSTEM_PARAMETERS"},
     // Status reads (ControllerReads.cpp).
-    {0x17, false, std::nullopt, "sense maintenance", &SenseMaintenance},
-    {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus},
+    {0x17, false, std::nullopt, "sense maintenance", &SenseMaintenance, "MAINTENANCE_OPERATION"},
+    {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus,
+     "SENSE_DEFERRED_UPDATE_STATUS"},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
     {0x55, false, std::nullopt, "sense original logical drive configuration",
-     &SenseOriginalLogicalDrive},
-    {0x59, false, std::nullopt, "sense expansion ability", &SenseExpansionAbility},
-    {0x5C, false, std::nullopt, "sense backplane information", &SenseBackplaneInfo},
-    {0x5D, false, std::nullopt, "mirror drive pair information", &SenseMirrorDrivePairs},
-    {0x61, false, std::nullopt, "sense feature pages", &SenseFeaturePages},
-    {0x65, false, std::nullopt, "sense bus parameters", &SenseBusParameters},
-    {0x70, false, std::nullopt, "sense surface status", &SenseSurfaceStatus},
-    {0x72, false, std::nullopt, "sense monitoring status", &SenseMnpStatus},
+     &SenseOriginalLogicalDrive, "LOGICAL_DRIVE_CONFIG"},
+    {0x59, false, std::nullopt, "sense expansion ability", &SenseExpansionAbility,
+     "SENSE_EXPANSION_ABILITY"},
+    {0x5C, false, std::nullopt, "sense backplane information", &SenseBackplaneInfo,
+     "BACKPLANE_INFO"},
+    {0x5D, false, std::nullopt, "mirror drive pair information", &SenseMirrorDrivePairs,
+     "MIRROR_DRIVE_PAIR_INFO"},
+    {0x61, false, std::nullopt, "sense feature pages", &SenseFeaturePages, "SENSE_FEATURE"},
+    {0x65, false, std::nullopt, "sense bus parameters", &SenseBusParameters,
+     "SENSE_BUS_PARAMETERS"},
+    {0x70, false, std::nullopt, "sense surface status", &SenseSurfaceStatus, "SURFACE_STATUS"},
+    {0x72, false, std::nullopt, "sense monitoring status", &SenseMnpStatus, "MNP_STATUS"},
     {0x77, false, std::nullopt, "debug log", &SenseDebugLog},
-    {0x78, false, std::nullopt, "sense sensor information", &SenseSensorInfo},
-    {0x7B, false, std::nullopt, "sense one controller parameter", &SenseOneControllerParameter},
+    {0x78, false, std::nullopt, "sense sensor information", &SenseSensorInfo, "SENSOR_INFO"},
+    {0x7B, false, std::nullopt, "sense one controller parameter", &SenseOneControllerParameter,
+     "DEBUG_TOKEN_INVALIDATION_REMAINING"},
     {0x80, false, std::nullopt, "sense management interface", &SenseManagementInterface},
-    {0x82, false, std::nullopt, "manufacturing data", &SenseManufacturingData},
-    {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery},
-    {0x84, false, std::nullopt, "extended drive data", &GetExtendedDriveData},
-    {0x92, false, std::nullopt, "pass-through special inquiry", &PassThroughSpecialInquiry},
-    {0xA0, false, std::nullopt, "sense monitoring statistics", &SenseMonitoringStatistics},
-    {0xA6, false, std::nullopt, "drive error log", &GetDriveErrorLog},
-    {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample},
-    {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage},
+    {0x82, false, std::nullopt, "manufacturing data", &SenseManufacturingData,
+     "MANUFACTURING_DATA"},
+    {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery,
+     "BP_DISCOVERY_PROTOCOL_DATA"},
+    {0x84, false, std::nullopt, "extended drive data", &GetExtendedDriveData,
+     "EXTENDED_DRIVE_DATA"},
+    {0x92, false, std::nullopt, "pass-through special inquiry", &PassThroughSpecialInquiry,
+     "PASS_THROUGH_SPECIAL_INQUIRY"},
+    {0xA0, false, std::nullopt, "sense monitoring statistics", &SenseMonitoringStatistics,
+     "SENSE_MNP_STATISTICS"},
+    {0xA6, false, std::nullopt, "drive error log", &GetDriveErrorLog,
+     "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"},
+    {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample,
+     "PMS_RECORD"},
+    {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage, "NVME_LOG_PAGE"},
     {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
     {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
-    {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent},
+    {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent, "NOTIFY_ON_EVENT"},
     {0xD1, true, std::nullopt, "cancel event notify", &CancelEventNotify},
     {0xD4, false, std::nullopt, "sense online firmware activation", &SenseOnlineFirmwareActivation},
-    {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate},
-    {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress},
-    {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower},
+    {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
+     "HARDWARE_SECURITY_UPDATE_BUFFER"},
+    {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress, "ERASE_STATE"},
+    {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower, "TOTAL_BOARD_POWER"},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
@@ -890,6 +911,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
             if (!row) return x.InvalidOpcode();
             row->handler(call);
+            if (row->reply && x.scsiStatus == kStatusGood && !x.dataIn.empty())
+                ApplyFieldOverrides(c.overrides, row->reply, x.dataIn);
             return;
         }
         case 0xC3:

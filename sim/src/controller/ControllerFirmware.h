@@ -7,7 +7,8 @@
 // Adding a BMIC command: write one handler `void Name(BmicCall&)` in ControllerFirmware.cpp and
 // add one row to kBmicTable there. A read handler fills `call.exchange.dataIn` with the whole
 // structure (the transport truncates it to the host's room); a write handler reads
-// `call.exchange.dataOut` and changes the controller.
+// `call.exchange.dataOut` and changes the controller. A read row names the structure of its reply,
+// so that the controller's field overrides (ReplyOverrides in Model.h) reach it.
 //
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
@@ -48,6 +49,9 @@ struct BmicRow {
     std::optional<std::uint32_t> parameter;  // set: only this parameter value
     const char* name;
     BmicHandler handler;
+    // The catalogue structure every reply of the row is laid out as: the controller's field
+    // overrides of it apply after the handler (null: none, or the handler applies them itself).
+    const char* reply = nullptr;
 };
 
 // The row that answers a BMIC command; null when the firmware does not know it.
@@ -89,6 +93,8 @@ struct LogicalDriveSpec {
     std::uint64_t dataOffset = 0;
     std::uint64_t blocksPerDrive = 0;
     std::uint32_t signature = 0;
+    // The configuration-module major version the scratch pad records (who wrote the drive).
+    std::uint8_t configModMajorVersion = 0;
 };
 
 // Builds a LOGICAL_DRIVE_CONFIG image (1024 bytes, plus the extended maps for more than 128

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/device/ScsiDisk.h"
@@ -234,9 +235,18 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
     Encoder all("SENSE_FEATURE");
     std::size_t at = 4;
     const std::size_t room = all.Size();
+    const auto wanted = [&](std::uint8_t page, std::uint8_t sub) {
+        return wantPage == 0xFF || (page == wantPage && (wantSub == 0xFF || sub == wantSub));
+    };
+    // Appends one page; false when the reply has no room left for it.
+    const auto place = [&](const std::vector<std::uint8_t>& page) {
+        if (at + page.size() > room) return false;
+        std::copy(page.begin(), page.end(), all.Bytes().begin() + static_cast<std::ptrdiff_t>(at));
+        at += page.size();
+        return true;
+    };
     for (const Page& p : pages) {
-        if (wantPage != 0xFF && (p.page != wantPage || (wantSub != 0xFF && p.sub != wantSub)))
-            continue;
+        if (!wanted(p.page, p.sub)) continue;
         Encoder one(p.structure);
         one.ElementNum("PageHeader", 0, "bPageCode", p.page);
         one.ElementNum("PageHeader", 0, "bSubPageCode", p.sub);
@@ -247,10 +257,21 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
             for (std::size_t k = 0; k < 16 && k < c.ports.size(); ++k) allowed[k] = 0x87;
             one.Raw("bAllowedProtocols", allowed, sizeof allowed);
         }
-        if (at + one.Size() > room) break;
-        std::copy(one.Bytes().begin(), one.Bytes().end(),
-                  all.Bytes().begin() + static_cast<std::ptrdiff_t>(at));
-        at += one.Size();
+        std::vector<std::uint8_t> bytes = std::move(one.Bytes());
+        if (!ShapeFeaturePage(c.overrides.FindPage(p.page, p.sub), p.page, p.sub, p.structure,
+                              bytes))
+            continue;
+        if (!place(bytes)) break;
+    }
+    // Pages that only the overrides answer, after the firmware's own.
+    for (const FeaturePageOverride& o : c.overrides.featurePages) {
+        const bool own = std::any_of(pages.begin(), pages.end(), [&](const Page& p) {
+            return p.page == o.page && p.sub == o.subPage;
+        });
+        if (own || !wanted(o.page, o.subPage)) continue;
+        std::vector<std::uint8_t> bytes;
+        if (!ShapeFeaturePage(&o, o.page, o.subPage, nullptr, bytes)) continue;
+        if (!place(bytes)) break;
     }
     all.ElementNum("StartingHeader", 0, "bRequestedPage", wantPage);
     all.ElementNum("StartingHeader", 0, "bRequestedSubPage", wantSub);
@@ -750,6 +771,7 @@ void SenseCacheConfigStatus(BmicCall& call) {
     if ((call.unit & 0xFF) == 1) return SenseSsdCache(call);
     if (call.parameter != 0) return call.exchange.InvalidField();
     call.exchange.dataIn = EncodeCacheConfigStatus(call.controller);
+    ApplyFieldOverrides(call.controller.overrides, "CACHE_CONFIG_STATUS", call.exchange.dataIn);
 }
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {

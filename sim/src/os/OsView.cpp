@@ -33,8 +33,11 @@ std::vector<std::string> PciHardwareIds(const PciIdentity& p) {
     return {subsys + "&REV_01", subsys, base + "&REV_01", base};
 }
 
+// As the system words it: a device of a segment other than 0 names its segment first.
 std::string PciLocation(const PciIdentity& p) {
-    return "PCI bus " + std::to_string(p.bus) + ", device " + std::to_string(p.deviceNumber) +
+    const std::string segment =
+        p.segment != 0 ? "PCI segment " + std::to_string(p.segment) + " bus " : "PCI bus ";
+    return segment + std::to_string(p.bus) + ", device " + std::to_string(p.deviceNumber) +
            ", function " + std::to_string(p.function);
 }
 
@@ -71,6 +74,7 @@ Platform::NodeSpec AdapterNode(const AdapterRef& a) {
         pci = &a.nvme->pci;
         ui = a.nvme->uiNumber;
         n.description = "Standard NVM Express Controller";
+        if (!a.nvme->location.empty()) n.location = a.nvme->location;
     } else {
         if (a.other->pciDevice) pci = &a.other->pci;
         ui = a.other->uiNumber;
