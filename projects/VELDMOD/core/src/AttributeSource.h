@@ -59,6 +59,10 @@ public:
     void SetAttribute(const Attribute& attribute) override;
     // Removes the entry of that name; 1 when removed, 0 when there was none.
     int RemoveAttribute(const std::string& name) override;
+    // SetAttribute with a text value built from text.
+    void SetAttributeFromString(const std::string& name, const std::string& text) {
+        SetAttribute(Attribute(name, AttributeValue(text)));
+    }
 
     // Copy of the value; an empty-text value when absent.
     AttributeValue GetAttribute(const std::string& name) const;

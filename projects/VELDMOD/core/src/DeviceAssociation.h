@@ -7,13 +7,19 @@
 // per name; it receives them as a Core::DeviceAssociationSubscriber.
 //
 // Core::DeviceAssociationOperation is the base of the association operations (kind 3, action mask
-// 7): it keeps the partner type (the ATTR_NAME_TYPE value of the devices it relates, or empty) and
-// offers Link, the publish step every association operation ends with.
+// 7): it keeps the partner type (the ATTR_NAME_TYPE value of the devices it relates, or empty),
+// searches the tree for partners of a source device (Associate, AssociateWithType, AssociateAll:
+// every device of the partner type below the root, in the finder's depth-first order, the source
+// itself not excluded, is offered to a predicate) and offers Link, the publish step every
+// association ends with. A predicate names the association and says on which side it is recorded:
+// flag 2 lists the partner in the source's association, flag 1 the source in the partner's, 3
+// both. A second run over an unchanged tree adds nothing, as Link looks for the member first.
 //
 // Thread-safety: no locks; associations are built during reenumeration under its lock, and are
 // read under the tree mutex of the device that holds them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -88,6 +94,30 @@ public:
 
 class DeviceAssociationOperation : public DeviceOperation, public DeviceAssociationPublisher {
 public:
+    // The relation test of one association.
+    class AssociationPredicate {
+    public:
+        // Record the source in the partner's association.
+        static constexpr std::uint32_t kRecordOnPartner = 1;
+        // Record the partner in the source's association.
+        static constexpr std::uint32_t kRecordOnSource = 2;
+
+        AssociationPredicate(const std::string& associationName, std::uint32_t flags)
+            : associationName_(associationName), flags_(flags) {}
+        virtual ~AssociationPredicate() = default;
+        // True when source and candidate belong together.
+        virtual bool Match(const Common::shared_ptr<Device>& source,
+                           const Common::shared_ptr<Device>& candidate) = 0;
+
+        const std::string& GetAssociationName() const { return associationName_; }
+        std::uint32_t GetFlags() const { return flags_; }
+
+    private:
+        std::string associationName_;
+        std::uint32_t flags_;
+    };
+    using PredicateList = Common::list<AssociationPredicate*>;
+
     // partnerType: ATTR_NAME_TYPE value of the devices to relate (may be empty). Action mask 7.
     explicit DeviceAssociationOperation(const std::string& partnerType);
     ~DeviceAssociationOperation() override = default;
@@ -95,6 +125,26 @@ public:
     // KIND_ASSOCIATION.
     int GetKind() const override { return KIND_ASSOCIATION; }
     const std::string& GetPartnerType() const { return partnerType_; }
+
+    // Offers every device of the partner type below root to predicate and links each match as its
+    // flags say; answers the number of Link requests (one per side recorded, also when the
+    // relation was recorded already). An empty root is found above source (the first device whose
+    // ATTR_NAME_TYPE is ATTR_VALUE_TYPE_MOD_ROOT); without one the answer is 0.
+    std::uint32_t Associate(const Common::shared_ptr<Device>& source,
+                            AssociationPredicate& predicate,
+                            Common::shared_ptr<Device> root = Common::shared_ptr<Device>());
+    // The same with the partners of another type.
+    static std::uint32_t AssociateWithType(
+        const Common::shared_ptr<Device>& source, AssociationPredicate& predicate,
+        const std::string& partnerType,
+        Common::shared_ptr<Device> root = Common::shared_ptr<Device>());
+    // Associate for each predicate in order (the root found once); the sum of their answers.
+    std::uint32_t AssociateAll(const Common::shared_ptr<Device>& source,
+                               const PredicateList& predicates,
+                               Common::shared_ptr<Device> root = Common::shared_ptr<Device>());
+    // The first device above device (itself included) whose ATTR_NAME_TYPE is
+    // ATTR_VALUE_TYPE_MOD_ROOT; empty when there is none.
+    static Common::shared_ptr<Device> FindRoot(const Common::shared_ptr<Device>& device);
 
     // Records member in owner's association of that name: appended to an existing association
     // unless it already lists the same object, else in a new association handed to the owner.

@@ -1,10 +1,12 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 
 namespace {
@@ -128,6 +130,113 @@ TEST(DeviceAssociationOperation, MutualLinksAreReleasedWithTheirDevices) {
     }
     EXPECT_TRUE(watchA.Expired());
     EXPECT_TRUE(watchB.Expired());
+}
+
+// Matches the candidates it was given, and counts what it was offered.
+class ListedPartners : public DeviceAssociationOperation::AssociationPredicate {
+public:
+    ListedPartners(const std::string& name, std::uint32_t flags, std::set<const Device*> partners)
+        : AssociationPredicate(name, flags), partners_(std::move(partners)) {}
+    bool Match(const shared_ptr<Device>&, const shared_ptr<Device>& candidate) override {
+        ++offered;
+        return partners_.count(candidate.Get()) != 0;
+    }
+    int offered = 0;
+
+private:
+    std::set<const Device*> partners_;
+};
+
+class TrayAssociation : public DeviceAssociationOperation {
+public:
+    TrayAssociation() : DeviceAssociationOperation("ATTR_VALUE_TYPE_TEST_TRAY") {}
+    const char* GetName() const override { return "OPERATION_ASSOCIATION_TRAYS"; }
+};
+
+// A root holding one shelf and four trays.
+class AssociationTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = Schema::ModRoot::Create();
+        shelf_ = NewShelf();
+        root_->ReceiveDevice(shelf_);
+        for (auto& tray : trays_) {
+            tray = shared_ptr<Device>(new testdevices::Tray());
+            root_->ReceiveDevice(tray);
+        }
+    }
+    // Mutual associations hold each other; the tree drops them before it lets devices go.
+    void TearDown() override {
+        shelf_->ClearAssociations();
+        for (auto& tray : trays_) tray->ClearAssociations();
+    }
+    std::set<const Device*> FirstThreeTrays() const {
+        return {trays_[0].Get(), trays_[1].Get(), trays_[2].Get()};
+    }
+    static std::vector<const Device*> Held(const shared_ptr<Device>& owner,
+                                           const std::string& name) {
+        shared_ptr<DeviceAssociation> association = owner->GetAssociation(name);
+        return association ? Members(*association) : std::vector<const Device*>();
+    }
+
+    shared_ptr<Device> root_;
+    shared_ptr<Device> shelf_;
+    shared_ptr<Device> trays_[4];
+};
+
+TEST_F(AssociationTree, FlagTwoListsTheMatchesOnTheSourceOnceHoweverOftenItRuns) {
+    TrayAssociation operation;
+    ListedPartners predicate(ASSOCIATION_DATA_DRIVE, 2, FirstThreeTrays());
+    EXPECT_EQ(3u, operation.Associate(shelf_, predicate));
+    EXPECT_EQ(4, predicate.offered) << "every tray below the root, the shelf is not one";
+    const std::vector<const Device*> three = {trays_[0].Get(), trays_[1].Get(), trays_[2].Get()};
+    EXPECT_EQ(three, Held(shelf_, ASSOCIATION_DATA_DRIVE));
+    EXPECT_FALSE(trays_[0]->HasAssociation(ASSOCIATION_DATA_DRIVE));
+
+    EXPECT_EQ(3u, operation.Associate(shelf_, predicate, root_)) << "requests are counted";
+    EXPECT_EQ(three, Held(shelf_, ASSOCIATION_DATA_DRIVE)) << "nothing is added twice";
+}
+
+TEST_F(AssociationTree, FlagsThreeRecordBothSidesAndCountTwoPerMatch) {
+    TrayAssociation operation;
+    ListedPartners predicate(ASSOCIATION_SPARE_DRIVE, 3, {trays_[1].Get(), trays_[3].Get()});
+    EXPECT_EQ(4u, operation.Associate(shelf_, predicate));
+    EXPECT_EQ((std::vector<const Device*>{trays_[1].Get(), trays_[3].Get()}),
+              Held(shelf_, ASSOCIATION_SPARE_DRIVE));
+    EXPECT_EQ(std::vector<const Device*>{shelf_.Get()}, Held(trays_[3], ASSOCIATION_SPARE_DRIVE));
+    EXPECT_TRUE(Held(trays_[0], ASSOCIATION_SPARE_DRIVE).empty());
+
+    ListedPartners partnerOnly(ASSOCIATION_PORT_DEVICE, 1, {trays_[0].Get()});
+    EXPECT_EQ(1u, operation.Associate(shelf_, partnerOnly));
+    EXPECT_FALSE(shelf_->HasAssociation(ASSOCIATION_PORT_DEVICE));
+    EXPECT_EQ(std::vector<const Device*>{shelf_.Get()}, Held(trays_[0], ASSOCIATION_PORT_DEVICE));
+}
+
+TEST_F(AssociationTree, AnotherTypeOrSeveralPredicatesOverOneRoot) {
+    // The source is a candidate of its own type; the predicate decides.
+    ListedPartners self(ASSOCIATION_DATA_DRIVE, 2, {shelf_.Get()});
+    EXPECT_EQ(1u, DeviceAssociationOperation::AssociateWithType(shelf_, self,
+                                                                "ATTR_VALUE_TYPE_TEST_SHELF"));
+    EXPECT_EQ(std::vector<const Device*>{shelf_.Get()}, Held(shelf_, ASSOCIATION_DATA_DRIVE));
+
+    TrayAssociation operation;
+    EXPECT_EQ(0u, operation.AssociateAll(shelf_, DeviceAssociationOperation::PredicateList()));
+    ListedPartners data(ASSOCIATION_SPARE_DRIVE, 2, FirstThreeTrays());
+    ListedPartners both(ASSOCIATION_PORT_DEVICE, 3, {trays_[3].Get()});
+    DeviceAssociationOperation::PredicateList predicates;
+    predicates.PushBack(&data);
+    predicates.PushBack(&both);
+    EXPECT_EQ(5u, operation.AssociateAll(shelf_, predicates));
+}
+
+TEST(DeviceAssociationOperation, ASourceOutsideATreeHasNoPartners) {
+    TrayAssociation operation;
+    shared_ptr<Device> loose = NewShelf();
+    ListedPartners everything(ASSOCIATION_DATA_DRIVE, 3, {loose.Get()});
+    EXPECT_EQ(0u, operation.Associate(loose, everything));
+    EXPECT_EQ(0, everything.offered);
+    EXPECT_FALSE(loose->HasAssociation(ASSOCIATION_DATA_DRIVE));
+    EXPECT_EQ(0u, operation.Associate(shared_ptr<Device>(), everything));
 }
 
 }  // namespace
