@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "StorageTestSupport.h"
 
 namespace {
 
@@ -189,11 +194,103 @@ TEST(ControllerIdentityTable, NameLookupsAreExact) {
     }
 }
 
-TEST(ControllerIdentityTable, CompanionMapsStartEmpty) {
+TEST(ControllerIdentityTable, CompanionRowsHaveTheShapeTheMapsRelyOn) {
+    const ControllerCompanion* rows = ControllerIdentityTable::CompanionRows();
+    std::map<std::string, int> names;
+    std::set<std::uint32_t> identities;
+    for (std::size_t i = 0; i < ControllerIdentityTable::kCompanionRows; ++i) {
+        ++names[rows[i].name];
+        identities.insert(rows[i].subsystemIdentity);
+        std::string family;
+        EXPECT_FALSE(ControllerIdentityTable::FindFamilyByName(rows[i].name, family))
+            << rows[i].name << " is a controller the table lacks";
+    }
+    EXPECT_EQ(110u, names.size());
+    EXPECT_EQ(ControllerIdentityTable::kCompanionRows, identities.size());
+}
+
+// The maps fill once, together, on the first lookup, and stay as they are.
+TEST(ControllerIdentityTable, LookupsFillTheCompanionMapsOnce) {
+    EXPECT_EQ("", ResolveControllerName("", ""));
+    const ControllerCompanion& last =
+        ControllerIdentityTable::CompanionRows()[ControllerIdentityTable::kCompanionRows - 1];
+    const std::string lastKey = std::to_string(last.subsystemIdentity);
+    Common::map<std::string, std::string>& names = ControllerNamesByPciId();
+    {
+        std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+        EXPECT_EQ(ControllerIdentityTable::kCompanionRows, names.Size());
+        EXPECT_EQ(last.name, names[lastKey]);
+        EXPECT_EQ(last.family, ControllerFamiliesByName()[last.name]);
+        EXPECT_EQ(last.oemId, ControllerOemIdsByName()[last.name]);
+        EXPECT_EQ(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN,
+                  ControllerFamiliesByName()[ATTR_VALUE_CONTROLLER_NAME_GENERIC]);
+        // Change the map: a map that holds entries is never filled again.
+        names.Erase(lastKey);
+        names.Insert("1", "ATTR_VALUE_CONTROLLER_NAME_PLANTED");
+    }
+    EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_PLANTED", ResolveControllerName("1", "2"));
+    EXPECT_EQ("", ResolveControllerName(lastKey, "2"));
     std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
-    EXPECT_TRUE(ControllerNamesByPciId().Empty());
-    EXPECT_TRUE(ControllerFamiliesByName().Empty());
-    EXPECT_TRUE(ControllerOemIdsByName().Empty());
+    names.Erase("1");
+    names.Insert(lastKey, last.name);
+}
+
+TEST(ControllerIdentityTable, ResolvesNamesFromTheTableThenTheMapsThenTheGenericSwitch) {
+    const ControllerIdentity& row = ControllerIdentityTable::Rows()[5];
+    const ControllerCompanion& companion = ControllerIdentityTable::CompanionRows()[3];
+    const std::string subsystem = SubsystemText(row, row.subsystemDeviceId);
+    EXPECT_EQ(row.name, ResolveControllerName(subsystem, DeviceText(row)));
+
+    storagetest::LogCapture log(0xFFFF);
+    EXPECT_EQ(companion.name,
+              ResolveControllerName(std::to_string(companion.subsystemIdentity), "305419896"));
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "Controller (%s) with DeviceID/SSdeviceID: 0x12345678/0x%08x not found in static "
+                  "table.",
+                  companion.name, companion.subsystemIdentity);
+    EXPECT_EQ(std::vector<std::string>{expected}, log.Lines());
+
+    EXPECT_EQ("", ResolveControllerName("12", "34"));
+    Operations::WriteSetCapabilityMask::GenericControllerSupport = true;
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_NAME_GENERIC, ResolveControllerName("12", "34"));
+    Operations::WriteSetCapabilityMask::ResetSwitches();
+}
+
+TEST(ControllerIdentityTable, FamilyAndOemIdFromTheTableThenTheMapsThenTheDefaults) {
+    const ControllerIdentity& row = ControllerIdentityTable::Rows()[42];
+    const ControllerCompanion& companion = ControllerIdentityTable::CompanionRows()[7];
+    struct Case {
+        std::string name;
+        std::string family;
+        std::string oemId;
+    };
+    const Case cases[] = {
+        {row.name, row.family, row.oemId},
+        {companion.name, companion.family, companion.oemId},
+        {ATTR_VALUE_CONTROLLER_NAME_GENERIC, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN,
+         ATTR_VALUE_CONTROLLER_OEM_ID_QPN},
+        {ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+         ATTR_VALUE_CONTROLLER_OEM_ID_QPN},
+        {"ATTR_VALUE_CONTROLLER_NAME_NONE", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN,
+         ATTR_VALUE_CONTROLLER_OEM_ID_QPN},
+        {"", ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN, ATTR_VALUE_CONTROLLER_OEM_ID_QPN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.family, LookupControllerFirmwareFamily(c.name));
+        EXPECT_EQ(c.oemId, LookupControllerOemId(c.name));
+    }
+    const std::string pervan = ControllerIdentityTable::Rows()[0].name;
+    ASSERT_EQ(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, LookupControllerFirmwareFamily(pervan));
+    EXPECT_TRUE(IsPervanControllerOnType2Driver(pervan, 2));
+    EXPECT_FALSE(IsPervanControllerOnType2Driver(pervan, 0));
+    EXPECT_TRUE(IsPervanControllerOnType2Driver(ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN, 2));
+    for (const ControllerIdentity* other : ControllerRows()) {
+        if (other->family == ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN) continue;
+        EXPECT_FALSE(IsPervanControllerOnType2Driver(other->name, 2)) << other->family;
+        break;
+    }
 }
 
 class AllowedControllerMaskTest : public ::testing::Test {

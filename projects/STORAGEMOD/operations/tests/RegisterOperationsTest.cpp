@@ -10,6 +10,7 @@
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "StorageTestSupport.h"
 
 namespace {
@@ -296,10 +297,13 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE;
         else if (std::string(row.operation) == OPERATION_WRITE_BUS_RESCAN_TYPE)
             expected = ATTR_VALUE_STATUS_ARGUMENT_MISSING;
+        else if (std::string(row.operation) == OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY)
+            expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
         EXPECT_EQ(expected, operation->visit(*device).GetStatus());
     }
+    AllowedControllerMask::Reset();
     // A class the operation does not serve.
     auto ports = DeviceOperationRegistration::CreateOperation(OPERATION_DISCOVER_PORTS);
     auto drive = storagetest::MakeDevice(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);

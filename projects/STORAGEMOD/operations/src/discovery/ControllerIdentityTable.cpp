@@ -1,6 +1,8 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 
+#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 
 namespace {
 
@@ -21,6 +23,38 @@ const ControllerIdentity* FindByName(const std::string& name) {
     for (const ControllerIdentity* row = ControllerIdentityTable::Rows(); row->vendorId != 0; ++row)
         if (row->name == name) return row;
     return nullptr;
+}
+
+constexpr int kCategoryDiscovery = 8;
+// The adapter type of a RAID controller under the HBA driver (the discovery's driver table).
+constexpr std::uint32_t kHbaDriverControllerType = 2;
+
+// Fills the three companion maps together unless the name map holds entries already; the caller
+// holds ControllerIdentityMapsMutex.
+void FillCompanionMapsLocked() {
+    Common::map<std::string, std::string>& names = ControllerNamesByPciId();
+    if (!names.Empty()) return;
+    Common::map<std::string, std::string>& families = ControllerFamiliesByName();
+    Common::map<std::string, std::string>& oemIds = ControllerOemIdsByName();
+    families.Clear();
+    const ControllerCompanion* rows = ControllerIdentityTable::CompanionRows();
+    for (std::size_t i = 0; i < ControllerIdentityTable::kCompanionRows; ++i) {
+        const ControllerCompanion& row = rows[i];
+        names.Insert(std::to_string(row.subsystemIdentity), row.name);
+        families.Insert(row.name, row.family);
+        oemIds.Insert(row.name, row.oemId);
+    }
+    families.Insert(ATTR_VALUE_CONTROLLER_NAME_GENERIC,
+                    ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN);
+}
+
+// The value under key in a companion map; false when absent. The caller holds the mutex.
+bool FindInMap(const Common::map<std::string, std::string>& map, const std::string& key,
+               std::string& value) {
+    const auto it = map.Find(key);
+    if (it == map.End()) return false;
+    value = it->second;
+    return true;
 }
 
 }  // namespace
@@ -125,4 +159,51 @@ bool AllowedControllerMask::IsAllowed(const std::string& name) {
 
 bool IsControllerNameAllowed(const std::string& name) {
     return AllowedControllerMask::IsAllowed(name);
+}
+
+std::string ResolveControllerName(const std::string& subsystemIdentity,
+                                  const std::string& deviceIdentity) {
+    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    FillCompanionMapsLocked();
+    if (subsystemIdentity.empty() && deviceIdentity.empty()) return std::string();
+    std::string name;
+    if (ControllerIdentityTable::FindNameByIds(subsystemIdentity, deviceIdentity, name))
+        return name;
+    if (FindInMap(ControllerNamesByPciId(), subsystemIdentity, name)) {
+        Common::DebugLog::Printf(
+            kCategoryDiscovery,
+            "Controller (%s) with DeviceID/SSdeviceID: 0x%08x/0x%08x not found in static table.",
+            name.c_str(), ControllerIdentityTable::ParsePciIdentity(deviceIdentity),
+            ControllerIdentityTable::ParsePciIdentity(subsystemIdentity));
+        return name;
+    }
+    if (Operations::WriteSetCapabilityMask::GenericControllerSupport)
+        return ATTR_VALUE_CONTROLLER_NAME_GENERIC;
+    return std::string();
+}
+
+std::string LookupControllerFirmwareFamily(const std::string& name) {
+    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    FillCompanionMapsLocked();
+    std::string family = ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN;
+    if (ControllerIdentityTable::FindFamilyByName(name, family)) return family;
+    if (FindInMap(ControllerFamiliesByName(), name, family)) return family;
+    if (name == ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN)
+        return ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN;
+    return ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN;
+}
+
+std::string LookupControllerOemId(const std::string& name) {
+    // Filled here too, so that a controller the maps know has its OEM id whoever asks first.
+    std::lock_guard<std::mutex> lock(ControllerIdentityMapsMutex());
+    FillCompanionMapsLocked();
+    std::string oemId = ATTR_VALUE_CONTROLLER_OEM_ID_QPN;
+    if (ControllerIdentityTable::FindOemIdByName(name, oemId)) return oemId;
+    if (FindInMap(ControllerOemIdsByName(), name, oemId)) return oemId;
+    return ATTR_VALUE_CONTROLLER_OEM_ID_QPN;
+}
+
+bool IsPervanControllerOnType2Driver(const std::string& name, std::uint32_t adapterType) {
+    return adapterType == kHbaDriverControllerType &&
+           LookupControllerFirmwareFamily(name) == ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN;
 }

@@ -15,15 +15,31 @@
 //   of the allowed-controller discovery operation.
 //
 // Three companion maps (PCI subsystem identity -> name, name -> family, name -> OEM id) extend the
-// table for controllers it lacks; the controller-name lookup of discovery fills them, all three
-// together, under ControllerIdentityMapsMutex. The allowed-controller discovery mask decides which
-// named controllers discovery admits: mask type ATTR_VALUE_MASK_TYPE_ENABLED admits exactly the
-// listed names, ATTR_VALUE_MASK_TYPE_DISABLED (the start state, with an empty list) every name
-// except the listed ones, any other type none. The mask lives in memory only.
+// table for controllers it lacks. ResolveControllerName fills them, all three together and once
+// (from CompanionRows(), later rows replacing earlier ones of the same key, then the generic
+// controller's family), under ControllerIdentityMapsMutex; they count as filled when the name map
+// is not empty. The allowed-controller discovery mask decides which named controllers discovery
+// admits: mask type ATTR_VALUE_MASK_TYPE_ENABLED admits exactly the listed names,
+// ATTR_VALUE_MASK_TYPE_DISABLED (the start state, with an empty list) every name except the listed
+// ones, any other type none. The mask lives in memory only.
+//
+// The lookups over both:
+// - ResolveControllerName: the table's name for the identities, else the name map's for the
+//   subsystem identity (logged, category 8, as missing from the table), else
+//   ATTR_VALUE_CONTROLLER_NAME_GENERIC while generic controllers are supported
+//   (WriteSetCapabilityMask::GenericControllerSupport), else empty. Two empty texts only make sure
+//   the maps are filled.
+// - LookupControllerFirmwareFamily: the table's family, else the family map's, else
+//   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN for ATTR_VALUE_CONTROLLER_NAME_GENERIC_PERVAN,
+//   else ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN (it fills the maps first).
+// - LookupControllerOemId: the table's OEM id, else the OEM map's (it fills the maps first), else
+//   ATTR_VALUE_CONTROLLER_OEM_ID_QPN.
+// - IsPervanControllerOnType2Driver: the family is Pervan and the adapter type is 2 (a controller
+//   under the HBA driver, which discovery then marks as on the wrong driver).
 //
 // Thread-safety: the table is immutable once built (any thread may read it); the companion maps are
-// guarded by ControllerIdentityMapsMutex, which their users hold; AllowedControllerMask guards
-// itself.
+// guarded by ControllerIdentityMapsMutex, which their users hold (the lookups take it themselves);
+// AllowedControllerMask guards itself.
 #pragma once
 
 #include <cstddef>
@@ -96,9 +112,22 @@ struct ControllerIdentity {
     std::string oemId;       // ATTR_VALUE_CONTROLLER_OEM_ID_*
 };
 
+// One row of the companion maps: a subsystem identity (subsystem vendor x 65536 + subsystem
+// device) and the name, family and OEM id it stands for.
+struct ControllerCompanion {
+    std::uint32_t subsystemIdentity;
+    const char* name;    // ATTR_VALUE_CONTROLLER_NAME_*
+    const char* family;  // ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_*
+    const char* oemId;   // ATTR_VALUE_CONTROLLER_OEM_ID_*
+};
+
 class ControllerIdentityTable {
 public:
     static constexpr std::size_t kControllerRows = 306;
+    static constexpr std::size_t kCompanionRows = 132;
+
+    // The companion rows, in the order the maps are filled.
+    static const ControllerCompanion* CompanionRows();
 
     // The first of kControllerRows + 1 rows; the last is the terminator.
     static const ControllerIdentity* Rows();
@@ -138,3 +167,11 @@ public:
 
 // AllowedControllerMask::IsAllowed.
 bool IsControllerNameAllowed(const std::string& name);
+
+// The lookups over the table and the companion maps (see above). Identities are decimal texts of
+// 32-bit numbers, subsystem first.
+std::string ResolveControllerName(const std::string& subsystemIdentity,
+                                  const std::string& deviceIdentity);
+std::string LookupControllerFirmwareFamily(const std::string& name);
+std::string LookupControllerOemId(const std::string& name);
+bool IsPervanControllerOnType2Driver(const std::string& name, std::uint32_t adapterType);

@@ -8,6 +8,13 @@ WriteSetCapabilityMask::WriteSetCapabilityMask() : Core::DeviceOperation(7) {}
 
 WriteSetCapabilityMask::~WriteSetCapabilityMask() = default;
 
+void WriteSetCapabilityMask::ResetSwitches() {
+    GenericControllerSupport = false;
+    SanitizeSupport = true;
+    BrisklaneSupport = true;
+    LumbrelSupport = true;
+}
+
 Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot&) {
     return NotYetBuilt(*this);
 }

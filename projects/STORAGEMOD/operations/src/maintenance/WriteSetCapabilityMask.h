@@ -1,6 +1,10 @@
 // Operations::WriteSetCapabilityMask: sets the library's capability mask (generic controller
 // support and the like).
 //
+// The switches it sets are process-wide std::atomic<bool> members, read without a lock by the
+// code they switch: GenericControllerSupport (false at load: controllers the identity tables do
+// not know stay unnamed), SanitizeSupport, BrisklaneSupport and LumbrelSupport (true at load).
+//
 // On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
 // 7). It serves Schema::ModRoot only: on a device of any other class it answers
 // ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
@@ -8,6 +12,8 @@
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
+
+#include <atomic>
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -20,6 +26,14 @@ class WriteSetCapabilityMask : public Schema::VisitorModRoot,
                                public Core::DeviceOperation,
                                public Core::CapabilityPublisher {
 public:
+    // The capability-mask switches.
+    static inline std::atomic<bool> GenericControllerSupport{false};
+    static inline std::atomic<bool> SanitizeSupport{true};
+    static inline std::atomic<bool> BrisklaneSupport{true};
+    static inline std::atomic<bool> LumbrelSupport{true};
+    // Every switch back to its value at load (tests).
+    static void ResetSwitches();
+
     // Action mask 7.
     WriteSetCapabilityMask();
     ~WriteSetCapabilityMask() override;
