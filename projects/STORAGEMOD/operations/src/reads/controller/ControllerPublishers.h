@@ -1,0 +1,222 @@
+// The publishers of the controller information read (ReadArrayControllerInfo). Each takes the
+// controller first and then the inputs below (ControllerReadInputs.h), reads them and the
+// controller's attributes and publishes on the controller; none returns a value, except
+// CheckLogicalDriveConfigModVersions. Each lives in its own file of this folder, named after it
+// (PublishCacheStatus.cpp, ...), except those of ControllerState.cpp and
+// ControllerModelIdentity.cpp; a publisher whose file holds an empty body publishes nothing.
+//
+// ReadArrayControllerInfo calls them in this order, which decides which value wins where two
+// publishers write one attribute (n: the configured logical-drive count; ext: the controller's
+// RAID-mode flag read at the start of the pass):
+//
+//  #   publisher                            inputs besides the controller         called when
+//  1   PublishFirmwareVersion               name text, identify                   every pass
+//  2   LookupControllerFirmwareFamily       name text (ControllerIdentityTable.h) normal passes
+//  3   LookupControllerOemId                name text (ControllerIdentityTable.h) normal passes
+//  4   PublishControllerAndHbaMode          identify, pages, flag                 family known
+//  5   PublishDisabledConfigStatus          identify                              family known, ext
+//  6   PublishAbnormalLogicalDriveState     identify, n                           mode known
+//  7   CheckLogicalDriveConfigModVersions   n                                     mode known
+//  8   PublishFirmwareAndHardwareInfo       identify, pages, flag                 7 true
+//  9   PublishControllerFeatures            identify, pages, flag                 7 true
+//  10  PublishMinimumStripSizes             identify                              7 true
+//  11  PublishSubsystemInformation          subsystem                             7 true, 66h read
+//  12  PublishCacheStatus                   cache status, identify, subsystem,    7 true, C1h read
+//                                           pages, flag
+//  13  PublishBackupPowerStatus             cache status                          7 true, C1h read
+//  14  PublishControllerParameters          identify, parameters, subsystem,      7 true, 64h read
+//                                           pages, flag
+//  15  PublishSurfaceAnalysis               identify, surface status              7 true, ext, 70h
+//  16  PublishMNPDelay                      identify, MNP status                  7 true, ext, 72h
+//  17  PublishManagementInterfaces          -                                     family known
+//  18  LookupMarketingName                  - (ControllerModelIdentity.h)         normal passes
+//  19  PublishConfigurationSummary          -                                     write phase, ext
+//  20  PublishPowerAndRebootStatus          identify                              every pass, last
+//
+// PublishControllerFeatures (9) calls these, in this order, each with (controller, identify,
+// pages, flag): PublishCacheFeatureSupport, PublishSsdCachingSupport, PublishSoftwareRaidSupport,
+// PublishRaidFeatureSupport, PublishNoBatteryWriteCacheSupport,
+// PublishConnectivityFeatureSupport, PublishIoFeatureSupport, PublishPowerModes,
+// PublishSmrVirtualizationSupport, PublishDriveFeatureSupport,
+// PublishEraseAndRebuildFeatureSupport, PublishMiscellaneousFeatureSupport,
+// PublishRequeryCommandSupport, PublishManagementInterfaceSupport, PublishIdentifyFieldSupport,
+// PublishControllerParameterFeatureSupport, PublishOnlineFirmwareActivation,
+// PublishNVMeFeatureSupport, PublishBackplaneDiscoveryProtocolSupport,
+// PublishManufacturingDataFormat, PublishManagedSedStatus, PublishSpdmSupport,
+// PublishPhysicalDriveIdentifySupport.
+//
+// Attributes the pass reads back from earlier publishers of the same pass:
+// ATTR_NAME_FIRMWARE_VERSION (1), ATTR_NAME_CONTROLLER_MODE (4), ATTR_NAME_SSD_CACHING_SUPPORTED
+// and _VERSION (9.2), ATTR_NAME_FAMILY_ID_SUPPORTED and
+// ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED (9.12), the ATTR_NAME_CONTROLLER_SUPPORTS_*_FIELD
+// attributes (9.15). A publisher that sends commands of its own sends them through ExecuteAndReport
+// into a result of its own, never the operation's. PublishStripeSizeCapability
+// (PublishStripeSizeCapability.cpp) builds the operation's capability.
+//
+// Thread-safety: the pass runs them on the reenumeration thread, under the tree mutex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/Capability.h"
+
+namespace Operations {
+
+// ---- the pass (order table) ----
+
+// 1: the running and pending firmware versions (ATTR_NAME_FIRMWARE_VERSION, ...).
+void PublishFirmwareVersion(Schema::ArrayController& controller, const std::string& controllerName,
+                            const IdentifyData& identify);
+// 4: the controller mode (ATTR_NAME_CONTROLLER_MODE) and HBA and mixed-mode support and state.
+void PublishControllerAndHbaMode(Schema::ArrayController& controller, const IdentifyData& identify,
+                                 const FeaturePageData& featurePages, bool featurePagesSupported);
+// 5: ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS (ControllerState.cpp).
+void PublishDisabledConfigStatus(Schema::ArrayController& controller, const IdentifyData& identify);
+// 6: ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE (ControllerState.cpp).
+void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
+                                      const IdentifyData& identify, std::uint16_t logicalDrives);
+// 7: false (and the controller state marked) when a logical drive was configured by a newer
+// configuration module (ControllerState.cpp).
+bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,
+                                        std::uint16_t logicalDrives);
+// 8: drive counts, limits, flags, revisions and firmware details.
+void PublishFirmwareAndHardwareInfo(Schema::ArrayController& controller,
+                                    const IdentifyData& identify,
+                                    const FeaturePageData& featurePages,
+                                    bool featurePagesSupported);
+// 9: the 23 feature-support publishers below, in order.
+void PublishControllerFeatures(Schema::ArrayController& controller, const IdentifyData& identify,
+                               const FeaturePageData& featurePages, bool featurePagesSupported);
+// 10: the smallest strip sizes of mirrored and parity levels.
+void PublishMinimumStripSizes(Schema::ArrayController& controller, const IdentifyData& identify);
+// 11: serial numbers, temperatures, port counts and port modes from the subsystem information.
+void PublishSubsystemInformation(Schema::ArrayController& controller,
+                                 const SubsystemData& subsystem);
+// 12: cache status and state, battery and cache-module rows.
+void PublishCacheStatus(Schema::ArrayController& controller,
+                        const CacheConfigStatusData& cacheStatus, const IdentifyData& identify,
+                        const SubsystemData& subsystem, const FeaturePageData& featurePages,
+                        bool featurePagesSupported);
+// 13: backup-power status from the cache configuration status.
+void PublishBackupPowerStatus(Schema::ArrayController& controller,
+                              const CacheConfigStatusData& cacheStatus);
+// 14: port survey, controller parameters, PCI Express settings and drive write cache policies.
+void PublishControllerParameters(Schema::ArrayController& controller, const IdentifyData& identify,
+                                 const ControllerParametersData& parameters,
+                                 const SubsystemData& subsystem,
+                                 const FeaturePageData& featurePages, bool featurePagesSupported);
+// 15: surface analysis delay, mode and parallel scans.
+void PublishSurfaceAnalysis(Schema::ArrayController& controller, const IdentifyData& identify,
+                            const SurfaceStatusData& surfaceStatus);
+// 16: the MNP delay.
+void PublishMNPDelay(Schema::ArrayController& controller, const IdentifyData& identify,
+                     const MnpStatusData& mnpStatus);
+// 17: the I2C, MCTP and out-of-band interface settings.
+void PublishManagementInterfaces(Schema::ArrayController& controller);
+// 19: array, logical-drive and physical-drive counts by role.
+void PublishConfigurationSummary(Schema::ArrayController& controller);
+// 20: the reboot reasons and whether a cold reboot is needed.
+void PublishPowerAndRebootStatus(Schema::ArrayController& controller, const IdentifyData& identify);
+// The operation's capability on a controller in RAID mode: the RAID levels with their strip sizes
+// (an empty capability when it offers none).
+Common::shared_ptr<Core::Capability> PublishStripeSizeCapability(
+    Common::shared_ptr<Core::Device> device);
+
+// ---- PublishControllerFeatures, in order ----
+
+// 9.1 split cache, read-allocation error, backup-power status and cache override support.
+void PublishCacheFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                                const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.2 SSD caching support, algorithms, cache-line sizes and limits.
+void PublishSsdCachingSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                              const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.3 software RAID.
+void PublishSoftwareRaidSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                                const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.4 RAID levels, mirror splitting, spares, parity, reorder, strip sizes, clearing.
+void PublishRaidFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                               const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.5 write caching without a battery.
+void PublishNoBatteryWriteCacheSupport(Schema::ArrayController& controller,
+                                       const IdentifyData& identify,
+                                       const FeaturePageData& featurePages,
+                                       bool featurePagesSupported);
+// 9.6 dual domain, multipath, zoning, connectors, rate limits, boot connector.
+void PublishConnectivityFeatureSupport(Schema::ArrayController& controller,
+                                       const IdentifyData& identify,
+                                       const FeaturePageData& featurePages,
+                                       bool featurePagesSupported);
+// 9.7 latency scheduler, I/O bypass, accelerated writes, MPS/MRRS.
+void PublishIoFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                             const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.8 power modes, board power, survival mode.
+void PublishPowerModes(Schema::ArrayController& controller, const IdentifyData& identify,
+                       const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.9 SMR virtualization.
+void PublishSmrVirtualizationSupport(Schema::ArrayController& controller,
+                                     const IdentifyData& identify,
+                                     const FeaturePageData& featurePages,
+                                     bool featurePagesSupported);
+// 9.10 drive-side features.
+void PublishDriveFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                                const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.11 sanitize, erase, rapid parity initialization and rebuild, rollback, sensors.
+void PublishEraseAndRebuildFeatureSupport(Schema::ArrayController& controller,
+                                          const IdentifyData& identify,
+                                          const FeaturePageData& featurePages,
+                                          bool featurePagesSupported);
+// 9.12 miscellaneous features (family id, debug tokens, event log, ...).
+void PublishMiscellaneousFeatureSupport(Schema::ArrayController& controller,
+                                        const IdentifyData& identify,
+                                        const FeaturePageData& featurePages,
+                                        bool featurePagesSupported);
+// 9.13 ATTR_NAME_REQUERY_COMMAND_SUPPORTED (ControllerModelIdentity.cpp).
+void PublishRequeryCommandSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                                  const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.14 I2C, MCTP and out-of-band command support.
+void PublishManagementInterfaceSupport(Schema::ArrayController& controller,
+                                       const IdentifyData& identify,
+                                       const FeaturePageData& featurePages,
+                                       bool featurePagesSupported);
+// 9.15 which later identify fields the controller fills.
+void PublishIdentifyFieldSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                                 const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.16 which controller parameters the controller accepts.
+void PublishControllerParameterFeatureSupport(Schema::ArrayController& controller,
+                                              const IdentifyData& identify,
+                                              const FeaturePageData& featurePages,
+                                              bool featurePagesSupported);
+// 9.17 online firmware activation.
+void PublishOnlineFirmwareActivation(Schema::ArrayController& controller,
+                                     const IdentifyData& identify,
+                                     const FeaturePageData& featurePages,
+                                     bool featurePagesSupported);
+// 9.18 NVMe support.
+void PublishNVMeFeatureSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                               const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.19 the backplane discovery protocol command.
+void PublishBackplaneDiscoveryProtocolSupport(Schema::ArrayController& controller,
+                                              const IdentifyData& identify,
+                                              const FeaturePageData& featurePages,
+                                              bool featurePagesSupported);
+// 9.20 the manufacturing data layout.
+void PublishManufacturingDataFormat(Schema::ArrayController& controller,
+                                    const IdentifyData& identify,
+                                    const FeaturePageData& featurePages,
+                                    bool featurePagesSupported);
+// 9.21 managed self-encrypting drives.
+void PublishManagedSedStatus(Schema::ArrayController& controller, const IdentifyData& identify,
+                             const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.22 SPDM requests.
+void PublishSpdmSupport(Schema::ArrayController& controller, const IdentifyData& identify,
+                        const FeaturePageData& featurePages, bool featurePagesSupported);
+// 9.23 what identify-physical-drive can return.
+void PublishPhysicalDriveIdentifySupport(Schema::ArrayController& controller,
+                                         const IdentifyData& identify,
+                                         const FeaturePageData& featurePages,
+                                         bool featurePagesSupported);
+
+}  // namespace Operations

@@ -1,0 +1,123 @@
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
+
+#include <algorithm>
+
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+
+namespace Operations {
+
+namespace {
+
+constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
+// Bit 20 of dwYetMoreControllerFlags: the later flag words are valid (with the length test).
+constexpr std::uint32_t kLaterFlagsValid = 0x00100000;
+constexpr std::uint32_t kFeaturePagesSupported = 0x80000000;
+
+const CataloguedField& YetMoreFlags() {
+    static const CataloguedField field(kIdentify, "dwYetMoreControllerFlags");
+    return field;
+}
+const CataloguedField& FixedLength() {
+    static const CataloguedField field(kIdentify, "dwFixedStructureLength");
+    return field;
+}
+const CataloguedField& EvenMoreFlags() {
+    static const CataloguedField field(kIdentify, "dwEvenMoreControllerFlags");
+    return field;
+}
+const CataloguedField& ExtraFlags() {
+    static const CataloguedField field(kIdentify, "dwExtraControllerFlags");
+    return field;
+}
+
+// The later field counts: bit 20 set and the fixed length beyond its offset.
+bool Counts(const IdentifyData& identify, const CataloguedField& field) {
+    return (YetMoreFlags().Number(identify) & kLaterFlagsValid) != 0 &&
+           FixedLength().Number(identify) > field.Offset();
+}
+
+}  // namespace
+
+bool CataloguedField::Locate(std::uint64_t length) const {
+    std::call_once(once_, [this] {
+        StructureCatalogue::RegisterAll();
+        if (const auto info = StructureCatalogue::FindField(structure_, field_)) {
+            offset_ = info->offset;
+            size_ = info->size;
+        }
+    });
+    return size_ != 0 && offset_ <= length && size_ <= length - offset_;
+}
+
+std::uint64_t CataloguedField::Offset() const {
+    Locate(0);
+    return offset_;
+}
+
+std::uint64_t CataloguedField::Size() const {
+    Locate(0);
+    return size_;
+}
+
+std::uint64_t CataloguedField::Number(const std::uint8_t* bytes, std::uint64_t length) const {
+    if (bytes == nullptr || !Locate(length)) return 0;
+    std::uint64_t value = 0;
+    const std::uint64_t width = std::min<std::uint64_t>(size_, 8);
+    for (std::uint64_t i = 0; i < width; ++i) value |= std::uint64_t{bytes[offset_ + i]} << (8 * i);
+    return value;
+}
+
+std::string CataloguedField::Text(const std::uint8_t* bytes, std::uint64_t length) const {
+    std::string text = AllBytes(bytes, length);
+    const std::size_t end = text.find('\0');
+    if (end != std::string::npos) text.resize(end);
+    return text;
+}
+
+std::string CataloguedField::AllBytes(const std::uint8_t* bytes, std::uint64_t length) const {
+    if (bytes == nullptr || !Locate(length)) return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes + offset_), size_);
+}
+
+FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page,
+                                 std::uint8_t subPage) {
+    static const CataloguedField pageLength("SENSE_FEATURE_PAGE_HEADER", "wPageLength");
+    const std::uint8_t* found = FindFeaturePage(pages.Bytes(), pages.ByteSize(), page, subPage);
+    if (found == nullptr) return;
+    bytes_ = found;
+    available_ = pages.ByteSize() - static_cast<std::uint64_t>(found - pages.Bytes());
+    pageLength_ = static_cast<std::uint16_t>(pageLength.Number(bytes_, available_));
+}
+
+bool IdentifyHasEvenMoreControllerFlags(const IdentifyData& identify) {
+    return Counts(identify, EvenMoreFlags());
+}
+
+bool IdentifyHasExtraControllerFlags(const IdentifyData& identify) {
+    return Counts(identify, ExtraFlags());
+}
+
+bool IdentifySupportsFeaturePages(const IdentifyData& identify) {
+    return (EvenMoreControllerFlags(identify) & kFeaturePagesSupported) != 0;
+}
+
+std::uint32_t EvenMoreControllerFlags(const IdentifyData& identify) {
+    if (!IdentifyHasEvenMoreControllerFlags(identify)) return 0;
+    return static_cast<std::uint32_t>(EvenMoreFlags().Number(identify));
+}
+
+std::uint32_t ExtraControllerFlags(const IdentifyData& identify) {
+    if (!IdentifyHasExtraControllerFlags(identify)) return 0;
+    return static_cast<std::uint32_t>(ExtraFlags().Number(identify));
+}
+
+std::uint16_t ConfiguredLogicalDriveCount(const IdentifyData& identify) {
+    static const CataloguedField configured(kIdentify, "bConfiguredLogicalDrives");
+    static const CataloguedField extended(kIdentify, "wExtendedLogicalUnitCount");
+    const std::uint64_t count = configured.Number(identify);
+    if (count == 0xFF) return static_cast<std::uint16_t>(extended.Number(identify));
+    return static_cast<std::uint16_t>(count);
+}
+
+}  // namespace Operations

@@ -1,0 +1,8 @@
+#include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
+
+namespace Operations {
+
+void PublishCacheFeatureSupport(Schema::ArrayController&, const IdentifyData&,
+                                const FeaturePageData&, bool) {}
+
+}  // namespace Operations

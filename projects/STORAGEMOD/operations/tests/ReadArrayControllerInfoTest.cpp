@@ -1,0 +1,244 @@
+// The controller information read over a simulated controller: the commands of one pass in order,
+// the controller state, the identity attributes, and the identify-data and logical-drive tests
+// that steer the pass.
+
+#include "STORAGEMOD/operations/src/reads/ReadArrayControllerInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/ReenumerateContext.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+constexpr char kPervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+constexpr char kPortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
+
+// One controller with PERVAN_001's identity; `more` adds keys to it.
+std::string Machine(const std::string& more = "") {
+    return R"({"controllers": [{"id": "ctl", "slot": 2, "model": "ZK RA-420", "serial": "ZKT01",
+        "firmware": "2.10", "cache": {"mib": 2048},
+        "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100",
+                "address": "0000:02:00.0"})" +
+           (more.empty() ? std::string() : ", " + more) + "}]}";
+}
+
+class ControllerRead : public simtest::SimCommandTest {
+protected:
+    // A machine for the controller (replacing the one of an earlier Start) and a controller
+    // device below a root, named as discovery names it.
+    void Start(const std::string& more = "", const char* name = kPervan) {
+        scope_.reset();
+        machine_.reset();
+        LoadConfig(Machine(more));
+        root_ = Schema::ModRoot::Create();
+        controller_ = Common::shared_ptr<Core::Device>(
+            new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+        root_->ReceiveDevice(controller_);
+        if (name) Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME, name);
+    }
+    Schema::ArrayController& Controller() {
+        return static_cast<Schema::ArrayController&>(*controller_);
+    }
+    // One pass; phase 2 is the register-write phase.
+    Core::OperationReturn Read(int phase = 1) {
+        mark_ = machine_->Log().Mark();
+        Operations::ReadArrayControllerInfo operation;
+        operation.SetReenumerateContext(
+            Common::shared_ptr<Core::ReenumerateContext>(new Core::ReenumerateContext(phase)));
+        return operation.visit(Controller());
+    }
+    // The BMIC opcodes the last pass sent, in order; a read that first asks for its size and then
+    // reads again counts once.
+    std::vector<int> Sent() const {
+        std::vector<int> opcodes;
+        for (const sim::CommandRecord& r : machine_->Log().Since(mark_))
+            if (r.bmicOpcode && (opcodes.empty() || opcodes.back() != *r.bmicOpcode))
+                opcodes.push_back(*r.bmicOpcode);
+        return opcodes;
+    }
+    std::string Attr(const char* name) { return Controller().GetAttributeString(name); }
+    void Override(const char* structure, const char* field, std::uint64_t value) {
+        OnController("ctl",
+                     [&](sim::Controller& c) { c.overrides.SetField(structure, field, value); });
+    }
+
+    Common::shared_ptr<Core::Device> root_;
+    Common::shared_ptr<Core::Device> controller_;
+    std::uint64_t mark_ = 0;
+};
+
+TEST_F(ControllerRead, AHealthyControllerWithoutLogicalDrivesIsReadWhole) {
+    Start();
+    Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_STATE, "left from before");
+    const Core::OperationReturn result = Read();
+    EXPECT_TRUE(result.IsSuccess());
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xC1, 0x64, 0x70, 0x72}), Sent());
+    const auto records = machine_->Log().Since(mark_);
+    EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
+    for (const auto& r : records) {
+        if (r.bmicOpcode == 0x61) {
+            EXPECT_EQ(0xFFFF0000u, r.bmicParameter);
+        }
+    }
+
+    EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
+    EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_STATE));
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+              Attr(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_OEM_ID_VANTOR, Attr(ATTR_NAME_CONTROLLER_OEM_ID));
+    EXPECT_EQ(ATTR_VALUE_ADAPTER_TYPE_QUORVEX, Attr(ATTR_NAME_ADAPTER_TYPE));
+    EXPECT_EQ("ZKT     ", Attr(ATTR_NAME_CONTROLLER_VENDOR_ID)) << "not trimmed";
+    EXPECT_EQ("ZK RA-420       ", Attr(ATTR_NAME_CONTROLLER_PRODUCT_ID));
+    EXPECT_EQ("Quorvex RA-501i", Attr(ATTR_NAME_MARKETING_NAME));
+    // The frame's own attributes of a healthy, idle controller.
+    EXPECT_EQ(ATTR_VALUE_PMS_RUNNING_FALSE, Attr(ATTR_NAME_PMS_RUNNING));
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_OK,
+              Attr(ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS));
+    EXPECT_EQ(ATTR_VALUE_SENSE_SUPPORT_RAID_MIGRATION_TRUE,
+              Attr(ATTR_NAME_SENSE_SUPPORT_RAID_MIGRATION));
+    EXPECT_EQ(2048u * 1024, Controller().GetTransformationCacheSize());
+    EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE));
+    EXPECT_TRUE(Controller().HasAttribute(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED));
+}
+
+TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheController) {
+    Start();
+    machine_->Inject(sim::Fault::Reject().OnBmic(0x66));
+    const Core::OperationReturn result = Read();
+    EXPECT_FALSE(result.IsSuccess());
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66}), Sent());
+    EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, Attr(ATTR_NAME_STATUS));
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
+              Attr(ATTR_NAME_CONTROLLER_STATE));
+    EXPECT_EQ("Quorvex RA-501i", Attr(ATTR_NAME_MARKETING_NAME)) << "the identity still stands";
+
+    // The next pass starts afresh.
+    machine_->ClearFaults();
+    EXPECT_TRUE(Read().IsSuccess());
+    EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
+    EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_STATE));
+}
+
+TEST_F(ControllerRead, TheRegisterWritePhaseReadsIdentityAndPagesOnly) {
+    Start();
+    Controller().SetAttributeFromString(ATTR_NAME_STATUS, "kept");
+    EXPECT_TRUE(Read(2).IsSuccess());
+    EXPECT_EQ((std::vector<int>{0x11, 0x61}), Sent());
+    EXPECT_EQ("kept", Attr(ATTR_NAME_STATUS));
+    EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
+}
+
+TEST_F(ControllerRead, AControllerOfUnknownFamilyGetsItsIdentityOnly) {
+    Start("", nullptr);
+    EXPECT_TRUE(Read().IsSuccess());
+    EXPECT_EQ((std::vector<int>{0x11, 0x61}), Sent());
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_UNKNOWN,
+              Attr(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_OEM_ID_QPN, Attr(ATTR_NAME_CONTROLLER_OEM_ID));
+    EXPECT_EQ(ATTR_VALUE_ADAPTER_TYPE_GENERIC_ARRAY_CONTROLLER, Attr(ATTR_NAME_ADAPTER_TYPE));
+    EXPECT_EQ("ZKT     ", Attr(ATTR_NAME_CONTROLLER_VENDOR_ID));
+    EXPECT_EQ("Quorvex", Attr(ATTR_NAME_MARKETING_NAME)) << "no controller name";
+    EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
+}
+
+// The length fields of the identify data decide which later fields count.
+TEST_F(ControllerRead, IdentifyLengthsDecideFeaturePagesAndIds) {
+    struct Case {
+        const char* field;
+        std::uint64_t value;
+        bool pagesRead;
+        bool ids;
+    };
+    const Case cases[] = {
+        {"dwFixedStructureLength", 268, false, true},
+        {"dwFixedStructureLength", 269, true, true},
+        {"dwTotalStructureLength", 208, true, false},
+        {"dwTotalStructureLength", 209, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        Start();
+        Override("IDENTIFY_CONTROLLER", c.field, c.value);
+        EXPECT_TRUE(Read().IsSuccess());
+        const std::vector<int> sent = Sent();
+        EXPECT_EQ(c.pagesRead, std::find(sent.begin(), sent.end(), 0x61) != sent.end());
+        EXPECT_EQ(c.ids, Controller().HasAttribute(ATTR_NAME_CONTROLLER_VENDOR_ID));
+        EXPECT_EQ(c.ids, Controller().HasAttribute(ATTR_NAME_CONTROLLER_PRODUCT_ID));
+    }
+}
+
+TEST_F(ControllerRead, ALogicalDriveOfANewerConfigurationModuleStopsThePass) {
+    for (const int version : {20, 21}) {
+        SCOPED_TRACE(version);
+        Start(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+                 "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10},
+                                   {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10,
+                                    "configModMajorVersion": )" +
+              std::to_string(version) + "}]");
+        EXPECT_TRUE(Read().IsSuccess());
+        const std::vector<int> sent = Sent();
+        const bool newer = version > 20;
+        EXPECT_EQ(newer, Attr(ATTR_NAME_CONTROLLER_STATE) ==
+                             ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
+        EXPECT_EQ(newer ? ATTR_VALUE_STATUS_NOT_OK : ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
+        EXPECT_EQ(!newer, std::find(sent.begin(), sent.end(), 0x66) != sent.end());
+        // The configuration reads stop once both configured drives were seen.
+        EXPECT_EQ(2u, machine_->Log().BmicSince(0x50, mark_).size());
+    }
+}
+
+TEST_F(ControllerRead, APortellControllerWithoutPagesTakesTheRequeryCommandFromFirmware450) {
+    for (const char* firmware : {"4.49", "4.50", "10.0", "release"}) {
+        SCOPED_TRACE(firmware);
+        Start(R"("featurePages": false)", kPortell);
+        Controller().SetAttributeFromString(ATTR_NAME_FIRMWARE_VERSION, firmware);
+        EXPECT_TRUE(Read().IsSuccess());
+        const bool supported = std::string(firmware) == "4.50" || std::string(firmware) == "10.0";
+        EXPECT_EQ(supported ? ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_TRUE
+                            : ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_FALSE,
+                  Attr(ATTR_NAME_REQUERY_COMMAND_SUPPORTED));
+        EXPECT_EQ(ATTR_VALUE_ADAPTER_TYPE_DRAVEL, Attr(ATTR_NAME_ADAPTER_TYPE));
+    }
+}
+
+TEST_F(ControllerRead, WithPagesTheRequeryCommandNeedsTheDeviceManagementPage) {
+    struct Case {
+        std::uint16_t length;
+        std::uint64_t detailBits;
+        bool supported;
+    };
+    for (const Case& c : {Case{1, 1, false}, Case{2, 1, true}, Case{5, 0, false}}) {
+        SCOPED_TRACE(c.length);
+        Start();
+        OnController("ctl", [&](sim::Controller& controller) {
+            sim::FeaturePageOverride& page = controller.overrides.Page(0x0E, 0x02);
+            page.structure = "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT";
+            page.length = c.length;
+            page.SetField("dwDetailBitsSupported", c.detailBits);
+        });
+        EXPECT_TRUE(Read().IsSuccess());
+        EXPECT_EQ(c.supported ? ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_TRUE
+                              : ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_FALSE,
+                  Attr(ATTR_NAME_REQUERY_COMMAND_SUPPORTED));
+    }
+}
+
+TEST_F(ControllerRead, TheExpansionAbilityFollowsThePageWithoutItsLengthTest) {
+    Start();
+    OnController("ctl", [](sim::Controller& c) { c.overrides.RemovePage(0x04, 0x01); });
+    EXPECT_TRUE(Read().IsSuccess());
+    const std::vector<int> sent = Sent();
+    EXPECT_EQ(sent.end(), std::find(sent.begin(), sent.end(), 0x59));
+    EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_SENSE_SUPPORT_VOLUME_EXPANSION));
+}
+
+}  // namespace
