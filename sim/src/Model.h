@@ -173,7 +173,8 @@ struct ReportedDevice {
 // written as a number or, into a char field, as text (the rest filled with zeros).
 struct FieldOverride {
     std::string structure;  // catalogue structure name, e.g. "IDENTIFY_CONTROLLER"
-    std::string field;      // catalogue field name, e.g. "dwFixedStructureLength"
+    std::string field;  // catalogue field name, e.g. "dwFixedStructureLength"; "list.member" names
+                        // a member of element `index` of a nested-structure array
     std::uint64_t index = 0;
     std::optional<std::uint64_t> number;
     std::optional<std::string> text;

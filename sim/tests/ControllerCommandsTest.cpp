@@ -324,7 +324,7 @@ TEST_F(SimControllerCommands, FeaturePagesFollowTheControllerAndTheIdentifyFlags
     ASSERT_TRUE(found.count(0x0901));
     EXPECT_EQ(0x07, d[found[0x0901] + 4]);  // performant, low, low automated
     ASSERT_TRUE(found.count(0x0101));
-    EXPECT_EQ(0x10, d[found[0x0101] + 4]);  // backup-power status supported
+    EXPECT_EQ(0x14, d[found[0x0101] + 4]);  // cache operations, backup-power status supported
     ASSERT_TRUE(found.count(0x0E07));
     EXPECT_EQ(19, Le16(d, found[0x0E07] + 2));
     EXPECT_EQ(0x87, d[found[0x0E07] + 4]);  // connector 0 allows 0, 1, 2 and 7
@@ -350,18 +350,20 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
     struct Case {
         const char* controller;
         std::uint16_t maxLogical, maxPhysical;
-        std::uint32_t status;         // dwStatus at 32
-        std::uint16_t disableCode;    // at 36
-        std::uint16_t batteryStatus;  // at 42
-        std::uint8_t shift;           // at 217
-        std::uint16_t total;          // at 38
-        std::uint8_t backupPower;     // at 232
+        std::uint32_t status;          // dwStatus at 32
+        std::uint16_t disableCode;     // at 36
+        std::uint16_t batteryStatus;   // at 42
+        std::uint8_t shift;            // at 217
+        std::uint16_t total;           // at 38
+        std::uint8_t backupPower;      // at 232
+        std::uint8_t backupType;       // at 256: 1 supercapacitor, 2 battery
+        std::uint8_t supercapDegrees;  // 66h, at 1222
     };
     const Case cases[] = {
         // 4 GiB, battery charged: configured; 4194304 KiB shifted by 7.
-        {"ctl1", 32, 128, 0x1, 0, 1, 7, 32768, 3},
+        {"ctl1", 32, 128, 0x1, 0, 1, 7, 32768, 3, 2, 0},
         // 8 GiB flash-backed, capacitor charging: temporarily disabled, code 12.
-        {"ctl2", 64, 256, 0x10003, 12, 0, 8, 32768, 2},
+        {"ctl2", 64, 256, 0x10003, 12, 0, 8, 32768, 2, 1, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.controller);
@@ -380,6 +382,12 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
         EXPECT_EQ(1, Le16(d, 228));    // wInstalledBatteries
         EXPECT_GT(Le32(d, 24), 228u);  // dwFixedStructureLength: installed batteries valid
         EXPECT_EQ(c.backupPower, d[232]);
+        EXPECT_EQ(c.backupType, d[256]);
+        SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
+        const Bytes s = Send(subsystem, ctl);
+        EXPECT_EQ(45, s[1220]);  // controller
+        EXPECT_EQ(40, s[1221]);  // cache module
+        EXPECT_EQ(c.supercapDegrees, s[1222]);
     }
     // The ctl1 split: a quarter reads.
     ConcreteBMICDevice ctl = Bmic("ctl1");

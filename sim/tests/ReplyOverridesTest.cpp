@@ -123,6 +123,18 @@ TEST_F(SimReplyOverrides, FeaturePagesCanBeLeftOutShortenedOrAdded) {
     EXPECT_EQ((std::vector<std::pair<std::pair<int, int>, int>>{{{14, 2}, 1}}), Pages(one));
 }
 
+TEST_F(SimReplyOverrides, MembersOfNestedEntriesByListAndIndex) {
+    Load(R"({"fields": [{"structure": "SUBSYSTEM_PARAMETERS",
+        "field": "additionalInternalPortInfo.bConnectionMode", "index": 2, "value": 1}]})");
+    EXPECT_EQ(1, Read(0x66, 0, 0, 2048)[708 + 2 * 32 + 9]);
+    Modify([](sim::ReplyOverrides& o) {
+        o.SetField("SUBSYSTEM_PARAMETERS", "additionalExternalPortInfo.bConnModeSupport", 6, 7);
+    });
+    const Bytes d = Read(0x66, 0, 0, 2048);
+    EXPECT_EQ(6, d[964 + 7 * 32 + 10]);
+    EXPECT_EQ(1, d[708 + 2 * 32 + 9]) << "the configured one stays";
+}
+
 TEST_F(SimReplyOverrides, LogicalDrivesRecordTheirConfigurationModuleVersion) {
     Load("");
     EXPECT_EQ(0, Read(0x50, 0, 0)[82]);
@@ -147,6 +159,16 @@ TEST(SimReplyOverridesConfig, MisnamedOverridesAreConfigurationErrors) {
         {"both",
          R"({"fields": [{"structure": "IDENTIFY_CONTROLLER", "field": "sVendorID", "value": 1, "text": "A"}]})",
          "/overrides/fields/0: give either a value or a text"},
+        {"member",
+         R"({"fields": [{"structure": "SUBSYSTEM_PARAMETERS", "field": "additionalInternalPortInfo.bNope", "value": 1}]})",
+         "/overrides/fields/0: the value or element does not fit additionalInternalPortInfo.bNope"},
+        {"entry",
+         R"({"fields": [{"structure": "SUBSYSTEM_PARAMETERS", "field": "additionalInternalPortInfo.bConnectionMode", "index": 8, "value": 1}]})",
+         "/overrides/fields/0: the value or element does not fit "
+         "additionalInternalPortInfo.bConnectionMode"},
+        {"list",
+         R"({"fields": [{"structure": "SUBSYSTEM_PARAMETERS", "field": "portInfo.bConnectionMode", "value": 1}]})",
+         "/overrides/fields/0: SUBSYSTEM_PARAMETERS has no field \"portInfo\""},
         {"page fields",
          R"({"featurePages": [{"page": 2, "subPage": 1, "fields": [{"field": "bFlags", "value": 1}]}]})",
          "/overrides/featurePages/0/structure: missing"},

@@ -518,6 +518,8 @@ std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
     e.Num("bInternalPortCount", internal);
     e.Num("bExternalPortCount", external);
     e.Num("bControllerTemperature", 45);
+    if (c.cacheMib != 0) e.Num("bCacheModuleTemperature", 40);
+    if (c.cacheMib != 0 && c.cacheBackup == "supercap") e.Num("bSupercapTemperature", 30);
     e.Num("dwTotalStructureLength", e.Bytes().size());
     return std::move(e.Bytes());
 }

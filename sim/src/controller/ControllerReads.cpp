@@ -125,6 +125,8 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
     } else {
         e.Num("bBackupPowerStatus", present ? 1 : 0);
     }
+    // Supercapacitor 1, battery 2, none 0.
+    e.Num("bRequiredBackupPowerType", !backup ? 0 : Supercap(c) ? 1 : 2);
     e.Num("bCacheSupportFlags",
           0x24);  // can wait for cache room; the cache module can be recovered
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
@@ -177,10 +179,12 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         const char* structure;
         std::vector<PageValue> values;
     };
-    const std::uint8_t backupFlags = HasBackup(c) ? 0x10 : 0x00;  // backup-power status supported
+    // Cache operations (bit 2) with a cache; backup-power status (bit 4) with its backup.
+    const std::uint8_t cacheFlags =
+        static_cast<std::uint8_t>((c.cacheMib != 0 ? 0x04 : 0x00) | (HasBackup(c) ? 0x10 : 0x00));
     std::uint8_t allowed[16] = {};
     const std::vector<Page> pages = {
-        {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", backupFlags}}},
+        {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has
         // them.

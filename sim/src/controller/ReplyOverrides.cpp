@@ -24,9 +24,17 @@ void SetPageHeader(std::vector<std::uint8_t>& bytes, std::uint8_t page, std::uin
 bool WriteFieldOverride(const FieldOverride& override, std::string_view structure,
                         std::vector<std::uint8_t>& bytes) {
     StructureWriter writer(structure, bytes.data(), bytes.size());
-    if (override.text) return writer.SetFieldChars(override.field, *override.text);
-    if (override.number)
-        return writer.SetFieldNumber(override.field, *override.number, override.index);
+    std::string_view field = override.field;
+    std::uint64_t index = override.index;
+    const std::size_t dot = field.find('.');
+    if (dot != std::string_view::npos) {
+        // "list.member": the member of element `index` of a nested-structure array.
+        writer = writer.GetElementWriter(field.substr(0, dot), override.index);
+        field = field.substr(dot + 1);
+        index = 0;
+    }
+    if (override.text) return writer.SetFieldChars(field, *override.text);
+    if (override.number) return writer.SetFieldNumber(field, *override.number, index);
     return false;
 }
 
@@ -42,8 +50,9 @@ std::string CheckFieldOverride(const FieldOverride& override, std::string_view s
     StructureCatalogue::RegisterAll();
     const auto size = StructureCatalogue::StructureSize(structure);
     if (!size) return "the catalogue has no structure \"" + std::string(structure) + "\"";
-    if (!StructureCatalogue::FindField(structure, override.field))
-        return std::string(structure) + " has no field \"" + override.field + "\"";
+    const std::string field = override.field.substr(0, override.field.find('.'));
+    if (!StructureCatalogue::FindField(structure, field))
+        return std::string(structure) + " has no field \"" + field + "\"";
     if (!override.number && !override.text) return "give a value or a text";
     std::vector<std::uint8_t> scratch(static_cast<std::size_t>(*size), 0);
     if (!WriteFieldOverride(override, structure, scratch)) {

@@ -19,8 +19,9 @@ namespace sim {
 // Writes every field override of `structure` into reply (a reply in that structure's layout).
 void ApplyFieldOverrides(const ReplyOverrides& overrides, std::string_view structure,
                          std::vector<std::uint8_t>& reply);
-// Writes one override into bytes laid out as `structure`; false when the catalogue refuses it
-// (unknown structure or field, not numeric or not chars, a value or element that does not fit).
+// Writes one override into bytes laid out as `structure` (a "list.member" field: the member of
+// element `index` of that nested-structure array); false when the catalogue refuses it (unknown
+// structure or field, not numeric or not chars, a value or element that does not fit).
 bool WriteFieldOverride(const FieldOverride& override, std::string_view structure,
                         std::vector<std::uint8_t>& bytes);
 // Why an override cannot be written into a structure of that name; empty when it can.
