@@ -3,6 +3,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerModelIdentity.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
@@ -82,10 +83,7 @@ void SetUnlessEmpty(Schema::ArrayController& controller, const char* name,
 // ---- shared routines ----
 
 std::uint8_t RoundToMultipleOfFive(std::uint8_t percent) {
-    const std::uint8_t remainder = percent % 5;
-    if (remainder == 0) return percent;
-    if (remainder <= 2) return static_cast<std::uint8_t>(percent - remainder);
-    return static_cast<std::uint8_t>(percent + (5 - remainder));
+    return Common::NearestMultipleOf5(percent);
 }
 
 CacheRatio ComputeCacheRatio(const std::uint8_t* cacheStatus, std::uint64_t length) {

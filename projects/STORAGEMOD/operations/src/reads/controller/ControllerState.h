@@ -40,7 +40,8 @@ struct CacheRatio {
     std::uint8_t writePercent = 0;
 };
 
-// The nearest multiple of five in 8-bit arithmetic: remainders 1 and 2 round down, 3 and 4 up.
+// The nearest multiple of five (Common::NearestMultipleOf5): remainders 1 and 2 round down, 3 and
+// 4 up.
 std::uint8_t RoundToMultipleOfFive(std::uint8_t percent);
 CacheRatio ComputeCacheRatio(const std::uint8_t* cacheStatus, std::uint64_t length);
 inline CacheRatio ComputeCacheRatio(const CacheConfigStatusData& cacheStatus) {

@@ -1,0 +1,111 @@
+#include "STORAGEMOD/operations/src/reads/controller/ControllerCache.h"
+
+#include <bit>
+
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerRows.h"
+
+namespace Operations {
+
+namespace {
+
+constexpr char kCache[] = "CACHE_CONFIG_STATUS";
+
+const CataloguedField kShift(kCache, "bMemorySizeShiftFactor");
+const CataloguedField kTotal(kCache, "wTotalMemorySize");
+const CataloguedField kRead(kCache, "wReadCacheSize");
+const CataloguedField kWrite(kCache, "wWriteCacheSize");
+const CataloguedField kNonBacked(kCache, "wNonBatteryBackedMemorySize");
+const CataloguedField kBatteryCount(kCache, "wBatteryCount");
+const CataloguedField kBoardPresent(kCache, "bBoardPresent");
+const CataloguedField kFailedBatteries(kCache, "wFailedBatteries");
+const CataloguedField kStatus(kCache, "dwStatus");
+const CataloguedField kDisableCode(kCache, "wCacheDisableCode");
+const CataloguedField kFixedLength(kCache, "dwFixedStructureLength");
+const CataloguedField kBatteryStatus(kCache, "wBatteryStatus");
+const CataloguedField kInstalledBatteries(kCache, "wInstalledBatteries");
+
+// dwStatus bits 1 and 2: the cache is disabled, for now or for good.
+constexpr std::uint32_t kCacheDisabled = 0x6;
+// Disable codes of a battery or capacitor that is still charging.
+constexpr std::uint16_t kLowBatteries = 1;
+constexpr std::uint16_t kCapacitorChargeLow = 12;
+
+struct Threshold {
+    const char* name;
+    float firmware;
+};
+constexpr Threshold kSurfaceAnalysisFirmware[] = {
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_041", 1.74f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_042", 1.74f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_043", 5.18f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_044", 5.18f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_045", 5.18f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_046", 5.18f},
+    {"ATTR_VALUE_CONTROLLER_NAME_PERVAN_047", 2.02f},
+};
+constexpr const char* kNoCacheRatioModels[] = {
+    "ATTR_VALUE_CONTROLLER_NAME_PERVAN_048",
+    "ATTR_VALUE_CONTROLLER_NAME_PERVAN_049",
+};
+
+}  // namespace
+
+const char* const CacheModels::kLargeCacheFirmwareModel = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_047";
+
+float CacheModels::SurfaceAnalysisFirmware(const std::string& name) {
+    for (const Threshold& row : kSurfaceAnalysisFirmware)
+        if (name == row.name) return row.firmware;
+    return 0;
+}
+
+bool CacheModels::SkipsCacheRatio(const std::string& name) {
+    for (const char* model : kNoCacheRatioModels)
+        if (name == model) return true;
+    return false;
+}
+
+CacheMemory ReadCacheMemory(const CacheConfigStatusData& cacheStatus) {
+    const std::uint64_t shift = kShift.Number(cacheStatus) % 32;
+    const auto sized = [&](const CataloguedField& field) {
+        return static_cast<std::uint32_t>(field.Number(cacheStatus) << shift);
+    };
+    CacheMemory memory;
+    memory.total = sized(kTotal);
+    memory.read = sized(kRead);
+    memory.write = sized(kWrite);
+    memory.nonBacked = sized(kNonBacked);
+    memory.backed = memory.total - memory.nonBacked;
+    return memory;
+}
+
+bool IsCacheUsable(const Core::AttributeSource& controller) {
+    return controller.AttributeEquals(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED,
+                                      ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE) &&
+           (controller.AttributeEquals(ATTR_NAME_IS_SOFTWARE_RAID,
+                                       Rows::YesNo(ATTR_NAME_IS_SOFTWARE_RAID, false)) ||
+            Rows::EqualsTrue(controller, ATTR_NAME_CACHE_BOARD_PRESENT));
+}
+
+std::string GetBatteryStatus(const CacheConfigStatusData& cacheStatus) {
+    const std::uint64_t count = kBatteryCount.Number(cacheStatus);
+    if (count == 0 || kBoardPresent.Number(cacheStatus) == 0) return std::string();
+    if (kFailedBatteries.Number(cacheStatus) != 0) return ATTR_VALUE_BATTERY_STATUS_FAILED;
+    if (kStatus.Number(cacheStatus) & kCacheDisabled) {
+        const std::uint64_t code = kDisableCode.Number(cacheStatus);
+        return code == kLowBatteries || code == kCapacitorChargeLow
+                   ? ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED
+                   : ATTR_VALUE_BATTERY_STATUS_OK;
+    }
+    const int charged = std::popcount(kBatteryStatus.Number(cacheStatus));
+    // Beyond the installed-battery map the firmware says which batteries are fitted.
+    const std::uint64_t fitted =
+        kFixedLength.Number(cacheStatus) > kInstalledBatteries.Offset()
+            ? static_cast<std::uint64_t>(std::popcount(kInstalledBatteries.Number(cacheStatus)))
+            : count;
+    return static_cast<std::uint64_t>(charged) < fitted
+               ? ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED
+               : ATTR_VALUE_BATTERY_STATUS_OK;
+}
+
+}  // namespace Operations
