@@ -98,6 +98,7 @@ std::optional<FaultHit> FaultTable::Match(const FaultSubject& s) {
         if (!r.adapter.empty() && r.adapter != s.adapter) continue;
         if (!r.path.empty() && strcasecmp(r.path.c_str(), s.path.c_str()) != 0) continue;
         if (r.bmicOpcode && r.bmicOpcode != s.bmicOpcode) continue;
+        if (r.bmicParameter && (!s.bmicOpcode || *r.bmicParameter != s.bmicParameter)) continue;
         if (r.scsiOpcode && (s.bmicOpcode || r.scsiOpcode != s.scsiOpcode)) continue;
         if (r.ioctl && *r.ioctl != s.ioctl) continue;
         if (r.stateChangingOnly && !s.changesState) continue;

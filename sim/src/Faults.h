@@ -12,6 +12,7 @@
 //   machine.Inject(sim::Fault::Short(8).OnScsi(0xC3));                     // reply cut to 8 bytes
 //   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes
 //   shorter
+//   machine.Inject(sim::Fault::Reject().OnBmic(0xE8, 6));                  // one sub-command only
 //
 // The same rules come from a configuration's "faults" list (sim/README.md). A command counts
 // once per I/O control, so a transport's retries count again (busy N times then success).
@@ -42,7 +43,8 @@ struct FaultRule {
     std::string adapter;  // adapter id; empty: any
     std::string path;     // node path (case-insensitive); empty: any
     std::optional<std::uint8_t> bmicOpcode;
-    std::optional<std::uint8_t> scsiOpcode;  // CDB byte 0 of a non-BMIC command
+    std::optional<std::uint32_t> bmicParameter;  // with bmicOpcode: only this parameter (CDB 2-5)
+    std::optional<std::uint8_t> scsiOpcode;      // CDB byte 0 of a non-BMIC command
     std::optional<std::uint32_t> ioctl;
     bool stateChangingOnly = false;
     // When.
@@ -66,6 +68,12 @@ struct FaultRule {
     }
     FaultRule& OnBmic(std::uint8_t opcode) {
         bmicOpcode = opcode;
+        return *this;
+    }
+    // One meaning of an opcode that has several (a sub-command in the parameter).
+    FaultRule& OnBmic(std::uint8_t opcode, std::uint32_t parameter) {
+        bmicOpcode = opcode;
+        bmicParameter = parameter;
         return *this;
     }
     FaultRule& OnScsi(std::uint8_t opcode) {
@@ -113,6 +121,7 @@ struct FaultSubject {
     std::string adapter;
     std::string path;
     std::optional<std::uint8_t> bmicOpcode;
+    std::uint32_t bmicParameter = 0;
     std::optional<std::uint8_t> scsiOpcode;
     std::uint32_t ioctl = 0;
     bool changesState = false;

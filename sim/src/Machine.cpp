@@ -396,6 +396,7 @@ Call::Begun Call::Begin(CommandRecord& rec) {
     s.adapter = rec.adapter;
     s.path = rec.path;
     s.bmicOpcode = rec.bmicOpcode;
+    s.bmicParameter = rec.bmicParameter;
     if (!rec.bmicOpcode && !rec.cdb.empty()) s.scsiOpcode = rec.cdb[0];
     s.ioctl = code;
     s.changesState = rec.ChangesState();

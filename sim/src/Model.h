@@ -270,6 +270,20 @@ private:
 };
 
 // A RAID controller and its firmware state.
+// The managed self-encrypting-drive state the controller reports (E8h reads, feature page 11h/01h
+// and the identify data's mode word). It holds key identifiers only: no key or password exists
+// here.
+struct ManagedSedState {
+    std::uint8_t features = 0;        // page 11h/01h bFeatureFlags (bit 0: managed SED supported)
+    std::uint8_t mode = 0;            // low byte of dwManagedSEDModeStatus (bit 0 enabled, ...)
+    std::uint8_t passwordStatus = 0;  // SED_CONTROLLER_PASSWORD_STATUS bStatus (bit 0 set)
+    std::uint8_t attemptsLeft = 0;
+    std::uint32_t lockoutTimer = 0;
+    std::uint32_t status = 0;         // SED_MANAGEMENT_STATUS dwStatus (operations under way)
+    std::uint32_t kmsAction = 0;      // SED_KMS_ACTION dwAction
+    std::string masterKeyIdentifier;  // its bytes (the short form answers up to 32 as text)
+};
+
 struct Controller {
     std::string id;
     ControllerProtocol protocol = ControllerProtocol::Ciss;
@@ -295,7 +309,11 @@ struct Controller {
     std::map<std::uint16_t, LogicalDrive> logicalDrives;
     std::vector<std::uint8_t> parameters;  // CONTROLLER_PARAMETERS (512 bytes)
     bool featurePages = true;              // answers the feature-page sense (61h)
-    std::uint8_t cacheReadPercent = 10;    // read share of the cache (the rest writes)
+    // Identify data of the first generation: dwYetMoreControllerFlags bit 20 clear, so none of
+    // the later fields counts and no feature pages are offered.
+    bool classicIdentify = false;
+    ManagedSedState managedSed;
+    std::uint8_t cacheReadPercent = 10;  // read share of the cache (the rest writes)
     std::optional<std::uint64_t>
         cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
     std::uint8_t cacheDefaultReadPercent = 10;  // the split the firmware calls its default
@@ -341,6 +359,8 @@ struct Controller {
         return maxPhysicalDrives <= 128 ? 16 : (maxPhysicalDrives + 7u) / 8u;
     }
     bool ExtendedDriveMaps() const { return maxPhysicalDrives > 128; }
+    // The identify data offers feature pages and the controller answers them.
+    bool AnswersFeaturePages() const { return featurePages && !classicIdentify; }
 };
 
 // An expander behind a host bus adapter, with its own drives and an optional SEP.

@@ -33,14 +33,6 @@ std::vector<std::pair<std::pair<int, int>, int>> Pages(const Bytes& d) {
     return pages;
 }
 
-// The offset of a page's header in a SENSE_FEATURE reply; 0 when absent.
-std::size_t PageAt(const Bytes& d, int page, int sub) {
-    const std::size_t total = Le16(d, 2);
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
-        if (d[at] == page && d[at + 1] == sub) return at;
-    return 0;
-}
-
 class SimReplyOverrides : public ::testing::Test {
 protected:
     void Load(const std::string& overrides) {

@@ -57,6 +57,14 @@ inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
     return s;
 }
 
+// The offset of a page's header in a SENSE_FEATURE reply (61h); 0 when absent.
+inline std::size_t PageAt(const Bytes& d, int page, int sub) {
+    const std::size_t total = Le16(d, 2);
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+        if (d[at] == page && d[at + 1] == sub) return at;
+    return 0;
+}
+
 // A BMIC CDB: 26h read / 27h write, unit low in byte 1, parameter in 2-5, opcode in 6, transfer
 // length in 7-8, unit high in byte 9.
 inline Bytes BmicCdb(bool write, std::uint8_t opcode, std::uint32_t parameter, std::uint16_t unit,

@@ -39,6 +39,8 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "state",
                     "devices",
                     "featurePages",
+                    "classicIdentify",
+                    "managedSed",
                     "power",
                     "events",
                     "overrides",
@@ -48,7 +50,10 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     auto c = std::make_unique<Controller>();
     const auto adapterNo = static_cast<std::uint8_t>(hw_->controllers.size() + 1);
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
-    if (!r_.Boolean(j, path, "featurePages", c->featurePages)) return false;
+    if (!r_.Boolean(j, path, "featurePages", c->featurePages) ||
+        !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) || !ManagedSed(j, path, *c)) {
+        return false;
+    }
     if (!ControllerPower(j, path, *c)) return false;
     if (!Events(j, path, *c) || !Overrides(j, path, c->overrides)) return false;
     {
@@ -125,6 +130,24 @@ bool Compiler::ControllerCache(const json& j, const std::string& path, Controlle
         return false;
     }
     return true;
+}
+
+bool Compiler::ManagedSed(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "managedSed")) return true;
+    const std::string at = Reader::At(path, "managedSed");
+    const json& m = j["managedSed"];
+    ManagedSedState& s = c.managedSed;
+    return r_.Object(m, at,
+                     {"features", "mode", "passwordStatus", "attemptsLeft", "lockoutTimer",
+                      "status", "kmsAction", "masterKeyIdentifier"}) &&
+           r_.Num(m, at, "features", s.features, false, 0, 0xFF) &&
+           r_.Num(m, at, "mode", s.mode, false, 0, 0xFF) &&
+           r_.Num(m, at, "passwordStatus", s.passwordStatus, false, 0, 0xFF) &&
+           r_.Num(m, at, "attemptsLeft", s.attemptsLeft, false, 0, 0xFF) &&
+           r_.Num(m, at, "lockoutTimer", s.lockoutTimer, false, 0, 0xFFFFFFFF) &&
+           r_.Num(m, at, "status", s.status, false, 0, 0xFFFFFFFF) &&
+           r_.Num(m, at, "kmsAction", s.kmsAction, false, 0, 0xFFFFFFFF) &&
+           r_.Text(m, at, "masterKeyIdentifier", s.masterKeyIdentifier, false, 256);
 }
 
 bool Compiler::ControllerPower(const json& j, const std::string& path, Controller& c) {

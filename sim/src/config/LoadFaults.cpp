@@ -10,9 +10,9 @@ namespace sim::config {
 
 bool Compiler::FaultAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
-                   {"action", "status", "adapter", "controller", "path", "bmic", "opcode", "scsi",
-                    "ioctl", "writesOnly", "after", "times", "error", "sense", "commandStatus",
-                    "bytes", "comment"})) {
+                   {"action", "status", "adapter", "controller", "path", "bmic", "opcode",
+                    "parameter", "scsi", "ioctl", "writesOnly", "after", "times", "error", "sense",
+                    "commandStatus", "bytes", "comment"})) {
         return false;
     }
     FaultRule f;
@@ -38,6 +38,12 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
         std::uint8_t op = 0;
         if (!r_.Num(j, path, bmicKey, op, true, 0, 255)) return false;
         f.bmicOpcode = op;
+    }
+    if (r_.Has(j, "parameter")) {
+        if (!f.bmicOpcode) return r_.Fail(Reader::At(path, "parameter"), "needs \"bmic\"");
+        std::uint32_t parameter = 0;
+        if (!r_.Num(j, path, "parameter", parameter, true, 0, 0xFFFFFFFF)) return false;
+        f.bmicParameter = parameter;
     }
     if (r_.Has(j, "scsi")) {
         std::uint8_t op = 0;

@@ -336,11 +336,13 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("wMaximumRAID45StripeSize", 1024);
     e.Num("wMaximumRAID6StripeSize", 1024);
     e.Chars("sOptionROMFirmwareRevision", c.firmware);
-    // Extended flags valid (bit 20) and expansion supported (22); a flash-backed cache (31);
-    // feature pages (dwEvenMoreControllerFlags bit 31).
+    // Extended flags valid (bit 20, not in the classic generation) and expansion supported (22); a
+    // flash-backed cache (31); feature pages (dwEvenMoreControllerFlags bit 31).
     const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
-    e.Num("dwYetMoreControllerFlags", 0x00100000u | 0x00400000u | (supercap ? 0x80000000u : 0u));
-    e.Num("dwEvenMoreControllerFlags", c.featurePages ? 0x80000000u : 0u);
+    e.Num("dwYetMoreControllerFlags",
+          (c.classicIdentify ? 0u : 0x00100000u) | 0x00400000u | (supercap ? 0x80000000u : 0u));
+    e.Num("dwEvenMoreControllerFlags", c.AnswersFeaturePages() ? 0x80000000u : 0u);
+    e.Num("dwManagedSEDModeStatus", c.managedSed.mode);
     // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has
     // them.
     e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
@@ -773,7 +775,10 @@ const std::vector<BmicRow> kBmicTable = {
     {0x78, false, std::nullopt, "sense sensor information", &SenseSensorInfo, "SENSOR_INFO"},
     {0x7B, false, std::nullopt, "sense one controller parameter", &SenseOneControllerParameter,
      "DEBUG_TOKEN_INVALIDATION_REMAINING"},
-    {0x80, false, std::nullopt, "sense management interface", &SenseManagementInterface},
+    {0x80, false, 0x10000, "sense I2C information", &SenseManagementInterface, "I2C_INFO"},
+    {0x80, false, 0x20000, "sense MCTP information", &SenseManagementInterface, "MCTP_INFO"},
+    {0x80, false, 0x60000, "sense out-of-band messaging interface", &SenseManagementInterface,
+     "OOB_MESSAGE_INTERFACE"},
     {0x82, false, std::nullopt, "manufacturing data", &SenseManufacturingData,
      "MANUFACTURING_DATA"},
     {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery,
@@ -793,10 +798,21 @@ const std::vector<BmicRow> kBmicTable = {
     {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
     {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent, "NOTIFY_ON_EVENT"},
     {0xD1, true, std::nullopt, "cancel event notify", &CancelEventNotify},
-    {0xD4, false, std::nullopt, "sense online firmware activation", &SenseOnlineFirmwareActivation},
+    {0xD4, false, 1, "validate online firmware activation", &SenseOnlineFirmwareActivation,
+     "OFA_RESPONSE_DATA"},
+    {0xD4, false, 3, "online firmware activation status", &SenseOnlineFirmwareActivation,
+     "OFA_INITIATE_STATUS_DATA"},
     {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
     {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress, "ERASE_STATE"},
+    {0xE8, false, 1, "managed SED controller password status", &SenseManagedSed,
+     "SED_CONTROLLER_PASSWORD_STATUS"},
+    {0xE8, false, 2, "managed SED management status", &SenseManagedSed, "SED_MANAGEMENT_STATUS"},
+    {0xE8, false, 4, "managed SED master key identifier", &SenseManagedSed,
+     "SED_MASTER_KEY_IDENTIFIER"},
+    {0xE8, false, 6, "managed SED key manager action", &SenseManagedSed, "SED_KMS_ACTION"},
+    {0xE8, false, 8, "managed SED master key identifier (extended)", &SenseManagedSed,
+     "SED_MASTER_KEY_IDENTIFIER_EXTENDED"},
     {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower, "TOTAL_BOARD_POWER"},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
     // SMP to a cage's expander, wrapped (Devices.cpp).

@@ -158,6 +158,7 @@ void SenseSsdCache(BmicCall& call) {
         e.Num("wAlgo0FixedHeaderSizeBytes", 64);
         e.Num("bAlgo0DataVolumesPerCacheVolume", 1);
         call.exchange.dataIn = std::move(e.Bytes());
+        ApplyFieldOverrides(c.overrides, "LU_CACHE_RAM_INFO", call.exchange.dataIn);
         return;
     }
     // Sense (0) and statistics (1) name a caching logical unit; the simulator configures none.
@@ -213,6 +214,8 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          {{"bPowerModeSupportBitmap", 0x07},
           {"bSurvivalModeFlag", 0x01},
           {"bPowerModeSubCommandSupportBitmap", 0x08}}},
+        {0x0A, 0x01, "SENSE_FEATURE_PAGE_A_SOFTWARE_RAID_SUB_PAGE_1", {{"bFlags1", 0x00}}},
+        {0x0B, 0x01, "SENSE_FEATURE_PAGE_B_DURVISH_SUB_PAGE_1", {{"bFlags1", 0x00}}},
         {0x0C, 0x01, "SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", {{"bFlags1", 0x02}}},
         {0x0D, 0x01, "SENSE_FEATURE_PAGE_D_NVME_SUB_PAGE_1", {{"wMaxNVMeStripSize", 1024}}},
         {0x0E,
@@ -231,10 +234,21 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          0x08,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA",
          {{"bOEMID", 0x00}}},
+        // Debug-token validation and invalidation (sub-commands 1 and 2).
+        {0x0E,
+         0x0C,
+         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_C_SECURITY",
+         {{"dwSupportedSubcommands", 0x06}}},
+        {0x0E, 0x0D, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_0D_SPDM", {{"bFlags", 0x00}}},
         {0x0E,
          0x15,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",
          {{"bSupportedParameters", 0x08}}},
+        {0x10, 0x01, "SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", {{"bPLDMEnabled", 0x00}}},
+        {0x11,
+         0x01,
+         "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
+         {{"bFeatureFlags", c.managedSed.features}}},
     };
     Encoder all("SENSE_FEATURE");
     std::size_t at = 4;
@@ -486,7 +500,7 @@ void SenseMirrorDrivePairs(BmicCall& call) {
 
 void SenseFeaturePages(BmicCall& call) {
     const Controller& c = call.controller;
-    if (!c.featurePages) return call.exchange.InvalidOpcode();
+    if (!c.AnswersFeaturePages()) return call.exchange.InvalidOpcode();
     call.exchange.dataIn = EncodeFeaturePages(c, static_cast<std::uint8_t>(call.parameter >> 24),
                                               static_cast<std::uint8_t>(call.parameter >> 16));
 }
@@ -790,6 +804,51 @@ void SenseOnlineFirmwareActivation(BmicCall& call) {
             Encoder e("OFA_INITIATE_STATUS_DATA");
             e.Num("bCurrentStatus", 0);
             e.Num("bPercentComplete", 0);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        default:
+            return call.exchange.InvalidField();
+    }
+}
+
+void SenseManagedSed(BmicCall& call) {
+    const ManagedSedState& m = call.controller.managedSed;
+    switch (call.parameter) {
+        case 1: {
+            Encoder e("SED_CONTROLLER_PASSWORD_STATUS");
+            e.Num("bStatus", m.passwordStatus);
+            e.Num("dwTimer", m.lockoutTimer);
+            e.Num("bAttemptsLeft", m.attemptsLeft);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 2: {
+            Encoder e("SED_MANAGEMENT_STATUS");
+            e.Num("dwStatus", m.status);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 4: {
+            Encoder e("SED_MASTER_KEY_IDENTIFIER");
+            const std::string& id = m.masterKeyIdentifier;
+            e.Raw("sMasterKeyIdentifier", reinterpret_cast<const std::uint8_t*>(id.data()),
+                  id.size());
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 6: {
+            Encoder e("SED_KMS_ACTION");
+            e.Num("dwAction", m.kmsAction);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 8: {
+            Encoder e("SED_MASTER_KEY_IDENTIFIER_EXTENDED");
+            const std::string& id = m.masterKeyIdentifier;
+            const std::size_t n = std::min<std::size_t>(id.size(), 256);
+            e.Num("dwMasterKeyIdentifierSize", n);
+            e.Raw("bMasterKeyIdentifier", reinterpret_cast<const std::uint8_t*>(id.data()), n);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }

@@ -1,10 +1,11 @@
 // The RAID controller's status reads beyond identity and configuration: cache and backup power,
 // feature pages, expansion ability, enclosures (bus parameters, backplanes, discovery protocol),
 // sensors, maintenance and surface status, power, management interfaces, online firmware
-// activation, NVRAM, manufacturing and debug data, performance samples and erase progress; per
-// logical drive the original configuration and the mirror pairs; per physical drive the extended
-// data, monitoring statistics, error log, special inquiry and NVMe health; and the event queue
-// (notify-on-event D0h, cancel D1h).
+// activation, managed SED (status, password state, key identifiers; no secret bytes), NVRAM,
+// manufacturing and debug data, performance samples and erase progress; per logical drive the
+// original configuration and the mirror pairs; per physical drive the extended data, monitoring
+// statistics, error log, special inquiry and NVMe health; and the event queue (notify-on-event D0h,
+// cancel D1h).
 //
 // Each handler answers one row of kBmicTable (ControllerFirmware.cpp): a read fills
 // `call.exchange.dataIn` with the whole structure built through the structure catalogue, with its
@@ -44,6 +45,7 @@ void SensePerformanceSample(BmicCall& call);         // A8h
 void SenseCacheConfigStatus(BmicCall& call);         // C1h
 void SenseOnlineFirmwareActivation(BmicCall& call);  // D4h
 void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h
+void SenseManagedSed(BmicCall& call);                // E8h (sub-commands 1, 2, 4, 6, 8)
 void SenseEraseProgress(BmicCall& call);             // E5h
 void GetTotalBoardPower(BmicCall& call);             // EDh
 void GetPowerMode(BmicCall& call);                   // EEh

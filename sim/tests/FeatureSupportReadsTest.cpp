@@ -1,0 +1,161 @@
+// The controller reads behind the feature-support attributes: the managed-SED reads (E8h) from the
+// controller's managed-SED state, the identify data's three generations, the feature pages every
+// controller answers, the reads whose replies the field overrides reach, and fault rules that
+// watch one parameter of an opcode. Values are checked at literal offsets.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/tests/SimTestSupport.h"
+
+namespace {
+
+using namespace simtest;
+
+constexpr char kController[] =
+    R"("id": "ctl1", "model": "ZK RA-420", "serial": "ZKT01", "firmware": "2.10",
+       "pci": {"vendor": "0xC1A0", "device": "0x0301"})";
+
+class SimFeatureSupportReads : public ::testing::Test {
+protected:
+    void Load(const std::string& more = "", const std::string& top = "") {
+        std::string text = std::string("{\"controllers\": [{") + kController;
+        if (!more.empty()) text += ", " + more;
+        text += "}]";
+        if (!top.empty()) text += ", " + top;
+        text += "}";
+        machine_ = LoadJson(text);
+        ASSERT_TRUE(machine_);
+        h_ = OpenOrFail(*machine_, machine_->AdapterPath("ctl1"));
+    }
+    void TearDown() override {
+        if (machine_) machine_->Close(h_);
+        EXPECT_EQ(0u, sim::EncodingFaultCount());
+    }
+    Answer Send(std::uint8_t opcode, std::uint32_t parameter, std::uint32_t size,
+                std::uint16_t unit = 0) {
+        return SendBmic(*machine_, h_, false, opcode, parameter, unit, size);
+    }
+    Bytes Read(std::uint8_t opcode, std::uint32_t parameter, std::uint32_t size,
+               std::uint16_t unit = 0) {
+        const Answer a = Send(opcode, parameter, size, unit);
+        EXPECT_TRUE(a.ok) << a.error;
+        EXPECT_EQ(0, a.scsiStatus) << "opcode " << int{opcode} << " parameter " << parameter;
+        return a.data;
+    }
+    std::unique_ptr<sim::Machine> machine_;
+    Platform::Handle h_ = Platform::kInvalidHandle;
+};
+
+TEST_F(SimFeatureSupportReads, ManagedSedReadsReportTheConfiguredState) {
+    Load(R"("managedSed": {"features": "0x1F", "mode": "0x0D", "passwordStatus": 3,
+            "attemptsLeft": 4, "lockoutTimer": 600, "status": "0x281", "kmsAction": 2,
+            "masterKeyIdentifier": "MK-2024-A"})");
+    EXPECT_EQ(0x0Du, Le32(Read(0x11, 0, 1024), 540) & 0xFF) << "the mode word's low byte";
+    const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
+    const std::size_t page = PageAt(pages, 0x11, 0x01);
+    ASSERT_NE(0u, page);
+    EXPECT_EQ(0x1F, pages[page + 4]);
+
+    const Bytes password = Read(0xE8, 1, 64);
+    EXPECT_EQ(3, password[0]);
+    EXPECT_EQ(600u, Le32(password, 1));
+    EXPECT_EQ(4, password[5]);
+    EXPECT_EQ(0x281u, Le32(Read(0xE8, 2, 64), 0));
+    EXPECT_EQ("MK-2024-A", Text(Read(0xE8, 4, 64), 0, 32));
+    EXPECT_EQ(2u, Le32(Read(0xE8, 6, 64), 0));
+    const Bytes extended = Read(0xE8, 8, 640);
+    EXPECT_EQ(9u, Le32(extended, 0));
+    EXPECT_EQ("MK-2024-A", Text(extended, 8, 9));
+    EXPECT_EQ(0, extended[8 + 9]);
+
+    // Other sub-commands and the writes of the family are not reads the firmware answers here.
+    EXPECT_EQ(2, Send(0xE8, 3, 64).scsiStatus);
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+TEST_F(SimFeatureSupportReads, IdentifyDataComesInThreeGenerations) {
+    struct Case {
+        const char* config;
+        bool extended;
+        bool pages;
+    };
+    const Case cases[] = {
+        {R"("classicIdentify": true)", false, false},
+        {R"("featurePages": false)", true, false},
+        {"", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        Load(c.config);
+        const Bytes identify = Read(0x11, 0, 1024);
+        EXPECT_EQ(c.extended, (Le32(identify, 184) & 0x100000u) != 0);
+        EXPECT_EQ(c.pages, (Le32(identify, 268) & 0x80000000u) != 0);
+        EXPECT_EQ(c.pages ? 0 : 2, Send(0x61, 0xFFFF0000, 1024).scsiStatus);
+        machine_->Close(h_);
+    }
+}
+
+TEST_F(SimFeatureSupportReads, EveryControllerAnswersTheFeatureSupportPages) {
+    Load();
+    const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
+    struct Page {
+        int page, sub, length;
+    };
+    for (const Page& p : {Page{0x0A, 0x01, 1}, Page{0x0B, 0x01, 1}, Page{0x0E, 0x0C, 4},
+                          Page{0x0E, 0x0D, 1}, Page{0x10, 0x01, 9}, Page{0x11, 0x01, 1}}) {
+        SCOPED_TRACE(std::to_string(p.page) + "/" + std::to_string(p.sub));
+        const std::size_t at = PageAt(pages, p.page, p.sub);
+        ASSERT_NE(0u, at);
+        EXPECT_EQ(p.length, Le16(pages, at + 2));
+    }
+    EXPECT_EQ(6u, Le32(pages, PageAt(pages, 0x0E, 0x0C) + 4)) << "debug-token sub-commands";
+    EXPECT_EQ(0, pages[PageAt(pages, 0x11, 0x01) + 4]) << "no managed SED by default";
+}
+
+TEST_F(SimFeatureSupportReads, FieldOverridesReachTheInterfaceActivationAndCacheRamReads) {
+    Load(R"("overrides": {"fields": [
+        {"structure": "I2C_INFO", "field": "bConfiguration", "value": 6},
+        {"structure": "MCTP_INFO", "field": "bEID", "value": 33},
+        {"structure": "OOB_MESSAGE_INTERFACE", "field": "bActiveInterface", "value": 2},
+        {"structure": "OFA_INITIATE_STATUS_DATA", "field": "bCurrentStatus", "value": "0xFD"},
+        {"structure": "LU_CACHE_RAM_INFO", "field": "wValidDataLength", "value": 23}]})");
+    EXPECT_EQ(6, Read(0x80, 0x10000, 256)[1]);
+    EXPECT_EQ(0xDE, Read(0x80, 0x10000, 256)[0]) << "the rest as the firmware builds it";
+    EXPECT_EQ(33, Read(0x80, 0x20000, 256)[0]);
+    EXPECT_EQ(2, Read(0x80, 0x60000, 256)[0]);
+    EXPECT_EQ(0xFD, Read(0xD4, 3, 16)[0]);
+    EXPECT_EQ(0, Read(0xD4, 1, 16)[0]) << "the validate reply has a layout of its own";
+    EXPECT_EQ(23u, Le16(Read(0xC1, 0x30000, 512, 1), 0));
+    EXPECT_EQ(2, Send(0x80, 0x40000, 256).scsiStatus) << "no such management read";
+}
+
+TEST_F(SimFeatureSupportReads, FaultRulesCanWatchOneParameterOfAnOpcode) {
+    Load(R"("managedSed": {"features": 1, "mode": 5})",
+         R"("faults": [{"controller": "ctl1", "bmic": "0xE8", "parameter": 6, "action": "reject",
+                        "times": 0}])");
+    EXPECT_EQ(2, Send(0xE8, 6, 64).scsiStatus);
+    EXPECT_EQ(0, Send(0xE8, 2, 64).scsiStatus);
+    EXPECT_EQ(2, Send(0xE8, 6, 64).scsiStatus);
+    machine_->ClearFaults();
+    machine_->Inject(sim::Fault::Reject().OnBmic(0x80, 0x20000));
+    EXPECT_EQ(0, Send(0x80, 0x10000, 256).scsiStatus);
+    EXPECT_EQ(2, Send(0x80, 0x20000, 256).scsiStatus);
+    const auto records = machine_->Log().BmicSince(0x80);
+    ASSERT_EQ(2u, records.size());
+    EXPECT_EQ("", records[0].fault);
+    EXPECT_EQ("reject", records[1].fault);
+
+    // A parameter without an opcode to belong to is a configuration error.
+    const auto loaded = sim::Machine::FromJson(
+        std::string("{\"controllers\": [{") + kController +
+            R"(}], "faults": [{"controller": "ctl1", "parameter": 6, "action": "reject"}]})",
+        "test.json");
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_NE(std::string::npos, loaded.error.find("/faults/0/parameter: needs \"bmic\""))
+        << loaded.error;
+}
+
+}  // namespace
