@@ -81,7 +81,9 @@ TEST_F(ControllerRead, AHealthyControllerWithoutLogicalDrivesIsReadWhole) {
     Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_STATE, "left from before");
     const Core::OperationReturn result = Read();
     EXPECT_TRUE(result.IsSuccess());
-    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xC1, 0x64, 0x70, 0x72}), Sent());
+    // Then the I2C read of the management interfaces and the debug-token count.
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xC1, 0x64, 0x70, 0x72, 0x80, 0x7B}),
+              Sent());
     const auto records = machine_->Log().Since(mark_);
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
     for (const auto& r : records) {
@@ -115,7 +117,8 @@ TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheContro
     machine_->Inject(sim::Fault::Reject().OnBmic(0x66));
     const Core::OperationReturn result = Read();
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66}), Sent());
+    // The management-interface reads report into a result of their own.
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0x80}), Sent());
     EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, Attr(ATTR_NAME_STATUS));
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
               Attr(ATTR_NAME_CONTROLLER_STATE));

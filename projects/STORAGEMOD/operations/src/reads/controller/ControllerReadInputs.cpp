@@ -90,6 +90,17 @@ FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page
     pageLength_ = static_cast<std::uint16_t>(pageLength.Number(bytes_, available_));
 }
 
+std::uint64_t FeaturePageView::NumberInPage(const CataloguedField& field) const {
+    if (bytes_ == nullptr) return 0;
+    const std::uint64_t end = std::min<std::uint64_t>(available_, std::uint64_t{4} + pageLength_);
+    const std::uint64_t offset = field.Offset();
+    const std::uint64_t width = std::min<std::uint64_t>(field.Size(), 8);
+    std::uint64_t value = 0;
+    for (std::uint64_t i = 0; i < width && offset + i < end; ++i)
+        value |= std::uint64_t{bytes_[offset + i]} << (8 * i);
+    return value;
+}
+
 bool IdentifyHasEvenMoreControllerFlags(const IdentifyData& identify) {
     return Counts(identify, EvenMoreFlags());
 }

@@ -102,6 +102,9 @@ public:
     std::uint64_t Number(const CataloguedField& field) const {
         return field.Number(bytes_, available_);
     }
+    // The field read within the page as well (its header and wPageLength bytes): a byte past the
+    // page's end or the buffer's counts as zero, so a field cut by the page keeps its first bytes.
+    std::uint64_t NumberInPage(const CataloguedField& field) const;
 
 private:
     const std::uint8_t* bytes_ = nullptr;
