@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "ControllerOnSimulator.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/ReadArrayControllerInfo.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
-#include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
-#include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
@@ -30,19 +29,12 @@ std::string Machine(const std::string& cache = R"({"mib": 2048})") {
                 "address": "0000:02:00.0"}}]})";
 }
 
-class CacheAndPortsRead : public simtest::SimCommandTest {
+class CacheAndPortsRead : public storagetest::ControllerOnSimulator {
 protected:
     void Start(const char* name = kPervan, const std::string& cache = R"({"mib": 2048})") {
-        scope_.reset();
-        machine_.reset();
-        LoadConfig(Machine(cache));
-        root_ = Schema::ModRoot::Create();
-        controller_ = Common::shared_ptr<Core::Device>(
-            new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
-        root_->ReceiveDevice(controller_);
-        C().SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME, name);
+        StartController(Machine(cache), name);
     }
-    Schema::ArrayController& C() { return static_cast<Schema::ArrayController&>(*controller_); }
+    Schema::ArrayController& C() { return Controller(); }
     Core::OperationReturn Read() {
         mark_ = machine_->Log().Mark();
         Operations::ReadArrayControllerInfo operation;
@@ -67,8 +59,6 @@ protected:
         return command.GetBuffer();
     }
 
-    Common::shared_ptr<Core::Device> root_;
-    Common::shared_ptr<Core::Device> controller_;
     std::uint64_t mark_ = 0;
 };
 

@@ -14,6 +14,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "ControllerOnSimulator.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/PublishOFAProgress.h"
@@ -23,9 +24,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerRows.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
-#include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
-#include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
@@ -48,25 +47,15 @@ struct PageField {
     std::uint64_t value;
 };
 
-class FeatureSupport : public simtest::SimCommandTest {
+class FeatureSupport : public storagetest::ControllerOnSimulator {
 protected:
     void TearDown() override {
         WriteSetCapabilityMask::ResetSwitches();
-        simtest::SimCommandTest::TearDown();
+        storagetest::ControllerOnSimulator::TearDown();
     }
     // A machine with one controller (replacing an earlier one) and its device below a root.
     void Start(const std::string& more = "", const char* name = kPervan) {
-        scope_.reset();
-        machine_.reset();
-        LoadConfig(Machine(more));
-        root_ = Schema::ModRoot::Create();
-        controller_ = Common::shared_ptr<Core::Device>(
-            new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
-        root_->ReceiveDevice(controller_);
-        if (name) Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_NAME, name);
-    }
-    Schema::ArrayController& Controller() {
-        return static_cast<Schema::ArrayController&>(*controller_);
+        StartController(Machine(more), name);
     }
     void Override(const char* structure, const char* field, std::uint64_t value,
                   std::uint64_t index = 0) {
@@ -124,8 +113,6 @@ protected:
         return "?" + Attr(name);
     }
 
-    Common::shared_ptr<Core::Device> root_;
-    Common::shared_ptr<Core::Device> controller_;
     Operations::IdentifyData identify_;
     Operations::FeaturePageData pages_;
     bool pagesSupported_ = false;
