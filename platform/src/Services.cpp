@@ -8,6 +8,8 @@
 #include "platform/src/DeviceIo.h"
 #include "platform/src/Files.h"
 #include "platform/src/Firmware.h"
+#include "platform/src/Identity.h"
+#include "platform/src/NamedLock.h"
 #include "platform/src/SettingsRegistry.h"
 #include "platform/src/Volumes.h"
 #include "platform/src/WinErrors.h"
@@ -100,6 +102,8 @@ std::atomic<Volumes*> g_volumes{nullptr};
 std::atomic<Firmware*> g_firmware{nullptr};
 std::atomic<Registry*> g_registry{nullptr};
 std::atomic<Files*> g_files{nullptr};
+std::atomic<NamedLock*> g_namedLock{nullptr};
+std::atomic<Identity*> g_identity{nullptr};
 
 template <typename T>
 T& Pick(const std::atomic<T*>& slot, T& fallback) {
@@ -120,6 +124,8 @@ void Store(const ServiceSet& set, bool onlyWhenSet) {
     Put(g_firmware, set.firmware, onlyWhenSet);
     Put(g_registry, set.registry, onlyWhenSet);
     Put(g_files, set.files, onlyWhenSet);
+    Put(g_namedLock, set.namedLock, onlyWhenSet);
+    Put(g_identity, set.identity, onlyWhenSet);
 }
 
 }  // namespace
@@ -159,6 +165,16 @@ Files& NullFiles() {
     return files;
 }
 
+NamedLock& SystemNamedLock() {
+    static FileNamedLock lock;
+    return lock;
+}
+
+Identity& SystemIdentityService() {
+    static SystemIdentity identity;
+    return identity;
+}
+
 DeviceIo& Services::GetDeviceIo() {
     return Pick(g_deviceIo, NullDeviceIo());
 }
@@ -181,13 +197,23 @@ Registry& Services::GetRegistry() {
 Files& Services::GetFiles() {
     return Pick(g_files, NullFiles());
 }
+NamedLock& Services::GetNamedLock() {
+    return Pick(g_namedLock, SystemNamedLock());
+}
+Identity& Services::GetIdentity() {
+    return Pick(g_identity, SystemIdentityService());
+}
 
 ServiceSet Services::Current() {
-    return ServiceSet{
-        g_deviceIo.load(std::memory_order_acquire),      g_clock.load(std::memory_order_acquire),
-        g_configManager.load(std::memory_order_acquire), g_volumes.load(std::memory_order_acquire),
-        g_firmware.load(std::memory_order_acquire),      g_registry.load(std::memory_order_acquire),
-        g_files.load(std::memory_order_acquire)};
+    return ServiceSet{g_deviceIo.load(std::memory_order_acquire),
+                      g_clock.load(std::memory_order_acquire),
+                      g_configManager.load(std::memory_order_acquire),
+                      g_volumes.load(std::memory_order_acquire),
+                      g_firmware.load(std::memory_order_acquire),
+                      g_registry.load(std::memory_order_acquire),
+                      g_files.load(std::memory_order_acquire),
+                      g_namedLock.load(std::memory_order_acquire),
+                      g_identity.load(std::memory_order_acquire)};
 }
 
 void Services::Install(const ServiceSet& set) {

@@ -1,11 +1,13 @@
 // The process-wide platform services: device I/O, clock, configuration manager, volumes,
-// firmware tables, registry and files, which the library calls instead of the operating system.
+// firmware tables, registry, files, named locks and identity, which the library calls instead of
+// the operating system.
 //
 // Start-up installs a back end with Services::Install; until then defaults serve that find
 // nothing: a DeviceIo whose every open fails with ERROR_FILE_NOT_FOUND, the real clock, a
 // configuration manager without interfaces or nodes, no volumes, no firmware tables, a
-// SettingsRegistry without hardware keys that keeps settings in DefaultSettingsDirectory(), and
-// no driver files. Tests override services for their own scope with ScopedServices:
+// SettingsRegistry without hardware keys that keeps settings in DefaultSettingsDirectory(), no
+// driver files, the system's named locks (lock files in kDefaultLockDirectory) and the system's
+// identity. Tests override services for their own scope with ScopedServices:
 //
 //   Platform::ScriptedDeviceIo io;
 //   Platform::FakeClock clock;
@@ -26,6 +28,8 @@ class Volumes;
 class Firmware;
 class Registry;
 class Files;
+class NamedLock;
+class Identity;
 
 // A set of services; a null member means "keep the current one".
 struct ServiceSet {
@@ -36,6 +40,8 @@ struct ServiceSet {
     Firmware* firmware = nullptr;
     Registry* registry = nullptr;
     Files* files = nullptr;
+    NamedLock* namedLock = nullptr;
+    Identity* identity = nullptr;
 };
 
 class Services {
@@ -47,6 +53,8 @@ public:
     static Firmware& GetFirmware();
     static Registry& GetRegistry();
     static Files& GetFiles();
+    static NamedLock& GetNamedLock();
+    static Identity& GetIdentity();
     // The currently installed services (null members: defaults in use).
     static ServiceSet Current();
     // Installs the non-null members of `set`.
@@ -81,5 +89,7 @@ Volumes& NullVolumes();
 Firmware& NullFirmware();
 Registry& DefaultRegistry();
 Files& NullFiles();
+NamedLock& SystemNamedLock();
+Identity& SystemIdentityService();
 
 }  // namespace Platform
