@@ -92,6 +92,17 @@ inline constexpr char ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED[] =
     "ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED";
 inline constexpr char ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED[] =
     "ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED";
+// The command cache's settings.
+inline constexpr char ATTR_NAME_COMMAND_CACHE[] = "ATTR_NAME_COMMAND_CACHE";
+inline constexpr char ATTR_VALUE_COMMAND_CACHE_ENABLED[] = "ATTR_VALUE_COMMAND_CACHE_ENABLED";
+inline constexpr char ATTR_VALUE_COMMAND_CACHE_DISABLED[] = "ATTR_VALUE_COMMAND_CACHE_DISABLED";
+inline constexpr char ATTR_NAME_DEVICE_CACHE_DEFAULT[] = "ATTR_NAME_DEVICE_CACHE_DEFAULT";
+inline constexpr char ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED[] =
+    "ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED";
+inline constexpr char ATTR_NAME_DEVICE_CACHE[] = "ATTR_NAME_DEVICE_CACHE";
+inline constexpr char ATTR_VALUE_DEVICE_CACHE_ENABLED[] = "ATTR_VALUE_DEVICE_CACHE_ENABLED";
+inline constexpr char ATTR_NAME_CLEAR_DEVICE_CACHE[] = "ATTR_NAME_CLEAR_DEVICE_CACHE";
+inline constexpr char ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE[] = "ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE";
 
 // Status texts: the two SCSI status rows the module adds, and the answer of an operation performed
 // on request whose body is not available.

@@ -39,6 +39,16 @@ DeviceHandle FindOwningArray(DeviceHandle device) {
     return FindUpwardByTypes(device, {ATTR_VALUE_TYPE_ARRAY});
 }
 
+DeviceHandle FindNamedControllerOrTop(DeviceHandle device) {
+    if (!device) return device;
+    while (!device->HasAttribute(ATTR_NAME_CONTROLLER_NAME)) {
+        DeviceHandle parent = device->GetParent();
+        if (!parent) break;
+        device = parent;
+    }
+    return device;
+}
+
 DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion) {
     Core::DeviceFinder finder(root);
     finder.AddAttribute(criterion);

@@ -34,6 +34,10 @@ DeviceHandle FindOwningController(DeviceHandle device);
 DeviceHandle FindOwningAdapter(DeviceHandle device);
 // Nearest array at or above device.
 DeviceHandle FindOwningArray(DeviceHandle device);
+// Nearest device at or above device that carries ATTR_NAME_CONTROLLER_NAME, else the topmost
+// device reached. A plain walk up the parents: deleted devices count like the others. Empty for an
+// empty handle.
+DeviceHandle FindNamedControllerOrTop(DeviceHandle device);
 // Every device at or below root that carries the criterion.
 DeviceHandleList FindDescendants(DeviceHandle root, Core::Attribute criterion);
 // Every device at or below root that carries both criteria (the second replaces a first of the same

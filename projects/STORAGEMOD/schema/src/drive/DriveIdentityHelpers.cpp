@@ -10,6 +10,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/LibraryConstants.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
 
 namespace {
@@ -72,16 +73,6 @@ bool BeginsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The nearest device at or above device that carries ATTR_NAME_CONTROLLER_NAME, else the topmost.
-Common::shared_ptr<Core::Device> NamedControllerOrTop(Common::shared_ptr<Core::Device> device) {
-    while (!device->HasAttribute(ATTR_NAME_CONTROLLER_NAME)) {
-        Common::shared_ptr<Core::Device> parent = device->GetParent();
-        if (!parent) break;
-        device = parent;
-    }
-    return device;
-}
-
 }  // namespace
 
 std::string MarketingCapacityText(const Core::AttributeSource& drive) {
@@ -140,7 +131,7 @@ std::string EnclosureModelName(const Common::shared_ptr<Core::Device>& device) {
     // The tree walk takes tree mutexes: done before the lookup mutex, never under it.
     bool externalArrayFamily = false;
     if (internalDrawer || externalDrawer)
-        externalArrayFamily = NamedControllerOrTop(device)->AttributeEquals(
+        externalArrayFamily = Schema::FindNamedControllerOrTop(device)->AttributeEquals(
             ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
             ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
 
