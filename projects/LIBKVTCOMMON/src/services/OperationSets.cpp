@@ -1,0 +1,128 @@
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+
+#include <mutex>
+
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "VELDMOD/core/src/Initialize.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace KVTCOMMON {
+
+namespace {
+
+struct StartupState {
+    // Recursive: the set functions call one another.
+    std::recursive_mutex mutex;
+    StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations};
+    // Registrations that have run.
+    bool core = false;
+    bool maintenance = false;
+    bool configuration = false;
+    // Set functions that have run (the storage module registers with the first one).
+    bool initialized = false;
+    bool discovery = false;
+    bool diagnostics = false;
+    bool bootableStatus = false;
+    bool flashSet = false;
+    bool writeSet = false;
+};
+
+StartupState& State() {
+    static StartupState state;
+    return state;
+}
+
+void Run(void (*registration)()) {
+    if (registration) registration();
+}
+
+void RunCoreRegistrations(StartupState& state) {
+    if (state.core) return;
+    state.core = true;
+    Core::Initialize(false, false);
+    StructureCatalogue::RegisterAll(StructureCatalogue::StartupOptions{.commandTiming = 0});
+    Run(state.modules.flash);
+    Run(state.modules.controllerFlash);
+}
+
+// The core registrations, then a module's own, once per process (the flag is set first).
+void RunModuleRegistration(StartupState& state, bool& done, void (*registration)()) {
+    if (done) return;
+    done = true;
+    RunCoreRegistrations(state);
+    Run(registration);
+}
+
+void Enable(const OperationSet& set) {
+    for (const OperationPair& pair : set)
+        Core::DeviceOperationRegistration::EnableOperation(pair.typeName, pair.operationName);
+}
+
+// Runs steps on the first call of the function whose flag is done, under the state's mutex.
+template <class Steps>
+void FirstCallOnly(bool StartupState::*done, Steps steps) {
+    StartupState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    if (state.*done) return;
+    state.*done = true;
+    steps(state);
+}
+
+}  // namespace
+
+void InitializeStorageLibrary() {
+    FirstCallOnly(&StartupState::initialized, [](StartupState& state) {
+        RunCoreRegistrations(state);
+        Run(state.modules.storage);
+    });
+}
+
+void RegisterDiscoveryOperations() {
+    FirstCallOnly(&StartupState::discovery, [](StartupState&) {
+        InitializeStorageLibrary();
+        Enable(DiscoveryAndReadSet());
+    });
+}
+
+void RegisterDiagnosticOperations() {
+    FirstCallOnly(&StartupState::diagnostics, [](StartupState& state) {
+        RunModuleRegistration(state, state.maintenance, state.modules.maintenance);
+        Enable(DiagnosticsSet());
+    });
+}
+
+void RegisterBootableStatusOperation() {
+    FirstCallOnly(&StartupState::bootableStatus, [](StartupState&) {
+        InitializeStorageLibrary();
+        Enable(BootableStatusSet());
+    });
+}
+
+void RegisterFlashOperations() {
+    FirstCallOnly(&StartupState::flashSet, [](StartupState& state) {
+        RunCoreRegistrations(state);
+        Enable(FlashSet());
+    });
+}
+
+void RegisterWriteOperations() {
+    FirstCallOnly(&StartupState::writeSet, [](StartupState& state) {
+        RunModuleRegistration(state, state.configuration, state.modules.configuration);
+        Enable(WriteSet());
+    });
+}
+
+StorageLibraryModules GetStorageLibraryModules() {
+    StartupState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    return state.modules;
+}
+
+void SetStorageLibraryModules(const StorageLibraryModules& modules) {
+    StartupState& state = State();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex);
+    state.modules = modules;
+}
+
+}  // namespace KVTCOMMON
