@@ -1,0 +1,123 @@
+// The supported-controller list and the library caches through the storage library's own
+// operations on real devices, in fresh processes. An operation that answers
+// ATTR_VALUE_STATUS_NOT_SUPPORTED has no body in this build: its test is skipped.
+
+#include <gtest/gtest.h>
+
+#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/src/services/SupportedControllers.h"
+#include "STORAGEMOD/operations/src/discovery/WriteAllowedControllerDiscovery.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteCacheSettings.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "ServicesTestSupport.h"
+#include "VELDMOD/core/src/ModRoot.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+using namespace servicestest;
+using Ptr = Common::shared_ptr<Core::Device>;
+
+// Performs op on a root of its own; true when the operation has a body.
+bool HasBody(Core::DeviceOperation* op, const char* name, const char* value) {
+    Common::shared_ptr<Core::DeviceOperation> operation(op);
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
+                            Core::AttributeValue(value));
+    const Ptr root = Schema::ModRoot::Create();
+    return root->PerformOperation(operation).GetStatus() != ATTR_VALUE_STATUS_NOT_SUPPORTED;
+}
+
+TEST(LibraryOperations, TheSupportedListRestrictsControllerDiscovery) {
+    // The mask's state at load, so the probe changes nothing.
+    if (!HasBody(new Operations::WriteAllowedControllerDiscovery(), ATTR_NAME_MASK_TYPE,
+                 ATTR_VALUE_MASK_TYPE_DISABLED))
+        GTEST_SKIP() << "the allowed-controller discovery operation has no body in this build";
+    InFreshProcess([] {
+        const Ptr root = Schema::ModRoot::Create();
+        KVTCOMMON::RegisterSupportedControllers(root);
+        EXPECT_EQ(ATTR_VALUE_MASK_TYPE_DISABLED, AllowedControllerMask::GetMaskType())
+            << "a root without the operation leaves the mask alone";
+
+        KVTCOMMON::RegisterDiscoveryOperations();
+        root->CreateOperations();
+        for (int call = 0; call < 2; ++call) {
+            KVTCOMMON::RegisterSupportedControllers(root);
+            EXPECT_EQ(ATTR_VALUE_MASK_TYPE_ENABLED, AllowedControllerMask::GetMaskType());
+            EXPECT_EQ(343u, AllowedControllerMask::GetNames().Size());
+            EXPECT_TRUE(
+                IsControllerNameAllowed(ResolvedNameOf("ATTR_VALUE_CONTROLLER_NAME_PERVAN_001")));
+            EXPECT_FALSE(
+                IsControllerNameAllowed(ResolvedNameOf("ATTR_VALUE_CONTROLLER_NAME_OEM1_001")));
+            EXPECT_FALSE(IsControllerNameAllowed("ATTR_VALUE_CONTROLLER_NAME_PERVAN_001 "));
+            EXPECT_FALSE(IsControllerNameAllowed("attr_value_controller_name_pervan_001"));
+        }
+    });
+}
+
+constexpr const char* kTwoControllers = R"({"controllers": [
+  {"id": "ctl1", "protocol": "ciss", "slot": 3, "model": "ZK RA-420", "serial": "ZKT0REAL01",
+   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]},
+  {"id": "ctl2", "protocol": "ciss", "slot": 4, "model": "ZK RA-420", "serial": "ZKT0REAL02",
+   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]}]})";
+
+class LibraryCacheOperations : public simtest::SimCommandTest {
+protected:
+    void SetUp() override { LoadConfig(kTwoControllers); }
+    void TearDown() override {
+        CommandCache::SetEnabled(false);
+        SimCommandTest::TearDown();
+    }
+    // Reads the controller's identity; answers how many of those reads reached the machine so far.
+    std::size_t Identify(const std::string& controller) {
+        ConcreteBMICDevice device = Bmic(controller);
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        EXPECT_TRUE(identify.Execute(device));
+        std::size_t reached = 0;
+        for (const auto& record : machine_->Log().BmicSince(0x11))
+            if (record.adapter == controller) ++reached;
+        return reached;
+    }
+};
+
+TEST_F(LibraryCacheOperations, ResetsEmptyTheRootsOrOneControllersReplies) {
+    if (!HasBody(new Operations::WriteCacheSettings(), ATTR_NAME_COMMAND_CACHE,
+                 ATTR_VALUE_COMMAND_CACHE_DISABLED))
+        GTEST_SKIP() << "the cache-settings operation has no body in this build";
+    InFreshProcess([this] {
+        const Ptr root = Schema::ModRoot::Create();
+        const Ptr ctl1(new Schema::ArrayController(AdapterAddress("ctl1"), 32, 128, "ctl1"));
+        const Ptr ctl2(new Schema::ArrayController(AdapterAddress("ctl2"), 32, 128, "ctl2"));
+        root->ReceiveDevice(ctl1);
+        root->ReceiveDevice(ctl2);
+        KVTCOMMON::RegisterDiscoveryOperations();
+        for (const Ptr& device : {root, ctl1, ctl2}) device->CreateOperations();
+
+        KVTCOMMON::EnableLibraryCaches(root);
+        EXPECT_TRUE(CommandCache::IsEnabled());
+        EXPECT_TRUE(CommandCache::IsSecondaryEnabled());
+        CommandCache::AddDevice(AdapterAddress("ctl1"));  // as adapter discovery does
+        CommandCache::AddDevice(AdapterAddress("ctl2"));
+        ASSERT_EQ(1u, Identify("ctl1"));
+        ASSERT_EQ(1u, Identify("ctl1")) << "cached";
+        ASSERT_EQ(1u, Identify("ctl2"));
+
+        KVTCOMMON::ResetLibraryCaches(ctl1);
+        EXPECT_FALSE(CommandCache::HasEntries(AdapterAddress("ctl1")));
+        EXPECT_TRUE(CommandCache::HasEntries(AdapterAddress("ctl2")));
+        EXPECT_EQ(2u, Identify("ctl1"));
+        EXPECT_EQ(1u, Identify("ctl2"));
+
+        KVTCOMMON::ResetLibraryCaches(root);
+        EXPECT_TRUE(CommandCache::IsEnabled());
+        EXPECT_TRUE(CommandCache::IsSecondaryEnabled());
+        EXPECT_FALSE(CommandCache::HasEntries(AdapterAddress("ctl1")));
+        EXPECT_FALSE(CommandCache::HasEntries(AdapterAddress("ctl2")));
+        EXPECT_EQ(2u, Identify("ctl2")) << "the next read reaches the hardware";
+    });
+}
+
+}  // namespace
