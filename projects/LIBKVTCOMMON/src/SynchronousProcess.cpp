@@ -50,6 +50,9 @@ bool SynchronousProcess::Execute() {
 
 void SynchronousProcess::Start() {
     if (events_->thread != nullptr) return;
+    // A new worker starts from clear events; nobody waits on them while no worker runs.
+    events_->run.Reset();
+    events_->ready.Reset();
     events_->keepRunning = true;
     events_->thread = StartThread(this);
 }
@@ -70,9 +73,9 @@ void SynchronousProcess::Stop() {
     if (events_->thread == nullptr) return;
     events_->keepRunning = false;
     events_->run.Set();
+    // The events stay as the worker left them: a requester whose job just ended may not have
+    // consumed its "ready" yet, and clearing it here would leave that requester waiting forever.
     ReleaseThreadRecord(events_->thread);
-    events_->run.Reset();
-    events_->ready.Reset();
 }
 
 void StartCommandExecutor(SynchronousProcess& worker) {

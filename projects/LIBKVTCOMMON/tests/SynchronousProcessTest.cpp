@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -74,6 +76,32 @@ TEST(SynchronousProcess, StopDuringAJobEndsAfterIt) {
     EXPECT_EQ(worker.output, 42);
     EXPECT_EQ(worker.jobs, 1);
     EXPECT_TRUE(worker.ended);
+}
+
+// The worker reports ready before it leaves; Stop must leave that report to a requester that has
+// not consumed it yet (one whose job just ended), and a restarted worker starts from clear events.
+TEST(SynchronousProcess, StopLeavesTheLastReadyReportAndARestartStartsClean) {
+    // Leaked when the report is lost, so the waiting thread never outlives the worker.
+    auto* worker = new Doubler;
+    worker->gate.Set();
+    worker->Start();
+    worker->Stop();
+    auto reported = std::make_shared<std::atomic<bool>>(false);
+    std::thread([worker, reported] {
+        worker->WaitReady();
+        *reported = true;
+    }).detach();
+    for (int i = 0; i < 500 && !*reported; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(*reported) << "the ready report was lost";
+
+    worker->Start();
+    ASSERT_TRUE(worker->WaitReady());
+    worker->input = 5;
+    worker->RunJob();
+    EXPECT_EQ(10, worker->output);
+    worker->Stop();
+    delete worker;
 }
 
 TEST(Threads, EntryRunsThenEndsAndReleaseForgetsTheRecord) {
