@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "ServicesTestSupport.h"
-#include "sim/tests/SimCommandFixture.h"
+#include "TwoControllersOnSimulator.h"
 
 namespace {
 
@@ -25,15 +24,7 @@ struct CacheBystander {
     static constexpr const char* kRegistryType = "ATTR_VALUE_TYPE_TEST_CACHE_BYSTANDER";
 };
 
-constexpr const char* kTwoControllers = R"({"controllers": [
-  {"id": "ctl1", "protocol": "ciss", "slot": 3, "model": "ZK RA-420", "serial": "ZKT0CACHE01",
-   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]},
-  {"id": "ctl2", "protocol": "ciss", "slot": 4, "model": "ZK RA-420", "serial": "ZKT0CACHE02",
-   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]}]})";
-
-class LibraryCaches : public simtest::SimCommandTest {
+class LibraryCaches : public TwoControllersOnSimulator {
 protected:
     static void SetUpTestSuite() {
         DeclareStandIn<CacheRoot, StandInCacheSettings>();
@@ -43,7 +34,7 @@ protected:
     void SetUp() override {
         wasEnabled_ = CommandCache::IsEnabled();
         wasDefault_ = CommandCache::IsSecondaryEnabled();
-        LoadConfig(kTwoControllers);
+        LoadTwoControllers();
         StandInCacheSettings::Runs().clear();
         root_ = Offering<CacheRoot>(ATTR_VALUE_TYPE_MOD_ROOT, "MR:cache");
         ctl1_ = Offering<CacheController>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ctl1",
@@ -60,7 +51,7 @@ protected:
         CommandCache::SetEnabled(false);
         CommandCache::SetEnabled(wasEnabled_);
         CommandCache::SetSecondaryEnabled(wasDefault_);
-        SimCommandTest::TearDown();
+        TwoControllersOnSimulator::TearDown();
     }
 
     template <class Tag>
@@ -70,17 +61,6 @@ protected:
         auto device = Make<Tag>(type, key, path);
         device->CreateOperations();
         return device;
-    }
-
-    // Reads the controller's identity; answers how many of those reads reached the machine so far.
-    std::size_t Identify(const std::string& controller) {
-        ConcreteBMICDevice device = Bmic(controller);
-        SenseControllerCommand<IdentifyControllerTrait> identify;
-        EXPECT_TRUE(identify.Execute(device));
-        std::size_t reached = 0;
-        for (const auto& record : machine_->Log().BmicSince(0x11))
-            if (record.adapter == controller) ++reached;
-        return reached;
     }
 
     static std::vector<std::pair<std::string, std::string>> Entries(const OperationRun& run) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
@@ -12,8 +11,8 @@
 #include "STORAGEMOD/operations/src/maintenance/WriteCacheSettings.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "ServicesTestSupport.h"
+#include "TwoControllersOnSimulator.h"
 #include "VELDMOD/core/src/ModRoot.h"
-#include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
@@ -56,30 +55,12 @@ TEST(LibraryOperations, TheSupportedListRestrictsControllerDiscovery) {
     });
 }
 
-constexpr const char* kTwoControllers = R"({"controllers": [
-  {"id": "ctl1", "protocol": "ciss", "slot": 3, "model": "ZK RA-420", "serial": "ZKT0REAL01",
-   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]},
-  {"id": "ctl2", "protocol": "ciss", "slot": 4, "model": "ZK RA-420", "serial": "ZKT0REAL02",
-   "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
-   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}]}]})";
-
-class LibraryCacheOperations : public simtest::SimCommandTest {
+class LibraryCacheOperations : public TwoControllersOnSimulator {
 protected:
-    void SetUp() override { LoadConfig(kTwoControllers); }
+    void SetUp() override { LoadTwoControllers(); }
     void TearDown() override {
         CommandCache::SetEnabled(false);
-        SimCommandTest::TearDown();
-    }
-    // Reads the controller's identity; answers how many of those reads reached the machine so far.
-    std::size_t Identify(const std::string& controller) {
-        ConcreteBMICDevice device = Bmic(controller);
-        SenseControllerCommand<IdentifyControllerTrait> identify;
-        EXPECT_TRUE(identify.Execute(device));
-        std::size_t reached = 0;
-        for (const auto& record : machine_->Log().BmicSince(0x11))
-            if (record.adapter == controller) ++reached;
-        return reached;
+        TwoControllersOnSimulator::TearDown();
     }
 };
 
