@@ -202,8 +202,8 @@ void IPListenThread::StartConnection(int socket) {
     Slot* slot = std::find_if(std::begin(slots_), std::end(slots_),
                               [](const Slot& s) { return s.connection == nullptr; });
     slot->connection = new IPMessageThread(handler_, socket, serverMutex_, timeouts_);
+    ++live_;  // before the thread starts: it may answer its client before this thread runs on
     slot->thread = KVTCOMMON::StartThread(slot->connection);
-    ++live_;
     if (!slot->thread->IsJoinable()) FreeSlot(*slot);  // no thread: the connection closes
 }
 
