@@ -210,6 +210,7 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
         for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
             if (*it && (*it)->CanBeStale()) (*it)->deleted_ = true;
 
+    bool discoveryFailed = false;
     for (const auto& operation : RegistryOperations()) {
         const int kind = operation->GetKind();
         if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) continue;
@@ -225,19 +226,28 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
                                  : policy.ShouldReadChildren(self, name);
             if (run) {
                 operation->SetReenumerateContext(context);
-                results.PushBack(PerformOperation(operation));
+                OperationReturn result = PerformOperation(operation);
+                if (kind == DeviceOperation::KIND_DISCOVERY && !result.IsSuccess())
+                    discoveryFailed = true;
+                results.PushBack(result);
             }
         }
         operation->SetReenumerateContext(DefaultReenumerateContext);
         operations_.PushBack(operation);
     }
 
-    // What the discovery did not report again is still marked: it leaves with its subtree.
+    // What the discovery did not report again is still marked: it leaves with its subtree. A
+    // discovery that failed has not looked at everything, so nothing is taken away then: the
+    // children of the previous pass stay.
     for (auto it = ChildrenBegin(); it != ChildrenEnd();) {
-        if (*it && (*it)->deleted_)
-            it = RemoveDevice(*it);
-        else
+        if (*it && (*it)->deleted_ && discoveryFailed) {
+            (*it)->deleted_ = false;
             ++it;
+        } else if (*it && (*it)->deleted_) {
+            it = RemoveDevice(*it);
+        } else {
+            ++it;
+        }
     }
 
     if (!policy.VisitDevice(self, true)) return;

@@ -179,6 +179,43 @@ TEST_F(Reenumeration, AChildNoLongerReportedLeavesWithItsSubtreeAndOthersKeepThe
     EXPECT_EQ(ATTR_VALUE_STATUS_DEVICE_DELETED, late.Front().GetStatus());
 }
 
+TEST_F(Reenumeration, AFailedDiscoveryKeepsTheChildrenOfThePreviousPass) {
+    ReenumerateAll();
+    shared_ptr<Device> controller = Key("c0");
+    shared_ptr<Device> first = Key("c0d0");
+    shared_ptr<Device> second = Key("c0d1");
+    ASSERT_TRUE(controller && first && second);
+
+    // The controller's discovery fails and reports nothing; the root's still prunes.
+    Hardware::Get().SetChildren("",
+                                {Spec{"controller",
+                                      "c0",
+                                      {{stubtree::ATTR_NAME_STUB_MODE,
+                                        AttributeValue(stubtree::ATTR_VALUE_STUB_MODE_FAIL)}}}});
+    Hardware::Get().SetChildren("c0", {stubtree::DriveSpec("c0d0")});
+    const OperationReturnList results = ReenumerateAll();
+    EXPECT_EQ((Strings{"c0"}), stubtree::ChildKeys(*root_));
+    EXPECT_EQ((Strings{"c0d0", "c0d1"}), stubtree::ChildKeys(*controller));
+    EXPECT_EQ(first.Get(), Key("c0d0").Get());
+    EXPECT_EQ(second.Get(), Key("c0d1").Get());
+    EXPECT_TRUE(first->IsValid() && second->IsValid()) << "not left marked for removal";
+    bool failed = false;
+    for (const auto& result : results)
+        failed = failed || (result.AttributeEquals(ATTR_NAME_OPERATION_NAME, kDiscoverController) &&
+                            !result.IsSuccess());
+    EXPECT_TRUE(failed);
+
+    // The next discovery that succeeds removes what it no longer reports.
+    Hardware::Get().SetChildren("",
+                                {Spec{"controller",
+                                      "c0",
+                                      {{stubtree::ATTR_NAME_STUB_MODE,
+                                        AttributeValue(stubtree::ATTR_VALUE_STUB_MODE_FAST)}}}});
+    ReenumerateAll();
+    EXPECT_EQ((Strings{"c0d0"}), stubtree::ChildKeys(*controller));
+    EXPECT_FALSE(second->IsValid());
+}
+
 TEST_F(Reenumeration, RemovedDevicesAssociatedWithEachOtherAreFreed) {
     Hardware::Get().SetPartners("c0d0", ASSOCIATION_PORT_DEVICE, {"c0d1"});
     Hardware::Get().SetPartners("c0d1", ASSOCIATION_PORT_DEVICE, {"c0d0"});

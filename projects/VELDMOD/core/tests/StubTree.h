@@ -272,12 +272,15 @@ private:
     const std::string name_;
 };
 
-// Reports the scripted devices below the device.
+// Reports the scripted devices below the device; on a device whose ATTR_NAME_STUB_MODE is
+// ATTR_VALUE_STUB_MODE_FAIL it reports nothing and fails.
 template <class Kind>
 class Discover : public StubOperation<Kind> {
 public:
     Discover() : StubOperation<Kind>(7, Core::DeviceOperation::KIND_DISCOVERY, "DISCOVER") {}
     Core::OperationReturn Run(typename StubOperation<Kind>::DeviceClass& device) override {
+        if (device.AttributeEquals(ATTR_NAME_STUB_MODE, ATTR_VALUE_STUB_MODE_FAIL))
+            return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         for (const Spec& spec : Hardware::Get().Children(KeyOf(device)))
             if (Common::shared_ptr<Core::Device> found = MakeDevice(spec))
                 device.ReceiveDevice(found);
