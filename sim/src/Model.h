@@ -102,6 +102,11 @@ struct LogicalDrive {
     bool exposed = true;          // the operating system shows it as a disk
     bool external = false;        // reported as an external logical device
     std::uint8_t unitStatus = 0;  // LOGICAL_DRIVE_STATUS bUnitStatus
+    // A transformation under way (bConfigurationFlags bit 1): the drives of the configuration
+    // before it, which the original-configuration sense (55h) reports; empty: the current ones.
+    std::vector<std::uint16_t> originalDrives;
+    // MIRROR DRIVE PAIR INFO entries by drive index; empty: computed from the RAID level.
+    std::map<std::uint16_t, std::uint16_t> pairedDrives;
     BlockStore data;
 };
 

@@ -94,6 +94,16 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
                                 "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10},
                                                   {"raid": "1", "drives": ["1I:1:2", "1I:1:3"], "gb": 10}]}]})",
          "/controllers/0/logicalDrives/1/drives: shares some but not all drives"},
+        {"paired drives count",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+                                "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "pairedDrives": [1]}]}]})",
+         "/controllers/0/logicalDrives/0/pairedDrives: expected one entry per drive"},
+        {"original drives",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+                                "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "originalDrives": ["1I:1:9"]}]}]})",
+         "/controllers/0/logicalDrives/0/originalDrives/0: no drive at 1I:1:9"},
         {"duplicate id",
          "{\"controllers\": [{" + controller +
              "}], \"nvme\": [{\"id\": \"c\", \"model\": \"N\", \"serial\": \"S\", \"gb\": 10, "

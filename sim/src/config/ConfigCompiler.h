@@ -66,7 +66,9 @@ private:
         bool external = false;
         const json* source = nullptr;
         std::string status = "ok";
-        std::vector<std::uint16_t> key;  // sorted drive set
+        std::vector<std::uint16_t> key;                       // sorted drive set
+        std::vector<std::uint16_t> originalDrives;            // before a transformation under way
+        std::map<std::uint16_t, std::uint16_t> pairedDrives;  // mirror pair entry by drive index
     };
     // Spare drive indexes by the sorted drive set of the array they serve.
     using SparesByArray = std::map<std::vector<std::uint16_t>, std::vector<std::uint16_t>>;
@@ -143,6 +145,9 @@ private:
     bool PlanLogicalDrive(const json& lj, const std::string& at, const Controller& c,
                           const std::map<std::string, Drive*>& byLocation,
                           std::set<std::uint16_t>& numbers, std::uint16_t& nextNumber, LdPlan& p);
+    bool Transformation(const json& lj, const std::string& at,
+                        const std::map<std::string, Drive*>& byLocation, LdPlan& p);
+    bool PairedDrives(const json& lj, const std::string& at, LdPlan& p);
     bool ArraysShareWholeDriveSets(const std::vector<LdPlan>& plans);
     bool Spares(const json& spares, const std::string& path,
                 const std::map<std::string, Drive*>& byLocation, const std::vector<LdPlan>& plans,

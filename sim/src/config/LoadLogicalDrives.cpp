@@ -14,6 +14,13 @@
 
 namespace sim::config {
 
+namespace {
+
+// bConfigurationFlags: a transformation is under way.
+constexpr std::uint8_t kConfigurationTransforming = 0x02;
+
+}  // namespace
+
 bool Compiler::LogicalDrives(const json& j, const std::string& path, Controller& c,
                              const std::map<std::string, Drive*>& byLocation) {
     const json* lds = r_.Array(j, path, "logicalDrives");
@@ -56,7 +63,8 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
                                 LdPlan& p) {
     if (!r_.Object(lj, at,
                    {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed",
-                    "status", "external", "configModMajorVersion", "partitions", "comment"})) {
+                    "status", "external", "configModMajorVersion", "transforming", "originalDrives",
+                    "pairedDrives", "partitions", "comment"})) {
         return false;
     }
     if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
@@ -103,8 +111,40 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
     if (p.spec.stripBlocks == 0)
         return r_.Fail(Reader::At(at, "stripeKib"), "smaller than one block");
     if (!r_.Choice(lj, at, "status", p.status,
-                   {"ok", "failed", "interim-recovery", "recovering", "expanding"}))
+                   {"ok", "failed", "interim-recovery", "recovering", "expanding",
+                    "rpi-in-progress", "rpi-queued"}))
         return false;
+    return Transformation(lj, at, byLocation, p) && PairedDrives(lj, at, p);
+}
+
+// A transformation under way: the flag alone, or with the drives of the configuration before it.
+bool Compiler::Transformation(const json& lj, const std::string& at,
+                              const std::map<std::string, Drive*>& byLocation, LdPlan& p) {
+    bool transforming = false;
+    if (!r_.Boolean(lj, at, "transforming", transforming)) return false;
+    if (r_.Has(lj, "originalDrives")) {
+        if (!DriveList(lj["originalDrives"], Reader::At(at, "originalDrives"), byLocation,
+                       p.originalDrives))
+            return false;
+        transforming = true;
+    }
+    if (transforming) p.spec.configurationFlags |= kConfigurationTransforming;
+    return true;
+}
+
+// The mirror drive pair entries of the logical drive's drives, in the order of `drives`.
+bool Compiler::PairedDrives(const json& lj, const std::string& at, LdPlan& p) {
+    if (!r_.Has(lj, "pairedDrives")) return true;
+    const std::string path = Reader::At(at, "pairedDrives");
+    const json& list = lj["pairedDrives"];
+    if (!list.is_array() || list.size() != p.spec.dataDrives.size())
+        return r_.Fail(path, "expected one entry per drive of the logical drive");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_number_unsigned() || list[i].get<std::uint64_t>() > 0xFFFF)
+            return r_.Fail(Reader::At(path, i), "expected a number 0..65535");
+        p.pairedDrives[p.spec.dataDrives[i]] =
+            static_cast<std::uint16_t>(list[i].get<std::uint64_t>());
+    }
     return true;
 }
 
@@ -208,7 +248,11 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
                     : status == "interim-recovery" ? 3
                     : status == "recovering"       ? 5
                     : status == "expanding"        ? 10
+                    : status == "rpi-in-progress"  ? 18
+                    : status == "rpi-queued"       ? 19
                                                    : 0;
+    ld.originalDrives = p.originalDrives;
+    ld.pairedDrives = p.pairedDrives;
     ld.volumeId = Bytes16{0x60,
                           0x0C,
                           0x1A,

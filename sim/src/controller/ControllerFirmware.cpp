@@ -198,6 +198,7 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
     }
     e.Num("wDistributionBlocks", s.stripBlocks);
     e.Num("bKVTScratchPadConfigModMajorVer", s.configModMajorVersion);
+    e.Num("bConfigurationFlags", s.configurationFlags);
     const std::size_t fixed = kFixedLogicalDriveConfig;
     WriteDriveMap(e, c, "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
                   "wOffsetToExtendedDriveAssignmentMap", fixed, s.dataDrives);
@@ -286,6 +287,32 @@ bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std
     }
     out = std::move(g);
     return true;
+}
+
+LogicalDrive* PlaceLogicalDrive(Controller& c, std::uint16_t number, const std::string& level,
+                                const std::vector<std::uint16_t>& drives, std::string& why,
+                                std::uint16_t groups) {
+    constexpr std::uint64_t kBlocksPerDrive = 2097152;  // 1 GiB of 512-byte blocks
+    const auto layout = PlanRaid(level, static_cast<std::uint16_t>(drives.size()), groups, why);
+    if (!layout) return nullptr;
+    LogicalDriveSpec spec;
+    spec.number = number;
+    spec.layout = *layout;
+    spec.groups = groups;
+    spec.dataDrives = drives;
+    spec.blockSize = 512;
+    spec.stripBlocks = 512;
+    spec.blocksPerDrive = kBlocksPerDrive;
+    spec.blocks = kBlocksPerDrive * layout->dataDrives;
+    spec.dataOffset = std::uint64_t{number} * kBlocksPerDrive;
+    const std::vector<std::uint8_t> image = BuildLogicalDriveConfig(c, spec);
+    LogicalDrive ld;
+    ld.number = number;
+    if (!DecodeLogicalDriveConfig(c, image.data(), image.size(), ld.geometry, why)) return nullptr;
+    ld.config.assign(image.begin(), image.begin() + kFixedLogicalDriveConfig);
+    LogicalDrive& placed = c.logicalDrives[number];
+    placed = std::move(ld);
+    return &placed;
 }
 
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& s) {
@@ -395,8 +422,8 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
 
 std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
                                                         const LogicalDrive& ld) {
-    // The fixed part as last set, with the controller's own length and limit fields and, beyond
-    // 128 drives, the extended maps after it.
+    // The fixed part as last set, with the controller's own length and limit fields, the maps of
+    // the drive sets and, beyond 128 drives, the extended maps after it.
     LogicalDriveSpec spec;
     spec.dataDrives = ld.geometry.dataDrives;
     spec.spareDrives = ld.geometry.spareDrives;
@@ -407,10 +434,11 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
         out.insert(out.end(), shape.begin() + kFixedLogicalDriveConfig, shape.end());
     }
     for (const char* field :
-         {"wOffsetToExtendedDriveAssignmentMap", "wOffsetToExtendedSpareAssignmentMap",
-          "wOffsetToExtendedPhysicalDriveOrderList", "dwTotalStructureLength",
-          "wMaximumPhysicalDevicesSupported", "wMaximumPhysicalDrivesPerLogicalUnit",
-          "dwFixedStructureLength"}) {
+         {"dwDriveAssignmentMap", "pbBigDriveAssignmentMap", "dwSpareAssignmentMap",
+          "pbBigSpareAssignmentMap", "wOffsetToExtendedDriveAssignmentMap",
+          "wOffsetToExtendedSpareAssignmentMap", "wOffsetToExtendedPhysicalDriveOrderList",
+          "dwTotalStructureLength", "wMaximumPhysicalDevicesSupported",
+          "wMaximumPhysicalDrivesPerLogicalUnit", "dwFixedStructureLength"}) {
         const auto info = StructureCatalogue::FindField("LOGICAL_DRIVE_CONFIG", field);
         if (!info) {
             ++g_encodingFaults;
@@ -438,10 +466,40 @@ std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller&, const Lo
 
 std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const LogicalDrive& ld) {
     Encoder e("LOGICAL_DRIVE_STATUS");
+    const std::size_t fixed = e.Bytes().size();
     e.Num("bUnitStatus", ld.unitStatus);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
+    // Failed data drives; no spare is active, nothing is being replaced.
+    std::vector<std::uint16_t> failed;
+    for (const std::uint16_t d : ld.geometry.dataDrives) {
+        const Drive* drive = c.DriveByIndex(d);
+        if (drive && drive->failed) failed.push_back(d);
+    }
+    // Beyond 128 drives each map lies behind the fixed part, where its offset word points.
+    struct MapField {
+        const char* legacy;
+        const char* big;
+        const char* offset;
+        const std::vector<std::uint16_t>* drives;
+    };
+    const std::vector<std::uint16_t> none;
+    const MapField maps[] = {
+        {"dwDriveFailureMap", "pbBigDriveFailureMap", "wOffsetToExtendedDriveFailureMap", &failed},
+        {"dwReplacementDriveMap", "pbBigReplacementDriveMap",
+         "wOffsetToExtendedReplacementDriveMap", &none},
+        {"dwActiveSpareMap", "pbBigActiveSpareMap", "wOffsetToExtendedActiveSpareMap", &none},
+        {"dwReplacedMarkedOKMap", "pbBigReplacedMarkedOKMap",
+         "wOffsetToExtendedReplacedMarkedOKMap", &none},
+        {nullptr, "pbBigRedundantPathFailureMap", "wOffsetToExtendedRedundantPathFailureMap",
+         &none},
+    };
+    for (const MapField& m : maps) {
+        const std::size_t at = e.Bytes().size();
+        if (c.ExtendedDriveMaps()) e.Bytes().resize(at + c.DriveMapBytes(), 0);
+        WriteDriveMap(e, c, m.legacy, m.big, m.offset, at, *m.drives);
+    }
     e.Num("dwTotalStructureLength", e.Bytes().size());
-    e.Num("dwFixedStructureLength", e.Bytes().size());
+    e.Num("dwFixedStructureLength", fixed);
     return std::move(e.Bytes());
 }
 
@@ -602,6 +660,11 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     LogicalGeometry g;
     std::string why;
     if (!DecodeLogicalDriveConfig(c, data.data(), data.size(), g, why))
+        return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    // Each parity group holds at least one drive.
+    const auto groupsAt =
+        StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
+    if (groupsAt && data[static_cast<std::size_t>(*groupsAt)] > g.dataDrives.size())
         return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     // Arrays follow from shared drive sets: a new drive set must equal an existing one or touch
     // none, and the space must fit on every drive of the set.

@@ -95,6 +95,8 @@ struct LogicalDriveSpec {
     std::uint32_t signature = 0;
     // The configuration-module major version the scratch pad records (who wrote the drive).
     std::uint8_t configModMajorVersion = 0;
+    // bConfigurationFlags (bit 1: a transformation is under way).
+    std::uint8_t configurationFlags = 0;
 };
 
 // Builds a LOGICAL_DRIVE_CONFIG image (1024 bytes, plus the extended maps for more than 128
@@ -106,6 +108,15 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& controller,
 // a drive map naming drives the controller does not have, a zero size).
 bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data,
                               std::size_t size, LogicalGeometry& out, std::string& why);
+
+// Places logical drive `number` of RAID `level` on the drives (indexes) in the controller's state,
+// 1 GiB per drive at an offset of its own, as the firmware would hold it; an existing drive of that
+// number is replaced. Unlike the loader and 51h it does not check how drive sets are shared, so
+// tests can set up what those refuse. Null, with a reason, when the level does not fit the drives
+// or the image does not decode.
+LogicalDrive* PlaceLogicalDrive(Controller& controller, std::uint16_t number,
+                                const std::string& level, const std::vector<std::uint16_t>& drives,
+                                std::string& why, std::uint16_t groups = 0);
 
 // Initial CONTROLLER_PARAMETERS image.
 struct ControllerParameterSpec {

@@ -402,11 +402,16 @@ void SenseMaintenance(BmicCall& call) {
 }
 
 void SenseOriginalLogicalDrive(BmicCall& call) {
-    // No transformation runs in the simulator: the original configuration is the current one.
+    // The configuration before a transformation under way; without one the current one.
     Controller& c = call.controller;
     LogicalDrive* ld = FindLogical(c, call.unit);
-    LogicalDrive none;
-    call.exchange.dataIn = EncodeLogicalDriveConfigReply(c, ld ? *ld : none);
+    LogicalDrive original;
+    if (ld) {
+        original.config = ld->config;
+        original.geometry = ld->geometry;
+        if (!ld->originalDrives.empty()) original.geometry.dataDrives = ld->originalDrives;
+    }
+    call.exchange.dataIn = EncodeLogicalDriveConfigReply(c, original);
 }
 
 void SenseExpansionAbility(BmicCall& call) {
@@ -480,14 +485,17 @@ void SenseMirrorDrivePairs(BmicCall& call) {
         const std::uint8_t ft = ld->geometry.faultTolerance;
         for (std::size_t i = 0; i < n; ++i) {
             std::uint16_t value = 0;
-            if (ft == 2 && n >= 2) {
+            const auto given = ld->pairedDrives.find(d[i]);
+            if (given != ld->pairedDrives.end()) {
+                value = given->second;
+            } else if (ft == 2 && n >= 2) {
                 // Mirrored pairs: the first half is mirrored on the second, drive for drive.
                 const std::size_t half = n / 2;
                 value = d[i < half ? i + half : i - half];
             } else if (ft == 6 && n >= 3) {
                 value = static_cast<std::uint16_t>(
                     i % (n / 3));  // three copies: the group a drive holds
-            } else if (groups > 1) {
+            } else if (groups > 1 && groups <= n) {
                 value =
                     static_cast<std::uint16_t>(i / (n / groups));  // parity groups of RAID 50/60
             }
