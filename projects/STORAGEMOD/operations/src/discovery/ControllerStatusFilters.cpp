@@ -1,0 +1,114 @@
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace {
+
+constexpr char kStatusNotOkComment[] = "Controller attr ATTR_NAME_STATUS is not OK";
+constexpr char kOfaActiveComment[] =
+    "The controller is performing Online Firmware Activation or delay <= 1 minute, config "
+    "changes are disabled.";
+constexpr char kHbaModeComment[] =
+    "Controller is in HBA mode, or scheduled to be in HBA mode after the next reboot";
+constexpr char kMismatchedPortsComment[] =
+    "The controller has connected physical drives with mismatched port modes.";
+
+void MarkUnavailable(Core::FilterReturn& answer, const char* reason, const char* comment) {
+    answer.SetUnavailableReason(reason);
+    answer.SetUnavailableComment(comment);
+}
+
+// The states in which no activation runs.
+bool IsOfaIdle(const std::string& state) {
+    return state == ATTR_VALUE_OFA_STATUS_NOT_RUNNING ||
+           state == ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED ||
+           state == ATTR_VALUE_OFA_STATUS_NOT_ENABLED ||
+           state == ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING ||
+           state == ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED;
+}
+
+// Runs the filters in order on device; the first unavailable answer is the answer.
+template <class... Filters>
+Core::FilterReturn Chain(const Common::shared_ptr<Core::Device>& device, Filters&&... filters) {
+    Core::FilterReturn answer;
+    auto step = [&](Core::Filter& filter) {
+        if (answer.IsAvailable()) answer = filter.Apply(device);
+    };
+    (step(filters), ...);
+    return answer;
+}
+
+}  // namespace
+
+Core::FilterReturn FilterControllerStatusNoEncryptionLockoutCheck::Apply(
+    Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer;
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
+    if (!controller || !controller->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK,
+                        kStatusNotOkComment);
+    return answer;
+}
+
+Core::FilterReturn FilterOFAStatus::Apply(Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer;
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
+    if (!controller || !controller->HasAttribute(ATTR_NAME_OFA_STATUS)) return answer;
+    const std::string state = controller->GetAttributeString(ATTR_NAME_OFA_STATUS);
+    if (IsOfaIdle(state)) return answer;
+    if (state != ATTR_VALUE_OFA_STATUS_INITIATE_PENDING || blockWhenPending != 0)
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE, kOfaActiveComment);
+    return answer;
+}
+
+Core::FilterReturn FilterControllerStatusHBAMode::Apply(Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer;
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
+    if (!controller) return answer;
+    const bool hbaModeEnabled = controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED);
+    const bool mixedModeSupported = controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);
+    if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA) ||
+        hbaModeEnabled) {
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_IN_HBA_MODE,
+                        kHbaModeComment);
+        return answer;
+    }
+    if (!mixedModeSupported) return answer;
+    const Schema::DeviceHandleList drives = Schema::FindDescendants(
+        controller,
+        Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    for (const auto& drive : drives) {
+        if (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED)) continue;
+        if (drive->IsAttributeFalse(ATTR_NAME_DRIVE_PORTS_MATCH)) {
+            MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_HAS_MISMATCHED_PORTS,
+                            kMismatchedPortsComment);
+            break;
+        }
+    }
+    return answer;
+}
+
+Core::FilterReturn DiscoverArrayFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterControllerStatusNoEncryptionLockoutCheck status;
+    FilterOFAStatus activation(0);
+    FilterControllerStatusHBAMode hbaMode;
+    return Chain(device, status, activation, hbaMode);
+}
+
+Core::FilterReturn DiscoverExternalArrayControllerFilter::Apply(
+    Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn DiscoverLogicalDriveFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn DiscoverParityGroupFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
