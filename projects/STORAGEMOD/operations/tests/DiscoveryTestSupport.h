@@ -1,0 +1,133 @@
+// Helpers of the discovery tests: a transport that lists adapter addresses the test writes
+// (locations and node states the platform never reports) while every command still reaches the
+// simulated machine, a controller whose PCI identity the identity table names, and walks of the
+// device tree.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COMMANDMOD/core/src/transport/SysModTransport.h"
+#include "COMMON/inc/Containers.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace discoverytest {
+
+// The PCI identity of ATTR_VALUE_CONTROLLER_NAME_PERVAN_001, as a configuration's "pci" members
+// without the address.
+inline constexpr char kPervanPci[] =
+    R"("vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100")";
+inline constexpr char kPervanName[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+
+// A controller entry named PERVAN_001 at that PCI bus, with more members.
+inline std::string PervanController(const std::string& id, int bus, const std::string& more = "") {
+    char address[16];
+    std::snprintf(address, sizeof address, "0000:%02X:00.0", bus);
+    return R"({"id": ")" + id + R"(", "model": "ZK RA-420", "serial": "ZKT)" + id +
+           R"(", "firmware": "2.10", "pci": {)" + kPervanPci + R"(, "address": ")" + address +
+           "\"}" + (more.empty() ? std::string() : ", " + more) + "}";
+}
+
+// Lists the addresses the test gives (each list replacing the platform's) and hands everything
+// else to the transport that was installed before.
+class ListedAdapters final : public SysModTransport {
+public:
+    explicit ListedAdapters(SysModTransport& lower) : lower_(lower), scope_(*this) {}
+
+    AddressList raid, csmi, nvme, other;
+
+    bool SendBmic(const std::string& p, Interface::SysMod::Command::BMICRequest& r) override {
+        return lower_.SendBmic(p, r);
+    }
+    bool SendScsi(const std::string& p, Interface::SysMod::Command::SCSIRequest& r) override {
+        return lower_.SendScsi(p, r);
+    }
+    bool SendAta(const std::string& p, Interface::SysMod::Command::ATARequest& r) override {
+        return lower_.SendAta(p, r);
+    }
+    bool SendCsmi(const std::string& p, Interface::SysMod::Command::CSMIRequest& r) override {
+        return lower_.SendCsmi(p, r);
+    }
+    bool SendSmp(const std::string& p, Interface::SysMod::Command::SMPRequest& r) override {
+        return lower_.SendSmp(p, r);
+    }
+    bool SendNvme(const std::string& p, Interface::SysMod::Command::NVMERequest& r) override {
+        return lower_.SendNvme(p, r);
+    }
+    bool SendLogicalIO(const std::string& p,
+                       Interface::SysMod::Command::LogicalIORequest& r) override {
+        return lower_.SendLogicalIO(p, r);
+    }
+    bool RescanBus(const std::string& p) override { return lower_.RescanBus(p); }
+    bool IsExpanderAddress(const std::string& p) override { return lower_.IsExpanderAddress(p); }
+    bool MiniportControl(const std::string& p, std::uint8_t code) override {
+        return lower_.MiniportControl(p, code);
+    }
+    void DiscoverStorageAdapters(
+        AddressList& r, AddressList& c, AddressList& n, AddressList& o,
+        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {
+        for (const auto& a : raid) r.PushBack(a);
+        for (const auto& a : csmi) c.PushBack(a);
+        for (const auto& a : nvme) n.PushBack(a);
+        for (const auto& a : other) o.PushBack(a);
+    }
+    void DiscoverUnmaskedPhysicalDevices(const std::string& p, PhysicalDeviceMap& d) override {
+        lower_.DiscoverUnmaskedPhysicalDevices(p, d);
+    }
+    void DiscoverLogicalDevices(const std::string& p, AddressList& a,
+                                LogicalDeviceMap& n) override {
+        lower_.DiscoverLogicalDevices(p, a, n);
+    }
+    void DiscoverAdapterChildren(const std::string& p, AddressList& c) override {
+        lower_.DiscoverAdapterChildren(p, c);
+    }
+    bool LogicalDeviceAddressForNumber(const std::string& p, std::uint16_t number,
+                                       LogicalDeviceMap& n) override {
+        return lower_.LogicalDeviceAddressForNumber(p, number, n);
+    }
+    bool PhysicalDeviceAddressForIndex(const std::string& p, std::uint16_t index,
+                                       AddressList& l) override {
+        return lower_.PhysicalDeviceAddressForIndex(p, index, l);
+    }
+    void ReadDriveLayout(const std::string& p, DiskPartitionRecords& d) override {
+        lower_.ReadDriveLayout(p, d);
+    }
+
+private:
+    SysModTransport& lower_;
+    ScopedSysModTransport scope_;
+};
+
+// address with some fields replaced.
+inline std::string WithFields(
+    const std::string& address,
+    std::initializer_list<std::pair<DeviceAddress::Field, std::string>> set) {
+    DeviceAddress::Fields f;
+    DeviceAddress::Split(address, f);
+    for (const auto& [field, text] : set) f[field] = text;
+    return DeviceAddress::Join(f);
+}
+
+inline std::string FieldOf(const std::string& address, DeviceAddress::Field field) {
+    DeviceAddress::Fields f;
+    DeviceAddress::Split(address, f);
+    return f[field];
+}
+
+// The children of device, in order.
+inline std::vector<Common::shared_ptr<Core::Device>> Children(Core::Device& device) {
+    return std::vector<Common::shared_ptr<Core::Device>>(device.ChildrenBegin(),
+                                                         device.ChildrenEnd());
+}
+
+// The unique ids of device's subtree (device first, depth first).
+inline void CollectIds(Core::Device& device, std::vector<std::string>& ids) {
+    ids.push_back(device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    for (const auto& child : Children(device)) CollectIds(*child, ids);
+}
+
+}  // namespace discoverytest
