@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
@@ -299,6 +300,8 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_ARGUMENT_MISSING;
         else if (std::string(row.operation) == OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY)
             expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
+        else if (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS)
+            expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // a controller without a path
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
         EXPECT_EQ(expected, operation->visit(*device).GetStatus());
@@ -310,7 +313,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
     EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, ports->visit(*drive).GetStatus());
 }
 
-TEST_F(StorageRegistration, ReenumeratingTheRootIsHarmlessUntilDiscoveryIsBuilt) {
+TEST_F(StorageRegistration, ReenumeratingARootWithoutAdaptersAddsNothingAndFailsNothing) {
     auto root = Schema::ModRoot::Create();
     Core::Device::ReenumeratePredicate everything;
     const Core::OperationReturnList results = root->Reenumerate(everything);

@@ -1,15 +1,214 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverArray.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include <cstdint>
+#include <list>
+#include <map>
+
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
+
+namespace {
+
+const CataloguedField kAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
+const CataloguedField kMoreUnitFlags("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
+const CataloguedField kConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
+const CataloguedField kUnitStatus("LOGICAL_DRIVE_STATUS", "bUnitStatus");
+
+constexpr std::uint64_t kRpiInProgress = 18;
+constexpr std::uint64_t kRpiQueued = 19;
+constexpr std::uint64_t kPredictiveSpareActivation = 0x01;  // bMoreUnitFlags
+constexpr std::uint64_t kIoBypassAcceleration = 0x08;       // bMoreUnitFlags
+constexpr std::uint64_t kTransformationUnderWay = 0x02;     // bConfigurationFlags
+
+// One array being assembled.
+struct ArrayInfo {
+    explicit ArrayInfo(const BMICDevice& controller)
+        : logicalDrives(controller),
+          data(controller),
+          transient(controller),
+          spares(controller),
+          activeSpares(controller),
+          failed(controller) {}
+
+    LogicalDriveMap logicalDrives;
+    PhysicalDriveMap data;
+    PhysicalDriveMap transient;  // drives of an unfinished transformation's original set
+    PhysicalDriveMap spares;
+    PhysicalDriveMap activeSpares;
+    PhysicalDriveMap failed;
+    Schema::Array::LogicalDeviceList records;
+    std::uint32_t spareActivationMode = 0;
+    std::uint8_t acceleration = 0;
+};
+using ArrayInfoList = std::list<ArrayInfo>;
+
+bool SharesDrive(const DriveMap& a, const DriveMap& b) {
+    DriveMap both = a;
+    both.And(b);
+    return !both.IsEmpty();
+}
+
+// The entry that now stands for record: the first entry sharing a data drive with it (merged
+// into it unless keepApart), else a copy of record appended.
+ArrayInfoList::iterator MergeArrayInfo(ArrayInfoList& list, const ArrayInfo& record,
+                                       bool keepApart) {
+    for (auto entry = list.begin(); entry != list.end(); ++entry) {
+        if (!SharesDrive(entry->data, record.data)) continue;
+        if (keepApart) return entry;
+        entry->logicalDrives.Or(record.logicalDrives);
+        entry->data.Or(record.data);
+        entry->transient.Or(record.transient);
+        entry->spares.Or(record.spares);
+        entry->activeSpares.Or(record.activeSpares);
+        entry->failed.Or(record.failed);
+        if (record.spareActivationMode == 1) entry->spareActivationMode = 1;
+        entry->acceleration = static_cast<std::uint8_t>(entry->acceleration & record.acceleration);
+        return entry;
+    }
+    list.push_back(record);
+    return std::prev(list.end());
+}
+
+// What the logical drives of the controller give, and the accumulated data and spare drives.
+struct Findings {
+    explicit Findings(const BMICDevice& controller) : allData(controller), allSpares(controller) {}
+
+    ArrayInfoList arrays;
+    std::map<std::uint16_t, ArrayInfoList::iterator> byLogicalDrive;
+    LogicalDriveConfigDataDriveMap allData;
+    LogicalDriveConfigSpareDriveMap allSpares;
+};
+
+// Reads logical drive k into findings; false when it is not a member of any array.
+bool ReadLogicalDrive(Schema::ArrayController& controller, std::uint16_t k, Findings& findings,
+                      Core::OperationReturn& result) {
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(k);
+    if (!ExecuteAndReport(config, &controller, result)) return false;
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(k);
+    if (!ExecuteAndReport(status, &controller, result)) return false;
+
+    const std::uint64_t unitStatus = kUnitStatus.Number(status.GetBuffer());
+    if ((unitStatus == kRpiInProgress || unitStatus == kRpiQueued) &&
+        !controller.AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                                    ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
+        return false;
+    const auto& configuration = config.GetBuffer();
+    if (kAssignedDrives.Number(configuration) == 0) return false;
+
+    const LogicalDriveConfigDataDriveMap data(controller, configuration);
+    const LogicalDriveConfigSpareDriveMap spares(controller, configuration);
+    LogicalDriveStatusActiveSpareMap activeSpares(controller);
+    activeSpares.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
+    LogicalDriveStatusFailedDriveMap failed(controller);
+    failed.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
+    findings.allData.Or(data);
+    findings.allSpares.Or(spares);
+    findings.allSpares.Or(activeSpares);
+
+    LogicalDriveConfigDataDriveMap transient(controller);
+    if (kConfigurationFlags.Number(configuration) & kTransformationUnderWay) {
+        SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(k);
+        if (ExecuteAndReport(original, &controller, result) && result.IsSuccess())
+            transient.Or(LogicalDriveConfigDataDriveMap(controller, original.GetBuffer()));
+    }
+    transient.Remove(data);
+
+    const std::uint64_t moreUnitFlags = kMoreUnitFlags.Number(configuration);
+    ArrayInfo record(controller);
+    record.logicalDrives.SetBit(k);
+    record.data = PhysicalDriveMap::CopyFrom(data);
+    record.transient = PhysicalDriveMap::CopyFrom(transient);
+    record.spares = PhysicalDriveMap::CopyFrom(spares);
+    record.activeSpares = PhysicalDriveMap::CopyFrom(activeSpares);
+    record.failed = PhysicalDriveMap::CopyFrom(failed);
+    record.spareActivationMode =
+        !spares.IsEmpty() && (moreUnitFlags & kPredictiveSpareActivation) ? 1 : 0;
+    record.acceleration = controller.AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
+                                                     ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE) &&
+                                  (moreUnitFlags & kIoBypassAcceleration)
+                              ? 1
+                              : 0;
+    findings.byLogicalDrive[k] = MergeArrayInfo(findings.arrays, record, false);
+    return true;
+}
+
+// Arrays below the controller (marked for removal or not) that have no logical drive and carry no
+// configuration-changed mark keep their drives, unless a found array shares their data drives.
+void KeepArraysWithoutLogicalDrives(Schema::ArrayController& controller, Findings& findings) {
+    const Common::shared_ptr<Core::Device> self = controller.GetSelf();
+    if (!self) return;
+    Core::DeletedDeviceFinder finder(self);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const auto& device : found) {
+        auto* array = dynamic_cast<Schema::Array*>(device.Get());
+        if (array == nullptr || !array->GetLogicalDriveMap().IsEmpty() ||
+            array->IsConfigurationChanged())
+            continue;
+        ArrayInfo record(controller);
+        record.data = PhysicalDriveMap::CopyFrom(array->GetDataDriveMap());
+        record.spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
+        record.spareActivationMode = record.spares.IsEmpty() ? 0 : array->GetSpareRebuildMode();
+        record.acceleration = array->GetAccelerationMode();
+        MergeArrayInfo(findings.arrays, record, true);
+    }
+}
+
+}  // namespace
 
 DiscoverArray::DiscoverArray() : Core::DeviceOperation(7) {}
 
 DiscoverArray::~DiscoverArray() = default;
 
-Core::OperationReturn DiscoverArray::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
+Common::shared_ptr<Core::Filter> DiscoverArray::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new DiscoverArrayFilter());
+}
+
+Core::OperationReturn DiscoverArray::visit(Schema::ArrayController& controller) {
+    Core::OperationReturn result;
+    Findings findings(controller);
+
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    if (!ExecuteAndReport(identify, &controller, result) || !result.IsSuccess()) return result;
+    const std::uint16_t configured = ConfiguredLogicalDriveCount(identify.GetBuffer());
+
+    std::uint16_t found = 0;
+    const std::uint16_t maximum = controller.GetMaxLogicalDrives();
+    for (std::uint32_t k = 0; k < maximum && found < configured && result.IsSuccess(); ++k)
+        if (ReadLogicalDrive(controller, static_cast<std::uint16_t>(k), findings, result)) ++found;
+    if (!result.IsSuccess()) return result;
+
+    KeepArraysWithoutLogicalDrives(controller, findings);
+
+    LogicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(controller));
+    for (auto& [number, entry] : findings.byLogicalDrive) {
+        const auto address = table.FindByNumber(number);
+        entry->records.PushBack(Schema::Array::LogicalDevice(
+            address != table.NumbersEnd() ? address->second : std::string(), number));
+    }
+
+    std::uint16_t arrayNumber = 0;
+    for (ArrayInfo& info : findings.arrays) {
+        info.transient.Remove(findings.allData);
+        info.transient.Remove(findings.allSpares);
+        controller.ReceiveDevice(Common::shared_ptr<Core::Device>(
+            new Schema::Array(arrayNumber++, info.logicalDrives, info.data, info.transient,
+                              info.spares, info.activeSpares, info.failed, info.records,
+                              info.spareActivationMode, info.acceleration)));
+    }
+    return result;
 }
 
 }  // namespace Operations
