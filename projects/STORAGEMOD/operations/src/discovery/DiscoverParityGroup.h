@@ -1,9 +1,17 @@
-// Operations::DiscoverParityGroup: finds the parity groups of a logical drive.
+// Operations::DiscoverParityGroup: places the parity groups of a logical drive below it.
 //
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::LogicalDrive only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
-// Operations::NotYetBuilt describes.
+// For a logical drive whose ATTR_NAME_RAID is RAID 50, 60, 10 or 10TVL (any other level, or none,
+// sends nothing), MIRROR DRIVE PAIR INFO (5Dh) is read through the drive's BMIC transport and its
+// paired-drive table combined with the data drives of the owning array (PairedDriveGroups.h): RAID
+// 10 gives one group per mirrored pair, the others one group per group number the table gives
+// (its entries' low byte). The groups are handed to the logical drive in ascending number; one it
+// already holds takes the new members. A failed command, an incomplete table or no owning array
+// give no group; the result is always ATTR_VALUE_STATUS_SUCCESS.
+//
+// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration,
+// after mirror-group discovery. Its filter is DiscoverParityGroupFilter (no online firmware
+// activation running). It serves Schema::LogicalDrive only: on a device of any other class it
+// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
@@ -22,6 +30,7 @@ public:
 
     const char* GetName() const override { return OPERATION_DISCOVER_PARITY_GROUPS; }
     int GetKind() const override { return KIND_DISCOVERY; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
