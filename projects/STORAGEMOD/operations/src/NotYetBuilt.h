@@ -4,8 +4,8 @@
 // operation without a body answers so that a reenumeration stays harmless and no request is taken
 // for done:
 // - an operation that a reenumeration pass runs (kind read, discovery or association with a
-//   non-zero action mask) answers ATTR_VALUE_STATUS_SUCCESS and publishes nothing: reenumerating
-//   the root gives an empty tree, with no failure in the results and no command sent;
+//   non-zero action mask) answers ATTR_VALUE_STATUS_SUCCESS, publishes nothing and sends no
+//   command, so a pass puts no failure in its results;
 // - an operation performed on request (kind on-request, or action mask 0) answers
 //   ATTR_VALUE_STATUS_NOT_SUPPORTED and changes nothing.
 //
