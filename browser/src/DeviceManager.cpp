@@ -1,0 +1,388 @@
+#include "browser/src/DeviceManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "LIBKVTCOMMON/src/Logger.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTCOMMON/src/services/SupportedControllers.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/BrowserKeys.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace KVTSAL_PRIVATE {
+
+namespace {
+
+// When the manager last reenumerated from each unique id (seconds); absent means never.
+Common::map<std::string, std::int64_t> g_reenumerationTimes;
+// The last top-level reenumeration of ReenumerateTopLevelDevices(AtStart).
+std::int64_t g_lastTopLevelReenumeration = 0;
+
+constexpr std::int64_t kSelectionInterval = 10;
+constexpr std::int64_t kRefreshInterval = 2;
+constexpr std::int64_t kTopLevelInterval = 3;
+
+using KVTCOMMON::Logger;
+
+std::string UniqueIdOf(const DeviceHandle& device) {
+    return device ? device->GetAttributeString(ATTR_NAME_UNIQUE_ID) : std::string();
+}
+
+bool IsMasterType(Core::Device& device) {
+    return device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+           device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
+}
+
+void Stamp(const std::string& id) {
+    g_reenumerationTimes.Insert(id, NowSeconds());
+}
+
+// The stamp of id is younger than interval seconds.
+bool StampedWithin(const std::string& id, std::int64_t interval) {
+    auto it = g_reenumerationTimes.Find(id);
+    return it != g_reenumerationTimes.End() && NowSeconds() - it->second < interval;
+}
+
+_SALDeviceManager& TheManager() {
+    return Globals().deviceManager;
+}
+
+}  // namespace
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               Platform::Services::GetClock().Now().time_since_epoch())
+        .count();
+}
+
+std::string _SALDeviceManager::GetMasterDeviceId() const {
+    return UniqueIdOf(master_);
+}
+
+DeviceHandle _SALDeviceManager::FindDevice(const std::string& id) const {
+    auto it = devices_.Find(id);
+    if (it != devices_.End()) return it->second;
+    auto master = masterIds_.Find(id);
+    if (master == masterIds_.End()) return DeviceHandle();
+    it = devices_.Find(master->second);
+    return it != devices_.End() ? it->second : DeviceHandle();
+}
+
+void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
+    devices_.Insert(id, device);
+    masterIds_.Insert(id, UniqueIdOf(GetMasterDeviceOf(device)));
+}
+
+DeviceHandle _SALDeviceManager::GetMasterDeviceOf(DeviceHandle device) {
+    if (!device || IsMasterType(*device)) return device;
+    for (DeviceHandle at = device; at->HasParent();) {
+        at = at->GetParent();
+        if (!at) break;
+        if (IsMasterType(*at)) return at;
+    }
+    return device;
+}
+
+std::string _SALDeviceManager::GetRegisteredMasterId(const std::string& id) const {
+    auto it = masterIds_.Find(id);
+    return it != masterIds_.End() ? it->second : std::string();
+}
+
+bool _SALDeviceManager::SelectDevice(const std::string& id) {
+    DeviceHandle device = FindDevice(id);
+    std::string masterId = GetRegisteredMasterId(id);
+    if (masterId.empty()) return false;
+    if (!device) {
+        Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
+        if (masterId == KVTSAL::kRootId) {
+            KVTCOMMON::ResetLibraryCaches(root_);
+            ReenumerateTopLevel();
+            Stamp(KVTSAL::kRootId);
+        } else if (DeviceHandle master = FindDevice(masterId)) {
+            KVTCOMMON::ResetLibraryCaches(master);
+            ReenumerateWithCallback(master);
+            Stamp(masterId);
+        }
+        device = FindDevice(id);
+        if (!device) return false;
+    }
+    if (!device->IsValid()) {
+        masterIds_.Erase(id);
+        devices_.Erase(id);
+        return false;
+    }
+    const DeviceHandle master = GetMasterDeviceOf(device);
+    const bool changed = master.Get() != master_.Get();
+
+    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    const bool reselection = selected.Size() == 1 && selected[0] == id;
+    if (!reselection) {
+        selected.Clear();
+        selected.PushBack(id);
+    }
+    LogSALEvent({device}, reselection ? 1 : 0);
+
+    if (changed) {
+        const DeviceHandle previous = master_;
+        if (previous && previous->HasOperation(OPERATION_WRITE_SET_ENCRYPTION_LOGOUT)) {
+            // Selecting it again reads it afresh: the login has ended.
+            g_reenumerationTimes.Insert(UniqueIdOf(previous), 0);
+            PerformIfOffered(previous, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT);
+        }
+        KVTCOMMON::ReleaseControllerLock(previous);
+        master_ = master;
+        erasePending_ = false;
+        if (id == KVTSAL::kRootId) DropAllButRoot();
+        LogSALEvent({master, previous}, 3);
+    }
+
+    masterId = GetMasterDeviceId();
+    if (StampedWithin(masterId, kSelectionInterval)) return true;
+    Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
+    ResetMasterDeviceCaches();
+    if (masterId != KVTSAL::kRootId)
+        ReenumerateWithCallback(master_);
+    else
+        ReenumerateTopLevel();
+    Stamp(masterId);
+    return true;
+}
+
+bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
+    Common::vector<std::string> distinct;
+    for (const std::string& id : ids)
+        if (std::find(distinct.begin(), distinct.end(), id) == distinct.end())
+            distinct.PushBack(id);
+    if (distinct.Size() == 1) return SelectDevice(distinct[0]);
+    if (distinct.Empty()) return false;
+
+    Common::list<DeviceHandle> devices;
+    for (const std::string& id : distinct) {
+        auto it = devices_.Find(id);
+        if (it == devices_.End() || !it->second) return false;
+        if (!master_ || GetMasterDeviceOf(it->second).Get() != master_.Get()) return false;
+        devices.PushBack(it->second);
+    }
+    Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    bool same = selected.Size() == distinct.Size();
+    for (const std::string& id : distinct)
+        same = same && std::find(selected.begin(), selected.end(), id) != selected.end();
+    if (same) {
+        LogSALEvent(devices, 1);
+    } else {
+        selected = distinct;
+        LogSALEvent(devices, 0);
+    }
+    return true;
+}
+
+void _SALDeviceManager::ClearDeviceSelection() {
+    Globals().selectedDeviceIds.Clear();
+    LogSALEvent({}, 2);
+}
+
+void _SALDeviceManager::ClearMasterDeviceSelection() {
+    ClearDeviceSelection();
+    const DeviceHandle previous = master_;
+    if (previous) PerformIfOffered(previous, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT);
+    const bool leavingController = previous.Get() != root_.Get() || !previous;
+    // The arrays go while the lock still keeps other processes off the controller.
+    if (leavingController && previous &&
+        previous->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        DeleteEmptyArrays(previous);
+    KVTCOMMON::ReleaseControllerLock(previous);
+    if (leavingController) DropAllButRoot();
+    master_ = root_;
+    erasePending_ = false;
+    LogSALEvent({root_, previous}, 3);
+}
+
+void _SALDeviceManager::DeleteEmptyArrays(DeviceHandle controller) {
+    if (!KVTCOMMON::IsControllerLockHeld(controller) &&
+        !KVTCOMMON::AcquireControllerLock(controller))
+        return;  // another process is working on this controller
+    Core::DeviceFinder finder(controller);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+    Core::DeviceList arrays;
+    finder.FindAll(arrays, 2);
+    for (const DeviceHandle& array : arrays) {
+        if (!array || array->ChildrenBegin() != array->ChildrenEnd()) continue;
+        auto discovered = logicalDriveDiscovery_.Find(UniqueIdOf(array));
+        if (discovered == logicalDriveDiscovery_.End() || !discovered->second) continue;
+        PerformIfOffered(array, OPERATION_WRITE_DELETE_ARRAY);
+    }
+}
+
+bool _SALDeviceManager::AcquireDeviceLock(DeviceHandle device, bool take) {
+    if (!device) device = master_;
+    if (!device) return false;
+    if (KVTCOMMON::IsControllerLockHeld(device)) return true;
+    if (KVTCOMMON::IsControllerLockedElsewhere(device)) return false;
+    if (!take) return true;
+    return KVTCOMMON::AcquireControllerLock(device);
+}
+
+void _SALDeviceManager::RefreshDevice(DeviceHandle device) {
+    if (!device) return;
+    const std::string id = UniqueIdOf(device);
+    Logger::Print("SAL: Refresh Device: %s", id.c_str());
+    if (master_ && id == GetMasterDeviceId()) {
+        auto it = g_reenumerationTimes.Find(id);
+        if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval)
+            return;
+    }
+    ResetMasterDeviceCaches();
+    Core::Device::ReenumeratePredicate everything;
+    NoteResults(device->Reenumerate(everything));
+}
+
+void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
+    const std::string masterId = GetMasterDeviceId();
+    DropDevicesOf(masterId);
+    Logger::Print(logFormat, masterId.c_str());
+    ResetMasterDeviceCaches();
+    ReenumerateWithCallback(master_);
+    Stamp(masterId);
+}
+
+void _SALDeviceManager::ReenumerateBeforeOperation(DeviceHandle) {
+    if (!erasePending_ || !master_) return;
+    erasePending_ = false;
+    ReenumerateMaster("SAL: Reenumerate Device Before operation: %s");
+}
+
+void _SALDeviceManager::ReenumerateAfterOperation(DeviceHandle device,
+                                                  const std::string& operationName) {
+    erasePending_ = operationName == OPERATION_WRITE_ERASE_DRIVE && device &&
+                    device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    if (!master_) return;
+    ReenumerateMaster("SAL: Reenumerate Device After operation: %s");
+}
+
+void _SALDeviceManager::EnumerateDevices(const std::string& typeName) {
+    const Common::vector<std::string>& selected = Globals().selectedDeviceIds;
+    if (selected.Size() != 1) return;
+    auto it = devices_.Find(selected[0]);
+    if (it == devices_.End() || !it->second) return;
+    if (!it->second->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT)) return;
+    if (typeName == KVTSAL::kTypeQuorvexController || typeName == KVTSAL::kTypeHostBusAdapter)
+        return;
+    ReenumerateWithCallback(it->second);
+}
+
+void _SALDeviceManager::ReenumerateTopLevelDevices() {
+    ClearMasterDeviceSelection();
+    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) return;
+    ResetMasterDeviceCaches();
+    Logger::Print("SAL: Reenumerate top level devices");
+    if (!busRescanFlag_) SetBusRescanType(false);
+    ReenumerateTopLevel();
+    SetBusRescanType(true);
+    g_lastTopLevelReenumeration = NowSeconds();
+}
+
+void _SALDeviceManager::ReenumerateTopLevelDevicesAtStart() {
+    Logger::Print("SAL: Reenumerate top level devices");
+    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) return;
+    if (!busRescanFlag_) SetBusRescanType(false);
+    ReenumerateTopLevel();
+    SetBusRescanType(true);
+    g_lastTopLevelReenumeration = NowSeconds();
+}
+
+void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
+    busRescanFlag_ = busRescanFlag;
+    const DeviceHandle modelRoot = Core::DeviceFactory().CreateRoot();
+    root_ = modelRoot ? modelRoot->CloneTree() : DeviceHandle();
+    if (!root_) return;
+    root_->Refresh();
+    AddDevice(UniqueIdOf(root_), root_);
+    if (Globals().offline) {
+        Logger::Print("SAL: Enable offline operations");
+        if (Common::shared_ptr<Core::DeviceOperation> mask =
+                root_->NewOperation(OPERATION_WRITE_SET_CAPABILITY_MASK)) {
+            mask->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                               ATTR_NAME_CAPABILITY_MASK_OFFLINE,
+                               Core::AttributeValue(ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE));
+            root_->PerformOperation(mask);
+        }
+    }
+    Logger::PrintLevel(0, "SAL: Register supported controllers");
+    KVTCOMMON::RegisterSupportedControllers(root_);
+    KVTCOMMON::EnableLibraryCaches(root_);
+    ReenumerateTopLevelDevicesAtStart();
+}
+
+void _SALDeviceManager::ResetMasterDeviceCaches() {
+    KVTCOMMON::ResetLibraryCaches(master_ ? master_ : root_);
+}
+
+void _SALDeviceManager::SetBusRescanType(bool after) {
+    if (!root_) return;
+    Common::shared_ptr<Core::DeviceOperation> operation =
+        root_->NewOperation(OPERATION_WRITE_BUS_RESCAN_TYPE);
+    if (!operation) return;
+    const char* value = !after           ? ATTR_VALUE_BUS_RESCAN_TYPE_ALL_DISABLED
+                        : busRescanFlag_ ? ATTR_VALUE_BUS_RESCAN_TYPE_DISCOVERY_DISABLED
+                                         : ATTR_VALUE_BUS_RESCAN_TYPE_ALL_ENABLED;
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUS_RESCAN_TYPE,
+                            Core::AttributeValue(value));
+    root_->PerformOperation(operation);
+}
+
+void _SALDeviceManager::OnDeviceReenumerated(DeviceHandle device) {
+    if (!device) return;
+    TheManager().AddDevice(UniqueIdOf(device), device);
+}
+
+void _SALDeviceManager::ReenumerateWithCallback(DeviceHandle device) {
+    if (!device) return;
+    KVTCOMMON::ReenumeratePredicateWithCallback predicate(&OnDeviceReenumerated);
+    NoteResults(device->Reenumerate(predicate));
+}
+
+void _SALDeviceManager::ReenumerateTopLevel() {
+    if (!root_) return;
+    KVTCOMMON::TopLevelReenumeratePredicateWithCallback predicate(root_, &OnDeviceReenumerated);
+    NoteResults(root_->Reenumerate(predicate));
+}
+
+void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
+    for (const Core::OperationReturn& result : results) {
+        if (!result.AttributeEquals(ATTR_NAME_OPERATION_NAME, OPERATION_DISCOVER_LOGICAL_DRIVES))
+            continue;
+        logicalDriveDiscovery_.Insert(result.GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                      result.IsSuccess());
+    }
+}
+
+void _SALDeviceManager::DropAllButRoot() {
+    for (auto& entry : devices_)
+        if (entry.first != KVTSAL::kRootId) entry.second.Reset();
+}
+
+void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
+    for (auto& entry : devices_) {
+        auto master = masterIds_.Find(entry.first);
+        if (master != masterIds_.End() && master->second == masterId) entry.second.Reset();
+    }
+}
+
+bool _SALDeviceManager::PerformIfOffered(DeviceHandle device, const char* operationName) {
+    if (!device || !device->HasOperation(operationName)) return false;
+    Common::shared_ptr<Core::DeviceOperation> operation = device->NewOperation(operationName);
+    if (!operation) return false;
+    device->PerformOperation(operation);
+    return true;
+}
+
+}  // namespace KVTSAL_PRIVATE

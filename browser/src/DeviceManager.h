@@ -1,0 +1,122 @@
+// KVTSAL_PRIVATE::_SALDeviceManager: the browser layer's hold on the device tree.
+//
+// It owns a private deep copy of the model root (made at start-up), remembers every device the
+// browser has been shown under its unique id (device table) together with the id of that device's
+// master device (master-id table), keeps the master device of the selection (the nearest array
+// controller or host bus adapter; the root is its own master), and decides when the tree, or a
+// part of it, is reenumerated:
+// - SelectDevice: a master device not reenumerated in the last 10 s is reenumerated (the root at
+//   top level only, a controller with everything below it); a change of master device ends the
+//   encryption login on the old one, releases its controller lock, switches off its
+//   default-duration identify LEDs and, when the root is selected, drops every registered handle
+//   but the root's until a reenumeration visits the device again;
+// - SelectDevices: several devices of the current master device, never reenumerates;
+// - RefreshDevice: a device for a refreshed page (the master device not within 2 s);
+// - before an operation (only after an erase of a logical drive) and after every operation: the
+//   master device;
+// - EnumerateDevices: the whole tree when the root is selected and a type below controllers is
+//   listed;
+// - ReenumerateTopLevelDevices: the command line's rescan (not within 3 s of the last one).
+// Times are whole seconds of the platform clock (Platform::Services::GetClock).
+//
+// Leaving a controller (another master device, ClearMasterDeviceSelection) deletes, while this
+// process holds the controller's lock, each of its arrays left without logical drives, but only
+// an array whose last logical-drive discovery in a reenumeration this manager started succeeded:
+// an array whose discovery failed shows no logical drives although it may hold data.
+//
+// Log lines ("SAL: ...") go to the application log (KVTCOMMON::Logger).
+//
+// Thread-safety: none of its own. Callers never enter it from two threads at once (the web server
+// hands the browser layer one request at a time; the command line's rescan runs while the request
+// thread waits). Reenumerations take the library's reenumeration mutex and the tree mutex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/EventSource.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace KVTSAL_PRIVATE {
+
+using DeviceHandle = Common::shared_ptr<Core::Device>;
+
+class _SALDeviceManager : public Core::CloneConsumer {
+public:
+    _SALDeviceManager() = default;
+    ~_SALDeviceManager() override = default;
+    _SALDeviceManager(const _SALDeviceManager&) = delete;
+    _SALDeviceManager& operator=(const _SALDeviceManager&) = delete;
+
+    // Empty before start-up.
+    DeviceHandle GetRootDevice() const { return root_; }
+    // Empty before the first selection.
+    DeviceHandle GetMasterDevice() const { return master_; }
+    // The master device's unique id; empty without one.
+    std::string GetMasterDeviceId() const;
+    // The handle under id; else, when id is only in the master-id table, the handle under that
+    // master id; else empty (a dropped entry is empty too).
+    DeviceHandle FindDevice(const std::string& id) const;
+    // Registers device under id and the id of its master device (both replace).
+    void AddDevice(const std::string& id, DeviceHandle device);
+    // The device itself when it is an array controller or HBA, else the nearest such ancestor,
+    // else the device itself.
+    static DeviceHandle GetMasterDeviceOf(DeviceHandle device);
+    // The registered master id; empty when absent.
+    std::string GetRegisteredMasterId(const std::string& id) const;
+
+    bool SelectDevice(const std::string& id);
+    bool SelectDevices(const Common::vector<std::string>& ids);
+    void ClearDeviceSelection();
+    void ClearMasterDeviceSelection();
+    // Whether this process may change the device's (else the master device's) controller; with
+    // take, takes its lock.
+    bool AcquireDeviceLock(DeviceHandle device, bool take);
+    void RefreshDevice(DeviceHandle device);
+    void ReenumerateBeforeOperation(DeviceHandle device);
+    void ReenumerateAfterOperation(DeviceHandle device, const std::string& operationName);
+    void EnumerateDevices(const std::string& typeName);
+    void ReenumerateTopLevelDevices();
+    void ReenumerateTopLevelDevicesAtStart();
+    void EnableOfflineOperations(bool busRescanFlag);
+    void ResetMasterDeviceCaches();
+    void SetBusRescanType(bool after);
+
+    // The predicates' callback: registers device on the one device manager.
+    static void OnDeviceReenumerated(DeviceHandle device);
+
+private:
+    // Full reenumeration of device, every visited device registered.
+    void ReenumerateWithCallback(DeviceHandle device);
+    // The root, controllers and host bus adapters only, every visited device registered.
+    void ReenumerateTopLevel();
+    // Remembers, per array, whether its last logical-drive discovery succeeded.
+    void NoteResults(const Core::OperationReturnList& results);
+    // Empties every device-table handle but the root's.
+    void DropAllButRoot();
+    // Empties the handles of the devices registered under masterId.
+    void DropDevicesOf(const std::string& masterId);
+    // Performs the named operation on device when it offers it (result ignored); false when not.
+    static bool PerformIfOffered(DeviceHandle device, const char* operationName);
+    // Deletes the master controller's arrays left without logical drives (see above).
+    void DeleteEmptyArrays(DeviceHandle controller);
+    // The master device's operation after an erase or other change: drop, log, reset, reenumerate.
+    void ReenumerateMaster(const char* logFormat);
+
+    DeviceHandle root_;
+    Common::map<std::string, DeviceHandle> devices_;
+    Common::map<std::string, std::string> masterIds_;
+    DeviceHandle master_;
+    bool erasePending_ = false;
+    bool busRescanFlag_ = false;
+    // Array unique id to the success of its last logical-drive discovery.
+    Common::map<std::string, bool> logicalDriveDiscovery_;
+};
+
+// Whole seconds of the platform clock's wall time.
+std::int64_t NowSeconds();
+
+}  // namespace KVTSAL_PRIVATE

@@ -1,0 +1,113 @@
+#include "browser/src/LEDManager.h"
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/BrowserKeys.h"
+#include "browser/src/SALGlobals.h"
+
+namespace KVTSAL_PRIVATE {
+
+namespace {
+
+using DeviceHandle = Common::shared_ptr<Core::Device>;
+
+// The first device at or below start whose unique id is uniqueId.
+DeviceHandle FindBelow(const DeviceHandle& start, const std::string& uniqueId) {
+    if (!start) return DeviceHandle();
+    Core::DeviceFinder finder(start);
+    finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(uniqueId));
+    return finder.FindFirst(2);
+}
+
+int IntervalOf(_SALLEDManager::LEDManagerDurationOption option) {
+    switch (option) {
+        case _SALLEDManager::LEDDurationOff:
+            return 0;
+        case _SALLEDManager::LEDDurationTime1:
+            return 3600;
+        case _SALLEDManager::LEDDurationTime4:
+            return 14400;
+        default:
+            return 86400;
+    }
+}
+
+}  // namespace
+
+void _SALLEDManager::SetIdentificationLEDs(Common::list<DeviceHandle>& devices,
+                                           LEDManagerDurationOption option) {
+    if (!current_) return;
+    durations_.Insert(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID), option);
+    if (option == LEDDurationOff) devices.Clear();
+    BlinkDevices(devices, IntervalOf(option));
+}
+
+void _SALLEDManager::Reset(bool all) {
+    if (!active_) return;
+    if (all) {
+        for (auto& entry : durations_) {
+            if (entry.second != LEDDurationDefault && entry.second != LEDDurationTerminate)
+                continue;
+            SwitchOffDevice(entry.first);
+            entry.second = LEDDurationOff;
+        }
+        active_ = false;
+        return;
+    }
+    if (current_) {
+        auto it = durations_.Find(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        if (it != durations_.End() && it->second == LEDDurationDefault) {
+            BlinkDevices({}, 0);
+            it->second = LEDDurationOff;
+        }
+    }
+    active_ = false;
+    for (const auto& entry : durations_)
+        if (entry.second == LEDDurationDefault || entry.second == LEDDurationTerminate)
+            active_ = true;
+}
+
+_SALLEDManager::LEDManagerDurationOption _SALLEDManager::GetRecordedOption(
+    const std::string& uniqueId) const {
+    auto it = durations_.Find(uniqueId);
+    return it != durations_.End() ? it->second : LEDDurationOff;
+}
+
+void _SALLEDManager::BlinkDevices(const Common::list<DeviceHandle>& devices, int interval) {
+    if (devices.Empty()) {
+        BlinkDevice(current_, false, interval);
+        return;
+    }
+    bool concatenate = false;
+    for (const DeviceHandle& listed : devices) {
+        if (!listed) continue;
+        const DeviceHandle found =
+            FindBelow(current_, listed->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        if (!found) continue;
+        BlinkDevice(found, concatenate, interval);
+        concatenate = true;
+    }
+}
+
+void _SALLEDManager::BlinkDevice(DeviceHandle device, bool concatenate, int interval) {
+    if (!device || !device->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) return;
+    Common::shared_ptr<Core::DeviceOperation> blink =
+        device->NewOperation(OPERATION_WRITE_DEVICE_BLINK);
+    if (!blink) return;
+    blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BLINK_INTERVAL,
+                        Core::AttributeValue(interval));
+    blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CONCATENATE,
+                        Core::AttributeValue(concatenate ? ATTR_VALUE_CONCATENATE_TRUE
+                                                         : ATTR_VALUE_CONCATENATE_FALSE));
+    device->PerformOperation(blink);
+    active_ = true;
+}
+
+void _SALLEDManager::SwitchOffDevice(const std::string& uniqueId) {
+    const DeviceHandle found = FindBelow(Globals().deviceManager.GetRootDevice(), uniqueId);
+    if (found && found->IsValid()) BlinkDevice(found, false, 0);
+}
+
+}  // namespace KVTSAL_PRIVATE

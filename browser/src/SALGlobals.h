@@ -1,0 +1,73 @@
+// The browser layer's process-wide state (KVTSAL_PRIVATE::_SALGlobals), its start-up
+// (KVTSAL::RegisterOperations), its event log (KVTSAL_PRIVATE::LogSALEvent), the variables the
+// pages read when they start (KVTSAL::GetVariables) and the short version text.
+//
+// RegisterOperations runs once per process (later calls, with any arguments, change nothing): it
+// registers the application's operation sets by application name ("kvt" or "kvtcli": the write
+// set; "kvt": the flash set; "kvtcli": the diagnostics set; any name: the discovery and read set;
+// offline: the bootable-status set), then starts the device manager (a private copy of the model
+// root, the offline capability mask, the supported controllers, the library caches and one
+// top-level reenumeration).
+//
+// Event codes of LogSALEvent: 0 (and any code outside 1-7) devices selected, 1 reselected,
+// 2 selection cleared, 3 master device changed (the identify-LED manager first switches off the
+// old controller's default-duration LEDs, then follows the first device of the list), 4 details
+// requested, 5 devices enumerated, 6 operations enumerated, 7 filter information requested.
+//
+// Thread-safety: none of its own. Start-up runs before the web server listens; afterwards the web
+// server hands the layer one request at a time.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "browser/src/DeviceManager.h"
+#include "browser/src/LEDManager.h"
+
+namespace KVTSAL {
+class OperationDetails;
+}
+
+namespace KVTSAL_PRIVATE {
+
+// Orders (group, operation) keys by their first text, then their second.
+struct TextPairLess {
+    bool operator()(const Common::pair<std::string, std::string>& a,
+                    const Common::pair<std::string, std::string>& b) const {
+        return a.first < b.first || (a.first == b.first && a.second < b.second);
+    }
+};
+
+// Members in declaration order: destroyed in reverse.
+struct _SALGlobals {
+    bool initialised = false;
+    bool offline = false;
+    bool console = false;
+    // Unique ids in the order of the request that selected them, without duplicates.
+    Common::vector<std::string> selectedDeviceIds;
+    std::string currentOperationId;
+    Common::vector<std::string> operationTargets;
+    Common::shared_ptr<KVTSAL::OperationDetails> currentOperationPage;
+    _SALDeviceManager deviceManager;
+    // Nothing puts an entry into it.
+    Common::map<Common::pair<std::string, std::string>, std::string, TextPairLess> operationGroups;
+    Common::map<std::string, std::string> operationHints;
+    _SALLEDManager ledManager;
+};
+
+// The one instance.
+_SALGlobals& Globals();
+
+void LogSALEvent(const Common::list<Common::shared_ptr<Core::Device>>& devices, int eventCode);
+
+}  // namespace KVTSAL_PRIVATE
+
+namespace KVTSAL {
+
+void RegisterOperations(const std::string& appName, bool console, bool offline, bool busRescanFlag);
+Common::vector<Common::pair<std::string, std::string>> GetVariables();
+// "6.65.9.0".
+std::string GetShortVersionString();
+
+}  // namespace KVTSAL
