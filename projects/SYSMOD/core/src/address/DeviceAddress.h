@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/src/DeviceIo.h"
 
@@ -95,7 +96,34 @@ std::uint8_t GetCsmiAddressNumber(const std::string& address);
 std::string GetCsmiAddressText(const std::string& address);
 
 // True when `field` begins with the five-character `prefix` ("CISS:", "CSMI:"), case-sensitive.
-bool HasPrefix(const std::string& field, const char* prefix);
+bool HasPrefix(std::string_view field, const char* prefix);
+// What IsSameDevice compares: fields 3 and 21 joined by CR LF (neither can hold one).
+std::string IdentityOf(const std::string& address);
+
+// An address split once, with what every command reads of it: the fields, the protocol code of
+// field 20 and the target's bytes (TargetIdBytes). A transport keeps one for its device and hands
+// it down with each command, so no command splits the text again.
+class Parsed {
+public:
+    Parsed() = default;
+    explicit Parsed(std::string text);
+
+    const std::string& Text() const { return text_; }
+    const Fields& GetFields() const { return fields_; }
+    const std::string& Field(std::size_t index) const { return fields_[index]; }
+    // Field 3: the controller path.
+    const std::string& ControllerPath() const { return fields_[kControllerPath]; }
+    // Field 20 as a decimal number (0 when empty or not a number).
+    std::uint16_t Protocol() const { return protocol_; }
+    // The 8 bytes of TargetIdBytes.
+    const std::array<std::uint8_t, 8>& TargetId() const { return targetId_; }
+
+private:
+    std::string text_;
+    Fields fields_;
+    std::uint16_t protocol_ = 0;
+    std::array<std::uint8_t, 8> targetId_{};
+};
 
 }  // namespace DeviceAddress
 
