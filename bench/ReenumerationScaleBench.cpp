@@ -7,7 +7,8 @@
 // cold: an empty command cache and a new tree each time (the first listing of the machine).
 // warm: the cache on and filled, the tree built: a repeat listing of an unchanged machine.
 // The counter per_drive is the time of one listing divided by the number of drives; linear
-// insertion keeps it flat from 1 x 200 to 1 x 4,000.
+// insertion keeps it flat from 1 x 200 to 1 x 4,000. ioctls counts the I/O controls the last
+// listing sent.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -157,23 +158,32 @@ public:
     bool List(const Common::shared_ptr<Core::Device>& root, std::size_t expected) {
         Core::Device::ReenumeratePredicate everything;
         root->Reenumerate(everything);
-        machine->Log().Clear();
         std::size_t found = 0;
         for (auto c = root->ChildrenBegin(); c != root->ChildrenEnd(); ++c)
             found +=
                 static_cast<std::size_t>(std::distance((*c)->ChildrenBegin(), (*c)->ChildrenEnd()));
         return found == expected;
     }
+    // Counts and forgets the I/O controls sent since the last call (outside the timing).
+    void CountIoControls(benchmark::State& state) {
+        state.PauseTiming();
+        ioControls = machine->Log().Records().size();
+        machine->Log().Clear();
+        state.ResumeTiming();
+    }
 
     std::string error;
+    // The I/O controls the last listing sent.
+    std::size_t ioControls = 0;
     Platform::FakeClock clock;
     std::unique_ptr<sim::Machine> machine;
     std::unique_ptr<Platform::ScopedServices> scope;
 };
 
-void Report(benchmark::State& state, std::int64_t drives) {
+void Report(benchmark::State& state, std::int64_t drives, std::size_t ioControls) {
     state.SetItemsProcessed(state.iterations() * drives);
     state.counters["drives"] = static_cast<double>(drives);
+    state.counters["ioctls"] = static_cast<double>(ioControls);
     state.counters["per_drive"] =
         benchmark::Counter(static_cast<double>(state.iterations() * drives),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -194,9 +204,10 @@ void BM_ListMachineCold(benchmark::State& state) {
         state.PauseTiming();
         root.Reset();
         state.ResumeTiming();
+        sim.CountIoControls(state);
         if (!complete) return state.SkipWithError("the listing missed drives");
     }
-    Report(state, static_cast<std::int64_t>(expected));
+    Report(state, static_cast<std::int64_t>(expected), sim.ioControls);
 }
 
 void BM_ListMachineWarm(benchmark::State& state) {
@@ -207,9 +218,12 @@ void BM_ListMachineWarm(benchmark::State& state) {
     const std::size_t expected = static_cast<std::size_t>(controllers) * drives;
     Common::shared_ptr<Core::Device> root = Schema::ModRoot::Create();
     if (!sim.List(root, expected)) return state.SkipWithError("the first listing missed drives");
-    for (auto _ : state)
+    sim.machine->Log().Clear();
+    for (auto _ : state) {
         if (!sim.List(root, expected)) return state.SkipWithError("the listing missed drives");
-    Report(state, static_cast<std::int64_t>(expected));
+        sim.CountIoControls(state);
+    }
+    Report(state, static_cast<std::int64_t>(expected), sim.ioControls);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
