@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -186,6 +189,30 @@ TEST(DeviceAddress, ParsedAddressReadsAsTheText) {
         EXPECT_EQ(fields[DeviceAddress::kControllerPath] + "\r\n" + fields[DeviceAddress::kTarget],
                   DeviceAddress::IdentityOf(text));
     }
+}
+
+// The first reads may come from several threads at once; copies and assignments take the text.
+TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
+    const std::string text = DeviceAddress::Join(SampleFields());
+    const DeviceAddress::Parsed parsed(text);
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 8; ++i)
+        readers.emplace_back([&] {
+            if (parsed.Field(DeviceAddress::kDeviceNumber) != "12" || parsed.Protocol() != 0)
+                ++wrong;
+        });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(0, wrong.load());
+
+    DeviceAddress::Parsed copy(parsed);
+    EXPECT_EQ(parsed.GetFields(), copy.GetFields());
+    DeviceAddress::Parsed other(WithTarget("CISS:05"));
+    EXPECT_EQ(5, other.TargetId()[0]);
+    other = parsed;
+    EXPECT_EQ(text, other.Text());
+    EXPECT_EQ(0, other.TargetId()[0]);
+    EXPECT_EQ("12", other.Field(DeviceAddress::kDeviceNumber));
 }
 
 class NodeTest : public sysmodtest::TransportTest {};

@@ -1,5 +1,7 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
+#include <memory>
+
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
@@ -160,10 +162,32 @@ std::string GetCsmiAddressText(const std::string& address) {
     return HasPrefix(target, "CSMI:") ? std::string(CsmiTargetOf(target)) : std::string();
 }
 
-Parsed::Parsed(std::string text) : text_(std::move(text)) {
-    Split(text_, fields_);
-    Common::ParseUInt16(protocol_, fields_[kProtocol]);
-    HexStringToBytes(TargetTextOf(fields_[kTarget]), targetId_.data(), targetId_.size());
+Parsed::Splitting::Splitting(const std::string& text) {
+    DeviceAddress::Split(text, fields);
+    Common::ParseUInt16(protocol, fields[kProtocol]);
+    HexStringToBytes(TargetTextOf(fields[kTarget]), targetId.data(), targetId.size());
+}
+
+Parsed& Parsed::operator=(const Parsed& other) {
+    if (this == &other) return *this;
+    text_ = other.text_;
+    delete split_.exchange(nullptr);
+    return *this;
+}
+
+Parsed::~Parsed() {
+    delete split_.load();
+}
+
+const Parsed::Splitting& Parsed::Split() const {
+    const Splitting* split = split_.load(std::memory_order_acquire);
+    if (split != nullptr) return *split;
+    auto fresh = std::make_unique<Splitting>(text_);
+    // Two first readers may split at once: the first to publish wins, the other's is dropped.
+    if (split_.compare_exchange_strong(split, fresh.get(), std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        return *fresh.release();
+    return *split;
 }
 
 }  // namespace DeviceAddress
