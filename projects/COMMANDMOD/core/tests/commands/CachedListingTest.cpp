@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,9 +19,51 @@
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "platform/src/ConfigManager.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
+
+// The machine's configuration manager with its last storage port hidden while `hideLastPort` is
+// set: that port's adapter left, and arrives again when it is cleared.
+class HidingConfigManager final : public Platform::ConfigManager {
+public:
+    explicit HidingConfigManager(Platform::ConfigManager& machine) : machine_(machine) {}
+    std::vector<std::string> PresentInterfaces(Platform::InterfaceClass cls) override {
+        std::vector<std::string> paths = machine_.PresentInterfaces(cls);
+        if (hideLastPort && cls == Platform::InterfaceClass::StoragePort && !paths.empty())
+            paths.pop_back();
+        return paths;
+    }
+    bool InterfaceInstanceId(const std::string& path, std::string& id) override {
+        return machine_.InterfaceInstanceId(path, id);
+    }
+    bool LocateNode(const std::string& id, Platform::DevNode& node) override {
+        return machine_.LocateNode(id, node);
+    }
+    bool NodeStrings(Platform::DevNode node, Platform::NodeProperty property,
+                     std::vector<std::string>& values) override {
+        return machine_.NodeStrings(node, property, values);
+    }
+    bool NodeUiNumber(Platform::DevNode node, std::uint32_t& number) override {
+        return machine_.NodeUiNumber(node, number);
+    }
+    bool Parent(Platform::DevNode node, Platform::DevNode& parent) override {
+        return machine_.Parent(node, parent);
+    }
+    bool FirstChild(Platform::DevNode node, Platform::DevNode& child) override {
+        return machine_.FirstChild(node, child);
+    }
+    bool NextSibling(Platform::DevNode node, Platform::DevNode& sibling) override {
+        return machine_.NextSibling(node, sibling);
+    }
+    std::vector<Platform::DevNode> AllNodes() override { return machine_.AllNodes(); }
+
+    bool hideLastPort = false;
+
+private:
+    Platform::ConfigManager& machine_;
+};
 
 class CachedListing : public simtest::SimCommandTest {
 protected:
@@ -31,6 +74,8 @@ protected:
         std::unique_ptr<sim::Machine> machine = std::move(loaded.machine);
         Platform::ServiceSet services = machine->Services();
         services.clock = &clock_;
+        ports_ = std::make_unique<HidingConfigManager>(*services.configManager);
+        services.configManager = ports_.get();
         Install(std::move(machine), &services);
         CommandCache::SetEnabled(true);
         CommandCache::SetSecondaryEnabled(true);
@@ -122,6 +167,7 @@ protected:
     }
 
     std::map<std::string, std::unique_ptr<ConcreteBMICDevice>> controllers_;
+    std::unique_ptr<HidingConfigManager> ports_;
 };
 
 TEST_F(CachedListing, ARepeatListingSendsNothing) {
@@ -197,6 +243,24 @@ TEST_F(CachedListing, AResetRereadsTheResetControllerOnly) {
     List();
     EXPECT_EQ((std::set<std::string>{"ctl1", "ctl2", "ctl3", "hba1"}),
               Adapters(Since(afterSwitch)));
+}
+
+// A storage port leaving or arriving: every adapter is asked about itself again, once.
+TEST_F(CachedListing, APortLeavingOrArrivingRereadsTheAdapters) {
+    List();
+    for (const bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "left" : "arrived");
+        ports_->hideLastPort = hide;
+        const std::uint64_t mark = machine_->Log().Mark();
+        List();
+        const auto again = Since(mark);
+        EXPECT_TRUE(Any(again, {sim::Transport::Storage})) << Describe(again);
+        EXPECT_TRUE(Any(again, {sim::Transport::CsmiQuery})) << Describe(again);
+
+        const std::uint64_t settled = machine_->Log().Mark();
+        List();
+        EXPECT_TRUE(Since(settled).empty()) << Describe(Since(settled));
+    }
 }
 
 // With the cache off every listing sends everything again.
