@@ -56,6 +56,9 @@ public:
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
+    // Each of these three publishes a copy of the catalogue that is kept until it goes: they suit
+    // a few structures; tables are registered through RegisterGroups, in one copy.
+    //
     // Appends a structure of total size 0; false (nothing changes) when the name is empty or
     // present.
     bool BeginStructure(std::string_view name);
