@@ -4,15 +4,22 @@
 // with the cache off (argument 0: every command reaches the simulator) and on (1: the controller
 // has a cache state, so after the first answer the reads are served from memory).
 //
+// The simulator's own share is measured beside them (BM_Simulator*): the same controller
+// pass-through packets handed straight to the machine's DeviceIo (open, I/O control, close), so
+// the library's share per command is a path's time minus its simulator twin's, both in one run.
+//
 // The machine is sim/tests/configs/small.json; the commands go to its first RAID controller
 // (CISS) and to the first drive behind it. The simulator's command log is emptied every few
 // thousand commands so its growth does not distort long runs; that cost counts as the
 // simulator's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
@@ -25,7 +32,9 @@
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/FakeClock.h"
+#include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
+#include "platform/src/WinIoLayouts.h"
 #include "sim/src/Machine.h"
 #include "sim/src/controller/ControllerFirmware.h"
 
@@ -187,5 +196,90 @@ void BM_ScsiInquiryToADrive(benchmark::State& state) {
     RunCommands<Inquiry>(state, sim, drive);
 }
 BENCHMARK(BM_ScsiInquiryToADrive)->ArgName("cache")->Arg(0)->Arg(1);
+
+// The simulator alone: one controller pass-through packet (as the routing builds it for the
+// command above) to the machine's DeviceIo per iteration, with the node opened and closed around
+// it as the routing does.
+void RunPackets(benchmark::State& state, SmallMachine& sim, const std::uint8_t* lun,
+                const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t dataLength) {
+    namespace Layout = Platform::Layout;
+    std::string path;
+    for (const auto& adapter : sim.machine->Adapters())
+        if (adapter.id == "ctl1") path = adapter.path;
+    std::vector<std::uint8_t> packet(Layout::kCissDataOffset + dataLength);
+    std::int64_t count = 0;
+    std::int64_t failures = 0;
+    for (auto _ : state) {
+        std::fill(packet.begin(), packet.end(), 0);
+        Layout::CissPassThroughPacket head{};
+        head.header = Layout::MakeSrbIoControl(Layout::kSignatureCiss, Layout::kCissTimeout,
+                                               Platform::MiniportCode::kCissPassThrough,
+                                               dataLength + Layout::kCissLengthExtra);
+        std::memcpy(head.lunAddress, lun, 8);
+        head.timeout = static_cast<std::uint16_t>(Layout::kCissTimeout);
+        head.cdbLength = cdbLength;
+        std::memcpy(head.cdb, cdb, cdbLength);
+        head.direction = Layout::kCissDirectionRead;
+        Layout::Store(packet.data(), 0, head);
+        const Platform::OpenResult opened = sim.machine->Open(path, Platform::Access::ReadWrite);
+        std::uint32_t returned = 0, error = 0;
+        const auto size = static_cast<std::uint32_t>(packet.size());
+        const bool ok =
+            opened.IsOpen() &&
+            sim.machine->IoControl(opened.handle, Platform::IoControl::kScsiMiniport, packet.data(),
+                                   size, packet.data(), size, returned, error);
+        if (opened.IsOpen()) sim.machine->Close(opened.handle);
+        failures += ok ? 0 : 1;
+        sim.Tick(count);
+    }
+    if (failures != 0) state.SkipWithError("packets failed during the run");
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The transfer size the command path settles on for an opcode (learned by one run).
+template <class Command>
+std::uint32_t LearnedSize(SmallMachine& sim, std::uint8_t opcode) {
+    ConcreteBMICDevice controller(sim.controller, 32, 128);
+    RunOnce<Command>(controller);
+    return controller.GetTransferSize(opcode);
+}
+
+void BM_SimulatorIdentifyController(benchmark::State& state) {
+    SmallMachine sim;
+    if (!sim.machine || !sim.error.empty()) return state.SkipWithError(sim.error.c_str());
+    const std::uint32_t length =
+        LearnedSize<SenseControllerCommand<IdentifyControllerTrait>>(sim, 0x11);
+    const std::uint8_t lun[8] = {};
+    const std::uint8_t cdb[10] = {0x26,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0x11,
+                                  static_cast<std::uint8_t>(length >> 8),
+                                  static_cast<std::uint8_t>(length),
+                                  0};
+    RunPackets(state, sim, lun, cdb, sizeof cdb, length);
+}
+BENCHMARK(BM_SimulatorIdentifyController);
+
+void BM_SimulatorSenseControllerParameters(benchmark::State& state) {
+    SmallMachine sim;
+    if (!sim.machine || !sim.error.empty()) return state.SkipWithError(sim.error.c_str());
+    const std::uint8_t lun[8] = {};
+    const std::uint8_t cdb[10] = {0x26, 0, 0, 0, 0, 0, 0x64, 512 >> 8, 512 & 0xFF, 0};
+    RunPackets(state, sim, lun, cdb, sizeof cdb, 512);
+}
+BENCHMARK(BM_SimulatorSenseControllerParameters);
+
+void BM_SimulatorInquiryToADrive(benchmark::State& state) {
+    SmallMachine sim;
+    if (!sim.machine || !sim.error.empty()) return state.SkipWithError(sim.error.c_str());
+    const auto lun = sim::PhysicalDeviceLun(0);
+    const std::uint8_t cdb[6] = {0x12, 0, 0, 0, 96, 0};
+    RunPackets(state, sim, lun.data(), cdb, sizeof cdb, 96);
+}
+BENCHMARK(BM_SimulatorInquiryToADrive);
 
 }  // namespace

@@ -165,7 +165,7 @@ bool Compiler::ControllerPower(const json& j, const std::string& path, Controlle
 
 bool Compiler::ControllerLimits(const json& j, const std::string& path, Controller& c) {
     if (!r_.Num(j, path, "maxLogicalDrives", c.maxLogicalDrives, false, 1, 1024) ||
-        !r_.Num(j, path, "maxPhysicalDrives", c.maxPhysicalDrives, false, 8, 2048)) {
+        !r_.Num(j, path, "maxPhysicalDrives", c.maxPhysicalDrives, false, 8, 4096)) {
         return false;
     }
     c.management = ScsiAddress{0, 63, 0};

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <shared_mutex>
+#include <unordered_map>
 
 namespace StructureCatalogue {
 
@@ -29,77 +28,139 @@ constexpr int kMaxNesting = 16;
 
 }  // namespace
 
+namespace {
+
+// Hash of texts that also finds a std::string key by a std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+template <class Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+}  // namespace
+
+// The catalogue's contents live in snapshots: registration builds a new snapshot from the last
+// one and publishes it; readers take the one published last without a lock. A snapshot is never
+// changed once published, and every snapshot stays until the catalogue goes, so a reader's
+// snapshot cannot disappear under it. Structures are shared between snapshots and copied only
+// when a later registration changes them.
 struct Catalogue::Impl {
     struct Structure {
         std::string name;
         std::uint64_t size = 0;
         std::vector<FieldInfo> fields;
+        // Field name -> its first field's position.
+        TextMap<std::size_t> byField;
     };
 
-    mutable std::shared_mutex mutex;
-    std::vector<Structure> structures;
-    std::map<std::string, std::size_t, std::less<>> byName;
-    std::size_t fieldCount = 0;
+    struct Snapshot {
+        std::vector<std::shared_ptr<Structure>> structures;
+        // Structure name -> position (the first structure of the name).
+        TextMap<std::size_t> byName;
+        std::size_t fieldCount = 0;
 
-    const Structure* At(std::size_t index) const {
-        return index < structures.size() ? &structures[index] : nullptr;
-    }
-
-    Structure* Named(std::string_view name) {
-        const auto it = byName.find(name);
-        return it == byName.end() ? nullptr : &structures[it->second];
-    }
-
-    const Structure* Named(std::string_view name) const {
-        const auto it = byName.find(name);
-        return it == byName.end() ? nullptr : &structures[it->second];
-    }
-
-    bool HoldsSecret(const Structure& structure, int depth) const {
-        if (depth > kMaxNesting) return false;
-        for (const FieldInfo& field : structure.fields) {
-            if (field.IsSecret()) return true;
-            const Structure* nested = Named(field.elementType);
-            if (nested != nullptr && HoldsSecret(*nested, depth + 1)) return true;
+        const Structure* At(std::size_t index) const {
+            return index < structures.size() ? structures[index].get() : nullptr;
         }
-        return false;
+        const Structure* Named(std::string_view name) const {
+            const auto it = byName.find(name);
+            return it == byName.end() ? nullptr : structures[it->second].get();
+        }
+        // The structure of that name, to change in a snapshot not yet published: one that an
+        // earlier snapshot shares is copied first.
+        Structure* Changing(std::string_view name) {
+            const auto it = byName.find(name);
+            if (it == byName.end()) return nullptr;
+            std::shared_ptr<Structure>& held = structures[it->second];
+            if (held.use_count() > 1) held = std::make_shared<Structure>(*held);
+            return held.get();
+        }
+        bool HoldsSecret(const Structure& structure, int depth) const {
+            if (depth > kMaxNesting) return false;
+            for (const FieldInfo& field : structure.fields) {
+                if (field.IsSecret()) return true;
+                const Structure* nested = Named(field.elementType);
+                if (nested != nullptr && HoldsSecret(*nested, depth + 1)) return true;
+            }
+            return false;
+        }
+
+        bool Begin(std::string_view name) {
+            if (name.empty() || byName.find(name) != byName.end()) return false;
+            byName.emplace(std::string(name), structures.size());
+            auto structure = std::make_shared<Structure>();
+            structure->name = std::string(name);
+            structures.push_back(std::move(structure));
+            return true;
+        }
+        bool Add(std::string_view structure, std::string_view field, std::uint64_t offset,
+                 std::uint64_t size, std::string_view type, std::uint32_t flags) {
+            Structure* target = Changing(structure);
+            if (target == nullptr) return false;
+            FieldInfo info;
+            info.name = std::string(field);
+            info.offset = offset;
+            info.size = size;
+            info.type = StoredTypeText(type);
+            info.elementType = ElementTypeText(info.type);
+            info.flags = flags;
+            target->byField.emplace(info.name, target->fields.size());
+            target->fields.push_back(std::move(info));
+            ++fieldCount;
+            return true;
+        }
+        bool End(std::string_view name, std::uint64_t size) {
+            Structure* target = Changing(name);
+            if (target == nullptr) return false;
+            target->size = size;
+            return true;
+        }
+    };
+
+    Impl() { Publish(std::make_unique<Snapshot>()); }
+
+    const Snapshot& Read() const { return *current.load(std::memory_order_acquire); }
+
+    // Applies change to a copy of the current snapshot and publishes it when change answers true.
+    template <class Change>
+    bool Write(Change change) {
+        std::lock_guard lock(writeMutex);
+        auto next = std::make_unique<Snapshot>(Read());
+        if (!change(*next)) return false;
+        Publish(std::move(next));
+        return true;
     }
+
+private:
+    void Publish(std::unique_ptr<Snapshot> snapshot) {
+        current.store(snapshot.get(), std::memory_order_release);
+        published.push_back(std::move(snapshot));
+    }
+
+    std::mutex writeMutex;
+    std::atomic<const Snapshot*> current{nullptr};
+    std::vector<std::unique_ptr<Snapshot>> published;
 };
 
 Catalogue::Catalogue() : impl_(std::make_unique<Impl>()) {}
 Catalogue::~Catalogue() = default;
 
 bool Catalogue::BeginStructure(std::string_view name) {
-    std::unique_lock lock(impl_->mutex);
-    if (name.empty() || impl_->Named(name) != nullptr) return false;
-    impl_->byName.emplace(std::string(name), impl_->structures.size());
-    impl_->structures.push_back({std::string(name), 0, {}});
-    return true;
+    return impl_->Write([&](Impl::Snapshot& next) { return next.Begin(name); });
 }
 
 bool Catalogue::AddField(std::string_view structure, std::string_view field, std::uint64_t offset,
                          std::uint64_t size, std::string_view type, std::uint32_t flags) {
-    std::unique_lock lock(impl_->mutex);
-    Impl::Structure* target = impl_->Named(structure);
-    if (target == nullptr) return false;
-    FieldInfo info;
-    info.name = std::string(field);
-    info.offset = offset;
-    info.size = size;
-    info.type = StoredTypeText(type);
-    info.elementType = ElementTypeText(info.type);
-    info.flags = flags;
-    target->fields.push_back(std::move(info));
-    ++impl_->fieldCount;
-    return true;
+    return impl_->Write([&](Impl::Snapshot& next) {
+        return next.Add(structure, field, offset, size, type, flags);
+    });
 }
 
 bool Catalogue::EndStructure(std::string_view name, std::uint64_t size) {
-    std::unique_lock lock(impl_->mutex);
-    Impl::Structure* target = impl_->Named(name);
-    if (target == nullptr) return false;
-    target->size = size;
-    return true;
+    return impl_->Write([&](Impl::Snapshot& next) { return next.End(name, size); });
 }
 
 void Catalogue::RegisterGroups(const std::vector<const StructureGroup*>& groups) {
@@ -111,71 +172,73 @@ void Catalogue::RegisterGroups(const std::vector<const StructureGroup*>& groups)
     std::stable_sort(rows.begin(), rows.end(), [](const StructureRow* a, const StructureRow* b) {
         return a->number < b->number;
     });
-    for (const StructureRow* row : rows) {
-        if (!BeginStructure(row->name)) continue;
-        std::uint64_t offset = 0;
-        for (std::size_t f = 0; f < row->fieldCount; ++f) {
-            const FieldRow& field = row->fields[f];
-            AddField(row->name, field.name, offset, field.size, field.type, field.flags);
-            offset += field.size;
+    // All rows in one snapshot.
+    impl_->Write([&](Impl::Snapshot& next) {
+        for (const StructureRow* row : rows) {
+            if (!next.Begin(row->name)) continue;
+            std::uint64_t offset = 0;
+            for (std::size_t f = 0; f < row->fieldCount; ++f) {
+                const FieldRow& field = row->fields[f];
+                next.Add(row->name, field.name, offset, field.size, field.type, field.flags);
+                offset += field.size;
+            }
+            next.End(row->name, row->size);
         }
-        EndStructure(row->name, row->size);
-    }
+        return true;
+    });
 }
 
 std::size_t Catalogue::StructureCount() const {
-    std::shared_lock lock(impl_->mutex);
-    return impl_->structures.size();
+    return impl_->Read().structures.size();
 }
 
 std::size_t Catalogue::FieldCount() const {
-    std::shared_lock lock(impl_->mutex);
-    return impl_->fieldCount;
+    return impl_->Read().fieldCount;
 }
 
 std::optional<std::size_t> Catalogue::FindStructure(std::string_view name) const {
-    std::shared_lock lock(impl_->mutex);
-    const auto it = impl_->byName.find(name);
-    if (it == impl_->byName.end()) return std::nullopt;
+    const Impl::Snapshot& snapshot = impl_->Read();
+    const auto it = snapshot.byName.find(name);
+    if (it == snapshot.byName.end()) return std::nullopt;
     return it->second;
 }
 
 std::string Catalogue::StructureName(std::size_t index) const {
-    std::shared_lock lock(impl_->mutex);
-    const Impl::Structure* structure = impl_->At(index);
+    const Impl::Structure* structure = impl_->Read().At(index);
     return structure == nullptr ? std::string() : structure->name;
 }
 
 std::uint64_t Catalogue::StructureSize(std::size_t index) const {
-    std::shared_lock lock(impl_->mutex);
-    const Impl::Structure* structure = impl_->At(index);
+    const Impl::Structure* structure = impl_->Read().At(index);
     return structure == nullptr ? 0 : structure->size;
 }
 
 Common::list<std::string> Catalogue::FieldNames(std::size_t index) const {
-    std::shared_lock lock(impl_->mutex);
     Common::list<std::string> names;
-    const Impl::Structure* structure = impl_->At(index);
+    const Impl::Structure* structure = impl_->Read().At(index);
     if (structure != nullptr) {
         for (const FieldInfo& field : structure->fields) names.PushBack(field.name);
     }
     return names;
 }
 
+const FieldInfo* Catalogue::FieldEntry(std::size_t index, std::string_view field) const {
+    const Impl::Structure* structure = impl_->Read().At(index);
+    if (structure == nullptr) return nullptr;
+    const auto it = structure->byField.find(field);
+    return it == structure->byField.end() ? nullptr : &structure->fields[it->second];
+}
+
 std::optional<FieldInfo> Catalogue::Field(std::size_t index, std::string_view field) const {
-    std::shared_lock lock(impl_->mutex);
-    const Impl::Structure* structure = impl_->At(index);
-    if (structure == nullptr) return std::nullopt;
-    for (const FieldInfo& info : structure->fields) {
-        if (info.name == field) return info;
-    }
-    return std::nullopt;
+    const FieldInfo* info = FieldEntry(index, field);
+    if (info == nullptr) return std::nullopt;
+    return *info;
 }
 
 bool Catalogue::HoldsSecret(std::size_t index) const {
-    std::shared_lock lock(impl_->mutex);
-    const Impl::Structure* structure = impl_->At(index);
-    return structure != nullptr && impl_->HoldsSecret(*structure, 0);
+    const Impl::Snapshot& snapshot = impl_->Read();
+    const Impl::Structure* structure = snapshot.At(index);
+    return structure != nullptr && snapshot.HoldsSecret(*structure, 0);
 }
 
 Catalogue& Global() {
@@ -235,8 +298,10 @@ std::optional<FieldInfo> FindField(std::string_view structure, std::string_view 
 }
 
 std::optional<std::uint64_t> FieldOffset(std::string_view structure, std::string_view field) {
-    const auto info = FindField(structure, field);
-    if (!info) return std::nullopt;
+    const auto index = Global().FindStructure(structure);
+    if (!index) return std::nullopt;
+    const FieldInfo* info = Global().FieldEntry(*index, field);
+    if (info == nullptr) return std::nullopt;
     return info->offset;
 }
 

@@ -11,8 +11,12 @@
 // StructureTables.h, in registration-number order; later calls change nothing. Structure views
 // over buffers are `StructureProxy` (StructureProxy.h).
 //
-// Thread-safety: every member of `Catalogue` is safe to call from any thread (readers share a
-// lock, registration takes it exclusively); `RegisterAll` runs its work exactly once.
+// Lookups by name go through hash indexes built as the structures and fields are registered.
+//
+// Thread-safety: every member of `Catalogue` is safe to call from any thread. Readers take no
+// lock: they read the contents as the last registration left them (registration, serialised by
+// a mutex, publishes a new read-only copy and keeps the old ones until the catalogue goes, so a
+// field a reader holds stays valid). `RegisterAll` runs its work exactly once.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +56,9 @@ public:
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
+    // Each of these three publishes a copy of the catalogue that is kept until it goes: they suit
+    // a few structures; tables are registered through RegisterGroups, in one copy.
+    //
     // Appends a structure of total size 0; false (nothing changes) when the name is empty or
     // present.
     bool BeginStructure(std::string_view name);
@@ -77,6 +84,8 @@ public:
     Common::list<std::string> FieldNames(std::size_t index) const;
     // The named field of the structure at `index`.
     std::optional<FieldInfo> Field(std::size_t index, std::string_view field) const;
+    // The same without a copy: valid as long as the catalogue; null when there is none.
+    const FieldInfo* FieldEntry(std::size_t index, std::string_view field) const;
     // True when the structure at `index`, or a structure nested in it at any depth, has a secret
     // field.
     bool HoldsSecret(std::size_t index) const;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 
@@ -299,6 +301,47 @@ TEST(Catalogue, RegistrationPrimitives) {
     EXPECT_TRUE(catalogue.BeginStructure(longName));
     EXPECT_EQ(longName, catalogue.StructureName(catalogue.FindStructure(longName).value()));
     EXPECT_FALSE(catalogue.FindStructure(longName.substr(0, 63)));
+}
+
+// A field a reader holds stays as it was while registration goes on, readers on other threads
+// find every structure registered before they looked, and the first field of a name is the one
+// found.
+TEST(Catalogue, ReadersKeepWhatTheyHoldWhileRegistrationGoesOn) {
+    Catalogue catalogue;
+    ASSERT_TRUE(catalogue.BeginStructure("FIRST"));
+    ASSERT_TRUE(catalogue.AddField("FIRST", "bValue", 0, 1, "QV_BYTE"));
+    ASSERT_TRUE(catalogue.AddField("FIRST", "bValue", 1, 1, "QV_BYTE"));
+    const FieldInfo* held = catalogue.FieldEntry(0, "bValue");
+    ASSERT_NE(nullptr, held);
+    EXPECT_EQ(0u, held->offset);
+
+    constexpr int kStructures = 200;
+    std::atomic<int> registered{0};
+    std::atomic<bool> missed{false};
+    std::thread reader([&] {
+        while (registered.load() < kStructures) {
+            const int seen = registered.load();
+            for (int i = 0; i < seen; ++i) {
+                const std::string name = "S" + std::to_string(i);
+                const auto index = catalogue.FindStructure(name);
+                if (!index || catalogue.FieldEntry(*index, "dwField") == nullptr) missed = true;
+            }
+        }
+    });
+    for (int i = 0; i < kStructures; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        catalogue.BeginStructure(name);
+        catalogue.AddField(name, "dwField", 0, 4, "QV_DWORD");
+        catalogue.AddField("FIRST", "b" + std::to_string(i), 2 + i, 1, "QV_BYTE");
+        catalogue.EndStructure(name, 4);
+        registered = i + 1;
+    }
+    reader.join();
+    EXPECT_FALSE(missed);
+    EXPECT_EQ(0u, held->offset);
+    EXPECT_EQ("bValue", held->name);
+    EXPECT_EQ(0u, catalogue.Field(0, "bValue")->offset);
+    EXPECT_EQ(2u + kStructures, catalogue.FieldNames(0).Size());
 }
 
 TEST(Catalogue, RegisterGroupsSortsByNumberAcrossGroups) {

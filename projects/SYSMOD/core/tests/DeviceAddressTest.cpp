@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SysmodTestSupport.h"
 #include "platform/src/WinErrors.h"
@@ -147,6 +153,66 @@ TEST(DeviceAddress, TargetAccessors) {
     DeviceAddress::TargetIdBytes(WithTarget("CISS:0102030405060708090A"), id);
     EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}),
               std::vector<std::uint8_t>(id, id + 8));
+}
+
+// A split-once address reads as the text's accessors read it: every field, the protocol code and
+// the target's bytes; and an address of more than 28 fields, or of none, the same way.
+TEST(DeviceAddress, ParsedAddressReadsAsTheText) {
+    const std::string sas = "5000C50012345678";
+    Fields protocolFive = SampleFields();
+    protocolFive[DeviceAddress::kProtocol] = "5";
+    protocolFive[DeviceAddress::kTarget] = "SCSI:1:2:3";
+    const std::string rows[] = {
+        DeviceAddress::Join(SampleFields()),
+        DeviceAddress::Join(protocolFive),
+        WithTarget("CSMI:3:" + sas, "PHYSICAL_DRIVE", "CSMI:7:" + sas),
+        WithTarget("CISS:0102030405060708090A"),
+        WithTarget("CISS:05"),
+        DeviceAddress::Join(SampleFields()) + "\r\nextra\r\nfields",
+        "",
+        "no separator at all",
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text);
+        const DeviceAddress::Parsed parsed(text);
+        Fields fields;
+        DeviceAddress::Split(text, fields);
+        EXPECT_EQ(text, parsed.Text());
+        EXPECT_EQ(fields, parsed.GetFields());
+        EXPECT_EQ(DeviceAddress::GetControllerPath(text), parsed.ControllerPath());
+        std::uint16_t protocol = 0;
+        Common::ParseUInt16(protocol, fields[DeviceAddress::kProtocol]);
+        EXPECT_EQ(protocol, parsed.Protocol());
+        std::array<std::uint8_t, 8> id{};
+        DeviceAddress::TargetIdBytes(text, id.data());
+        EXPECT_EQ(id, parsed.TargetId());
+        EXPECT_EQ(fields[DeviceAddress::kControllerPath] + "\r\n" + fields[DeviceAddress::kTarget],
+                  DeviceAddress::IdentityOf(text));
+    }
+}
+
+// The first reads may come from several threads at once; copies and assignments take the text.
+TEST(DeviceAddress, ParsedAddressIsSplitOnceWhateverReadsIt) {
+    const std::string text = DeviceAddress::Join(SampleFields());
+    const DeviceAddress::Parsed parsed(text);
+    std::vector<std::thread> readers;
+    std::atomic<int> wrong{0};
+    for (int i = 0; i < 8; ++i)
+        readers.emplace_back([&] {
+            if (parsed.Field(DeviceAddress::kDeviceNumber) != "12" || parsed.Protocol() != 0)
+                ++wrong;
+        });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(0, wrong.load());
+
+    DeviceAddress::Parsed copy(parsed);
+    EXPECT_EQ(parsed.GetFields(), copy.GetFields());
+    DeviceAddress::Parsed other(WithTarget("CISS:05"));
+    EXPECT_EQ(5, other.TargetId()[0]);
+    other = parsed;
+    EXPECT_EQ(text, other.Text());
+    EXPECT_EQ(0, other.TargetId()[0]);
+    EXPECT_EQ("12", other.Field(DeviceAddress::kDeviceNumber));
 }
 
 class NodeTest : public sysmodtest::TransportTest {};

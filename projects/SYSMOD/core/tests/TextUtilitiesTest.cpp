@@ -2,6 +2,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/AttributeValue.h"
+#include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
 
 namespace {
@@ -19,6 +20,17 @@ TEST(TextUtilities, HexStringToBytesIsBounded) {
     HexStringToBytes("A0B0C0", two, 2);
     EXPECT_EQ(0xB0, two[1]);
     HexStringToBytes("FF", nullptr, 8);  // null output: nothing happens
+}
+
+// Each pair reads as the two-character text would through Common::ParseHexUInt8: digits from
+// the right up to the first non-digit, a leading 'x' skipped.
+TEST(TextUtilities, HexPairsReadAsTwoCharacterTexts) {
+    for (const char* pair : {"00", "7f", "A9", "x5", "X0", "5x", "G5", "5G", "zz", "xx", " 1"}) {
+        SCOPED_TRACE(pair);
+        std::uint8_t byte = 0xEE;
+        HexStringToBytes(pair, &byte, 1);
+        EXPECT_EQ(Common::ParseHexUInt8(pair), byte);
+    }
 }
 
 TEST(TextUtilities, FindStringInList) {

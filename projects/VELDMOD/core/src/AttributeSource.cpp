@@ -36,7 +36,10 @@ bool AttributeSource::HasAttribute(const std::string& name) const {
 
 bool AttributeSource::AttributeEquals(const std::string& name, const std::string& text) const {
     auto entry = attributes_.Find(name);
-    return entry != attributes_.End() && entry->second.ToString() == text;
+    if (entry == attributes_.End()) return false;
+    // A held text is compared in place, without the copy ToString makes.
+    if (const std::string* held = entry->second.Get<std::string>()) return *held == text;
+    return entry->second.ToString() == text;
 }
 
 bool AttributeSource::HasSuffix(const std::string& name, const char* suffix) const {

@@ -111,10 +111,7 @@ void Device::AcceptAll(VisitorDevice& visitor) {
 
 bool Device::FindChild(Common::shared_ptr<Device> candidate) {
     TreeLock lock(*this);
-    if (!candidate) return false;
-    for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
-        if (*it && candidate->IsSameDevice(**it)) return true;
-    return false;
+    return candidate && FindSameChild(*candidate) != ChildrenEnd();
 }
 
 std::string Device::GetUniqueId() {
@@ -126,12 +123,25 @@ bool Device::IsSameDevice(Device&) {
     return true;
 }
 
+bool Device::GetIdentityKey(std::string&) {
+    return false;
+}
+
+DeviceList::iterator Device::FindSameChild(Device& device) {
+    return FindSameDevice(ChildrenBegin(), ChildrenEnd(), device);
+}
+
+DeviceList::iterator Device::FindChildEntry(const Device* child) {
+    auto it = ChildrenBegin();
+    while (it != ChildrenEnd() && it->Get() != child) ++it;
+    return it;
+}
+
 Common::shared_ptr<Device> Device::GetSelf() {
     TreeLock lock(*this);
     if (!parent_) return Common::shared_ptr<Device>();
-    for (auto it = parent_->ChildrenBegin(); it != parent_->ChildrenEnd(); ++it)
-        if (it->Get() == this) return *it;
-    return Common::shared_ptr<Device>();
+    const auto entry = parent_->FindChildEntry(this);
+    return entry != parent_->ChildrenEnd() ? *entry : Common::shared_ptr<Device>();
 }
 
 bool Device::CanBeStale() {
@@ -147,6 +157,8 @@ DeviceList::iterator Device::RemoveChild(Common::shared_ptr<Device>) {
 }
 
 void Device::UpdateFrom(Common::shared_ptr<Device>) {}
+
+void Device::ChildUpdated(Device&) {}
 
 bool Device::AreWriteOperationsPending() {
     TreeLock lock(*this);
@@ -170,16 +182,17 @@ void Device::AdoptMutex(Device& device, const Common::shared_ptr<TreeMutex>& mut
 bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     TreeLock lock(*this);
     if (!device) return false;
-    for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it) {
-        if (!*it || !device->IsSameDevice(**it)) continue;
+    const auto known = FindSameChild(*device);
+    if (known != ChildrenEnd()) {
         // Seen again: the existing child keeps its identity, children, associations and
         // operations; it takes over the attributes the discovery reported.
-        Device& child = **it;
+        Device& child = **known;
         TreeLock childLock(child);
         child.deleted_ = false;
         child.UpdateFrom(device);
         child.SetAttributes(device->GetAttributes());
         child.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(child.GetUniqueId()));
+        ChildUpdated(child);
         return false;
     }
     if (device->shareParentMutex_) AdoptMutex(*device, mutex_);
@@ -192,11 +205,8 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
 
 DeviceList::iterator Device::RemoveDevice(Common::shared_ptr<Device> child) {
     TreeLock lock(*this);
-    bool listed = false;
-    for (auto it = ChildrenBegin(); it != ChildrenEnd() && !listed; ++it)
-        listed = it->Get() == child.Get();
     // Another node's device is left alone.
-    if (!child || !listed) return ChildrenEnd();
+    if (!child || FindChildEntry(child.Get()) == ChildrenEnd()) return ChildrenEnd();
     TreeLock childLock(*child);
     for (const auto& grandchild : child->ChildHandles()) {
         {

@@ -108,6 +108,18 @@ public:
     virtual std::string GetUniqueId();
     // Identity test of the device class; the base answers true.
     virtual bool IsSameDevice(Device& other);
+    // The identity key of the device class, when it has one (the base has none: false). A class
+    // that gives a key is the same device (IsSameDevice) as exactly the devices of its class whose
+    // keys are equal to its own; the key begins with a tag of the class, so keys of two classes
+    // never meet. It must not change while the device is in a tree. A node finds a known child by
+    // its key; a device of a class without one is compared with every child in turn.
+    virtual bool GetIdentityKey(std::string& key);
+    // The first child that device is the same device as (device's IsSameDevice); ChildrenEnd()
+    // when none. The caller holds the tree mutex.
+    virtual DeviceList::iterator FindSameChild(Device& device);
+    // The first entry holding that object; ChildrenEnd() when it is no child. The caller holds the
+    // tree mutex.
+    virtual DeviceList::iterator FindChildEntry(const Device* child);
     // The handle under which the parent holds this node; empty when not in a tree (root: its own).
     virtual Common::shared_ptr<Device> GetSelf();
     // Records of the operations refused at the last evaluation (pending write evaluation first).
@@ -135,6 +147,9 @@ public:
     virtual OperationReturnList Reenumerate(ReenumeratePredicate& policy);
     // Called on the existing child when discovery reports the same device again; nothing here.
     virtual void UpdateFrom(Common::shared_ptr<Device> rediscovered);
+    // Called on the parent after child took over what a rediscovered device reported (its
+    // attributes may have changed); nothing here.
+    virtual void ChildUpdated(Device& child);
     // The reenumeration itself (called by Reenumerate with both mutexes held).
     virtual OperationReturnList pReenumerateImpl(ReenumeratePredicate& policy);
     // The device class's id text.

@@ -11,9 +11,18 @@
 // associations tie together can be freed), then releases its children; a child that outlives it
 // (another handle holds it) is left without parent and marked deleted.
 //
-// Thread-safety: AddChild and RemoveChild take no lock of their own; their callers
-// (ReceiveDevice, RemoveDevice, CloneTree) hold the tree mutex.
+// The children are indexed by object and by identity key (Core::Device::GetIdentityKey), so a
+// known device is found, a child's place looked up and a child removed without walking the list;
+// the answers are those of the walk (the first entry in order), which serves the rare object or
+// key that is held twice.
+//
+// Thread-safety: AddChild, InsertChild and RemoveChild take no lock of their own; their callers
+// (ReceiveDevice, RemoveDevice, CloneTree) hold the tree mutex, as do the lookups' callers.
 #pragma once
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
 
 #include "VELDMOD/core/src/Device.h"
 
@@ -33,13 +42,29 @@ public:
     bool AddChild(Common::shared_ptr<Device> child) override;
     // Unlinks the entry holding the same object; the position after it, the end when absent.
     DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child) override;
+    DeviceList::iterator FindSameChild(Device& device) override;
+    DeviceList::iterator FindChildEntry(const Device* child) override;
 
 protected:
-    // The child list, for device classes whose AddChild keeps an order of their own.
-    DeviceList& Children() { return children_; }
+    // Inserts child before position (no duplicate check, no parent pointer), for device classes
+    // whose AddChild keeps an order of their own; the new entry.
+    DeviceList::iterator InsertChild(DeviceList::iterator position,
+                                     const Common::shared_ptr<Device>& child);
 
 private:
+    // Where the entries of one object or one key sit: the entry while there is one, the count.
+    struct Slot {
+        DeviceList::iterator entry;
+        std::size_t count = 0;
+    };
+    template <class Index, class Key>
+    void Enter(Index& index, const Key& key, DeviceList::iterator entry);
+    template <class Index, class Key, class Holds>
+    void Leave(Index& index, const Key& key, Holds holds);
+
     DeviceList children_;
+    std::unordered_map<const Device*, Slot> byObject_;
+    std::unordered_map<std::string, Slot> byKey_;
 };
 
 }  // namespace Core

@@ -54,10 +54,14 @@ bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
            ((key == kSenseNotReady || key == kSenseIllegalRequest) && asc == kAscNotReady);
 }
 
-bool BmicCommand::Execute(BMICDevice& device) {
+bool BmicCommand::Execute(BMICDevice& sender) {
     ResetStatus();
     std::uint8_t sense[kCommandSenseSize] = {};
     request_.timeout = timeout_;
+    // The transport that carries the command, looked up once (a device below a controller
+    // forwards to the controller's), and kept alive until the command is done.
+    const BMICDevice::Route route = sender.ResolveRoute();
+    BMICDevice& device = *route.transport;
 
     Prepare(device);
     bool sent = false;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 
@@ -47,13 +51,47 @@ struct DeviceState {
     AddressList adapterChildren;
 };
 
+// What an adapter's own queries answered (AdapterAnswerKeeper), for the fields it had before them.
+struct AdapterAnswer {
+    DeviceAddress::Fields before;
+    DeviceAddress::Fields after;
+    bool result = false;
+};
+
 struct Cache {
     std::mutex mutex;
-    bool enabled = false;
+    // Read without the mutex by the sends, so a send with the cache off takes no lock.
+    std::atomic<bool> enabled{false};
     bool deviceDefault = false;
-    std::map<std::string, DeviceState> states;
+    std::map<std::string, DeviceState, std::less<>> states;
     std::uint64_t nextGeneration = 1;
+    // Adapter answers by controller path, the storage ports they were kept among, and a
+    // generation that changes whenever they are dropped.
+    std::map<std::string, std::vector<AdapterAnswer>, std::less<>> adapterAnswers;
+    std::vector<std::string> presentPorts;
+    std::uint64_t adapterGeneration = 1;
 
+    void DropAdapterAnswers() {
+        adapterAnswers.clear();
+        ++adapterGeneration;
+    }
+    // Adapter answers are kept while the cache is on and the controller's state (or, without
+    // one, the flag new states get) is enabled.
+    bool KeepsAdapter(std::string_view key) {
+        if (!enabled) return false;
+        const DeviceState* state = Find(key);
+        return state ? state->enabled : deviceDefault;
+    }
+
+    // A reset of the controller: its state's contents and its adapter answers.
+    void Drop(std::string_view key, DeviceState& state) {
+        const auto kept = adapterAnswers.find(key);
+        if (kept != adapterAnswers.end()) {
+            adapterAnswers.erase(kept);
+            ++adapterGeneration;
+        }
+        Drop(state);
+    }
     void Drop(DeviceState& state) {
         state.bmicReads.clear();
         state.scsiReads.clear();
@@ -66,18 +104,18 @@ struct Cache {
         state.adapterChildren.Clear();
         state.generation = nextGeneration++;
     }
-    DeviceState* Find(const std::string& key) {
+    DeviceState* Find(std::string_view key) {
         auto it = states.find(key);
         return it == states.end() ? nullptr : &it->second;
     }
     // The state that caches for key: cache on, state present and enabled.
-    DeviceState* Caching(const std::string& key) {
+    DeviceState* Caching(std::string_view key) {
         if (!enabled) return nullptr;
         DeviceState* state = Find(key);
         return state && state->enabled ? state : nullptr;
     }
     // The same state, still holding the generation an answer was sent under.
-    DeviceState* StillCaching(const std::string& key, std::uint64_t generation) {
+    DeviceState* StillCaching(std::string_view key, std::uint64_t generation) {
         DeviceState* state = Caching(key);
         return state && state->generation == generation ? state : nullptr;
     }
@@ -103,16 +141,6 @@ SysModTransport& Lower() {
     return GetSysModTransport();
 }
 
-// Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets.
-bool IsSecretBmic(const BMICRequest& request) {
-    const std::uint8_t cdb[10] = {0x26, 0, 0, 0, 0, 0, request.opcode, 0, 0, 0};
-    return Interface::SysMod::Command::IsSecurityCommand(cdb, sizeof cdb);
-}
-
-bool IsSecretScsi(const SCSIRequest& request) {
-    return Interface::SysMod::Command::IsSecurityCommand(request.cdb, request.cdbLength);
-}
-
 // Only answers that succeeded are kept: delivered, GOOD, command status 0 or a short / long
 // transfer.
 template <class Request>
@@ -121,15 +149,10 @@ bool Succeeded(const Request& request) {
            (request.commandStatus == 0 || request.commandStatus == 2 || request.commandStatus == 3);
 }
 
-std::uint64_t BmicKey(const BMICRequest& request) {
-    return (std::uint64_t{request.unit} << 40) | (std::uint64_t{request.parameter} << 8) |
-           request.opcode;
-}
-
-ScsiKey MakeScsiKey(const std::string& path, const SCSIRequest& request) {
+ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& request) {
     ScsiKey key{};
     key[0] = 0x53;
-    DeviceAddress::TargetIdBytes(path, key.data() + 1);
+    std::copy(address.TargetId().begin(), address.TargetId().end(), key.begin() + 1);
     std::uint8_t* cdb = key.data() + 9;
     const std::size_t length = std::min<std::size_t>(request.cdb ? request.cdbLength : 0, 16);
     if (length) std::memcpy(cdb, request.cdb, length);
@@ -194,14 +217,56 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     return answer;
 }
 
-}  // namespace
+// What tells the BMIC and SCSI reads apart: the entry key, where the state keeps the answers,
+// the secret test, the send below, and what a stored answer must match.
+struct BmicReads {
+    using Request = BMICRequest;
+    static std::uint64_t Key(const DeviceAddress::Parsed&, const BMICRequest& request) {
+        return (std::uint64_t{request.unit} << 40) | (std::uint64_t{request.parameter} << 8) |
+               request.opcode;
+    }
+    static std::map<std::uint64_t, Answer>& Entries(DeviceState& state) { return state.bmicReads; }
+    // Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets.
+    static bool IsSecret(const BMICRequest& request) {
+        const std::uint8_t cdb[10] = {0x26, 0, 0, 0, 0, 0, request.opcode, 0, 0, 0};
+        return Interface::SysMod::Command::IsSecurityCommand(cdb, sizeof cdb);
+    }
+    static bool Send(const DeviceAddress::Parsed& address, BMICRequest& request) {
+        return Lower().SendBmic(address, request);
+    }
+    // A stored answer serves only a request of the same block count.
+    static std::uint32_t BlockCount(const BMICRequest& request) { return request.blockCount; }
+    static constexpr bool kChecksBlockCount = true;
+};
 
-bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {
-    if (IsSecretBmic(request)) bypass = doNotCache = true;
+struct ScsiReads {
+    using Request = SCSIRequest;
+    static ScsiKey Key(const DeviceAddress::Parsed& address, const SCSIRequest& request) {
+        return MakeScsiKey(address, request);
+    }
+    static std::map<ScsiKey, Answer>& Entries(DeviceState& state) { return state.scsiReads; }
+    static bool IsSecret(const SCSIRequest& request) {
+        return Interface::SysMod::Command::IsSecurityCommand(request.cdb, request.cdbLength);
+    }
+    static bool Send(const DeviceAddress::Parsed& address, SCSIRequest& request) {
+        return Lower().SendScsi(address, request);
+    }
+    static std::uint32_t BlockCount(const SCSIRequest&) { return 0; }
+    static constexpr bool kChecksBlockCount = false;
+};
+
+// The one send path of BMIC and SCSI requests: with the cache off, straight down (no key, no
+// lock); otherwise a write drops the controller's state, a read is served from it when it holds
+// the answer, and a read sent on is stored when it succeeded and the state is still current.
+template <class Reads>
+bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Request& request,
+                      bool bypass, bool doNotCache) {
     Cache& cache = TheCache();
-    const std::string key = KeyOf(path);
+    if (!cache.enabled.load(std::memory_order_relaxed)) return Reads::Send(address, request);
+    if (Reads::IsSecret(request)) bypass = doNotCache = true;
+    const std::string& key = address.ControllerPath();
     std::uint64_t generation = 0;
-    const std::uint64_t bmicKey = BmicKey(request);
+    decltype(Reads::Key(address, request)) entryKey{};
     {
         std::lock_guard lock(cache.mutex);
         DeviceState* state = cache.Caching(key);
@@ -210,56 +275,46 @@ bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool d
             state = nullptr;
         }
         if (state != nullptr && !bypass) {
-            auto it = state->bmicReads.find(bmicKey);
-            if (it != state->bmicReads.end() &&
-                Serve(it->second, request, request.blockCount, true))
+            entryKey = Reads::Key(address, request);
+            auto& entries = Reads::Entries(*state);
+            auto it = entries.find(entryKey);
+            if (it != entries.end() &&
+                Serve(it->second, request, Reads::BlockCount(request), Reads::kChecksBlockCount))
                 return true;
             generation = state->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = Lower().SendBmic(path, request);
+    const bool ok = Reads::Send(address, request);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
-    answer.blockCount = request.blockCount;
+    answer.blockCount = Reads::BlockCount(request);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
-        state->bmicReads[bmicKey] = std::move(answer);
+        Reads::Entries(*state)[entryKey] = std::move(answer);
     return ok;
 }
 
-bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool doNotCache) {
-    if (IsSecretScsi(request)) bypass = doNotCache = true;
-    Cache& cache = TheCache();
-    const std::string key = KeyOf(path);
-    std::uint64_t generation = 0;
-    ScsiKey scsiKey{};
-    {
-        std::lock_guard lock(cache.mutex);
-        DeviceState* state = cache.Caching(key);
-        if (state != nullptr && request.direction != kDirectionIn) {
-            cache.Drop(*state);
-            state = nullptr;
-        }
-        if (state != nullptr && !bypass) {
-            scsiKey = MakeScsiKey(path, request);
-            auto it = state->scsiReads.find(scsiKey);
-            if (it != state->scsiReads.end() && Serve(it->second, request, 0, false)) return true;
-            generation = state->generation;
-        }
-    }
-    const std::uint32_t suppliedLength = request.length;
-    const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = Lower().SendScsi(path, request);
-    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
+}  // namespace
 
-    Answer answer = Capture(request, suppliedLength, suppliedSense);
-    std::lock_guard lock(cache.mutex);
-    if (DeviceState* state = cache.StillCaching(key, generation))
-        state->scsiReads[scsiKey] = std::move(answer);
-    return ok;
+bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request, bool bypass,
+              bool doNotCache) {
+    return SendThroughCache<BmicReads>(address, request, bypass, doNotCache);
+}
+
+bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request, bool bypass,
+              bool doNotCache) {
+    return SendThroughCache<ScsiReads>(address, request, bypass, doNotCache);
+}
+
+bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {
+    return SendBmic(DeviceAddress::Parsed(path), request, bypass, doNotCache);
+}
+
+bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool doNotCache) {
+    return SendScsi(DeviceAddress::Parsed(path), request, bypass, doNotCache);
 }
 
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool, bool) {
@@ -277,21 +332,103 @@ bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& 
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request) {
     return Lower().SendLogicalIO(path, request);
 }
+bool SendAta(const DeviceAddress::Parsed& address, Interface::SysMod::Command::ATARequest& request,
+             bool, bool) {
+    return Lower().SendAta(address, request);
+}
+bool SendCsmi(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::CSMIRequest& request) {
+    return Lower().SendCsmi(address, request);
+}
+bool SendSmp(const DeviceAddress::Parsed& address,
+             Interface::SysMod::Command::SMPRequest& request) {
+    return Lower().SendSmp(address, request);
+}
+bool SendNvme(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::NVMERequest& request) {
+    return Lower().SendNvme(address, request);
+}
+bool SendLogicalIO(const DeviceAddress::Parsed& address,
+                   Interface::SysMod::Command::LogicalIORequest& request) {
+    return Lower().SendLogicalIO(address, request);
+}
+
+bool RescanBus(const std::string& path) {
+    const bool ok = Lower().RescanBus(path);
+    // The operating system's view may have changed: its disks below every adapter, and what the
+    // adapters answer of themselves.
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    cache.DropAdapterAnswers();
+    for (auto& [key, state] : cache.states) {
+        if (!state.childrenValid) continue;
+        state.childrenValid = false;
+        state.adapterChildren.Clear();
+        state.generation = cache.nextGeneration++;
+    }
+    return ok;
+}
+
+namespace {
+
+// The cache as the adapter discovery's keeper of the adapters' own answers, for one discovery.
+class AdapterAnswers final : public Interface::SysMod::Discovery::AdapterAnswerKeeper {
+public:
+    explicit AdapterAnswers(Cache& cache) : cache_(cache) {}
+
+    void Present(const std::vector<std::string>& ports) override {
+        std::lock_guard lock(cache_.mutex);
+        // A port that arrived or left: nothing kept of the others is trusted either.
+        if (ports != cache_.presentPorts) {
+            cache_.DropAdapterAnswers();
+            cache_.presentPorts = ports;
+        }
+        generation_ = cache_.adapterGeneration;
+    }
+    bool Recall(const DeviceAddress::Fields& before, DeviceAddress::Fields& after,
+                bool& result) override {
+        std::lock_guard lock(cache_.mutex);
+        const std::string& key = before[DeviceAddress::kControllerPath];
+        if (!cache_.KeepsAdapter(key)) return false;
+        const auto kept = cache_.adapterAnswers.find(key);
+        if (kept == cache_.adapterAnswers.end()) return false;
+        for (const AdapterAnswer& answer : kept->second) {
+            if (answer.before != before) continue;
+            after = answer.after;
+            result = answer.result;
+            return true;
+        }
+        return false;
+    }
+    void Keep(const DeviceAddress::Fields& before, const DeviceAddress::Fields& after,
+              bool result) override {
+        std::lock_guard lock(cache_.mutex);
+        const std::string& key = before[DeviceAddress::kControllerPath];
+        if (cache_.adapterGeneration != generation_ || !cache_.KeepsAdapter(key)) return;
+        std::vector<AdapterAnswer>& kept = cache_.adapterAnswers[key];
+        std::erase_if(kept, [&](const AdapterAnswer& answer) { return answer.before == before; });
+        kept.push_back({before, after, result});
+    }
+
+private:
+    Cache& cache_;
+    // The generation the answers had when the discovery began; an answer sent under an older one
+    // is not kept.
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace
 
 void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
                       Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate) {
     Cache& cache = TheCache();
-    bool on = false;
-    {
-        std::lock_guard lock(cache.mutex);
-        on = cache.enabled;
-    }
-    if (!on) {
-        Lower().DiscoverStorageAdapters(raid, csmi, nvme, other, predicate);
+    if (!cache.enabled) {
+        Lower().DiscoverStorageAdapters(raid, csmi, nvme, other, predicate, nullptr);
         return;
     }
     AddressList found[4];
-    Lower().DiscoverStorageAdapters(found[0], found[1], found[2], found[3], predicate);
+    AdapterAnswers answers(cache);
+    Lower().DiscoverStorageAdapters(found[0], found[1], found[2], found[3], predicate, &answers);
     {
         std::lock_guard lock(cache.mutex);
         if (cache.enabled)
@@ -379,7 +516,10 @@ bool GetPhysicalDeviceAddress(const std::string& path, std::uint16_t index, Addr
 void SetEnabled(bool on) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    if (on != cache.enabled) cache.states.clear();
+    if (on != cache.enabled) {
+        cache.states.clear();
+        cache.DropAdapterAnswers();
+    }
     cache.enabled = on;
     if (!on) cache.deviceDefault = false;
 }
@@ -405,9 +545,10 @@ bool IsSecondaryEnabled() {
 void SetDeviceEnabled(const std::string& path, bool on) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    DeviceState* state = cache.Find(KeyOf(path));
+    const std::string key = KeyOf(path);
+    DeviceState* state = cache.Find(key);
     if (state == nullptr || state->enabled == on) return;
-    if (!on) cache.Drop(*state);
+    if (!on) cache.Drop(key, *state);
     state->enabled = on;
 }
 
@@ -440,14 +581,20 @@ bool HasEntries(const std::string& path) {
 void Clear(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    DeviceState* state = cache.Find(KeyOf(path));
-    if (state != nullptr && state->enabled) cache.Drop(*state);
+    const std::string key = KeyOf(path);
+    DeviceState* state = cache.Find(key);
+    if (state != nullptr && state->enabled) cache.Drop(key, *state);
 }
 
 void Invalidate(const std::string& path) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
-    if (DeviceState* state = cache.Find(KeyOf(path))) cache.Drop(*state);
+    const std::string key = KeyOf(path);
+    DeviceState* state = cache.Find(key);
+    if (state != nullptr)
+        cache.Drop(key, *state);
+    else if (cache.adapterAnswers.erase(key) != 0)
+        ++cache.adapterGeneration;
 }
 
 }  // namespace CommandCache

@@ -18,7 +18,16 @@
 //
 // Adapter discovery runs every time (a later adapter list is never frozen behind the first) and
 // gives new adapters a state; switching the cache off drops every state, and switching it on
-// again caches again once discovery has run.
+// again caches again once discovery has run. What an adapter answers of itself (the storage
+// property probe, its driver, status and configuration queries) is kept while the cache is on
+// and the adapter's state (or, before it has one, the flag new states get) is enabled, so a
+// repeat listing of an unchanged machine sends no I/O control at all. Those answers are dropped
+// by a bus rescan (RescanBus, which also drops every state's operating-system disks), by a storage
+// port arriving or leaving, and by a reset (the switch, Clear, Invalidate, disabling the state).
+//
+// Sends take the device address split once (DeviceAddress::Parsed, as the concrete transports
+// hold it); the text forms split it first. With the cache off a send goes straight down: no key,
+// no lock.
 //
 // Thread-safety: every function may be called from any thread. One mutex guards the state; it is
 // held only for the map work, never across a send or a discovery query. An answer whose send
@@ -29,10 +38,15 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 namespace CommandCache {
 
 // BMIC and SCSI sends; bypass: no lookup, no storing; doNotCache: no storing.
+bool SendBmic(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::BMICRequest& request, bool bypass, bool doNotCache);
+bool SendScsi(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::SCSIRequest& request, bool bypass, bool doNotCache);
 bool SendBmic(const std::string& path, Interface::SysMod::Command::BMICRequest& request,
               bool bypass, bool doNotCache);
 bool SendScsi(const std::string& path, Interface::SysMod::Command::SCSIRequest& request,
@@ -44,6 +58,18 @@ bool SendCsmi(const std::string& path, Interface::SysMod::Command::CSMIRequest& 
 bool SendSmp(const std::string& path, Interface::SysMod::Command::SMPRequest& request);
 bool SendNvme(const std::string& path, Interface::SysMod::Command::NVMERequest& request);
 bool SendLogicalIO(const std::string& path, Interface::SysMod::Command::LogicalIORequest& request);
+bool SendAta(const DeviceAddress::Parsed& address, Interface::SysMod::Command::ATARequest& request,
+             bool bypass, bool doNotCache);
+bool SendCsmi(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::CSMIRequest& request);
+bool SendSmp(const DeviceAddress::Parsed& address, Interface::SysMod::Command::SMPRequest& request);
+bool SendNvme(const DeviceAddress::Parsed& address,
+              Interface::SysMod::Command::NVMERequest& request);
+bool SendLogicalIO(const DeviceAddress::Parsed& address,
+                   Interface::SysMod::Command::LogicalIORequest& request);
+// Has the operating system rescan the adapter's bus (straight through), then drops what the
+// rescan may change: every adapter's own answers and every state's operating-system disks.
+bool RescanBus(const std::string& path);
 
 // Adapter discovery (appends to the four lists; the predicate is handed on unchanged); with the
 // cache on, RAID adapters without a state get one.
@@ -74,9 +100,10 @@ void AddDevice(const std::string& path);
 bool HasDevice(const std::string& path);
 // The state holds at least one BMIC or SCSI answer.
 bool HasEntries(const std::string& path);
-// Drops the state's answers and discovery results when it is enabled.
+// Drops the state's answers and discovery results (and the adapter's own answers) when it is
+// enabled.
 void Clear(const std::string& path);
-// Drops the state's answers and discovery results.
+// Drops the state's answers and discovery results and the adapter's own answers.
 void Invalidate(const std::string& path);
 
 }  // namespace CommandCache

@@ -26,31 +26,62 @@ ParentTransport FindParentTransport(const BMICForwardDevice& forward) {
     return found;
 }
 
+// Stands in for a missing parent: the answers of a device without one.
+class NoParent final : public BMICDevice {
+public:
+    std::uint16_t GetMaxLogicalDrives() const override { return 0; }
+    std::uint16_t GetMaxPhysicalDrives() const override { return 0; }
+    bool SendBmic(BmicCommand&) override { return false; }
+    std::uint32_t GetTransferSize(const std::uint8_t&) override { return 0; }
+    void SetTransferSize(const std::uint8_t&, const std::uint32_t&) override {}
+};
+
 }  // namespace
 
 BMICForwardDevice::~BMICForwardDevice() = default;
 
-std::uint16_t BMICForwardDevice::GetMaxLogicalDrives() const {
+BMICDevice::Route BMICForwardDevice::ResolveRoute() {
+    static NoParent none;
     const ParentTransport up = FindParentTransport(*this);
-    return up.transport ? up.transport->GetMaxLogicalDrives() : 0;
+    if (up.transport == nullptr) return {&none, nullptr};
+    Route route = up.transport->ResolveRoute();
+    if (!route.hold) route.hold = up.parent.Std();
+    return route;
+}
+
+namespace {
+
+// The call on the parent's transport; `none` without one.
+template <class Result, class Call>
+Result Forwarded(const BMICForwardDevice& forward, Result none, Call call) {
+    const ParentTransport up = FindParentTransport(forward);
+    return up.transport ? call(*up.transport) : none;
+}
+
+}  // namespace
+
+std::uint16_t BMICForwardDevice::GetMaxLogicalDrives() const {
+    return Forwarded(*this, std::uint16_t{0},
+                     [](BMICDevice& parent) { return parent.GetMaxLogicalDrives(); });
 }
 
 std::uint16_t BMICForwardDevice::GetMaxPhysicalDrives() const {
-    const ParentTransport up = FindParentTransport(*this);
-    return up.transport ? up.transport->GetMaxPhysicalDrives() : 0;
+    return Forwarded(*this, std::uint16_t{0},
+                     [](BMICDevice& parent) { return parent.GetMaxPhysicalDrives(); });
 }
 
 bool BMICForwardDevice::SendBmic(BmicCommand& command) {
-    const ParentTransport up = FindParentTransport(*this);
-    return up.transport ? up.transport->SendBmic(command) : false;
+    return Forwarded(*this, false, [&](BMICDevice& parent) { return parent.SendBmic(command); });
 }
 
 std::uint32_t BMICForwardDevice::GetTransferSize(const std::uint8_t& opcode) {
-    const ParentTransport up = FindParentTransport(*this);
-    return up.transport ? up.transport->GetTransferSize(opcode) : 0;
+    return Forwarded(*this, std::uint32_t{0},
+                     [&](BMICDevice& parent) { return parent.GetTransferSize(opcode); });
 }
 
 void BMICForwardDevice::SetTransferSize(const std::uint8_t& opcode, const std::uint32_t& size) {
-    const ParentTransport up = FindParentTransport(*this);
-    if (up.transport) up.transport->SetTransferSize(opcode, size);
+    Forwarded(*this, false, [&](BMICDevice& parent) {
+        parent.SetTransferSize(opcode, size);
+        return true;
+    });
 }

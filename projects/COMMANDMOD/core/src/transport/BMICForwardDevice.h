@@ -14,6 +14,9 @@
 // tree (the top of a detached subtree, a CloneTree copy) counts as none. An object that is not
 // also a Core::Device behaves as one without a parent.
 //
+// A command run through BmicCommand::Execute looks the chain up once (ResolveRoute) and talks to
+// the controller's transport directly for the rest of the command.
+//
 // Thread-safety: the parent is looked up under the tree mutex and held by its handle for the
 // call, so a device removed meanwhile stays alive until the call returns; the forwarded call
 // itself runs without the tree mutex (the caller's own locking applies) and is as thread-safe as
@@ -41,4 +44,7 @@ public:
     std::uint32_t GetTransferSize(const std::uint8_t& opcode) override;
     // Remembered by the parent transport; dropped without one.
     void SetTransferSize(const std::uint8_t& opcode, const std::uint32_t& size) override;
+    // The parent transport's route (so the controller's, held by the controller's handle); without
+    // one, a transport that answers as a device without parent does.
+    Route ResolveRoute() override;
 };

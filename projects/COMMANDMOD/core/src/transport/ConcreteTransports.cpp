@@ -14,19 +14,24 @@
 
 namespace {
 
-// Times one send and, with the switch on, writes its line.
-class SendTimer {
-public:
-    SendTimer() { Common::StartTimer(start_); }
-    // The elapsed seconds as "%f" text; empty while the switch is off.
-    std::string Seconds() const {
-        return CommandTimingEnabled() ? Common::FloatToString(Common::ElapsedSeconds(start_))
-                                      : std::string();
-    }
+// Runs one send and, with the timing switch on, writes its duration: line(seconds text) writes
+// it. With the switch off the clock is not read.
+template <class Send, class Line>
+bool Timed(Send send, Line line) {
+    if (!CommandTimingEnabled()) return send();
+    int start = 0;
+    Common::StartTimer(start);
+    const bool ok = send();
+    line(Common::FloatToString(Common::ElapsedSeconds(start)));
+    return ok;
+}
 
-private:
-    int start_ = 0;
-};
+// The line of the sends other than BMIC (category 1).
+auto DefaultLine(const char* format) {
+    return [format](const std::string& seconds) {
+        Common::DebugLog::PrintfDefault(format, seconds.c_str());
+    };
+}
 
 }  // namespace
 
@@ -43,11 +48,11 @@ void SetCommandTimingEnabled(bool on) {
 ConcreteBMICDevice::ConcreteBMICDevice(const std::string& path,
                                        const std::uint16_t& maxLogicalDrives,
                                        const std::uint16_t& maxPhysicalDrives)
-    : path_(path), maxLogicalDrives_(maxLogicalDrives), maxPhysicalDrives_(maxPhysicalDrives) {}
+    : address_(path), maxLogicalDrives_(maxLogicalDrives), maxPhysicalDrives_(maxPhysicalDrives) {}
 
 ConcreteBMICDevice::ConcreteBMICDevice(const ConcreteBMICDevice& other)
     : BMICDevice(other),
-      path_(other.path_),
+      address_(other.address_),
       maxLogicalDrives_(other.maxLogicalDrives_),
       maxPhysicalDrives_(other.maxPhysicalDrives_) {
     std::lock_guard lock(other.transferSizesMutex_);
@@ -61,7 +66,7 @@ ConcreteBMICDevice& ConcreteBMICDevice::operator=(const ConcreteBMICDevice& othe
         std::lock_guard lock(other.transferSizesMutex_);
         sizes = other.transferSizes_;
     }
-    path_ = other.path_;
+    address_ = other.address_;
     maxLogicalDrives_ = other.maxLogicalDrives_;
     maxPhysicalDrives_ = other.maxPhysicalDrives_;
     std::lock_guard lock(transferSizesMutex_);
@@ -72,17 +77,20 @@ ConcreteBMICDevice& ConcreteBMICDevice::operator=(const ConcreteBMICDevice& othe
 ConcreteBMICDevice::~ConcreteBMICDevice() = default;
 
 bool ConcreteBMICDevice::SendBmic(BmicCommand& command) {
-    SendTimer timer;
     auto& request = *command.GetRequest();
     const bool secret = command.IsSecret();
-    const bool ok = CommandCache::SendBmic(path_, request, command.GetBypassCache() || secret,
-                                           command.GetDoNotCache() || secret) &&
-                    request.scsiStatus == 0;
-    if (CommandTimingEnabled())
-        Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming,
-                                 "BMIC Opcode 0x%02X took %s seconds", request.opcode,
-                                 timer.Seconds().c_str());
-    return ok;
+    return Timed(
+               [&] {
+                   return CommandCache::SendBmic(address_, request,
+                                                 command.GetBypassCache() || secret,
+                                                 command.GetDoNotCache() || secret);
+               },
+               [&](const std::string& seconds) {
+                   Common::DebugLog::Printf(Common::DebugLog::CategoryCommandTiming,
+                                            "BMIC Opcode 0x%02X took %s seconds", request.opcode,
+                                            seconds.c_str());
+               }) &&
+           request.scsiStatus == 0;
 }
 
 std::uint32_t ConcreteBMICDevice::GetTransferSize(const std::uint8_t& opcode) {
@@ -97,91 +105,83 @@ void ConcreteBMICDevice::SetTransferSize(const std::uint8_t& opcode, const std::
 
 // ---- ConcreteSCSIDevice ----
 
-ConcreteSCSIDevice::ConcreteSCSIDevice(const std::string& path) : path_(path) {}
+ConcreteSCSIDevice::ConcreteSCSIDevice(const std::string& path) : address_(path) {}
 ConcreteSCSIDevice::~ConcreteSCSIDevice() = default;
 
 bool ConcreteSCSIDevice::SendScsi(ScsiCommand& command) {
-    SendTimer timer;
     auto& request = *command.GetRequest();
     const bool secret = command.IsSecret();
-    const bool ok = CommandCache::SendScsi(path_, request, command.GetBypassCache() || secret,
-                                           command.GetDoNotCache() || secret) &&
-                    request.scsiStatus == 0;
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("SCSI Command 0x%02X took %s seconds",
-                                        request.cdb && request.cdbLength ? request.cdb[0] : 0,
-                                        timer.Seconds().c_str());
-    return ok;
+    return Timed(
+               [&] {
+                   return CommandCache::SendScsi(address_, request,
+                                                 command.GetBypassCache() || secret,
+                                                 command.GetDoNotCache() || secret);
+               },
+               [&](const std::string& seconds) {
+                   Common::DebugLog::PrintfDefault(
+                       "SCSI Command 0x%02X took %s seconds",
+                       request.cdb && request.cdbLength ? request.cdb[0] : 0, seconds.c_str());
+               }) &&
+           request.scsiStatus == 0;
 }
 
 bool ConcreteSCSIDevice::RescanBus() {
-    return GetSysModTransport().RescanBus(path_);
+    return CommandCache::RescanBus(address_.Text());
 }
 
 bool ConcreteSCSIDevice::IsExpanderAddress() {
-    return GetSysModTransport().IsExpanderAddress(path_);
+    return GetSysModTransport().IsExpanderAddress(address_.Text());
 }
 
 bool ConcreteSCSIDevice::SendSmp(SMPCommand& command) {
-    SendTimer timer;
     auto& request = *command.GetRequest();
-    const bool ok = CommandCache::SendSmp(path_, request);
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("SMP Command 0x%02X took %s seconds", request.function,
-                                        timer.Seconds().c_str());
-    return ok;
+    return Timed([&] { return CommandCache::SendSmp(address_, request); },
+                 [&](const std::string& seconds) {
+                     Common::DebugLog::PrintfDefault("SMP Command 0x%02X took %s seconds",
+                                                     request.function, seconds.c_str());
+                 });
 }
 
 bool ConcreteSCSIDevice::MiniportControl(std::uint8_t code) {
-    SendTimer timer;  // timed, but no line is written for the control request
-    return GetSysModTransport().MiniportControl(path_, code);
+    return GetSysModTransport().MiniportControl(address_.Text(), code);
 }
 
 // ---- the others ----
 
-ConcreteLogicalIODevice::ConcreteLogicalIODevice(const std::string& path) : path_(path) {}
+ConcreteLogicalIODevice::ConcreteLogicalIODevice(const std::string& path) : address_(path) {}
 ConcreteLogicalIODevice::~ConcreteLogicalIODevice() = default;
 
 bool ConcreteLogicalIODevice::Transfer(LogicalIOCommand& command) {
-    SendTimer timer;
     auto& request = *command.GetRequest();
-    const bool ok = CommandCache::SendLogicalIO(path_, request) && request.status == 0;
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("Logical IO Command took %s seconds",
-                                        timer.Seconds().c_str());
-    return ok;
+    return Timed([&] { return CommandCache::SendLogicalIO(address_, request); },
+                 DefaultLine("Logical IO Command took %s seconds")) &&
+           request.status == 0;
 }
 
-ConcreteATADevice::ConcreteATADevice(const std::string& path) : path_(path) {}
+ConcreteATADevice::ConcreteATADevice(const std::string& path) : address_(path) {}
 ConcreteATADevice::~ConcreteATADevice() = default;
 
 bool ConcreteATADevice::SendAta(ATACommand& command) {
-    SendTimer timer;
-    const bool ok = CommandCache::SendAta(path_, *command.GetRequest(), command.GetBypassCache(),
-                                          command.GetDoNotCache());
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("ATA Command took %s seconds", timer.Seconds().c_str());
-    return ok;
+    return Timed(
+        [&] {
+            return CommandCache::SendAta(address_, *command.GetRequest(), command.GetBypassCache(),
+                                         command.GetDoNotCache());
+        },
+        DefaultLine("ATA Command took %s seconds"));
 }
 
-ConcreteCSMIDevice::ConcreteCSMIDevice(const std::string& path) : path_(path) {}
+ConcreteCSMIDevice::ConcreteCSMIDevice(const std::string& path) : address_(path) {}
 ConcreteCSMIDevice::~ConcreteCSMIDevice() = default;
 
 bool ConcreteCSMIDevice::SendCsmi(CSMICommand& command) {
-    SendTimer timer;
-    const bool ok = CommandCache::SendCsmi(path_, *command.GetRequest());
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("CSMI Command took %s seconds", timer.Seconds().c_str());
-    return ok;
+    return Timed([&] { return CommandCache::SendCsmi(address_, *command.GetRequest()); },
+                 DefaultLine("CSMI Command took %s seconds"));
 }
 
-ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& path) : path_(path) {}
+ConcreteNVMEDevice::ConcreteNVMEDevice(const std::string& path) : address_(path) {}
 ConcreteNVMEDevice::~ConcreteNVMEDevice() = default;
 
 bool ConcreteNVMEDevice::SendNvme(NVMECommand& command) {
-    SendTimer timer;
-    const bool ok = CommandCache::SendNvme(path_, *command.GetRequest());
-    if (CommandTimingEnabled())
-        Common::DebugLog::PrintfDefault("NVME Command took %s seconds", timer.Seconds().c_str());
-    return ok;
+    return Timed([&] { return CommandCache::SendNvme(address_, *command.GetRequest()); },
+                 DefaultLine("NVME Command took %s seconds"));
 }

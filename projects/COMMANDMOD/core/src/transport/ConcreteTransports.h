@@ -1,12 +1,14 @@
 // Concrete transports: the transport interfaces (Transports.h) of a device that has an address.
 //
-// Each holds a copy of the device's address text and forwards every command to the command
-// cache's send of the same kind (which answers from memory or passes the request on to the
-// operating-system interface), with the command's bypass-cache and do-not-cache flags for BMIC,
-// SCSI and ATA commands; a command marked secret travels with both flags set. Bus rescan, the
-// expander test and the miniport control go straight to the operating-system interface. While the
-// command-timing switch is on, every send writes its duration to the debug log ("BMIC Opcode
-// 0x%02X took %s seconds" in category 16, the others in category 1).
+// Each holds the device's address, split once at construction (DeviceAddress::Parsed), and
+// forwards every command with it to the command cache's send of the same kind (which answers from
+// memory or passes the request on to the operating-system interface), with the command's
+// bypass-cache and do-not-cache flags for BMIC, SCSI and ATA commands; a command marked secret
+// travels with both flags set. Bus rescan, the expander test and the miniport control go straight
+// to the operating-system interface (a bus rescan through the cache, which forgets what it may
+// change). While the command-timing switch is on, every send writes its duration to the debug log
+// ("BMIC Opcode 0x%02X took %s seconds" in category 16, the others in category 1); while it is off
+// the clock is not read.
 //
 // ConcreteBMICDevice also keeps the controller's drive maxima and the per-opcode transfer sizes
 // that sense commands learn (opcode -> bytes the controller returns); copying the device copies
@@ -22,6 +24,7 @@
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/inc/Containers.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 
 // The command-timing switch (off unless start-up turns it on).
 bool CommandTimingEnabled();
@@ -43,10 +46,10 @@ public:
     std::uint32_t GetTransferSize(const std::uint8_t& opcode) override;
     void SetTransferSize(const std::uint8_t& opcode, const std::uint32_t& size) override;
 
-    const std::string& GetDevicePath() const { return path_; }
+    const std::string& GetDevicePath() const { return address_.Text(); }
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
     std::uint16_t maxLogicalDrives_;
     std::uint16_t maxPhysicalDrives_;
     Common::map<std::uint8_t, std::uint32_t> transferSizes_;
@@ -67,10 +70,10 @@ public:
     bool SendSmp(SMPCommand& command) override;
     bool MiniportControl(std::uint8_t code) override;
 
-    const std::string& GetDevicePath() const { return path_; }
+    const std::string& GetDevicePath() const { return address_.Text(); }
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
 };
 
 class ConcreteLogicalIODevice : public LogicalIODevice {
@@ -81,7 +84,7 @@ public:
     bool Transfer(LogicalIOCommand& command) override;
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
 };
 
 class ConcreteATADevice : public ATADevice {
@@ -91,10 +94,10 @@ public:
     // The cache's result, unchanged.
     bool SendAta(ATACommand& command) override;
 
-    const std::string& GetDevicePath() const { return path_; }
+    const std::string& GetDevicePath() const { return address_.Text(); }
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
 };
 
 class ConcreteCSMIDevice : public CSMIDevice {
@@ -104,10 +107,10 @@ public:
     // The cache's result, unchanged.
     bool SendCsmi(CSMICommand& command) override;
 
-    const std::string& GetDevicePath() const { return path_; }
+    const std::string& GetDevicePath() const { return address_.Text(); }
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
 };
 
 class ConcreteNVMEDevice : public NVMEDevice {
@@ -117,8 +120,8 @@ public:
     // The cache's result, unchanged.
     bool SendNvme(NVMECommand& command) override;
 
-    const std::string& GetDevicePath() const { return path_; }
+    const std::string& GetDevicePath() const { return address_.Text(); }
 
 private:
-    std::string path_;
+    DeviceAddress::Parsed address_;
 };

@@ -38,6 +38,28 @@ public:
     bool SendLogicalIO(const std::string& path, Cmd::LogicalIORequest& request) override {
         return Cmd::SendLogicalIO(path, request);
     }
+    bool SendBmic(const DeviceAddress::Parsed& address, Cmd::BMICRequest& request) override {
+        return Cmd::SendBmic(address, request);
+    }
+    bool SendScsi(const DeviceAddress::Parsed& address, Cmd::SCSIRequest& request) override {
+        return Cmd::SendScsi(address, request);
+    }
+    bool SendAta(const DeviceAddress::Parsed& address, Cmd::ATARequest& request) override {
+        return Cmd::SendAta(address, request);
+    }
+    bool SendCsmi(const DeviceAddress::Parsed& address, Cmd::CSMIRequest& request) override {
+        return Cmd::SendCsmi(address, request);
+    }
+    bool SendSmp(const DeviceAddress::Parsed& address, Cmd::SMPRequest& request) override {
+        return Cmd::SendSmp(address, request);
+    }
+    bool SendNvme(const DeviceAddress::Parsed& address, Cmd::NVMERequest& request) override {
+        return Cmd::SendNvme(address, request);
+    }
+    bool SendLogicalIO(const DeviceAddress::Parsed& address,
+                       Cmd::LogicalIORequest& request) override {
+        return Cmd::SendLogicalIO(address, request);
+    }
     bool RescanBus(const std::string& path) override { return Cmd::SendRescanBus(path); }
     bool IsExpanderAddress(const std::string& path) override {
         return Cmd::IsExpanderAddress(path);
@@ -47,8 +69,9 @@ public:
     }
     void DiscoverStorageAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme,
                                  AddressList& other,
-                                 Disc::StorageAdapterDiscoveryPredicate* predicate) override {
-        Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, predicate);
+                                 Disc::StorageAdapterDiscoveryPredicate* predicate,
+                                 Disc::AdapterAnswerKeeper* keeper) override {
+        Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, predicate, keeper);
     }
     void DiscoverUnmaskedPhysicalDevices(const std::string& path,
                                          PhysicalDeviceMap& devices) override {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "COMMON/inc/Containers.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/OsDisks.h"
 
 namespace Interface::SysMod::Command {
@@ -30,6 +31,7 @@ struct LogicalIORequest;
 
 namespace Interface::SysMod::Discovery {
 class StorageAdapterDiscoveryPredicate;
+class AdapterAnswerKeeper;
 }  // namespace Interface::SysMod::Discovery
 
 // Lists of device address texts and the discovery results kept per controller.
@@ -64,6 +66,36 @@ public:
                           Interface::SysMod::Command::NVMERequest& request) = 0;
     virtual bool SendLogicalIO(const std::string& path,
                                Interface::SysMod::Command::LogicalIORequest& request) = 0;
+    // The same sends for an address split once (what the concrete transports hold); each is the
+    // text's send unless a transport routes the split address itself.
+    virtual bool SendBmic(const DeviceAddress::Parsed& address,
+                          Interface::SysMod::Command::BMICRequest& request) {
+        return SendBmic(address.Text(), request);
+    }
+    virtual bool SendScsi(const DeviceAddress::Parsed& address,
+                          Interface::SysMod::Command::SCSIRequest& request) {
+        return SendScsi(address.Text(), request);
+    }
+    virtual bool SendAta(const DeviceAddress::Parsed& address,
+                         Interface::SysMod::Command::ATARequest& request) {
+        return SendAta(address.Text(), request);
+    }
+    virtual bool SendCsmi(const DeviceAddress::Parsed& address,
+                          Interface::SysMod::Command::CSMIRequest& request) {
+        return SendCsmi(address.Text(), request);
+    }
+    virtual bool SendSmp(const DeviceAddress::Parsed& address,
+                         Interface::SysMod::Command::SMPRequest& request) {
+        return SendSmp(address.Text(), request);
+    }
+    virtual bool SendNvme(const DeviceAddress::Parsed& address,
+                          Interface::SysMod::Command::NVMERequest& request) {
+        return SendNvme(address.Text(), request);
+    }
+    virtual bool SendLogicalIO(const DeviceAddress::Parsed& address,
+                               Interface::SysMod::Command::LogicalIORequest& request) {
+        return SendLogicalIO(address.Text(), request);
+    }
 
     // Rescans the bus of the adapter behind the address.
     virtual bool RescanBus(const std::string& path) = 0;
@@ -72,10 +104,12 @@ public:
     // The adapter driver's control request with a code byte; true when the driver accepted it.
     virtual bool MiniportControl(const std::string& path, std::uint8_t code) = 0;
 
-    // Appends the adapters found (RAID controllers, CSMI adapters, NVMe devices, others).
+    // Appends the adapters found (RAID controllers, CSMI adapters, NVMe devices, others); the
+    // adapters' own queries are answered from the keeper when it holds them (null: always sent).
     virtual void DiscoverStorageAdapters(
         AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
-        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate) = 0;
+        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate,
+        Interface::SysMod::Discovery::AdapterAnswerKeeper* keeper) = 0;
     // The physical devices a controller reports, by kind.
     virtual void DiscoverUnmaskedPhysicalDevices(const std::string& path,
                                                  PhysicalDeviceMap& devices) = 0;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class BmicCommand;
 class ScsiCommand;
@@ -24,6 +25,14 @@ class NVMECommand;
 
 class BMICDevice {
 public:
+    // The transport that carries this device's commands, with the handle that keeps the device
+    // it belongs to alive while it is used. BmicCommand::Execute resolves it once per command.
+    struct Route {
+        BMICDevice* transport = nullptr;
+        std::shared_ptr<void> hold;
+    };
+    // This device itself; a forwarding device answers its controller's (BMICForwardDevice).
+    virtual Route ResolveRoute() { return {this, nullptr}; }
     // Number of logical drives the controller addresses.
     virtual std::uint16_t GetMaxLogicalDrives() const = 0;
     // Number of physical drives the controller addresses.

@@ -158,9 +158,10 @@ public:
         miniportCodes.push_back(code);
         return true;
     }
-    void DiscoverStorageAdapters(
-        AddressList& raid, AddressList& csmiList, AddressList& nvmeList, AddressList& other,
-        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {
+    void DiscoverStorageAdapters(AddressList& raid, AddressList& csmiList, AddressList& nvmeList,
+                                 AddressList& other,
+                                 Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*,
+                                 Interface::SysMod::Discovery::AdapterAnswerKeeper*) override {
         ++adapterDiscoveries;
         for (const auto& a : adapters) raid.PushBack(a);
         (void)csmiList;

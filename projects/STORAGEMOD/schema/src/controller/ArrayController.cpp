@@ -1,6 +1,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -39,6 +40,11 @@ bool ArrayController::IsSameDevice(Core::Device& other) {
     return controller != nullptr && controller->identityKey_ == identityKey_;
 }
 
+bool ArrayController::GetIdentityKey(std::string& key) {
+    key = "AC\n" + identityKey_;
+    return true;
+}
+
 void ArrayController::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     auto* other = dynamic_cast<ArrayController*>(rediscovered.Get());
     if (other == nullptr) return;
@@ -55,16 +61,44 @@ std::string ArrayController::GetIdText() {
 }
 
 bool ArrayController::AddChild(Common::shared_ptr<Core::Device> child) {
-    Core::DeviceList& children = Children();
-    if (IsArrayDevice(child)) {
-        children.PushBack(child);
-        return true;
+    if (!firstArrayKnown_) {
+        firstArray_.reset();
+        for (auto it = ChildrenBegin(); it != ChildrenEnd() && !firstArray_; ++it)
+            if (IsArrayDevice(*it)) firstArray_ = it;
+        firstArrayKnown_ = true;
     }
-    const auto firstArray =
-        std::find_if(children.Begin(), children.End(),
-                     [](const Common::shared_ptr<Core::Device>& c) { return IsArrayDevice(c); });
-    children.Insert(firstArray, child);
+    if (IsArrayDevice(child)) {
+        const Core::DeviceList::iterator entry = InsertChild(ChildrenEnd(), child);
+        if (!firstArray_) firstArray_ = entry;
+        arrays_.insert(child.Get());
+    } else {
+        InsertChild(firstArray_ ? *firstArray_ : ChildrenEnd(), child);
+    }
     return true;
+}
+
+Core::DeviceList::iterator ArrayController::RemoveChild(Common::shared_ptr<Core::Device> child) {
+    const Core::DeviceList::iterator entry = FindChildEntry(child.Get());
+    if (entry == ChildrenEnd()) return entry;
+    if (firstArrayKnown_ && firstArray_ && entry == *firstArray_) {
+        // Every child before it is no array: the first array after it is the first now.
+        firstArray_.reset();
+        for (auto it = std::next(entry); it != ChildrenEnd() && !firstArray_; ++it)
+            if (IsArrayDevice(*it)) firstArray_ = it;
+    }
+    arrays_.erase(child.Get());
+    return DeviceComposite::RemoveChild(child);
+}
+
+void ArrayController::ChildUpdated(Core::Device& child) {
+    const bool array = child.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
+    if (array == (arrays_.count(&child) != 0)) return;
+    // Its type changed: the first array is looked for again at the next insertion.
+    if (array)
+        arrays_.insert(&child);
+    else
+        arrays_.erase(&child);
+    firstArrayKnown_ = false;
 }
 
 Core::OperationReturn ArrayController::accept(Core::VisitorDevice& visitor) {

@@ -20,7 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -53,8 +55,14 @@ public:
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     // "AC:" + identity key.
     std::string GetIdText() override;
-    // Arrays at the end, every other child just before the first array; true.
+    // Arrays at the end, every other child just before the first array; true. The first array's
+    // place is kept, not searched, and looked for again only after a child's type changed in a
+    // rediscovery (ChildUpdated).
     bool AddChild(Common::shared_ptr<Core::Device> child) override;
+    Core::DeviceList::iterator RemoveChild(Common::shared_ptr<Core::Device> child) override;
+    void ChildUpdated(Core::Device& child) override;
+    // "AC" and the identity key.
+    bool GetIdentityKey(std::string& key) override;
     // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
     // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;
@@ -104,6 +112,11 @@ public:
 
 private:
     std::string identityKey_;
+    // The first array child, none while there is no array child; valid while firstArrayKnown_.
+    std::optional<Core::DeviceList::iterator> firstArray_;
+    bool firstArrayKnown_ = true;
+    // The children that were arrays when placed or last updated.
+    std::unordered_set<const Core::Device*> arrays_;
     bool parityRaidSupported_ = true;
     bool raid1TvlSupported_ = false;
     bool raid5Supported_ = false;

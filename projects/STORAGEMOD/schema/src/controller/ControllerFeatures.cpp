@@ -214,7 +214,7 @@ bool IsOFAInProgress(Common::shared_ptr<Core::Device> device) {
 }
 
 bool IsArrayDevice(const Common::shared_ptr<Core::Device>& device) {
-    return device && device->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_ARRAY;
+    return device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY);
 }
 
 double GetDirEvizuRatioPercent(Common::shared_ptr<Core::Device> controller, int kind) {

@@ -31,6 +31,11 @@ bool ExternalArrayController::IsSameDevice(Core::Device& other) {
     return controller && DeviceAddress::IsSameDevice(GetDevicePath(), controller->GetDevicePath());
 }
 
+bool ExternalArrayController::GetIdentityKey(std::string& key) {
+    key = "EAC\n" + DeviceAddress::IdentityOf(GetDevicePath());
+    return true;
+}
+
 std::string ExternalArrayController::GetIdText() {
     std::string id = AdapterIdPrefix(*this, ",EAC:") + Common::UInt16ToString(GetDeviceNumber());
     if (HasAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX))

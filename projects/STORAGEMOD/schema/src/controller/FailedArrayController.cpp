@@ -20,6 +20,11 @@ bool FailedArrayController::IsSameDevice(Core::Device& other) {
     return controller && controller->identity_ == identity_;
 }
 
+bool FailedArrayController::GetIdentityKey(std::string& key) {
+    key = "FAC\n" + identity_;
+    return true;
+}
+
 Core::OperationReturn FailedArrayController::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorFailedArrayController>(*this, visitor);
 }

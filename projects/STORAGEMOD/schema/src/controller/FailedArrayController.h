@@ -34,6 +34,8 @@ public:
 
     // A failed array controller with the same identity text.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override { return "FAC:" + identity_; }
     // Schema::VisitorFailedArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE
     // otherwise.

@@ -58,6 +58,11 @@ bool NonQuorvexPhysicalDrive::IsSameDevice(Core::Device& other) {
     return drive && drive->idText_ == idText_;
 }
 
+bool NonQuorvexPhysicalDrive::GetIdentityKey(std::string& key) {
+    key = "NQPD\n" + idText_;
+    return true;
+}
+
 void NonQuorvexPhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     if (rediscovered.Get() != this) ClearAttributes();
 }

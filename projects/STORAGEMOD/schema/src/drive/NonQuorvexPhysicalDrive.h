@@ -49,6 +49,8 @@ public:
 
     // A non-Quorvex drive with the same id text.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     // Empties the attributes (the merge then copies the new identification in).
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override { return idText_; }

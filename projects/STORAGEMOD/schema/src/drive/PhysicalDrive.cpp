@@ -46,6 +46,11 @@ bool PhysicalDrive::IsSameDevice(Core::Device& other) {
     return drive && drive->deviceNumber_ == deviceNumber_;
 }
 
+bool PhysicalDrive::GetIdentityKey(std::string& key) {
+    key = "PD\n" + std::to_string(deviceNumber_);
+    return true;
+}
+
 void PhysicalDrive::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     if (rediscovered.Get() == this) return;
     ClearAttributes();

@@ -96,6 +96,8 @@ public:
 
     // A physical drive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     // Empties the attributes and takes the newer drive's type code.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;

@@ -26,6 +26,11 @@ bool TapeDrive::IsSameDevice(Core::Device& other) {
     return same && same->deviceNumber_ == deviceNumber_;
 }
 
+bool TapeDrive::GetIdentityKey(std::string& key) {
+    key = "TD\n" + std::to_string(deviceNumber_);
+    return true;
+}
+
 std::string TapeDrive::GetIdText() {
     const std::string own = "TD:" + Common::UInt16ToString(deviceNumber_);
     Common::shared_ptr<Core::Device> parent = GetParent();

@@ -40,6 +40,8 @@ public:
     std::uint16_t GetDeviceNumber() const { return deviceNumber_; }
     // Another Schema::TapeDrive with the same device number.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override;
     // Schema::VisitorTapeDrive's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

@@ -30,6 +30,11 @@ bool DriveCage::IsSameDevice(Core::Device& other) {
            cage->portName_ == portName_;
 }
 
+bool DriveCage::GetIdentityKey(std::string& key) {
+    key = "DC\n" + std::to_string(boxIndex_) + ":" + std::to_string(bayOffset_) + ":" + portName_;
+    return true;
+}
+
 void DriveCage::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     auto* cage = dynamic_cast<DriveCage*>(rediscovered.Get());
     if (!cage || cage == this) return;

@@ -46,6 +46,8 @@ public:
 
     // Same box index, bay offset and port name.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     // A cage found again hands over its position and drive map.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;

@@ -30,6 +30,11 @@ bool Expander::IsSameDevice(Core::Device& other) {
     return expander && DeviceAddress::IsSameDevice(GetDevicePath(), expander->GetDevicePath());
 }
 
+bool Expander::GetIdentityKey(std::string& key) {
+    key = "E\n" + DeviceAddress::IdentityOf(GetDevicePath());
+    return true;
+}
+
 std::string Expander::GetIdText() {
     return AdapterIdPrefix(*this, ",E:") + Common::UInt16ToString(GetDeviceNumber());
 }

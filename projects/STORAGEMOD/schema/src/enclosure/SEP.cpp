@@ -87,6 +87,11 @@ bool SEP::IsSameDevice(Core::Device& other) {
     return sep && DeviceAddress::IsSameDevice(GetAddress(), sep->GetAddress());
 }
 
+bool SEP::GetIdentityKey(std::string& key) {
+    key = "S\n" + DeviceAddress::IdentityOf(GetAddress());
+    return true;
+}
+
 std::string SEP::GetIdText() {
     return AdapterIdPrefix(*this, ",S:") +
            (useIdText_ ? idText_ : Common::UInt16ToString(GetDeviceNumber()));

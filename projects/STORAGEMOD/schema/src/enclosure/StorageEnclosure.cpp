@@ -65,6 +65,11 @@ bool StorageEnclosure::IsSameDevice(Core::Device& other) {
     return same && same->key_ == key_;
 }
 
+bool StorageEnclosure::GetIdentityKey(std::string& key) {
+    key = "SE\n" + key_;
+    return true;
+}
+
 void StorageEnclosure::UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) {
     auto* newer = dynamic_cast<StorageEnclosure*>(rediscovered.Get());
     if (!newer || newer == this) return;

@@ -65,6 +65,8 @@ public:
 
     // Another StorageEnclosure with the same key, byte for byte.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     // From a newer StorageEnclosure: key, cage records and SEP; the drive address list stays.
     void UpdateFrom(Common::shared_ptr<Core::Device> rediscovered) override;
     std::string GetIdText() override;

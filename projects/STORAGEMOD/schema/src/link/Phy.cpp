@@ -24,6 +24,11 @@ bool Phy::IsSameDevice(Core::Device& other) {
     return same && same->phyNumber_ == phyNumber_;
 }
 
+bool Phy::GetIdentityKey(std::string& key) {
+    key = "PY\n" + std::to_string(phyNumber_);
+    return true;
+}
+
 std::string Phy::GetIdText() {
     return ChildIdText(*this, "PY", Common::UInt16ToString(phyNumber_));
 }

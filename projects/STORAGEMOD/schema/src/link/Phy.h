@@ -33,6 +33,8 @@ public:
     std::uint16_t GetPhyNumber() const { return phyNumber_; }
     // Another Schema::Phy with the same number.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override;
     // Schema::VisitorPhy's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

@@ -23,6 +23,11 @@ bool Port::IsSameDevice(Core::Device& other) {
     return same && same->portIndex_ == portIndex_;
 }
 
+bool Port::GetIdentityKey(std::string& key) {
+    key = "Port\n" + std::to_string(portIndex_);
+    return true;
+}
+
 std::string Port::GetIdText() {
     return ChildIdText(*this, "Port", Common::UInt16ToString(portIndex_));
 }

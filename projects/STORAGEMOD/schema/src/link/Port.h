@@ -35,6 +35,8 @@ public:
     std::uint16_t GetPortIndex() const { return portIndex_; }
     // Another Schema::Port with the same index.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override;
     // Schema::VisitorPort's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

@@ -40,6 +40,11 @@ bool NVMeSlot::IsSameDevice(Core::Device& other) {
     return same && same->key_ == key_;
 }
 
+bool NVMeSlot::GetIdentityKey(std::string& key) {
+    key = "NS\n" + key_;
+    return true;
+}
+
 Core::OperationReturn NVMeSlot::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorNVMeSlot>(*this, visitor);
 }

@@ -41,6 +41,8 @@ public:
 
     // Another Schema::NVMeSlot with the same key.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override { return "NVMeDrive:" + key_; }
     // Schema::VisitorNVMeSlot's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

@@ -23,6 +23,11 @@ bool Slot::IsSameDevice(Core::Device& other) {
     return same && same->designation_ == designation_;
 }
 
+bool Slot::GetIdentityKey(std::string& key) {
+    key = "Slot\n" + designation_;
+    return true;
+}
+
 Core::OperationReturn Slot::accept(Core::VisitorDevice& visitor) {
     return Core::AcceptVisitor<VisitorSlot>(*this, visitor);
 }

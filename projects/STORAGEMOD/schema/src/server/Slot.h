@@ -31,6 +31,8 @@ public:
     const std::string& GetDesignation() const { return designation_; }
     // Another Schema::Slot with the same designation.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override { return "Slot:" + designation_; }
     // Schema::VisitorSlot's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

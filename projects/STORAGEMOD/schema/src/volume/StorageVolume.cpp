@@ -52,6 +52,12 @@ bool StorageVolume::IsSameDevice(Core::Device& other) {
            Common::Trim(same->driveAccessName_) == Common::Trim(driveAccessName_);
 }
 
+bool StorageVolume::GetIdentityKey(std::string& key) {
+    key = "SV\n" + std::to_string(uniqueIdentifier_.size()) + ":" + uniqueIdentifier_ +
+          Common::Trim(driveAccessName_);
+    return true;
+}
+
 std::string StorageVolume::GetIdText() {
     const std::string own = "SV:" + uniqueIdentifier_ + driveAccessName_;
     Common::shared_ptr<Core::Device> parent = GetParent();

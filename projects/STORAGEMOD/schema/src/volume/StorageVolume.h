@@ -48,6 +48,8 @@ public:
 
     // Same stored identifier and same trimmed access name.
     bool IsSameDevice(Core::Device& other) override;
+    // A tag and what IsSameDevice compares.
+    bool GetIdentityKey(std::string& key) override;
     std::string GetIdText() override;
     // Schema::VisitorStorageVolume's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
     // visitors.

@@ -1,5 +1,7 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 
+#include <memory>
+
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
@@ -21,32 +23,48 @@ std::string WithoutLineBreaks(const std::string& text) {
     return clean;
 }
 
-std::string FieldOf(const std::string& address, std::size_t index) {
-    Fields fields;
-    Split(address, fields);
-    return fields[index];
+// Field `index` of an address without splitting the others (missing: empty), as Split gives it.
+std::string_view FieldOf(std::string_view address, std::size_t index) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+        const std::size_t end = address.find(kSeparator, start);
+        if (end == std::string_view::npos) return std::string_view();
+        start = end + 2;
+    }
+    const std::size_t end = address.find(kSeparator, start);
+    return address.substr(start,
+                          end == std::string_view::npos ? std::string_view::npos : end - start);
 }
 
+// The target text of field 21 after its "CSMI:<phy>:" or "CISS:" prefix; empty for others.
+std::string_view TargetTextOf(std::string_view target);
+
 // PHY number of "CSMI:<phy>:..." when the text after the prefix holds a colon.
-std::uint8_t CsmiPhyOf(const std::string& field) {
+std::uint8_t CsmiPhyOf(std::string_view field) {
     if (!HasPrefix(field, "CSMI:")) return 0;
-    const std::string rest = field.substr(5);
+    const std::string_view rest = field.substr(5);
     const std::size_t colon = rest.find(':');
-    if (colon == std::string::npos) return 0;
-    return Common::ParseUInt8Value(rest.substr(0, colon));
+    if (colon == std::string_view::npos) return 0;
+    return Common::ParseUInt8Value(std::string(rest.substr(0, colon)));
 }
 
 // SAS address text of "CSMI:<phy>:<sas>".
-std::string CsmiTargetOf(const std::string& field) {
-    const std::string rest = field.substr(5);
+std::string_view CsmiTargetOf(std::string_view field) {
+    const std::string_view rest = field.size() > 5 ? field.substr(5) : std::string_view();
     const std::size_t colon = rest.find(':');
-    return colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    return colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+}
+
+std::string_view TargetTextOf(std::string_view target) {
+    if (HasPrefix(target, "CSMI:")) return CsmiTargetOf(target);
+    if (HasPrefix(target, "CISS:")) return target.substr(5);
+    return std::string_view();
 }
 
 }  // namespace
 
-bool HasPrefix(const std::string& field, const char* prefix) {
-    return field.compare(0, 5, prefix, 5) == 0;
+bool HasPrefix(std::string_view field, const char* prefix) {
+    return field.compare(0, 5, std::string_view(prefix, 5)) == 0;
 }
 
 std::string Join(const Fields& fields) {
@@ -74,24 +92,29 @@ void Split(const std::string& address, Fields& fields) {
 }
 
 std::string GetControllerPath(const std::string& address) {
-    return FieldOf(address, kControllerPath);
+    return std::string(FieldOf(address, kControllerPath));
 }
 
 std::uint16_t GetDeviceNumber(const std::string& address) {
     std::uint16_t number = 0;
-    Common::ParseUInt16(number, FieldOf(address, kDeviceNumber));
+    Common::ParseUInt16(number, std::string(FieldOf(address, kDeviceNumber)));
     return number;
 }
 
 bool IsSameDevice(const std::string& a, const std::string& b) {
-    Fields fa, fb;
-    Split(a, fa);
-    Split(b, fb);
-    return fa[kControllerPath] == fb[kControllerPath] && fa[kTarget] == fb[kTarget];
+    return FieldOf(a, kControllerPath) == FieldOf(b, kControllerPath) &&
+           FieldOf(a, kTarget) == FieldOf(b, kTarget);
+}
+
+std::string IdentityOf(const std::string& address) {
+    std::string identity(FieldOf(address, kControllerPath));
+    identity += kSeparator;
+    identity += FieldOf(address, kTarget);
+    return identity;
 }
 
 std::uint16_t GetPhysicalDeviceKind(const std::string& address) {
-    const std::string kind = FieldOf(address, kNodeKind);
+    const std::string_view kind = FieldOf(address, kNodeKind);
     if (kind == "PHYSICAL_DRIVE") return kKindPhysicalDrive;
     if (kind == "TAPE_DRIVE") return kKindTapeDrive;
     if (kind == "EXPANDER") return kKindExpander;
@@ -100,13 +123,11 @@ std::uint16_t GetPhysicalDeviceKind(const std::string& address) {
 }
 
 std::uint16_t GetLogicalDeviceNumber(const std::string& address) {
-    Fields fields;
-    Split(address, fields);
-    const std::string& target = fields[kTarget];
+    const std::string_view target = FieldOf(address, kTarget);
     if (!HasPrefix(target, "CISS:")) return 0;
     std::uint8_t lun[8] = {};
     HexStringToBytes(target.substr(5), lun, sizeof lun);
-    const std::string& kind = fields[kNodeKind];
+    const std::string_view kind = FieldOf(address, kNodeKind);
     if (kind == "EXTERNAL_LOGICAL_DEVICE" || kind == "LOCAL_LOGICAL_DEVICE") return lun[2];
     return static_cast<std::uint16_t>(lun[3] & 0x3F);
 }
@@ -120,19 +141,16 @@ std::uint8_t GetParentCsmiPortNumber(const std::string& address) {
 }
 
 std::string GetTargetText(const std::string& address) {
-    const std::string target = FieldOf(address, kTarget);
-    if (HasPrefix(target, "CSMI:")) return CsmiTargetOf(target);
-    if (HasPrefix(target, "CISS:")) return target.substr(5);
-    return std::string();
+    return std::string(TargetTextOf(FieldOf(address, kTarget)));
 }
 
 std::string GetParentTargetText(const std::string& address) {
-    const std::string parent = FieldOf(address, kParentTarget);
-    return HasPrefix(parent, "CSMI:") ? CsmiTargetOf(parent) : std::string();
+    const std::string_view parent = FieldOf(address, kParentTarget);
+    return HasPrefix(parent, "CSMI:") ? std::string(CsmiTargetOf(parent)) : std::string();
 }
 
 void TargetIdBytes(const std::string& address, std::uint8_t* bytes) {
-    HexStringToBytes(GetTargetText(address), bytes, 8);
+    HexStringToBytes(TargetTextOf(FieldOf(address, kTarget)), bytes, 8);
 }
 
 std::uint8_t GetCsmiAddressNumber(const std::string& address) {
@@ -140,8 +158,36 @@ std::uint8_t GetCsmiAddressNumber(const std::string& address) {
 }
 
 std::string GetCsmiAddressText(const std::string& address) {
-    const std::string target = FieldOf(address, kTarget);
-    return HasPrefix(target, "CSMI:") ? CsmiTargetOf(target) : std::string();
+    const std::string_view target = FieldOf(address, kTarget);
+    return HasPrefix(target, "CSMI:") ? std::string(CsmiTargetOf(target)) : std::string();
+}
+
+Parsed::Splitting::Splitting(const std::string& text) {
+    DeviceAddress::Split(text, fields);
+    Common::ParseUInt16(protocol, fields[kProtocol]);
+    HexStringToBytes(TargetTextOf(fields[kTarget]), targetId.data(), targetId.size());
+}
+
+Parsed& Parsed::operator=(const Parsed& other) {
+    if (this == &other) return *this;
+    text_ = other.text_;
+    delete split_.exchange(nullptr);
+    return *this;
+}
+
+Parsed::~Parsed() {
+    delete split_.load();
+}
+
+const Parsed::Splitting& Parsed::Split() const {
+    const Splitting* split = split_.load(std::memory_order_acquire);
+    if (split != nullptr) return *split;
+    auto fresh = std::make_unique<Splitting>(text_);
+    // Two first readers may split at once: the first to publish wins, the other's is dropped.
+    if (split_.compare_exchange_strong(split, fresh.get(), std::memory_order_acq_rel,
+                                       std::memory_order_acquire))
+        return *fresh.release();
+    return *split;
 }
 
 }  // namespace DeviceAddress

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/src/DeviceIo.h"
 
@@ -95,7 +97,48 @@ std::uint8_t GetCsmiAddressNumber(const std::string& address);
 std::string GetCsmiAddressText(const std::string& address);
 
 // True when `field` begins with the five-character `prefix` ("CISS:", "CSMI:"), case-sensitive.
-bool HasPrefix(const std::string& field, const char* prefix);
+bool HasPrefix(std::string_view field, const char* prefix);
+// What IsSameDevice compares: fields 3 and 21 joined by CR LF (neither can hold one).
+std::string IdentityOf(const std::string& address);
+
+// An address split once, with what every command reads of it: the fields, the protocol code of
+// field 20 and the target's bytes (TargetIdBytes). A transport keeps one for its device and hands
+// it down with each command, so no command splits the text again. The text is split at its first
+// use, so a device that never sends (one found again and merged into the tree's copy) pays
+// nothing; a copy takes the text only.
+//
+// Thread-safety: the reads may come from several threads at once (the first split is published
+// atomically); assigning one while it is read is not allowed.
+class Parsed {
+public:
+    Parsed() = default;
+    explicit Parsed(std::string text) : text_(std::move(text)) {}
+    Parsed(const Parsed& other) : text_(other.text_) {}
+    Parsed& operator=(const Parsed& other);
+    ~Parsed();
+
+    const std::string& Text() const { return text_; }
+    const Fields& GetFields() const { return Split().fields; }
+    const std::string& Field(std::size_t index) const { return Split().fields[index]; }
+    // Field 3: the controller path.
+    const std::string& ControllerPath() const { return Split().fields[kControllerPath]; }
+    // Field 20 as a decimal number (0 when empty or not a number).
+    std::uint16_t Protocol() const { return Split().protocol; }
+    // The 8 bytes of TargetIdBytes.
+    const std::array<std::uint8_t, 8>& TargetId() const { return Split().targetId; }
+
+private:
+    struct Splitting {
+        explicit Splitting(const std::string& text);
+        Fields fields;
+        std::uint16_t protocol = 0;
+        std::array<std::uint8_t, 8> targetId{};
+    };
+    const Splitting& Split() const;
+
+    std::string text_;
+    mutable std::atomic<const Splitting*> split_{nullptr};
+};
 
 }  // namespace DeviceAddress
 

@@ -159,6 +159,22 @@ void ReadOverCsmi(Fields& f, EnStorageAdapterType type) {
     }
 }
 
+// Runs an adapter's queries on its fields, or takes what the keeper kept of them.
+template <class Queries>
+bool ReadAdapter(Fields& f, AdapterAnswerKeeper* keeper, Queries queries) {
+    if (keeper == nullptr) return queries(f);
+    Fields after;
+    bool result = false;
+    if (keeper->Recall(f, after, result)) {
+        f = after;
+        return result;
+    }
+    const Fields before = f;
+    result = queries(f);
+    keeper->Keep(before, f, result);
+    return result;
+}
+
 }  // namespace
 
 const char kThirdGenerationCissService[] = "ZKTCISS3";
@@ -340,13 +356,17 @@ std::string GetDriverFileVersion(const std::string& driverFile, const std::strin
 
 unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<std::string>& csmi,
                                  Common::list<std::string>& nvme, Common::list<std::string>& other,
-                                 StorageAdapterDiscoveryPredicate* predicate) {
+                                 StorageAdapterDiscoveryPredicate* predicate,
+                                 AdapterAnswerKeeper* keeper) {
     DriverTable();
     StorageAdapterDiscoveryPredicate base;
     if (!predicate) predicate = &base;
     Platform::ConfigManager& cm = Platform::Services::GetConfigManager();
     unsigned count = 0;
-    for (const std::string& path : cm.PresentInterfaces(Platform::InterfaceClass::StoragePort)) {
+    const std::vector<std::string> ports =
+        cm.PresentInterfaces(Platform::InterfaceClass::StoragePort);
+    if (keeper != nullptr) keeper->Present(ports);
+    for (const std::string& path : ports) {
         std::string instanceId;
         cm.InterfaceInstanceId(path, instanceId);
         Fields f;
@@ -406,16 +426,20 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
                 f[DeviceAddress::kDriverVersion] = driverVersion;
                 break;
         }
-        if ((type == kAdapterCiss || type == kAdapterPqi || type == kAdapterCsmiHba) &&
-            ProbeStorageProperty(f, Layout::kStorageMiniportProperty)) {
-            ReadOverCsmi(f, type);
+        if (type == kAdapterCiss || type == kAdapterPqi || type == kAdapterCsmiHba) {
+            ReadAdapter(f, keeper, [type](Fields& g) {
+                if (!ProbeStorageProperty(g, Layout::kStorageMiniportProperty)) return false;
+                ReadOverCsmi(g, type);
+                return true;
+            });
         }
         const std::string location =
             GetDevNodeProperty(node, Platform::NodeProperty::LocationInformation);
         const std::string description =
             GetDevNodeProperty(node, Platform::NodeProperty::Description);
         if (type == kAdapterSis) {
-            if (Command::ResolveSisScsiAddress(f)) {
+            if (ReadAdapter(f, keeper,
+                            [](Fields& g) { return Command::ResolveSisScsiAddress(g); })) {
                 f[DeviceAddress::kNodeState] = "OK";
                 f[DeviceAddress::kPciLocation] = GetPciLocation(location);
             } else {

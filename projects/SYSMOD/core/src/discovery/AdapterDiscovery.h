@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -52,11 +53,30 @@ const Common::map<std::string, EnStorageAdapterType>& DriverTable();
 extern const char kThirdGenerationCissService[];
 extern const char kThirdGenerationSasRaidService[];
 
+// Keeps what the adapter-level queries answered (the storage-property probe with the CSMI
+// driver, status and configuration queries; the SIS address queries), so that a repeat discovery
+// of an unchanged adapter sends none of them. The command cache offers one.
+class AdapterAnswerKeeper {
+public:
+    virtual ~AdapterAnswerKeeper() = default;
+    // The node paths of the storage ports present now, told before any adapter is read (a port
+    // that arrived or left may make the keeper forget).
+    virtual void Present(const std::vector<std::string>& nodePaths) = 0;
+    // The fields and the result the queries gave an adapter whose fields were exactly `before`;
+    // false when none are kept.
+    virtual bool Recall(const DeviceAddress::Fields& before, DeviceAddress::Fields& after,
+                        bool& result) = 0;
+    virtual void Keep(const DeviceAddress::Fields& before, const DeviceAddress::Fields& after,
+                      bool result) = 0;
+};
+
 // Appends each adapter's address to the list of its kind; answers how many were appended. A
-// null predicate is the base predicate.
+// null predicate is the base predicate. With a keeper, an adapter's queries are answered from it
+// when it holds them, and what they answer goes to it.
 unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<std::string>& csmi,
                                  Common::list<std::string>& nvme, Common::list<std::string>& other,
-                                 StorageAdapterDiscoveryPredicate* predicate);
+                                 StorageAdapterDiscoveryPredicate* predicate,
+                                 AdapterAnswerKeeper* keeper = nullptr);
 
 // A node property as UTF-8 text; empty when it cannot be read.
 std::string GetDevNodeProperty(Platform::DevNode node, Platform::NodeProperty key);

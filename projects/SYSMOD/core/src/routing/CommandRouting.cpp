@@ -33,13 +33,11 @@ bool Begins(const std::string& text, const char* prefix4) {
     return text.compare(0, 4, prefix4, 4) == 0;
 }
 
-// Splits the address, opens its node read-write for the call and closes it afterwards.
-template <typename Route>
-bool WithNode(const std::string& address, Route route) {
-    Fields fields;
-    DeviceAddress::Split(address, fields);
-    Discovery::ScopedNode node(fields, false);
-    return route(node.Get(), fields);
+// Opens the address's node read-write for the route and closes it afterwards.
+template <class Request, class Route>
+bool Routed(const DeviceAddress::Parsed& address, Request& request, Route route) {
+    Discovery::ScopedNode node(address.GetFields(), false);
+    return route(node.Get(), address.GetFields(), request);
 }
 
 // A controller that rejected the packet (invalid command, protocol or hardware error, aborted,
@@ -239,67 +237,85 @@ bool RouteLogicalIO(const NodeHandle& node, const Fields& fields, LogicalIOReque
     return ok;
 }
 
+namespace {
+
+bool RouteNvme(const NodeHandle& node, const Fields& fields, NVMERequest& request) {
+    std::uint32_t lowLevelStatus = 0;
+    const bool ok =
+        HandleNvmeRequest(lowLevelStatus, node, request.direction, request.command, request.queueId,
+                          request.buffer, request.length, request.timeout, request.status);
+    request.lowLevelStatus = lowLevelStatus;
+    if (!ok) {
+        Common::DebugLog::Printf(kCategoryNvme,
+                                 "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
+                                 "\"%s\", device file \"%s\", slot \"%s\"",
+                                 fields[DeviceAddress::kDriverService].c_str(),
+                                 fields[DeviceAddress::kDriverVersion].c_str(),
+                                 fields[DeviceAddress::kNodePath].c_str(),
+                                 fields[DeviceAddress::kSlot].c_str());
+    }
+    return ok;
+}
+
+bool RouteRescan(const NodeHandle& node, const Fields& fields, const bool&) {
+    std::uint32_t lowLevelStatus = 0;
+    return RescanBus(lowLevelStatus, node, ProtocolOf(fields));
+}
+
+}  // namespace
+
+bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request) {
+    return Routed(address, request, RouteBmic);
+}
 bool SendBmic(const std::string& address, BMICRequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteBmic(node, fields, request);
-    });
+    return SendBmic(DeviceAddress::Parsed(address), request);
 }
 
+bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request) {
+    return Routed(address, request, RouteScsi);
+}
 bool SendScsi(const std::string& address, SCSIRequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteScsi(node, fields, request);
-    });
+    return SendScsi(DeviceAddress::Parsed(address), request);
 }
 
+bool SendAta(const DeviceAddress::Parsed& address, ATARequest& request) {
+    return Routed(address, request, RouteAta);
+}
 bool SendAta(const std::string& address, ATARequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteAta(node, fields, request);
-    });
+    return SendAta(DeviceAddress::Parsed(address), request);
 }
 
+bool SendCsmi(const DeviceAddress::Parsed& address, CSMIRequest& request) {
+    return Routed(address, request, RouteCsmi);
+}
 bool SendCsmi(const std::string& address, CSMIRequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteCsmi(node, fields, request);
-    });
+    return SendCsmi(DeviceAddress::Parsed(address), request);
 }
 
+bool SendSmp(const DeviceAddress::Parsed& address, SMPRequest& request) {
+    return Routed(address, request, RouteSmp);
+}
 bool SendSmp(const std::string& address, SMPRequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteSmp(node, fields, request);
-    });
+    return SendSmp(DeviceAddress::Parsed(address), request);
 }
 
-bool SendLogicalIO(const std::string& address, LogicalIORequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        return RouteLogicalIO(node, fields, request);
-    });
+bool SendNvme(const DeviceAddress::Parsed& address, NVMERequest& request) {
+    return Routed(address, request, RouteNvme);
 }
-
 bool SendNvme(const std::string& address, NVMERequest& request) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        std::uint32_t lowLevelStatus = 0;
-        const bool ok = HandleNvmeRequest(lowLevelStatus, node, request.direction, request.command,
-                                          request.queueId, request.buffer, request.length,
-                                          request.timeout, request.status);
-        request.lowLevelStatus = lowLevelStatus;
-        if (!ok) {
-            Common::DebugLog::Printf(kCategoryNvme,
-                                     "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
-                                     "\"%s\", device file \"%s\", slot \"%s\"",
-                                     fields[DeviceAddress::kDriverService].c_str(),
-                                     fields[DeviceAddress::kDriverVersion].c_str(),
-                                     fields[DeviceAddress::kNodePath].c_str(),
-                                     fields[DeviceAddress::kSlot].c_str());
-        }
-        return ok;
-    });
+    return SendNvme(DeviceAddress::Parsed(address), request);
+}
+
+bool SendLogicalIO(const DeviceAddress::Parsed& address, LogicalIORequest& request) {
+    return Routed(address, request, RouteLogicalIO);
+}
+bool SendLogicalIO(const std::string& address, LogicalIORequest& request) {
+    return SendLogicalIO(DeviceAddress::Parsed(address), request);
 }
 
 bool SendRescanBus(const std::string& address) {
-    return WithNode(address, [&](NodeHandle& node, const Fields& fields) {
-        std::uint32_t lowLevelStatus = 0;
-        return RescanBus(lowLevelStatus, node, ProtocolOf(fields));
-    });
+    const bool none = false;
+    return Routed(DeviceAddress::Parsed(address), none, RouteRescan);
 }
 
 bool IsExpanderAddress(const std::string& address) {

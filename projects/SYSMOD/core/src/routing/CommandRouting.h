@@ -1,9 +1,10 @@
 // Command routing by device address: the entry points through which every command of the
 // command objects (through the command cache) and of device discovery leaves for the operating
-// system. Each entry point splits the device's address text into its 28 fields, opens field 4's
-// node read-write, chooses the handler by the protocol code (field 20), the device's own and its
-// parent's address (fields 21, 24) and the node kind (field 23), copies the statuses back into
-// the request and closes the node again; no handle is kept between commands.
+// system. Each entry point splits the device's address text into its 28 fields (or takes the fields
+// a transport split once, DeviceAddress::Parsed), opens field 4's node read-write, chooses the
+// handler by the protocol code (field 20), the device's own and its parent's address (fields 21,
+// 24) and the node kind (field 23), copies the statuses back into the request and closes the node
+// again; no handle is kept between commands.
 //
 // Results: true when the command was carried and, where the route checks it, its status shows
 // success. A node that cannot be opened gives false with the open error as the low-level status;
@@ -52,6 +53,15 @@ bool SendLogicalIO(const std::string& address, LogicalIORequest& request);
 bool SendRescanBus(const std::string& address);
 // True when field 23 is "EXPANDER" and the protocol can carry SMP to it (1, 2, 4 or 8); no I/O.
 bool IsExpanderAddress(const std::string& address);
+
+// The same sends for an address split before (the text's sends split it and call these).
+bool SendBmic(const DeviceAddress::Parsed& address, BMICRequest& request);
+bool SendScsi(const DeviceAddress::Parsed& address, SCSIRequest& request);
+bool SendAta(const DeviceAddress::Parsed& address, ATARequest& request);
+bool SendCsmi(const DeviceAddress::Parsed& address, CSMIRequest& request);
+bool SendSmp(const DeviceAddress::Parsed& address, SMPRequest& request);
+bool SendNvme(const DeviceAddress::Parsed& address, NVMERequest& request);
+bool SendLogicalIO(const DeviceAddress::Parsed& address, LogicalIORequest& request);
 
 // ---- Routes (an open node, the address's fields, the request) --------------------------------
 

@@ -10,6 +10,7 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CommandTraces.h"
+#include "SYSMOD/core/src/routing/PacketBuffer.h"
 #include "platform/src/Clock.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
@@ -150,8 +151,7 @@ bool CsmiSspPassThrough(CsmiIoctlContext& context, const NodeHandle& node, std::
         context.status = node.lastError;
     } else {
         const std::uint32_t callerLength = buffer ? dataLength : 0;
-        std::vector<std::uint8_t> block(
-            Layout::kCsmiSspDataOffset + static_cast<std::size_t>(callerLength), 0);
+        PacketBuffer block(Layout::kCsmiSspDataOffset + static_cast<std::size_t>(callerLength));
         Layout::CsmiSspPassThroughParameters params{};
         params.flags = CsmiFlagsFor(direction);
         params.phyIdentifier = address[0];
@@ -323,8 +323,7 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     const std::uint32_t callerLength = buffer ? dataLength : 0;
     std::uint32_t dataSize = dataLength;
     if (direction == kDirectionNone && dataSize == 0) dataSize = Layout::kCissNoDataSize;
-    std::vector<std::uint8_t> packet(Layout::kCissDataOffset + static_cast<std::size_t>(dataSize),
-                                     0);
+    PacketBuffer packet(Layout::kCissDataOffset + static_cast<std::size_t>(dataSize));
     Layout::CissPassThroughPacket head{};
     head.header = Layout::MakeSrbIoControl(Layout::kSignatureCiss, Layout::kCissTimeout,
                                            Platform::MiniportCode::kCissPassThrough,

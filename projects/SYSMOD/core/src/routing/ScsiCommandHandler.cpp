@@ -1,7 +1,9 @@
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -9,6 +11,7 @@
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/PacketBuffer.h"
 #include "SYSMOD/core/src/routing/SisInterface.h"
 #include "SYSMOD/core/src/text/HexText.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
@@ -47,8 +50,8 @@ struct ParsedAddresses {
 bool Begins(const std::string& text, const char* prefix4) {
     return text.compare(0, 4, prefix4, 4) == 0;
 }
-std::string After5(const std::string& text) {
-    return text.size() > 5 ? text.substr(5) : std::string();
+std::string_view After5(std::string_view text) {
+    return text.size() > 5 ? text.substr(5) : std::string_view();
 }
 
 ParsedAddresses Parse(const std::string& address, const std::string& parent,
@@ -59,7 +62,7 @@ ParsedAddresses Parse(const std::string& address, const std::string& parent,
         p.lunValid = true;
     } else if (Begins(address, "BMIC")) {
         std::uint16_t n = 0;
-        Common::ParseUInt16(n, After5(address));
+        Common::ParseUInt16(n, std::string(After5(address)));
         const std::uint8_t lun[8] = {static_cast<std::uint8_t>(n & 0xFF),
                                      static_cast<std::uint8_t>(n >> 8), 0, 0x40};
         std::memcpy(p.lun, lun, sizeof lun);
@@ -68,10 +71,10 @@ ParsedAddresses Parse(const std::string& address, const std::string& parent,
         ParseScsiAddress(address, p.bus, p.target, p.scsiLun);
         p.scsiAddress = true;
     } else if (Begins(address, "CSMI")) {
-        const std::string rest = After5(address);
+        const std::string_view rest = After5(address);
         const std::size_t colon = rest.find(':');
-        if (colon != std::string::npos && colon != 0) {
-            p.csmiPhy = Common::ParseUInt8Value(rest.substr(0, colon));
+        if (colon != std::string_view::npos && colon != 0) {
+            p.csmiPhy = Common::ParseUInt8Value(std::string(rest.substr(0, colon)));
             HexStringToBytes(rest.substr(colon + 1), p.csmiSas, sizeof p.csmiSas);
             p.csmiValid = true;
         }
@@ -110,7 +113,7 @@ int AsInt(std::uint32_t v) {
 }
 
 // The SSP payload of the wrapped SIS path, field by field.
-void DumpSspPayload(const char* when, const std::vector<std::uint8_t>& payload, bool withholdData) {
+void DumpSspPayload(const char* when, const PacketBuffer& payload, bool withholdData) {
     if (!Common::DebugLog::IsActive()) return;
     const std::uint8_t* p = payload.data();
     const auto header = Layout::Load<Layout::SrbIoControl>(p, 0);
@@ -216,7 +219,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
     const std::size_t total = Layout::kCsmiSspWrappedExtra + static_cast<std::size_t>(callerLength);
     if (total > 0xFFFF) return false;  // the outer CDB carries a 16-bit length
     const std::uint8_t usedCdb = std::min<std::uint8_t>(cdbLength, cdb ? 16 : 0);
-    std::vector<std::uint8_t> payload(total, 0);
+    PacketBuffer payload(total);
     Layout::Store(payload.data(), 0,
                   Layout::MakeSrbIoControl(
                       "", Layout::kCsmiTimeout, Platform::MiniportCode::kCsmiSspPassThrough,
@@ -317,7 +320,7 @@ bool SendScsiPassThrough(std::uint32_t& lowLevelStatus, const NodeHandle& node,
 
 void ParseScsiAddress(const std::string& text, std::uint8_t& bus, std::uint8_t& target,
                       std::uint8_t& lun) {
-    const std::string rest = After5(text);
+    const std::string rest(After5(text));
     const std::size_t first = rest.find(':');
     if (first == std::string::npos) return;
     bus = Common::ParseUInt8Value(rest.substr(0, first));
@@ -448,7 +451,7 @@ bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node, std
         return false;
     }
 
-    std::vector<std::uint8_t> bytes(Layout::kCsmiSmpBufferSize, 0);
+    std::array<std::uint8_t, Layout::kCsmiSmpBufferSize> bytes{};
     Layout::CsmiSmpPassThroughBuffer block{};
     block.header = Layout::MakeSrbIoControl("", Layout::kCsmiTimeout,
                                             Platform::MiniportCode::kCsmiSmpPassThrough,

@@ -7,6 +7,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
+#include "SYSMOD/core/src/routing/PacketBuffer.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinIoLayouts.h"
 
@@ -17,7 +18,8 @@ using Discovery::NodeHandle;
 
 namespace {
 
-bool Miniport(const NodeHandle& node, std::vector<std::uint8_t>& packet, std::uint32_t& returned,
+template <class Packet>
+bool Miniport(const NodeHandle& node, Packet& packet, std::uint32_t& returned,
               std::uint32_t& error) {
     const auto size = static_cast<std::uint32_t>(packet.size());
     return DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiMiniport, packet.data(),
@@ -53,7 +55,7 @@ bool SisScsiPassThrough(const NodeHandle& node, std::uint8_t bus, std::uint8_t t
     if (hasData && (dataLength == 0 || !buffer)) return false;
     const std::uint32_t moved = hasData ? dataLength : 0;
     const std::uint32_t dataOffset = Layout::SisDataOffset(usedSense);
-    std::vector<std::uint8_t> packet(static_cast<std::size_t>(dataOffset) + moved, 0);
+    PacketBuffer packet(static_cast<std::size_t>(dataOffset) + moved);
 
     Layout::ScsiRequestBlock srb{};
     srb.length = sizeof(Layout::ScsiRequestBlock);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Core {
 class AttributeValue;
@@ -31,7 +32,7 @@ std::string StringFromFixedField(const char* characters, std::size_t width);
 
 // Decodes pairs of hexadecimal digits into at most `n` bytes (an odd last digit is ignored;
 // bytes beyond the pairs are left as they were). A null output does nothing.
-void HexStringToBytes(const std::string& text, std::uint8_t* bytes, std::size_t n);
+void HexStringToBytes(std::string_view text, std::uint8_t* bytes, std::size_t n);
 
 // The values' texts with `separator` between neighbours (empty list: empty text).
 std::string JoinAttributeValues(const Common::list<Core::AttributeValue>& values,
