@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CommandRouting.h"
@@ -126,8 +127,8 @@ TEST_F(SimEndToEnd, BmicReadsOnEveryControllerProtocol) {
         EXPECT_EQ(0u, r.lowLevelStatus);
         EXPECT_EQ(0, r.scsiStatus);
         EXPECT_EQ(0, r.commandStatus);
-        EXPECT_EQ(0xC1A0, Le16(identify, 367));
-        EXPECT_EQ(1024u, Le32(identify, 196));
+        EXPECT_EQ(0xC1A0, Common::GetLe16(identify, 367));
+        EXPECT_EQ(1024u, Common::GetLe32(identify, 196));
     }
     EXPECT_EQ(sim::Transport::Ciss, machine_->Log().Records()[0].transport);
     EXPECT_EQ(sim::Transport::CsmiSsp, machine_->Log().Records()[1].transport);
@@ -283,7 +284,7 @@ TEST_F(SimEndToEnd, ScsiInquiryToAnHbaDriveAndNvmeIdentify) {
     n.buffer = identify.data();
     n.length = 4096;
     ASSERT_TRUE(Cmd::SendNvme(AdapterAddress("nvme1"), n)) << LogText(*machine_);
-    EXPECT_EQ(0xC3C0, Le16(identify, 0));
+    EXPECT_EQ(0xC3C0, Common::GetLe16(identify, 0));
     n.command[0] = 0xC5;  // no such admin command
     EXPECT_FALSE(Cmd::SendNvme(AdapterAddress("nvme1"), n));
     EXPECT_EQ(0x01, n.status);

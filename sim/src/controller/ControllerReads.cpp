@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -474,7 +475,7 @@ void SenseMirrorDrivePairs(BmicCall& call) {
         auto put = [&](std::uint16_t index, std::uint16_t value) {
             if (index < 256) e.Num("pwPairedDrive", value, index);
             if (extended != 0 && std::size_t{index} * 2 + 2 <= 2u * c.maxPhysicalDrives) {
-                PutLe16(e.Bytes().data() + extended + 2u * index, value);
+                Common::PutLe16(e.Bytes(), extended + 2u * index, value);
             }
         };
         const std::uint8_t ft = ld->geometry.faultTolerance;
@@ -559,7 +560,7 @@ void SenseDebugLog(BmicCall& call) {
     switch (index) {
         case 0: {  // size query
             std::vector<std::uint8_t> size(4, 0);
-            PutLe32(size.data(), static_cast<std::uint32_t>(log.size()));
+            Common::PutLe32(size, 0, static_cast<std::uint32_t>(log.size()));
             call.exchange.dataIn = std::move(size);
             return;
         }
@@ -602,10 +603,10 @@ void SenseSensorInfo(BmicCall& call) {
     for (std::size_t i = 0; i < sensors.size(); ++i) {
         std::uint8_t r[kRecord] = {};
         r[0] = static_cast<std::uint8_t>(i);
-        PutLe32(&r[4], sensors[i].value);
+        Common::PutLe32(r, 4, sensors[i].value);
         r[10] = sensors[i].location;
-        PutLe16(&r[13], 1);  // the reading is valid
-        PutLe32(&r[15], sensors[i].value + 5);
+        Common::PutLe16(r, 13, 1);  // the reading is valid
+        Common::PutLe32(r, 15, sensors[i].value + 5);
         e.Raw("bData", r, kRecord, i * kRecord);
     }
     call.exchange.dataIn = std::move(e.Bytes());
@@ -744,7 +745,7 @@ void SenseLocalNvram(BmicCall& call) {
     // The checksum word makes the first KiB sum to zero (16-bit words).
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i + 2 <= 1022; i += 2)
-        sum = static_cast<std::uint16_t>(sum + GetLe16(&e.Bytes()[i]));
+        sum = static_cast<std::uint16_t>(sum + Common::GetLe16(e.Bytes(), i));
     e.Num(pqi ? "wChecksum1" : "wChecksum", static_cast<std::uint16_t>(0 - sum));
     call.exchange.dataIn = std::move(e.Bytes());
 }
@@ -1027,9 +1028,9 @@ std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
     e.Num("bAvailableSpareThreshold", 10);
     e.Num("bPercentageUsed", percentageUsed);
     std::uint8_t counter[16] = {};
-    PutLe32(counter, powerOnHours);
+    Common::PutLe32(counter, 0, powerOnHours);
     e.Raw("bPowerOnHours", counter, sizeof counter);
-    PutLe32(counter, 42);
+    Common::PutLe32(counter, 0, 42);
     e.Raw("bPowerCycles", counter, sizeof counter);
     e.Num("wTempSensor1", 273u + temperatureCelsius);
     return std::move(e.Bytes());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -28,12 +29,6 @@ void PutCsmiText(std::vector<std::uint8_t>& p, std::size_t at, std::size_t width
     if (at + width > p.size()) return;
     std::memset(&p[at], 0, width);
     CopyBytes(&p[at], text.data(), std::min(width - 1, text.size()));
-}
-void Put16(std::vector<std::uint8_t>& p, std::size_t at, std::uint16_t v) {
-    if (at + 2 <= p.size()) PutLe16(&p[at], v);
-}
-void Put32(std::vector<std::uint8_t>& p, std::size_t at, std::uint32_t v) {
-    if (at + 4 <= p.size()) PutLe32(&p[at], v);
 }
 
 // Driver information, controller configuration and controller status, answered in place.
@@ -84,13 +79,14 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
                 if (dot == std::string::npos) break;
                 start = dot + 1;
             }
-            for (int i = 0; i < 4; ++i) Put16(p, a + L::kCsmiDriverInfoMajor + 2 * i, v[i]);
-            Put16(p, a + L::kCsmiDriverInfoCsmiMajor, 0);
-            Put16(p, a + L::kCsmiDriverInfoCsmiMajor + 2, 82);
+            for (int i = 0; i < 4; ++i)
+                Common::PutLe16(p, a + L::kCsmiDriverInfoMajor + 2 * i, v[i]);
+            Common::PutLe16(p, a + L::kCsmiDriverInfoCsmiMajor, 0);
+            Common::PutLe16(p, a + L::kCsmiDriverInfoCsmiMajor + 2, 82);
             break;
         }
         case Code::kCsmiGetControllerConfig: {
-            Put16(p, a + L::kCsmiConfigSlotNumber, slot);
+            Common::PutLe16(p, a + L::kCsmiConfigSlotNumber, slot);
             if (a + L::kCsmiConfigPciBus + 3 <= p.size()) {
                 p[a + L::kCsmiConfigPciBus] = pci.bus;
                 p[a + L::kCsmiConfigPciBus + 1] = pci.deviceNumber;
@@ -99,21 +95,23 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
             PutCsmiText(p, a + L::kCsmiConfigSerialNumber, 81, serial);
             if (h.length == L::kCsmiShortControllerConfigLength) {
                 // The maker's short form: segment-valid flag and segment right after the location.
-                Put16(p, a + 24, 1);
-                Put16(p, a + 26, pci.segment);
+                Common::PutLe16(p, a + 24, 1);
+                Common::PutLe16(p, a + 26, pci.segment);
             } else {
                 for (int i = 0; i < 4; ++i)
-                    Put16(p, a + L::kCsmiConfigFirmwareMajor + 2 * i, firmware[i]);
-                for (int i = 0; i < 4; ++i) Put16(p, a + L::kCsmiConfigBiosMajor + 2 * i, bios[i]);
-                Put32(p, a + L::kCsmiConfigControllerFlags, c ? 0x00000004u : 0x00000001u);
-                Put16(p, a + L::kCsmiConfigPciSegment, pci.segment);
+                    Common::PutLe16(p, a + L::kCsmiConfigFirmwareMajor + 2 * i, firmware[i]);
+                for (int i = 0; i < 4; ++i)
+                    Common::PutLe16(p, a + L::kCsmiConfigBiosMajor + 2 * i, bios[i]);
+                Common::PutLe32(p, a + L::kCsmiConfigControllerFlags,
+                                c ? 0x00000004u : 0x00000001u);
+                Common::PutLe16(p, a + L::kCsmiConfigPciSegment, pci.segment);
             }
             break;
         }
         case Code::kCsmiGetControllerStatus: {
             const AdapterState& state = c ? c->state : hba->state;
-            Put32(p, a + L::kCsmiStatusStatus, state.status);
-            Put16(p, a + L::kCsmiStatusFailureCode, state.failureCode);
+            Common::PutLe32(p, a + L::kCsmiStatusStatus, state.status);
+            Common::PutLe16(p, a + L::kCsmiStatusFailureCode, state.failureCode);
             break;
         }
         default:
@@ -237,7 +235,7 @@ bool CsmiSsp(Call& call, const L::SrbIoControl& h) {
         if (!x.sense.empty()) {
             status.dataPresent = L::kCsmiDataPresentSense;
             const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            PutBe16(status.responseLength, static_cast<std::uint16_t>(n));
+            Common::PutBe16(status.responseLength, 0, static_cast<std::uint16_t>(n));
             CopyBytes(status.response, x.sense.data(), n);
         }
         status.dataBytes = reads ? x.DataInCount() : static_cast<std::uint32_t>(x.dataOut.size());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -63,7 +64,7 @@ void FinishWrapped(std::vector<std::uint8_t>& payload, const Exchange& x) {
         if (!x.sense.empty()) {
             status.dataPresent = L::kCsmiDataPresentSense;
             const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            PutBe16(status.responseLength, static_cast<std::uint16_t>(n));
+            Common::PutBe16(status.responseLength, 0, static_cast<std::uint16_t>(n));
             CopyBytes(status.response, x.sense.data(), n);
         }
         status.dataBytes = x.direction == DataDirection::Out
@@ -72,7 +73,7 @@ void FinishWrapped(std::vector<std::uint8_t>& payload, const Exchange& x) {
         CopyBytes(payload.data() + L::kCsmiSspDataOffset, x.dataIn.data(), x.DataInCount());
     }
     L::Store(payload.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
-    PutLe32(&payload[offsetof(L::SrbIoControl, returnCode)], returnCode);
+    Common::PutLe32(payload, offsetof(L::SrbIoControl, returnCode), returnCode);
 }
 
 bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
@@ -180,9 +181,9 @@ bool Sis(Call& call, const L::SrbIoControl& h) {
         case Code::kOstapiPreliminaryQuery:
             if (p.size() >= L::kSisPreliminaryQuerySize) {
                 p[L::kSisPreliminaryFlags] = 0x02;
-                if (GetLe32(p.data() + L::kSrbIoControlSize) == 2) {
-                    PutLe32(p.data() + L::kSisPreliminaryValue1, 1);
-                    PutLe32(p.data() + L::kSisPreliminaryValue2, 2);
+                if (Common::GetLe32(p, L::kSrbIoControlSize) == 2) {
+                    Common::PutLe32(p, L::kSisPreliminaryValue1, 1);
+                    Common::PutLe32(p, L::kSisPreliminaryValue2, 2);
                 }
             }
             break;
@@ -197,13 +198,13 @@ bool Sis(Call& call, const L::SrbIoControl& h) {
             auto replyHeader = block;
             replyHeader.blockSize = 512;
             L::Store(reply.data(), L::kSrbIoControlSize, replyHeader);
-            std::uint8_t* r = reply.data() + L::kSrbIoControlSize;
+            const std::size_t r = L::kSrbIoControlSize;
             if (block.command == L::kOstapiAdapterInformation) {
-                PutLe32(r + L::kOstapiOptionsWord, 0x00010000);
+                Common::PutLe32(reply, r + L::kOstapiOptionsWord, 0x00010000);
             } else if (block.command == L::kOstapiSupplementaryInformation) {
-                PutLe16(r + L::kOstapiManagementBus, c->management.bus);
-                PutLe16(r + L::kOstapiManagementBus + 2, c->management.target);
-                PutLe16(r + L::kOstapiManagementBus + 4, c->management.lun);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus, c->management.bus);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus + 2, c->management.target);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus + 4, c->management.lun);
             }
             p = std::move(reply);
             break;

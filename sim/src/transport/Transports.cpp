@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -25,9 +26,9 @@ void FillBmic(CommandRecord& rec, const Exchange& x) {
     if (x.cdb.size() < 10 || (x.cdb[0] != 0x26 && x.cdb[0] != 0x27)) return;
     rec.bmicOpcode = x.cdb[6];
     rec.bmicWrite = x.cdb[0] == 0x27;
-    rec.bmicParameter = GetBe32(&x.cdb[2]);
+    rec.bmicParameter = Common::GetBe32(x.cdb, 2);
     rec.bmicUnit = static_cast<std::uint16_t>(x.cdb[1] | (x.cdb[9] << 8));
-    rec.bmicTransfer = GetBe16(&x.cdb[7]);
+    rec.bmicTransfer = Common::GetBe16(x.cdb, 7);
     // An SMP request wrapped in 68h: the function inside tells whether it configures.
     if (x.cdb[6] == kBmicWrap && rec.bmicParameter == kWrapSmp &&
         x.dataOut.size() > offsetof(L::CsmiSmpPassThroughBuffer, requestFunction)) {
@@ -38,7 +39,7 @@ void FillBmic(CommandRecord& rec, const Exchange& x) {
 }  // namespace
 
 void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code) {
-    PutLe32(&packet[offsetof(L::SrbIoControl, returnCode)], code);
+    Common::PutLe32(packet, offsetof(L::SrbIoControl, returnCode), code);
 }
 
 void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget) {

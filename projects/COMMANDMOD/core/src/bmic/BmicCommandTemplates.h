@@ -31,20 +31,12 @@
 #include "COMMANDMOD/core/src/bmic/BmicTrait.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace BmicDetail {
 
 // Largest reply size a device may claim: the CDB carries the transfer length in 16 bits.
 inline constexpr std::uint32_t kMaxClaimedTransferSize = 0xFFFF;
-
-// The reply's own 32-bit little-endian length at offset; 0 when it lies outside the first size
-// bytes.
-inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t size,
-                                     std::uint32_t offset) {
-    if (bytes == nullptr || std::uint64_t{offset} + 4 > size) return 0;
-    return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
-           (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
-}
 
 // The size a probe settles on: the reply's claim when the probe succeeded and made one (never
 // beyond the CDB's 16-bit transfer length), else the trait's size.
@@ -105,8 +97,8 @@ protected:
         const bool ok = this->Deliver(device);
         std::uint32_t claimed = 0;
         if constexpr (SelfSizingBmicTraitType<Trait>)
-            claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(),
-                                                  Trait::kLengthFieldOffset);
+            claimed =
+                Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, Trait::kLengthFieldOffset);
         settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         const std::uint8_t opcode = Trait::kOpcode;
         device.SetTransferSize(opcode, settledSize);

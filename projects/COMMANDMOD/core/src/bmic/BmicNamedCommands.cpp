@@ -1,12 +1,6 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 
-namespace {
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes, std::uint64_t size, std::uint32_t offset) {
-    return BmicDetail::ReadReplyLength(bytes, size, offset);
-}
-
-}  // namespace
+#include "COMMON/src/ByteOrder.h"
 
 bool SetI2CInfo::Send(BMICDevice& device) {
     const std::uint8_t* data = GetBytes();
@@ -96,7 +90,7 @@ void SamplePMSData::Complete() {
     SenseControllerCommand<SamplePMSDataTrait>::Complete();
     const std::uint8_t* reply = GetBytes();
     const std::uint64_t size = GetBufferSize();
-    const std::uint32_t version = LittleEndian32(reply, size, 4);
+    const std::uint32_t version = Common::GetLe32({reply, size}, 4);
     const bool useRecordOffsets = (GetParameter() & kUseRecordOffsets) != 0 && version >= 105;
 
     volumeStride_ = 64;
@@ -109,7 +103,7 @@ void SamplePMSData::Complete() {
         physicalLength_ = 12;
     }
     if (version >= 104) physicalLength_ = 20;
-    if (useRecordOffsets) volumeOffset_ = LittleEndian32(reply, size, 80);
+    if (useRecordOffsets) volumeOffset_ = Common::GetLe32({reply, size}, 80);
     if (version >= 107) {
         volumeLength_ = 64;
         physicalLength_ = 24;
@@ -123,7 +117,7 @@ void SamplePMSData::Complete() {
         volumeStride_ = 320;
         volumeLength_ = 320;
     }
-    physicalOffset_ = useRecordOffsets ? LittleEndian32(reply, size, 84)
+    physicalOffset_ = useRecordOffsets ? Common::GetLe32({reply, size}, 84)
                                        : volumeOffset_ + maxLogicalDrives_ * volumeStride_;
 }
 

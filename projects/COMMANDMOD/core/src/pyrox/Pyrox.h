@@ -194,8 +194,6 @@ private:
     std::uint32_t SetRequestFlags(bool optionFlag);
     void StampTime();
 
-    void Put32(std::size_t offset, std::uint32_t value);
-    std::uint32_t Get32(std::size_t offset) const;
     void PutText(std::size_t offset, std::size_t width, const std::string& text, std::uint8_t fill);
 
     DeviceHandle device_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 
 using namespace PyroxLayout;
@@ -19,11 +20,10 @@ constexpr std::size_t kLogPiece = Common::DebugLog::MaxPrintfLength - 1;
 // The signed 32-bit value at `offset`, or nothing when it lies outside the image.
 std::optional<std::int32_t> ReadInt32(const std::uint8_t* image, std::size_t size,
                                       std::uint64_t offset) {
-    if (image == nullptr || offset > size || size - offset < 4) return std::nullopt;
-    const std::uint8_t* p = image + offset;
-    const std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                            std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return static_cast<std::int32_t>(v);
+    if (image == nullptr) return std::nullopt;
+    const auto v = Common::ReadInteger({image, size}, offset, 4, std::endian::little);
+    if (!v) return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(*v));
 }
 
 std::string Text(const std::optional<std::int32_t>& value) {

@@ -8,7 +8,6 @@
 namespace {
 
 namespace Cmd = Interface::SysMod::Command;
-using ScsiBytes::PutBigEndian;
 
 // WRITE BUFFER carries offsets and lengths in 24 bits.
 constexpr std::uint32_t kMaxWriteBufferBytes = 0xFFFFFF;
@@ -71,12 +70,12 @@ SCSIWriteBuffer::SCSIWriteBuffer(std::uint8_t mode, const std::uint8_t* image, s
       image_(image),
       imageLength_(length) {
     if (length > kMaxWriteBufferBytes) MarkRefused();
-    PutBigEndian(Cdb() + 6, length, 3);
+    PutCdbField(6, 3, length);
 }
 
 void SCSIWriteBuffer::SetPiece(std::uint32_t offset, std::uint32_t length) {
-    PutBigEndian(Cdb() + 3, offset, 3);
-    PutBigEndian(Cdb() + 6, length, 3);
+    PutCdbField(3, 3, offset);
+    PutCdbField(6, 3, length);
     SetTransfer(Cmd::kDirectionOut, Writable(image_) + offset, length);
 }
 

@@ -2,6 +2,7 @@
 // the request the transport receives (opcode, direction, length, unit, parameter, block count)
 // and whether the command is secret.
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -557,9 +558,7 @@ TEST_F(BmicCatalogueTest, SecretCommandsStayOutOfTheCache) {
 
 Bytes PmsReply(std::uint32_t version, std::uint32_t volumeOffset, std::uint32_t physicalOffset) {
     Bytes reply(5464, 0);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) reply[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t v) { Common::PutLe32(reply, at, v); };
     put(4, version);
     put(80, volumeOffset);
     put(84, physicalOffset);

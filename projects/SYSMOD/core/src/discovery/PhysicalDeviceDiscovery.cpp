@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -27,21 +28,13 @@ constexpr std::uint32_t kEntrySize = 24;
 // Longest LUN list read (bytes after the header): far above any controller's device limit.
 constexpr std::uint32_t kMaxReportListBytes = kEntrySize * 65536;
 
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-
 bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
                 std::vector<std::uint8_t>& data) {
     std::uint8_t cdb[12] = {};
     cdb[0] = opcode;
     cdb[1] = select;
     const auto allocation = static_cast<std::uint32_t>(data.size());
-    cdb[6] = static_cast<std::uint8_t>(allocation >> 24);
-    cdb[7] = static_cast<std::uint8_t>(allocation >> 16);
-    cdb[8] = static_cast<std::uint8_t>(allocation >> 8);
-    cdb[9] = static_cast<std::uint8_t>(allocation);
+    Common::PutBe32(cdb, 6, allocation);
     Command::SCSIRequest request;
     request.direction = Command::kDirectionIn;
     request.timeout = 1000;
@@ -59,12 +52,12 @@ bool ReadReport(const std::string& controller, std::uint8_t opcode, std::uint8_t
     entries = 0;
     data.assign(8, 0);
     if (!SendReport(controller, opcode, select, data)) return false;
-    const std::uint32_t length = std::min(Be32(data.data()), kMaxReportListBytes);
+    const std::uint32_t length = std::min(Common::GetBe32(data, 0), kMaxReportListBytes);
     const std::uint32_t count = length / kEntrySize;
     if (count == 0) return false;
     data.assign(std::size_t{length} + 8, 0);
     if (!SendReport(controller, opcode, select, data)) return false;
-    const std::uint32_t second = Be32(data.data()) / kEntrySize;
+    const std::uint32_t second = Common::GetBe32(data, 0) / kEntrySize;
     entries = std::min(count, second);
     return true;
 }
@@ -80,10 +73,8 @@ Fields ChildOf(const Fields& controller) {
     return f;
 }
 
-std::uint64_t KeyOf(const std::uint8_t* sas) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | sas[i];
-    return v;
+std::uint64_t KeyOf(const std::uint8_t (&sas)[8]) {
+    return Common::GetLe64(sas, 0);
 }
 
 // One phy entity as the walk sees it (from the adapter's phy table or an expander's DISCOVER).
@@ -408,8 +399,9 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
     if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
     const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
-        const auto number = static_cast<std::uint16_t>(e[0] | (e[1] << 8));
+        const std::size_t at = 8 + std::size_t{i} * kEntrySize;
+        const std::uint8_t* e = data.data() + at;
+        const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
         std::uint8_t id[16];
         std::memcpy(id, e + 8, 16);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -52,13 +53,9 @@ void BuildBmicCdb(const BMICRequest& request, std::uint8_t* cdb) {
     const std::uint32_t transfer = request.blockCount != 0 ? request.blockCount : request.length;
     cdb[0] = request.direction == kDirectionIn ? kBmicRead : kBmicWrite;
     cdb[1] = request.UnitByte();
-    cdb[2] = static_cast<std::uint8_t>(request.parameter >> 24);
-    cdb[3] = static_cast<std::uint8_t>(request.parameter >> 16);
-    cdb[4] = static_cast<std::uint8_t>(request.parameter >> 8);
-    cdb[5] = static_cast<std::uint8_t>(request.parameter);
+    Common::PutBe32({cdb, 10}, 2, request.parameter);
     cdb[6] = request.opcode;
-    cdb[7] = static_cast<std::uint8_t>(transfer >> 8);
-    cdb[8] = static_cast<std::uint8_t>(transfer);
+    Common::PutBe16({cdb, 10}, 7, static_cast<std::uint16_t>(transfer));
     cdb[9] = request.IndexByte();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -191,8 +192,7 @@ bool CsmiSspPassThrough(CsmiIoctlContext& context, const NodeHandle& node, std::
                 dataLength = moved;
                 Common::DebugLog::Printf(kCategoryCsmi, "BSSPStatus = 0x%02X", status.sspStatus);
                 if (status.dataPresent == Layout::kCsmiDataPresentSense && sense && senseSize) {
-                    const std::uint32_t responseLength =
-                        (std::uint32_t{status.responseLength[0]} << 8) | status.responseLength[1];
+                    const std::uint32_t responseLength = Common::GetBe16(status.responseLength, 0);
                     const std::uint32_t n = std::min(
                         {senseSize, responseLength, std::uint32_t{sizeof status.response}});
                     std::memcpy(sense, status.response, n);

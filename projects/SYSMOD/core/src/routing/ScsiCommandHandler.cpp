@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -86,8 +87,7 @@ void BuildWrapCdb(std::uint8_t* cdb, std::uint8_t controlCode, std::uint32_t tot
     cdb[0] = kBmicWrite;
     cdb[5] = controlCode;
     cdb[6] = kBmicWrapOpcode;
-    cdb[7] = static_cast<std::uint8_t>(total >> 8);
-    cdb[8] = static_cast<std::uint8_t>(total & 0xFF);
+    Common::PutBe16({cdb, 16}, 7, static_cast<std::uint16_t>(total));
 }
 
 std::uint32_t CsmiFlagsFor(std::uint32_t direction) {
@@ -165,8 +165,7 @@ void DumpSspPayload(const char* when, const std::vector<std::uint8_t>& payload, 
                              status.sspStatus);
     Common::DebugLog::Printf(kCategoryDump, "   Data Present: 0x%02X (%d)", status.dataPresent,
                              status.dataPresent);
-    const std::uint32_t responseLength =
-        (std::uint32_t{status.responseLength[0]} << 8) | status.responseLength[1];
+    const std::uint32_t responseLength = Common::GetBe16(status.responseLength, 0);
     Common::DebugLog::Printf(kCategoryDump, "   Sense Length: 0x%02X 0x%02X (%d)",
                              status.responseLength[0], status.responseLength[1],
                              AsInt(responseLength));
@@ -261,8 +260,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
     const auto inner = Layout::Load<Layout::CsmiSspPassThroughStatus>(
         payload.data(), offsetof(Layout::CsmiSspPassThroughBuffer, status));
     if (inner.dataPresent == Layout::kCsmiDataPresentSense && sense && senseLength) {
-        const std::uint32_t responseLength =
-            (std::uint32_t{inner.responseLength[0]} << 8) | inner.responseLength[1];
+        const std::uint32_t responseLength = Common::GetBe16(inner.responseLength, 0);
         std::memcpy(sense, inner.response,
                     std::min({senseLength, responseLength, std::uint32_t{sizeof inner.response}}));
     }
