@@ -22,10 +22,14 @@ std::string Trace(unsigned width, std::endian order, std::size_t offset) {
 std::uint64_t Shorthand(const Bytes& b, std::size_t at, unsigned width, std::endian order) {
     const bool le = order == std::endian::little;
     switch (width) {
-        case 2: return le ? Common::GetLe16(b, at) : Common::GetBe16(b, at);
-        case 3: return le ? Common::GetLe24(b, at) : Common::GetBe24(b, at);
-        case 4: return le ? Common::GetLe32(b, at) : Common::GetBe32(b, at);
-        default: return le ? Common::GetLe64(b, at) : Common::GetBe64(b, at);
+        case 2:
+            return le ? Common::GetLe16(b, at) : Common::GetBe16(b, at);
+        case 3:
+            return le ? Common::GetLe24(b, at) : Common::GetBe24(b, at);
+        case 4:
+            return le ? Common::GetLe32(b, at) : Common::GetBe32(b, at);
+        default:
+            return le ? Common::GetLe64(b, at) : Common::GetBe64(b, at);
     }
 }
 
@@ -41,7 +45,8 @@ bool PutShorthand(Bytes& b, std::size_t at, unsigned width, std::endian order, s
         case 4:
             return le ? Common::PutLe32(b, at, static_cast<std::uint32_t>(v))
                       : Common::PutBe32(b, at, static_cast<std::uint32_t>(v));
-        default: return le ? Common::PutLe64(b, at, v) : Common::PutBe64(b, at, v);
+        default:
+            return le ? Common::PutLe64(b, at, v) : Common::PutBe64(b, at, v);
     }
 }
 
@@ -71,8 +76,8 @@ TEST(ByteOrderTest, ReadsEveryWidthAndOrderUpToTheBufferEnd) {
         {8, std::endian::big, 0, 0x0102030405060708},
         {8, std::endian::big, 2, 0x030405060708090A},
         {8, std::endian::little, 3, std::nullopt},
-        {4, std::endian::little, 10, std::nullopt},    // at the end
-        {4, std::endian::big, kFar, std::nullopt},     // offset + width overflows
+        {4, std::endian::little, 10, std::nullopt},     // at the end
+        {4, std::endian::big, kFar, std::nullopt},      // offset + width overflows
         {8, std::endian::big, kFar - 7, std::nullopt},  // likewise
     };
     for (const Row& row : rows) {
@@ -114,14 +119,12 @@ TEST(ByteOrderTest, WritesStoreTheLowBytesOrNothingAtAll) {
                   !row.after.empty());
         EXPECT_EQ(general, expected);
         Bytes fixed = zero;
-        EXPECT_EQ(PutShorthand(fixed, row.offset, row.width, row.order, value),
-                  !row.after.empty());
+        EXPECT_EQ(PutShorthand(fixed, row.offset, row.width, row.order, value), !row.after.empty());
         EXPECT_EQ(fixed, expected);
         if (!row.after.empty()) {
             const std::uint64_t mask =
                 row.width == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * row.width)) - 1;
-            EXPECT_EQ(Common::ReadInteger(general, row.offset, row.width, row.order),
-                      value & mask);
+            EXPECT_EQ(Common::ReadInteger(general, row.offset, row.width, row.order), value & mask);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "sim/src/controller/ControllerFirmware.h"
+#include "platform/src/ScsiCodes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -905,7 +906,7 @@ const BmicRow* FindBmicRow(std::uint8_t opcode, bool write, std::uint32_t parame
 
 BmicCall DecodeBmic(Controller& controller, Exchange& x) {
     BmicCall call{controller, x};
-    call.write = x.Cdb(0) == 0x27;
+    call.write = x.Cdb(0) == Platform::Scsi::kBmicWrite;
     call.opcode = x.Cdb(6);
     call.parameter = Common::GetBe32(x.cdb, 2);
     call.unit = static_cast<std::uint16_t>(x.Cdb(1) | (x.Cdb(9) << 8));
@@ -922,8 +923,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
     x.answered = true;
     if (x.cdb.empty()) return x.InvalidOpcode();
     switch (x.cdb[0]) {
-        case 0x26:
-        case 0x27: {
+        case Platform::Scsi::kBmicRead:
+        case Platform::Scsi::kBmicWrite: {
             if (x.cdb.size() < 10) return x.InvalidField();
             BmicCall call = DecodeBmic(c, x);
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);

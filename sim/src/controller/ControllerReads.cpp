@@ -4,6 +4,7 @@
 #include <string>
 
 #include "COMMON/src/ByteOrder.h"
+#include "platform/src/ScsiCodes.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -1041,7 +1042,8 @@ std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
 
 void NotifyOnEvent(BmicCall& call) {
     Controller& c = call.controller;
-    if (call.parameter != kNotifyOnEventParameter) return call.exchange.InvalidField();
+    if (call.parameter != Platform::Scsi::kNotifyOnEventParameter)
+        return call.exchange.InvalidField();
     Encoder e("NOTIFY_ON_EVENT");
     if (c.events.empty()) {
         // Idle: class, sub-class and detail 0.

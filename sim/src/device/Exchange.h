@@ -17,22 +17,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/src/ScsiCodes.h"
+
 namespace sim {
 
 // Data direction of a request, as the transport declared it.
 enum class DataDirection : std::uint8_t { None, In, Out, Both };
 
-// SCSI status values the devices answer.
-inline constexpr std::uint8_t kStatusGood = 0x00;
-inline constexpr std::uint8_t kStatusCheckCondition = 0x02;
-
-// Sense keys used by the devices.
-inline constexpr std::uint8_t kSenseNoSense = 0x00;
-inline constexpr std::uint8_t kSenseRecoveredError = 0x01;
-inline constexpr std::uint8_t kSenseNotReady = 0x02;
-inline constexpr std::uint8_t kSenseMediumError = 0x03;
-inline constexpr std::uint8_t kSenseIllegalRequest = 0x05;
-inline constexpr std::uint8_t kSenseUnitAttention = 0x06;
+// SCSI status values and sense keys the devices answer with (the platform's codes).
+using Platform::Scsi::kSenseIllegalRequest;
+using Platform::Scsi::kSenseMediumError;
+using Platform::Scsi::kSenseNoSense;
+using Platform::Scsi::kSenseNotReady;
+using Platform::Scsi::kSenseRecoveredError;
+using Platform::Scsi::kSenseUnitAttention;
+using Platform::Scsi::kStatusCheckCondition;
+using Platform::Scsi::kStatusGood;
 
 // Controller command status values of the pass-through packet.
 inline constexpr std::uint16_t kCommandSuccess = 0;

@@ -99,8 +99,8 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     outer.room = in ? static_cast<std::uint32_t>(dataLength) : 0;
     const bool toManagement = srb.pathId == c.management.bus &&
                               srb.targetId == c.management.target && srb.lun == c.management.lun;
-    const bool wrapped =
-        toManagement && outer.cdb.size() >= 10 && outer.cdb[0] == 0x27 && outer.cdb[6] == kBmicWrap;
+    const bool wrapped = toManagement && outer.cdb.size() >= 10 && outer.cdb[0] == kBmicWrite &&
+                         outer.cdb[6] == kBmicWrap;
 
     CommandRecord rec;
     rec.controlCode = h.controlCode;

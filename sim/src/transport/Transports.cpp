@@ -23,9 +23,9 @@ namespace transport {
 namespace {
 
 void FillBmic(CommandRecord& rec, const Exchange& x) {
-    if (x.cdb.size() < 10 || (x.cdb[0] != 0x26 && x.cdb[0] != 0x27)) return;
+    if (x.cdb.size() < 10 || (x.cdb[0] != kBmicRead && x.cdb[0] != kBmicWrite)) return;
     rec.bmicOpcode = x.cdb[6];
-    rec.bmicWrite = x.cdb[0] == 0x27;
+    rec.bmicWrite = x.cdb[0] == kBmicWrite;
     rec.bmicParameter = Common::GetBe32(x.cdb, 2);
     rec.bmicUnit = static_cast<std::uint16_t>(x.cdb[1] | (x.cdb[9] << 8));
     rec.bmicTransfer = Common::GetBe16(x.cdb, 7);

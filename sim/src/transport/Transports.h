@@ -28,9 +28,11 @@ namespace sim::transport {
 inline constexpr std::uint32_t kCsmiReturnFailed = 1;
 inline constexpr std::uint32_t kCsmiReturnBadControlCode = 3;
 inline constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
-inline constexpr std::uint8_t kBmicWrap = 0x68;
-inline constexpr std::uint8_t kWrapSsp = 0x18;
-inline constexpr std::uint8_t kWrapSmp = 0x17;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrap;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kWrapSmp;
+using Platform::Scsi::kWrapSsp;
 
 // Writes the SRB_IO_CONTROL return code of a miniport request.
 void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code);

@@ -3,14 +3,15 @@
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
 
-constexpr std::uint8_t kCheckCondition = 2;
-constexpr std::uint8_t kSenseNotReady = 2;
-constexpr std::uint8_t kSenseIllegalRequest = 5;
-constexpr std::uint8_t kSenseUnitAttention = 6;
+using Platform::Scsi::kSenseIllegalRequest;
+using Platform::Scsi::kSenseNotReady;
+using Platform::Scsi::kSenseUnitAttention;
+using Platform::Scsi::kStatusCheckCondition;
 constexpr std::uint8_t kAscNotReady = 4;
 
 }  // namespace
@@ -47,7 +48,7 @@ void BmicCommand::ClearAnswer() {
 }
 
 bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
-    if (request_.scsiStatus != kCheckCondition) return false;
+    if (request_.scsiStatus != kStatusCheckCondition) return false;
     const std::uint8_t key = SenseByte(sense, request_.senseLength, 2) & 0x0F;
     const std::uint8_t asc = SenseByte(sense, request_.senseLength, 12);
     return key == kSenseUnitAttention ||

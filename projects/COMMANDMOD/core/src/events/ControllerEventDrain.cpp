@@ -9,6 +9,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "VELDMOD/core/src/Device.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
@@ -73,7 +74,8 @@ ControllerEventDrain* ControllerEventDrain::Run(ControllerEventDrain* context) {
         stopRequested = context->stopRequested_;
     }
     {
-        SenseControllerCommand<NotifyOnEventTrait> notify(kNotifyParameter, 0, 0);
+        SenseControllerCommand<NotifyOnEventTrait> notify(Platform::Scsi::kNotifyOnEventParameter,
+                                                          0, 0);
         notify.SetDoNotCache(true);
         while (context->keepGoing) {
             const bool endWhenIdle = context->stopWhenIdle || stopRequested;

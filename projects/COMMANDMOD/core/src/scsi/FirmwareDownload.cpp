@@ -3,6 +3,7 @@
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
@@ -15,7 +16,7 @@ constexpr std::uint32_t kMaxWriteBufferBytes = 0xFFFFFF;
 constexpr std::uint32_t kAtaBlock = 512;
 constexpr std::uint32_t kMaxAtaBytes = 0xFFFF * kAtaBlock + (kAtaBlock - 1);
 
-constexpr std::uint8_t kSenseUnitAttention = 6;
+using Platform::Scsi::kSenseUnitAttention;
 constexpr std::uint8_t kTaskSetFull = 0x28;
 
 std::uint8_t* Writable(const std::uint8_t* image) {

@@ -8,10 +8,9 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "platform/src/WinErrors.h"
 
 namespace {
-
-constexpr std::uint32_t kErrorBusy = 170;
 
 struct LowLevelRow {
     std::uint32_t code;
@@ -52,7 +51,8 @@ struct Tables {
 
     Tables() {
         Register(lowLevel, LowLevelRow{0, ATTR_VALUE_STATUS_SUCCESS});
-        Register(lowLevel, LowLevelRow{kErrorBusy, ATTR_VALUE_STATUS_COMMUNICATION_ERROR});
+        Register(lowLevel,
+                 LowLevelRow{Platform::kErrorBusy, ATTR_VALUE_STATUS_COMMUNICATION_ERROR});
         Register(status, StatusRow{0x0000, 0x00, 0x00, 0x00, 0x00, ATTR_VALUE_STATUS_SUCCESS});
         // A short or long transfer counts as success when the device answered GOOD; with a CHECK
         // CONDITION it falls through to the failure text.

@@ -14,6 +14,7 @@
 #include "SYSMOD/core/src/transfer/AtaTransfer.h"
 #include "SYSMOD/core/src/transfer/LogicalIoTransfer.h"
 #include "SYSMOD/core/src/transfer/NvmeTransfer.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/WinIoLayouts.h"
 
 namespace Interface::SysMod::Command {
@@ -25,9 +26,9 @@ namespace {
 
 constexpr int kCategoryScsi = 32;
 constexpr int kCategoryNvme = 256;
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
-constexpr std::uint8_t kScsiCheckCondition = 0x02;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kStatusCheckCondition;
 constexpr char kArrayController[] = "ARRAY_CONTROLLER";
 
 bool Begins(const std::string& text, const char* prefix4) {
@@ -100,7 +101,7 @@ bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& r
         // with its registers; that is success when the registers show no error.
         if (ok) return true;
         const bool delivered = Discovery::IsValid(node) && scsi.lowLevelStatus == 0;
-        return delivered && scsi.scsiStatus == kScsiCheckCondition &&
+        return delivered && scsi.scsiStatus == kStatusCheckCondition &&
                AtaSenseShowsNoError(sense, received);
     }
     return ok && scsi.scsiStatus != 0 && AtaSenseShowsNoError(sense, received);

@@ -14,6 +14,7 @@
 #include "SYSMOD/core/src/text/HexText.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/WinIoLayouts.h"
 
 namespace Interface::SysMod::Command {
@@ -25,11 +26,11 @@ namespace {
 
 constexpr int kCategoryScsi = 32;
 constexpr int kCategoryDump = 8192;
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
-constexpr std::uint8_t kBmicWrapOpcode = 0x68;
-constexpr std::uint8_t kWrapSsp = 0x18;
-constexpr std::uint8_t kWrapSmp = 0x17;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrap;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kWrapSmp;
+using Platform::Scsi::kWrapSsp;
 constexpr std::uint32_t kWrapSenseSize = 32;
 constexpr std::uint32_t kScsiPassThroughSenseSize = 32;
 
@@ -86,7 +87,7 @@ void BuildWrapCdb(std::uint8_t* cdb, std::uint8_t controlCode, std::uint32_t tot
     std::memset(cdb, 0, 16);
     cdb[0] = kBmicWrite;
     cdb[5] = controlCode;
-    cdb[6] = kBmicWrapOpcode;
+    cdb[6] = kBmicWrap;
     Common::PutBe16({cdb, 16}, 7, static_cast<std::uint16_t>(total));
 }
 

@@ -9,13 +9,14 @@
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
+#include "platform/src/ScsiCodes.h"
 
 namespace Interface::SysMod::Command {
 
 namespace {
 
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrite;
 constexpr std::uint8_t kBmicReadBlocks = 0x20;
 constexpr std::uint8_t kBmicWriteBlocks = 0x30;
 constexpr std::uint8_t kRead16 = 0x88;
