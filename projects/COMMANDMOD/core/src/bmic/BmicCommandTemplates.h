@@ -96,9 +96,11 @@ protected:
         AttachBuffer();
         const bool ok = this->Deliver(device);
         std::uint32_t claimed = 0;
-        if constexpr (SelfSizingBmicTraitType<Trait>)
-            claimed =
-                Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, Trait::kLengthFieldOffset);
+        if constexpr (SelfSizingBmicTraitType<Trait>) {
+            const StructureCatalogue::FieldPlace& length = Trait::LengthField();
+            if (length.size == 4)
+                claimed = Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, length.offset);
+        }
         settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         const std::uint8_t opcode = Trait::kOpcode;
         device.SetTransferSize(opcode, settledSize);

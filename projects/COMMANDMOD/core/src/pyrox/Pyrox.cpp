@@ -268,10 +268,10 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
                                  : onePiece
                                      ? 1
                                      : (std::uint64_t{dataSize} + transferSize - 1) / transferSize;
-    if (kFixedSize + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX)
+    if (FixedSize() + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX)
         return false;
 
-    image_.assign(kFixedSize, 0);
+    image_.assign(static_cast<std::size_t>(FixedSize()), 0);
     device_ = std::move(device);
     WriteHeader();
     WriteStatus();
@@ -283,9 +283,9 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
     }
     WriteInstructions();
     if (data != nullptr && dataSize != 0) {
-        const std::uint32_t dataOffset =
-            Common::GetLe32(image_, kRequestSizeAt) + Common::GetLe32(image_, kRequestOffsetAt);
-        Common::PutLe32(image_, kDataOffsetAt, dataOffset);
+        const auto dataOffset = static_cast<std::uint32_t>(Get(Header<"dwRequestSize">()) +
+                                                           Get(Header<"dwRequestOffset">()));
+        Put(Header<"dwDataOffset">(), dataOffset);
         const std::uint64_t at = std::uint64_t{dataOffset} + dataStart_;
         if (at + dataSize > image_.size()) {
             Clear();
@@ -306,37 +306,39 @@ void Pyrox::Clear() {
 }
 
 void Pyrox::WriteHeader() {
-    Common::PutLe32(image_, kSignatureAt, kSignature);
-    Common::PutLe32(image_, kHeaderSizeAt, kHeaderSize);
-    Common::PutLe32(image_, kStatusOffsetAt, kStatusOffset);
-    Common::PutLe32(image_, kStatusSizeAt, kStatusSize);
-    Common::PutLe32(image_, kRequestOffsetAt, kRequestOffset);
-    Common::PutLe32(image_, kRequestSizeAt, kRequestFixedSize);
+    Put(Header<"dwSignature">(), kSignature);
+    Put(Header<"dwHeaderSize">(), HeaderBlock().size);
+    Put(Header<"dwStatusOffset">(), StatusBlock().offset);
+    Put(Header<"dwStatusSize">(), StatusBlock().size);
+    Put(Header<"dwRequestOffset">(), RequestBlock().offset);
+    Put(Header<"dwRequestSize">(), RequestBlock().size);
 }
 
 void Pyrox::WriteStatus() {
-    Common::PutLe32(image_, kStatusBlockSizeAt, kStatusSize);
+    Put(Status<"dwFixedSize">(), StatusBlock().size);
     StampTime();
-    Common::PutLe32(image_, kStatusValueAt, 1);
+    Put(Status<"dwStatus">(), 1);
     // Only the revision field itself: a longer text would overwrite the fields after it.
-    PutText(kStatusRevisionAt, kStatusRevisionWidth, GetFirmwareRevision(), 0x00);
+    PutText(Status<"sOldRomVersion">(), GetFirmwareRevision(), 0x00);
 }
 
 void Pyrox::WriteRequest(bool optionFlag) {
-    Common::PutLe32(image_, kRequestFixedSizeAt, kRequestFixedSize);
-    Common::PutLe32(image_, kRequestFlagsAt, SetRequestFlags(optionFlag));
-    PutText(kCreatorAt, kCreatorWidth, GetCreator(), ' ');
-    PutText(kTargetRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-    PutText(kTargetRomRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-    PutText(kInterfaceCodeAt, kRevisionWidth, GetInterfaceCode(), ' ');
+    Put(Request<"dwFixedSize">(), RequestBlock().size);
+    Put(Request<"dwFlags">(), SetRequestFlags(optionFlag));
+    PutText(Request<"sComponentName">(), GetCreator(), ' ');
+    PutText(Request<"sComponentVersion">(), GetTargetRevision(), ' ');
+    PutText(Request<"sComponentROMVersion">(), GetTargetRevision(), ' ');
+    PutText(Request<"sMinimumEngineVersion">(), GetInterfaceCode(), ' ');
+    // The model: its first part in the vendor field, the rest in the product field.
     const std::string model = GetDriveModel();
-    PutText(kModelAt, kModelWidth, model, ' ');
-    if (model.size() > kModelWidth)
-        PutText(kModelRestAt, kModelRestWidth, model.substr(kModelWidth), ' ');
-    PutText(kDriveRevisionAt, kRevisionWidth, GetFirmwareRevision(), ' ');
-    PutText(kSerialAt, kSerialWidth, GetSerialNumber(), 0x00);
-    Common::PutLe32(image_, kRequestOffset + kInstructionOffsetInRequest, kRequestFixedSize);
-    Common::PutLe32(image_, kRequestOffset + kInstructionSizeInRequest, kInstructionSize);
+    const FieldPlace& vendor = Request<"sDeviceVendorId">();
+    PutText(vendor, model, ' ');
+    if (model.size() > vendor.size)
+        PutText(Request<"sDeviceProductId">(), model.substr(vendor.size), ' ');
+    PutText(Request<"sDeviceFWRevision">(), GetFirmwareRevision(), ' ');
+    PutText(Request<"sDeviceSerialNumber">(), GetSerialNumber(), 0x00);
+    Put(Request<"dwInstructionOff">(), RequestBlock().size);
+    Put(Request<"dwInstructionSize">(), kInstructionSize);
 }
 
 void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSize,
@@ -364,7 +366,7 @@ void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSi
     if (mode == 0x0D || mode == 0x0E)
         AddInstruction(
             std::make_unique<WriteBufferInstruction>(0x0F, 0, 0, optionFlag ? 0x64 : 0x4));
-    Common::PutLe32(image_, kDataSizeAt, runningDataOffset_);
+    Put(Header<"dwDataSize">(), runningDataOffset_);
 }
 
 std::string Pyrox::GetDriveModel() {
@@ -387,32 +389,28 @@ std::string Pyrox::GetCreator() {
 }
 
 bool Pyrox::GrowImage() {
-    const std::uint64_t size =
-        std::uint64_t{kFixedSize} + Common::GetLe32(image_, kDataSizeAt) +
-        std::uint64_t{instructions_.size()} *
-            Common::GetLe32(image_, kRequestOffset + kInstructionSizeInRequest);
+    const std::uint64_t size = FixedSize() + Get(Header<"dwDataSize">()) +
+                               instructions_.size() * Get(Request<"dwInstructionSize">());
     if (size > INT_MAX) return false;
     image_.resize(static_cast<std::size_t>(size), 0);
     return true;
 }
 
 void Pyrox::WriteInstructions() {
-    const std::uint32_t countAt = kRequestOffset + kInstructionCountInRequest;
+    const FieldPlace& count = Request<"dwInstructionCount">();
     const std::uint64_t first =
-        std::uint64_t{Common::GetLe32(image_, kRequestOffsetAt)} +
-        Common::GetLe32(image_, kRequestOffset + kInstructionOffsetInRequest);
-    const std::uint32_t stride =
-        Common::GetLe32(image_, kRequestOffset + kInstructionSizeInRequest);
-    Common::PutLe32(image_, countAt, 0);
+        Get(Header<"dwRequestOffset">()) + Get(Request<"dwInstructionOff">());
+    const std::uint64_t stride = Get(Request<"dwInstructionSize">());
+    Put(count, 0);
     for (std::size_t i = 0; i < instructions_.size(); ++i) {
         InstructionInterface& instruction = *instructions_[i];
         const std::uint8_t* record = instruction.Encode();
         const std::uint32_t size = instruction.GetSize();
-        const std::uint64_t at = first + i * std::uint64_t{stride};
+        const std::uint64_t at = first + i * stride;
         if (record != nullptr && at + size <= image_.size())
             std::memcpy(image_.data() + at, record, size);
-        Common::PutLe32(image_, kRequestSizeAt, Common::GetLe32(image_, kRequestSizeAt) + stride);
-        Common::PutLe32(image_, countAt, Common::GetLe32(image_, countAt) + 1);
+        Put(Header<"dwRequestSize">(), Get(Header<"dwRequestSize">()) + stride);
+        Put(count, Get(count) + 1);
     }
 }
 
@@ -421,13 +419,14 @@ void Pyrox::WriteChecksums() {
         if (at > image_.size() || count > image_.size() - at) return 0;
         return Crc32(image_.data() + at, static_cast<std::size_t>(count));
     };
-    Common::PutLe32(image_, kStatusCrcAt, crcOf(kStatusOffset, kStatusSize));
-    Common::PutLe32(image_, kRequestCrcAt,
-                    crcOf(kRequestOffset, Common::GetLe32(image_, kRequestSizeAt)));
-    Common::PutLe32(
-        image_, kDataCrcAt,
-        crcOf(Common::GetLe32(image_, kDataOffsetAt), Common::GetLe32(image_, kDataSizeAt)));
-    Common::PutLe32(image_, kHeaderCrcAt, crcOf(kHeaderCrcFrom, kHeaderCrcLength));
+    Put(Header<"dwStatusCRC">(), crcOf(StatusBlock().offset, StatusBlock().size));
+    Put(Header<"dwRequestCRC">(), crcOf(RequestBlock().offset, Get(Header<"dwRequestSize">())));
+    Put(Header<"dwDataCRC">(), crcOf(Get(Header<"dwDataOffset">()), Get(Header<"dwDataSize">())));
+    // The header's own CRC covers the header after its CRC field.
+    const FieldPlace& crc = Header<"dwCRC">();
+    const std::uint64_t from = crc.offset + crc.size;
+    const std::uint64_t headerEnd = HeaderBlock().offset + HeaderBlock().size;
+    Put(crc, crcOf(from, headerEnd > from ? headerEnd - from : 0));
 }
 
 std::uint32_t Pyrox::SetRequestFlags(bool optionFlag) {
@@ -462,13 +461,24 @@ void Pyrox::StampTime() {
     const std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour) * 65536u +
                                static_cast<std::uint32_t>(local.tm_min) * 256u +
                                static_cast<std::uint32_t>(local.tm_sec);
-    Common::PutLe32(image_, kStatusDateAt, date);
-    Common::PutLe32(image_, kStatusTimeAt, time);
+    Put(Status<"dwRequestDate">(), date);
+    Put(Status<"dwRequestTime">(), time);
 }
 
-void Pyrox::PutText(std::size_t offset, std::size_t width, const std::string& text,
+void Pyrox::PutText(const PyroxLayout::FieldPlace& field, const std::string& text,
                     std::uint8_t fill) {
-    if (offset + width > image_.size()) return;
-    std::memset(image_.data() + offset, fill, width);
-    std::memcpy(image_.data() + offset, text.data(), std::min(width, text.size()));
+    if (!field.Found() || field.offset > image_.size() || field.size > image_.size() - field.offset)
+        return;
+    std::uint8_t* at = image_.data() + field.offset;
+    std::memset(at, fill, static_cast<std::size_t>(field.size));
+    std::memcpy(at, text.data(),
+                std::min<std::size_t>(static_cast<std::size_t>(field.size), text.size()));
+}
+
+std::uint64_t Pyrox::Get(const PyroxLayout::FieldPlace& field) const {
+    return StructureCatalogue::ReadField(image_, field);
+}
+
+void Pyrox::Put(const PyroxLayout::FieldPlace& field, std::uint64_t value) {
+    StructureCatalogue::WriteField(image_, field, value);
 }

@@ -1,5 +1,4 @@
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
-#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +7,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceComposite.h"

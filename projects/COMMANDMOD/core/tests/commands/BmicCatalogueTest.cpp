@@ -2,13 +2,13 @@
 // the request the transport receives (opcode, direction, length, unit, parameter, block count)
 // and whether the command is secret.
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
-#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {
@@ -85,6 +85,32 @@ protected:
         }
     }
 };
+
+// A self-sizing read of a catalogued structure finds its length field in the catalogue, four bytes
+// inside the trait's buffer.
+template <class Trait>
+void ExpectLengthField(const char* name) {
+    SCOPED_TRACE(name);
+    const StructureCatalogue::FieldPlace& length = Trait::LengthField();
+    EXPECT_EQ(4u, length.size);
+    EXPECT_LE(length.offset + 4, Trait::kSize);
+}
+
+TEST(BmicTraits, SelfSizingReadsTakeTheirLengthFieldFromTheCatalogue) {
+    ExpectLengthField<IdentifyControllerTrait>("identify controller");
+    ExpectLengthField<MirrorDrivePairInfoTrait>("mirror drive pairs");
+    ExpectLengthField<SamplePMSDataTrait>("PMS data");
+    ExpectLengthField<SenseBusParametersTrait>("bus parameters");
+    ExpectLengthField<SenseControllerCacheConfigStatusTrait>("cache config status");
+    ExpectLengthField<SenseDriveEraseProgressTrait>("erase progress");
+    ExpectLengthField<SenseExpansionAbilityTrait>("expansion ability");
+    ExpectLengthField<SenseLogicalDriveConfigurationTrait>("logical drive config");
+    ExpectLengthField<SenseLogicalDriveStatusTrait>("logical drive status");
+    ExpectLengthField<SenseMaintenanceTrait>("maintenance");
+    ExpectLengthField<SenseOriginalLogicalDriveConfigurationTrait>("original config");
+    ExpectLengthField<SenseSubsystemInformationTrait>("subsystem");
+    ExpectLengthField<SenseSurfaceStatusTrait>("surface status");
+}
 
 TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
     // clang-format off

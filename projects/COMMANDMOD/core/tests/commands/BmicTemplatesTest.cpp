@@ -1,9 +1,9 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
-#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "COMMANDMOD/core/src/events/ControllerEventDrain.h"
-#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 

@@ -1,11 +1,11 @@
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
-#include "COMMON/src/ByteOrder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {

@@ -2,14 +2,17 @@
 // offsets with the buffer's real length as the bound: a field that does not lie wholly inside the
 // buffer reads as 0 and is not written. The schema's one reader of structure bytes; the byte order
 // itself is COMMON's (COMMON/src/ByteOrder.h), this only takes the (pointer, length) the schema
-// holds its replies as.
+// holds its replies as. A field of a catalogued structure is named by its catalogue place
+// (StructureCatalogue::CatalogueField), never by a literal offset of its own.
 //
 // Thread-safety: no state; safe on the caller's own buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMON/src/ByteOrder.h"
 
 namespace Schema::Field {
@@ -49,6 +52,73 @@ inline std::uint64_t Read64(const std::uint8_t* b, std::uint64_t n, std::uint64_
 inline bool Write(std::uint8_t* bytes, std::uint64_t length, std::uint64_t offset, unsigned width,
                   std::uint64_t value) {
     return Common::WriteInteger(Bytes(bytes, length), offset, width, std::endian::little, value);
+}
+
+// A catalogued field (StructureCatalogue::CatalogueField) read and written whole: its offset and
+// its width (1 to 8 bytes) are the catalogue's. 0 / false when it lies outside the buffer, is
+// wider than 8 bytes or is not catalogued.
+using StructureCatalogue::FieldPlace;
+inline std::uint64_t Read(const std::uint8_t* bytes, std::uint64_t length,
+                          const FieldPlace& field) {
+    return StructureCatalogue::ReadField(Bytes(bytes, length), field);
+}
+inline bool Write(std::uint8_t* bytes, std::uint64_t length, const FieldPlace& field,
+                  std::uint64_t value) {
+    return StructureCatalogue::WriteField(Bytes(bytes, length), field, value);
+}
+// Whether the whole field lies inside length bytes.
+inline bool Inside(std::uint64_t length, const FieldPlace& field) {
+    return field.Found() && Inside(length, field.offset, field.size);
+}
+
+// The places of the catalogued structures the schema reads, by structure.
+using StructureCatalogue::CatalogueField;
+using StructureCatalogue::FieldName;
+template <FieldName F>
+const FieldPlace& IdentifyController() {
+    return CatalogueField<"IDENTIFY_CONTROLLER", F>();
+}
+template <FieldName F>
+const FieldPlace& ControllerParameters() {
+    return CatalogueField<"CONTROLLER_PARAMETERS", F>();
+}
+template <FieldName F>
+const FieldPlace& LogicalDriveConfig() {
+    return CatalogueField<"LOGICAL_DRIVE_CONFIG", F>();
+}
+template <FieldName F>
+const FieldPlace& LogicalDriveStatus() {
+    return CatalogueField<"LOGICAL_DRIVE_STATUS", F>();
+}
+template <FieldName F>
+const FieldPlace& CacheConfigStatus() {
+    return CatalogueField<"CACHE_CONFIG_STATUS", F>();
+}
+template <FieldName F>
+const FieldPlace& FeatureStartingHeader() {
+    return CatalogueField<"SENSE_FEATURE_STARTING_HEADER", F>();
+}
+template <FieldName F>
+const FieldPlace& FeaturePageHeader() {
+    return CatalogueField<"SENSE_FEATURE_PAGE_HEADER", F>();
+}
+template <FieldName F>
+const FieldPlace& RaidFeaturePage() {
+    return CatalogueField<"SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", F>();
+}
+template <FieldName F>
+const FieldPlace& PhysicalDriveStatus() {
+    return CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
+}
+template <FieldName F>
+const FieldPlace& DriveParamTable() {
+    return CatalogueField<"DRIVE_PARAM_TABLE", F>();
+}
+// A DRIVE_PARAM_TABLE field of LOGICAL_DRIVE_CONFIG's logicalDriveParamTable.
+template <FieldName F>
+const FieldPlace& ConfigParamTable() {
+    return StructureCatalogue::NestedCatalogueField<
+        "LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable", "DRIVE_PARAM_TABLE", F>();
 }
 
 }  // namespace Schema::Field
