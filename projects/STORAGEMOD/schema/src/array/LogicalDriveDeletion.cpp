@@ -156,14 +156,19 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         const DeviceHandle cacheArray = *cacheArrays.Begin();
         if (cacheArray.Get() != device.Get()) {
             // A controller with a cache array: the cache array's drives first, then each data
-            // array's.
-            DeleteLogicalDrives(cacheArray, forced, false);
+            // array's. A run that fails ends the whole: its drive is still there, and deleting
+            // further drives would report less than happened.
+            result = DeleteLogicalDrives(cacheArray, forced, false);
+            if (!result.IsSuccess()) return result;
             const std::vector<DeviceHandle> children(device->ChildrenBegin(),
                                                      device->ChildrenEnd());
-            for (const DeviceHandle& child : children)
-                if (child && child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
-                    !IsCacheArray(child))
-                    DeleteLogicalDrives(child, forced, true);
+            for (const DeviceHandle& child : children) {
+                if (!child || !child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ||
+                    IsCacheArray(child))
+                    continue;
+                result = DeleteLogicalDrives(child, forced, true);
+                if (!result.IsSuccess()) return result;
+            }
             return result;
         }
     } else if (!nested && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
