@@ -24,6 +24,14 @@ namespace sim {
 // Data direction of a request, as the transport declared it.
 enum class DataDirection : std::uint8_t { None, In, Out, Both };
 
+// The direction of a request that reads (data in) and writes (data out) as the flags say.
+constexpr DataDirection DirectionOf(bool in, bool out) {
+    return in && out ? DataDirection::Both
+           : in      ? DataDirection::In
+           : out     ? DataDirection::Out
+                     : DataDirection::None;
+}
+
 // SCSI status values and sense keys the devices answer with (the platform's codes).
 using Platform::Scsi::kSenseIllegalRequest;
 using Platform::Scsi::kSenseMediumError;

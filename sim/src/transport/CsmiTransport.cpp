@@ -178,24 +178,9 @@ bool CsmiPhyInfo(Call& call, const L::SrbIoControl& h) {
 bool CsmiSsp(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
     if (p.size() < L::kCsmiSspDataOffset) return call.Unsupported(Platform::kErrorInvalidParameter);
-    const auto params = L::Load<L::CsmiSspPassThroughParameters>(
-        p.data(), offsetof(L::CsmiSspPassThroughBuffer, parameters));
-    const std::size_t area = p.size() - L::kCsmiSspDataOffset;
-    const std::size_t dataLength = std::min<std::size_t>(area, params.dataLength);
     Exchange x;
-    x.cdb.assign(params.cdb, params.cdb + std::min<std::size_t>(params.cdbLength, 16));
-    const bool reads = (params.flags & L::kCsmiSspFlagRead) != 0;
-    const bool writes = (params.flags & L::kCsmiSspFlagWrite) != 0;
-    x.direction = reads && writes ? DataDirection::Both
-                  : reads         ? DataDirection::In
-                  : writes        ? DataDirection::Out
-                                  : DataDirection::None;
-    if (writes) {
-        x.dataOut.assign(
-            p.begin() + L::kCsmiSspDataOffset,
-            p.begin() + static_cast<std::ptrdiff_t>(L::kCsmiSspDataOffset + dataLength));
-    }
-    x.room = reads ? static_cast<std::uint32_t>(dataLength) : 0;
+    std::size_t dataLength = 0;
+    const L::CsmiSspPassThroughParameters params = TakeCsmiSsp(p, x, dataLength);
 
     CommandRecord rec;
     rec.transport = Transport::CsmiSsp;
@@ -222,27 +207,14 @@ bool CsmiSsp(Call& call, const L::SrbIoControl& h) {
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     RunWithFaults(b.hit, x, execute);
-    L::CsmiSspPassThroughStatus status{};
-    std::uint32_t returnCode = L::kCsmiReturnSuccess;
+    std::uint32_t returnCode = 0;
     if (b.hit && b.hit->rule.action == FaultAction::CommandStatus) {
         returnCode = b.hit->rule.commandStatus;
-    } else if (!x.answered) {
-        returnCode = kCsmiReturnFailed;
-        status.connectionStatus = 0x11;  // no device at that address
+        L::Store(p.data(), offsetof(L::CsmiSspPassThroughBuffer, status),
+                 L::CsmiSspPassThroughStatus{});
     } else {
-        status.sspStatus = L::kCsmiSspStatusCompleted;
-        status.status = x.scsiStatus;
-        if (!x.sense.empty()) {
-            status.dataPresent = L::kCsmiDataPresentSense;
-            const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            Common::PutBe16(status.responseLength, 0, static_cast<std::uint16_t>(n));
-            CopyBytes(status.response, x.sense.data(), n);
-        }
-        status.dataBytes = reads ? x.DataInCount() : static_cast<std::uint32_t>(x.dataOut.size());
-        CopyBytes(p.data() + L::kCsmiSspDataOffset, x.dataIn.data(),
-                  std::min<std::size_t>(x.DataInCount(), dataLength));
+        returnCode = PutCsmiSspAnswer(p, x, dataLength);
     }
-    L::Store(p.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
     SetReturnCode(p, returnCode);
     call.End(b, x);
     return true;

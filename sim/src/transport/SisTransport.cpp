@@ -23,26 +23,11 @@ namespace {
 
 // A command wrapped in a BMIC 68h write: the payload is a CSMI SSP buffer whose LUN names the
 // device.
-void SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTarget& inner,
-                Exchange& x) {
-    std::vector<std::uint8_t>& payload = outer.dataOut;
-    const auto params = L::Load<L::CsmiSspPassThroughParameters>(
-        payload.data(), offsetof(L::CsmiSspPassThroughBuffer, parameters));
-    const std::size_t area = payload.size() - L::kCsmiSspDataOffset;
-    const std::size_t dataLength = std::min<std::size_t>(area, params.dataLength);
-    x.cdb.assign(params.cdb, params.cdb + std::min<std::size_t>(params.cdbLength, 16));
-    const bool reads = (params.flags & L::kCsmiSspFlagRead) != 0;
-    const bool writes = (params.flags & L::kCsmiSspFlagWrite) != 0;
-    x.direction = reads && writes ? DataDirection::Both
-                  : reads         ? DataDirection::In
-                  : writes        ? DataDirection::Out
-                                  : DataDirection::None;
-    if (writes) {
-        x.dataOut.assign(
-            payload.begin() + L::kCsmiSspDataOffset,
-            payload.begin() + static_cast<std::ptrdiff_t>(L::kCsmiSspDataOffset + dataLength));
-    }
-    x.room = reads ? static_cast<std::uint32_t>(dataLength) : 0;
+// Answers the length of the wrapped request's data area.
+std::size_t SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTarget& inner,
+                       Exchange& x) {
+    std::size_t dataLength = 0;
+    const L::CsmiSspPassThroughParameters params = TakeCsmiSsp(outer.dataOut, x, dataLength);
     Bytes8 lun;
     std::memcpy(lun.data(), params.lun, 8);
     inner = ResolveLun(c, lun);
@@ -50,30 +35,7 @@ void SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTa
     rec.device = inner.name;
     rec.length = static_cast<std::uint32_t>(dataLength);
     FillScsi(rec, x, inner.kind == ControllerTarget::Kind::Controller);
-}
-
-void FinishWrapped(std::vector<std::uint8_t>& payload, const Exchange& x) {
-    L::CsmiSspPassThroughStatus status{};
-    std::uint32_t returnCode = L::kCsmiReturnSuccess;
-    if (!x.answered) {
-        returnCode = kCsmiReturnFailed;
-        status.connectionStatus = 0x11;
-    } else {
-        status.sspStatus = L::kCsmiSspStatusCompleted;
-        status.status = x.scsiStatus;
-        if (!x.sense.empty()) {
-            status.dataPresent = L::kCsmiDataPresentSense;
-            const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            Common::PutBe16(status.responseLength, 0, static_cast<std::uint16_t>(n));
-            CopyBytes(status.response, x.sense.data(), n);
-        }
-        status.dataBytes = x.direction == DataDirection::Out
-                               ? static_cast<std::uint32_t>(x.dataOut.size())
-                               : x.DataInCount();
-        CopyBytes(payload.data() + L::kCsmiSspDataOffset, x.dataIn.data(), x.DataInCount());
-    }
-    L::Store(payload.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
-    Common::PutLe32(payload, offsetof(L::SrbIoControl, returnCode), returnCode);
+    return dataLength;
 }
 
 bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
@@ -89,10 +51,7 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     outer.cdb.assign(srb.cdb, srb.cdb + srb.cdbLength);
     const bool in = (srb.srbFlags & L::kSrbFlagDataIn) != 0;
     const bool out = (srb.srbFlags & L::kSrbFlagDataOut) != 0;
-    outer.direction = in && out ? DataDirection::Both
-                      : in      ? DataDirection::In
-                      : out     ? DataDirection::Out
-                                : DataDirection::None;
+    outer.direction = DirectionOf(in, out);
     if (out)
         outer.dataOut.assign(p.begin() + static_cast<std::ptrdiff_t>(dataOffset),
                              p.begin() + static_cast<std::ptrdiff_t>(dataOffset + dataLength));
@@ -106,8 +65,9 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     rec.controlCode = h.controlCode;
     Exchange innerX;
     ControllerTarget inner;
+    std::size_t innerLength = 0;
     if (wrapped && outer.cdb[5] == kWrapSsp && outer.dataOut.size() >= L::kCsmiSspDataOffset) {
-        SisWrapped(c, outer, rec, inner, innerX);
+        innerLength = SisWrapped(c, outer, rec, inner, innerX);
     } else {
         rec.transport = Transport::SisScsi;
         rec.device = toManagement
@@ -122,7 +82,7 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     Exchange* answer = &outer;
     if (rec.transport == Transport::SisWrapped) {
         RunWithFaults(b.hit, innerX, [&] { ExecuteOnController(c, inner, innerX); });
-        FinishWrapped(outer.dataOut, innerX);
+        SetReturnCode(outer.dataOut, PutCsmiSspAnswer(outer.dataOut, innerX, innerLength));
         // The wrapper itself went through: the payload travels back whole.
         outer.answered = true;
         outer.dataIn = outer.dataOut;

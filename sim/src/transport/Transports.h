@@ -42,6 +42,18 @@ void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget);
 // Sense copied into a fixed area; the rest zeroed.
 void PutSense(std::uint8_t* area, std::size_t size, const std::vector<std::uint8_t>& sense);
 
+// The SSP request of a CSMI SSP pass-through buffer of at least kCsmiSspDataOffset bytes, as an
+// exchange: CDB, direction, the data written, the room for data read. Answers the buffer's
+// parameters (the LUN or SAS address that names the device); dataLength is what the buffer's data
+// area holds of the length the parameters give.
+Platform::Layout::CsmiSspPassThroughParameters TakeCsmiSsp(const std::vector<std::uint8_t>& buffer,
+                                                           Exchange& x, std::size_t& dataLength);
+// The exchange's answer into the CSMI SSP buffer: status, sense, data count and the data read (at
+// most dataLength bytes); an unanswered request is a connection failure. Answers the CSMI return
+// code for the buffer's header.
+std::uint32_t PutCsmiSspAnswer(std::vector<std::uint8_t>& buffer, const Exchange& x,
+                               std::size_t dataLength);
+
 bool Ciss(Call& call);
 bool Csmi(Call& call, const Platform::Layout::SrbIoControl& h);
 bool Sis(Call& call, const Platform::Layout::SrbIoControl& h);

@@ -382,38 +382,25 @@ public:
     }
 };
 
+// A sub-command family whose data is secret: never cached, looked up in the cache or dumped.
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseEncryptionClass : public SubCommandClass<Command, Trait, N> {
+class SecretSubCommandClass : public SubCommandClass<Command, Trait, N> {
 public:
     template <class... Args>
-    explicit SenseEncryptionClass(Args&&... args)
+    explicit SecretSubCommandClass(Args&&... args)
         : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
-        this->SetSecret(true);  // the family reads key and password material
+        this->SetSecret(true);
     }
-    ~SenseEncryptionClass() override = default;
+    ~SecretSubCommandClass() override = default;
 };
 
+// The families by name: encryption (key and password material) and managed SED (passwords and
+// key identifiers) read secrets; online firmware activation and backplane discovery do not.
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseManagedSEDClass : public SubCommandClass<Command, Trait, N> {
-public:
-    template <class... Args>
-    explicit SenseManagedSEDClass(Args&&... args)
-        : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
-        this->SetSecret(true);  // the family reads passwords and key identifiers
-    }
-    ~SenseManagedSEDClass() override = default;
-};
-
+using SenseEncryptionClass = SecretSubCommandClass<Command, Trait, N>;
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseOFAClass : public SubCommandClass<Command, Trait, N> {
-public:
-    using SubCommandClass<Command, Trait, N>::SubCommandClass;
-    ~SenseOFAClass() override = default;
-};
-
+using SenseManagedSEDClass = SecretSubCommandClass<Command, Trait, N>;
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseBPDiscoveryProtocolClass : public SubCommandClass<Command, Trait, N> {
-public:
-    using SubCommandClass<Command, Trait, N>::SubCommandClass;
-    ~SenseBPDiscoveryProtocolClass() override = default;
-};
+using SenseOFAClass = SubCommandClass<Command, Trait, N>;
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+using SenseBPDiscoveryProtocolClass = SubCommandClass<Command, Trait, N>;
