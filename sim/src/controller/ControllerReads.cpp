@@ -664,14 +664,7 @@ void SenseManufacturingData(BmicCall& call) {
         std::copy_n(text.begin(), std::min(width, text.size()), raw + at);
     };
     const std::uint8_t format = static_cast<std::uint8_t>(call.unit >> 8);
-    const Bytes8 wwid{0x50,
-                      0x0C,
-                      0x1A,
-                      0x00,
-                      0x7C,
-                      static_cast<std::uint8_t>(c.slot >> 8),
-                      static_cast<std::uint8_t>(c.slot),
-                      0x00};
+    const Bytes8 wwid = ControllerSasAddress(c);
     if (format == 0) {
         std::copy(wwid.begin(), wwid.end(), raw);
         put(8, 15, c.serial);
@@ -734,15 +727,8 @@ void SenseLocalNvram(BmicCall& call) {
     e.Num("wIncarnationNumber", 1);
     e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
     e.Num("bPhySettingsValid", 0);
-    const std::uint8_t wwid[8] = {0x50,
-                                  0x0C,
-                                  0x1A,
-                                  0x00,
-                                  0x7C,
-                                  static_cast<std::uint8_t>(c.slot >> 8),
-                                  static_cast<std::uint8_t>(c.slot),
-                                  0x00};
-    e.Raw("bWWIDNumber", wwid, sizeof wwid);
+    const Bytes8 wwid = ControllerSasAddress(c);
+    e.Raw("bWWIDNumber", wwid.data(), wwid.size());
     // The checksum word makes the first KiB sum to zero (16-bit words).
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i + 2 <= 1022; i += 2)

@@ -341,11 +341,8 @@ bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request,
     return true;
 }
 
-void SmpPassThroughWrapped(BmicCall& call) {
+std::vector<std::uint8_t> SmpRequestOf(const Platform::Layout::CsmiSmpPassThroughBuffer& block) {
     namespace L = Platform::Layout;
-    Exchange& x = call.exchange;
-    if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
-    auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
     const std::uint32_t more =
         std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
     std::vector<std::uint8_t> request(4 + std::size_t{more});
@@ -354,6 +351,30 @@ void SmpPassThroughWrapped(BmicCall& call) {
     request[2] = block.requestByte2;
     request[3] = block.requestByte3;
     CopyBytes(request.data() + 4, block.requestBytes, more);
+    return request;
+}
+
+void PutSmpResponse(Platform::Layout::CsmiSmpPassThroughBuffer& block,
+                    std::vector<std::uint8_t> response) {
+    namespace L = Platform::Layout;
+    response.resize(std::max<std::size_t>(response.size(), 4), 0);
+    block.connectionStatus = 0;
+    block.responseFrameType = response[0];
+    block.responseFunction = response[1];
+    block.functionResult = response[2];
+    block.responseByte3 = response[3];
+    const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
+    std::memset(block.response, 0, sizeof block.response);
+    CopyBytes(block.response, response.data() + 4, n);
+    block.responseBytes = static_cast<std::uint32_t>(n);
+}
+
+void SmpPassThroughWrapped(BmicCall& call) {
+    namespace L = Platform::Layout;
+    Exchange& x = call.exchange;
+    if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
+    auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
+    const std::vector<std::uint8_t> request = SmpRequestOf(block);
     Bytes8 sas;
     std::memcpy(sas.data(), block.destinationSasAddress, 8);
     const Enclosure* cage = FindCageExpander(call.controller, sas);
@@ -364,15 +385,7 @@ void SmpPassThroughWrapped(BmicCall& call) {
         std::vector<std::uint8_t> response;
         ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
         block.header.returnCode = L::kCsmiReturnSuccess;
-        block.connectionStatus = 0;
-        block.responseFrameType = response[0];
-        block.responseFunction = response[1];
-        block.functionResult = response[2];
-        block.responseByte3 = response[3];
-        const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
-        std::memset(block.response, 0, sizeof block.response);
-        CopyBytes(block.response, response.data() + 4, n);
-        block.responseBytes = static_cast<std::uint32_t>(n);
+        PutSmpResponse(block, std::move(response));
     }
     x.dataIn = x.dataOut;
     L::Store(x.dataIn.data(), 0, block);

@@ -224,14 +224,7 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
     if (p.size() < L::kCsmiSmpBufferSize) return call.Unsupported(Platform::kErrorInvalidParameter);
     auto block = L::Load<L::CsmiSmpPassThroughBuffer>(p.data(), 0);
-    const std::uint32_t more =
-        std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
-    std::vector<std::uint8_t> request(4 + std::size_t{more});
-    request[0] = block.requestFrameType;
-    request[1] = block.requestFunction;
-    request[2] = block.requestByte2;
-    request[3] = block.requestByte3;
-    if (more != 0) std::memcpy(request.data() + 4, block.requestBytes, more);
+    const std::vector<std::uint8_t> request = SmpRequestOf(block);
     Bytes8 sas;
     std::memcpy(sas.data(), block.destinationSasAddress, 8);
     // An expander behind a host bus adapter, or the expander of a controller's cage.
@@ -273,17 +266,7 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
         cut.dataIn = response;
         cut.room = static_cast<std::uint32_t>(response.size());
         PostFault(b.hit, cut);
-        response = cut.dataIn;
-        response.resize(std::max<std::size_t>(response.size(), 4), 0);
-        block.connectionStatus = 0;
-        block.responseFrameType = response[0];
-        block.responseFunction = response[1];
-        block.functionResult = response[2];
-        block.responseByte3 = response[3];
-        const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
-        std::memset(block.response, 0, sizeof block.response);
-        CopyBytes(block.response, response.data() + 4, n);
-        block.responseBytes = static_cast<std::uint32_t>(n);
+        PutSmpResponse(block, std::move(cut.dataIn));
     }
     block.header.returnCode = returnCode;
     L::Store(p.data(), 0, block);

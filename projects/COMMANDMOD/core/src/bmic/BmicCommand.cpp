@@ -80,14 +80,6 @@ bool BmicCommand::Execute(BMICDevice& device) {
     // The sense buffer ends with this call.
     request_.sense = nullptr;
     request_.senseLength = 0;
-
-    if (request_.lowLevelStatus != 0) {
-        SetTransportFailure(request_.lowLevelStatus);
-        return false;
-    }
-    if (request_.commandStatus == 0 && request_.scsiStatus == 0) return sent;
-
-    SetDeviceStatus(request_.commandStatus, request_.scsiStatus);
-    if (senseLength > 1) DecodeFixedSense(sense, senseLength);
-    return IsCompletedTransfer(request_.commandStatus, request_.scsiStatus);
+    return RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
+                        sense, senseLength, SenseFormat::Fixed);
 }

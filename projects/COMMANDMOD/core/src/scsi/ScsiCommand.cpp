@@ -36,16 +36,8 @@ bool ScsiCommand::Execute(SCSIDevice& device) {
     // The sense buffer ends with this call.
     request_.sense = nullptr;
     request_.senseLength = 0;
-
-    if (request_.lowLevelStatus != 0) {
-        SetTransportFailure(request_.lowLevelStatus);
-        return false;
-    }
-    if (request_.commandStatus == 0 && request_.scsiStatus == 0) return sent;
-
-    SetDeviceStatus(request_.commandStatus, request_.scsiStatus);
-    if (senseLength > 1) DecodeSense(sense, senseLength);
-    return IsCompletedTransfer(request_.commandStatus, request_.scsiStatus);
+    return RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
+                        sense, senseLength, SenseFormat::Any);
 }
 
 std::string FormatHexBytes(const std::uint8_t* bytes, std::size_t count, const char* separator) {

@@ -178,6 +178,24 @@ void SCSIStatus::DecodeSense(const std::uint8_t* sense, std::uint32_t length) {
     }
 }
 
+bool SCSIStatus::RecordAnswer(bool sent, std::uint32_t lowLevelStatus, std::uint16_t commandStatus,
+                              std::uint8_t scsiStatus, const std::uint8_t* sense,
+                              std::uint32_t senseLength, SenseFormat format) {
+    if (lowLevelStatus != 0) {
+        SetTransportFailure(lowLevelStatus);
+        return false;
+    }
+    if (commandStatus == 0 && scsiStatus == 0) return sent;
+    SetDeviceStatus(commandStatus, scsiStatus);
+    if (senseLength > 1) {
+        if (format == SenseFormat::Fixed)
+            DecodeFixedSense(sense, senseLength);
+        else
+            DecodeSense(sense, senseLength);
+    }
+    return IsCompletedTransfer(commandStatus, scsiStatus);
+}
+
 bool SCSIStatus::IsCompletedTransfer(std::uint16_t commandStatus, std::uint8_t scsiStatus) {
     return (commandStatus == 2 || commandStatus == 3) && scsiStatus == 0;
 }

@@ -80,6 +80,16 @@ protected:
     // that the device otherwise completed).
     static bool IsCompletedTransfer(std::uint16_t commandStatus, std::uint8_t scsiStatus);
 
+    // How a command's sense reads: fixed format only, or fixed and descriptor by response code.
+    enum class SenseFormat { Fixed, Any };
+    // Records the answer of one send and answers the command's success: a transport failure is
+    // false; no command or SCSI status is the send's own result (sent); otherwise the device's
+    // status words and sense (more than one byte of it) are kept, and only a completed short or
+    // long transfer counts as success.
+    bool RecordAnswer(bool sent, std::uint32_t lowLevelStatus, std::uint16_t commandStatus,
+                      std::uint8_t scsiStatus, const std::uint8_t* sense, std::uint32_t senseLength,
+                      SenseFormat format);
+
 private:
     bool delivered_ = true;
     std::uint32_t lowLevelStatus_ = 0;
