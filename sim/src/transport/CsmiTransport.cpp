@@ -31,14 +31,20 @@ void PutCsmiText(std::vector<std::uint8_t>& p, std::size_t at, std::size_t width
     CopyBytes(&p[at], text.data(), std::min(width - 1, text.size()));
 }
 
-// Driver information, controller configuration and controller status, answered in place.
-bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
-    std::vector<std::uint8_t>& p = call.packet;
+// The log record of a query the adapter answers itself.
+CommandRecord AdapterQueryRecord(const L::SrbIoControl& h, const std::vector<std::uint8_t>& p) {
     CommandRecord rec;
     rec.transport = Transport::CsmiQuery;
     rec.controlCode = h.controlCode;
     rec.device = "adapter";
     rec.length = static_cast<std::uint32_t>(p.size());
+    return rec;
+}
+
+// Driver information, controller configuration and controller status, answered in place.
+bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
+    std::vector<std::uint8_t>& p = call.packet;
+    CommandRecord rec = AdapterQueryRecord(h, p);
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     Exchange none;
@@ -124,11 +130,7 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
 
 bool CsmiPhyInfo(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
-    CommandRecord rec;
-    rec.transport = Transport::CsmiQuery;
-    rec.controlCode = h.controlCode;
-    rec.device = "adapter";
-    rec.length = static_cast<std::uint32_t>(p.size());
+    CommandRecord rec = AdapterQueryRecord(h, p);
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     Exchange none;

@@ -99,6 +99,10 @@ protected:
     void CopyMapFrom(const DriveMap& other) { DriveMap::operator=(other); }
 
 private:
+    // Each byte of the map becomes op(byte, other's byte), over the smaller size.
+    template <class Op>
+    void Combine(const DriveMap& other, Op op);
+
     Common::copy_ptr<std::uint8_t> bitmap_;
     std::uint64_t location_ = 0;
     std::uint64_t size_ = 0;
