@@ -73,6 +73,12 @@ std::uint64_t EncodingFaultCount() {
     return g_encodingFaults.load();
 }
 
+Bytes16 VolumeIdentifier(std::uint8_t first, std::uint8_t second, std::uint16_t number) {
+    Bytes16 id{0x60, 0x0C, 0x1A, 0x00, 0x5E, 0x00, first, second};
+    Common::PutBe16(id, 14, number);
+    return id;
+}
+
 Bytes8 LogicalDriveLun(std::uint16_t number) {
     return Bytes8{static_cast<std::uint8_t>(number & 0xFF),
                   static_cast<std::uint8_t>(number >> 8),
@@ -638,22 +644,8 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     LogicalDrive& ld = c.logicalDrives[number];
     if (!existing) {
         ld.number = number;
-        ld.volumeId = Bytes16{0x60,
-                              0x0C,
-                              0x1A,
-                              0x00,
-                              0x5E,
-                              0x00,
-                              static_cast<std::uint8_t>(c.slot),
-                              static_cast<std::uint8_t>(c.configurationSignature),
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              static_cast<std::uint8_t>(number >> 8),
-                              static_cast<std::uint8_t>(number)};
+        ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(c.slot),
+                                       static_cast<std::uint8_t>(c.configurationSignature), number);
     }
     ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
     ld.geometry = std::move(g);

@@ -38,13 +38,7 @@ bool BmicCommand::Deliver(BMICDevice& device) {
 }
 
 void BmicCommand::ClearAnswer() {
-    request_.lowLevelStatus = 0;
-    request_.commandStatus = 0;
-    request_.scsiStatus = 0;
-    if (request_.sense != nullptr) {
-        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
-        request_.senseLength = kCommandSenseSize;
-    }
+    ClearAnswerOf(request_);
 }
 
 bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {

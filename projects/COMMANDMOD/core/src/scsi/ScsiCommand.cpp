@@ -11,13 +11,7 @@ bool ScsiCommand::Send(SCSIDevice& device) {
 }
 
 void ScsiCommand::ClearAnswer() {
-    request_.lowLevelStatus = 0;
-    request_.commandStatus = 0;
-    request_.scsiStatus = 0;
-    if (request_.sense != nullptr) {
-        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
-        request_.senseLength = kCommandSenseSize;
-    }
+    ClearAnswerOf(request_);
 }
 
 bool ScsiCommand::Execute(SCSIDevice& device) {

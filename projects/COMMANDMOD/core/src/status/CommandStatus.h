@@ -108,6 +108,20 @@ inline constexpr std::uint32_t kCommandRefused = 87;
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;
 
+// Clears the answer fields of a request before a send (the statuses, and the sense buffer when it
+// has one, made kCommandSenseSize bytes of room again), so an earlier answer cannot pass for this
+// one's.
+template <class Request>
+void ClearAnswerOf(Request& request) {
+    request.lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    if (request.sense != nullptr) {
+        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request.sense[i] = 0;
+        request.senseLength = kCommandSenseSize;
+    }
+}
+
 // Sense byte `index`, 0 when it lies at or beyond the bytes returned (bounded by
 // kCommandSenseSize).
 std::uint8_t SenseByte(const std::uint8_t* sense, std::uint32_t length, std::uint32_t index);
