@@ -153,13 +153,13 @@ ScsiKey MakeScsiKey(const std::string& path, const SCSIRequest& request) {
     return key;
 }
 
-// Serves a hit into the request; false when the stored answer does not fit it.
+// Serves a hit into the request; false when the stored answer does not fit it (requestBlockCount
+// is the request's block count, 0 for a kind that has none).
 template <class Request>
-bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
-           bool checkBlockCount) {
+bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount) {
     if (answer.data.size() < request.length) return false;
     if (answer.sense.size() != request.senseLength) return false;
-    if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
+    if (answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
     if (request.senseLength && request.sense == nullptr) return false;
     if (request.length) std::memcpy(request.buffer, answer.data.data(), request.length);
@@ -194,14 +194,46 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
     return answer;
 }
 
-}  // namespace
+// What the cached send path needs of each kind of command: whether it carries a secret, the key
+// its answer is stored under, the store, the block count an answer must match (0 where the kind
+// has none) and the send below the cache.
+struct BmicKind {
+    using Request = BMICRequest;
+    using Key = std::uint64_t;
+    static bool IsSecret(const Request& request) { return IsSecretBmic(request); }
+    static Key MakeKey(const std::string&, const Request& request) { return BmicKey(request); }
+    static std::map<Key, Answer>& Reads(DeviceState& state) { return state.bmicReads; }
+    static std::uint32_t BlockCount(const Request& request) { return request.blockCount; }
+    static bool SendLower(const std::string& path, Request& request) {
+        return Lower().SendBmic(path, request);
+    }
+};
 
-bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {
-    if (IsSecretBmic(request)) bypass = doNotCache = true;
+struct ScsiKind {
+    using Request = SCSIRequest;
+    using Key = ScsiKey;
+    static bool IsSecret(const Request& request) { return IsSecretScsi(request); }
+    static Key MakeKey(const std::string& path, const Request& request) {
+        return MakeScsiKey(path, request);
+    }
+    static std::map<Key, Answer>& Reads(DeviceState& state) { return state.scsiReads; }
+    static std::uint32_t BlockCount(const Request&) { return 0; }
+    static bool SendLower(const std::string& path, Request& request) {
+        return Lower().SendScsi(path, request);
+    }
+};
+
+// A command that is not a read drops its controller's stored answers; a read is served from the
+// answer stored under its key when one fits, else sent and its answer stored when it succeeded
+// and nothing dropped the store meanwhile. Secrets are neither served nor stored.
+template <class Kind>
+bool SendCached(const std::string& path, typename Kind::Request& request, bool bypass,
+                bool doNotCache) {
+    if (Kind::IsSecret(request)) bypass = doNotCache = true;
     Cache& cache = TheCache();
     const std::string key = KeyOf(path);
     std::uint64_t generation = 0;
-    const std::uint64_t bmicKey = BmicKey(request);
+    typename Kind::Key readKey{};
     {
         std::lock_guard lock(cache.mutex);
         DeviceState* state = cache.Caching(key);
@@ -210,56 +242,35 @@ bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool d
             state = nullptr;
         }
         if (state != nullptr && !bypass) {
-            auto it = state->bmicReads.find(bmicKey);
-            if (it != state->bmicReads.end() &&
-                Serve(it->second, request, request.blockCount, true))
+            readKey = Kind::MakeKey(path, request);
+            auto& reads = Kind::Reads(*state);
+            auto it = reads.find(readKey);
+            if (it != reads.end() && Serve(it->second, request, Kind::BlockCount(request)))
                 return true;
             generation = state->generation;
         }
     }
     const std::uint32_t suppliedLength = request.length;
     const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = Lower().SendBmic(path, request);
+    const bool ok = Kind::SendLower(path, request);
     if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
 
     Answer answer = Capture(request, suppliedLength, suppliedSense);
-    answer.blockCount = request.blockCount;
+    answer.blockCount = Kind::BlockCount(request);
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation))
-        state->bmicReads[bmicKey] = std::move(answer);
+        Kind::Reads(*state)[readKey] = std::move(answer);
     return ok;
 }
 
-bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool doNotCache) {
-    if (IsSecretScsi(request)) bypass = doNotCache = true;
-    Cache& cache = TheCache();
-    const std::string key = KeyOf(path);
-    std::uint64_t generation = 0;
-    ScsiKey scsiKey{};
-    {
-        std::lock_guard lock(cache.mutex);
-        DeviceState* state = cache.Caching(key);
-        if (state != nullptr && request.direction != kDirectionIn) {
-            cache.Drop(*state);
-            state = nullptr;
-        }
-        if (state != nullptr && !bypass) {
-            scsiKey = MakeScsiKey(path, request);
-            auto it = state->scsiReads.find(scsiKey);
-            if (it != state->scsiReads.end() && Serve(it->second, request, 0, false)) return true;
-            generation = state->generation;
-        }
-    }
-    const std::uint32_t suppliedLength = request.length;
-    const std::uint32_t suppliedSense = request.senseLength;
-    const bool ok = Lower().SendScsi(path, request);
-    if (!ok || generation == 0 || doNotCache || !Succeeded(request)) return ok;
+}  // namespace
 
-    Answer answer = Capture(request, suppliedLength, suppliedSense);
-    std::lock_guard lock(cache.mutex);
-    if (DeviceState* state = cache.StillCaching(key, generation))
-        state->scsiReads[scsiKey] = std::move(answer);
-    return ok;
+bool SendBmic(const std::string& path, BMICRequest& request, bool bypass, bool doNotCache) {
+    return SendCached<BmicKind>(path, request, bypass, doNotCache);
+}
+
+bool SendScsi(const std::string& path, SCSIRequest& request, bool bypass, bool doNotCache) {
+    return SendCached<ScsiKind>(path, request, bypass, doNotCache);
 }
 
 bool SendAta(const std::string& path, Interface::SysMod::Command::ATARequest& request, bool, bool) {
