@@ -25,7 +25,6 @@ namespace {
 
 namespace Layout = Platform::Layout;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 
 // Placeholder service names of the maker's drivers (configuration of the build).
 const char* const kCissServices[] = {"ZKTCISS", "ZKTCISS2", "ZKTCISS3",  "ZKTSAS",
@@ -413,7 +412,8 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
                 f[DeviceAddress::kPciLocation] = GetPciLocation(location);
             } else {
                 f[DeviceAddress::kNodeKind] = "DUMB_HBA";
-                Common::DebugLog::Printf(kCategoryDiscovery, "Virtual SEP node was not found");
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "Virtual SEP node was not found");
             }
             f[DeviceAddress::kOsDeviceName].clear();
             f[DeviceAddress::kDescription] = description;
@@ -424,18 +424,18 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
         if (kind == "ARRAY_CONTROLLER") {
             f[DeviceAddress::kDescription] = description;
             Common::DebugLog::Printf(
-                kCategoryDiscovery,
+                Common::DebugLog::CategoryDiscovery,
                 "Discovered Fennix/HBA Controller. BaseID: %s. Node: %s. Driver ID: %s",
                 f[3].c_str(), f[4].c_str(), f[11].c_str());
             raid.PushBack(DeviceAddress::Join(f));
         } else if (kind == "CSMI_HBA") {
             Common::DebugLog::Printf(
-                kCategoryDiscovery,
+                Common::DebugLog::CategoryDiscovery,
                 "Discovered CSMI HBA Controller. BaseID: %s. Node: %s. Driver ID: %s", f[3].c_str(),
                 f[4].c_str(), f[11].c_str());
             csmi.PushBack(DeviceAddress::Join(f));
         } else if (kind == "NVME_DEVICE") {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "Discovered NVME Device. BaseID: %s. Node: %s. Driver ID: %s",
                                      f[3].c_str(), f[4].c_str(), f[11].c_str());
             f[DeviceAddress::kOsDeviceName].clear();

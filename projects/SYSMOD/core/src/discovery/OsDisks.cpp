@@ -32,7 +32,6 @@ namespace {
 
 namespace Layout = Platform::Layout;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 constexpr std::uint32_t kPropertyAnswerSize = 8192;
 constexpr std::uint32_t kMaxInstanceIdChars = 512;
 const std::uint8_t kLdmDataPartitionType[16] = {0xA0, 0x60, 0x9B, 0xAF, 0x31, 0x14, 0x62, 0x4F,
@@ -181,7 +180,7 @@ void ScanVolumesLocked() {
             buffer.data(), static_cast<std::uint32_t>(buffer.size()), returned, error,
             kIoControlAttempts);
         if (!ok) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "GetMountPointInformation failed for volume %s, error = %d\n",
                                      path.c_str(), static_cast<int>(error));
             const std::uint32_t extents = Common::GetLe32(buffer, 0);

@@ -23,7 +23,6 @@ namespace {
 namespace Layout = Platform::Layout;
 using Core::SysMod::CSMIPhysicalDeviceInfo;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 constexpr std::uint32_t kEntrySize = 24;
 // Longest LUN list read (bytes after the header): far above any controller's device limit.
 constexpr std::uint32_t kMaxReportListBytes = kEntrySize * 65536;
@@ -115,18 +114,18 @@ public:
         CSMIPhysicalDeviceInfo info;
         switch (data[0]) {
             case 0x00:
-                Common::DebugLog::Printf(kCategoryDiscovery, "Direct Access Device. Product ID: %s",
-                                         product.c_str());
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "Direct Access Device. Product ID: %s", product.c_str());
                 info.kind = 0x10;
                 break;
             case 0x01:
-                Common::DebugLog::Printf(kCategoryDiscovery,
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                          "Sequential Access Device. Product ID: %s",
                                          product.c_str());
                 return;
             case 0x0D:
-                Common::DebugLog::Printf(kCategoryDiscovery, "SES Device. Product ID: %s",
-                                         product.c_str());
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "SES Device. Product ID: %s", product.c_str());
                 info.kind = 0x1D;
                 break;
             default:
@@ -154,7 +153,7 @@ public:
         if (records_.Contains(KeyOf(e.sasAddress))) return;
         records_.Insert(KeyOf(e.sasAddress), info);
         if (depth >= kMaxExpanderDepth) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "Expander cascade deeper than %d; not walked further",
                                      kMaxExpanderDepth);
             return;
@@ -166,7 +165,8 @@ public:
         const auto answer = Layout::Load<Layout::CsmiSmpPassThroughBuffer>(block.data(), 0);
         if (answer.responseBytes == 0) return;
         route.phyCount = block[offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType) + 9];
-        Common::DebugLog::Printf(kCategoryDiscovery, "Expander reports %d phys", route.phyCount);
+        Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery, "Expander reports %d phys",
+                                 route.phyCount);
         for (int p = 0; p < route.phyCount; ++p) {
             Platform::Services::GetClock().SleepMilliseconds(50);
             ExpanderPhy(route, static_cast<std::uint8_t>(p), depth);
@@ -239,13 +239,14 @@ const char kReversedVolumeIdSubsystem[] = "C1A00E2E";
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
                                          PhysicalDeviceResult& result) {
     result.Clear();
-    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverUnmaskedPhysicalDevices");
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                             "Entered DiscoverUnmaskedPhysicalDevices");
     Fields f;
     DeviceAddress::Split(controller, f);
     const unsigned count = f[DeviceAddress::kNodeKind] == "ARRAY_CONTROLLER"
                                ? DiscoverCISSPhysicalDevices(controller, result)
                                : DiscoverCSMIPhysicalDevices(controller, result);
-    Common::DebugLog::Printf(kCategoryDiscovery,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "DiscoverUnmaskedPhysicalDevices discovered %d devices",
                              static_cast<int>(count));
     return count;
@@ -301,7 +302,8 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
 
 unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result) {
     result.Clear();
-    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverCSMIPhysicalDevices.");
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                             "Entered DiscoverCSMIPhysicalDevices.");
     Fields a;
     DeviceAddress::Split(adapter, a);
     ScopedNode scoped(a, false);
@@ -309,7 +311,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     Command::CsmiIoctlContext context(false);
     unsigned count = 0;
     if (!IsValid(node)) {
-        Common::DebugLog::Printf(kCategoryDiscovery,
+        Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                  "Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x%08X",
                                  node.lastError);
     } else {
@@ -319,14 +321,14 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
         if (!Command::CsmiIoctl(context, node, Platform::MiniportCode::kCsmiGetPhyInfo,
                                 block.data(), static_cast<std::uint32_t>(block.size()),
                                 returnCode)) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "CSMI GetPhyInfo failed in DiscoverCSMIPhysicalDevices. "
                                      "ReturnCode: 0x%08X, llError: 0x%08X",
                                      returnCode, context.status);
         } else {
             const auto info = Layout::Load<Layout::CsmiPhyInfoBuffer>(block.data(), 0);
-            Common::DebugLog::Printf(kCategoryDiscovery, "CSMI GetPhysInfo returns %d phys",
-                                     info.numberOfPhys);
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                     "CSMI GetPhysInfo returns %d phys", info.numberOfPhys);
             CsmiWalk walk(node, context, records);
             const int phys = std::min<int>(info.numberOfPhys, 32);
             for (int i = 0; i < phys; ++i) {
@@ -338,14 +340,16 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
                 e.targetProtocols = p.attached.targetPortProtocol;
                 std::memcpy(e.sasAddress, p.attached.sasAddress, 8);
                 if (e.deviceType == 0x10 && (e.targetProtocols & 0x09) != 0) {
-                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: End device.", i);
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                             "Phy %d: End device.", i);
                     walk.Classify(e, nullptr);
                 } else if ((e.deviceType == 0x20 || e.deviceType == 0x30) &&
                            (e.targetProtocols & 0x02) != 0) {
-                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: Expander.", i);
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                             "Phy %d: Expander.", i);
                     walk.ExpanderPhys(e, nullptr, 0);
                 } else {
-                    Common::DebugLog::Printf(kCategoryDiscovery,
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                              "Phy %d: Unknown or not connected.", i);
                 }
             }
@@ -381,7 +385,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
             ++count;
         }
     }
-    Common::DebugLog::Printf(kCategoryDiscovery,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "DiscoverCSMIPhysicalDevices discovered %d devices",
                              static_cast<int>(count));
     return count;

@@ -24,8 +24,6 @@ using Discovery::NodeHandle;
 
 namespace {
 
-constexpr int kCategoryScsi = 32;
-constexpr int kCategoryNvme = 256;
 using Platform::Scsi::kBmicRead;
 using Platform::Scsi::kBmicWrite;
 using Platform::Scsi::kStatusCheckCondition;
@@ -164,10 +162,10 @@ bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
     const std::uint16_t protocol = ProtocolOf(fields);
     const std::string& address = fields[DeviceAddress::kTarget];
     const std::string& parent = fields[DeviceAddress::kParentTarget];
-    Common::DebugLog::Printf(kCategoryScsi, "Protocol (%s) Address: %s", ProtocolName(protocol),
-                             address.c_str());
+    Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
+                             ProtocolName(protocol), address.c_str());
     if (parent != address)
-        Common::DebugLog::Printf(kCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
+        Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
     std::uint32_t lowLevelStatus = 0;
     request.commandStatus = 0;
     request.scsiStatus = 0;
@@ -281,7 +279,7 @@ bool SendNvme(const std::string& address, NVMERequest& request) {
                                           request.timeout, request.status);
         request.lowLevelStatus = lowLevelStatus;
         if (!ok) {
-            Common::DebugLog::Printf(kCategoryNvme,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryNvmeDriver,
                                      "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
                                      "\"%s\", device file \"%s\", slot \"%s\"",
                                      fields[DeviceAddress::kDriverService].c_str(),
