@@ -29,13 +29,7 @@ protected:
         return DeviceAddressOf(controller, "CISS:" + HexOf(lun.data(), 8), "LOCAL_LOGICAL_DEVICE");
     }
     std::uint64_t LogicalBlocks(const std::string& controller, std::uint16_t number) {
-        std::uint64_t blocks = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) {
-                if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
-            }
-        });
-        return blocks;
+        return simtest::LogicalBlocks(*machine_, controller, number);
     }
     bool Bmic(const std::string& address, std::uint32_t direction, std::uint8_t opcode,
               Bytes& buffer, Cmd::BMICRequest& r, std::uint32_t parameter = 0,

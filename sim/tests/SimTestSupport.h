@@ -38,6 +38,18 @@ inline std::unique_ptr<sim::Machine> LoadJson(const std::string& text) {
     return std::move(loaded.machine);
 }
 
+// The block count of logical drive `number` of controller `controller` (0 without that controller).
+inline std::uint64_t LogicalBlocks(const sim::Machine& machine, const std::string& controller,
+                                   std::uint16_t number) {
+    std::uint64_t blocks = 0;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers) {
+            if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
+        }
+    });
+    return blocks;
+}
+
 inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
     std::string s(reinterpret_cast<const char*>(b.data() + at), n);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -46,8 +58,8 @@ inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
 
 // The offset of a page's header in a SENSE_FEATURE reply (61h); 0 when absent.
 inline std::size_t PageAt(const Bytes& d, int page, int sub) {
-    const std::size_t total = Le16(d, 2);
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+    const std::size_t total = Common::GetLe16(d, 2);
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Common::GetLe16(d, at + 2))
         if (d[at] == page && d[at + 1] == sub) return at;
     return 0;
 }

@@ -86,13 +86,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(0u, sim::EncodingFaultCount()); }
     std::uint64_t LogicalBlocks(const std::string& controller, std::uint16_t number) {
-        std::uint64_t blocks = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) {
-                if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
-            }
-        });
-        return blocks;
+        return simtest::LogicalBlocks(*machine_, controller, number);
     }
     std::unique_ptr<sim::Machine> machine_;
 };

@@ -137,7 +137,7 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
         std::copy(guid, guid + 16, e);
         // Invented partition identifiers: the disk's tag and the partition's number.
         std::uint8_t id[16] = {0x5A, 0x1D, 0x00, 0x00, 0, 0, 0x00, 0x40, 0x80, 0, 0, 0, 0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) id[10 + k] = static_cast<std::uint8_t>(t.diskTag >> (8 * k));
+        Common::PutLe32(id, 10, t.diskTag);
         id[15] = static_cast<std::uint8_t>(i + 1);
         std::copy(id, id + 16, e + 16);
         std::vector<std::uint8_t> tmp(128, 0);

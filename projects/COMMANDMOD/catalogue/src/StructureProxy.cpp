@@ -171,10 +171,8 @@ bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value
     if (width == 0 || index >= info->size / width || !InBuffer(info->offset, info->size))
         return false;
     if (width < 8 && (value >> (8 * width)) != 0) return false;
-    unsigned char* at = writable_ + info->offset + index * width;
-    for (std::uint64_t b = 0; b < width; ++b)
-        at[b] = static_cast<unsigned char>((value >> (8 * b)) & 0xFF);
-    return true;
+    return Common::WriteInteger({writable_ + info->offset + index * width, width}, 0,
+                                static_cast<unsigned>(width), std::endian::little, value);
 }
 
 bool StructureWriter::SetFieldChars(std::string_view field, std::string_view text, char pad) {
