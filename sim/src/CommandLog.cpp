@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/src/IoControlCodes.h"
+
 namespace sim {
 
 namespace {
@@ -124,7 +126,8 @@ bool CommandRecord::ChangesState() const {
     if (ataCommand && *ataCommand == 0xB4 && ataFeatures == 0x00 && (ataCount & 0x01) == 0)
         return false;
     if (ataCommand) return AtaWrites(*ataCommand);
-    if (transport == Transport::SisAdapter && controlCode == 0x4203F)
+    if (transport == Transport::SisAdapter &&
+        controlCode == Platform::MiniportCode::kOstapiResetController)
         return true;  // controller reset
     if (!cdb.empty()) {
         if (cdb[0] == 0x85 && cdb.size() >= 15) {

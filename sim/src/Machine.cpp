@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -462,7 +463,7 @@ void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
         const bool report =
             !x.cdb.empty() && (x.cdb[0] == 0xC2 || x.cdb[0] == 0xC3 || x.cdb[0] == 0xC4);
         if (report && keep >= 8 && keep < moved && x.dataIn.size() >= 4) {
-            PutBe32(x.dataIn.data(), std::min(GetBe32(x.dataIn.data()), keep - 8));
+            Common::PutBe32(x.dataIn, 0, std::min(Common::GetBe32(x.dataIn, 0), keep - 8));
         }
     } else {
         return;

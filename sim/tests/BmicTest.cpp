@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
@@ -36,21 +37,21 @@ TEST_F(SimBmic, IdentifyControllerReturnsTheConfiguredIdentity) {
     EXPECT_EQ(0, a.scsiStatus);
     EXPECT_EQ(0, a.commandStatus);
     const Bytes& d = a.data;
-    EXPECT_EQ(2, d[0]);                        // bConfiguredLogicalDrives
-    EXPECT_EQ("2.10", Text(d, 5, 4));          // sRAMFirmwareRev
-    EXPECT_EQ(0x1Fu, Le32(d, 18));             // dwDrivePresentMap: drives 0-4
-    EXPECT_EQ(0x1Fu, d[54]);                   // pbBigDrivePresentMap
-    EXPECT_EQ(0x20u, Le32(d, 31));             // dwNonDiskMap: the enclosure's SEP at index 5
-    EXPECT_EQ(32, Le16(d, 152));               // wMaximumLogicalDevicesSupported
-    EXPECT_EQ(128, Le16(d, 156));              // wMaximumPhysicalDevicesSupported
-    EXPECT_EQ(3, d[189]);                      // bPCISlot
-    EXPECT_EQ(14, Le16(d, 190));               // wFirmwareBuildNumber
-    EXPECT_EQ(1024u, Le32(d, 196));            // dwTotalStructureLength
-    EXPECT_EQ("ZKT", Text(d, 200, 8));         // sVendorID
-    EXPECT_EQ("ZK RA-420", Text(d, 208, 16));  // sProductID
-    EXPECT_EQ(0x0301, Le16(d, 365));           // wPCIDeviceID
-    EXPECT_EQ(0xC1A0, Le16(d, 367));           // wPCIVendorID
-    EXPECT_EQ(0x0A41, Le16(d, 369));           // wPCISSDeviceID
+    EXPECT_EQ(2, d[0]);                          // bConfiguredLogicalDrives
+    EXPECT_EQ("2.10", Text(d, 5, 4));            // sRAMFirmwareRev
+    EXPECT_EQ(0x1Fu, Common::GetLe32(d, 18));    // dwDrivePresentMap: drives 0-4
+    EXPECT_EQ(0x1Fu, d[54]);                     // pbBigDrivePresentMap
+    EXPECT_EQ(0x20u, Common::GetLe32(d, 31));    // dwNonDiskMap: the enclosure's SEP at index 5
+    EXPECT_EQ(32, Common::GetLe16(d, 152));      // wMaximumLogicalDevicesSupported
+    EXPECT_EQ(128, Common::GetLe16(d, 156));     // wMaximumPhysicalDevicesSupported
+    EXPECT_EQ(3, d[189]);                        // bPCISlot
+    EXPECT_EQ(14, Common::GetLe16(d, 190));      // wFirmwareBuildNumber
+    EXPECT_EQ(1024u, Common::GetLe32(d, 196));   // dwTotalStructureLength
+    EXPECT_EQ("ZKT", Text(d, 200, 8));           // sVendorID
+    EXPECT_EQ("ZK RA-420", Text(d, 208, 16));    // sProductID
+    EXPECT_EQ(0x0301, Common::GetLe16(d, 365));  // wPCIDeviceID
+    EXPECT_EQ(0xC1A0, Common::GetLe16(d, 367));  // wPCIVendorID
+    EXPECT_EQ(0x0A41, Common::GetLe16(d, 369));  // wPCISSDeviceID
 }
 
 TEST_F(SimBmic, ReplyIsTruncatedToTheRoomGiven) {
@@ -58,17 +59,17 @@ TEST_F(SimBmic, ReplyIsTruncatedToTheRoomGiven) {
     ASSERT_TRUE(a.ok);
     ASSERT_EQ(200u, a.data.size());
     EXPECT_EQ(2, a.data[0]);
-    EXPECT_EQ(1024u, Le32(a.data, 196));  // the self-sizing length still says the whole
+    EXPECT_EQ(1024u, Common::GetLe32(a.data, 196));  // the self-sizing length still says the whole
 }
 
 TEST_F(SimBmic, SenseControllerParametersReturnsTheConfiguredValues) {
     const Answer a = Bmic(false, 0x64, 0, 0, 512);
     ASSERT_TRUE(a.ok);
-    EXPECT_EQ(48, Le16(a.data, 6));  // wQueueDepth
-    EXPECT_EQ(72, a.data[14]);       // bRebuildPriority
-    EXPECT_EQ(64, a.data[15]);       // bExpandPriority
-    EXPECT_EQ(9, a.data[120]);       // bPOSTPromptTimeout
-    EXPECT_EQ(512u, Le32(a.data, 188));
+    EXPECT_EQ(48, Common::GetLe16(a.data, 6));  // wQueueDepth
+    EXPECT_EQ(72, a.data[14]);                  // bRebuildPriority
+    EXPECT_EQ(64, a.data[15]);                  // bExpandPriority
+    EXPECT_EQ(9, a.data[120]);                  // bPOSTPromptTimeout
+    EXPECT_EQ(512u, Common::GetLe32(a.data, 188));
 
     // A set changes what the next sense returns.
     Bytes changed = a.data;
@@ -81,25 +82,27 @@ TEST_F(SimBmic, SenseLogicalDriveConfigurationDescribesTheDrive) {
     const Answer a = Bmic(false, 0x50, 0, 1, 1024);  // logical drive 1: "logs", RAID 5 of 3 drives
     ASSERT_TRUE(a.ok);
     const Bytes& d = a.data;
-    EXPECT_EQ(2, d[6]);                        // bDataDistributionMode
-    EXPECT_EQ(3, Le16(d, 8));                  // wPhysicalDrives
-    EXPECT_EQ(3, Le16(d, 10));                 // wAssignedDrives
-    EXPECT_EQ(3, Le16(d, 12));                 // wFaultToleranceMode: RAID 5
-    EXPECT_EQ(1, Le16(d, 14));                 // wDrivesConsumedForFaultTolerance
-    const std::uint64_t blocks = Le64(d, 16);  // qwBigBlocksInLogicalDrive: 50 GB in whole stripes
+    EXPECT_EQ(2, d[6]);                    // bDataDistributionMode
+    EXPECT_EQ(3, Common::GetLe16(d, 8));   // wPhysicalDrives
+    EXPECT_EQ(3, Common::GetLe16(d, 10));  // wAssignedDrives
+    EXPECT_EQ(3, Common::GetLe16(d, 12));  // wFaultToleranceMode: RAID 5
+    EXPECT_EQ(1, Common::GetLe16(d, 14));  // wDrivesConsumedForFaultTolerance
+    const std::uint64_t blocks =
+        Common::GetLe64(d, 16);  // qwBigBlocksInLogicalDrive: 50 GB in whole stripes
     EXPECT_EQ(0u, blocks % (2 * 128));
     EXPECT_LE(blocks * 512, 50'000'000'000u);
     EXPECT_GT(blocks * 512, 49'990'000'000u);
-    EXPECT_EQ(512, Le16(d, 24));    // wBlockSize
-    EXPECT_EQ(128, Le16(d, 50));    // wDistributionBlocks: 64 KiB strips
-    EXPECT_EQ(0x07u, Le32(d, 46));  // dwDriveAssignmentMap: drives 0-2
-    EXPECT_EQ(0x07, d[98]);         // pbBigDriveAssignmentMap
-    EXPECT_EQ(0x10, d[114]);        // pbBigSpareAssignmentMap: drive 4
+    EXPECT_EQ(512, Common::GetLe16(d, 24));    // wBlockSize
+    EXPECT_EQ(128, Common::GetLe16(d, 50));    // wDistributionBlocks: 64 KiB strips
+    EXPECT_EQ(0x07u, Common::GetLe32(d, 46));  // dwDriveAssignmentMap: drives 0-2
+    EXPECT_EQ(0x07, d[98]);                    // pbBigDriveAssignmentMap
+    EXPECT_EQ(0x10, d[114]);                   // pbBigSpareAssignmentMap: drive 4
     // The second logical drive of the array starts where the first ends.
     const Bytes first = Bmic(false, 0x50, 0, 0, 1024).data;
-    EXPECT_EQ(Le32(first, 78), Le32(d, 66));  // dwDataOffset = first's dwBlocksPerDrive
-    EXPECT_EQ(1024u, Le32(d, 256));           // dwTotalStructureLength
-    EXPECT_EQ(128, Le16(d, 260));             // wMaximumPhysicalDevicesSupported
+    EXPECT_EQ(Common::GetLe32(first, 78),
+              Common::GetLe32(d, 66));          // dwDataOffset = first's dwBlocksPerDrive
+    EXPECT_EQ(1024u, Common::GetLe32(d, 256));  // dwTotalStructureLength
+    EXPECT_EQ(128, Common::GetLe16(d, 260));    // wMaximumPhysicalDevicesSupported
 }
 
 TEST_F(SimBmic, LogShowsTheCdbFieldsInOrder) {
@@ -142,7 +145,7 @@ TEST_F(SimBmic, SetLogicalDriveConfigurationCreatesAndDeletes) {
     cdb[1] = 0x01;
     cdb[9] = 0xFF;
     Answer report = SendCiss(*machine_, h_, kControllerLun, cdb, L::kCissDirectionRead, 255);
-    EXPECT_EQ(3u * 24, Be32(report.data, 0));
+    EXPECT_EQ(3u * 24, Common::GetBe32(report.data, 0));
     EXPECT_EQ(5, report.data[8 + 2 * 24]);
     EXPECT_EQ(0x08, Bmic(false, 0x50, 0, 5, 1024).data[98]);
     EXPECT_EQ(9u, machine_->Disks().size());  // the operating system sees it after a rescan
@@ -155,7 +158,7 @@ TEST_F(SimBmic, SetLogicalDriveConfigurationCreatesAndDeletes) {
     none[11] = 0;
     EXPECT_EQ(0, Bmic(true, 0x51, 0, 5, 1024, none).scsiStatus);
     report = SendCiss(*machine_, h_, kControllerLun, cdb, L::kCissDirectionRead, 255);
-    EXPECT_EQ(2u * 24, Be32(report.data, 0));
+    EXPECT_EQ(2u * 24, Common::GetBe32(report.data, 0));
 }
 
 TEST_F(SimBmic, SetLogicalDriveConfigurationRefusesOverlaps) {
@@ -178,30 +181,30 @@ TEST_F(SimBmic, IdentifyPhysicalDriveByIndex) {
     const Answer a = Bmic(false, 0x15, 0x03000000, 0, 3072);
     ASSERT_EQ(0, a.scsiStatus);
     const Bytes& d = a.data;
-    EXPECT_EQ(1, d[0]);                               // bSCSIBus
-    EXPECT_EQ(3, d[1]);                               // bSCSIID
-    EXPECT_EQ(512, Le16(d, 2));                       // wLogicalBlockSize
-    EXPECT_EQ("ZK SATA SSD 240", Text(d, 12, 40));    // sDriveModel
-    EXPECT_EQ("ZKSMALL00004", Text(d, 52, 40));       // sDriveSerialNumber
-    EXPECT_EQ("S4F1", Text(d, 92, 8));                // sDriveFirmwareRevision
-    EXPECT_EQ("1I", Text(d, 112, 2));                 // sPhysicalPort
-    EXPECT_EQ(1, d[114]);                             // bPhysicalBox
-    EXPECT_EQ(4, d[115]);                             // bPhysicalBay
-    EXPECT_EQ(240'000'000'000u / 512, Le64(d, 122));  // qwBIGTotalBlockCount
-    EXPECT_EQ(1, d[120]);                             // bDeviceType: SATA
-    EXPECT_EQ(1u, Le32(d, 116));                      // dwRPM: solid state
-    EXPECT_EQ(0, d[103] & 0x01);                      // bDeviceFlags: no rotating media
-    EXPECT_EQ(0x20, Le16(d, 1222));                   // wExtraDeviceFlags: solid state
-    EXPECT_EQ(1, d[1763]);                            // bMultiLUNDeviceLUNCount
-    EXPECT_EQ(0u, Le32(d, 1932));                     // dwMiscDriveFlags: no shingled recording
+    EXPECT_EQ(1, d[0]);                                          // bSCSIBus
+    EXPECT_EQ(3, d[1]);                                          // bSCSIID
+    EXPECT_EQ(512, Common::GetLe16(d, 2));                       // wLogicalBlockSize
+    EXPECT_EQ("ZK SATA SSD 240", Text(d, 12, 40));               // sDriveModel
+    EXPECT_EQ("ZKSMALL00004", Text(d, 52, 40));                  // sDriveSerialNumber
+    EXPECT_EQ("S4F1", Text(d, 92, 8));                           // sDriveFirmwareRevision
+    EXPECT_EQ("1I", Text(d, 112, 2));                            // sPhysicalPort
+    EXPECT_EQ(1, d[114]);                                        // bPhysicalBox
+    EXPECT_EQ(4, d[115]);                                        // bPhysicalBay
+    EXPECT_EQ(240'000'000'000u / 512, Common::GetLe64(d, 122));  // qwBIGTotalBlockCount
+    EXPECT_EQ(1, d[120]);                                        // bDeviceType: SATA
+    EXPECT_EQ(1u, Common::GetLe32(d, 116));                      // dwRPM: solid state
+    EXPECT_EQ(0, d[103] & 0x01);                                 // bDeviceFlags: no rotating media
+    EXPECT_EQ(0x20, Common::GetLe16(d, 1222));                   // wExtraDeviceFlags: solid state
+    EXPECT_EQ(1, d[1763]);                                       // bMultiLUNDeviceLUNCount
+    EXPECT_EQ(0u, Common::GetLe32(d, 1932));  // dwMiscDriveFlags: no shingled recording
 
     // Drive index 0, the SAS hard drive.
     const Answer hdd = Bmic(false, 0x15, 0x00000000, 0, 3072);
     ASSERT_EQ(0, hdd.scsiStatus);
     EXPECT_EQ(2, hdd.data[120]);  // SAS
-    EXPECT_EQ(10000u, Le32(hdd.data, 116));
+    EXPECT_EQ(10000u, Common::GetLe32(hdd.data, 116));
     EXPECT_EQ(1, hdd.data[103] & 0x01);
-    EXPECT_EQ(0, Le16(hdd.data, 1222));
+    EXPECT_EQ(0, Common::GetLe16(hdd.data, 1222));
 
     const Answer missing = Bmic(false, 0x15, 0x40000000, 0, 3072);
     EXPECT_EQ(2, missing.scsiStatus);
@@ -220,7 +223,7 @@ TEST_F(SimBmic, IdentifyPhysicalDriveOfAMultiActuatorShingledDrive) {
         const Answer a = SendBmic(*m, h, false, 0x15, lun << 16, 0, 3072);
         ASSERT_EQ(0, a.scsiStatus) << lun;
         EXPECT_EQ(2, a.data[1763]);
-        EXPECT_EQ(0x800u, Le32(a.data, 1932));
+        EXPECT_EQ(0x800u, Common::GetLe32(a.data, 1932));
     }
     EXPECT_EQ(2, SendBmic(*m, h, false, 0x15, 2u << 16, 0, 3072).scsiStatus);
     m->Close(h);
@@ -248,7 +251,7 @@ TEST_F(SimBmic, PhysicalReportListsDrivesAndSep) {
     cdb[8] = 0x01;  // 256 bytes
     const Answer a = SendCiss(*machine_, h_, kControllerLun, cdb, L::kCissDirectionRead, 256);
     ASSERT_EQ(0, a.scsiStatus);
-    ASSERT_EQ(6u * 24, Be32(a.data, 0));
+    ASSERT_EQ(6u * 24, Common::GetBe32(a.data, 0));
     // Entry 3: the SATA drive, bus 1 target 3, type 2; entry 5: the SEP, type 6.
     const std::size_t e3 = 8 + 3 * 24;
     EXPECT_EQ(3, a.data[e3 + 6]);
@@ -264,17 +267,18 @@ TEST(SimBmicLarge, ExtendedMapsBeyond128Drives) {
     // The identify structure grows past its fixed 1024 bytes with three 32-byte maps.
     const Answer id = SendBmic(*machine, h, false, 0x11, 0, 0, 2048);
     ASSERT_EQ(0, id.scsiStatus);
-    EXPECT_EQ(1024u + 3 * 32, Le32(id.data, 196));
+    EXPECT_EQ(1024u + 3 * 32, Common::GetLe32(id.data, 196));
     EXPECT_EQ(40, id.data[0]);
-    const std::uint16_t present = Le16(id.data, 162);  // wOffsetToExtendedDrivePresentMap
+    const std::uint16_t present =
+        Common::GetLe16(id.data, 162);  // wOffsetToExtendedDrivePresentMap
     EXPECT_EQ(1024, present);
     EXPECT_EQ(0xFF, id.data[present + 17]);  // drives 136-143 present
     EXPECT_EQ(0x00, id.data[present + 18]);
 
     // A logical drive's extended maps lie after its fixed part.
     const Answer ld = SendBmic(*machine, h, false, 0x50, 0, 39, 2048);
-    EXPECT_EQ(1024u + 2 * 32, Le32(ld.data, 256));
-    const std::uint16_t map = Le16(ld.data, 250);
+    EXPECT_EQ(1024u + 2 * 32, Common::GetLe32(ld.data, 256));
+    const std::uint16_t map = Common::GetLe16(ld.data, 250);
     ASSERT_EQ(1024, map);
     EXPECT_EQ(0xF0, ld.data[map + 10]);  // drives 84-87
     EXPECT_EQ(0, ld.data[98 + 10]);      // the 16-byte map is not used

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/BackEnds.h"
 #include "sim/src/Install.h"
 #include "sim/src/config/Config.h"
@@ -209,7 +210,7 @@ TEST(SimDefaultMachine, AnswersAReadPass) {
                 EXPECT_EQ(0, SendBmic(m, h, false, 0x10, 0, ld, 512).scsiStatus) << ld;
             }
             for (std::uint32_t drive = 0; drive < 32; ++drive) {
-                if (Le32(id.data, 18) & (1u << drive)) {
+                if (Common::GetLe32(id.data, 18) & (1u << drive)) {
                     EXPECT_EQ(0, SendBmic(m, h, false, 0x15, drive << 24, 0, 3072).scsiStatus)
                         << drive;
                 }

@@ -16,6 +16,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/bmic/LogicalDriveFirstBlock.h"
 #include "COMMANDMOD/core/src/events/ControllerEventDrain.h"
+#include "COMMON/src/ByteOrder.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 #include "sim/tests/SimCommandFixture.h"
 
@@ -65,20 +66,21 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseControllerCommand<SenseMaintenanceTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(512u, d.size());
-             EXPECT_EQ(128, Le16(d, 266));   // wMaximumPhysicalDevicesSupported
-             EXPECT_EQ(512u, Le32(d, 268));  // dwTotalStructureLength
-             EXPECT_EQ(0, d[8]);             // no drive identifying
+             EXPECT_EQ(128, Common::GetLe16(d, 266));   // wMaximumPhysicalDevicesSupported
+             EXPECT_EQ(512u, Common::GetLe32(d, 268));  // dwTotalStructureLength
+             EXPECT_EQ(0, d[8]);                        // no drive identifying
          }},
         {"59 expansion ability",
          [&] {
              SenseControllerCommand<SenseExpansionAbilityTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_GE(d.size(), 52u);
-             EXPECT_EQ(0x0Fu, Le32(d, 0));         // expansion, migrations, extension
-             EXPECT_EQ(4096u * 1024, Le32(d, 4));  // dwExpansionMemorySize: the backed cache
-             EXPECT_EQ(32,
-                       Le16(d, 42));  // wMaximumLogicalDevicesSupported (the configuration's 32)
-             EXPECT_EQ(512u, Le32(d, 44));
+             EXPECT_EQ(0x0Fu, Common::GetLe32(d, 0));  // expansion, migrations, extension
+             EXPECT_EQ(4096u * 1024,
+                       Common::GetLe32(d, 4));  // dwExpansionMemorySize: the backed cache
+             EXPECT_EQ(32, Common::GetLe16(
+                               d, 42));  // wMaximumLogicalDevicesSupported (the configuration's 32)
+             EXPECT_EQ(512u, Common::GetLe32(d, 44));
          }},
         {"65 bus parameters of box 0",
          [&] {
@@ -88,19 +90,21 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              EXPECT_EQ(0x0D, d[0]);
              EXPECT_EQ("ZK CAGE 8", Text(d, 16, 16));
              EXPECT_EQ("1.12", Text(d, 32, 4));
-             EXPECT_EQ(1, d[36]);            // bInquiryValid
-             EXPECT_EQ(0x1Fu, Le32(d, 37));  // dwInstalledDriveMap: drives 0-4 sit in 1I:1
-             EXPECT_EQ(1, d[105]);           // bPhysicalBox
-             EXPECT_EQ(0, d[107]);           // no alarm
-             EXPECT_EQ(0x0B, d[109]);        // fan, temperature and power bits valid
-             EXPECT_EQ(0, Le16(d, 128));     // internal
+             EXPECT_EQ(1, d[36]);  // bInquiryValid
+             EXPECT_EQ(0x1Fu,
+                       Common::GetLe32(d, 37));      // dwInstalledDriveMap: drives 0-4 sit in 1I:1
+             EXPECT_EQ(1, d[105]);                   // bPhysicalBox
+             EXPECT_EQ(0, d[107]);                   // no alarm
+             EXPECT_EQ(0x0B, d[109]);                // fan, temperature and power bits valid
+             EXPECT_EQ(0, Common::GetLe16(d, 128));  // internal
              EXPECT_EQ("1I", Text(d, 214, 2));
              EXPECT_EQ(0x1F, d[216]);  // pbBigInstalledDriveMap
              EXPECT_EQ(8, d[266]);     // bBayCount
              EXPECT_EQ("ZKCAGE0001", Text(d, 268, 40));
-             EXPECT_EQ(1, d[324]);        // bSEPCount
-             EXPECT_EQ(8, Le16(d, 341));  // wSEPDeviceNumbers[0]: the SEP after eight drives
-             EXPECT_EQ(1537u, Le32(d, 412));
+             EXPECT_EQ(1, d[324]);  // bSEPCount
+             EXPECT_EQ(
+                 8, Common::GetLe16(d, 341));  // wSEPDeviceNumbers[0]: the SEP after eight drives
+             EXPECT_EQ(1537u, Common::GetLe32(d, 412));
              EXPECT_EQ("1I", Text(d, 1210, 8));  // bLongConnectorName
          }},
         {"65 bus parameters of the external box",
@@ -108,11 +112,11 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseControllerCommand<SenseBusParametersTrait> c(1);
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(1537u, d.size());
-             EXPECT_EQ(0x0001, Le16(d, 128));  // external
-             EXPECT_EQ(0x18, d[107]);          // fan degraded (bit 4), power supply alarm (bit 3)
-             EXPECT_EQ(0x01, d[108]);          // temperature warning
-             EXPECT_EQ(0xE0u, Le32(d, 37));    // drives 5-7
-             EXPECT_EQ(9, Le16(d, 341));
+             EXPECT_EQ(0x0001, Common::GetLe16(d, 128));  // external
+             EXPECT_EQ(0x18, d[107]);  // fan degraded (bit 4), power supply alarm (bit 3)
+             EXPECT_EQ(0x01, d[108]);  // temperature warning
+             EXPECT_EQ(0xE0u, Common::GetLe32(d, 37));  // drives 5-7
+             EXPECT_EQ(9, Common::GetLe16(d, 341));
          }},
         {"65 a box index without a box",
          [&] {
@@ -128,27 +132,27 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseControllerCommand<SenseSurfaceStatusTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(7168u, d.size());
-             EXPECT_EQ(3, Le16(d, 100));  // wSurfaceDelay
-             EXPECT_EQ(7168u, Le32(d, 1422));
-             EXPECT_EQ(32, Le16(d, 1426));
-             EXPECT_EQ(128, Le16(d, 1428));
+             EXPECT_EQ(3, Common::GetLe16(d, 100));  // wSurfaceDelay
+             EXPECT_EQ(7168u, Common::GetLe32(d, 1422));
+             EXPECT_EQ(32, Common::GetLe16(d, 1426));
+             EXPECT_EQ(128, Common::GetLe16(d, 1428));
          }},
         {"72 monitoring status",
          [&] {
              SenseControllerCommand<SenseMNPStatusTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(16u, d.size());
-             EXPECT_EQ(0, Le16(d, 6));
+             EXPECT_EQ(0, Common::GetLe16(d, 6));
          }},
         {"5C backplanes: one UBM backplane for the cage with an NVMe drive",
          [&] {
              SenseControllerCommand<BackplaneInfoTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(4096u, d.size());
-             EXPECT_EQ(1, d[1]);          // bNumberOfBackplanes
-             EXPECT_EQ(117, Le16(d, 2));  // wPageLength
-             EXPECT_EQ(1, d[4 + 4]);      // bBoxNumber
-             EXPECT_EQ(8, d[4 + 5]);      // bTotalBayCount
+             EXPECT_EQ(1, d[1]);                     // bNumberOfBackplanes
+             EXPECT_EQ(117, Common::GetLe16(d, 2));  // wPageLength
+             EXPECT_EQ(1, d[4 + 4]);                 // bBoxNumber
+             EXPECT_EQ(8, d[4 + 5]);                 // bTotalBayCount
              EXPECT_EQ("ZK CAGE 8", Text(d, 4 + 12, 40));
          }},
         {"78 temperature sensors",
@@ -156,10 +160,10 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseSensorInfoTemps c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(1516u, d.size());
-             EXPECT_EQ(3u, Le32(d, 0));      // inlet, ASIC, cache
-             EXPECT_EQ(1, d[12 + 47 + 10]);  // second record: ASIC
-             EXPECT_EQ(45u, Le32(d, 12 + 47 + 4));
-             EXPECT_NE(0, Le16(d, 12 + 47 + 13));
+             EXPECT_EQ(3u, Common::GetLe32(d, 0));  // inlet, ASIC, cache
+             EXPECT_EQ(1, d[12 + 47 + 10]);         // second record: ASIC
+             EXPECT_EQ(45u, Common::GetLe32(d, 12 + 47 + 4));
+             EXPECT_NE(0, Common::GetLe16(d, 12 + 47 + 13));
              EXPECT_EQ(6, d[12 + 2 * 47 + 10]);  // third record: cache
          }},
         {"83 backplane discovery, current",
@@ -204,19 +208,19 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              GetPowerMode mode;
              const Bytes d = Send(mode, ctl);
              ASSERT_EQ(17u, d.size());
-             EXPECT_EQ(4u, Le32(d, 0));  // performant
-             EXPECT_EQ(4u, Le32(d, 4));
+             EXPECT_EQ(4u, Common::GetLe32(d, 0));  // performant
+             EXPECT_EQ(4u, Common::GetLe32(d, 4));
              GetDefaultPowerMode def;
              EXPECT_EQ(4, Send(def, ctl).at(0));
              GetTotalBoardPower power;
-             EXPECT_EQ(16250u, Le32(Send(power, ctl), 0));
+             EXPECT_EQ(16250u, Common::GetLe32(Send(power, ctl), 0));
          }},
         {"7B validation remaining",
          [&] {
              GetValidationRemaining c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(8u, d.size());
-             EXPECT_EQ(0u, Le64(d, 0));
+             EXPECT_EQ(0u, Common::GetLe64(d, 0));
          }},
         {"82 manufacturing data, default layout",
          [&] {
@@ -232,11 +236,11 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseControllerCommand<GantrelLocalNVRAMTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(1024u, d.size());
-             EXPECT_EQ(Signature("ctl1"), Le32(d, 6));  // dwGlobalConfigurationSignature
-             EXPECT_EQ(2, d[416]);                      // bPCISlot
+             EXPECT_EQ(Signature("ctl1"), Common::GetLe32(d, 6));  // dwGlobalConfigurationSignature
+             EXPECT_EQ(2, d[416]);                                 // bPCISlot
              std::uint16_t sum = 0;
              for (std::size_t i = 0; i < 1024; i += 2)
-                 sum = static_cast<std::uint16_t>(sum + Le16(d, i));
+                 sum = static_cast<std::uint16_t>(sum + Common::GetLe16(d, i));
              EXPECT_EQ(0, sum);
          }},
         {"E3 hardware security update",
@@ -251,39 +255,39 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              SenseControllerCommand<SenseDeferredUpdateStatusTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(156u, d.size());
-             EXPECT_EQ(44u, Le32(d, 0));
-             EXPECT_EQ(0u, Le32(d, 4));  // nothing pending
-             EXPECT_EQ(112u, Le32(d, 44));
+             EXPECT_EQ(44u, Common::GetLe32(d, 0));
+             EXPECT_EQ(0u, Common::GetLe32(d, 4));  // nothing pending
+             EXPECT_EQ(112u, Common::GetLe32(d, 44));
          }},
         {"A8 performance sample",
          [&] {
              SamplePMSData c(0);
              const Bytes d = Send(c, ctl);
-             EXPECT_EQ(100u, Le32(d, 4));  // dwStructureVersion
-             EXPECT_EQ(88u + 32 * 64 + 128 * 52, Le32(d, 72));
+             EXPECT_EQ(100u, Common::GetLe32(d, 4));  // dwStructureVersion
+             EXPECT_EQ(88u + 32 * 64 + 128 * 52, Common::GetLe32(d, 72));
              EXPECT_EQ(88u + 32 * 64 + 128 * 52, d.size());  // the self-sizing read fetched it all
              EXPECT_EQ(88u + 32 * 64, c.GetPhysicalOffset());
-             EXPECT_EQ(0x3u, Le32(d, 8));  // dwVolumeMask: logical drives 0 and 1
+             EXPECT_EQ(0x3u, Common::GetLe32(d, 8));  // dwVolumeMask: logical drives 0 and 1
          }},
         {"E5 erase progress",
          [&] {
              SenseControllerCommand<SenseDriveEraseProgressTrait> c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(1024u, d.size());
-             const std::uint32_t physical = Le32(d, 0);
+             const std::uint32_t physical = Common::GetLe32(d, 0);
              EXPECT_EQ(24u, physical);
-             EXPECT_EQ(physical + 2u * 128, Le32(d, 4));
-             EXPECT_EQ(128, Le16(d, 8));
-             EXPECT_EQ(32, Le16(d, 10));
-             EXPECT_NE(0u, Le32(d, 16));       // the erase-code arrays are present
-             EXPECT_EQ(0, Le16(d, physical));  // drive 0: nothing queued
+             EXPECT_EQ(physical + 2u * 128, Common::GetLe32(d, 4));
+             EXPECT_EQ(128, Common::GetLe16(d, 8));
+             EXPECT_EQ(32, Common::GetLe16(d, 10));
+             EXPECT_NE(0u, Common::GetLe32(d, 16));       // the erase-code arrays are present
+             EXPECT_EQ(0, Common::GetLe16(d, physical));  // drive 0: nothing queued
          }},
         {"77 debug log: size, chunks",
          [&] {
              std::uint8_t size[4] = {};
              SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
              ASSERT_TRUE(query.Execute(ctl));
-             const std::uint32_t n = Le32(Bytes(size, size + 4), 0);
+             const std::uint32_t n = Common::GetLe32(Bytes(size, size + 4), 0);
              ASSERT_GT(n, 10u);
              std::vector<std::uint8_t> log(n);
              SenseDebugLogInfo first(2, std::uint32_t{0}, log.data(), 10);
@@ -305,28 +309,28 @@ TEST_F(SimControllerCommands, FeaturePagesFollowTheControllerAndTheIdentifyFlags
     SenseControllerCommand<IdentifyControllerTrait> identify;
     const Bytes id = Send(identify, ctl);
     ASSERT_GE(id.size(), 1024u);
-    EXPECT_EQ(0x00100000u, Le32(id, 184) & 0x00100000u);  // extended flags valid
-    EXPECT_GT(Le32(id, 240), 268u);
-    EXPECT_EQ(0x80000000u, Le32(id, 268));  // feature pages
+    EXPECT_EQ(0x00100000u, Common::GetLe32(id, 184) & 0x00100000u);  // extended flags valid
+    EXPECT_GT(Common::GetLe32(id, 240), 268u);
+    EXPECT_EQ(0x80000000u, Common::GetLe32(id, 268));  // feature pages
 
     GetSenseFeaturePages pages;
     const Bytes d = Send(pages, ctl);
     ASSERT_EQ(1024u, d.size());
     EXPECT_EQ(0xFF, d[0]);
     EXPECT_EQ(0xFF, d[1]);
-    const std::uint16_t total = Le16(d, 2);
+    const std::uint16_t total = Common::GetLe16(d, 2);
     ASSERT_GE(total, 8u);
     ASSERT_LE(total, 1024u);
     // Walk the pages as the library does: header, page length, step.
     std::map<int, std::size_t> found;  // page << 8 | sub-page -> offset
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Common::GetLe16(d, at + 2))
         found[d[at] << 8 | d[at + 1]] = at;
     ASSERT_TRUE(found.count(0x0901));
     EXPECT_EQ(0x07, d[found[0x0901] + 4]);  // performant, low, low automated
     ASSERT_TRUE(found.count(0x0101));
     EXPECT_EQ(0x14, d[found[0x0101] + 4]);  // cache operations, backup-power status supported
     ASSERT_TRUE(found.count(0x0E07));
-    EXPECT_EQ(19, Le16(d, found[0x0E07] + 2));
+    EXPECT_EQ(19, Common::GetLe16(d, found[0x0E07] + 2));
     EXPECT_EQ(0x87, d[found[0x0E07] + 4]);  // connector 0 allows 0, 1, 2 and 7
     ASSERT_TRUE(found.count(0x0401));
     EXPECT_EQ(0x01, d[found[0x0401] + 4]);  // expansion
@@ -334,13 +338,13 @@ TEST_F(SimControllerCommands, FeaturePagesFollowTheControllerAndTheIdentifyFlags
     // One page asked by selector.
     GetSenseFeaturePages one(0x09010000);
     const Bytes p = Send(one, ctl);
-    EXPECT_EQ(4 + 7, Le16(p, 2));
+    EXPECT_EQ(4 + 7, Common::GetLe16(p, 2));
     EXPECT_EQ(0x09, p[4]);
 
     // A controller without feature pages says so and rejects the read.
     ConcreteBMICDevice ctl2 = Bmic("ctl2", 64, 256);
     SenseControllerCommand<IdentifyControllerTrait> identify2;
-    EXPECT_EQ(0u, Le32(Send(identify2, ctl2), 268));
+    EXPECT_EQ(0u, Common::GetLe32(Send(identify2, ctl2), 268));
     GetSenseFeaturePages none;
     EXPECT_FALSE(none.Execute(ctl2));
     EXPECT_EQ(2, none.GetScsiStatus());
@@ -371,16 +375,18 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
         SenseControllerCommand<SenseControllerCacheConfigStatusTrait> status;
         const Bytes d = Send(status, ctl);
         ASSERT_GE(d.size(), 512u);
-        EXPECT_EQ(d.size(), Le32(d, 16));  // the self-sizing length covers the extended maps
-        EXPECT_EQ(c.status, Le32(d, 32));
-        EXPECT_EQ(c.disableCode, Le16(d, 36));
-        EXPECT_EQ(c.total, Le16(d, 38));
+        EXPECT_EQ(d.size(),
+                  Common::GetLe32(d, 16));  // the self-sizing length covers the extended maps
+        EXPECT_EQ(c.status, Common::GetLe32(d, 32));
+        EXPECT_EQ(c.disableCode, Common::GetLe16(d, 36));
+        EXPECT_EQ(c.total, Common::GetLe16(d, 38));
         EXPECT_EQ(c.shift, d[217]);
-        EXPECT_EQ(1, Le16(d, 40));  // wBatteryCount
-        EXPECT_EQ(c.batteryStatus, Le16(d, 42));
-        EXPECT_EQ(1, d[210]);          // bBoardPresent
-        EXPECT_EQ(1, Le16(d, 228));    // wInstalledBatteries
-        EXPECT_GT(Le32(d, 24), 228u);  // dwFixedStructureLength: installed batteries valid
+        EXPECT_EQ(1, Common::GetLe16(d, 40));  // wBatteryCount
+        EXPECT_EQ(c.batteryStatus, Common::GetLe16(d, 42));
+        EXPECT_EQ(1, d[210]);                   // bBoardPresent
+        EXPECT_EQ(1, Common::GetLe16(d, 228));  // wInstalledBatteries
+        EXPECT_GT(Common::GetLe32(d, 24),
+                  228u);  // dwFixedStructureLength: installed batteries valid
         EXPECT_EQ(c.backupPower, d[232]);
         EXPECT_EQ(c.backupType, d[256]);
         SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
@@ -395,12 +401,12 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
     const Bytes d = Send(status, ctl);
     EXPECT_EQ(25, d[224]);
     EXPECT_EQ(75, d[225]);
-    EXPECT_EQ(Le16(d, 38) / 4, Le16(d, 4));  // wReadCacheSize
+    EXPECT_EQ(Common::GetLe16(d, 38) / 4, Common::GetLe16(d, 4));  // wReadCacheSize
 
     // The SSD caching unit: RAM information; a unit that is no cache volume is refused.
     SenseControllerCacheRamInfo ram;
     const Bytes r = Send(ram, ctl);
-    EXPECT_EQ(39, Le16(r, 0));
+    EXPECT_EQ(39, Common::GetLe16(r, 0));
     EXPECT_EQ(1, r[2]);
     SenseControllerCacheConfigSettings settings(0);
     EXPECT_FALSE(settings.Execute(ctl));
@@ -419,9 +425,9 @@ TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
     SenseLogicalDriveCommand<MirrorDrivePairInfoTrait> pairs(0);
     const Bytes m = Send(pairs, ctl);
     ASSERT_EQ(1536u, m.size());
-    EXPECT_EQ(1, Le16(m, 0));
-    EXPECT_EQ(0, Le16(m, 2));
-    EXPECT_EQ(1536u, Le32(m, 516));
+    EXPECT_EQ(1, Common::GetLe16(m, 0));
+    EXPECT_EQ(0, Common::GetLe16(m, 2));
+    EXPECT_EQ(1536u, Common::GetLe32(m, 516));
 
     struct Case {
         const char* name;
@@ -443,18 +449,18 @@ TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
              ASSERT_EQ(512u, d.size());
              EXPECT_EQ("ZKST00001", Text(d, 0, 20));
              EXPECT_EQ("ZK SAS10K 600", Text(d, 28, 40));
-             EXPECT_EQ(20000u * 60, Le32(d, 68));
+             EXPECT_EQ(20000u * 60, Common::GetLe32(d, 68));
          }},
         {"A6 error log of a healthy and of a failed drive",
          [&] {
              SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> healthy(0);
              const Bytes h = Send(healthy, ctl);
              ASSERT_EQ(1536u, h.size());
-             EXPECT_EQ(20, h[0]);        // bEntrySize
-             EXPECT_EQ(0u, Le32(h, 4));  // dwErrorsLogged
+             EXPECT_EQ(20, h[0]);                   // bEntrySize
+             EXPECT_EQ(0u, Common::GetLe32(h, 4));  // dwErrorsLogged
              SensePhysicalDriveCommand<GetSerialSCSIPhysicalDriveErrorLogTrait, 0> failed(7);
              const Bytes f = Send(failed, ctl);
-             EXPECT_EQ(1u, Le32(f, 4));
+             EXPECT_EQ(1u, Common::GetLe32(f, 4));
              EXPECT_EQ(0x28, f[8 + 1]);  // the READ that failed
              EXPECT_EQ(0x03, f[8 + 4]);  // medium error
          }},
@@ -463,7 +469,7 @@ TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
              SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> drive(0);
              const Bytes d = Send(drive, ctl);
              ASSERT_EQ(802u, d.size());
-             EXPECT_EQ(3u, Le32(d, 0));
+             EXPECT_EQ(3u, Common::GetLe32(d, 0));
              EXPECT_EQ(0x00, d[14]);  // a disk
              EXPECT_EQ("ZK SAS10K 600", Text(d, 14 + 16, 16));
              EXPECT_EQ(0x80, d[280 + 1]);  // the serial number page
@@ -476,9 +482,9 @@ TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
              SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> c(4);
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(1024u, d.size());
-             EXPECT_EQ(273 + 41, Le16(d, 1));  // wCompositeTemperature, kelvin
-             EXPECT_EQ(11, d[5]);              // bPercentageUsed
-             EXPECT_EQ(1200u, Le32(d, 128));   // power-on hours
+             EXPECT_EQ(273 + 41, Common::GetLe16(d, 1));  // wCompositeTemperature, kelvin
+             EXPECT_EQ(11, d[5]);                         // bPercentageUsed
+             EXPECT_EQ(1200u, Common::GetLe32(d, 128));   // power-on hours
              SensePhysicalDriveCommand<ReadNVMELogPagesTrait, 0> sas(0);
              EXPECT_FALSE(sas.Execute(ctl));  // not an NVMe drive
          }},
@@ -501,16 +507,16 @@ TEST_F(SimControllerCommands, LargeControllersAppendExtendedAreas) {
     SenseControllerCommand<SenseMaintenanceTrait> maintenance;
     const Bytes m = Send(maintenance, ctl);
     ASSERT_EQ(512u + 256, m.size());
-    EXPECT_EQ(512, Le16(m, 264));  // wOffsetToExtendedMaintenanceFlags
-    EXPECT_EQ(768u, Le32(m, 268));
+    EXPECT_EQ(512, Common::GetLe16(m, 264));  // wOffsetToExtendedMaintenanceFlags
+    EXPECT_EQ(768u, Common::GetLe32(m, 268));
     SenseControllerCommand<SenseExpansionAbilityTrait> expansion;
     const Bytes e = Send(expansion, ctl);
     EXPECT_EQ(512u + 64, e.size());
-    EXPECT_EQ(512, Le16(e, 40));
+    EXPECT_EQ(512, Common::GetLe16(e, 40));
     SenseControllerCommand<SenseBusParametersTrait> bus(0);
     const Bytes b = Send(bus, ctl);
     EXPECT_EQ(1537u + 3 * 32, b.size());
-    EXPECT_EQ(1537, Le16(b, 405));
+    EXPECT_EQ(1537, Common::GetLe16(b, 405));
 }
 
 TEST_F(SimControllerCommands, DebugLogClearIsAStateChange) {
@@ -523,7 +529,7 @@ TEST_F(SimControllerCommands, DebugLogClearIsAStateChange) {
     std::uint8_t size[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     SenseDebugLogInfo query(2, std::uint8_t{0}, size, 4);
     ASSERT_TRUE(query.Execute(ctl));
-    EXPECT_EQ(0u, Le32(Bytes(size, size + 4), 0));
+    EXPECT_EQ(0u, Common::GetLe32(Bytes(size, size + 4), 0));
 }
 
 // ---- the event queue
@@ -577,9 +583,9 @@ TEST_F(SimControllerCommands, EventDrainReadsTheQueuedEventsThenStopsWhenIdle) {
     SenseControllerCommand<NotifyOnEventTrait> notify(0x18001);
     const Bytes d = Send(notify, ctl);
     ASSERT_EQ(512u, d.size());
-    EXPECT_EQ(11, Le16(d, 4));
+    EXPECT_EQ(11, Common::GetLe16(d, 4));
     EXPECT_EQ(std::string(80, 'x'), std::string(d.begin() + 74, d.begin() + 154));
-    EXPECT_EQ(5u, Le32(d, 154));  // dwEventTag: the fifth event delivered
+    EXPECT_EQ(5u, Common::GetLe32(d, 154));  // dwEventTag: the fifth event delivered
 }
 
 TEST_F(SimControllerCommands, EventDrainStopSendsOneCancel) {
@@ -619,10 +625,10 @@ TEST_F(SimControllerCommands, FirstBlockUpdatesOnBothBlockSizes) {
         SCOPED_TRACE(c.blockSize);
         SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> sense(c.drive);
         const Bytes config = Send(sense, ctl);
-        ASSERT_EQ(c.blockSize, Le16(config, 24));
+        ASSERT_EQ(c.blockSize, Common::GetLe16(config, 24));
         Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> copy;
         std::memcpy(copy.Bytes(), config.data(), sizeof(_LOGICAL_DRIVE_CONFIG));
-        const std::uint32_t signature = Le32(config, 0);
+        const std::uint32_t signature = Common::GetLe32(config, 0);
         ASSERT_NE(0u, signature);
 
         // Block 0 holds a pattern with an empty disk-signature field.
@@ -647,10 +653,7 @@ TEST_F(SimControllerCommands, FirstBlockUpdatesOnBothBlockSizes) {
             StampDiskSignature<_READ_WRITE_BUFFER_4K>(ctl, c.drive, false, copy);
         }
         Bytes expected = block;
-        expected[440] = static_cast<std::uint8_t>(signature >> 24);
-        expected[441] = static_cast<std::uint8_t>(signature >> 16);
-        expected[442] = static_cast<std::uint8_t>(signature >> 8);
-        expected[443] = static_cast<std::uint8_t>(signature);
+        Common::PutBe32(expected, 440, signature);
         EXPECT_EQ(expected, blockZero());
 
         // A second stamp finds the field taken and writes nothing.

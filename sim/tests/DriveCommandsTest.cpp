@@ -18,15 +18,12 @@
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
+#include "COMMON/src/ByteOrder.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
 using namespace simtest;
-
-std::uint16_t Be16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>((b.at(at) << 8) | b.at(at + 1));
-}
 
 bool Bit(const std::uint8_t* map, unsigned code) {
     return (map[code / 8] >> (code % 8)) & 1;
@@ -99,7 +96,7 @@ TEST_F(SimDriveCommands, ModePages) {
     EXPECT_EQ(0, page[7]);
     EXPECT_EQ(0x84, page[8]);
     EXPECT_EQ(22, page[9]);
-    EXPECT_EQ(6 + 24, (page[0] << 8) | page[1]);  // mode data length
+    EXPECT_EQ(6 + 24, Common::GetBe16(page, 0));  // mode data length
     SCSIModeSense missing(page, sizeof page, 0x19, 0);
     EXPECT_FALSE(missing.Execute(hdd));
     EXPECT_EQ(0x05, missing.SenseKey());
@@ -140,20 +137,20 @@ TEST_F(SimDriveCommands, LogPagesOfHardAndSolidStateDrives) {
         ReadPDLogPage pd(scan.data());
         ASSERT_TRUE(pd.Execute(drive));
         EXPECT_EQ(0x15, scan[0]);
-        EXPECT_EQ(c.powerOnHours * 60u, Le32(scan, 8));
-        EXPECT_EQ(c.powerOnHours / 168, Le16(scan, 14));
+        EXPECT_EQ(c.powerOnHours * 60u, Common::GetLe32(scan, 8));
+        EXPECT_EQ(c.powerOnHours / 168, Common::GetLe16(scan, 14));
         // Informational exceptions, parameter 0: no exception, the temperature.
         Bytes ie(16, 0);
         ReadWLLSmartPageParam0 ie0(ie.data());
         ASSERT_TRUE(ie0.Execute(drive));
         EXPECT_EQ(0x2F, ie[0]);
-        EXPECT_EQ(0x0000, Be16(ie, 4));
+        EXPECT_EQ(0x0000, Common::GetBe16(ie, 4));
         EXPECT_EQ(0, ie[8]);
         EXPECT_EQ(30, ie[10]);
         Bytes ie4(12, 0);
         ReadWLLSmartPageParam4 ie4c(ie4.data());
         ASSERT_TRUE(ie4c.Execute(drive));
-        EXPECT_EQ(0x0004, Be16(ie4, 4));
+        EXPECT_EQ(0x0004, Common::GetBe16(ie4, 4));
         EXPECT_EQ(c.percentageUsed, ie4[11]);
         if (c.percentageUsed == 0) {
             // A hard drive has no solid state media page.
@@ -166,16 +163,16 @@ TEST_F(SimDriveCommands, LogPagesOfHardAndSolidStateDrives) {
         ReadSSMLogPage s(ssm.data());
         ASSERT_TRUE(s.Execute(drive));
         EXPECT_EQ(0x11, ssm[0]);
-        EXPECT_EQ(0x0001, Be16(ssm, 4));
+        EXPECT_EQ(0x0001, Common::GetBe16(ssm, 4));
         EXPECT_EQ(c.percentageUsed, ssm[11]);  // percentage used endurance indicator
         Bytes wear(260, 0);
         ReadWLLPage w(wear.data());
         ASSERT_TRUE(w.Execute(drive));
         EXPECT_EQ(0x36, wear[0]);
-        EXPECT_EQ(c.powerOnHours, Be16(wear, 18));
-        EXPECT_EQ(c.percentageUsed * 100u, Be16(wear, 26));
+        EXPECT_EQ(c.powerOnHours, Common::GetBe16(wear, 18));
+        EXPECT_EQ(c.percentageUsed * 100u, Common::GetBe16(wear, 26));
         EXPECT_EQ(std::uint64_t{c.powerOnHours} * 60 * 1000,
-                  Le64(wear, 36));  // host order after the read
+                  Common::GetLe64(wear, 36));  // host order after the read
     }
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty()) << LogText(*machine_);
 }
@@ -200,11 +197,11 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     Bytes all(1024, 0);
     SCSIReportSupportedOpCodes list(all.data(), 1024, 0, 0, 0);
     ASSERT_TRUE(list.Execute(ssd));
-    const std::uint32_t length = Be32(all, 0);
+    const std::uint32_t length = Common::GetBe32(all, 0);
     ASSERT_EQ(0u, length % 8);
     bool read16 = false;
     for (std::size_t at = 4; at < 4 + length; at += 8) {
-        if (all[at] == 0x88) read16 = Be16(all, at + 6) == 16;
+        if (all[at] == 0x88) read16 = Common::GetBe16(all, at + 6) == 16;
     }
     EXPECT_TRUE(read16);
 
@@ -229,7 +226,7 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
         ASSERT_EQ(c.ok, ask.Execute(ssd));
         if (!c.ok) continue;
         EXPECT_EQ(c.support, one[1] & 0x07);
-        EXPECT_EQ(c.cdbSize, Be16(one, 2));
+        EXPECT_EQ(c.cdbSize, Common::GetBe16(one, 2));
         if (c.cdbSize != 0) {
             EXPECT_EQ(c.opcode, one[4]);
         }
@@ -244,7 +241,7 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     VPDPage86 p86(extended.data());
     ASSERT_TRUE(p86.Execute(ssd));
     EXPECT_EQ(0x86, extended[1]);
-    EXPECT_EQ(0x3C, Be16(extended, 2));
+    EXPECT_EQ(0x3C, Common::GetBe16(extended, 2));
     Bytes vendor(60, 0);
     VPDPageD0 pd0(vendor.data());
     ASSERT_TRUE(pd0.Execute(ssd));
@@ -253,7 +250,7 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     Bytes rotation(64, 0);
     SCSIReadVPDPage b1(rotation.data(), 64, 0xB1);
     ASSERT_TRUE(b1.Execute(ssd));
-    EXPECT_EQ(1, Be16(rotation, 4));  // non-rotating
+    EXPECT_EQ(1, Common::GetBe16(rotation, 4));  // non-rotating
 
     Bytes sense(18, 0xFF);
     SCSIRequestSense rs(sense.data(), 18);
@@ -321,7 +318,7 @@ TEST_F(SimDriveCommands, EnclosurePagesAndVersionTexts) {
     ReadExpanderAsicRevision rev(asic.data());
     ASSERT_TRUE(rev.Execute(card));
     EXPECT_EQ(0x11, asic[12]);
-    EXPECT_EQ(2u, Le32(asic, 20));  // host order after the read: revision C
+    EXPECT_EQ(2u, Common::GetLe32(asic, 20));  // host order after the read: revision C
     Bytes config(ReadEnclosureConfigurationDiagnosticPage::kPageSize, 0);
     ReadEnclosureConfigurationDiagnosticPage page1(config.data());
     ASSERT_TRUE(page1.Execute(card));
@@ -451,14 +448,15 @@ TEST_F(SimDriveCommands, AtaLogsAndSanitizeStatus) {
         ATAReadLogExt dir(0x00, 0, 1, directory.data(), 512);
         ASSERT_TRUE(dir.Execute(drive));
         EXPECT_FALSE(dir.IsAborted());
-        EXPECT_EQ(1, Le16(directory, 0));
-        EXPECT_EQ(8, Le16(directory, 2 * 0x04));              // device statistics: 8 pages
-        EXPECT_EQ(c.ssd ? 1 : 0, Le16(directory, 2 * 0xB6));  // wear level only on the SSD
+        EXPECT_EQ(1, Common::GetLe16(directory, 0));
+        EXPECT_EQ(8, Common::GetLe16(directory, 2 * 0x04));  // device statistics: 8 pages
+        EXPECT_EQ(c.ssd ? 1 : 0,
+                  Common::GetLe16(directory, 2 * 0xB6));  // wear level only on the SSD
 
         Bytes general(512, 0);
         ATAReadLogExt stats(0x04, 1, 1, general.data(), 512);
         ASSERT_TRUE(stats.Execute(drive));
-        EXPECT_EQ(c.hours, Le32(general, 16));
+        EXPECT_EQ(c.hours, Common::GetLe32(general, 16));
         EXPECT_EQ(0xC0, general[23]);  // supported, valid
         Bytes solid(512, 0);
         ATAReadLogExt page7(0x04, 7, 1, solid.data(), 512);
@@ -469,8 +467,8 @@ TEST_F(SimDriveCommands, AtaLogsAndSanitizeStatus) {
             Bytes wear(512, 0);
             ATAReadLogExt b6(0xB6, 0, 1, wear.data(), 512);
             ASSERT_TRUE(b6.Execute(drive));
-            EXPECT_EQ(900, Be16(wear, 18));
-            EXPECT_EQ(300, Be16(wear, 26));
+            EXPECT_EQ(900, Common::GetBe16(wear, 18));
+            EXPECT_EQ(300, Common::GetBe16(wear, 26));
         } else {
             EXPECT_TRUE(page7.IsAborted());
         }
@@ -489,11 +487,11 @@ TEST_F(SimDriveCommands, NvmeHealthLogPage) {
     GetHealthLog log;
     ASSERT_TRUE(log.Execute(nvme)) << log.GetCommandStatus();
     const Bytes d = log.Page();
-    EXPECT_EQ(0, d[0]);               // no critical warning
-    EXPECT_EQ(273 + 38, Le16(d, 1));  // composite temperature, kelvin
-    EXPECT_EQ(100, d[3]);             // available spare
-    EXPECT_EQ(4, d[5]);               // percentage used
-    EXPECT_EQ(1200u, Le32(d, 128));   // power-on hours
+    EXPECT_EQ(0, d[0]);                          // no critical warning
+    EXPECT_EQ(273 + 38, Common::GetLe16(d, 1));  // composite temperature, kelvin
+    EXPECT_EQ(100, d[3]);                        // available spare
+    EXPECT_EQ(4, d[5]);                          // percentage used
+    EXPECT_EQ(1200u, Common::GetLe32(d, 128));   // power-on hours
 }
 
 // ---- SMP to the expanders of controllers' cages

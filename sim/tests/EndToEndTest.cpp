@@ -6,12 +6,13 @@
 
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "platform/src/FakeClock.h"
 #include "sim/src/controller/ControllerFirmware.h"
-#include "sim/tests/SimTestSupport.h"
+#include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
@@ -19,80 +20,16 @@ using namespace simtest;
 namespace Cmd = Interface::SysMod::Command;
 using sim::Fault;
 
-std::string Hex(const std::uint8_t* b, std::size_t n) {
-    static const char* d = "0123456789ABCDEF";
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        s += d[b[i] >> 4];
-        s += d[b[i] & 15];
-    }
-    return s;
-}
-
-class SimEndToEnd : public ::testing::Test {
+class SimEndToEnd : public SimCommandTest {
 protected:
-    void SetUp() override {
-        machine_ = LoadFixture("small.json");
-        ASSERT_TRUE(machine_);
-        scope_ = std::make_unique<Platform::ScopedServices>(
-            Platform::ServiceSet{machine_.get(), &clock_});
-        for (const auto& a : machine_->Adapters()) adapters_[a.id] = a;
-    }
-    void TearDown() override {
-        scope_.reset();
-        if (machine_) {
-            EXPECT_EQ(0u, machine_->OpenHandleCount()) << "the routing closes every node";
-        }
-        EXPECT_EQ(0u, sim::EncodingFaultCount());
-    }
+    void SetUp() override { Load("small.json"); }
 
-    // The address of an adapter as discovery writes it.
-    std::string AdapterAddress(const std::string& id) {
-        const sim::AdapterInfo& a = adapters_.at(id);
-        DeviceAddress::Fields f;
-        f[DeviceAddress::kControllerPath] = "SIM\\" + id;
-        f[DeviceAddress::kNodePath] = a.path;
-        f[DeviceAddress::kProtocol] = a.protocol;
-        f[DeviceAddress::kTarget] = a.target;
-        f[DeviceAddress::kParentTarget] = a.protocol == "2" ? a.target : "";
-        f[DeviceAddress::kNodeKind] = a.nodeKind;
-        return DeviceAddress::Join(f);
-    }
-    // A device behind a controller: its target, the controller's target as parent.
-    std::string DeviceAddressOf(const std::string& controller, const std::string& target,
-                                const std::string& kind) {
-        DeviceAddress::Fields f;
-        DeviceAddress::Split(AdapterAddress(controller), f);
-        f[DeviceAddress::kParentTarget] = f[DeviceAddress::kTarget];
-        f[DeviceAddress::kTarget] = target;
-        f[DeviceAddress::kNodeKind] = kind;
-        return DeviceAddress::Join(f);
-    }
     std::string LogicalAddress(const std::string& controller, std::uint16_t n) {
         const auto lun = sim::LogicalDriveLun(n);
-        return DeviceAddressOf(controller, "CISS:" + Hex(lun.data(), 8), "LOCAL_LOGICAL_DEVICE");
-    }
-    std::string DiskAddress(const std::string& adapter, const std::string& unit,
-                            const std::string& bus) {
-        DeviceAddress::Fields f;
-        for (const auto& d : machine_->Disks()) {
-            if (d.adapterId == adapter && d.unit == unit) {
-                f[DeviceAddress::kNodePath] = d.path;
-                f[DeviceAddress::kOsDeviceName] = d.deviceName;
-            }
-        }
-        f[DeviceAddress::kProtocol] = "5";
-        f[DeviceAddress::kBusType] = bus;
-        return DeviceAddress::Join(f);
+        return DeviceAddressOf(controller, "CISS:" + HexOf(lun.data(), 8), "LOCAL_LOGICAL_DEVICE");
     }
     std::uint64_t LogicalBlocks(const std::string& controller, std::uint16_t number) {
-        std::uint64_t blocks = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) {
-                if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
-            }
-        });
-        return blocks;
+        return simtest::LogicalBlocks(*machine_, controller, number);
     }
     bool Bmic(const std::string& address, std::uint32_t direction, std::uint8_t opcode,
               Bytes& buffer, Cmd::BMICRequest& r, std::uint32_t parameter = 0,
@@ -109,11 +46,6 @@ protected:
         r.senseLength = sizeof sense;
         return Cmd::SendBmic(address, r);
     }
-
-    Platform::FakeClock clock_;
-    std::unique_ptr<sim::Machine> machine_;
-    std::unique_ptr<Platform::ScopedServices> scope_;
-    std::map<std::string, sim::AdapterInfo> adapters_;
 };
 
 TEST_F(SimEndToEnd, BmicReadsOnEveryControllerProtocol) {
@@ -126,8 +58,8 @@ TEST_F(SimEndToEnd, BmicReadsOnEveryControllerProtocol) {
         EXPECT_EQ(0u, r.lowLevelStatus);
         EXPECT_EQ(0, r.scsiStatus);
         EXPECT_EQ(0, r.commandStatus);
-        EXPECT_EQ(0xC1A0, Le16(identify, 367));
-        EXPECT_EQ(1024u, Le32(identify, 196));
+        EXPECT_EQ(0xC1A0, Common::GetLe16(identify, 367));
+        EXPECT_EQ(1024u, Common::GetLe32(identify, 196));
     }
     EXPECT_EQ(sim::Transport::Ciss, machine_->Log().Records()[0].transport);
     EXPECT_EQ(sim::Transport::CsmiSsp, machine_->Log().Records()[1].transport);
@@ -198,7 +130,7 @@ TEST_F(SimEndToEnd, AtaIdentifyOnEveryAtaPath) {
     std::string sasOfHbaSata;
     machine_->Inspect([&](const sim::Hardware& hw) {
         const auto& d = *hw.hbas[0]->drives[1];
-        sasOfHbaSata = "CSMI:1:" + Hex(d.sasAddress.data(), 8);
+        sasOfHbaSata = "CSMI:1:" + HexOf(d.sasAddress.data(), 8);
     });
     DeviceAddress::Fields hbaDevice;
     DeviceAddress::Split(AdapterAddress("hba1"), hbaDevice);
@@ -212,7 +144,8 @@ TEST_F(SimEndToEnd, AtaIdentifyOnEveryAtaPath) {
         std::string address;
         const char* serial;
     } cases[] = {
-        {"controller", DeviceAddressOf("ctl1", "CISS:" + Hex(driveLun.data(), 8), "PHYSICAL_DRIVE"),
+        {"controller",
+         DeviceAddressOf("ctl1", "CISS:" + HexOf(driveLun.data(), 8), "PHYSICAL_DRIVE"),
          "ZKSMALL00004"},
         {"csmi", DeviceAddress::Join(hbaDevice), "ZKHBASATA01"},
         {"direct", DiskAddress("hba1", "phy1", "ATA"), "ZKHBASATA01"},
@@ -251,7 +184,7 @@ TEST_F(SimEndToEnd, AtaIdentifyOnEveryAtaPath) {
 TEST_F(SimEndToEnd, ScsiInquiryToAnHbaDriveAndNvmeIdentify) {
     std::string target;
     machine_->Inspect([&](const sim::Hardware& hw) {
-        target = "CSMI:0:" + Hex(hw.hbas[0]->drives[0]->sasAddress.data(), 8);
+        target = "CSMI:0:" + HexOf(hw.hbas[0]->drives[0]->sasAddress.data(), 8);
     });
     DeviceAddress::Fields f;
     DeviceAddress::Split(AdapterAddress("hba1"), f);
@@ -283,7 +216,7 @@ TEST_F(SimEndToEnd, ScsiInquiryToAnHbaDriveAndNvmeIdentify) {
     n.buffer = identify.data();
     n.length = 4096;
     ASSERT_TRUE(Cmd::SendNvme(AdapterAddress("nvme1"), n)) << LogText(*machine_);
-    EXPECT_EQ(0xC3C0, Le16(identify, 0));
+    EXPECT_EQ(0xC3C0, Common::GetLe16(identify, 0));
     n.command[0] = 0xC5;  // no such admin command
     EXPECT_FALSE(Cmd::SendNvme(AdapterAddress("nvme1"), n));
     EXPECT_EQ(0x01, n.status);

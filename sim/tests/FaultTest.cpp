@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "platform/src/FakeClock.h"
 #include "sim/tests/SimTestSupport.h"
@@ -112,8 +113,8 @@ TEST_F(SimFaults, ShortAndShrinkingReplies) {
     report[9] = 0xF8;  // 248 bytes
     machine_->Inject(Fault::Short(8).OnScsi(0xC3));
     const Answer cut = SendCiss(*machine_, h, kControllerLun, report, L::kCissDirectionRead, 248);
-    EXPECT_EQ(2, cut.commandStatus);        // data underrun
-    EXPECT_EQ(6u * 24, Be32(cut.data, 0));  // the header still claims six entries
+    EXPECT_EQ(2, cut.commandStatus);                   // data underrun
+    EXPECT_EQ(6u * 24, Common::GetBe32(cut.data, 0));  // the header still claims six entries
     EXPECT_EQ(Bytes(240, 0), Bytes(cut.data.begin() + 8, cut.data.end()));
     machine_->ClearFaults();
     machine_->Inject(Fault::Shrinking(24).OnScsi(0xC3));

@@ -53,7 +53,8 @@ TEST_F(SimFeatureSupportReads, ManagedSedReadsReportTheConfiguredState) {
     Load(R"("managedSed": {"features": "0x1F", "mode": "0x0D", "passwordStatus": 3,
             "attemptsLeft": 4, "lockoutTimer": 600, "status": "0x281", "kmsAction": 2,
             "masterKeyIdentifier": "MK-2024-A"})");
-    EXPECT_EQ(0x0Du, Le32(Read(0x11, 0, 1024), 540) & 0xFF) << "the mode word's low byte";
+    EXPECT_EQ(0x0Du, Common::GetLe32(Read(0x11, 0, 1024), 540) & 0xFF)
+        << "the mode word's low byte";
     const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
     const std::size_t page = PageAt(pages, 0x11, 0x01);
     ASSERT_NE(0u, page);
@@ -61,13 +62,13 @@ TEST_F(SimFeatureSupportReads, ManagedSedReadsReportTheConfiguredState) {
 
     const Bytes password = Read(0xE8, 1, 64);
     EXPECT_EQ(3, password[0]);
-    EXPECT_EQ(600u, Le32(password, 1));
+    EXPECT_EQ(600u, Common::GetLe32(password, 1));
     EXPECT_EQ(4, password[5]);
-    EXPECT_EQ(0x281u, Le32(Read(0xE8, 2, 64), 0));
+    EXPECT_EQ(0x281u, Common::GetLe32(Read(0xE8, 2, 64), 0));
     EXPECT_EQ("MK-2024-A", Text(Read(0xE8, 4, 64), 0, 32));
-    EXPECT_EQ(2u, Le32(Read(0xE8, 6, 64), 0));
+    EXPECT_EQ(2u, Common::GetLe32(Read(0xE8, 6, 64), 0));
     const Bytes extended = Read(0xE8, 8, 640);
-    EXPECT_EQ(9u, Le32(extended, 0));
+    EXPECT_EQ(9u, Common::GetLe32(extended, 0));
     EXPECT_EQ("MK-2024-A", Text(extended, 8, 9));
     EXPECT_EQ(0, extended[8 + 9]);
 
@@ -91,8 +92,8 @@ TEST_F(SimFeatureSupportReads, IdentifyDataComesInThreeGenerations) {
         SCOPED_TRACE(c.config);
         Load(c.config);
         const Bytes identify = Read(0x11, 0, 1024);
-        EXPECT_EQ(c.extended, (Le32(identify, 184) & 0x100000u) != 0);
-        EXPECT_EQ(c.pages, (Le32(identify, 268) & 0x80000000u) != 0);
+        EXPECT_EQ(c.extended, (Common::GetLe32(identify, 184) & 0x100000u) != 0);
+        EXPECT_EQ(c.pages, (Common::GetLe32(identify, 268) & 0x80000000u) != 0);
         EXPECT_EQ(c.pages ? 0 : 2, Send(0x61, 0xFFFF0000, 1024).scsiStatus);
         machine_->Close(h_);
     }
@@ -109,9 +110,10 @@ TEST_F(SimFeatureSupportReads, EveryControllerAnswersTheFeatureSupportPages) {
         SCOPED_TRACE(std::to_string(p.page) + "/" + std::to_string(p.sub));
         const std::size_t at = PageAt(pages, p.page, p.sub);
         ASSERT_NE(0u, at);
-        EXPECT_EQ(p.length, Le16(pages, at + 2));
+        EXPECT_EQ(p.length, Common::GetLe16(pages, at + 2));
     }
-    EXPECT_EQ(6u, Le32(pages, PageAt(pages, 0x0E, 0x0C) + 4)) << "debug-token sub-commands";
+    EXPECT_EQ(6u, Common::GetLe32(pages, PageAt(pages, 0x0E, 0x0C) + 4))
+        << "debug-token sub-commands";
     EXPECT_EQ(0, pages[PageAt(pages, 0x11, 0x01) + 4]) << "no managed SED by default";
 }
 
@@ -128,7 +130,7 @@ TEST_F(SimFeatureSupportReads, FieldOverridesReachTheInterfaceActivationAndCache
     EXPECT_EQ(2, Read(0x80, 0x60000, 256)[0]);
     EXPECT_EQ(0xFD, Read(0xD4, 3, 16)[0]);
     EXPECT_EQ(0, Read(0xD4, 1, 16)[0]) << "the validate reply has a layout of its own";
-    EXPECT_EQ(23u, Le16(Read(0xC1, 0x30000, 512, 1), 0));
+    EXPECT_EQ(23u, Common::GetLe16(Read(0xC1, 0x30000, 512, 1), 0));
     EXPECT_EQ(2, Send(0x80, 0x40000, 256).scsiStatus) << "no such management read";
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
@@ -27,9 +28,9 @@ constexpr char kController[] =
 // The pages of a SENSE_FEATURE reply: (page, sub-page) -> wPageLength, in reply order.
 std::vector<std::pair<std::pair<int, int>, int>> Pages(const Bytes& d) {
     std::vector<std::pair<std::pair<int, int>, int>> pages;
-    const std::size_t total = Le16(d, 2);
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
-        pages.push_back({{d[at], d[at + 1]}, Le16(d, at + 2)});
+    const std::size_t total = Common::GetLe16(d, 2);
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Common::GetLe16(d, at + 2))
+        pages.push_back({{d[at], d[at + 1]}, Common::GetLe16(d, at + 2)});
     return pages;
 }
 
@@ -67,26 +68,26 @@ TEST_F(SimReplyOverrides, ConfiguredFieldsReplaceWhatTheFirmwareBuilds) {
         {"structure": "IDENTIFY_CONTROLLER", "field": "sVendorID", "text": "ACME"},
         {"structure": "SUBSYSTEM_PARAMETERS", "field": "dwCurrentControllerPowermW", "value": 9100}]})");
     const Bytes identify = Read(0x11);
-    EXPECT_EQ(268u, Le32(identify, 240));
+    EXPECT_EQ(268u, Common::GetLe32(identify, 240));
     EXPECT_EQ((Bytes{'A', 'C', 'M', 'E', 0, 0, 0, 0}),
               Bytes(identify.begin() + 200, identify.begin() + 208));
     EXPECT_EQ("ZK RA-420", Text(identify, 208, 16)) << "other fields stay";
-    EXPECT_EQ(9100u, Le32(Read(0x66, 0, 0, 2048), 1580));
-    EXPECT_EQ(0u, Le32(Read(0x72, 0, 0, 16), 0)) << "replies of other structures stay";
+    EXPECT_EQ(9100u, Common::GetLe32(Read(0x66, 0, 0, 2048), 1580));
+    EXPECT_EQ(0u, Common::GetLe32(Read(0x72, 0, 0, 16), 0)) << "replies of other structures stay";
 }
 
 TEST_F(SimReplyOverrides, ModifyChangesTheNextReply) {
     Load("");
-    EXPECT_EQ(1024u, Le32(Read(0x11), 196));
+    EXPECT_EQ(1024u, Common::GetLe32(Read(0x11), 196));
     Modify([](sim::ReplyOverrides& o) {
         o.SetField("IDENTIFY_CONTROLLER", "dwTotalStructureLength", 208);
         o.SetField("CACHE_CONFIG_STATUS", "bPercentReadCache", 25);
         o.SetField("IDENTIFY_CONTROLLER", "dwTotalStructureLength", 209);
     });
-    EXPECT_EQ(209u, Le32(Read(0x11), 196)) << "the later value of one field wins";
+    EXPECT_EQ(209u, Common::GetLe32(Read(0x11), 196)) << "the later value of one field wins";
     EXPECT_EQ(25, Read(0xC1, 0, 0, 512)[224]);
     Modify([](sim::ReplyOverrides& o) { o.Clear(); });
-    EXPECT_EQ(1024u, Le32(Read(0x11), 196));
+    EXPECT_EQ(1024u, Common::GetLe32(Read(0x11), 196));
 }
 
 TEST_F(SimReplyOverrides, FeaturePagesCanBeLeftOutShortenedOrAdded) {
@@ -99,17 +100,17 @@ TEST_F(SimReplyOverrides, FeaturePagesCanBeLeftOutShortenedOrAdded) {
     const auto pages = Pages(all);
     EXPECT_EQ(0u, PageAt(all, 4, 1));
     ASSERT_NE(0u, PageAt(all, 2, 1));
-    EXPECT_EQ(2, Le16(all, PageAt(all, 2, 1) + 2));
+    EXPECT_EQ(2, Common::GetLe16(all, PageAt(all, 2, 1) + 2));
     EXPECT_EQ(0x21, all[PageAt(all, 2, 1) + 4]) << "the data kept is the firmware's (bFlags)";
     const std::size_t added = PageAt(all, 14, 2);
     ASSERT_NE(0u, added) << "a page the firmware lacks is added after its own";
-    EXPECT_EQ(1, Le16(all, added + 2));
+    EXPECT_EQ(1, Common::GetLe16(all, added + 2));
     EXPECT_EQ(160, all[added + 4]);
     EXPECT_EQ(std::make_pair(std::make_pair(14, 2), 1), pages.back());
     // wTotalLength covers exactly the pages sent.
     std::size_t sum = 4;
     for (const auto& page : pages) sum += 4 + page.second;
-    EXPECT_EQ(sum, Le16(all, 2));
+    EXPECT_EQ(sum, Common::GetLe16(all, 2));
     // A single page asked for comes shaped the same way.
     const Bytes one = Read(0x61, 0x0E020000);
     EXPECT_EQ((std::vector<std::pair<std::pair<int, int>, int>>{{{14, 2}, 1}}), Pages(one));

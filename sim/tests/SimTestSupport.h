@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
 #include "platform/src/WinErrors.h"
@@ -37,20 +38,18 @@ inline std::unique_ptr<sim::Machine> LoadJson(const std::string& text) {
     return std::move(loaded.machine);
 }
 
-inline std::uint16_t Le16(const Bytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b.at(at) | (b.at(at + 1) << 8));
+// The block count of logical drive `number` of controller `controller` (0 without that controller).
+inline std::uint64_t LogicalBlocks(const sim::Machine& machine, const std::string& controller,
+                                   std::uint16_t number) {
+    std::uint64_t blocks = 0;
+    machine.Inspect([&](const sim::Hardware& hw) {
+        for (const auto& c : hw.controllers) {
+            if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
+        }
+    });
+    return blocks;
 }
-inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t{b.at(at)} | (std::uint32_t{b.at(at + 1)} << 8) |
-           (std::uint32_t{b.at(at + 2)} << 16) | (std::uint32_t{b.at(at + 3)} << 24);
-}
-inline std::uint64_t Le64(const Bytes& b, std::size_t at) {
-    return Le32(b, at) | (std::uint64_t{Le32(b, at + 4)} << 32);
-}
-inline std::uint32_t Be32(const Bytes& b, std::size_t at) {
-    return (std::uint32_t{b.at(at)} << 24) | (std::uint32_t{b.at(at + 1)} << 16) |
-           (std::uint32_t{b.at(at + 2)} << 8) | b.at(at + 3);
-}
+
 inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
     std::string s(reinterpret_cast<const char*>(b.data() + at), n);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -59,8 +58,8 @@ inline std::string Text(const Bytes& b, std::size_t at, std::size_t n) {
 
 // The offset of a page's header in a SENSE_FEATURE reply (61h); 0 when absent.
 inline std::size_t PageAt(const Bytes& d, int page, int sub) {
-    const std::size_t total = Le16(d, 2);
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+    const std::size_t total = Common::GetLe16(d, 2);
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Common::GetLe16(d, at + 2))
         if (d[at] == page && d[at + 1] == sub) return at;
     return 0;
 }
@@ -69,16 +68,14 @@ inline std::size_t PageAt(const Bytes& d, int page, int sub) {
 // length in 7-8, unit high in byte 9.
 inline Bytes BmicCdb(bool write, std::uint8_t opcode, std::uint32_t parameter, std::uint16_t unit,
                      std::uint16_t transfer) {
-    return Bytes{static_cast<std::uint8_t>(write ? 0x27 : 0x26),
-                 static_cast<std::uint8_t>(unit & 0xFF),
-                 static_cast<std::uint8_t>(parameter >> 24),
-                 static_cast<std::uint8_t>(parameter >> 16),
-                 static_cast<std::uint8_t>(parameter >> 8),
-                 static_cast<std::uint8_t>(parameter),
-                 opcode,
-                 static_cast<std::uint8_t>(transfer >> 8),
-                 static_cast<std::uint8_t>(transfer),
-                 static_cast<std::uint8_t>(unit >> 8)};
+    Bytes cdb(10, 0);
+    cdb[0] = write ? 0x27 : 0x26;
+    cdb[1] = static_cast<std::uint8_t>(unit & 0xFF);
+    Common::PutBe32(cdb, 2, parameter);
+    cdb[6] = opcode;
+    Common::PutBe16(cdb, 7, transfer);
+    cdb[9] = static_cast<std::uint8_t>(unit >> 8);
+    return cdb;
 }
 
 inline const std::uint8_t kControllerLun[8] = {};

@@ -11,6 +11,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/Firmware.h"
 #include "platform/src/Services.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -81,7 +82,7 @@ TEST_F(SimTapeAndSmbios, TapesAnswerInquiryOnTheirAddressAndTheControllerDescrib
     EXPECT_EQ(1, d.at(114));                                  // bPhysicalBox
     EXPECT_EQ(4, d.at(115));                                  // bPhysicalBay
     EXPECT_EQ("5000C1A000000042", HexOf(d.data() + 142, 8));  // bWWID
-    EXPECT_EQ(1, Le16(d, 194));                               // wPHYCount
+    EXPECT_EQ(1, Common::GetLe16(d, 194));                    // wPHYCount
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> unknown(301, 0);
     ASSERT_TRUE(unknown.Execute(ctl));
     const Bytes u(unknown.GetBytes(), unknown.GetBytes() + unknown.GetBufferSize());
@@ -148,7 +149,7 @@ TEST_F(SimTapeAndSmbios, TheFirmwareOffersTheSmbiosTable) {
     ASSERT_GT(block.size(), 8u);
     EXPECT_EQ(3, block[1]);
     EXPECT_EQ(2, block[2]);
-    EXPECT_EQ(block.size() - 8, Le32(block, 4));
+    EXPECT_EQ(block.size() - 8, Common::GetLe32(block, 4));
     const std::vector<Walked> s = Walk(block);
     std::vector<int> types;
     for (const Walked& w : s) types.push_back(w.type);
@@ -171,8 +172,8 @@ TEST_F(SimTapeAndSmbios, TheFirmwareOffersTheSmbiosTable) {
     const Walked& slot = s[5];
     EXPECT_EQ((std::vector<std::string>{"PCIe Slot 1"}), slot.strings);
     EXPECT_EQ(4, block[slot.at + 7]);
-    EXPECT_EQ(0x0102, Le16(block, slot.at + 9));
-    EXPECT_EQ(1, Le16(block, slot.at + 0x0D));
+    EXPECT_EQ(0x0102, Common::GetLe16(block, slot.at + 9));
+    EXPECT_EQ(1, Common::GetLe16(block, slot.at + 0x0D));
     EXPECT_EQ(0x3B, block[slot.at + 0x0F]);
     EXPECT_EQ(0x08, block[slot.at + 0x10]);
     const Walked& unnamed = s[6];

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/tests/SimTestSupport.h"
 
@@ -19,8 +20,8 @@ namespace Code = Platform::MiniportCode;
 Bytes Read16(std::uint8_t op, std::uint64_t lba, std::uint32_t count) {
     Bytes cdb(16, 0);
     cdb[0] = op;
-    for (int i = 0; i < 8; ++i) cdb[2 + i] = static_cast<std::uint8_t>(lba >> (56 - 8 * i));
-    for (int i = 0; i < 4; ++i) cdb[10 + i] = static_cast<std::uint8_t>(count >> (24 - 8 * i));
+    Common::PutBe64(cdb, 2, lba);
+    Common::PutBe32(cdb, 10, count);
     return cdb;
 }
 
@@ -29,14 +30,12 @@ Bytes LogicalTransferCdb(bool write, std::uint16_t drive, std::uint64_t lba, std
     Bytes cdb(16, 0);
     cdb[0] = write ? 0x27 : 0x26;
     cdb[1] = static_cast<std::uint8_t>(drive);
-    for (int i = 0; i < 4; ++i) cdb[2 + i] = static_cast<std::uint8_t>(lba >> (24 - 8 * i));
+    Common::PutBe32(cdb, 2, static_cast<std::uint32_t>(lba));
     cdb[6] = write ? 0x30 : 0x20;
-    cdb[7] = static_cast<std::uint8_t>(blocks >> 8);
-    cdb[8] = static_cast<std::uint8_t>(blocks);
+    Common::PutBe16(cdb, 7, static_cast<std::uint16_t>(blocks));
     cdb[9] = static_cast<std::uint8_t>(drive >> 8);
-    for (int i = 0; i < 4; ++i) cdb[10 + i] = static_cast<std::uint8_t>(lba >> (56 - 8 * i));
-    cdb[14] = static_cast<std::uint8_t>(blocks >> 24);
-    cdb[15] = static_cast<std::uint8_t>(blocks >> 16);
+    Common::PutBe32(cdb, 10, static_cast<std::uint32_t>(lba >> 32));
+    Common::PutBe16(cdb, 14, static_cast<std::uint16_t>(blocks >> 16));
     return cdb;
 }
 
@@ -71,8 +70,7 @@ Answer SendSsp(Platform::DeviceIo& io, Platform::Handle h, const std::uint8_t* s
     const auto back = L::Load<L::CsmiSspPassThroughBuffer>(block.data(), 0);
     a.commandStatus = static_cast<std::uint16_t>(back.header.returnCode);
     a.scsiStatus = back.status.status;
-    const std::size_t senseBytes =
-        (back.status.responseLength[0] << 8) | back.status.responseLength[1];
+    const std::size_t senseBytes = Common::GetBe16(back.status.responseLength, 0);
     a.sense.assign(back.status.response,
                    back.status.response + std::min<std::size_t>(senseBytes, 256));
     a.data.assign(block.begin() + L::kCsmiSspDataOffset,
@@ -88,13 +86,7 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(0u, sim::EncodingFaultCount()); }
     std::uint64_t LogicalBlocks(const std::string& controller, std::uint16_t number) {
-        std::uint64_t blocks = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) {
-                if (c->id == controller) blocks = c->logicalDrives.at(number).geometry.blocks;
-            }
-        });
-        return blocks;
+        return simtest::LogicalBlocks(*machine_, controller, number);
     }
     std::unique_ptr<sim::Machine> machine_;
 };
@@ -249,15 +241,15 @@ TEST_F(SimTransports, NvmeIdentifyReturnsTheConfiguredIdentity) {
     const auto h = OpenOrFail(*machine_, machine_->AdapterPath("nvme1"));
     const auto [status, data] = SendNvme(*machine_, h, 0x06, 0, 1, 4096);
     EXPECT_EQ(0u, status);
-    EXPECT_EQ(0xC3C0, Le16(data, 0));  // vendor id
-    EXPECT_EQ(0xC3C1, Le16(data, 2));  // subsystem vendor id
+    EXPECT_EQ(0xC3C0, Common::GetLe16(data, 0));  // vendor id
+    EXPECT_EQ(0xC3C1, Common::GetLe16(data, 2));  // subsystem vendor id
     EXPECT_EQ("ZKNSMALL0001", Text(data, 4, 20));
     EXPECT_EQ("ZK NV-3200", Text(data, 24, 40));
-    EXPECT_EQ(2u, Le32(data, 516));  // namespaces
+    EXPECT_EQ(2u, Common::GetLe32(data, 516));  // namespaces
     const auto [nsStatus, ns] = SendNvme(*machine_, h, 0x06, 2, 0, 4096);
     EXPECT_EQ(0u, nsStatus);
-    EXPECT_EQ(100'000'000'000u / 4096, Le64(ns, 0));  // size in blocks
-    EXPECT_EQ(12, ns[130]);                           // LBA format 0: 4096-byte blocks
+    EXPECT_EQ(100'000'000'000u / 4096, Common::GetLe64(ns, 0));  // size in blocks
+    EXPECT_EQ(12, ns[130]);                                      // LBA format 0: 4096-byte blocks
     EXPECT_EQ(0x0Bu, SendNvme(*machine_, h, 0x06, 9, 0, 4096).first);  // no such namespace
     EXPECT_EQ(0x01u, SendNvme(*machine_, h, 0xC5, 0, 0, 512).first);   // unknown opcode
     const auto [logStatus, log] = SendNvme(*machine_, h, 0x02, 0xFFFFFFFF, (127u << 16) | 2, 512);
@@ -276,11 +268,11 @@ TEST_F(SimTransports, CsmiQueriesAndPassThroughOnAnHba) {
     std::uint32_t returned = 0, error = 0;
     ASSERT_TRUE(machine_->IoControl(h, Platform::IoControl::kScsiMiniport, config.data(), 208,
                                     config.data(), 208, returned, error));
-    EXPECT_EQ(0u, Le32(config, 20));  // return code
-    EXPECT_EQ(5, Le16(config, 28 + 16));
+    EXPECT_EQ(0u, Common::GetLe32(config, 20));  // return code
+    EXPECT_EQ(5, Common::GetLe16(config, 28 + 16));
     EXPECT_EQ("ZKH9208S001", std::string(reinterpret_cast<const char*>(&config[28 + 52])));
-    EXPECT_EQ(16, Le16(config, 28 + 134));
-    EXPECT_EQ(1, Le16(config, 28 + 138));
+    EXPECT_EQ(16, Common::GetLe16(config, 28 + 134));
+    EXPECT_EQ(1, Common::GetLe16(config, 28 + 138));
 
     // Phy information: drives on phys 0 and 1, the expander on phy 4.
     auto info = std::make_unique<L::CsmiPhyInfoBuffer>();
@@ -382,8 +374,8 @@ TEST_F(SimTransports, SisManagementDeviceAndWrappedCommands) {
     ASSERT_TRUE(machine_->IoControl(h, Platform::IoControl::kScsiMiniport, block.data(), 64,
                                     block.data(), 540, returned, error));
     EXPECT_EQ(540u, returned);
-    EXPECT_EQ(0, Le16(block, 28 + 232));
-    EXPECT_EQ(63, Le16(block, 28 + 234));
+    EXPECT_EQ(0, Common::GetLe16(block, 28 + 232));
+    EXPECT_EQ(63, Common::GetLe16(block, 28 + 234));
 
     // BMIC straight to the management device.
     const Answer id =
@@ -410,8 +402,7 @@ TEST_F(SimTransports, SisManagementDeviceAndWrappedCommands) {
     outer[0] = 0x27;
     outer[5] = 0x18;
     outer[6] = 0x68;
-    outer[7] = static_cast<std::uint8_t>(total >> 8);
-    outer[8] = static_cast<std::uint8_t>(total);
+    Common::PutBe16(outer, 7, static_cast<std::uint16_t>(total));
     const Answer wrapped = SendSis(*machine_, h, 0, 63, outer, true, true, total, payload);
     EXPECT_EQ(L::kSrbStatusSuccess, wrapped.commandStatus);
     const auto status = L::Load<L::CsmiSspPassThroughStatus>(wrapped.data.data(), 100);
@@ -449,8 +440,8 @@ TEST_F(SimTransports, ScsiPassThroughDirectToOperatingSystemDisks) {
     ASSERT_TRUE(machine_->IoControl(h, Platform::IoControl::kScsiPassThroughDirect, &spt,
                                     sizeof spt, &spt, sizeof spt, returned, error));
     EXPECT_EQ(0, spt.sptd.scsiStatus);
-    EXPECT_EQ(disks[1].blocks - 1, (std::uint64_t{Be32(data, 0)} << 32) | Be32(data, 4));
-    EXPECT_EQ(512u, Be32(data, 8));
+    EXPECT_EQ(disks[1].blocks - 1, Common::GetBe64(data, 0));
+    EXPECT_EQ(512u, Common::GetBe32(data, 8));
     // An invalid command gives CHECK CONDITION with sense in the caller's area.
     spt.sptd.cdb[0] = 0xFF;
     ASSERT_TRUE(machine_->IoControl(h, Platform::IoControl::kScsiPassThroughDirect, &spt,

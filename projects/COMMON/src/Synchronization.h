@@ -16,20 +16,6 @@ namespace Common::Synchronization {
 
 class ProcessMutex : public NonCopyable {
 public:
-    // Waits while another thread holds the mutex.
-    void Lock() { mutex_.lock(); }
-    void Unlock() { mutex_.unlock(); }
-    bool TryLock() { return mutex_.try_lock(); }
-    void lock() { mutex_.lock(); }
-    void unlock() { mutex_.unlock(); }
-    bool try_lock() { return mutex_.try_lock(); }
-
-private:
-    std::recursive_mutex mutex_;
-};
-
-class RecursiveProcessMutex : public NonCopyable {
-public:
     // Waits while another thread holds the mutex; nests for the holding thread.
     void Lock() { mutex_.lock(); }
     // Only the holding thread unlocks; the mutex is free after the last matching Unlock.
@@ -42,6 +28,8 @@ public:
 private:
     std::recursive_mutex mutex_;
 };
+
+class RecursiveProcessMutex : public ProcessMutex {};
 
 // Locks mutex on construction and unlocks it on destruction.
 template <class T>

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "COMMON/src/ByteOrder.h"
+
 namespace Common {
 
 namespace {
@@ -161,8 +163,7 @@ std::string UInt128ToString(const unsigned char* bytes, bool group) {
     // Little-endian bytes to four 32-bit words, most significant first, then repeated division
     // by 10.
     std::uint32_t words[4] = {};
-    for (int w = 0; w < 4; ++w)
-        for (int b = 3; b >= 0; --b) words[3 - w] = (words[3 - w] << 8) | bytes[w * 4 + b];
+    for (std::size_t w = 0; w < 4; ++w) words[3 - w] = GetLe32({bytes, 16}, w * 4);
     std::string reversed;
     auto isZero = [&] { return (words[0] | words[1] | words[2] | words[3]) == 0; };
     do {

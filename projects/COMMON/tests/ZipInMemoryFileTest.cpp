@@ -1,3 +1,4 @@
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/ZipInMemoryFile.h"
 
 #include <gtest/gtest.h>
@@ -234,11 +235,9 @@ TEST_F(ZipTest, DISABLED_EntryLargerThan4GiBUsesZip64) {
     const std::string bytes(reinterpret_cast<const char*>(archive.GetData()), archive.GetSize());
     const std::size_t central = bytes.find(std::string("PK\x01\x02", 4) + "\x2D");  // made by 4.5
     ASSERT_NE(central, std::string::npos);
-    auto little = [&bytes](std::size_t at, int width) {
-        std::uint64_t value = 0;
-        for (int i = width - 1; i >= 0; --i)
-            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-        return value;
+    auto little = [&archive](std::size_t at, unsigned width) {
+        return Common::GetInteger({archive.GetData(), archive.GetSize()}, at, width,
+                                  std::endian::little);
     };
     EXPECT_EQ(little(central + 24, 4), 0xFFFFFFFFull);  // plain size: see the Zip64 field
     const std::size_t nameLength = little(central + 28, 2);

@@ -253,22 +253,8 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
                                                    : 0;
     ld.originalDrives = p.originalDrives;
     ld.pairedDrives = p.pairedDrives;
-    ld.volumeId = Bytes16{0x60,
-                          0x0C,
-                          0x1A,
-                          0x00,
-                          0x5E,
-                          0x00,
-                          static_cast<std::uint8_t>(hw_->controllers.size() + 1),
-                          static_cast<std::uint8_t>(c.slot),
-                          0,
-                          0,
-                          0,
-                          0,
-                          0,
-                          0,
-                          static_cast<std::uint8_t>(ld.number >> 8),
-                          static_cast<std::uint8_t>(ld.number)};
+    ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
+                                   static_cast<std::uint8_t>(c.slot), ld.number);
     ld.external = p.external;
     const std::string key = c.id + "&ld" + std::to_string(ld.number);
     if (!Partitions(*p.source, p.path, ld.data, ld.geometry.blockSize, ld.geometry.blocks, key))

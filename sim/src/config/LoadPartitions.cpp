@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/config/ConfigCompiler.h"
 
 namespace sim::config {
@@ -34,13 +35,6 @@ bool ParseGuid(const std::string& text, std::uint8_t out[16]) {
     const int order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int i = 0; i < 16; ++i) out[i] = b[order[i]];
     return true;
-}
-
-void Le32At(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Le64At(std::vector<std::uint8_t>& b, std::size_t at, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 }  // namespace
@@ -103,7 +97,7 @@ bool Compiler::Partitions(const json& owner, const std::string& path, BlockStore
     }
     t.mbr[510] = 0x55;
     t.mbr[511] = 0xAA;
-    Le32At(t.mbr, 440, t.diskTag);
+    Common::PutLe32(t.mbr, 440, t.diskTag);
     if (gpt) WriteGpt(t, media);
     media.Write(0, t.mbr.size(), t.mbr.data());
     return true;
@@ -143,12 +137,12 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
         std::copy(guid, guid + 16, e);
         // Invented partition identifiers: the disk's tag and the partition's number.
         std::uint8_t id[16] = {0x5A, 0x1D, 0x00, 0x00, 0, 0, 0x00, 0x40, 0x80, 0, 0, 0, 0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) id[10 + k] = static_cast<std::uint8_t>(t.diskTag >> (8 * k));
+        Common::PutLe32(id, 10, t.diskTag);
         id[15] = static_cast<std::uint8_t>(i + 1);
         std::copy(id, id + 16, e + 16);
         std::vector<std::uint8_t> tmp(128, 0);
-        Le64At(tmp, 32, first);
-        Le64At(tmp, 40, first + count - 1);  // inclusive; a length of 0 reads back as 0
+        Common::PutLe64(tmp, 32, first);
+        Common::PutLe64(tmp, 40, first + count - 1);  // inclusive; a length of 0 reads back as 0
         for (std::size_t k = 0; k < name.size() && k < 36; ++k)
             tmp[56 + 2 * k] = static_cast<std::uint8_t>(name[k]);
         std::copy(tmp.begin() + 32, tmp.end(), e + 32);
@@ -168,8 +162,8 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
             return r_.Fail(eat, "beyond what an MBR addresses");
         const std::size_t e = 446 + 16 * i;
         t.mbr[e + 4] = static_cast<std::uint8_t>(code);
-        Le32At(t.mbr, e + 8, static_cast<std::uint32_t>(first));
-        Le32At(t.mbr, e + 12, static_cast<std::uint32_t>(count));
+        Common::PutLe32(t.mbr, e + 8, static_cast<std::uint32_t>(first));
+        Common::PutLe32(t.mbr, e + 12, static_cast<std::uint32_t>(count));
     }
     if (r_.Has(ej, "mount")) {
         Volume v;
@@ -184,35 +178,36 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
 void Compiler::WriteGpt(PartitionTable& t, BlockStore& media) {
     // Protective MBR, header at block 1, entries from block 2.
     t.mbr[446 + 4] = 0xEE;
-    Le32At(t.mbr, 446 + 8, 1);
-    Le32At(t.mbr, 446 + 12,
-           static_cast<std::uint32_t>(std::min<std::uint64_t>(t.blocks - 1, 0xFFFFFFFFu)));
+    Common::PutLe32(t.mbr, 446 + 8, 1);
+    Common::PutLe32(t.mbr, 446 + 12,
+                    static_cast<std::uint32_t>(std::min<std::uint64_t>(t.blocks - 1, 0xFFFFFFFFu)));
     std::vector<std::uint8_t> header(t.blockSize, 0);
     std::memcpy(header.data(), "EFI PART", 8);
-    Le32At(header, 8, 0x00010000);
-    Le32At(header, 12, 92);
-    Le64At(header, 24, 1);
-    Le64At(header, 32, t.blocks - 1);
-    Le64At(header, 40, t.firstUsable);
-    Le64At(header, 48, t.lastUsable);
+    Common::PutLe32(header, 8, 0x00010000);
+    Common::PutLe32(header, 12, 92);
+    Common::PutLe64(header, 24, 1);
+    Common::PutLe64(header, 32, t.blocks - 1);
+    Common::PutLe64(header, 40, t.firstUsable);
+    Common::PutLe64(header, 48, t.lastUsable);
     for (int k = 0; k < 4; ++k) header[56 + k] = static_cast<std::uint8_t>(t.diskTag >> (8 * k));
-    Le64At(header, 72, 2);
-    Le32At(header, 80, 128);
-    Le32At(header, 84, 128);
-    Le32At(header, 88,
-           static_cast<std::uint32_t>(crc32(0, t.table.data(), static_cast<uInt>(t.table.size()))));
-    Le32At(header, 16, static_cast<std::uint32_t>(crc32(0, header.data(), 92)));
+    Common::PutLe64(header, 72, 2);
+    Common::PutLe32(header, 80, 128);
+    Common::PutLe32(header, 84, 128);
+    Common::PutLe32(
+        header, 88,
+        static_cast<std::uint32_t>(crc32(0, t.table.data(), static_cast<uInt>(t.table.size()))));
+    Common::PutLe32(header, 16, static_cast<std::uint32_t>(crc32(0, header.data(), 92)));
     media.Write(t.blockSize, header.size(), header.data());
     media.Write(2ull * t.blockSize, t.table.size(), t.table.data());
     // The backup: the entries just below the last block, the header (pointing back at block
     // 1) in the last block.
     std::vector<std::uint8_t> backup = header;
     const std::uint64_t backupEntries = t.lastUsable + 1;
-    Le64At(backup, 24, t.blocks - 1);
-    Le64At(backup, 32, 1);
-    Le64At(backup, 72, backupEntries);
-    Le32At(backup, 16, 0);
-    Le32At(backup, 16, static_cast<std::uint32_t>(crc32(0, backup.data(), 92)));
+    Common::PutLe64(backup, 24, t.blocks - 1);
+    Common::PutLe64(backup, 32, 1);
+    Common::PutLe64(backup, 72, backupEntries);
+    Common::PutLe32(backup, 16, 0);
+    Common::PutLe32(backup, 16, static_cast<std::uint32_t>(crc32(0, backup.data(), 92)));
     media.Write(backupEntries * t.blockSize, t.table.size(), t.table.data());
     media.Write((t.blocks - 1) * t.blockSize, backup.size(), backup.data());
 }

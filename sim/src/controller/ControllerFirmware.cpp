@@ -1,4 +1,5 @@
 #include "sim/src/controller/ControllerFirmware.h"
+#include "platform/src/ScsiCodes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,6 +7,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
@@ -69,6 +71,12 @@ void NoteEncodingFault() {
 }
 std::uint64_t EncodingFaultCount() {
     return g_encodingFaults.load();
+}
+
+Bytes16 VolumeIdentifier(std::uint8_t first, std::uint8_t second, std::uint16_t number) {
+    Bytes16 id{0x60, 0x0C, 0x1A, 0x00, 0x5E, 0x00, first, second};
+    Common::PutBe16(id, 14, number);
+    return id;
 }
 
 Bytes8 LogicalDriveLun(std::uint16_t number) {
@@ -185,11 +193,11 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
         std::uint8_t t[16] = {};
         const std::uint16_t cyl =
             cylinders > 0xFFFE ? 0xFFFF : static_cast<std::uint16_t>(cylinders);
-        PutLe16(&t[0], cyl);
+        Common::PutLe16(t, 0, cyl);
         t[2] = 255;
-        PutLe16(&t[5], 0xFFFF);
+        Common::PutLe16(t, 5, 0xFFFF);
         t[8] = 8;
-        PutLe16(&t[12], cyl);
+        Common::PutLe16(t, 12, cyl);
         t[14] = sectors;
         std::uint8_t sum = 0;
         for (int i = 0; i < 15; ++i) sum = static_cast<std::uint8_t>(sum + t[i]);
@@ -251,7 +259,7 @@ bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std
         return false;
     g.blockSize = static_cast<std::uint32_t>(num("wBlockSize"));
     if (g.blockSize == 0) g.blockSize = 512;
-    const std::uint64_t cylinders = data[30] | (data[31] << 8);
+    const std::uint64_t cylinders = Common::GetLe16({data, size}, 30);
     const std::uint64_t heads = data[32];
     const std::uint64_t sectors = data[44];
     g.blocks = cylinders == 0xFFFF || num("qwBigBlocksInLogicalDrive") != 0
@@ -457,7 +465,7 @@ std::vector<std::uint8_t> EncodeIdentifyLogicalDrive(const Controller&, const Lo
     e.Num("dwBlocksOnVolume", Clamp32(g.blocks));
     if (ld.config.size() >= 46) e.Raw("logicalDriveParamTable", ld.config.data() + 30, 16);
     e.Num("bFaultToleranceMode", g.faultTolerance);
-    e.Num("dwVolumeIdentifier", GetLe32(ld.config.data()));
+    e.Num("dwVolumeIdentifier", Common::GetLe32(ld.config, 0));
     e.Chars("sVolumeLabel", ld.label);
     e.Num("qwBigBlocksInLogicalDrive", g.blocks);
     e.Raw("bPage83Identifier", ld.volumeId.data(), ld.volumeId.size());
@@ -652,7 +660,7 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     if (number >= c.maxLogicalDrives) return x.InvalidField();
     const std::vector<std::uint8_t>& data = x.dataOut;
     if (data.size() < kFixedLogicalDriveConfig) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-    const std::uint16_t assigned = GetLe16(&data[10]);
+    const std::uint16_t assigned = Common::GetLe16(data, 10);
     if (assigned == 0) {
         c.logicalDrives.erase(number);
         return;
@@ -699,22 +707,8 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     LogicalDrive& ld = c.logicalDrives[number];
     if (!existing) {
         ld.number = number;
-        ld.volumeId = Bytes16{0x60,
-                              0x0C,
-                              0x1A,
-                              0x00,
-                              0x5E,
-                              0x00,
-                              static_cast<std::uint8_t>(c.slot),
-                              static_cast<std::uint8_t>(c.configurationSignature),
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              0,
-                              static_cast<std::uint8_t>(number >> 8),
-                              static_cast<std::uint8_t>(number)};
+        ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(c.slot),
+                                       static_cast<std::uint8_t>(c.configurationSignature), number);
     }
     ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
     ld.geometry = std::move(g);
@@ -773,9 +767,9 @@ void SetCacheConfiguration(BmicCall& call) {
     const std::size_t totalAt = at("wTotalMemorySize");
     if (d.size() < std::max({readAt, writeAt, totalAt}) + 2)
         return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-    const std::uint32_t read = GetLe16(&d[readAt]);
-    const std::uint32_t write = GetLe16(&d[writeAt]);
-    const std::uint32_t total = GetLe16(&d[totalAt]);
+    const std::uint32_t read = Common::GetLe16(d, readAt);
+    const std::uint32_t write = Common::GetLe16(d, writeAt);
+    const std::uint32_t total = Common::GetLe16(d, totalAt);
     if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
     // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
@@ -944,8 +938,8 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
             add(lun, ld.volumeId.data(), 16, 0);
         }
     }
-    PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 8));
-    const std::uint32_t allocation = GetBe32(&x.cdb[6]);
+    Common::PutBe32(d, 0, static_cast<std::uint32_t>(d.size() - 8));
+    const std::uint32_t allocation = Common::GetBe32(x.cdb, 6);
     if (d.size() > allocation) d.resize(allocation);
     x.dataIn = std::move(d);
 }
@@ -967,16 +961,15 @@ const BmicRow* FindBmicRow(std::uint8_t opcode, bool write, std::uint32_t parame
 
 BmicCall DecodeBmic(Controller& controller, Exchange& x) {
     BmicCall call{controller, x};
-    call.write = x.Cdb(0) == 0x27;
+    call.write = x.Cdb(0) == Platform::Scsi::kBmicWrite;
     call.opcode = x.Cdb(6);
-    call.parameter = (std::uint32_t{x.Cdb(2)} << 24) | (std::uint32_t{x.Cdb(3)} << 16) |
-                     (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
+    call.parameter = Common::GetBe32(x.cdb, 2);
     call.unit = static_cast<std::uint16_t>(x.Cdb(1) | (x.Cdb(9) << 8));
-    call.transferLength = static_cast<std::uint32_t>((x.Cdb(7) << 8) | x.Cdb(8));
+    call.transferLength = Common::GetBe16(x.cdb, 7);
     call.blockAddress = call.parameter;
     if (x.cdb.size() >= 16) {
-        call.transferLength |= static_cast<std::uint32_t>((x.Cdb(14) << 24) | (x.Cdb(15) << 16));
-        call.blockAddress |= std::uint64_t{GetBe32(&x.cdb[10])} << 32;
+        call.transferLength |= std::uint32_t{Common::GetBe16(x.cdb, 14)} << 16;
+        call.blockAddress |= std::uint64_t{Common::GetBe32(x.cdb, 10)} << 32;
     }
     return call;
 }
@@ -985,8 +978,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
     x.answered = true;
     if (x.cdb.empty()) return x.InvalidOpcode();
     switch (x.cdb[0]) {
-        case 0x26:
-        case 0x27: {
+        case Platform::Scsi::kBmicRead:
+        case Platform::Scsi::kBmicWrite: {
             if (x.cdb.size() < 10) return x.InvalidField();
             BmicCall call = DecodeBmic(c, x);
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);

@@ -144,6 +144,9 @@ std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller
 
 // The 8-byte LUN addresses the controller reports and accepts.
 Bytes8 LogicalDriveLun(std::uint16_t number);
+// The unique volume identifier (NAA 6) the firmware gives a logical drive: its fixed prefix, two
+// bytes that tell the drives of different controllers (or configurations) apart, and the number.
+Bytes16 VolumeIdentifier(std::uint8_t first, std::uint8_t second, std::uint16_t number);
 Bytes8 PhysicalDeviceLun(std::uint16_t index);
 
 // Number of field writes that named a field the catalogue does not have or that did not fit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
+#include "platform/src/ScsiCodes.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -479,7 +481,7 @@ void SenseMirrorDrivePairs(BmicCall& call) {
         auto put = [&](std::uint16_t index, std::uint16_t value) {
             if (index < 256) e.Num("pwPairedDrive", value, index);
             if (extended != 0 && std::size_t{index} * 2 + 2 <= 2u * c.maxPhysicalDrives) {
-                PutLe16(e.Bytes().data() + extended + 2u * index, value);
+                Common::PutLe16(e.Bytes(), extended + 2u * index, value);
             }
         };
         const std::uint8_t ft = ld->geometry.faultTolerance;
@@ -567,7 +569,7 @@ void SenseDebugLog(BmicCall& call) {
     switch (index) {
         case 0: {  // size query
             std::vector<std::uint8_t> size(4, 0);
-            PutLe32(size.data(), static_cast<std::uint32_t>(log.size()));
+            Common::PutLe32(size, 0, static_cast<std::uint32_t>(log.size()));
             call.exchange.dataIn = std::move(size);
             return;
         }
@@ -610,10 +612,10 @@ void SenseSensorInfo(BmicCall& call) {
     for (std::size_t i = 0; i < sensors.size(); ++i) {
         std::uint8_t r[kRecord] = {};
         r[0] = static_cast<std::uint8_t>(i);
-        PutLe32(&r[4], sensors[i].value);
+        Common::PutLe32(r, 4, sensors[i].value);
         r[10] = sensors[i].location;
-        PutLe16(&r[13], 1);  // the reading is valid
-        PutLe32(&r[15], sensors[i].value + 5);
+        Common::PutLe16(r, 13, 1);  // the reading is valid
+        Common::PutLe32(r, 15, sensors[i].value + 5);
         e.Raw("bData", r, kRecord, i * kRecord);
     }
     call.exchange.dataIn = std::move(e.Bytes());
@@ -670,14 +672,7 @@ void SenseManufacturingData(BmicCall& call) {
         std::copy_n(text.begin(), std::min(width, text.size()), raw + at);
     };
     const std::uint8_t format = static_cast<std::uint8_t>(call.unit >> 8);
-    const Bytes8 wwid{0x50,
-                      0x0C,
-                      0x1A,
-                      0x00,
-                      0x7C,
-                      static_cast<std::uint8_t>(c.slot >> 8),
-                      static_cast<std::uint8_t>(c.slot),
-                      0x00};
+    const Bytes8 wwid = ControllerSasAddress(c);
     if (format == 0) {
         std::copy(wwid.begin(), wwid.end(), raw);
         put(8, 15, c.serial);
@@ -740,19 +735,12 @@ void SenseLocalNvram(BmicCall& call) {
     e.Num("wIncarnationNumber", 1);
     e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
     e.Num("bPhySettingsValid", 0);
-    const std::uint8_t wwid[8] = {0x50,
-                                  0x0C,
-                                  0x1A,
-                                  0x00,
-                                  0x7C,
-                                  static_cast<std::uint8_t>(c.slot >> 8),
-                                  static_cast<std::uint8_t>(c.slot),
-                                  0x00};
-    e.Raw("bWWIDNumber", wwid, sizeof wwid);
+    const Bytes8 wwid = ControllerSasAddress(c);
+    e.Raw("bWWIDNumber", wwid.data(), wwid.size());
     // The checksum word makes the first KiB sum to zero (16-bit words).
     std::uint16_t sum = 0;
     for (std::size_t i = 0; i + 2 <= 1022; i += 2)
-        sum = static_cast<std::uint16_t>(sum + GetLe16(&e.Bytes()[i]));
+        sum = static_cast<std::uint16_t>(sum + Common::GetLe16(e.Bytes(), i));
     e.Num(pqi ? "wChecksum1" : "wChecksum", static_cast<std::uint16_t>(0 - sum));
     call.exchange.dataIn = std::move(e.Bytes());
 }
@@ -1035,9 +1023,9 @@ std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
     e.Num("bAvailableSpareThreshold", 10);
     e.Num("bPercentageUsed", percentageUsed);
     std::uint8_t counter[16] = {};
-    PutLe32(counter, powerOnHours);
+    Common::PutLe32(counter, 0, powerOnHours);
     e.Raw("bPowerOnHours", counter, sizeof counter);
-    PutLe32(counter, 42);
+    Common::PutLe32(counter, 0, 42);
     e.Raw("bPowerCycles", counter, sizeof counter);
     e.Num("wTempSensor1", 273u + temperatureCelsius);
     return std::move(e.Bytes());
@@ -1048,7 +1036,8 @@ std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
 
 void NotifyOnEvent(BmicCall& call) {
     Controller& c = call.controller;
-    if (call.parameter != kNotifyOnEventParameter) return call.exchange.InvalidField();
+    if (call.parameter != Platform::Scsi::kNotifyOnEventParameter)
+        return call.exchange.InvalidField();
     Encoder e("NOTIFY_ON_EVENT");
     if (c.events.empty()) {
         // Idle: class, sub-class and detail 0.

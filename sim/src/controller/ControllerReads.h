@@ -64,9 +64,6 @@ void CancelEventNotify(BmicCall& call);  // D1h
 std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
                                            std::uint8_t percentageUsed, std::uint32_t powerOnHours);
 
-// The notify-on-event parameter the firmware accepts (any event, console text included).
-inline constexpr std::uint32_t kNotifyOnEventParameter = 0x18001;
-
 // The controller's temperature as its sensors and subsystem parameters report it.
 inline constexpr std::uint8_t kControllerTemperature = 45;
 

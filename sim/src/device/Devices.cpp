@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/WinIoLayouts.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/src/controller/ControllerReads.h"
@@ -116,7 +117,7 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
         return t;
     }
     if ((lun[3] & 0xC0) == 0x40) {
-        const std::uint16_t number = static_cast<std::uint16_t>(lun[0] | (lun[1] << 8));
+        const std::uint16_t number = Common::GetLe16(lun, 0);
         const auto it = c.logicalDrives.find(number);
         t.name = "ld " + std::to_string(number);
         if (it != c.logicalDrives.end()) {
@@ -340,11 +341,8 @@ bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request,
     return true;
 }
 
-void SmpPassThroughWrapped(BmicCall& call) {
+std::vector<std::uint8_t> SmpRequestOf(const Platform::Layout::CsmiSmpPassThroughBuffer& block) {
     namespace L = Platform::Layout;
-    Exchange& x = call.exchange;
-    if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
-    auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
     const std::uint32_t more =
         std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
     std::vector<std::uint8_t> request(4 + std::size_t{more});
@@ -353,6 +351,30 @@ void SmpPassThroughWrapped(BmicCall& call) {
     request[2] = block.requestByte2;
     request[3] = block.requestByte3;
     CopyBytes(request.data() + 4, block.requestBytes, more);
+    return request;
+}
+
+void PutSmpResponse(Platform::Layout::CsmiSmpPassThroughBuffer& block,
+                    std::vector<std::uint8_t> response) {
+    namespace L = Platform::Layout;
+    response.resize(std::max<std::size_t>(response.size(), 4), 0);
+    block.connectionStatus = 0;
+    block.responseFrameType = response[0];
+    block.responseFunction = response[1];
+    block.functionResult = response[2];
+    block.responseByte3 = response[3];
+    const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
+    std::memset(block.response, 0, sizeof block.response);
+    CopyBytes(block.response, response.data() + 4, n);
+    block.responseBytes = static_cast<std::uint32_t>(n);
+}
+
+void SmpPassThroughWrapped(BmicCall& call) {
+    namespace L = Platform::Layout;
+    Exchange& x = call.exchange;
+    if (x.dataOut.size() < L::kCsmiSmpBufferSize) return x.InvalidField();
+    auto block = L::Load<L::CsmiSmpPassThroughBuffer>(x.dataOut.data(), 0);
+    const std::vector<std::uint8_t> request = SmpRequestOf(block);
     Bytes8 sas;
     std::memcpy(sas.data(), block.destinationSasAddress, 8);
     const Enclosure* cage = FindCageExpander(call.controller, sas);
@@ -363,15 +385,7 @@ void SmpPassThroughWrapped(BmicCall& call) {
         std::vector<std::uint8_t> response;
         ExecuteSmp(ExpanderView(call.controller, *cage), request, response);
         block.header.returnCode = L::kCsmiReturnSuccess;
-        block.connectionStatus = 0;
-        block.responseFrameType = response[0];
-        block.responseFunction = response[1];
-        block.functionResult = response[2];
-        block.responseByte3 = response[3];
-        const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
-        std::memset(block.response, 0, sizeof block.response);
-        CopyBytes(block.response, response.data() + 4, n);
-        block.responseBytes = static_cast<std::uint32_t>(n);
+        PutSmpResponse(block, std::move(response));
     }
     x.dataIn = x.dataOut;
     L::Store(x.dataIn.data(), 0, block);
@@ -387,15 +401,16 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
     constexpr std::uint16_t kInvalidField = 0x02;
     constexpr std::uint16_t kInvalidNamespace = 0x0B;
     const std::uint8_t opcode = command[0];
-    const std::uint32_t nsid = GetLe32(command + 4);
-    const std::uint32_t cdw10 = GetLe32(command + 40);
+    const std::span<const std::uint8_t> words(command, 64);
+    const std::uint32_t nsid = Common::GetLe32(words, 4);
+    const std::uint32_t cdw10 = Common::GetLe32(words, 40);
     switch (opcode) {
         case 0x06: {  // IDENTIFY
             const std::uint8_t cns = static_cast<std::uint8_t>(cdw10 & 0xFF);
             std::vector<std::uint8_t> d(4096, 0);
             if (cns == 0x01) {
-                PutLe16(&d[0], n.pci.vendor);
-                PutLe16(&d[2], n.pci.subvendor);
+                Common::PutLe16(d, 0, n.pci.vendor);
+                Common::PutLe16(d, 2, n.pci.subvendor);
                 PutText(&d[4], 20, n.serial);
                 PutText(&d[24], 40, n.model);
                 PutText(&d[64], 8, n.firmware);
@@ -404,31 +419,31 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                 d[74] = 0x1A;
                 d[75] = 0x0C;
                 d[77] = 5;  // 128 KiB transfers
-                PutLe16(&d[78], 1);
-                PutLe32(&d[80], 0x00010400);  // 1.4
-                PutLe16(&d[256], 0x0006);     // format, firmware download
+                Common::PutLe16(d, 78, 1);
+                Common::PutLe32(d, 80, 0x00010400);  // 1.4
+                Common::PutLe16(d, 256, 0x0006);     // format, firmware download
                 d[258] = 3;
                 d[259] = 3;
                 d[260] = 0x14;
                 d[261] = 0x02;  // SMART log per namespace
                 d[262] = 63;
-                PutLe16(&d[266], 343);  // warning composite temperature (K)
-                PutLe16(&d[268], 358);  // critical composite temperature (K)
+                Common::PutLe16(d, 266, 343);  // warning composite temperature (K)
+                Common::PutLe16(d, 268, 358);  // critical composite temperature (K)
                 std::uint64_t total = 0;
                 for (const auto& ns : n.namespaces) total += ns->blocks * ns->blockSize;
-                PutLe64(&d[280], total);
+                Common::PutLe64(d, 280, total);
                 d[512] = 0x66;
                 d[513] = 0x44;
-                PutLe32(&d[516], static_cast<std::uint32_t>(n.namespaces.size()));
+                Common::PutLe32(d, 516, static_cast<std::uint32_t>(n.namespaces.size()));
                 d[525] = 0x01;
             } else if (cns == 0x00) {
                 const auto it = std::find_if(n.namespaces.begin(), n.namespaces.end(),
                                              [&](const auto& ns) { return ns->id == nsid; });
                 if (it == n.namespaces.end()) return kInvalidNamespace;
                 const Namespace& ns = **it;
-                PutLe64(&d[0], ns.blocks);
-                PutLe64(&d[8], ns.blocks);
-                PutLe64(&d[16], ns.blocks);
+                Common::PutLe64(d, 0, ns.blocks);
+                Common::PutLe64(d, 8, ns.blocks);
+                Common::PutLe64(d, 16, ns.blocks);
                 d[25] = 0;  // one LBA format
                 d[26] = 0;
                 std::uint8_t shift = 0;
@@ -438,7 +453,7 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                 std::size_t at = 0;
                 for (const auto& ns : n.namespaces) {
                     if (ns->id > nsid && at + 4 <= d.size()) {
-                        PutLe32(&d[at], ns->id);
+                        Common::PutLe32(d, at, ns->id);
                         at += 4;
                     }
                 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/src/WinIoLayouts.h"
 #include "sim/src/Model.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/src/device/Exchange.h"
@@ -86,6 +87,14 @@ const Enclosure* FindCageExpander(const Controller& c, const Bytes8& sas);
 // function result 01h).
 bool ExecuteSmp(const SmpExpander& e, const std::vector<std::uint8_t>& request,
                 std::vector<std::uint8_t>& response);
+
+// The request frame a CSMI SMP pass-through buffer carries: its four header bytes and the rest
+// the request length names, at most the buffer's room.
+std::vector<std::uint8_t> SmpRequestOf(const Platform::Layout::CsmiSmpPassThroughBuffer& block);
+// A response frame into the buffer: its four header bytes (zeros where the frame is shorter) and
+// the rest, at most the buffer's room; connection status 0.
+void PutSmpResponse(Platform::Layout::CsmiSmpPassThroughBuffer& block,
+                    std::vector<std::uint8_t> response);
 
 // An SMP request wrapped in a BMIC 68h write (wrap code 17h in the parameter): the payload is a
 // CSMI SMP pass-through buffer naming the expander by SAS address; the answer comes back in it.

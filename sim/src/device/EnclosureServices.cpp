@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/device/ScsiDisk.h"
 
@@ -81,7 +82,7 @@ std::string ElementText(const Enclosure& e, int type, int k) {
 void PutHeader(std::vector<std::uint8_t>& d, std::uint8_t page, const Enclosure& e) {
     d.assign(8, 0);
     d[0] = page;
-    PutBe32(&d[4], e.generation);
+    Common::PutBe32(d, 4, e.generation);
 }
 
 std::vector<std::uint8_t> ConfigurationPage(const Enclosure& e) {
@@ -104,7 +105,7 @@ std::vector<std::uint8_t> ConfigurationPage(const Enclosure& e) {
         d.push_back(0);  // subenclosure
         d.push_back(0);  // no type descriptor text
     }
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     return d;
 }
 
@@ -119,7 +120,7 @@ std::vector<std::uint8_t> ElementDescriptorPage(const Enclosure& e) {
         descriptor("");  // the overall element carries no text
         for (int k = 1; k <= ElementCount(e, type); ++k) descriptor(ElementText(e, type, k));
     }
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     return d;
 }
 
@@ -167,7 +168,7 @@ std::vector<std::uint8_t> StatusPage(const Enclosure& e,
         }
     }
     d[1] = static_cast<std::uint8_t>((critical ? 0x02 : 0) | (noncritical ? 0x04 : 0));
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     return d;
 }
 
@@ -200,7 +201,7 @@ std::vector<std::uint8_t> VersionBuffer(const Enclosure& e) {
     if (e.expanderCard) {
         // The expander card's ASIC descriptor (11h) with its revision: 2 (rev C).
         d[12] = 0x11;
-        PutBe32(&d[20], 2);
+        Common::PutBe32(d, 20, 2);
         return d;
     }
     // Subcomponent version entries (10h): 0 the enclosure processor, 1 the backplane.
@@ -212,7 +213,7 @@ std::vector<std::uint8_t> VersionBuffer(const Enclosure& e) {
         d[at + 2] = index;
         PutText(&d[at + 4], 4, e.firmware);
     }
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     return d;
 }
 
@@ -244,13 +245,12 @@ void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, E
                 default:
                     return x.InvalidField();
             }
-            return Allot(x, GetBe16(&x.cdb[3]));
+            return Allot(x, Common::GetBe16(x.cdb, 3));
         }
         case 0x3C: {  // READ BUFFER
             if (x.cdb.size() < 10 || (x.Cdb(1) & 0x1F) != 0x01) return x.InvalidField();
             const std::uint8_t id = x.Cdb(2);
-            const std::uint32_t offset =
-                (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
+            const std::uint32_t offset = Common::GetBe24(x.cdb, 3);
             std::vector<std::uint8_t> buffer;
             if (id == 0xD0) {
                 buffer = VersionBuffer(e);
@@ -261,13 +261,12 @@ void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, E
             }
             if (offset > buffer.size()) return x.InvalidField();
             x.dataIn.assign(buffer.begin() + offset, buffer.end());
-            return Allot(
-                x, (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8));
+            return Allot(x, Common::GetBe24(x.cdb, 6));
         }
         case 0x26:  // vendor read: the configuration mode, as stored and as running
             if (x.cdb.size() < 10 || x.Cdb(6) != 0x11) return x.InvalidField();
             x.dataIn = {e.configurationMode, e.currentConfigurationMode, 0, 0};
-            return Allot(x, GetBe16(&x.cdb[7]));
+            return Allot(x, Common::GetBe16(x.cdb, 7));
         case 0x27:  // vendor write: a new configuration mode, in force after the next restart
             if (x.cdb.size() < 10 || x.Cdb(6) != 0x10 || x.Cdb(2) > 7) return x.InvalidField();
             e.configurationMode = x.Cdb(2);

@@ -3,8 +3,8 @@
 // controller command status). Transports fill the request half, a device executes it, and the
 // transport copies the answer back into the caller's packet, bounded by the room it gave.
 //
-// Also the byte helpers every device encoder uses (big-endian for SCSI, little-endian for the
-// firmware structures) and the fixed-format sense builder.
+// Also the fixed-format sense builder and the copy and text helpers every device encoder uses (the
+// byte order of fields is COMMON's, COMMON/src/ByteOrder.h).
 //
 // Thread-safety: plain values, used by one thread (the machine's lock is held while executing).
 #pragma once
@@ -17,22 +17,30 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/src/ScsiCodes.h"
+
 namespace sim {
 
 // Data direction of a request, as the transport declared it.
 enum class DataDirection : std::uint8_t { None, In, Out, Both };
 
-// SCSI status values the devices answer.
-inline constexpr std::uint8_t kStatusGood = 0x00;
-inline constexpr std::uint8_t kStatusCheckCondition = 0x02;
+// The direction of a request that reads (data in) and writes (data out) as the flags say.
+constexpr DataDirection DirectionOf(bool in, bool out) {
+    return in && out ? DataDirection::Both
+           : in      ? DataDirection::In
+           : out     ? DataDirection::Out
+                     : DataDirection::None;
+}
 
-// Sense keys used by the devices.
-inline constexpr std::uint8_t kSenseNoSense = 0x00;
-inline constexpr std::uint8_t kSenseRecoveredError = 0x01;
-inline constexpr std::uint8_t kSenseNotReady = 0x02;
-inline constexpr std::uint8_t kSenseMediumError = 0x03;
-inline constexpr std::uint8_t kSenseIllegalRequest = 0x05;
-inline constexpr std::uint8_t kSenseUnitAttention = 0x06;
+// SCSI status values and sense keys the devices answer with (the platform's codes).
+using Platform::Scsi::kSenseIllegalRequest;
+using Platform::Scsi::kSenseMediumError;
+using Platform::Scsi::kSenseNoSense;
+using Platform::Scsi::kSenseNotReady;
+using Platform::Scsi::kSenseRecoveredError;
+using Platform::Scsi::kSenseUnitAttention;
+using Platform::Scsi::kStatusCheckCondition;
+using Platform::Scsi::kStatusGood;
 
 // Controller command status values of the pass-through packet.
 inline constexpr std::uint16_t kCommandSuccess = 0;
@@ -88,47 +96,6 @@ struct Exchange {
 // memcpy that accepts an empty copy with null pointers.
 inline void CopyBytes(void* to, const void* from, std::size_t n) {
     if (n != 0) std::memcpy(to, from, n);
-}
-
-inline void PutBe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 8);
-    p[1] = static_cast<std::uint8_t>(v);
-}
-inline void PutBe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
-inline void PutBe64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
-}
-inline std::uint16_t GetBe16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-inline std::uint32_t GetBe32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
-inline std::uint64_t GetBe64(const std::uint8_t* p) {
-    return (std::uint64_t{GetBe32(p)} << 32) | GetBe32(p + 4);
-}
-inline void PutLe16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline void PutLe64(std::uint8_t* p, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline std::uint16_t GetLe16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t GetLe32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-inline std::uint64_t GetLe64(const std::uint8_t* p) {
-    return std::uint64_t{GetLe32(p)} | (std::uint64_t{GetLe32(p + 4)} << 32);
 }
 
 // Copies text into a fixed field, padding with `pad` (SCSI texts pad with blanks).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "COMMON/src/ByteOrder.h"
+
 namespace sim {
 
 namespace {
@@ -69,14 +71,15 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
                 return;
             }
             d.resize(64, 0);
-            PutBe16(&d[4], static_cast<std::uint16_t>(
-                               p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
+            Common::PutBe16(d, 4,
+                            static_cast<std::uint16_t>(
+                                p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
             break;
         default:
             x.InvalidField();
             return;
     }
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     x.dataIn = std::move(d);
 }
 
@@ -114,7 +117,7 @@ void PutAtaString(std::uint8_t* words, std::size_t bytes, const std::string& tex
 }
 
 void PutWord(std::vector<std::uint8_t>& d, std::size_t word, std::uint16_t value) {
-    PutLe16(&d[2 * word], value);
+    Common::PutLe16(d, 2 * word, value);
 }
 
 // ---- MODE SENSE (10) ----------------------------------------------------------------------------
@@ -137,12 +140,11 @@ std::vector<std::uint8_t> ModePage(const DiskProfile& p, std::uint8_t code, bool
             if (changeable) break;
             const std::uint64_t cylinders =
                 std::min<std::uint64_t>(p.blocks / (255ull * 63), 0xFFFFFF);
-            page[2] = static_cast<std::uint8_t>(cylinders >> 16);
-            page[3] = static_cast<std::uint8_t>(cylinders >> 8);
-            page[4] = static_cast<std::uint8_t>(cylinders);
+            Common::PutBe24(page, 2, static_cast<std::uint32_t>(cylinders));
             page[5] = 255;  // heads
-            PutBe16(&page[20], static_cast<std::uint16_t>(
-                                   p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
+            Common::PutBe16(page, 20,
+                            static_cast<std::uint16_t>(
+                                p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
             break;
         }
         case 0x08:  // caching: write cache enabled, changeable
@@ -186,18 +188,17 @@ void ModeSense10(const DiskProfile& p, Exchange& x) {
     if (!dbd && p.blocks != 0) {
         d[7] = 8;  // one short block descriptor
         d.resize(16, 0);
-        PutBe32(&d[8], static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks, 0xFFFFFFFF)));
-        d[13] = static_cast<std::uint8_t>(p.blockSize >> 16);
-        d[14] = static_cast<std::uint8_t>(p.blockSize >> 8);
-        d[15] = static_cast<std::uint8_t>(p.blockSize);
+        Common::PutBe32(d, 8,
+                        static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks, 0xFFFFFFFF)));
+        Common::PutBe24(d, 13, p.blockSize);
     }
     for (const std::uint8_t c : codes) {
         const std::vector<std::uint8_t> page = ModePage(p, c, control == 1);
         d.insert(d.end(), page.begin(), page.end());
     }
-    PutBe16(&d[0], static_cast<std::uint16_t>(d.size() - 2));
+    Common::PutBe16(d, 0, static_cast<std::uint16_t>(d.size() - 2));
     x.dataIn = std::move(d);
-    Allot(x, GetBe16(&x.cdb[7]));
+    Allot(x, Common::GetBe16(x.cdb, 7));
 }
 
 // ---- LOG SENSE
@@ -221,7 +222,7 @@ void AddParameter(std::vector<std::uint8_t>& d, std::uint16_t code,
     if (code < from) return;
     const std::size_t at = d.size();
     d.resize(at + 4, 0);
-    PutBe16(&d[at], code);
+    Common::PutBe16(d, at, code);
     d[at + 2] = 0x03;
     d[at + 3] = static_cast<std::uint8_t>(value.size());
     d.insert(d.end(), value.begin(), value.end());
@@ -231,7 +232,7 @@ void LogSense(const DiskProfile& p, Exchange& x) {
     if (x.cdb.size() < 10) return x.InvalidField();
     const std::uint8_t code = x.Cdb(2) & 0x3F;
     const std::uint8_t subpage = x.Cdb(3);
-    const std::uint16_t from = GetBe16(&x.cdb[5]);
+    const std::uint16_t from = Common::GetBe16(x.cdb, 5);
     const std::vector<std::uint8_t> pages = LogPagesOf(p);
     if (subpage != 0 || std::find(pages.begin(), pages.end(), code) == pages.end())
         return x.InvalidField();
@@ -251,12 +252,13 @@ void LogSense(const DiskProfile& p, Exchange& x) {
             break;
         case 0x15: {  // background scan results: status parameter
             std::vector<std::uint8_t> v(12, 0);
-            PutBe32(&v[0],
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(minutes, 0xFFFFFFFF)));
-            v[5] = 0x00;                                                       // no scan active
-            PutBe16(&v[6], static_cast<std::uint16_t>(p.powerOnHours / 168));  // weekly scans done
-            PutBe16(&v[8], 0);                                                 // progress
-            PutBe16(&v[10], static_cast<std::uint16_t>(p.powerOnHours / 168));
+            Common::PutBe32(
+                v, 0, static_cast<std::uint32_t>(std::min<std::uint64_t>(minutes, 0xFFFFFFFF)));
+            v[5] = 0x00;  // no scan active
+            Common::PutBe16(v, 6,
+                            static_cast<std::uint16_t>(p.powerOnHours / 168));  // weekly scans done
+            Common::PutBe16(v, 8, 0);                                           // progress
+            Common::PutBe16(v, 10, static_cast<std::uint16_t>(p.powerOnHours / 168));
             AddParameter(d, 0x0000, v, from);
             break;
         }
@@ -266,20 +268,20 @@ void LogSense(const DiskProfile& p, Exchange& x) {
             break;
         case 0x36: {  // wear level (vendor): fields at fixed offsets of the page
             d.resize(56, 0);
-            PutBe16(&d[18],
-                    static_cast<std::uint16_t>(std::min<std::uint32_t>(p.powerOnHours, 0xFFFF)));
-            PutBe16(&d[21], 0);  // rated TB per year not given
-            PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
-            PutBe64(&d[36], minutes * 1000);  // blocks read
-            PutBe64(&d[44], minutes * 400);   // blocks written
+            Common::PutBe16(
+                d, 18, static_cast<std::uint16_t>(std::min<std::uint32_t>(p.powerOnHours, 0xFFFF)));
+            Common::PutBe16(d, 21, 0);  // rated TB per year not given
+            Common::PutBe16(d, 26, static_cast<std::uint16_t>(p.percentageUsed * 100u));
+            Common::PutBe64(d, 36, minutes * 1000);  // blocks read
+            Common::PutBe64(d, 44, minutes * 400);   // blocks written
             break;
         }
         default:
             break;
     }
-    PutBe16(&d[2], static_cast<std::uint16_t>(d.size() - 4));
+    Common::PutBe16(d, 2, static_cast<std::uint16_t>(d.size() - 4));
     x.dataIn = std::move(d);
-    Allot(x, GetBe16(&x.cdb[7]));
+    Allot(x, Common::GetBe16(x.cdb, 7));
 }
 
 // ---- REPORT SUPPORTED OPERATION CODES
@@ -307,7 +309,7 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
     if (x.cdb.size() < 12 || (x.Cdb(1) & 0x1F) != 0x0C) return x.InvalidField();
     const std::uint8_t options = x.Cdb(2) & 0x07;
     const std::uint8_t opcode = x.Cdb(3);
-    const std::uint16_t action = GetBe16(&x.cdb[4]);
+    const std::uint16_t action = Common::GetBe16(x.cdb, 4);
     std::vector<OpCode> codes = SupportedOpCodes();
     if (p.sata) codes.push_back({0x85, 0, false, 16});
     std::vector<std::uint8_t> d;
@@ -317,11 +319,11 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
             const std::size_t at = d.size();
             d.resize(at + 8, 0);
             d[at] = c.opcode;
-            PutBe16(&d[at + 2], c.serviceAction);
+            Common::PutBe16(d, at + 2, c.serviceAction);
             d[at + 5] = c.hasServiceAction ? 0x01 : 0x00;
-            PutBe16(&d[at + 6], c.cdbLength);
+            Common::PutBe16(d, at + 6, c.cdbLength);
         }
-        PutBe32(&d[0], static_cast<std::uint32_t>(d.size() - 4));
+        Common::PutBe32(d, 0, static_cast<std::uint32_t>(d.size() - 4));
     } else if (options == 1 || options == 2) {
         const OpCode* found = nullptr;
         for (const OpCode& c : codes) {
@@ -336,7 +338,7 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
             d[1] = 0x01;  // not supported
         } else {
             d[1] = 0x03;  // supported as the standard says
-            PutBe16(&d[2], found->cdbLength);
+            Common::PutBe16(d, 2, found->cdbLength);
             d.resize(4 + found->cdbLength, 0xFF);  // usage map: every bit may be used
             d[4] = found->opcode;
         }
@@ -344,7 +346,7 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
         return x.InvalidField();
     }
     x.dataIn = std::move(d);
-    Allot(x, GetBe32(&x.cdb[6]));
+    Allot(x, Common::GetBe32(x.cdb, 6));
 }
 
 // ---- WRITE BUFFER
@@ -362,10 +364,8 @@ bool StoreFirmware(std::vector<std::uint8_t>& image, std::uint64_t offset, const
 void WriteBuffer(const DiskProfile& p, Exchange& x) {
     if (x.cdb.size() < 10 || p.firmwareImage == nullptr) return x.InvalidOpcode();
     const std::uint8_t mode = x.Cdb(1) & 0x1F;
-    const std::uint32_t offset =
-        (std::uint32_t{x.Cdb(3)} << 16) | (std::uint32_t{x.Cdb(4)} << 8) | x.Cdb(5);
-    const std::uint32_t length =
-        (std::uint32_t{x.Cdb(6)} << 16) | (std::uint32_t{x.Cdb(7)} << 8) | x.Cdb(8);
+    const std::uint32_t offset = Common::GetBe24(x.cdb, 3);
+    const std::uint32_t length = Common::GetBe24(x.cdb, 6);
     const std::size_t n = std::min<std::size_t>(length, x.dataOut.size());
     switch (mode) {
         case 0x04:
@@ -470,7 +470,7 @@ std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& p) {
     }
     PutWord(d, 106, sectorInfo);
     for (int i = 0; i < 4 && p.naa.size() >= 8; ++i) {
-        PutWord(d, 108 + i, static_cast<std::uint16_t>((p.naa[2 * i] << 8) | p.naa[2 * i + 1]));
+        PutWord(d, 108 + i, Common::GetBe16(p.naa, 2 * std::size_t(i)));
     }
     PutWord(d, 217,
             static_cast<std::uint16_t>(p.rpm == 0 ? 1 : std::min<std::uint32_t>(p.rpm, 0xFFFE)));
@@ -486,7 +486,7 @@ namespace {
 
 // A device statistic: the value in the low bytes, flags "supported" and "valid" in the top byte.
 void PutStatistic(std::vector<std::uint8_t>& page, std::size_t at, std::uint64_t value) {
-    PutLe64(&page[at], (value & 0x00FFFFFFFFFFFFFFull) | 0xC000000000000000ull);
+    Common::PutLe64(page, at, (value & 0x00FFFFFFFFFFFFFFull) | 0xC000000000000000ull);
 }
 
 // One 512-byte page of a general-purpose log; empty when the drive does not keep it.
@@ -497,13 +497,14 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
     switch (log) {
         case 0x00:  // directory: version, then pages per log
             if (page != 0) return {};
-            PutLe16(&d[0], 0x0001);
-            PutLe16(&d[2 * 0x04], 8);
-            if (ssd) PutLe16(&d[2 * 0xB6], 1);
+            Common::PutLe16(d, 0, 0x0001);
+            Common::PutLe16(d, 2 * 0x04, 8);
+            if (ssd) Common::PutLe16(d, 2 * 0xB6, 1);
             return d;
         case 0x04:  // device statistics
-            PutLe64(&d[0], 0x0000000000000001ull |
-                               (std::uint64_t{page} << 16));  // revision 1, page number
+            Common::PutLe64(
+                d, 0,
+                0x0000000000000001ull | (std::uint64_t{page} << 16));  // revision 1, page number
             if (page == 0) {
                 d[8] = 2;  // pages listed
                 d[9] = 0x00;
@@ -527,10 +528,11 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
             return {};
         case 0xB6:  // wear level (vendor), big-endian fields
             if (!ssd || page != 0) return {};
-            PutBe16(&d[18], static_cast<std::uint16_t>(std::min<std::uint64_t>(hours, 0xFFFF)));
-            PutBe16(&d[26], static_cast<std::uint16_t>(p.percentageUsed * 100u));
-            PutBe64(&d[36], hours * 60000);
-            PutBe64(&d[44], hours * 24000);
+            Common::PutBe16(d, 18,
+                            static_cast<std::uint16_t>(std::min<std::uint64_t>(hours, 0xFFFF)));
+            Common::PutBe16(d, 26, static_cast<std::uint16_t>(p.percentageUsed * 100u));
+            Common::PutBe64(d, 36, hours * 60000);
+            Common::PutBe64(d, 44, hours * 24000);
             return d;
         default:
             return {};
@@ -652,7 +654,7 @@ void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
         }
         case 0x12: {  // INQUIRY
             if (x.cdb.size() < 6) return x.InvalidField();
-            const std::uint32_t allocation = GetBe16(&x.cdb[3]);
+            const std::uint32_t allocation = Common::GetBe16(x.cdb, 3);
             if (x.Cdb(1) & 0x01) {
                 VpdPage(p, x.Cdb(2), x);
             } else if (x.Cdb(2) != 0) {
@@ -666,9 +668,10 @@ void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x25: {  // READ CAPACITY (10)
             if (p.blocks == 0) return x.InvalidOpcode();
             std::vector<std::uint8_t> d(8, 0);
-            PutBe32(&d[0],
-                    static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks - 1, 0xFFFFFFFF)));
-            PutBe32(&d[4], p.blockSize);
+            Common::PutBe32(
+                d, 0,
+                static_cast<std::uint32_t>(std::min<std::uint64_t>(p.blocks - 1, 0xFFFFFFFF)));
+            Common::PutBe32(d, 4, p.blockSize);
             x.dataIn = std::move(d);
             return;
         }
@@ -676,29 +679,31 @@ void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
             if ((x.Cdb(1) & 0x1F) != 0x10 || x.cdb.size() < 16) return x.InvalidField();
             if (p.blocks == 0) return x.InvalidOpcode();
             std::vector<std::uint8_t> d(32, 0);
-            PutBe64(&d[0], p.blocks - 1);
-            PutBe32(&d[8], p.blockSize);
+            Common::PutBe64(d, 0, p.blocks - 1);
+            Common::PutBe32(d, 8, p.blockSize);
             x.dataIn = std::move(d);
-            Allot(x, GetBe32(&x.cdb[10]));
+            Allot(x, Common::GetBe32(x.cdb, 10));
             return;
         }
         case 0xA0: {  // REPORT LUNS: LUN 0 only
             if (x.cdb.size() < 12) return x.InvalidField();
             std::vector<std::uint8_t> d(16, 0);
-            PutBe32(&d[0], 8);
+            Common::PutBe32(d, 0, 8);
             x.dataIn = std::move(d);
-            Allot(x, GetBe32(&x.cdb[6]));
+            Allot(x, Common::GetBe32(x.cdb, 6));
             return;
         }
         case 0x28:  // READ (10)
         case 0x2A:  // WRITE (10)
             if (x.cdb.size() < 10) return x.InvalidField();
-            Transfer(p, media, x, GetBe32(&x.cdb[2]), GetBe16(&x.cdb[7]), x.cdb[0] == 0x2A);
+            Transfer(p, media, x, Common::GetBe32(x.cdb, 2), Common::GetBe16(x.cdb, 7),
+                     x.cdb[0] == 0x2A);
             return;
         case 0x88:  // READ (16)
         case 0x8A:  // WRITE (16)
             if (x.cdb.size() < 16) return x.InvalidField();
-            Transfer(p, media, x, GetBe64(&x.cdb[2]), GetBe32(&x.cdb[10]), x.cdb[0] == 0x8A);
+            Transfer(p, media, x, Common::GetBe64(x.cdb, 2), Common::GetBe32(x.cdb, 10),
+                     x.cdb[0] == 0x8A);
             return;
         case 0x85:  // ATA PASS-THROUGH (16)
             AtaPassThrough(p, x);

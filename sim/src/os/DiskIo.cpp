@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/DiskIoLayouts.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/StorageQueryLayouts.h"
@@ -20,10 +21,6 @@ namespace sim {
 namespace L = Platform::Layout;
 
 namespace {
-
-std::uint64_t Le64(const std::uint8_t* p) {
-    return GetLe32(p) | (std::uint64_t{GetLe32(p + 4)} << 32);
-}
 
 std::uint32_t BusCode(const std::string& bus) {
     if (bus == "RAID") return L::kBusTypeRaid;
@@ -107,9 +104,9 @@ bool DeviceIdDescriptor(const DiskProfile& p, const DiskRef& d, std::vector<std:
                             id.nextOffset, L::kStorageIdentifierDataOffset + ids[i].bytes.size()),
                    0);
     }
-    PutLe32(&out[0], 1);
-    PutLe32(&out[4], static_cast<std::uint32_t>(out.size()));
-    PutLe32(&out[8], static_cast<std::uint32_t>(ids.size()));
+    Common::PutLe32(out, 0, 1);
+    Common::PutLe32(out, 4, static_cast<std::uint32_t>(out.size()));
+    Common::PutLe32(out, 8, static_cast<std::uint32_t>(ids.size()));
     return true;
 }
 
@@ -127,51 +124,56 @@ std::vector<std::uint8_t> DriveLayout(const BlockStore* media, std::uint32_t blo
     if (mbr && block0[446 + 4] == 0xEE && std::memcmp(gptHeader.data(), "EFI PART", 8) == 0) {
         head.partitionStyle = L::kPartitionStyleGpt;
         std::memcpy(head.gpt.diskId, &gptHeader[56], 16);
-        head.gpt.startingUsableOffset = static_cast<std::int64_t>(Le64(&gptHeader[40]) * blockSize);
+        head.gpt.startingUsableOffset =
+            static_cast<std::int64_t>(Common::GetLe64(gptHeader, 40) * blockSize);
         head.gpt.usableLength = static_cast<std::int64_t>(
-            (Le64(&gptHeader[48]) - Le64(&gptHeader[40]) + 1) * blockSize);
-        const std::uint32_t count = std::min<std::uint32_t>(GetLe32(&gptHeader[80]), 128);
-        const std::uint32_t size = GetLe32(&gptHeader[84]);
+            (Common::GetLe64(gptHeader, 48) - Common::GetLe64(gptHeader, 40) + 1) * blockSize);
+        const std::uint32_t count = std::min<std::uint32_t>(Common::GetLe32(gptHeader, 80), 128);
+        const std::uint32_t size = Common::GetLe32(gptHeader, 84);
         head.gpt.maxPartitionCount = count;
-        const std::uint64_t first = Le64(&gptHeader[72]);
+        const std::uint64_t first = Common::GetLe64(gptHeader, 72);
         if (size >= 128 && size <= 1024 && first < blocks) {
             std::vector<std::uint8_t> table(std::size_t{count} * size, 0);
             media->Read(first * blockSize, table.size(), table.data());
             for (std::uint32_t i = 0; i < count; ++i) {
                 const std::uint8_t* e = &table[std::size_t{i} * size];
+                const std::span<const std::uint8_t> entry(e, size);
                 if (std::all_of(e, e + 16, [](std::uint8_t b) { return b == 0; })) continue;
                 L::PartitionInformationEx p{};
                 p.partitionStyle = L::kPartitionStyleGpt;
-                const std::uint64_t lo = Le64(e + 32), hi = Le64(e + 40);
+                const std::uint64_t lo = Common::GetLe64(entry, 32),
+                                    hi = Common::GetLe64(entry, 40);
                 p.startingOffset = static_cast<std::int64_t>(lo * blockSize);
                 p.partitionLength =
                     hi >= lo ? static_cast<std::int64_t>((hi - lo + 1) * blockSize) : 0;
                 p.partitionNumber = i + 1;
                 std::memcpy(p.gpt.partitionType, e, 16);
                 std::memcpy(p.gpt.partitionId, e + 16, 16);
-                p.gpt.attributes = Le64(e + 48);
+                p.gpt.attributes = Common::GetLe64(entry, 48);
                 for (int k = 0; k < 36; ++k)
-                    p.gpt.name[k] = static_cast<char16_t>(e[56 + 2 * k] | (e[57 + 2 * k] << 8));
+                    p.gpt.name[k] =
+                        static_cast<char16_t>(Common::GetLe16(entry, 56 + 2 * std::size_t(k)));
                 entries.push_back(p);
             }
         }
     } else if (mbr) {
         head.partitionStyle = L::kPartitionStyleMbr;
-        head.mbr.signature = GetLe32(&block0[440]);
+        head.mbr.signature = Common::GetLe32(block0, 440);
         std::uint32_t number = 0;
         for (int i = 0; i < 4; ++i) {
-            const std::uint8_t* e = &block0[446 + 16 * i];
+            const std::size_t at = 446 + 16 * static_cast<std::size_t>(i);
+            const std::uint8_t* e = &block0[at];
             L::PartitionInformationEx p{};
             p.partitionStyle = L::kPartitionStyleMbr;
             p.mbr.partitionType = e[4];
             if (e[4] != 0) {
-                p.startingOffset =
-                    static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 8)} * blockSize);
-                p.partitionLength =
-                    static_cast<std::int64_t>(std::uint64_t{GetLe32(e + 12)} * blockSize);
+                p.startingOffset = static_cast<std::int64_t>(
+                    std::uint64_t{Common::GetLe32(block0, at + 8)} * blockSize);
+                p.partitionLength = static_cast<std::int64_t>(
+                    std::uint64_t{Common::GetLe32(block0, at + 12)} * blockSize);
                 p.partitionNumber = ++number;
                 p.mbr.recognizedPartition = 1;
-                p.mbr.hiddenSectors = GetLe32(e + 8);
+                p.mbr.hiddenSectors = Common::GetLe32(block0, at + 8);
             }
             entries.push_back(p);
         }
@@ -198,8 +200,8 @@ bool ServeDiskControl(Call& call, const DiskRef& disk) {
     switch (call.code) {
         case Platform::IoControl::kStorageQueryProperty: {
             if (call.packet.size() < 8) return call.FailWith(b, Platform::kErrorInvalidParameter);
-            const std::uint32_t property = GetLe32(&call.packet[0]);
-            const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
+            const std::uint32_t property = Common::GetLe32(call.packet, 0);
+            const bool exists = Common::GetLe32(call.packet, 4) == L::kStoragePropertyExistsQuery;
             if (property == L::kStorageDeviceProperty) {
                 answer = DeviceDescriptor(p, disk);
             } else if (property == L::kStorageDeviceIdProperty) {
@@ -263,8 +265,8 @@ bool ServeAdapterControl(Call& call) {
     if (call.code != Platform::IoControl::kStorageQueryProperty || call.packet.size() < 8) {
         return call.FailWith(b, Platform::kErrorInvalidFunction);
     }
-    const std::uint32_t property = GetLe32(&call.packet[0]);
-    const bool exists = GetLe32(&call.packet[4]) == L::kStoragePropertyExistsQuery;
+    const std::uint32_t property = Common::GetLe32(call.packet, 0);
+    const bool exists = Common::GetLe32(call.packet, 4) == L::kStoragePropertyExistsQuery;
     std::vector<std::uint8_t> answer;
     if (property == L::kStorageAdapterProperty) {
         L::StorageAdapterDescriptor a{};
@@ -281,8 +283,8 @@ bool ServeAdapterControl(Call& call) {
                (call.adapter.controller || call.adapter.hba)) {
         // The miniport interface: the RAID controllers' and host bus adapters' drivers offer it.
         answer.assign(16, 0);
-        PutLe32(&answer[0], 16);
-        PutLe32(&answer[4], 16);
+        Common::PutLe32(answer, 0, 16);
+        Common::PutLe32(answer, 4, 16);
     } else {
         return call.FailWith(b, Platform::kErrorInvalidFunction);
     }
@@ -312,7 +314,7 @@ bool ServeVolumeControl(Call& call, int volume) {
         extents.push_back(x);
     }
     std::vector<std::uint8_t> answer(L::kVolumeDiskExtentsFirst, 0);
-    PutLe32(&answer[0], static_cast<std::uint32_t>(extents.size()));
+    Common::PutLe32(answer, 0, static_cast<std::uint32_t>(extents.size()));
     for (const auto& x : extents) Append(answer, x);
     if (answer.size() < sizeof(L::VolumeDiskExtents))
         answer.resize(sizeof(L::VolumeDiskExtents), 0);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/MachineInternal.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/os/Smbios.h"
@@ -193,12 +194,11 @@ void MachineState::BuildFixedServices() {
     std::size_t text = kIplTextOffset;
     for (std::size_t i = 0; i < hw->ipl.size(); ++i) {
         const IplEntry& e = hw->ipl[i];
-        std::uint8_t* row = &rom[kIplImageOffset + 4 + 16 * i];
-        row[0] = static_cast<std::uint8_t>(e.type);
-        row[1] = static_cast<std::uint8_t>(e.type >> 8);
+        const std::size_t at = kIplImageOffset + 4 + 16 * i;
+        std::uint8_t* row = &rom[at];
+        Common::PutLe16(rom, at, e.type);
         const std::size_t within = text - 0x10000;  // offsets count from F0000h
-        row[8] = static_cast<std::uint8_t>(within);
-        row[9] = static_cast<std::uint8_t>(within >> 8);
+        Common::PutLe16(rom, at + 8, static_cast<std::uint16_t>(within));
         row[10] = static_cast<std::uint8_t>((e.device << 3) | (e.function & 3));
         row[11] = e.bus;
         std::memcpy(&rom[text], e.description.data(), e.description.size());

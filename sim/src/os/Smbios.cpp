@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
+
 namespace sim {
 
 namespace {
@@ -12,16 +14,12 @@ public:
     Structure(std::uint8_t type, std::uint8_t length, std::uint16_t handle) : area_(length, 0) {
         area_[0] = type;
         area_[1] = length;
-        area_[2] = static_cast<std::uint8_t>(handle);
-        area_[3] = static_cast<std::uint8_t>(handle >> 8);
+        Common::PutLe16(area_, 2, handle);
     }
     void Byte(std::size_t at, std::uint8_t value) {
         if (at < area_.size()) area_[at] = value;
     }
-    void Word(std::size_t at, std::uint16_t value) {
-        Byte(at, static_cast<std::uint8_t>(value));
-        Byte(at + 1, static_cast<std::uint8_t>(value >> 8));
-    }
+    void Word(std::size_t at, std::uint16_t value) { Common::PutLe16(area_, at, value); }
     // Adds the text to the string set and puts its number at `at` (0 for an empty text).
     void String(std::size_t at, const std::string& text) {
         if (text.empty()) return Byte(at, 0);
@@ -125,7 +123,7 @@ std::vector<std::uint8_t> EncodeSmbiosTable(const Hardware& hw) {
     block[1] = info.major;
     block[2] = info.minor;
     const auto length = static_cast<std::uint32_t>(table.size());
-    for (int i = 0; i < 4; ++i) block[4 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    Common::PutLe32(block, 4, length);
     block.insert(block.end(), table.begin(), table.end());
     return block;
 }

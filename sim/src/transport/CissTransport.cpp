@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -69,7 +70,7 @@ bool Ciss(Call& call) {
         x.scsiStatus = 0;
     }
     p[offsetof(L::CissPassThroughPacket, scsiStatus)] = x.scsiStatus;
-    PutLe16(&p[offsetof(L::CissPassThroughPacket, commandStatus)], x.commandStatus);
+    Common::PutLe16(p, offsetof(L::CissPassThroughPacket, commandStatus), x.commandStatus);
     PutSense(&p[offsetof(L::CissPassThroughPacket, senseData)], L::kCissSenseSize, x.sense);
     CopyBytes(p.data() + L::kCissDataOffset, x.dataIn.data(), x.DataInCount());
     call.End(b, x);

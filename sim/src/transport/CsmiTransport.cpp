@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -29,21 +30,21 @@ void PutCsmiText(std::vector<std::uint8_t>& p, std::size_t at, std::size_t width
     std::memset(&p[at], 0, width);
     CopyBytes(&p[at], text.data(), std::min(width - 1, text.size()));
 }
-void Put16(std::vector<std::uint8_t>& p, std::size_t at, std::uint16_t v) {
-    if (at + 2 <= p.size()) PutLe16(&p[at], v);
-}
-void Put32(std::vector<std::uint8_t>& p, std::size_t at, std::uint32_t v) {
-    if (at + 4 <= p.size()) PutLe32(&p[at], v);
-}
 
-// Driver information, controller configuration and controller status, answered in place.
-bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
-    std::vector<std::uint8_t>& p = call.packet;
+// The log record of a query the adapter answers itself.
+CommandRecord AdapterQueryRecord(const L::SrbIoControl& h, const std::vector<std::uint8_t>& p) {
     CommandRecord rec;
     rec.transport = Transport::CsmiQuery;
     rec.controlCode = h.controlCode;
     rec.device = "adapter";
     rec.length = static_cast<std::uint32_t>(p.size());
+    return rec;
+}
+
+// Driver information, controller configuration and controller status, answered in place.
+bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
+    std::vector<std::uint8_t>& p = call.packet;
+    CommandRecord rec = AdapterQueryRecord(h, p);
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     Exchange none;
@@ -84,13 +85,14 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
                 if (dot == std::string::npos) break;
                 start = dot + 1;
             }
-            for (int i = 0; i < 4; ++i) Put16(p, a + L::kCsmiDriverInfoMajor + 2 * i, v[i]);
-            Put16(p, a + L::kCsmiDriverInfoCsmiMajor, 0);
-            Put16(p, a + L::kCsmiDriverInfoCsmiMajor + 2, 82);
+            for (int i = 0; i < 4; ++i)
+                Common::PutLe16(p, a + L::kCsmiDriverInfoMajor + 2 * i, v[i]);
+            Common::PutLe16(p, a + L::kCsmiDriverInfoCsmiMajor, 0);
+            Common::PutLe16(p, a + L::kCsmiDriverInfoCsmiMajor + 2, 82);
             break;
         }
         case Code::kCsmiGetControllerConfig: {
-            Put16(p, a + L::kCsmiConfigSlotNumber, slot);
+            Common::PutLe16(p, a + L::kCsmiConfigSlotNumber, slot);
             if (a + L::kCsmiConfigPciBus + 3 <= p.size()) {
                 p[a + L::kCsmiConfigPciBus] = pci.bus;
                 p[a + L::kCsmiConfigPciBus + 1] = pci.deviceNumber;
@@ -99,21 +101,23 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
             PutCsmiText(p, a + L::kCsmiConfigSerialNumber, 81, serial);
             if (h.length == L::kCsmiShortControllerConfigLength) {
                 // The maker's short form: segment-valid flag and segment right after the location.
-                Put16(p, a + 24, 1);
-                Put16(p, a + 26, pci.segment);
+                Common::PutLe16(p, a + 24, 1);
+                Common::PutLe16(p, a + 26, pci.segment);
             } else {
                 for (int i = 0; i < 4; ++i)
-                    Put16(p, a + L::kCsmiConfigFirmwareMajor + 2 * i, firmware[i]);
-                for (int i = 0; i < 4; ++i) Put16(p, a + L::kCsmiConfigBiosMajor + 2 * i, bios[i]);
-                Put32(p, a + L::kCsmiConfigControllerFlags, c ? 0x00000004u : 0x00000001u);
-                Put16(p, a + L::kCsmiConfigPciSegment, pci.segment);
+                    Common::PutLe16(p, a + L::kCsmiConfigFirmwareMajor + 2 * i, firmware[i]);
+                for (int i = 0; i < 4; ++i)
+                    Common::PutLe16(p, a + L::kCsmiConfigBiosMajor + 2 * i, bios[i]);
+                Common::PutLe32(p, a + L::kCsmiConfigControllerFlags,
+                                c ? 0x00000004u : 0x00000001u);
+                Common::PutLe16(p, a + L::kCsmiConfigPciSegment, pci.segment);
             }
             break;
         }
         case Code::kCsmiGetControllerStatus: {
             const AdapterState& state = c ? c->state : hba->state;
-            Put32(p, a + L::kCsmiStatusStatus, state.status);
-            Put16(p, a + L::kCsmiStatusFailureCode, state.failureCode);
+            Common::PutLe32(p, a + L::kCsmiStatusStatus, state.status);
+            Common::PutLe16(p, a + L::kCsmiStatusFailureCode, state.failureCode);
             break;
         }
         default:
@@ -126,11 +130,7 @@ bool CsmiQuery(Call& call, const L::SrbIoControl& h) {
 
 bool CsmiPhyInfo(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
-    CommandRecord rec;
-    rec.transport = Transport::CsmiQuery;
-    rec.controlCode = h.controlCode;
-    rec.device = "adapter";
-    rec.length = static_cast<std::uint32_t>(p.size());
+    CommandRecord rec = AdapterQueryRecord(h, p);
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     Exchange none;
@@ -180,24 +180,9 @@ bool CsmiPhyInfo(Call& call, const L::SrbIoControl& h) {
 bool CsmiSsp(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
     if (p.size() < L::kCsmiSspDataOffset) return call.Unsupported(Platform::kErrorInvalidParameter);
-    const auto params = L::Load<L::CsmiSspPassThroughParameters>(
-        p.data(), offsetof(L::CsmiSspPassThroughBuffer, parameters));
-    const std::size_t area = p.size() - L::kCsmiSspDataOffset;
-    const std::size_t dataLength = std::min<std::size_t>(area, params.dataLength);
     Exchange x;
-    x.cdb.assign(params.cdb, params.cdb + std::min<std::size_t>(params.cdbLength, 16));
-    const bool reads = (params.flags & L::kCsmiSspFlagRead) != 0;
-    const bool writes = (params.flags & L::kCsmiSspFlagWrite) != 0;
-    x.direction = reads && writes ? DataDirection::Both
-                  : reads         ? DataDirection::In
-                  : writes        ? DataDirection::Out
-                                  : DataDirection::None;
-    if (writes) {
-        x.dataOut.assign(
-            p.begin() + L::kCsmiSspDataOffset,
-            p.begin() + static_cast<std::ptrdiff_t>(L::kCsmiSspDataOffset + dataLength));
-    }
-    x.room = reads ? static_cast<std::uint32_t>(dataLength) : 0;
+    std::size_t dataLength = 0;
+    const L::CsmiSspPassThroughParameters params = TakeCsmiSsp(p, x, dataLength);
 
     CommandRecord rec;
     rec.transport = Transport::CsmiSsp;
@@ -224,27 +209,14 @@ bool CsmiSsp(Call& call, const L::SrbIoControl& h) {
     const Call::Begun b = call.Begin(rec);
     if (call.IoFault(b)) return false;
     RunWithFaults(b.hit, x, execute);
-    L::CsmiSspPassThroughStatus status{};
-    std::uint32_t returnCode = L::kCsmiReturnSuccess;
+    std::uint32_t returnCode = 0;
     if (b.hit && b.hit->rule.action == FaultAction::CommandStatus) {
         returnCode = b.hit->rule.commandStatus;
-    } else if (!x.answered) {
-        returnCode = kCsmiReturnFailed;
-        status.connectionStatus = 0x11;  // no device at that address
+        L::Store(p.data(), offsetof(L::CsmiSspPassThroughBuffer, status),
+                 L::CsmiSspPassThroughStatus{});
     } else {
-        status.sspStatus = L::kCsmiSspStatusCompleted;
-        status.status = x.scsiStatus;
-        if (!x.sense.empty()) {
-            status.dataPresent = L::kCsmiDataPresentSense;
-            const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            PutBe16(status.responseLength, static_cast<std::uint16_t>(n));
-            CopyBytes(status.response, x.sense.data(), n);
-        }
-        status.dataBytes = reads ? x.DataInCount() : static_cast<std::uint32_t>(x.dataOut.size());
-        CopyBytes(p.data() + L::kCsmiSspDataOffset, x.dataIn.data(),
-                  std::min<std::size_t>(x.DataInCount(), dataLength));
+        returnCode = PutCsmiSspAnswer(p, x, dataLength);
     }
-    L::Store(p.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
     SetReturnCode(p, returnCode);
     call.End(b, x);
     return true;
@@ -254,14 +226,7 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
     std::vector<std::uint8_t>& p = call.packet;
     if (p.size() < L::kCsmiSmpBufferSize) return call.Unsupported(Platform::kErrorInvalidParameter);
     auto block = L::Load<L::CsmiSmpPassThroughBuffer>(p.data(), 0);
-    const std::uint32_t more =
-        std::min(block.requestLength > 4 ? block.requestLength - 4 : 0u, L::kCsmiSmpMaxBytes);
-    std::vector<std::uint8_t> request(4 + std::size_t{more});
-    request[0] = block.requestFrameType;
-    request[1] = block.requestFunction;
-    request[2] = block.requestByte2;
-    request[3] = block.requestByte3;
-    if (more != 0) std::memcpy(request.data() + 4, block.requestBytes, more);
+    const std::vector<std::uint8_t> request = SmpRequestOf(block);
     Bytes8 sas;
     std::memcpy(sas.data(), block.destinationSasAddress, 8);
     // An expander behind a host bus adapter, or the expander of a controller's cage.
@@ -303,17 +268,7 @@ bool CsmiSmp(Call& call, const L::SrbIoControl& h) {
         cut.dataIn = response;
         cut.room = static_cast<std::uint32_t>(response.size());
         PostFault(b.hit, cut);
-        response = cut.dataIn;
-        response.resize(std::max<std::size_t>(response.size(), 4), 0);
-        block.connectionStatus = 0;
-        block.responseFrameType = response[0];
-        block.responseFunction = response[1];
-        block.functionResult = response[2];
-        block.responseByte3 = response[3];
-        const std::size_t n = std::min<std::size_t>(response.size() - 4, L::kCsmiSmpMaxBytes);
-        std::memset(block.response, 0, sizeof block.response);
-        CopyBytes(block.response, response.data() + 4, n);
-        block.responseBytes = static_cast<std::uint32_t>(n);
+        PutSmpResponse(block, std::move(cut.dataIn));
     }
     block.header.returnCode = returnCode;
     L::Store(p.data(), 0, block);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -29,7 +30,7 @@ bool Nvme(Call& call, const L::SrbIoControl& h) {
     rec.transport = Transport::Nvme;
     rec.controlCode = h.controlCode;
     rec.nvmeOpcode = block.command[0];
-    const std::uint32_t nsid = GetLe32(block.command + 4);
+    const std::uint32_t nsid = Common::GetLe32(block.command, 4);
     rec.device = nsid ? "ns " + std::to_string(nsid) : "controller";
     rec.direction = block.direction == 2   ? DataDirection::In
                     : block.direction == 1 ? DataDirection::Out

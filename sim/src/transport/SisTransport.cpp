@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -22,26 +23,11 @@ namespace {
 
 // A command wrapped in a BMIC 68h write: the payload is a CSMI SSP buffer whose LUN names the
 // device.
-void SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTarget& inner,
-                Exchange& x) {
-    std::vector<std::uint8_t>& payload = outer.dataOut;
-    const auto params = L::Load<L::CsmiSspPassThroughParameters>(
-        payload.data(), offsetof(L::CsmiSspPassThroughBuffer, parameters));
-    const std::size_t area = payload.size() - L::kCsmiSspDataOffset;
-    const std::size_t dataLength = std::min<std::size_t>(area, params.dataLength);
-    x.cdb.assign(params.cdb, params.cdb + std::min<std::size_t>(params.cdbLength, 16));
-    const bool reads = (params.flags & L::kCsmiSspFlagRead) != 0;
-    const bool writes = (params.flags & L::kCsmiSspFlagWrite) != 0;
-    x.direction = reads && writes ? DataDirection::Both
-                  : reads         ? DataDirection::In
-                  : writes        ? DataDirection::Out
-                                  : DataDirection::None;
-    if (writes) {
-        x.dataOut.assign(
-            payload.begin() + L::kCsmiSspDataOffset,
-            payload.begin() + static_cast<std::ptrdiff_t>(L::kCsmiSspDataOffset + dataLength));
-    }
-    x.room = reads ? static_cast<std::uint32_t>(dataLength) : 0;
+// Answers the length of the wrapped request's data area.
+std::size_t SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTarget& inner,
+                       Exchange& x) {
+    std::size_t dataLength = 0;
+    const L::CsmiSspPassThroughParameters params = TakeCsmiSsp(outer.dataOut, x, dataLength);
     Bytes8 lun;
     std::memcpy(lun.data(), params.lun, 8);
     inner = ResolveLun(c, lun);
@@ -49,30 +35,7 @@ void SisWrapped(Controller& c, Exchange& outer, CommandRecord& rec, ControllerTa
     rec.device = inner.name;
     rec.length = static_cast<std::uint32_t>(dataLength);
     FillScsi(rec, x, inner.kind == ControllerTarget::Kind::Controller);
-}
-
-void FinishWrapped(std::vector<std::uint8_t>& payload, const Exchange& x) {
-    L::CsmiSspPassThroughStatus status{};
-    std::uint32_t returnCode = L::kCsmiReturnSuccess;
-    if (!x.answered) {
-        returnCode = kCsmiReturnFailed;
-        status.connectionStatus = 0x11;
-    } else {
-        status.sspStatus = L::kCsmiSspStatusCompleted;
-        status.status = x.scsiStatus;
-        if (!x.sense.empty()) {
-            status.dataPresent = L::kCsmiDataPresentSense;
-            const std::size_t n = std::min(x.sense.size(), sizeof status.response);
-            PutBe16(status.responseLength, static_cast<std::uint16_t>(n));
-            CopyBytes(status.response, x.sense.data(), n);
-        }
-        status.dataBytes = x.direction == DataDirection::Out
-                               ? static_cast<std::uint32_t>(x.dataOut.size())
-                               : x.DataInCount();
-        CopyBytes(payload.data() + L::kCsmiSspDataOffset, x.dataIn.data(), x.DataInCount());
-    }
-    L::Store(payload.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
-    PutLe32(&payload[offsetof(L::SrbIoControl, returnCode)], returnCode);
+    return dataLength;
 }
 
 bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
@@ -88,25 +51,23 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     outer.cdb.assign(srb.cdb, srb.cdb + srb.cdbLength);
     const bool in = (srb.srbFlags & L::kSrbFlagDataIn) != 0;
     const bool out = (srb.srbFlags & L::kSrbFlagDataOut) != 0;
-    outer.direction = in && out ? DataDirection::Both
-                      : in      ? DataDirection::In
-                      : out     ? DataDirection::Out
-                                : DataDirection::None;
+    outer.direction = DirectionOf(in, out);
     if (out)
         outer.dataOut.assign(p.begin() + static_cast<std::ptrdiff_t>(dataOffset),
                              p.begin() + static_cast<std::ptrdiff_t>(dataOffset + dataLength));
     outer.room = in ? static_cast<std::uint32_t>(dataLength) : 0;
     const bool toManagement = srb.pathId == c.management.bus &&
                               srb.targetId == c.management.target && srb.lun == c.management.lun;
-    const bool wrapped =
-        toManagement && outer.cdb.size() >= 10 && outer.cdb[0] == 0x27 && outer.cdb[6] == kBmicWrap;
+    const bool wrapped = toManagement && outer.cdb.size() >= 10 && outer.cdb[0] == kBmicWrite &&
+                         outer.cdb[6] == kBmicWrap;
 
     CommandRecord rec;
     rec.controlCode = h.controlCode;
     Exchange innerX;
     ControllerTarget inner;
+    std::size_t innerLength = 0;
     if (wrapped && outer.cdb[5] == kWrapSsp && outer.dataOut.size() >= L::kCsmiSspDataOffset) {
-        SisWrapped(c, outer, rec, inner, innerX);
+        innerLength = SisWrapped(c, outer, rec, inner, innerX);
     } else {
         rec.transport = Transport::SisScsi;
         rec.device = toManagement
@@ -121,7 +82,7 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
     Exchange* answer = &outer;
     if (rec.transport == Transport::SisWrapped) {
         RunWithFaults(b.hit, innerX, [&] { ExecuteOnController(c, inner, innerX); });
-        FinishWrapped(outer.dataOut, innerX);
+        SetReturnCode(outer.dataOut, PutCsmiSspAnswer(outer.dataOut, innerX, innerLength));
         // The wrapper itself went through: the payload travels back whole.
         outer.answered = true;
         outer.dataIn = outer.dataOut;
@@ -180,9 +141,9 @@ bool Sis(Call& call, const L::SrbIoControl& h) {
         case Code::kOstapiPreliminaryQuery:
             if (p.size() >= L::kSisPreliminaryQuerySize) {
                 p[L::kSisPreliminaryFlags] = 0x02;
-                if (GetLe32(p.data() + L::kSrbIoControlSize) == 2) {
-                    PutLe32(p.data() + L::kSisPreliminaryValue1, 1);
-                    PutLe32(p.data() + L::kSisPreliminaryValue2, 2);
+                if (Common::GetLe32(p, L::kSrbIoControlSize) == 2) {
+                    Common::PutLe32(p, L::kSisPreliminaryValue1, 1);
+                    Common::PutLe32(p, L::kSisPreliminaryValue2, 2);
                 }
             }
             break;
@@ -197,13 +158,13 @@ bool Sis(Call& call, const L::SrbIoControl& h) {
             auto replyHeader = block;
             replyHeader.blockSize = 512;
             L::Store(reply.data(), L::kSrbIoControlSize, replyHeader);
-            std::uint8_t* r = reply.data() + L::kSrbIoControlSize;
+            const std::size_t r = L::kSrbIoControlSize;
             if (block.command == L::kOstapiAdapterInformation) {
-                PutLe32(r + L::kOstapiOptionsWord, 0x00010000);
+                Common::PutLe32(reply, r + L::kOstapiOptionsWord, 0x00010000);
             } else if (block.command == L::kOstapiSupplementaryInformation) {
-                PutLe16(r + L::kOstapiManagementBus, c->management.bus);
-                PutLe16(r + L::kOstapiManagementBus + 2, c->management.target);
-                PutLe16(r + L::kOstapiManagementBus + 4, c->management.lun);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus, c->management.bus);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus + 2, c->management.target);
+                Common::PutLe16(reply, r + L::kOstapiManagementBus + 4, c->management.lun);
             }
             p = std::move(reply);
             break;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
 #include "platform/src/WinIoLayouts.h"
@@ -22,12 +23,12 @@ namespace transport {
 namespace {
 
 void FillBmic(CommandRecord& rec, const Exchange& x) {
-    if (x.cdb.size() < 10 || (x.cdb[0] != 0x26 && x.cdb[0] != 0x27)) return;
+    if (x.cdb.size() < 10 || (x.cdb[0] != kBmicRead && x.cdb[0] != kBmicWrite)) return;
     rec.bmicOpcode = x.cdb[6];
-    rec.bmicWrite = x.cdb[0] == 0x27;
-    rec.bmicParameter = GetBe32(&x.cdb[2]);
+    rec.bmicWrite = x.cdb[0] == kBmicWrite;
+    rec.bmicParameter = Common::GetBe32(x.cdb, 2);
     rec.bmicUnit = static_cast<std::uint16_t>(x.cdb[1] | (x.cdb[9] << 8));
-    rec.bmicTransfer = GetBe16(&x.cdb[7]);
+    rec.bmicTransfer = Common::GetBe16(x.cdb, 7);
     // An SMP request wrapped in 68h: the function inside tells whether it configures.
     if (x.cdb[6] == kBmicWrap && rec.bmicParameter == kWrapSmp &&
         x.dataOut.size() > offsetof(L::CsmiSmpPassThroughBuffer, requestFunction)) {
@@ -38,7 +39,7 @@ void FillBmic(CommandRecord& rec, const Exchange& x) {
 }  // namespace
 
 void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code) {
-    PutLe32(&packet[offsetof(L::SrbIoControl, returnCode)], code);
+    Common::PutLe32(packet, offsetof(L::SrbIoControl, returnCode), code);
 }
 
 void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget) {
@@ -55,6 +56,50 @@ void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget) {
 void PutSense(std::uint8_t* area, std::size_t size, const std::vector<std::uint8_t>& sense) {
     std::memset(area, 0, size);
     CopyBytes(area, sense.data(), std::min(size, sense.size()));
+}
+
+L::CsmiSspPassThroughParameters TakeCsmiSsp(const std::vector<std::uint8_t>& buffer, Exchange& x,
+                                            std::size_t& dataLength) {
+    const auto params = L::Load<L::CsmiSspPassThroughParameters>(
+        buffer.data(), offsetof(L::CsmiSspPassThroughBuffer, parameters));
+    dataLength = std::min<std::size_t>(buffer.size() - L::kCsmiSspDataOffset, params.dataLength);
+    x.cdb.assign(params.cdb, params.cdb + std::min<std::size_t>(params.cdbLength, 16));
+    const bool reads = (params.flags & L::kCsmiSspFlagRead) != 0;
+    const bool writes = (params.flags & L::kCsmiSspFlagWrite) != 0;
+    x.direction = DirectionOf(reads, writes);
+    if (writes) {
+        x.dataOut.assign(
+            buffer.begin() + L::kCsmiSspDataOffset,
+            buffer.begin() + static_cast<std::ptrdiff_t>(L::kCsmiSspDataOffset + dataLength));
+    }
+    x.room = reads ? static_cast<std::uint32_t>(dataLength) : 0;
+    return params;
+}
+
+std::uint32_t PutCsmiSspAnswer(std::vector<std::uint8_t>& buffer, const Exchange& x,
+                               std::size_t dataLength) {
+    L::CsmiSspPassThroughStatus status{};
+    std::uint32_t returnCode = L::kCsmiReturnSuccess;
+    if (!x.answered) {
+        returnCode = kCsmiReturnFailed;
+        status.connectionStatus = 0x11;  // no device at that address
+    } else {
+        status.sspStatus = L::kCsmiSspStatusCompleted;
+        status.status = x.scsiStatus;
+        if (!x.sense.empty()) {
+            status.dataPresent = L::kCsmiDataPresentSense;
+            const std::size_t n = std::min(x.sense.size(), sizeof status.response);
+            Common::PutBe16(status.responseLength, 0, static_cast<std::uint16_t>(n));
+            CopyBytes(status.response, x.sense.data(), n);
+        }
+        status.dataBytes = x.direction == DataDirection::Out
+                               ? static_cast<std::uint32_t>(x.dataOut.size())
+                               : x.DataInCount();
+        CopyBytes(buffer.data() + L::kCsmiSspDataOffset, x.dataIn.data(),
+                  std::min<std::size_t>(x.DataInCount(), dataLength));
+    }
+    L::Store(buffer.data(), offsetof(L::CsmiSspPassThroughBuffer, status), status);
+    return returnCode;
 }
 
 }  // namespace transport

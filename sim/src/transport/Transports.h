@@ -28,9 +28,11 @@ namespace sim::transport {
 inline constexpr std::uint32_t kCsmiReturnFailed = 1;
 inline constexpr std::uint32_t kCsmiReturnBadControlCode = 3;
 inline constexpr std::uint8_t kSrbStatusNoDevice = 0x08;
-inline constexpr std::uint8_t kBmicWrap = 0x68;
-inline constexpr std::uint8_t kWrapSsp = 0x18;
-inline constexpr std::uint8_t kWrapSmp = 0x17;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrap;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kWrapSmp;
+using Platform::Scsi::kWrapSsp;
 
 // Writes the SRB_IO_CONTROL return code of a miniport request.
 void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code);
@@ -39,6 +41,18 @@ void SetReturnCode(std::vector<std::uint8_t>& packet, std::uint32_t code);
 void FillScsi(CommandRecord& rec, const Exchange& x, bool bmicTarget);
 // Sense copied into a fixed area; the rest zeroed.
 void PutSense(std::uint8_t* area, std::size_t size, const std::vector<std::uint8_t>& sense);
+
+// The SSP request of a CSMI SSP pass-through buffer of at least kCsmiSspDataOffset bytes, as an
+// exchange: CDB, direction, the data written, the room for data read. Answers the buffer's
+// parameters (the LUN or SAS address that names the device); dataLength is what the buffer's data
+// area holds of the length the parameters give.
+Platform::Layout::CsmiSspPassThroughParameters TakeCsmiSsp(const std::vector<std::uint8_t>& buffer,
+                                                           Exchange& x, std::size_t& dataLength);
+// The exchange's answer into the CSMI SSP buffer: status, sense, data count and the data read (at
+// most dataLength bytes); an unanswered request is a connection failure. Answers the CSMI return
+// code for the buffer's header.
+std::uint32_t PutCsmiSspAnswer(std::vector<std::uint8_t>& buffer, const Exchange& x,
+                               std::size_t dataLength);
 
 bool Ciss(Call& call);
 bool Csmi(Call& call, const Platform::Layout::SrbIoControl& h);

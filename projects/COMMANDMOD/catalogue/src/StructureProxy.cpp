@@ -5,6 +5,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
+#include "COMMON/src/ByteOrder.h"
 
 using StructureCatalogue::FieldInfo;
 
@@ -17,12 +18,6 @@ std::uint64_t NumberWidth(const std::string& elementType) {
     if (elementType == "DWORD") return 4;
     if (elementType == "QWORD") return 8;
     return 0;
-}
-
-std::uint64_t ReadLittleEndian(const unsigned char* data, std::uint64_t width) {
-    std::uint64_t value = 0;
-    for (std::uint64_t b = width; b-- > 0;) value = (value << 8) | data[b];
-    return value;
 }
 
 }  // namespace
@@ -105,7 +100,8 @@ std::optional<std::uint64_t> StructureProxy::GetFieldNumber(std::string_view fie
     if (!info || info->IsSecret() || info->type != info->elementType) return std::nullopt;
     const std::uint64_t width = NumberWidth(info->type);
     if (width == 0 || info->size != width || !InBuffer(info->offset, width)) return std::nullopt;
-    return ReadLittleEndian(data_ + info->offset, width);
+    return Common::ReadInteger({data_, length_}, info->offset, static_cast<unsigned>(width),
+                               std::endian::little);
 }
 
 std::uint64_t StructureProxy::GetElementCount(std::string_view field) const {
@@ -175,10 +171,8 @@ bool StructureWriter::SetFieldNumber(std::string_view field, std::uint64_t value
     if (width == 0 || index >= info->size / width || !InBuffer(info->offset, info->size))
         return false;
     if (width < 8 && (value >> (8 * width)) != 0) return false;
-    unsigned char* at = writable_ + info->offset + index * width;
-    for (std::uint64_t b = 0; b < width; ++b)
-        at[b] = static_cast<unsigned char>((value >> (8 * b)) & 0xFF);
-    return true;
+    return Common::WriteInteger({writable_ + info->offset + index * width, width}, 0,
+                                static_cast<unsigned>(width), std::endian::little, value);
 }
 
 bool StructureWriter::SetFieldChars(std::string_view field, std::string_view text, char pad) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/Streams.h"
 
 namespace {
@@ -78,11 +79,8 @@ bool NumberArrayTypeProxy<T, N>::Parse(unsigned char* data, std::uint64_t size,
         pos = end;
     }
     // Validated as a whole first, so a bad token changes nothing.
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        for (std::size_t b = 0; b < width; ++b) {
-            data[i * width + b] = static_cast<unsigned char>((values[i] >> (8 * b)) & 0xFF);
-        }
-    }
+    for (std::size_t i = 0; i < values.size(); ++i)
+        Common::WriteInteger({data, size}, i * width, width, std::endian::little, values[i]);
     return true;
 }
 

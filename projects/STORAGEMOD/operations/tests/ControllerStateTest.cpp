@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "FirmwareBuffers.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerModelIdentity.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
@@ -18,11 +19,7 @@ namespace {
 
 using namespace Operations;
 
-template <class T>
-void Put(Common::copy_ptr<T>& buffer, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        buffer.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+using buffers::Put;
 
 // Identify data with dwYetMoreControllerFlags (184), dwFixedStructureLength (240),
 // dwEvenMoreControllerFlags (268) and dwExtraControllerFlags (286).

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace buffers {
 
 // value little-endian in width bytes at at.
 template <class T>
 void Put(Common::copy_ptr<T>& buffer, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        buffer.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    Common::WriteInteger({buffer.Bytes(), buffer.ByteSize()}, at, static_cast<unsigned>(width),
+                         std::endian::little, value);
 }
 
 // The bytes of text at at.

@@ -25,11 +25,14 @@
 #include "STORAGEMOD/schema/src/enclosure/Expander.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
+#include "STORAGEMOD/schema/tests/VisitorProbe.h"
 #include "SchemaTestSupport.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
 namespace {
+
+using schematest::Probe;
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
@@ -39,17 +42,6 @@ template <class T, class... Args>
 Ptr Make(Args&&... args) {
     return Ptr(new T(std::forward<Args>(args)...));
 }
-
-// Visits one class and answers a status naming it.
-template <class Visitor, class Device>
-class Probe : public Visitor, public Core::DeviceOperation {
-public:
-    Probe() : Core::DeviceOperation(0) {}
-    const char* GetName() const override { return "OPERATION_TEST_PROBE"; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Device&) override { return Core::OperationReturn("REACHED"); }
-};
 
 // A root with an array controller, an HBA and a failed controller below it.
 struct Tree {

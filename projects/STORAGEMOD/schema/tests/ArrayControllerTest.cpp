@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
@@ -25,14 +26,6 @@ Common::shared_ptr<Controller> MakeController(const std::string& key,
     return Common::shared_ptr<Controller>(new Controller(path, 64, 256, key));
 }
 
-void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
-    b.at(at) = static_cast<std::uint8_t>(v);
-    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
-}
-
 // A SENSE_FEATURE buffer of 1024 bytes with the pages given as (page, sub, data length).
 struct PageSpec {
     std::uint8_t page, sub;
@@ -45,10 +38,10 @@ Bytes FeaturePages(std::initializer_list<PageSpec> pages, int totalAdjust = 0) {
         if (at + 4 > b.size()) break;
         b.at(at) = p.page;
         b.at(at + 1) = p.sub;
-        Put16(b, at + 2, p.length);
+        Common::PutLe16(b, at + 2, p.length);
         at += p.length + 4u;
     }
-    Put16(b, 2, static_cast<std::uint16_t>(static_cast<int>(at) + totalAdjust));
+    Common::PutLe16(b, 2, static_cast<std::uint16_t>(static_cast<int>(at) + totalAdjust));
     return b;
 }
 
@@ -184,14 +177,14 @@ TEST(FeaturePages, TheWalkFindsTheFirstMatchAndStaysInsideTotalAndBuffer) {
         Bytes buffer;
     };
     Bytes shortTotal = FeaturePages({{2, 1, 12}});
-    Put16(shortTotal, 2, 4);
+    Common::PutLe16(shortTotal, 2, 4);
     Bytes pastTotal =
         FeaturePages({{1, 1, 100}, {2, 1, 12}}, -20);  // the first page runs past the total
     Bytes hugeTotal =
         FeaturePages({{1, 1, 1018}, {2, 1, 12}});  // the second header would end beyond the buffer
-    Put16(hugeTotal, 2, 0xFFFF);
+    Common::PutLe16(hugeTotal, 2, 0xFFFF);
     Bytes wrap = FeaturePages({{1, 1, 0xFFFC}, {2, 1, 12}});  // a step of 0 in 16 bits
-    Put16(wrap, 2, 0xFFFF);
+    Common::PutLe16(wrap, 2, 0xFFFF);
     const Case cases[] = {{"total of 4", shortTotal},
                           {"past the total", pastTotal},
                           {"past the buffer", hugeTotal},
@@ -207,9 +200,9 @@ TEST(FeaturePages, TheWalkFindsTheFirstMatchAndStaysInsideTotalAndBuffer) {
 TEST(FeaturePages, ApplyTakesTheRaidPageOrTheIdentifyFlags) {
     const Bytes identify(1024, 0);
     Bytes pages = FeaturePages({{2, 1, 12}});
-    pages[4 + 4] = 0x20 | 0x40;         // bFlags: large volume, split mirror
-    pages[4 + 5] = 0x08;                // bFlags2: extended maps
-    Put32(pages, 4 + 8, 0x400 | 0x08);  // RAID 1TVL and RAID 5
+    pages[4 + 4] = 0x20 | 0x40;                   // bFlags: large volume, split mirror
+    pages[4 + 5] = 0x08;                          // bFlags2: extended maps
+    Common::PutLe32(pages, 4 + 8, 0x400 | 0x08);  // RAID 1TVL and RAID 5
     auto c = MakeController("1");
     ApplyFeaturePages(*c, identify.data(), identify.size(), pages.data(), pages.size(), true);
     EXPECT_TRUE(c->IsParityRaidSupported() && c->IsRaid5Allowed() && c->IsRaid1TvlSupported() &&
@@ -235,7 +228,7 @@ TEST(FeaturePages, ApplyTakesTheRaidPageOrTheIdentifyFlags) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.more);
         Bytes id(1024, 0);
-        Put32(id, 184, k.yetMore);
+        Common::PutLe32(id, 184, k.yetMore);
         id[123] = k.features;
         id[145] = k.more;
         auto d = MakeController("3");
@@ -266,8 +259,8 @@ TEST(FeaturePages, RaidModeFollowsAValidModeByteOnly) {
         SCOPED_TRACE(std::to_string(k.fixedLength) + " mode " + std::to_string(k.mode) + " len " +
                      std::to_string(k.length));
         Bytes id(1024, 0);
-        Put32(id, 184, k.yetMore);
-        Put32(id, 240, k.fixedLength);
+        Common::PutLe32(id, 184, k.yetMore);
+        Common::PutLe32(id, 240, k.fixedLength);
         id[292] = k.mode;
         EXPECT_EQ(k.reports, ReportsCurrentControllerMode(id.data(), k.length));
         auto c = MakeController("1");

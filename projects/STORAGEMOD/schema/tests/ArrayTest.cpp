@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -248,9 +249,9 @@ TEST_F(CacheRatio, TheDefaultSplitWithinTheControllersLimit) {
         // The sizes as the controller now reports them, at CACHE_CONFIG_STATUS's literal offsets.
         SenseControllerCommand<SenseControllerCacheConfigStatusTrait> check;
         ASSERT_TRUE(check.Execute(*controller_));
-        const std::uint8_t* b = check.GetBytes();
-        EXPECT_EQ(c.read, b[4] | (b[5] << 8));
-        EXPECT_EQ(c.write, b[6] | (b[7] << 8));
+        const std::span<const std::uint8_t> b(check.GetBytes(), check.GetBufferSize());
+        EXPECT_EQ(c.read, Common::GetLe16(b, 4));
+        EXPECT_EQ(c.write, Common::GetLe16(b, 6));
         EXPECT_EQ((c.read * 100u + 512) / 1024, ReadPercent());
     }
 }

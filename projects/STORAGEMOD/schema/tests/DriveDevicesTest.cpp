@@ -28,7 +28,11 @@ namespace {
 using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::Address;
 using schematest::TestForwarder;
-namespace F = PhysicalDriveIdentifyField;
+// Where the identify reply holds a field, from the catalogue.
+template <StructureCatalogue::FieldName Name>
+const StructureCatalogue::FieldPlace& F() {
+    return Schema::Field::PhysicalDriveStatus<Name>();
+}
 
 Ptr Drive(std::uint32_t number, std::uint32_t type = PhysicalDriveType::Data, std::uint8_t lun = 0,
           const std::string& address = "addr") {
@@ -142,13 +146,15 @@ PhysicalDriveIdentify Identify(std::uint8_t type, std::uint32_t rpm = 0, std::ui
                                std::uint8_t flags = 0, std::uint16_t block = 512,
                                std::uint32_t misc = 0) {
     PhysicalDriveIdentify reply;
-    std::uint8_t* b = reply.Bytes();
-    b[F::kDeviceType] = type;
-    std::memcpy(b + F::kRpm, &rpm, 4);
-    std::memcpy(b + F::kExtraDeviceFlags, &extra, 2);
-    b[F::kDeviceFlags] = flags;
-    std::memcpy(b + F::kLogicalBlockSize, &block, 2);
-    std::memcpy(b + F::kMiscDriveFlags, &misc, 4);
+    auto put = [&reply](const StructureCatalogue::FieldPlace& field, std::uint64_t value) {
+        ASSERT_TRUE(Schema::Field::Write(reply.Bytes(), reply.ByteSize(), field, value));
+    };
+    put(F<"bDeviceType">(), type);
+    put(F<"dwRPM">(), rpm);
+    put(F<"wExtraDeviceFlags">(), extra);
+    put(F<"bDeviceFlags">(), flags);
+    put(F<"wLogicalBlockSize">(), block);
+    put(F<"dwMiscDriveFlags">(), misc);
     return reply;
 }
 
@@ -202,12 +208,12 @@ TEST(PhysicalDrive, InterfaceMediaAndProtocolTexts) {
     for (const auto& [code, text] : codes) EXPECT_EQ(text, InterfaceCodeText(code)) << int(code);
 
     // A reply cut short: a field not wholly inside it reads 0, never half a value.
-    PhysicalDriveIdentify cut(std::uint64_t{120});
-    std::memset(cut.Bytes(), 0xFF, 120);
+    PhysicalDriveIdentify cut(std::uint64_t{118});
+    std::memset(cut.Bytes(), 0xFF, 118);
     EXPECT_EQ(ATTR_VALUE_INTERFACE_UNKNOWN, DriveInterfaceText(cut));
-    EXPECT_EQ(0xFFFFu, IdentifyWord(cut, 118));
-    EXPECT_EQ(0u, IdentifyDword(cut, 118));
-    EXPECT_EQ(0u, IdentifyByte(cut, 120));
+    EXPECT_EQ(0xFFFFu, IdentifyField<"wLogicalBlockSize">(cut));
+    EXPECT_EQ(0u, IdentifyField<"dwRPM">(cut));  // bytes 116 to 119: half inside
+    EXPECT_EQ(0u, IdentifyField<"bDeviceType">(cut));
 }
 
 TEST(PhysicalDrive, ShingledLinkRateAndFailureTexts) {
@@ -389,9 +395,10 @@ TEST_F(DriveDevicesSim, IdentifyPhysicalDriveOfEachKindOfDrive) {
         EXPECT_EQ(c.media, DriveMediaTypeText(identify));
         EXPECT_EQ(c.protocol, DriveProtocolText(identify));
         EXPECT_EQ(c.smr, DriveSMRSupportText(identify));
-        EXPECT_EQ(c.luns, IdentifyByte(identify, F::kMultiLunCount));
+        EXPECT_EQ(c.luns, IdentifyField<"bMultiLUNDeviceLUNCount">(identify));
         EXPECT_EQ("ATTR_VALUE_LAST_FAILURE_REASON_NO_FAILURE",
-                  DriveLastFailureReasonText(IdentifyByte(identify, F::kLastFailureReason)));
+                  DriveLastFailureReasonText(
+                      static_cast<std::uint8_t>(IdentifyField<"bLastFailureReason">(identify))));
         // Each LUN of a multi-actuator drive answers; a LUN the drive lacks is refused.
         Core::OperationReturn lun1;
         ReadPhysicalDriveIdentify(lun1, controller, transport, index, identify, 1);

@@ -2,6 +2,7 @@
 // (against the catalogue), reads and write-backs in the big and the extended layouts, hostile
 // offsets, and the maps of real replies from the simulated 128- and 256-drive controllers.
 
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,6 @@ std::vector<std::uint64_t> Bits(const DriveMap& map) {
     for (std::uint64_t i = 0; i < map.BitCapacity(); ++i)
         if (map.IsBitSet(i)) bits.push_back(i);
     return bits;
-}
-
-void PutLe16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 TEST(DriveMap, WidthsFollowTheControllersMaxima) {
@@ -123,79 +119,41 @@ TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
     EXPECT_FALSE(narrow.SameBits(wider)) << "different sizes";
 }
 
-// Each named instance sits where the catalogue puts its three fields.
-TEST(DriveMap, TemplateInstancesMatchTheCatalogue) {
-    StructureCatalogue::RegisterAll();
-    struct Case {
-        const char* structure;
-        const char* legacy;
-        const char* big;
-        const char* offsetField;
-        std::uint64_t legacyAt, bigAt, offsetAt;
-    };
-#define KVT_MAP_ROW(S, L, B, O, Map) \
-    { S, L, B, O, Map::kLegacyOffset, Map::kBigOffset, Map::kOffsetField }
-    const Case cases[] = {
-        KVT_MAP_ROW("LOGICAL_DRIVE_CONFIG", "dwDriveAssignmentMap", "pbBigDriveAssignmentMap",
-                    "wOffsetToExtendedDriveAssignmentMap", LogicalDriveConfigDataDriveMap),
-        KVT_MAP_ROW("LOGICAL_DRIVE_CONFIG", "dwSpareAssignmentMap", "pbBigSpareAssignmentMap",
-                    "wOffsetToExtendedSpareAssignmentMap", LogicalDriveConfigSpareDriveMap),
-        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwDriveFailureMap", "pbBigDriveFailureMap",
-                    "wOffsetToExtendedDriveFailureMap", LogicalDriveStatusFailedDriveMap),
-        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwActiveSpareMap", "pbBigActiveSpareMap",
-                    "wOffsetToExtendedActiveSpareMap", LogicalDriveStatusActiveSpareMap),
-        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwReplacementDriveMap", "pbBigReplacementDriveMap",
-                    "wOffsetToExtendedReplacementDriveMap", LogicalDriveStatusReplacementDriveMap),
-        KVT_MAP_ROW("LOGICAL_DRIVE_STATUS", "dwReplacedMarkedOKMap", "pbBigReplacedMarkedOKMap",
-                    "wOffsetToExtendedReplacedMarkedOKMap", LogicalDriveStatusReplacedMarkedOKMap),
-        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwDrivePresentMap", "pbBigDrivePresentMap",
-                    "wOffsetToExtendedDrivePresentMap", IdentifyControllerDrivePresentMap),
-        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwExternalDriveMap", "pbBigExternalDriveMap",
-                    "wOffsetToExtendedExternalDriveMap", IdentifyControllerExternalDriveMap),
-        KVT_MAP_ROW("IDENTIFY_CONTROLLER", "dwNonDiskMap", "pbBigNonDiskMap",
-                    "wOffsetToExtendedNonDiskMap", IdentifyControllerNonDiskMap),
-        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwInstalledDriveMap", "pbBigInstalledDriveMap",
-                    "wOffsetToExtendedInstalledDriveMap", SenseBusInstalledDriveMap),
-        KVT_MAP_ROW("SENSE_BUS_PARAMETERS", "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap",
-                    SenseBusBusMap),
-    };
-#undef KVT_MAP_ROW
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.structure) + " " + c.big);
-        EXPECT_EQ(c.legacyAt,
-                  StructureCatalogue::FieldOffset(c.structure, c.legacy).value_or(~0ull));
-        EXPECT_EQ(c.bigAt, StructureCatalogue::FieldOffset(c.structure, c.big).value_or(~0ull));
-        EXPECT_EQ(c.offsetAt,
-                  StructureCatalogue::FieldOffset(c.structure, c.offsetField).value_or(~0ull));
-    }
-    struct Single {
-        const char* structure;
-        const char* field;
-        std::uint64_t at;
-    };
-    const Single singles[] = {
-        {"LOGICAL_DRIVE_STATUS", "pbBigRedundantPathFailureMap", 1028},
-        {"LOGICAL_DRIVE_STATUS", "wOffsetToExtendedRedundantPathFailureMap", 1024},
-        {"IDENTIFY_CONTROLLER", "wOffsetToZonedInDriveMap", 238},
-        {"CACHE_CONFIG_STATUS", "dwCacheDisabledMap", 0},
-        {"CACHE_CONFIG_STATUS", "wOffsetToExtendedCacheDisabledMap", 9},
-        {"CACHE_CONFIG_STATUS", "wMaximumLogicalDevicesSupported", 20},
-        {"CACHE_CONFIG_STATUS", "dwFixedStructureLength", 24},
-    };
-    for (const Single& s : singles) {
-        SCOPED_TRACE(s.field);
-        EXPECT_EQ(s.at, StructureCatalogue::FieldOffset(s.structure, s.field).value_or(~0ull));
-    }
+// A named instance's fields are in the catalogue, with the sizes the firmware gives them: a big map
+// of 16 bytes, a 2-byte offset field, a 4-byte legacy map where the structure has one.
+template <class Map>
+void ExpectCatalogueFields(const char* name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(16u, Map::BigMap().size);
+    EXPECT_EQ(2u, Map::ExtendedOffset().size);
+    EXPECT_EQ(Map::kHasLegacy ? 4u : 0u, Map::LegacyMap().size);
+}
+
+TEST(DriveMap, TemplateInstancesNameCatalogueFields) {
+    ExpectCatalogueFields<LogicalDriveConfigDataDriveMap>("config data");
+    ExpectCatalogueFields<LogicalDriveConfigSpareDriveMap>("config spares");
+    ExpectCatalogueFields<LogicalDriveStatusFailedDriveMap>("status failed");
+    ExpectCatalogueFields<LogicalDriveStatusActiveSpareMap>("status active spares");
+    ExpectCatalogueFields<LogicalDriveStatusReplacementDriveMap>("status replacement");
+    ExpectCatalogueFields<LogicalDriveStatusReplacedMarkedOKMap>("status replaced marked OK");
+    ExpectCatalogueFields<LogicalDriveStatusRedundantPathFailureMap>("status redundant path");
+    ExpectCatalogueFields<IdentifyControllerDrivePresentMap>("identify present");
+    ExpectCatalogueFields<IdentifyControllerExternalDriveMap>("identify external");
+    ExpectCatalogueFields<IdentifyControllerNonDiskMap>("identify non-disk");
+    ExpectCatalogueFields<SenseBusInstalledDriveMap>("bus installed");
+    ExpectCatalogueFields<SenseBusBusMap>("bus map");
+    EXPECT_EQ(2u, IdentifyControllerZonedInDriveMap::ExtendedOffset().size);
 }
 
 TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
     const Maxima small(32, 128), large(64, 256);
     Common::copy_ptr<_IDENTIFY_CONTROLLER> reply;
     std::uint8_t* bytes = reply.Bytes();
-    bytes[18] = 0x01;            // legacy map: never read
-    bytes[54] = 0x06;            // big map: drives 1 and 2
-    bytes[54 + 15] = 0x80;       // drive 127
-    PutLe16(bytes + 162, 1000);  // extended map at 1000 ... beyond the 1024 bytes when 32 long
+    bytes[18] = 0x01;       // legacy map: never read
+    bytes[54] = 0x06;       // big map: drives 1 and 2
+    bytes[54 + 15] = 0x80;  // drive 127
+    Common::PutLe16({bytes, reply.ByteSize()}, 162,
+                    1000);  // extended map at 1000 ... beyond the 1024 bytes when 32 long
     const IdentifyControllerDrivePresentMap big(small, reply);
     EXPECT_EQ((std::vector<std::uint64_t>{1, 2, 127}), Bits(big));
     EXPECT_EQ(54u, big.GetLocation());
@@ -231,13 +189,13 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
         Common::copy_ptr<_IDENTIFY_CONTROLLER> r(h.replyBytes);
         std::memset(r.Bytes() + std::min<std::uint64_t>(h.offset, h.replyBytes), 0xFF,
                     h.replyBytes - std::min<std::uint64_t>(h.offset, h.replyBytes));
-        if (h.replyBytes >= 164) PutLe16(r.Bytes() + 162, h.offset);
+        if (h.replyBytes >= 164) Common::PutLe16({r.Bytes(), r.ByteSize()}, 162, h.offset);
         IdentifyControllerDrivePresentMap map(large);
         EXPECT_FALSE(map.ReadFromStructure(r));
         EXPECT_EQ(0u, map.CountSetBits());
     }
     Common::copy_ptr<_IDENTIFY_CONTROLLER> exact(std::uint64_t{1100});
-    PutLe16(exact.Bytes() + 162, 1100 - 32);
+    Common::PutLe16({exact.Bytes(), exact.ByteSize()}, 162, 1100 - 32);
     exact.Bytes()[1099] = 0x80;
     IdentifyControllerDrivePresentMap last(large);
     EXPECT_TRUE(last.ReadFromStructure(exact));
@@ -249,7 +207,7 @@ TEST(DriveMap, ReadsTheBigOrTheExtendedMapAndBoundsEveryPlaceByTheReply) {
     std::uint8_t* c = config.Bytes();
     c[98] = 0x05;
     c[114 + 15] = 0x80;
-    PutLe16(c + 250, 1024);
+    Common::PutLe16({c, config.ByteSize()}, 250, 1024);
     c[1024] = 0x01;
     c[1024 + 16] = 0x02;
     EXPECT_EQ((std::vector<std::uint64_t>{0, 2}),
@@ -306,7 +264,7 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
     // Extended layout: the legacy and the big map are cleared, the map goes where the offset says.
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wide(std::uint64_t{1024 + 32});
     std::memset(wide.Bytes(), 0xAB, wide.ByteSize());
-    PutLe16(wide.Bytes() + 250, 1024);
+    Common::PutLe16({wide.Bytes(), wide.ByteSize()}, 250, 1024);
     const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> wideBefore = wide;
     LogicalDriveConfigDataDriveMap data2(large);
     data2.SetBit(200);
@@ -317,7 +275,7 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(0, bytes[46 + i]);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(0, bytes[98 + i]);
     EXPECT_EQ(0x01, bytes[1024 + 25]);
-    EXPECT_EQ(1024, bytes[250] | (bytes[251] << 8));
+    EXPECT_EQ(1024, Common::GetLe16({bytes, wide.ByteSize()}, 250));
 
     // An extended map with no offset, over its own offset field or not inside the structure is
     // refused, and the structure keeps every byte.
@@ -335,7 +293,7 @@ TEST(DriveMap, WriteBackClearsTheOtherCopiesOfTheFieldOnly) {
         SCOPED_TRACE(r.name);
         Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> other(r.structureBytes);
         std::memset(other.Bytes(), 0xAB, other.ByteSize());
-        PutLe16(other.Bytes() + 250, r.offset);
+        Common::PutLe16({other.Bytes(), other.ByteSize()}, 250, r.offset);
         const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> otherBefore = other;
         EXPECT_FALSE(data2.WriteToStructure(other));
         EXPECT_EQ(0, std::memcmp(otherBefore.Bytes(), other.Bytes(), other.ByteSize()));
@@ -392,8 +350,8 @@ TEST(DriveMap, CacheDisabledMapTakesItsLayoutFromTheStructure) {
         Common::copy_ptr<_CACHE_CONFIG_STATUS> status(c.replyBytes);
         std::uint8_t* b = status.Bytes();
         std::memcpy(b + 24, &c.fixedLength, 4);
-        PutLe16(b + 20, c.maximum);
-        PutLe16(b + 9, c.offset);
+        Common::PutLe16({b, status.ByteSize()}, 20, c.maximum);
+        Common::PutLe16({b, status.ByteSize()}, 9, c.offset);
         b[0] = 0x02;
         b[3] = 0x80;
         if (c.offset != 0) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "STORAGEMOD/schema/src/array/LogicalDriveAttributes.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
@@ -96,8 +97,8 @@ TEST(DriveTexts, ExpansionFailureAndTransformationCapability) {
 }
 
 void Put(ConfigBuffer& config, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i)
-        config.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    ASSERT_TRUE(Schema::Field::Write(config.Bytes(), config.ByteSize(), at,
+                                     static_cast<unsigned>(width), value));
 }
 
 // A RAID 5 configuration of `drives` drives (big map) with a size in blocks and a strip size.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {
@@ -18,12 +19,11 @@ using Schema::LogicalDrive;
 using ConfigBuffer = Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>;
 
 std::uint64_t Get(const ConfigBuffer& c, std::size_t at, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v |= std::uint64_t{c.Bytes()[at + i]} << (8 * i);
-    return v;
+    return Schema::Field::Read(c.Bytes(), c.ByteSize(), at, static_cast<unsigned>(width));
 }
 void Put(ConfigBuffer& c, std::size_t at, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) c.Bytes()[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    ASSERT_TRUE(
+        Schema::Field::Write(c.Bytes(), c.ByteSize(), at, static_cast<unsigned>(width), value));
 }
 
 // A logical drive below a controller that does or does not support drives over 2 TiB.

@@ -224,6 +224,41 @@ TEST_F(Deletion, AControllersCacheArrayGoesFirstThenEachDataArray) {
     EXPECT_TRUE(Remaining().empty());
 }
 
+TEST_F(Deletion, AControllersFirstFailingRunEndsTheWholeWithItsResult) {
+    struct Case {
+        const char* name;
+        std::uint32_t deletionsBefore;  // accepted 51h deletions before the refused one
+        Strings writes;
+        std::vector<std::uint16_t> remaining;
+    };
+    const Case cases[] = {
+        {"refused in the cache array's run",
+         0,
+         {"27 C0 u1 p20005", "27 C0 u1 p20004", "27 51 u5 p0", "rescan"},
+         {0, 1, 2, 3, 4, 5}},
+        {"refused in the first data array's run",
+         3,
+         {"27 C0 u1 p20005", "27 C0 u1 p20004", "27 51 u5 p0", "27 51 u4 p0", "rescan",
+          "cdb 8A ld 2", "27 51 u2 p0", "cdb 8A ld 1", "27 51 u1 p0", "cdb 8A ld 1", "rescan"},
+         {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Cache(4, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN, "9");
+        Cache(5, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN, "9");
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(c.deletionsBefore).Times(1));
+        const auto mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Schema::DeleteLogicalDrives(controller_, true, false);
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_TRUE(result.HasAttribute("ATTR_NAME_SCSI_STATUS")) << "the refused deletion's";
+        // No later run: array B's drive 3 is never deleted.
+        EXPECT_EQ(c.writes, Writes(mark)) << simtest::LogText(*machine_);
+        EXPECT_EQ(c.remaining, Remaining());
+        TearDown();
+    }
+}
+
 TEST_F(Deletion, TheLastCacheDriveRestoresTheDefaultCacheRatioFirst) {
     Cache(4, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN, "9");
     cache_->ClearLogicalDriveBit(5);

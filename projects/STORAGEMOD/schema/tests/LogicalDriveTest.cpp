@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 
 namespace {
@@ -213,8 +214,7 @@ TEST_F(SimLogicalDrive, AnAlternateHeaderOfZeroOrBeyondTheDriveChangesOnlyBlockO
             Bytes block(512);
             ld.data.Read(512, 512, block.data());
             std::memcpy(block.data(), "EFI PART", 8);
-            for (int i = 0; i < 8; ++i)
-                block[32 + i] = static_cast<std::uint8_t>(alternate >> (8 * i));
+            Common::PutLe64(block, 32, alternate);
             ld.data.Write(512, 512, block.data());
         });
         const auto mark = machine_->Log().Mark();

@@ -24,9 +24,12 @@
 #include "STORAGEMOD/schema/src/server/Slot.h"
 #include "STORAGEMOD/schema/src/volume/DiskExtent.h"
 #include "STORAGEMOD/schema/src/volume/StorageVolume.h"
+#include "STORAGEMOD/schema/tests/VisitorProbe.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace {
+
+using schematest::Probe;
 
 using Ptr = Common::shared_ptr<Core::Device>;
 using schematest::AddAdapter;
@@ -47,17 +50,6 @@ std::string Crc(const std::string& bytes) {
     return Common::UInt32ToString(static_cast<unsigned int>(
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))));
 }
-
-// Visits one device class and answers a status naming it.
-template <class Visitor, class Device>
-class Probe : public Visitor, public Core::DeviceOperation {
-public:
-    Probe() : Core::DeviceOperation(0) {}
-    const char* GetName() const override { return "OPERATION_TEST_PROBE"; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Device&) override { return Core::OperationReturn("REACHED"); }
-};
 
 struct Kind {
     const char* type;

@@ -9,22 +9,14 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/tests/VisitorProbe.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
 namespace {
 
-// Visits one device class and answers a status naming it.
-template <class Visitor, class Device>
-class Probe : public Visitor, public Core::DeviceOperation {
-public:
-    Probe() : Core::DeviceOperation(0) {}
-    const char* GetName() const override { return "OPERATION_TEST_PROBE"; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Device&) override { return Core::OperationReturn("REACHED"); }
-};
+using schematest::Probe;
 
 // A device of the class built from a key text (arrays and logical drives take it as their number).
 template <class Device>

@@ -1,3 +1,4 @@
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 
 #include <gtest/gtest.h>
@@ -157,9 +158,8 @@ protected:
     }
     static Bytes IdentifyControllerData(std::uint16_t vendor, std::uint32_t namespaces) {
         Bytes d(4096, 0x22);
-        d[0] = static_cast<std::uint8_t>(vendor);
-        d[1] = static_cast<std::uint8_t>(vendor >> 8);
-        for (int i = 0; i < 4; ++i) d[516 + i] = static_cast<std::uint8_t>(namespaces >> (8 * i));
+        Common::PutLe16(d, 0, vendor);
+        Common::PutLe32(d, 516, namespaces);
         return d;
     }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/IoControlCodes.h"
@@ -35,10 +36,7 @@ Bytes Report(const std::vector<Entry>& entries,
         out.insert(out.end(), row.begin(), row.end());
     }
     const std::uint32_t n = length.value_or(static_cast<std::uint32_t>(out.size() - 8));
-    out[0] = static_cast<std::uint8_t>(n >> 24);
-    out[1] = static_cast<std::uint8_t>(n >> 16);
-    out[2] = static_cast<std::uint8_t>(n >> 8);
-    out[3] = static_cast<std::uint8_t>(n);
+    Common::PutBe32(out, 0, n);
     return out;
 }
 
@@ -66,8 +64,7 @@ protected:
         std::vector<std::uint32_t> out;
         for (const auto& c : io.Calls()) {
             const auto p = L::Load<L::CissPassThroughPacket>(c.input.data(), 0);
-            out.push_back((std::uint32_t{p.cdb[6]} << 24) | (p.cdb[7] << 16) | (p.cdb[8] << 8) |
-                          p.cdb[9]);
+            out.push_back(Common::GetBe32(p.cdb, 6));
         }
         return out;
     }
@@ -150,8 +147,7 @@ TEST_F(ReportTest, LogicalReportOfASisControllerAndDuplicateNumbers) {
     Bytes report(8, 0);
     auto add = [&](std::uint16_t number, bool external, std::uint8_t idByte) {
         Bytes row(24, 0);
-        row[0] = static_cast<std::uint8_t>(number);
-        row[1] = static_cast<std::uint8_t>(number >> 8);
+        Common::PutLe16(row, 0, number);
         row[3] = 0x40;
         row[4] = external ? 1 : 0;
         for (int i = 8; i < 24; ++i) row[i] = static_cast<std::uint8_t>(idByte + i);

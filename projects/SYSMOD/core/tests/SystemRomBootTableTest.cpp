@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 #include "SYSMOD/core/src/rom/SystemRomBootTable.h"
 #include "platform/src/MemoryServices.h"
@@ -36,11 +37,10 @@ protected:
         std::memcpy(image + at, "$IPL", 4);
         std::size_t text = 0x8000;
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            std::uint8_t* e = image + at + 4 + 16 * i;
-            e[0] = static_cast<std::uint8_t>(rows[i].type);
-            e[1] = static_cast<std::uint8_t>(rows[i].type >> 8);
-            e[8] = static_cast<std::uint8_t>(text);
-            e[9] = static_cast<std::uint8_t>(text >> 8);
+            const std::size_t row = 0x10000 + at + 4 + 16 * i;
+            std::uint8_t* e = &rom[row];
+            Common::PutLe16(rom, row, rows[i].type);
+            Common::PutLe16(rom, row + 8, static_cast<std::uint16_t>(text));
             e[10] = rows[i].pci;
             e[11] = rows[i].bus;
             std::memcpy(image + text, rows[i].description.data(), rows[i].description.size());

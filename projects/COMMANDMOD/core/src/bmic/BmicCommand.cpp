@@ -3,14 +3,15 @@
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
 
-constexpr std::uint8_t kCheckCondition = 2;
-constexpr std::uint8_t kSenseNotReady = 2;
-constexpr std::uint8_t kSenseIllegalRequest = 5;
-constexpr std::uint8_t kSenseUnitAttention = 6;
+using Platform::Scsi::kSenseIllegalRequest;
+using Platform::Scsi::kSenseNotReady;
+using Platform::Scsi::kSenseUnitAttention;
+using Platform::Scsi::kStatusCheckCondition;
 constexpr std::uint8_t kAscNotReady = 4;
 
 }  // namespace
@@ -37,17 +38,11 @@ bool BmicCommand::Deliver(BMICDevice& device) {
 }
 
 void BmicCommand::ClearAnswer() {
-    request_.lowLevelStatus = 0;
-    request_.commandStatus = 0;
-    request_.scsiStatus = 0;
-    if (request_.sense != nullptr) {
-        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
-        request_.senseLength = kCommandSenseSize;
-    }
+    ClearAnswerOf(request_);
 }
 
 bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
-    if (request_.scsiStatus != kCheckCondition) return false;
+    if (request_.scsiStatus != kStatusCheckCondition) return false;
     const std::uint8_t key = SenseByte(sense, request_.senseLength, 2) & 0x0F;
     const std::uint8_t asc = SenseByte(sense, request_.senseLength, 12);
     return key == kSenseUnitAttention ||
@@ -83,14 +78,6 @@ bool BmicCommand::Execute(BMICDevice& sender) {
     // The sense buffer ends with this call.
     request_.sense = nullptr;
     request_.senseLength = 0;
-
-    if (request_.lowLevelStatus != 0) {
-        SetTransportFailure(request_.lowLevelStatus);
-        return false;
-    }
-    if (request_.commandStatus == 0 && request_.scsiStatus == 0) return sent;
-
-    SetDeviceStatus(request_.commandStatus, request_.scsiStatus);
-    if (senseLength > 1) DecodeFixedSense(sense, senseLength);
-    return IsCompletedTransfer(request_.commandStatus, request_.scsiStatus);
+    return RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
+                        sense, senseLength, SenseFormat::Fixed);
 }

@@ -31,20 +31,12 @@
 #include "COMMANDMOD/core/src/bmic/BmicTrait.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace BmicDetail {
 
 // Largest reply size a device may claim: the CDB carries the transfer length in 16 bits.
 inline constexpr std::uint32_t kMaxClaimedTransferSize = 0xFFFF;
-
-// The reply's own 32-bit little-endian length at offset; 0 when it lies outside the first size
-// bytes.
-inline std::uint32_t ReadReplyLength(const std::uint8_t* bytes, std::uint64_t size,
-                                     std::uint32_t offset) {
-    if (bytes == nullptr || std::uint64_t{offset} + 4 > size) return 0;
-    return std::uint32_t{bytes[offset]} | (std::uint32_t{bytes[offset + 1]} << 8) |
-           (std::uint32_t{bytes[offset + 2]} << 16) | (std::uint32_t{bytes[offset + 3]} << 24);
-}
 
 // The size a probe settles on: the reply's claim when the probe succeeded and made one (never
 // beyond the CDB's 16-bit transfer length), else the trait's size.
@@ -104,9 +96,11 @@ protected:
         AttachBuffer();
         const bool ok = this->Deliver(device);
         std::uint32_t claimed = 0;
-        if constexpr (SelfSizingBmicTraitType<Trait>)
-            claimed = BmicDetail::ReadReplyLength(buffer_.Bytes(), buffer_.ByteSize(),
-                                                  Trait::kLengthFieldOffset);
+        if constexpr (SelfSizingBmicTraitType<Trait>) {
+            const StructureCatalogue::FieldPlace& length = Trait::LengthField();
+            if (length.size == 4)
+                claimed = Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, length.offset);
+        }
         settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         const std::uint8_t opcode = Trait::kOpcode;
         device.SetTransferSize(opcode, settledSize);
@@ -388,38 +382,25 @@ public:
     }
 };
 
+// A sub-command family whose data is secret: never cached, looked up in the cache or dumped.
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseEncryptionClass : public SubCommandClass<Command, Trait, N> {
+class SecretSubCommandClass : public SubCommandClass<Command, Trait, N> {
 public:
     template <class... Args>
-    explicit SenseEncryptionClass(Args&&... args)
+    explicit SecretSubCommandClass(Args&&... args)
         : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
-        this->SetSecret(true);  // the family reads key and password material
+        this->SetSecret(true);
     }
-    ~SenseEncryptionClass() override = default;
+    ~SecretSubCommandClass() override = default;
 };
 
+// The families by name: encryption (key and password material) and managed SED (passwords and
+// key identifiers) read secrets; online firmware activation and backplane discovery do not.
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseManagedSEDClass : public SubCommandClass<Command, Trait, N> {
-public:
-    template <class... Args>
-    explicit SenseManagedSEDClass(Args&&... args)
-        : SubCommandClass<Command, Trait, N>(std::forward<Args>(args)...) {
-        this->SetSecret(true);  // the family reads passwords and key identifiers
-    }
-    ~SenseManagedSEDClass() override = default;
-};
-
+using SenseEncryptionClass = SecretSubCommandClass<Command, Trait, N>;
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseOFAClass : public SubCommandClass<Command, Trait, N> {
-public:
-    using SubCommandClass<Command, Trait, N>::SubCommandClass;
-    ~SenseOFAClass() override = default;
-};
-
+using SenseManagedSEDClass = SecretSubCommandClass<Command, Trait, N>;
 template <class Command, BmicTraitType Trait, std::uint32_t N>
-class SenseBPDiscoveryProtocolClass : public SubCommandClass<Command, Trait, N> {
-public:
-    using SubCommandClass<Command, Trait, N>::SubCommandClass;
-    ~SenseBPDiscoveryProtocolClass() override = default;
-};
+using SenseOFAClass = SubCommandClass<Command, Trait, N>;
+template <class Command, BmicTraitType Trait, std::uint32_t N>
+using SenseBPDiscoveryProtocolClass = SubCommandClass<Command, Trait, N>;

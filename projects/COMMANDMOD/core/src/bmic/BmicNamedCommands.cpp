@@ -1,9 +1,16 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "COMMON/src/ByteOrder.h"
+
 namespace {
 
-std::uint32_t LittleEndian32(const std::uint8_t* bytes, std::uint64_t size, std::uint32_t offset) {
-    return BmicDetail::ReadReplyLength(bytes, size, offset);
+// A 32-bit field of the PMS_RECORD reply; 0 when the reply does not hold it.
+template <StructureCatalogue::FieldName Field>
+std::uint32_t PmsField(const std::uint8_t* reply, std::uint64_t size) {
+    const StructureCatalogue::FieldPlace& field =
+        StructureCatalogue::CatalogueField<"PMS_RECORD", Field>();
+    return field.size == 4 ? Common::GetLe32({reply, size}, field.offset) : 0;
 }
 
 }  // namespace
@@ -96,7 +103,7 @@ void SamplePMSData::Complete() {
     SenseControllerCommand<SamplePMSDataTrait>::Complete();
     const std::uint8_t* reply = GetBytes();
     const std::uint64_t size = GetBufferSize();
-    const std::uint32_t version = LittleEndian32(reply, size, 4);
+    const std::uint32_t version = PmsField<"dwStructureVersion">(reply, size);
     const bool useRecordOffsets = (GetParameter() & kUseRecordOffsets) != 0 && version >= 105;
 
     volumeStride_ = 64;
@@ -109,7 +116,7 @@ void SamplePMSData::Complete() {
         physicalLength_ = 12;
     }
     if (version >= 104) physicalLength_ = 20;
-    if (useRecordOffsets) volumeOffset_ = LittleEndian32(reply, size, 80);
+    if (useRecordOffsets) volumeOffset_ = PmsField<"dwOffsetToVolumeData">(reply, size);
     if (version >= 107) {
         volumeLength_ = 64;
         physicalLength_ = 24;
@@ -123,7 +130,7 @@ void SamplePMSData::Complete() {
         volumeStride_ = 320;
         volumeLength_ = 320;
     }
-    physicalOffset_ = useRecordOffsets ? LittleEndian32(reply, size, 84)
+    physicalOffset_ = useRecordOffsets ? PmsField<"dwOffsetToPhysicalData">(reply, size)
                                        : volumeOffset_ + maxLogicalDrives_ * volumeStride_;
 }
 

@@ -7,13 +7,14 @@
 //   Structure            the structure that travels in the buffer (a byte block of kSize when the
 //                        trait names none);
 // and optionally
-//   kLengthFieldOffset   self-sizing reads: offset of the reply's own 32-bit little-endian length;
+//   LengthField()        self-sizing reads: where the reply holds its own 32-bit little-endian
+//                        length (a StructureCatalogue::FieldPlace);
 //   kSecret = true       the data holds passwords, keys or other secrets: the command is never
 //                        cached, looked up in the cache or dumped;
 //   SwapFields(bytes, n) big-endian builds only: swaps the structure's multi-byte fields.
 // Traits carry no run-time data. Define them from the helpers:
 //
-//   struct IdentifyControllerTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
+//   struct IdentifyControllerTrait : CatalogueSizedBmicTrait<0x11, 1024, "IDENTIFY_CONTROLLER"> {};
 //   struct SetEncryptionPasswordTrait : SecretBmicTrait<0x1E, 512> {};
 //
 // Thread-safety: types only.
@@ -22,6 +23,8 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 
 // The buffer of a trait that names no structure.
 template <std::uint32_t Size>
@@ -41,7 +44,17 @@ template <std::uint8_t Opcode, std::uint32_t Size, std::uint32_t LengthOffset,
           class StructureType = BmicBytes<Size>>
 struct SelfSizingBmicTrait : BmicTrait<Opcode, Size, StructureType> {
     static_assert(LengthOffset + 4 <= Size, "the length field lies inside the buffer");
-    static constexpr std::uint32_t kLengthFieldOffset = LengthOffset;
+    static StructureCatalogue::FieldPlace LengthField() { return {LengthOffset, 4}; }
+};
+
+// A self-sizing read of a catalogued structure: the reply's length is the structure's
+// dwTotalStructureLength, where the catalogue puts it.
+template <std::uint8_t Opcode, std::uint32_t Size, StructureCatalogue::FieldName Name,
+          class StructureType = BmicBytes<Size>>
+struct CatalogueSizedBmicTrait : BmicTrait<Opcode, Size, StructureType> {
+    static const StructureCatalogue::FieldPlace& LengthField() {
+        return StructureCatalogue::CatalogueField<Name, "dwTotalStructureLength">();
+    }
 };
 
 template <std::uint8_t Opcode, std::uint32_t Size, class StructureType = BmicBytes<Size>>
@@ -58,7 +71,7 @@ concept BmicTraitType = requires {
 
 template <class T>
 concept SelfSizingBmicTraitType = BmicTraitType<T> && requires {
-    { T::kLengthFieldOffset } -> std::convertible_to<std::uint32_t>;
+    { T::LengthField() } -> std::convertible_to<StructureCatalogue::FieldPlace>;
 };
 
 // True when the trait declares its data secret.

@@ -24,6 +24,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace FirstBlockDetail {
 
@@ -61,10 +62,7 @@ void StampDiskSignature(BMICDevice& device, const std::uint16_t& logicalDrive, b
     if (!FirstBlockDetail::ReadBlockZero(device, logicalDrive, blockCount, block)) return;
     std::uint8_t* field = block.Bytes() + FirstBlockDetail::kDiskSignatureOffset;
     if (field[0] != 0 || field[1] != 0 || field[2] != 0 || field[3] != 0) return;
-    field[0] = static_cast<std::uint8_t>(fields.signature >> 24);
-    field[1] = static_cast<std::uint8_t>(fields.signature >> 16);
-    field[2] = static_cast<std::uint8_t>(fields.signature >> 8);
-    field[3] = static_cast<std::uint8_t>(fields.signature);
+    Common::PutBe32({field, 4}, 0, fields.signature);
     FirstBlockDetail::WriteBlockZero(device, logicalDrive, blockCount, block);
 }
 

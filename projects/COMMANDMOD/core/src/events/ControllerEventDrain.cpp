@@ -6,8 +6,10 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/src/ByteOrder.h"
 #include "VELDMOD/core/src/Device.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
@@ -32,12 +34,6 @@ struct NotifyLayout {
         return NotifyLayout{*cls, *sub, *detail, message->offset, message->size};
     }
 };
-
-// A little-endian word of the reply; 0 when it lies outside the bytes received.
-std::uint16_t Word(const std::uint8_t* bytes, std::uint64_t size, std::uint64_t offset) {
-    if (offset + 2 > size) return 0;
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
 
 BMICDevice* TransportOf(const Common::shared_ptr<Core::Device>& device) {
     return dynamic_cast<BMICDevice*>(device.Get());
@@ -78,7 +74,8 @@ ControllerEventDrain* ControllerEventDrain::Run(ControllerEventDrain* context) {
         stopRequested = context->stopRequested_;
     }
     {
-        SenseControllerCommand<NotifyOnEventTrait> notify(kNotifyParameter, 0, 0);
+        SenseControllerCommand<NotifyOnEventTrait> notify(Platform::Scsi::kNotifyOnEventParameter,
+                                                          0, 0);
         notify.SetDoNotCache(true);
         while (context->keepGoing) {
             const bool endWhenIdle = context->stopWhenIdle || stopRequested;
@@ -88,7 +85,7 @@ ControllerEventDrain* ControllerEventDrain::Run(ControllerEventDrain* context) {
             }
             const std::uint8_t* reply = notify.GetBytes();
             const std::uint64_t size = notify.GetBufferSize();
-            const std::uint16_t eventClass = Word(reply, size, layout->classCode);
+            const std::uint16_t eventClass = Common::GetLe16({reply, size}, layout->classCode);
             if (eventClass == kTextClass) {
                 const std::uint64_t start = std::min(layout->message, size);
                 const std::uint64_t available = std::min(layout->messageSize, size - start);
@@ -101,8 +98,8 @@ ControllerEventDrain* ControllerEventDrain::Run(ControllerEventDrain* context) {
                 continue;
             }
             if (eventClass != 0) continue;
-            const bool idle = Word(reply, size, layout->subClassCode) == 0 &&
-                              Word(reply, size, layout->detailCode) <= 2;
+            const bool idle = Common::GetLe16({reply, size}, layout->subClassCode) == 0 &&
+                              Common::GetLe16({reply, size}, layout->detailCode) <= 2;
             if (!idle) continue;
             if (endWhenIdle)
                 context->keepGoing = false;

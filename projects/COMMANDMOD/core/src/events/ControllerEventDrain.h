@@ -37,7 +37,6 @@ struct ControllerEventDrain {
     // Receives one text line: (userData, text, length); the text is not NUL-terminated.
     using Callback = void (*)(void* userData, const char* text, std::size_t length);
 
-    static constexpr std::uint32_t kNotifyParameter = 0x18001;
     static constexpr std::uint16_t kTextClass = 11;
     static constexpr std::uint32_t kIdlePauseMilliseconds = 500;
 

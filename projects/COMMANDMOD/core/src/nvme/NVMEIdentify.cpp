@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 
 NVMEIdentify::NVMEIdentify(std::uint32_t namespaceId, std::uint32_t cns)
@@ -29,12 +30,6 @@ bool NVMEIdentify::Send(NVMEDevice& device) {
     return NVMECommand::Send(device);
 }
 
-std::uint64_t NVMEIdentify::Little(std::uint32_t offset, int width) const {
-    std::uint64_t value = 0;
-    for (int i = width - 1; i >= 0; --i) value = (value << 8) | data_.Get()[offset + i];
-    return value;
-}
-
 std::string NVMEIdentify::Text(std::uint32_t offset, std::uint32_t length) const {
     return Common::Trim(std::string(reinterpret_cast<const char*>(data_.Get() + offset), length));
 }
@@ -45,8 +40,7 @@ NVMEIdentifyNamespace::NVMEIdentifyNamespace() : NVMEIdentify(1, 0) {}
 
 std::uint32_t NVMEIdentifyNamespace::GetBlockSize() const {
     const std::uint32_t format = GetData()[26] & 0x0F;
-    const std::uint32_t lbads =
-        static_cast<std::uint32_t>((Little(128 + 4 * format, 4) >> 16) & 0xFF);
+    const std::uint32_t lbads = (Common::GetLe32(Bytes(), 128 + 4 * format) >> 16) & 0xFF;
     return lbads < 32 ? (1u << lbads) : 0;
 }
 

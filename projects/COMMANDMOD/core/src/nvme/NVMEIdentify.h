@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "COMMANDMOD/core/src/nvme/NVMECommand.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 
 class NVMEIdentify : public NVMECommand {
 public:
@@ -31,7 +33,8 @@ public:
 protected:
     NVMEIdentify(std::uint32_t namespaceId, std::uint32_t cns);
 
-    std::uint64_t Little(std::uint32_t offset, int width) const;
+    // The identify data as a bounded buffer for the little-endian field readers.
+    std::span<const std::uint8_t> Bytes() const { return {data_.Get(), kSize}; }
     std::string Text(std::uint32_t offset, std::uint32_t length) const;
 
 private:
@@ -41,21 +44,21 @@ private:
 class NVMEIdentifyController : public NVMEIdentify {
 public:
     NVMEIdentifyController();
-    std::uint16_t GetVendorId() const { return static_cast<std::uint16_t>(Little(0, 2)); }
+    std::uint16_t GetVendorId() const { return Common::GetLe16(Bytes(), 0); }
     std::string GetSerialNumber() const { return Text(4, 20); }
     std::string GetModelNumber() const { return Text(24, 40); }
     std::string GetFirmwareRevision() const { return Text(64, 8); }
     // Firmware updates byte (260): bit 0 slot 1 read-only, bits 1-3 slot count, bit 4 activation
     // without reset.
     std::uint8_t GetFirmwareUpdates() const { return GetData()[260]; }
-    std::uint32_t GetNamespaceCount() const { return static_cast<std::uint32_t>(Little(516, 4)); }
+    std::uint32_t GetNamespaceCount() const { return Common::GetLe32(Bytes(), 516); }
 };
 
 class NVMEIdentifyNamespace : public NVMEIdentify {
 public:
     NVMEIdentifyNamespace();
     // Namespace size in blocks (bytes 0-7).
-    std::uint64_t GetNamespaceSize() const { return Little(0, 8); }
+    std::uint64_t GetNamespaceSize() const { return Common::GetLe64(Bytes(), 0); }
     // 2 to the power LBADS of the format that byte 26 selects; 0 when LBADS is 32 or more.
     std::uint32_t GetBlockSize() const;
     // The 64-bit unique identifier (bytes 120-127) as hex, byte 120 first.

@@ -7,20 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "COMMON/src/ByteOrder.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 
 using namespace PyroxLayout;
 
 namespace {
-
-void PutLe16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutLe32(std::uint8_t* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t count) {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -98,20 +90,21 @@ void Pyrox::InstructionInterface::ZeroRecordIfAny() {
 }
 
 void Pyrox::InstructionInterface::EncodeCommon(std::uint8_t* record) const {
-    record[0] = kind_;
-    record[1] = timeout_;
-    PutLe16(record + 2, flags_);
-    PutLe32(record + 8, dataOffset_);
-    PutLe32(record + 12, dataLength_);
-    PutLe16(record + 16, repeatCount_);
-    PutLe16(record + 18, repeatDelay_);
+    const std::span<std::uint8_t> r(record, kInstructionSize);
+    r[0] = kind_;
+    r[1] = timeout_;
+    Common::PutLe16(r, 2, flags_);
+    Common::PutLe32(r, 8, dataOffset_);
+    Common::PutLe32(r, 12, dataLength_);
+    Common::PutLe16(r, 16, repeatCount_);
+    Common::PutLe16(r, 18, repeatDelay_);
 }
 
 const std::uint8_t* Pyrox::ScsiInstruction::Encode() {
     if (cdbLength_ == 0) return nullptr;
     std::uint8_t* record = FreshRecord();
     EncodeCommon(record);
-    PutLe32(record + 4, scsiFlags_);
+    Common::PutLe32({record, kInstructionSize}, 4, scsiFlags_);
     record[20] = zero1_;
     record[21] = zero2_;
     record[22] = zero3_;
@@ -179,7 +172,7 @@ void Pyrox::CtrlInstruction::ClearParameters() {
 
 bool Pyrox::CtrlInstruction::AddParameter(std::uint16_t value) {
     if (parameterLength_ + 2u > sizeof parameters_) return false;
-    PutLe16(parameters_ + parameterLength_, value);
+    Common::PutLe16(parameters_, parameterLength_, value);
     parameterLength_ = static_cast<std::uint8_t>(parameterLength_ + 2);
     blockLength_ = static_cast<std::uint8_t>(blockLength_ + 2);
     return true;
@@ -218,16 +211,9 @@ Pyrox::WriteBufferInstruction::WriteBufferInstruction(std::uint8_t mode, std::ui
                                                       std::uint32_t length,
                                                       std::uint32_t scsiFlags) {
     timeout_ = kScsiTimeout;
-    const std::uint8_t cdb[10] = {0x3B,
-                                  mode,
-                                  0x00,
-                                  static_cast<std::uint8_t>(bufferOffset >> 16),
-                                  static_cast<std::uint8_t>(bufferOffset >> 8),
-                                  static_cast<std::uint8_t>(bufferOffset),
-                                  static_cast<std::uint8_t>(length >> 16),
-                                  static_cast<std::uint8_t>(length >> 8),
-                                  static_cast<std::uint8_t>(length),
-                                  0x00};
+    std::uint8_t cdb[10] = {0x3B, mode};
+    Common::PutBe24(cdb, 3, bufferOffset);
+    Common::PutBe24(cdb, 6, length);
     std::memcpy(cdb_, cdb, sizeof cdb);
     cdbLength_ = sizeof cdb;
     scsiFlags_ = scsiFlags;
@@ -282,10 +268,10 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
                                  : onePiece
                                      ? 1
                                      : (std::uint64_t{dataSize} + transferSize - 1) / transferSize;
-    if (kFixedSize + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX)
+    if (FixedSize() + std::uint64_t{dataSize} + (pieces + 2) * kInstructionSize > INT_MAX)
         return false;
 
-    image_.assign(kFixedSize, 0);
+    image_.assign(static_cast<std::size_t>(FixedSize()), 0);
     device_ = std::move(device);
     WriteHeader();
     WriteStatus();
@@ -297,8 +283,9 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
     }
     WriteInstructions();
     if (data != nullptr && dataSize != 0) {
-        const std::uint32_t dataOffset = Get32(kRequestSizeAt) + Get32(kRequestOffsetAt);
-        Put32(kDataOffsetAt, dataOffset);
+        const auto dataOffset = static_cast<std::uint32_t>(Get(Header<"dwRequestSize">()) +
+                                                           Get(Header<"dwRequestOffset">()));
+        Put(Header<"dwDataOffset">(), dataOffset);
         const std::uint64_t at = std::uint64_t{dataOffset} + dataStart_;
         if (at + dataSize > image_.size()) {
             Clear();
@@ -319,37 +306,39 @@ void Pyrox::Clear() {
 }
 
 void Pyrox::WriteHeader() {
-    Put32(kSignatureAt, kSignature);
-    Put32(kHeaderSizeAt, kHeaderSize);
-    Put32(kStatusOffsetAt, kStatusOffset);
-    Put32(kStatusSizeAt, kStatusSize);
-    Put32(kRequestOffsetAt, kRequestOffset);
-    Put32(kRequestSizeAt, kRequestFixedSize);
+    Put(Header<"dwSignature">(), kSignature);
+    Put(Header<"dwHeaderSize">(), HeaderBlock().size);
+    Put(Header<"dwStatusOffset">(), StatusBlock().offset);
+    Put(Header<"dwStatusSize">(), StatusBlock().size);
+    Put(Header<"dwRequestOffset">(), RequestBlock().offset);
+    Put(Header<"dwRequestSize">(), RequestBlock().size);
 }
 
 void Pyrox::WriteStatus() {
-    Put32(kStatusBlockSizeAt, kStatusSize);
+    Put(Status<"dwFixedSize">(), StatusBlock().size);
     StampTime();
-    Put32(kStatusValueAt, 1);
+    Put(Status<"dwStatus">(), 1);
     // Only the revision field itself: a longer text would overwrite the fields after it.
-    PutText(kStatusRevisionAt, kStatusRevisionWidth, GetFirmwareRevision(), 0x00);
+    PutText(Status<"sOldRomVersion">(), GetFirmwareRevision(), 0x00);
 }
 
 void Pyrox::WriteRequest(bool optionFlag) {
-    Put32(kRequestFixedSizeAt, kRequestFixedSize);
-    Put32(kRequestFlagsAt, SetRequestFlags(optionFlag));
-    PutText(kCreatorAt, kCreatorWidth, GetCreator(), ' ');
-    PutText(kTargetRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-    PutText(kTargetRomRevisionAt, kRevisionWidth, GetTargetRevision(), ' ');
-    PutText(kInterfaceCodeAt, kRevisionWidth, GetInterfaceCode(), ' ');
+    Put(Request<"dwFixedSize">(), RequestBlock().size);
+    Put(Request<"dwFlags">(), SetRequestFlags(optionFlag));
+    PutText(Request<"sComponentName">(), GetCreator(), ' ');
+    PutText(Request<"sComponentVersion">(), GetTargetRevision(), ' ');
+    PutText(Request<"sComponentROMVersion">(), GetTargetRevision(), ' ');
+    PutText(Request<"sMinimumEngineVersion">(), GetInterfaceCode(), ' ');
+    // The model: its first part in the vendor field, the rest in the product field.
     const std::string model = GetDriveModel();
-    PutText(kModelAt, kModelWidth, model, ' ');
-    if (model.size() > kModelWidth)
-        PutText(kModelRestAt, kModelRestWidth, model.substr(kModelWidth), ' ');
-    PutText(kDriveRevisionAt, kRevisionWidth, GetFirmwareRevision(), ' ');
-    PutText(kSerialAt, kSerialWidth, GetSerialNumber(), 0x00);
-    Put32(kRequestOffset + kInstructionOffsetInRequest, kRequestFixedSize);
-    Put32(kRequestOffset + kInstructionSizeInRequest, kInstructionSize);
+    const FieldPlace& vendor = Request<"sDeviceVendorId">();
+    PutText(vendor, model, ' ');
+    if (model.size() > vendor.size)
+        PutText(Request<"sDeviceProductId">(), model.substr(vendor.size), ' ');
+    PutText(Request<"sDeviceFWRevision">(), GetFirmwareRevision(), ' ');
+    PutText(Request<"sDeviceSerialNumber">(), GetSerialNumber(), 0x00);
+    Put(Request<"dwInstructionOff">(), RequestBlock().size);
+    Put(Request<"dwInstructionSize">(), kInstructionSize);
 }
 
 void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSize,
@@ -377,7 +366,7 @@ void Pyrox::BuildInstructions(const std::uint8_t* /*data*/, std::uint32_t dataSi
     if (mode == 0x0D || mode == 0x0E)
         AddInstruction(
             std::make_unique<WriteBufferInstruction>(0x0F, 0, 0, optionFlag ? 0x64 : 0x4));
-    Put32(kDataSizeAt, runningDataOffset_);
+    Put(Header<"dwDataSize">(), runningDataOffset_);
 }
 
 std::string Pyrox::GetDriveModel() {
@@ -400,29 +389,28 @@ std::string Pyrox::GetCreator() {
 }
 
 bool Pyrox::GrowImage() {
-    const std::uint64_t size =
-        std::uint64_t{kFixedSize} + Get32(kDataSizeAt) +
-        std::uint64_t{instructions_.size()} * Get32(kRequestOffset + kInstructionSizeInRequest);
+    const std::uint64_t size = FixedSize() + Get(Header<"dwDataSize">()) +
+                               instructions_.size() * Get(Request<"dwInstructionSize">());
     if (size > INT_MAX) return false;
     image_.resize(static_cast<std::size_t>(size), 0);
     return true;
 }
 
 void Pyrox::WriteInstructions() {
-    const std::uint32_t countAt = kRequestOffset + kInstructionCountInRequest;
-    const std::uint64_t first = std::uint64_t{Get32(kRequestOffsetAt)} +
-                                Get32(kRequestOffset + kInstructionOffsetInRequest);
-    const std::uint32_t stride = Get32(kRequestOffset + kInstructionSizeInRequest);
-    Put32(countAt, 0);
+    const FieldPlace& count = Request<"dwInstructionCount">();
+    const std::uint64_t first =
+        Get(Header<"dwRequestOffset">()) + Get(Request<"dwInstructionOff">());
+    const std::uint64_t stride = Get(Request<"dwInstructionSize">());
+    Put(count, 0);
     for (std::size_t i = 0; i < instructions_.size(); ++i) {
         InstructionInterface& instruction = *instructions_[i];
         const std::uint8_t* record = instruction.Encode();
         const std::uint32_t size = instruction.GetSize();
-        const std::uint64_t at = first + i * std::uint64_t{stride};
+        const std::uint64_t at = first + i * stride;
         if (record != nullptr && at + size <= image_.size())
             std::memcpy(image_.data() + at, record, size);
-        Put32(kRequestSizeAt, Get32(kRequestSizeAt) + stride);
-        Put32(countAt, Get32(countAt) + 1);
+        Put(Header<"dwRequestSize">(), Get(Header<"dwRequestSize">()) + stride);
+        Put(count, Get(count) + 1);
     }
 }
 
@@ -431,10 +419,14 @@ void Pyrox::WriteChecksums() {
         if (at > image_.size() || count > image_.size() - at) return 0;
         return Crc32(image_.data() + at, static_cast<std::size_t>(count));
     };
-    Put32(kStatusCrcAt, crcOf(kStatusOffset, kStatusSize));
-    Put32(kRequestCrcAt, crcOf(kRequestOffset, Get32(kRequestSizeAt)));
-    Put32(kDataCrcAt, crcOf(Get32(kDataOffsetAt), Get32(kDataSizeAt)));
-    Put32(kHeaderCrcAt, crcOf(kHeaderCrcFrom, kHeaderCrcLength));
+    Put(Header<"dwStatusCRC">(), crcOf(StatusBlock().offset, StatusBlock().size));
+    Put(Header<"dwRequestCRC">(), crcOf(RequestBlock().offset, Get(Header<"dwRequestSize">())));
+    Put(Header<"dwDataCRC">(), crcOf(Get(Header<"dwDataOffset">()), Get(Header<"dwDataSize">())));
+    // The header's own CRC covers the header after its CRC field.
+    const FieldPlace& crc = Header<"dwCRC">();
+    const std::uint64_t from = crc.offset + crc.size;
+    const std::uint64_t headerEnd = HeaderBlock().offset + HeaderBlock().size;
+    Put(crc, crcOf(from, headerEnd > from ? headerEnd - from : 0));
 }
 
 std::uint32_t Pyrox::SetRequestFlags(bool optionFlag) {
@@ -469,24 +461,24 @@ void Pyrox::StampTime() {
     const std::uint32_t time = static_cast<std::uint32_t>(local.tm_hour) * 65536u +
                                static_cast<std::uint32_t>(local.tm_min) * 256u +
                                static_cast<std::uint32_t>(local.tm_sec);
-    Put32(kStatusDateAt, date);
-    Put32(kStatusTimeAt, time);
+    Put(Status<"dwRequestDate">(), date);
+    Put(Status<"dwRequestTime">(), time);
 }
 
-void Pyrox::Put32(std::size_t offset, std::uint32_t value) {
-    if (offset + 4 <= image_.size()) PutLe32(image_.data() + offset, value);
-}
-
-std::uint32_t Pyrox::Get32(std::size_t offset) const {
-    if (offset + 4 > image_.size()) return 0;
-    const std::uint8_t* p = image_.data() + offset;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-
-void Pyrox::PutText(std::size_t offset, std::size_t width, const std::string& text,
+void Pyrox::PutText(const PyroxLayout::FieldPlace& field, const std::string& text,
                     std::uint8_t fill) {
-    if (offset + width > image_.size()) return;
-    std::memset(image_.data() + offset, fill, width);
-    std::memcpy(image_.data() + offset, text.data(), std::min(width, text.size()));
+    if (!field.Found() || field.offset > image_.size() || field.size > image_.size() - field.offset)
+        return;
+    std::uint8_t* at = image_.data() + field.offset;
+    std::memset(at, fill, static_cast<std::size_t>(field.size));
+    std::memcpy(at, text.data(),
+                std::min<std::size_t>(static_cast<std::size_t>(field.size), text.size()));
+}
+
+std::uint64_t Pyrox::Get(const PyroxLayout::FieldPlace& field) const {
+    return StructureCatalogue::ReadField(image_, field);
+}
+
+void Pyrox::Put(const PyroxLayout::FieldPlace& field, std::uint64_t value) {
+    StructureCatalogue::WriteField(image_, field, value);
 }

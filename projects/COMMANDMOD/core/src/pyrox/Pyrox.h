@@ -194,9 +194,11 @@ private:
     std::uint32_t SetRequestFlags(bool optionFlag);
     void StampTime();
 
-    void Put32(std::size_t offset, std::uint32_t value);
-    std::uint32_t Get32(std::size_t offset) const;
-    void PutText(std::size_t offset, std::size_t width, const std::string& text, std::uint8_t fill);
+    // A text field of the image, filled with `fill` after the text; nothing outside the image.
+    void PutText(const PyroxLayout::FieldPlace& field, const std::string& text, std::uint8_t fill);
+    // A number field of the image (PyroxLayout), little-endian; 0 / nothing outside the image.
+    std::uint64_t Get(const PyroxLayout::FieldPlace& field) const;
+    void Put(const PyroxLayout::FieldPlace& field, std::uint64_t value);
 
     DeviceHandle device_;
     std::vector<std::unique_ptr<InstructionInterface>> instructions_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 
 using namespace PyroxLayout;
@@ -19,11 +20,10 @@ constexpr std::size_t kLogPiece = Common::DebugLog::MaxPrintfLength - 1;
 // The signed 32-bit value at `offset`, or nothing when it lies outside the image.
 std::optional<std::int32_t> ReadInt32(const std::uint8_t* image, std::size_t size,
                                       std::uint64_t offset) {
-    if (image == nullptr || offset > size || size - offset < 4) return std::nullopt;
-    const std::uint8_t* p = image + offset;
-    const std::uint32_t v = std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                            std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-    return static_cast<std::int32_t>(v);
+    if (image == nullptr) return std::nullopt;
+    const auto v = Common::ReadInteger({image, size}, offset, 4, std::endian::little);
+    if (!v) return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(*v));
 }
 
 std::string Text(const std::optional<std::int32_t>& value) {
@@ -78,22 +78,25 @@ std::string Pyrox::FormatHexDump(const std::uint8_t* bytes, std::size_t count) {
 
 std::string Pyrox::DumpImage(const std::uint8_t* image, std::size_t size) {
     if (image == nullptr) size = 0;
-    const bool hasHeader =
-        ReadInt32(image, size, kSignatureAt) == static_cast<std::int32_t>(kSignature);
-    const std::uint64_t status = hasHeader ? kStatusOffset : 0;
-    const std::uint64_t request = hasHeader ? kRequestOffset : kStatusSize;
+    const bool hasHeader = ReadInt32(image, size, Header<"dwSignature">().offset) ==
+                           static_cast<std::int32_t>(kSignature);
+    // Without the header the image starts with the status block, and the request follows it.
+    const std::uint64_t status = hasHeader ? StatusBlock().offset : 0;
+    const std::uint64_t request = hasHeader ? RequestBlock().offset : StatusBlock().size;
+    const std::uint64_t requestSize = RequestBlock().size;
     const std::int64_t room =
-        static_cast<std::int64_t>(size) - static_cast<std::int64_t>(request + kRequestFixedSize);
+        static_cast<std::int64_t>(size) - static_cast<std::int64_t>(request + requestSize);
 
     const std::optional<std::int32_t> headerRequestOffset =
-        hasHeader ? ReadInt32(image, size, kRequestOffsetAt) : std::nullopt;
-    const std::optional<std::int32_t> fixedRequestSize = ReadInt32(image, size, request);
+        hasHeader ? ReadInt32(image, size, Header<"dwRequestOffset">().offset) : std::nullopt;
+    const std::optional<std::int32_t> fixedRequestSize =
+        ReadInt32(image, size, request + InRequest<"dwFixedSize">().offset);
     const std::optional<std::int32_t> instructionOffset =
-        ReadInt32(image, size, request + kInstructionOffsetInRequest);
+        ReadInt32(image, size, request + InRequest<"dwInstructionOff">().offset);
     const std::optional<std::int32_t> count =
-        ReadInt32(image, size, request + kInstructionCountInRequest);
+        ReadInt32(image, size, request + InRequest<"dwInstructionCount">().offset);
     const std::optional<std::int32_t> instructionSize =
-        ReadInt32(image, size, request + kInstructionSizeInRequest);
+        ReadInt32(image, size, request + InRequest<"dwInstructionSize">().offset);
 
     // As the controller tools count it: the instruction bytes twice.
     const std::int64_t total = std::int64_t{headerRequestOffset.value_or(0)} +
@@ -108,9 +111,10 @@ std::string Pyrox::DumpImage(const std::uint8_t* image, std::size_t size) {
     out += "Pyrox Request Instruction Size: " + Text(instructionSize) + "\n";
     out += "Pyrox Total Size: " + std::to_string(total);
     out += "\nPyrox Header:\n";
-    out += hasHeader ? Block(image, size, 0, kHeaderSize) : std::string("N/A\n");
-    out += "\nPyrox Status:\n" + Block(image, size, status, kStatusSize);
-    out += "\nPyrox Request:\n" + Block(image, size, request, kRequestFixedSize);
+    out += hasHeader ? Block(image, size, HeaderBlock().offset, HeaderBlock().size)
+                     : std::string("N/A\n");
+    out += "\nPyrox Status:\n" + Block(image, size, status, StatusBlock().size);
+    out += "\nPyrox Request:\n" + Block(image, size, request, requestSize);
 
     if (room <= 0) return out;
     // room > 0 means the whole request, and with it the values above, is in the image.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/src/ByteOrder.h"
 
 CdbCommand::CdbCommand(std::initializer_list<std::uint8_t> cdb, std::uint32_t direction,
                        void* buffer, std::uint32_t length) {
@@ -49,27 +50,8 @@ bool CdbCommand::Send(SCSIDevice& device) {
     return ok;
 }
 
-namespace ScsiBytes {
-
-void BigEndianToHost(std::uint8_t* at, int width) {
-    const std::uint64_t value = GetBigEndian(at, width);
-    switch (width) {
-        case 2: {
-            const auto v = static_cast<std::uint16_t>(value);
-            std::memcpy(at, &v, sizeof v);
-            break;
-        }
-        case 4: {
-            const auto v = static_cast<std::uint32_t>(value);
-            std::memcpy(at, &v, sizeof v);
-            break;
-        }
-        case 8:
-            std::memcpy(at, &value, sizeof value);
-            break;
-        default:
-            break;
-    }
+void CdbCommand::ReplyFieldToHostOrder(std::size_t offset, unsigned width) {
+    const std::span<std::uint8_t> reply(buffer_, buffer_ == nullptr ? 0 : length_);
+    if (const auto value = Common::ReadInteger(reply, offset, width, std::endian::big))
+        Common::WriteInteger(reply, offset, width, std::endian::native, *value);
 }
-
-}  // namespace ScsiBytes

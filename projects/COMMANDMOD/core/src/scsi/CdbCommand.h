@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMON/src/ByteOrder.h"
 
 class CdbCommand : public ScsiCommand {
 public:
@@ -45,6 +46,10 @@ protected:
     void SetCdb(std::initializer_list<std::uint8_t> cdb);
     // The CDB bytes, for constructors that fill fields in place.
     std::uint8_t* Cdb() { return cdb_; }
+    // Stores the low `width` bytes of value big-endian at `offset` of the CDB (nothing beyond it).
+    void PutCdbField(std::size_t offset, unsigned width, std::uint64_t value) {
+        Common::WriteInteger(cdb_, offset, width, std::endian::big, value);
+    }
     void SetCdbLength(std::uint8_t length) { cdbLength_ = length; }
     void SetTransfer(std::uint32_t direction, void* buffer, std::uint32_t length);
     void MarkRefused() { refused_ = true; }
@@ -58,6 +63,9 @@ protected:
     virtual void Complete() {}
 
     std::uint8_t* Buffer() const { return buffer_; }
+    // Rewrites the big-endian reply field of `width` bytes at `offset` in host order, for reading
+    // through the buffer's structure; a field not wholly inside the transfer is left as it is.
+    void ReplyFieldToHostOrder(std::size_t offset, unsigned width);
 
 private:
     std::uint8_t cdb_[kMaxCdbLength] = {};
@@ -67,23 +75,3 @@ private:
     std::uint32_t length_ = 0;
     bool refused_ = false;
 };
-
-namespace ScsiBytes {
-
-// Writes the low `count` bytes of value, most significant first.
-inline void PutBigEndian(std::uint8_t* at, std::uint64_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-        at[i] = static_cast<std::uint8_t>(value);
-        value >>= 8;
-    }
-}
-// Reads `count` bytes, most significant first.
-inline std::uint64_t GetBigEndian(const std::uint8_t* at, int count) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i) value = (value << 8) | at[i];
-    return value;
-}
-// Rewrites a big-endian field of `width` bytes (2, 4 or 8) at `at` in host order.
-void BigEndianToHost(std::uint8_t* at, int width);
-
-}  // namespace ScsiBytes

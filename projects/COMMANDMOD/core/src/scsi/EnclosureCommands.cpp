@@ -5,7 +5,6 @@
 namespace {
 
 namespace Cmd = Interface::SysMod::Command;
-using ScsiBytes::BigEndianToHost;
 
 const std::string& Empty() {
     static const std::string empty;
@@ -45,8 +44,8 @@ ReadEnclosureConfigurationDiagnosticPage::ReadEnclosureConfigurationDiagnosticPa
     : CdbCommand({0x1C, 0x01, 0x01, 0x04, 0x0C, 0}, Cmd::kDirectionIn, buffer, kPageSize) {}
 
 void ReadEnclosureConfigurationDiagnosticPage::Complete() {
-    BigEndianToHost(Buffer() + 2, 2);
-    BigEndianToHost(Buffer() + 4, 4);
+    ReplyFieldToHostOrder(2, 2);
+    ReplyFieldToHostOrder(4, 4);
 }
 
 std::string ReadEnclosureConfigurationDiagnosticPage::GetProductRevision() const {
@@ -58,14 +57,14 @@ ReadExpanderAsicRevision::ReadExpanderAsicRevision(std::uint8_t* buffer)
     : CdbCommand({0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0x18, 0}, Cmd::kDirectionIn, buffer, 24) {}
 
 void ReadExpanderAsicRevision::Complete() {
-    BigEndianToHost(Buffer() + 20, 4);
+    ReplyFieldToHostOrder(20, 4);
 }
 
 ReadSEPSubComponentNVRAM::ReadSEPSubComponentNVRAM(std::uint8_t bufferId, std::uint8_t* buffer,
                                                    std::uint32_t length)
     : CdbCommand({0x3C, 0x01, bufferId, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     if (length > 0xFFFFFF) MarkRefused();
-    ScsiBytes::PutBigEndian(Cdb() + 6, length, 3);
+    PutCdbField(6, 3, length);
 }
 
 // ---- ReadEnclosureSubcomponentVersions ----
@@ -75,7 +74,7 @@ ReadEnclosureSubcomponentVersions::ReadEnclosureSubcomponentVersions(std::uint8_
                  kBufferSize) {}
 
 void ReadEnclosureSubcomponentVersions::Complete() {
-    BigEndianToHost(Buffer() + 2, 2);
+    ReplyFieldToHostOrder(2, 2);
 }
 
 bool ReadEnclosureSubcomponentVersions::Parse() {
@@ -102,8 +101,8 @@ ReadEnclosureSubcomponentVersions2::ReadEnclosureSubcomponentVersions2(std::uint
     : CdbCommand({0x1C, 0x01, 0x07, 0x04, 0x08, 0}, Cmd::kDirectionIn, buffer, kBufferSize) {}
 
 void ReadEnclosureSubcomponentVersions2::Complete() {
-    BigEndianToHost(Buffer() + 2, 2);
-    BigEndianToHost(Buffer() + 4, 4);
+    ReplyFieldToHostOrder(2, 2);
+    ReplyFieldToHostOrder(4, 4);
 }
 
 bool ReadEnclosureSubcomponentVersions2::Parse(const std::uint8_t* configurationPage) {

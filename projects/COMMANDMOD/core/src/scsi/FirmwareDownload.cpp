@@ -3,12 +3,12 @@
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "COMMON/src/DebugLog.h"
 #include "platform/src/Clock.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
 
 namespace {
 
 namespace Cmd = Interface::SysMod::Command;
-using ScsiBytes::PutBigEndian;
 
 // WRITE BUFFER carries offsets and lengths in 24 bits.
 constexpr std::uint32_t kMaxWriteBufferBytes = 0xFFFFFF;
@@ -16,7 +16,7 @@ constexpr std::uint32_t kMaxWriteBufferBytes = 0xFFFFFF;
 constexpr std::uint32_t kAtaBlock = 512;
 constexpr std::uint32_t kMaxAtaBytes = 0xFFFF * kAtaBlock + (kAtaBlock - 1);
 
-constexpr std::uint8_t kSenseUnitAttention = 6;
+using Platform::Scsi::kSenseUnitAttention;
 constexpr std::uint8_t kTaskSetFull = 0x28;
 
 std::uint8_t* Writable(const std::uint8_t* image) {
@@ -71,12 +71,12 @@ SCSIWriteBuffer::SCSIWriteBuffer(std::uint8_t mode, const std::uint8_t* image, s
       image_(image),
       imageLength_(length) {
     if (length > kMaxWriteBufferBytes) MarkRefused();
-    PutBigEndian(Cdb() + 6, length, 3);
+    PutCdbField(6, 3, length);
 }
 
 void SCSIWriteBuffer::SetPiece(std::uint32_t offset, std::uint32_t length) {
-    PutBigEndian(Cdb() + 3, offset, 3);
-    PutBigEndian(Cdb() + 6, length, 3);
+    PutCdbField(3, 3, offset);
+    PutCdbField(6, 3, length);
     SetTransfer(Cmd::kDirectionOut, Writable(image_) + offset, length);
 }
 

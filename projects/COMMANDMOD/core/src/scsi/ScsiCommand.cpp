@@ -11,13 +11,7 @@ bool ScsiCommand::Send(SCSIDevice& device) {
 }
 
 void ScsiCommand::ClearAnswer() {
-    request_.lowLevelStatus = 0;
-    request_.commandStatus = 0;
-    request_.scsiStatus = 0;
-    if (request_.sense != nullptr) {
-        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request_.sense[i] = 0;
-        request_.senseLength = kCommandSenseSize;
-    }
+    ClearAnswerOf(request_);
 }
 
 bool ScsiCommand::Execute(SCSIDevice& device) {
@@ -36,16 +30,8 @@ bool ScsiCommand::Execute(SCSIDevice& device) {
     // The sense buffer ends with this call.
     request_.sense = nullptr;
     request_.senseLength = 0;
-
-    if (request_.lowLevelStatus != 0) {
-        SetTransportFailure(request_.lowLevelStatus);
-        return false;
-    }
-    if (request_.commandStatus == 0 && request_.scsiStatus == 0) return sent;
-
-    SetDeviceStatus(request_.commandStatus, request_.scsiStatus);
-    if (senseLength > 1) DecodeSense(sense, senseLength);
-    return IsCompletedTransfer(request_.commandStatus, request_.scsiStatus);
+    return RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
+                        sense, senseLength, SenseFormat::Any);
 }
 
 std::string FormatHexBytes(const std::uint8_t* bytes, std::size_t count, const char* separator) {

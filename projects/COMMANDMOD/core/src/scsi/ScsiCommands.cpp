@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace {
 
 namespace Cmd = Interface::SysMod::Command;
-using ScsiBytes::BigEndianToHost;
-using ScsiBytes::PutBigEndian;
 
 constexpr std::uint8_t Low(std::uint32_t value) {
     return static_cast<std::uint8_t>(value & 0xFF);
@@ -84,7 +83,7 @@ SCSIModeSense::SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::ui
                              std::uint8_t subpage)
     : CdbCommand({0x5A, 0x08, page, subpage, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     if (length > 0xFFFF) MarkRefused();
-    PutBigEndian(Cdb() + 7, length, 2);
+    PutCdbField(7, 2, length);
 }
 
 ModeSelect6::ModeSelect6(std::uint8_t* buffer, std::uint8_t length)
@@ -92,23 +91,23 @@ ModeSelect6::ModeSelect6(std::uint8_t* buffer, std::uint8_t length)
 
 SCSIReadCapacity10::SCSIReadCapacity10(std::uint32_t lba, std::uint8_t* buffer)
     : CdbCommand({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, 8) {
-    PutBigEndian(Cdb() + 2, lba, 4);
+    PutCdbField(2, 4, lba);
 }
 
 void SCSIReadCapacity10::Complete() {
-    BigEndianToHost(Buffer(), 4);
-    BigEndianToHost(Buffer() + 4, 4);
+    ReplyFieldToHostOrder(0, 4);
+    ReplyFieldToHostOrder(4, 4);
 }
 
 SCSIReadCapacity16::SCSIReadCapacity16(std::uint64_t lba, std::uint8_t* buffer)
     : CdbCommand({0x9E, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x20, 0, 0}, Cmd::kDirectionIn,
                  buffer, 32) {
-    PutBigEndian(Cdb() + 2, lba, 8);
+    PutCdbField(2, 8, lba);
 }
 
 void SCSIReadCapacity16::Complete() {
-    BigEndianToHost(Buffer(), 8);
-    BigEndianToHost(Buffer() + 8, 4);
+    ReplyFieldToHostOrder(0, 8);
+    ReplyFieldToHostOrder(8, 4);
 }
 
 SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
@@ -116,8 +115,8 @@ SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t le
     : CdbCommand({0x28, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer, length) {
     const std::uint64_t blocks = BlockCount(length, blockSize);
     if (blocks == 0 || blocks > 0xFFFF) MarkRefused();
-    PutBigEndian(Cdb() + 2, lba, 4);
-    PutBigEndian(Cdb() + 7, blocks, 2);
+    PutCdbField(2, 4, lba);
+    PutCdbField(7, 2, blocks);
 }
 
 SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
@@ -126,8 +125,8 @@ SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t le
                  length) {
     const std::uint64_t blocks = BlockCount(length, blockSize);
     if (blocks == 0) MarkRefused();
-    PutBigEndian(Cdb() + 2, lba, 8);
-    PutBigEndian(Cdb() + 10, blocks, 4);
+    PutCdbField(2, 8, lba);
+    PutCdbField(10, 4, blocks);
 }
 
 SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
@@ -136,8 +135,8 @@ SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t 
     const std::uint64_t blocks = BlockCount(length, blockSize);
     // A partial block would leave the drive writing bytes the buffer does not hold.
     if (blocks == 0 || blocks > 0xFFFF || length % blockSize != 0) MarkRefused();
-    PutBigEndian(Cdb() + 2, lba, 4);
-    PutBigEndian(Cdb() + 7, blocks, 2);
+    PutCdbField(2, 4, lba);
+    PutCdbField(7, 2, blocks);
 }
 
 SCSIReportSupportedOpCodes::SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length,
@@ -147,7 +146,7 @@ SCSIReportSupportedOpCodes::SCSIReportSupportedOpCodes(std::uint8_t* buffer, std
     : CdbCommand({0xA3, 0x0C, static_cast<std::uint8_t>(reportingOptions & 0x07), operationCode, 0,
                   serviceAction, 0, 0, 0, 0, 0, 0},
                  Cmd::kDirectionIn, buffer, length) {
-    PutBigEndian(Cdb() + 6, length, 4);
+    PutCdbField(6, 4, length);
     SetDoNotCache(true);
     SetBypassCache(true);
 }
@@ -156,10 +155,10 @@ ReadPDLogPage::ReadPDLogPage(std::uint8_t* buffer)
     : CdbCommand({0x4D, 0, 0x55, 0, 0, 0, 0, 0, 0x14, 0}, Cmd::kDirectionIn, buffer, 20) {}
 
 void ReadPDLogPage::Complete() {
-    BigEndianToHost(Buffer() + 8, 4);
-    BigEndianToHost(Buffer() + 14, 2);
-    BigEndianToHost(Buffer() + 16, 2);
-    BigEndianToHost(Buffer() + 18, 2);
+    ReplyFieldToHostOrder(8, 4);
+    ReplyFieldToHostOrder(14, 2);
+    ReplyFieldToHostOrder(16, 2);
+    ReplyFieldToHostOrder(18, 2);
 }
 
 ReadSSMLogPage::ReadSSMLogPage(std::uint8_t* buffer)
@@ -169,9 +168,9 @@ ReadWLLPage::ReadWLLPage(std::uint8_t* buffer)
     : CdbCommand({0x4D, 0, 0x76, 0, 0, 0, 0, 0x10, 0, 0}, Cmd::kDirectionIn, buffer, 260) {}
 
 void ReadWLLPage::Complete() {
-    BigEndianToHost(Buffer() + 21, 2);
-    BigEndianToHost(Buffer() + 36, 8);
-    BigEndianToHost(Buffer() + 44, 8);
+    ReplyFieldToHostOrder(21, 2);
+    ReplyFieldToHostOrder(36, 8);
+    ReplyFieldToHostOrder(44, 8);
 }
 
 ReadWLLSmartPageParam0::ReadWLLSmartPageParam0(std::uint8_t* buffer)
@@ -217,7 +216,7 @@ SCSISanitize::SCSISanitize(std::uint8_t* buffer, std::uint32_t length, std::uint
         case kOverwrite: {
             const std::uint8_t pattern[8] = {0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00};
             std::memcpy(parameters_, pattern, sizeof parameters_);
-            PutBigEndian(Cdb() + 7, sizeof parameters_, 2);
+            PutCdbField(7, 2, sizeof parameters_);
             SetTransfer(Cmd::kDirectionOut, parameters_, sizeof parameters_);
             break;
         }
@@ -303,9 +302,9 @@ bool ModeSense10::Send(SCSIDevice& device) {
 }
 
 bool ModeSense10::Parse(const std::uint8_t* reply) {
-    const std::uint32_t dataEnd = static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply, 2)) + 2;
-    const std::uint32_t headerEnd =
-        static_cast<std::uint32_t>(ScsiBytes::GetBigEndian(reply + 6, 2)) + 8;
+    const std::span<const std::uint8_t> bytes(reply, kReplySize);
+    const std::uint32_t dataEnd = Common::GetBe16(bytes, 0) + 2u;
+    const std::uint32_t headerEnd = Common::GetBe16(bytes, 6) + 8u;
     if ((reply[0] | reply[1] | reply[6] | reply[7]) == 0 || headerEnd >= dataEnd ||
         dataEnd > kReplySize)
         return false;

@@ -8,10 +8,9 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "platform/src/WinErrors.h"
 
 namespace {
-
-constexpr std::uint32_t kErrorBusy = 170;
 
 struct LowLevelRow {
     std::uint32_t code;
@@ -52,7 +51,8 @@ struct Tables {
 
     Tables() {
         Register(lowLevel, LowLevelRow{0, ATTR_VALUE_STATUS_SUCCESS});
-        Register(lowLevel, LowLevelRow{kErrorBusy, ATTR_VALUE_STATUS_COMMUNICATION_ERROR});
+        Register(lowLevel,
+                 LowLevelRow{Platform::kErrorBusy, ATTR_VALUE_STATUS_COMMUNICATION_ERROR});
         Register(status, StatusRow{0x0000, 0x00, 0x00, 0x00, 0x00, ATTR_VALUE_STATUS_SUCCESS});
         // A short or long transfer counts as success when the device answered GOOD; with a CHECK
         // CONDITION it falls through to the failure text.
@@ -176,6 +176,24 @@ void SCSIStatus::DecodeSense(const std::uint8_t* sense, std::uint32_t length) {
             for (std::uint32_t i = 0; i < 3; ++i)
                 senseKeySpecific_[i] = SenseByte(sense, length, 12 + i);
     }
+}
+
+bool SCSIStatus::RecordAnswer(bool sent, std::uint32_t lowLevelStatus, std::uint16_t commandStatus,
+                              std::uint8_t scsiStatus, const std::uint8_t* sense,
+                              std::uint32_t senseLength, SenseFormat format) {
+    if (lowLevelStatus != 0) {
+        SetTransportFailure(lowLevelStatus);
+        return false;
+    }
+    if (commandStatus == 0 && scsiStatus == 0) return sent;
+    SetDeviceStatus(commandStatus, scsiStatus);
+    if (senseLength > 1) {
+        if (format == SenseFormat::Fixed)
+            DecodeFixedSense(sense, senseLength);
+        else
+            DecodeSense(sense, senseLength);
+    }
+    return IsCompletedTransfer(commandStatus, scsiStatus);
 }
 
 bool SCSIStatus::IsCompletedTransfer(std::uint16_t commandStatus, std::uint8_t scsiStatus) {

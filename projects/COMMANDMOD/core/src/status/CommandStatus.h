@@ -80,6 +80,16 @@ protected:
     // that the device otherwise completed).
     static bool IsCompletedTransfer(std::uint16_t commandStatus, std::uint8_t scsiStatus);
 
+    // How a command's sense reads: fixed format only, or fixed and descriptor by response code.
+    enum class SenseFormat { Fixed, Any };
+    // Records the answer of one send and answers the command's success: a transport failure is
+    // false; no command or SCSI status is the send's own result (sent); otherwise the device's
+    // status words and sense (more than one byte of it) are kept, and only a completed short or
+    // long transfer counts as success.
+    bool RecordAnswer(bool sent, std::uint32_t lowLevelStatus, std::uint16_t commandStatus,
+                      std::uint8_t scsiStatus, const std::uint8_t* sense, std::uint32_t senseLength,
+                      SenseFormat format);
+
 private:
     bool delivered_ = true;
     std::uint32_t lowLevelStatus_ = 0;
@@ -97,6 +107,20 @@ inline constexpr std::uint32_t kCommandRefused = 87;
 
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;
+
+// Clears the answer fields of a request before a send (the statuses, and the sense buffer when it
+// has one, made kCommandSenseSize bytes of room again), so an earlier answer cannot pass for this
+// one's.
+template <class Request>
+void ClearAnswerOf(Request& request) {
+    request.lowLevelStatus = 0;
+    request.commandStatus = 0;
+    request.scsiStatus = 0;
+    if (request.sense != nullptr) {
+        for (std::uint32_t i = 0; i < kCommandSenseSize; ++i) request.sense[i] = 0;
+        request.senseLength = kCommandSenseSize;
+    }
+}
 
 // Sense byte `index`, 0 when it lies at or beyond the bytes returned (bounded by
 // kCommandSenseSize).

@@ -7,6 +7,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
@@ -48,7 +49,7 @@ Common::shared_ptr<T> Make(T* device) {
 
 Bytes WithLength(std::size_t size, std::uint32_t claimed) {
     Bytes reply(size, 0);
-    for (int i = 0; i < 4; ++i) reply[196 + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+    Common::PutLe32(reply, 196, claimed);
     return reply;
 }
 

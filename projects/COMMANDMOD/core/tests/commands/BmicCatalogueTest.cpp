@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {
@@ -84,6 +85,32 @@ protected:
         }
     }
 };
+
+// A self-sizing read of a catalogued structure finds its length field in the catalogue, four bytes
+// inside the trait's buffer.
+template <class Trait>
+void ExpectLengthField(const char* name) {
+    SCOPED_TRACE(name);
+    const StructureCatalogue::FieldPlace& length = Trait::LengthField();
+    EXPECT_EQ(4u, length.size);
+    EXPECT_LE(length.offset + 4, Trait::kSize);
+}
+
+TEST(BmicTraits, SelfSizingReadsTakeTheirLengthFieldFromTheCatalogue) {
+    ExpectLengthField<IdentifyControllerTrait>("identify controller");
+    ExpectLengthField<MirrorDrivePairInfoTrait>("mirror drive pairs");
+    ExpectLengthField<SamplePMSDataTrait>("PMS data");
+    ExpectLengthField<SenseBusParametersTrait>("bus parameters");
+    ExpectLengthField<SenseControllerCacheConfigStatusTrait>("cache config status");
+    ExpectLengthField<SenseDriveEraseProgressTrait>("erase progress");
+    ExpectLengthField<SenseExpansionAbilityTrait>("expansion ability");
+    ExpectLengthField<SenseLogicalDriveConfigurationTrait>("logical drive config");
+    ExpectLengthField<SenseLogicalDriveStatusTrait>("logical drive status");
+    ExpectLengthField<SenseMaintenanceTrait>("maintenance");
+    ExpectLengthField<SenseOriginalLogicalDriveConfigurationTrait>("original config");
+    ExpectLengthField<SenseSubsystemInformationTrait>("subsystem");
+    ExpectLengthField<SenseSurfaceStatusTrait>("surface status");
+}
 
 TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
     // clang-format off
@@ -557,9 +584,7 @@ TEST_F(BmicCatalogueTest, SecretCommandsStayOutOfTheCache) {
 
 Bytes PmsReply(std::uint32_t version, std::uint32_t volumeOffset, std::uint32_t physicalOffset) {
     Bytes reply(5464, 0);
-    auto put = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) reply[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
+    auto put = [&](std::size_t at, std::uint32_t v) { Common::PutLe32(reply, at, v); };
     put(4, version);
     put(80, volumeOffset);
     put(84, physicalOffset);

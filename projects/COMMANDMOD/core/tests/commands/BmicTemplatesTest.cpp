@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct StatusFamilyTrait : BmicTrait<0xD4, 16> {};
 // A reply of `size` bytes whose 32-bit length field at `offset` says `claimed`.
 Bytes ReplyClaiming(std::size_t size, std::size_t offset, std::uint32_t claimed) {
     Bytes b(size, 0);
-    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<std::uint8_t>(claimed >> (8 * i));
+    Common::PutLe32(b, offset, claimed);
     return b;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 #include "VELDMOD/core/tests/TestDevices.h"
 
@@ -33,8 +34,7 @@ public:
 Bytes Event(std::uint16_t cls, std::uint16_t sub, std::uint16_t detail,
             const std::string& message = "") {
     Bytes reply(512, 0);
-    reply[4] = static_cast<std::uint8_t>(cls);
-    reply[5] = static_cast<std::uint8_t>(cls >> 8);
+    Common::PutLe16(reply, 4, cls);
     reply[6] = static_cast<std::uint8_t>(sub);
     reply[8] = static_cast<std::uint8_t>(detail);
     std::memcpy(reply.data() + 74, message.data(), std::min<std::size_t>(message.size(), 80));

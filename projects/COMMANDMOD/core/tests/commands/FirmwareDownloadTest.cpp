@@ -5,6 +5,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 using cmdtest::Answer;
 using cmdtest::Bytes;
 using namespace Interface::SysMod::Command;
-
-std::uint32_t Field24(const Bytes& cdb, int at) {
-    return (cdb[at] << 16) | (cdb[at + 1] << 8) | cdb[at + 2];
-}
 
 Bytes Image(std::size_t size) {
     Bytes image(size);
@@ -29,8 +26,8 @@ protected:
     Bytes Reassembled(std::size_t size) {
         Bytes target(size, 0);
         for (const auto& call : sys.Scsi()) {
-            const std::uint32_t offset = Field24(call.cdb, 3);
-            const std::uint32_t length = Field24(call.cdb, 6);
+            const std::uint32_t offset = Common::GetBe24(call.cdb, 3);
+            const std::uint32_t length = Common::GetBe24(call.cdb, 6);
             EXPECT_EQ(length, call.data.size());
             EXPECT_LE(offset + length, size);
             std::copy(call.data.begin(), call.data.end(), target.begin() + offset);
@@ -75,7 +72,7 @@ TEST_F(FirmwareDownloadTest, SegmentedImagesArriveWholeAtTheirOffsets) {
             EXPECT_EQ(0x3B, calls[i].cdb[0]);
             EXPECT_EQ(static_cast<std::uint8_t>(row.mode), calls[i].cdb[1]);
             EXPECT_EQ(row.ses ? 0x02 : 0x00, calls[i].cdb[2]);
-            EXPECT_EQ(row.offsets[i], Field24(calls[i].cdb, 3));
+            EXPECT_EQ(row.offsets[i], Common::GetBe24(calls[i].cdb, 3));
             EXPECT_EQ(kDirectionOut, calls[i].direction);
         }
         EXPECT_EQ(image, Reassembled(image.size()));
@@ -191,9 +188,9 @@ TEST_F(FirmwareDownloadTest, SRecordImagesGoRecordByRecord) {
     ASSERT_EQ(2u, calls.size());
     // 70 characters a record: the first chunk takes 161 records (11270 >= 11264).
     EXPECT_EQ(0x07, calls[0].cdb[1]);
-    EXPECT_EQ(2u, Field24(calls[0].cdb, 3));
-    EXPECT_EQ(161u * 70, Field24(calls[0].cdb, 6));
-    EXPECT_EQ(recordStarts[161], Field24(calls[1].cdb, 3));
+    EXPECT_EQ(2u, Common::GetBe24(calls[0].cdb, 3));
+    EXPECT_EQ(161u * 70, Common::GetBe24(calls[0].cdb, 6));
+    EXPECT_EQ(recordStarts[161], Common::GetBe24(calls[1].cdb, 3));
     // Every chunk begins at a record and together they hold the image after the leading line break.
     EXPECT_EQ('S', calls[1].data.at(0));
     Bytes sent = {'\r', '\n'};

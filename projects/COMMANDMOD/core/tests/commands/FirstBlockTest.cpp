@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/src/ByteOrder.h"
 #include "CommandTestSupport.h"
 
 namespace {
@@ -17,9 +18,8 @@ constexpr std::uint16_t kLd = 0x0102;
 Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> Config(std::uint16_t blockSize,
                                                std::uint32_t signature = 0x12345678) {
     Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> config;
-    for (int i = 0; i < 4; ++i) config->bytes[i] = static_cast<std::uint8_t>(signature >> (8 * i));
-    config->bytes[24] = static_cast<std::uint8_t>(blockSize);
-    config->bytes[25] = static_cast<std::uint8_t>(blockSize >> 8);
+    Common::PutLe32({config.Bytes(), config.ByteSize()}, 0, signature);
+    Common::PutLe16({config.Bytes(), config.ByteSize()}, 24, blockSize);
     return config;
 }
 

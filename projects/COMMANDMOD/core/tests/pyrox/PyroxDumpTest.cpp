@@ -11,6 +11,7 @@
 
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
 #include "COMMANDMOD/core/tests/pyrox/PyroxTestSupport.h"
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
 #include "tests/support/Golden.h"
@@ -29,10 +30,6 @@ struct ExactImage {
     std::size_t size;
     std::unique_ptr<std::uint8_t[]> data;
 };
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 std::string Lines(const std::string& text, std::size_t first, std::size_t count) {
     std::size_t begin = 0;
@@ -103,12 +100,12 @@ TEST(PyroxDump, TruncatedAndFixedPartOnly) {
 
     // 3 instructions with a header count 92 + 112 + 240.
     std::vector<std::uint8_t> three(image, image + 204 + 3 * 40);
-    Put32(three.data() + 0xC4, 3);
+    Common::PutLe32(three, 0xC4, 3);
     const std::string threeDump = ExactImage(three.data(), three.size()).Dump();
     EXPECT_NE(threeDump.find("Pyrox Total Size: 444\n"), std::string::npos);
 
     // A count of 0 with room left prints the heading and nothing after it.
-    Put32(three.data() + 0xC4, 0);
+    Common::PutLe32(three, 0xC4, 0);
     const std::string none = ExactImage(three.data(), three.size()).Dump();
     EXPECT_EQ(none.substr(none.size() - 21), "\nPyrox Instructions:\n");
 
@@ -154,7 +151,7 @@ TEST(PyroxDump, LyingImagesStayInBounds) {
         SCOPED_TRACE(c.name);
         std::vector<std::uint8_t> bytes(good.begin(),
                                         good.begin() + static_cast<std::ptrdiff_t>(c.size));
-        if (c.at) Put32(bytes.data() + c.at, c.value);
+        if (c.at) Common::PutLe32(bytes, c.at, c.value);
         const std::string dump = ExactImage(bytes.data(), bytes.size()).Dump();
         EXPECT_EQ(dump.size() >= 11 && dump.substr(dump.size() - 11) == "<TRUNCATED>", c.truncated)
             << dump;

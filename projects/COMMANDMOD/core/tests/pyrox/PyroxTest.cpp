@@ -12,11 +12,10 @@
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
 #include "COMMANDMOD/core/src/pyrox/Pyrox.h"
 #include "COMMANDMOD/core/tests/pyrox/PyroxTestSupport.h"
+#include "COMMON/src/ByteOrder.h"
 
 namespace {
 
-using pyroxtest::Le16;
-using pyroxtest::Le32;
 using pyroxtest::TestPyrox;
 
 std::vector<std::uint8_t> Pattern(std::size_t size) {
@@ -29,8 +28,12 @@ std::uint32_t ZlibCrc(const std::uint8_t* bytes, std::size_t count) {
     return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes, static_cast<uInt>(count)));
 }
 
-const std::uint8_t* Record(const Pyrox& pyrox, std::size_t index) {
-    return pyrox.GetImage() + 204 + 40 * index;
+std::span<const std::uint8_t> Image(const Pyrox& pyrox) {
+    return {pyrox.GetImage(), static_cast<std::size_t>(pyrox.GetImageSize())};
+}
+
+std::span<const std::uint8_t> Record(const Pyrox& pyrox, std::size_t index) {
+    return Image(pyrox).subspan(204 + 40 * index, 40);
 }
 
 std::string Text(const std::uint8_t* at, std::size_t width) {
@@ -44,20 +47,20 @@ TEST(Pyrox, WriteBufferPiecesAndChecksums) {
 
     // Opening REQUEST SENSE, three full pieces and the rest.
     ASSERT_EQ(pyrox.GetImageSize(), 204 + 5 * 40 + 100000);
-    const std::uint8_t* image = pyrox.GetImage();
-    EXPECT_EQ(Le32(image + 0xC4), 5u);
+    const auto image = Image(pyrox);
+    EXPECT_EQ(Common::GetLe32(image, 0xC4), 5u);
     EXPECT_EQ(Record(pyrox, 0)[24], 0x03);
     const std::uint32_t lengths[] = {32768, 32768, 32768, 1696};
     std::uint32_t offset = 0;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        const std::uint8_t* r = Record(pyrox, 1 + i);
+        const auto r = Record(pyrox, 1 + i);
         EXPECT_EQ(r[0], 0x53);
         EXPECT_EQ(r[1], 60);
-        EXPECT_EQ(Le16(r + 2), 0u);
-        EXPECT_EQ(Le32(r + 4), 0x4u);
-        EXPECT_EQ(Le32(r + 8), offset);
-        EXPECT_EQ(Le32(r + 12), lengths[i]);
+        EXPECT_EQ(Common::GetLe16(r, 2), 0u);
+        EXPECT_EQ(Common::GetLe32(r, 4), 0x4u);
+        EXPECT_EQ(Common::GetLe32(r, 8), offset);
+        EXPECT_EQ(Common::GetLe32(r, 12), lengths[i]);
         EXPECT_EQ(r[23], 10);
         const std::uint8_t cdb[16] = {0x3B,
                                       7,
@@ -69,20 +72,20 @@ TEST(Pyrox, WriteBufferPiecesAndChecksums) {
                                       static_cast<std::uint8_t>(lengths[i] >> 8),
                                       static_cast<std::uint8_t>(lengths[i]),
                                       0};
-        EXPECT_EQ(std::memcmp(r + 24, cdb, 16), 0);
+        EXPECT_EQ(std::memcmp(r.data() + 24, cdb, 16), 0);
         offset += lengths[i];
     }
 
     // Data follows the instructions; every CRC matches an independent zlib computation.
     const std::uint32_t dataOffset = 204 + 5 * 40;
-    EXPECT_EQ(Le32(image + 0x24), dataOffset);
-    EXPECT_EQ(Le32(image + 0x28), 100000u);
-    EXPECT_EQ(std::memcmp(image + dataOffset, data.data(), data.size()), 0);
-    EXPECT_EQ(Le32(image + 0x1C), 112u + 5 * 40);
-    EXPECT_EQ(Le32(image + 0x14), ZlibCrc(image + 48, 44));
-    EXPECT_EQ(Le32(image + 0x20), ZlibCrc(image + 92, 112 + 5 * 40));
-    EXPECT_EQ(Le32(image + 0x2C), ZlibCrc(data.data(), data.size()));
-    EXPECT_EQ(Le32(image + 0x08), ZlibCrc(image + 12, 36));
+    EXPECT_EQ(Common::GetLe32(image, 0x24), dataOffset);
+    EXPECT_EQ(Common::GetLe32(image, 0x28), 100000u);
+    EXPECT_EQ(std::memcmp(image.data() + dataOffset, data.data(), data.size()), 0);
+    EXPECT_EQ(Common::GetLe32(image, 0x1C), 112u + 5 * 40);
+    EXPECT_EQ(Common::GetLe32(image, 0x14), ZlibCrc(image.data() + 48, 44));
+    EXPECT_EQ(Common::GetLe32(image, 0x20), ZlibCrc(image.data() + 92, 112 + 5 * 40));
+    EXPECT_EQ(Common::GetLe32(image, 0x2C), ZlibCrc(data.data(), data.size()));
+    EXPECT_EQ(Common::GetLe32(image, 0x08), ZlibCrc(image.data() + 12, 36));
 }
 
 // The image read back through the catalogue's own layouts of the fixed part and the records.
@@ -158,7 +161,7 @@ TEST(Pyrox, ReadsBackThroughTheCatalogue) {
     }
 
     // The records after the request, as the catalogue lays out SCSI and control instructions.
-    StructureProxy lastPiece("DDFF_SCSI_INST", Record(pyrox, 4), 40);
+    StructureProxy lastPiece("DDFF_SCSI_INST", Record(pyrox, 4).data(), 40);
     EXPECT_EQ(lastPiece.GetFieldNumber("bTag"), 0x53u);
     EXPECT_EQ(lastPiece.GetFieldNumber("bTimeout"), 60u);
     EXPECT_EQ(lastPiece.GetFieldNumber("dwSCSIParameterFlags"), 0x4u);
@@ -167,13 +170,13 @@ TEST(Pyrox, ReadsBackThroughTheCatalogue) {
     EXPECT_EQ(lastPiece.GetFieldNumber("bCDBLength"), 10u);
     EXPECT_EQ(lastPiece.GetFieldText("bCDB"),
               "0x3B 0x07 0x00 0x01 0x80 0x00 0x00 0x06 0xA0 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
-    StructureProxy sleep("DDFF_CTRL_INST", Record(pyrox, 5), 40);
+    StructureProxy sleep("DDFF_CTRL_INST", Record(pyrox, 5).data(), 40);
     EXPECT_EQ(sleep.GetFieldNumber("bTag"), 0x43u);
     EXPECT_EQ(sleep.GetFieldNumber("bCommandLength"), 3u);
     EXPECT_EQ(sleep.GetFieldNumber("bCommand"), 1u);
     EXPECT_EQ(sleep.GetFieldText("bParameters"),
               "0x10 0x27 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
-    StructureProxy testUnitReady("DDFF_SCSI_INST", Record(pyrox, 9), 40);
+    StructureProxy testUnitReady("DDFF_SCSI_INST", Record(pyrox, 9).data(), 40);
     EXPECT_EQ(testUnitReady.GetFieldNumber("wFlags"), 1u);
     EXPECT_EQ(testUnitReady.GetFieldNumber("wRepeatCount"), 120u);
     EXPECT_EQ(testUnitReady.GetFieldNumber("wRepeatDelay"), 500u);
@@ -205,38 +208,38 @@ TEST(Pyrox, ModesAndDataSizes) {
         const std::vector<std::uint8_t> data = Pattern(c.dataSize);
         ASSERT_TRUE(pyrox.Build(nullptr, c.nullData ? nullptr : data.data(), c.dataSize, c.mode,
                                 c.option, c.transfer));
-        const std::uint8_t* image = pyrox.GetImage();
+        const auto image = Image(pyrox);
         const std::size_t count = 1 + c.pieces.size() + (c.activationFlags ? 1 : 0);
-        ASSERT_EQ(Le32(image + 0xC4), count);
+        ASSERT_EQ(Common::GetLe32(image, 0xC4), count);
         ASSERT_EQ(static_cast<std::size_t>(pyrox.GetImageSize()), 204 + 40 * count + c.dataSize);
         for (std::size_t i = 0; i < c.pieces.size(); ++i)
-            EXPECT_EQ(Le32(Record(pyrox, 1 + i) + 12), c.pieces[i]);
+            EXPECT_EQ(Common::GetLe32(Record(pyrox, 1 + i), 12), c.pieces[i]);
         if (c.activationFlags) {
-            const std::uint8_t* r = Record(pyrox, count - 1);
+            const auto r = Record(pyrox, count - 1);
             EXPECT_EQ(r[24], 0x3B);
             EXPECT_EQ(r[25], 0x0F);
-            EXPECT_EQ(Le32(r + 4), c.activationFlags);
-            EXPECT_EQ(Le32(r + 12), 0u);
+            EXPECT_EQ(Common::GetLe32(r, 4), c.activationFlags);
+            EXPECT_EQ(Common::GetLe32(r, 12), 0u);
         }
-        EXPECT_EQ(Le32(image + 0x28), c.dataSize);
+        EXPECT_EQ(Common::GetLe32(image, 0x28), c.dataSize);
         const bool hasData = !c.nullData && c.dataSize != 0;
-        EXPECT_EQ(Le32(image + 0x24), hasData ? 204 + 40 * count : 0u);
+        EXPECT_EQ(Common::GetLe32(image, 0x24), hasData ? 204 + 40 * count : 0u);
         if (hasData) {
-            EXPECT_EQ(Le32(image + 0x2C), ZlibCrc(data.data(), c.dataSize));
+            EXPECT_EQ(Common::GetLe32(image, 0x2C), ZlibCrc(data.data(), c.dataSize));
         } else if (c.dataSize != 0) {
             // Null data: the CRC covers data-size bytes from the data-offset field's value (0),
             // taken before the header CRC at 0x08 was written.
-            std::vector<std::uint8_t> start(image, image + c.dataSize);
+            std::vector<std::uint8_t> start(image.begin(), image.begin() + c.dataSize);
             std::memset(start.data() + 8, 0, 4);
-            EXPECT_EQ(Le32(image + 0x2C), ZlibCrc(start.data(), c.dataSize));
+            EXPECT_EQ(Common::GetLe32(image, 0x2C), ZlibCrc(start.data(), c.dataSize));
         } else {
-            EXPECT_EQ(Le32(image + 0x2C), 0u);
+            EXPECT_EQ(Common::GetLe32(image, 0x2C), 0u);
         }
         if (c.nullData) {
             for (std::uint32_t i = 0; i < c.dataSize; ++i)
                 EXPECT_EQ(image[204 + 40 * count + i], 0);
         }
-        EXPECT_EQ(Le32(image + 0x60) & 0x10, c.option ? 0x10u : 0u);
+        EXPECT_EQ(Common::GetLe32(image, 0x60) & 0x10, c.option ? 0x10u : 0u);
     }
 }
 
@@ -291,7 +294,7 @@ TEST(Pyrox, RequestFlags) {
         pyrox.revision = c.current;
         pyrox.target = c.target;
         ASSERT_TRUE(pyrox.Build(nullptr, nullptr, 0, 7, c.option, 32768));
-        EXPECT_EQ(Le32(pyrox.GetImage() + 0x60), c.flags);
+        EXPECT_EQ(Common::GetLe32(Image(pyrox), 0x60), c.flags);
     }
 }
 
@@ -316,19 +319,19 @@ TEST(Pyrox, TextFieldsAndStamp) {
         pyrox.serial = "SER123";
         pyrox.interfaceCode = "0101";
         ASSERT_TRUE(pyrox.Build(nullptr, nullptr, 0, 7, false, 32768));
-        const std::uint8_t* image = pyrox.GetImage();
-        EXPECT_EQ(Text(image + 0x90, 8), c.firstPart);
-        EXPECT_EQ(Text(image + 0x98, 16), c.secondPart);
-        EXPECT_EQ(Text(image + 0x64, 32), "VELDAPI 6.65.9.0                ");
-        EXPECT_EQ(Text(image + 0x84, 4), "HPD2");
-        EXPECT_EQ(Text(image + 0x88, 4), "HPD2");
-        EXPECT_EQ(Text(image + 0x8C, 4), "0101");
-        EXPECT_EQ(Text(image + 0xA8, 4), "HPD1");
-        EXPECT_EQ(Text(image + 0xAC, 20), std::string("SER123") + std::string(14, '\0'));
-        EXPECT_EQ(Text(image + 0x4C, 16), std::string("HPD1") + std::string(12, '\0'));
+        const auto image = Image(pyrox);
+        EXPECT_EQ(Text(image.data() + 0x90, 8), c.firstPart);
+        EXPECT_EQ(Text(image.data() + 0x98, 16), c.secondPart);
+        EXPECT_EQ(Text(image.data() + 0x64, 32), "VELDAPI 6.65.9.0                ");
+        EXPECT_EQ(Text(image.data() + 0x84, 4), "HPD2");
+        EXPECT_EQ(Text(image.data() + 0x88, 4), "HPD2");
+        EXPECT_EQ(Text(image.data() + 0x8C, 4), "0101");
+        EXPECT_EQ(Text(image.data() + 0xA8, 4), "HPD1");
+        EXPECT_EQ(Text(image.data() + 0xAC, 20), std::string("SER123") + std::string(14, '\0'));
+        EXPECT_EQ(Text(image.data() + 0x4C, 16), std::string("HPD1") + std::string(12, '\0'));
         // 2024-03-05 14:07:09 from the fake clock.
-        EXPECT_EQ(Le32(image + 0x3C), 2024u * 65536 + 3 * 256 + 5);
-        EXPECT_EQ(Le32(image + 0x40), 14u * 65536 + 7 * 256 + 9);
+        EXPECT_EQ(Common::GetLe32(image, 0x3C), 2024u * 65536 + 3 * 256 + 5);
+        EXPECT_EQ(Common::GetLe32(image, 0x40), 14u * 65536 + 7 * 256 + 9);
     }
 
     // Empty getters leave blanks, and zeros for the serial number and the status revision.
@@ -345,7 +348,7 @@ TEST(Pyrox, TextFieldsAndStamp) {
     longer.revision = "ABCDEFGHIJKLMNOPQRS";
     ASSERT_TRUE(longer.Build(nullptr, nullptr, 0, 7, false, 32768));
     EXPECT_EQ(Text(longer.GetImage() + 0x4C, 4), "ABCD");
-    EXPECT_EQ(Le32(longer.GetImage() + 0x50), 0u);
+    EXPECT_EQ(Common::GetLe32(Image(longer), 0x50), 0u);
 }
 
 TEST(Pyrox, ControlAndEmptyInstructions) {
@@ -355,24 +358,24 @@ TEST(Pyrox, ControlAndEmptyInstructions) {
     ASSERT_TRUE(pyrox.Build(nullptr, nullptr, 0, 7, false, 32768));
     // REQUEST SENSE, sleep 10000, bus device reset, sleep 2000, START STOP UNIT, TEST UNIT READY,
     // an empty control and an empty SCSI instruction.
-    ASSERT_EQ(Le32(pyrox.GetImage() + 0xC4), 8u);
+    ASSERT_EQ(Common::GetLe32(Image(pyrox), 0xC4), 8u);
     ASSERT_EQ(pyrox.GetImageSize(), 204 + 8 * 40);
 
     const std::uint8_t sleep[40] = {0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,   0,
                                     0,    0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0x10, 0x27};
-    EXPECT_EQ(std::memcmp(Record(pyrox, 1), sleep, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 1).data(), sleep, 40), 0);
     const std::uint8_t reset[40] = {0x43, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                     0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
-    EXPECT_EQ(std::memcmp(Record(pyrox, 2), reset, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 2).data(), reset, 40), 0);
     const std::uint8_t startStop[40] = {0x53, 60,  1, 0,    0, 0, 0, 0, 0, 0,    0, 0, 0, 0, 0,
                                         0,    120, 0, 0xF4, 1, 0, 0, 0, 6, 0x1B, 0, 0, 0, 1, 0};
-    EXPECT_EQ(std::memcmp(Record(pyrox, 4), startStop, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 4).data(), startStop, 40), 0);
     const std::uint8_t testUnitReady[40] = {0x53, 60, 1, 0, 0,   0, 0,    0, 0, 0, 0, 0,
                                             0,    0,  0, 0, 120, 0, 0xF4, 1, 0, 0, 0, 6};
-    EXPECT_EQ(std::memcmp(Record(pyrox, 5), testUnitReady, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 5).data(), testUnitReady, 40), 0);
     const std::uint8_t zero[40] = {};
-    EXPECT_EQ(std::memcmp(Record(pyrox, 6), zero, 40), 0);
-    EXPECT_EQ(std::memcmp(Record(pyrox, 7), zero, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 6).data(), zero, 40), 0);
+    EXPECT_EQ(std::memcmp(Record(pyrox, 7).data(), zero, 40), 0);
 }
 
 TEST(Pyrox, InstructionStateChanges) {
@@ -395,7 +398,7 @@ TEST(Pyrox, InstructionStateChanges) {
     Pyrox::RequestSenseInstruction sense(18, true);
     const std::uint8_t cdb[6] = {0x03, 0x01, 0, 0, 18, 0};
     EXPECT_EQ(std::memcmp(sense.Encode() + 24, cdb, 6), 0);
-    EXPECT_EQ(Le32(sense.Encode() + 12), 18u);
+    EXPECT_EQ(Common::GetLe32({sense.Encode(), 40}, 12), 18u);
     sense.Reset();
     EXPECT_EQ(sense.GetSize(), 0u);
     EXPECT_EQ(sense.GetKind(), 0x53);

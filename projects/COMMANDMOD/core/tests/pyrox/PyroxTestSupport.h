@@ -10,14 +10,6 @@
 
 namespace pyroxtest {
 
-inline std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-           std::uint32_t{p[3]} << 24;
-}
-inline std::uint32_t Le16(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
-}
-
 class TestPyrox : public Pyrox {
 public:
     TestPyrox() {

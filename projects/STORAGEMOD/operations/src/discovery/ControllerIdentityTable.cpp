@@ -25,7 +25,6 @@ const ControllerIdentity* FindByName(const std::string& name) {
     return nullptr;
 }
 
-constexpr int kCategoryDiscovery = 8;
 // The adapter type of a RAID controller under the HBA driver (the discovery's driver table).
 constexpr std::uint32_t kHbaDriverControllerType = 2;
 
@@ -171,7 +170,7 @@ std::string ResolveControllerName(const std::string& subsystemIdentity,
         return name;
     if (FindInMap(ControllerNamesByPciId(), subsystemIdentity, name)) {
         Common::DebugLog::Printf(
-            kCategoryDiscovery,
+            Common::DebugLog::CategoryDiscovery,
             "Controller (%s) with DeviceID/SSdeviceID: 0x%08x/0x%08x not found in static table.",
             name.c_str(), ControllerIdentityTable::ParsePciIdentity(deviceIdentity),
             ControllerIdentityTable::ParsePciIdentity(subsystemIdentity));

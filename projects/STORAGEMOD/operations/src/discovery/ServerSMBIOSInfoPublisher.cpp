@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/server/Server.h"
@@ -114,7 +115,7 @@ std::uint16_t ServerSMBIOSInfoPublisher::FieldWord(const std::uint8_t* structure
     const std::size_t at = OffsetOf(structure);
     if (!IsStructure(at) || offset + 1 >= table_[at + 1] || at + offset + 1 >= table_.size())
         return 0;
-    return static_cast<std::uint16_t>(table_[at + offset] | (table_[at + offset + 1] << 8));
+    return Common::GetLe16(table_, at + offset);
 }
 
 std::string ServerSMBIOSInfoPublisher::FieldString(const std::uint8_t* structure,

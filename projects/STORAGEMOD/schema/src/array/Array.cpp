@@ -18,13 +18,7 @@ namespace Schema {
 
 namespace {
 
-// CACHE_CONFIG_STATUS fields.
-constexpr std::uint64_t kReadCacheSize = 4;
-constexpr std::uint64_t kWriteCacheSize = 6;
-constexpr std::uint64_t kTotalMemorySize = 38;
-constexpr std::uint64_t kMemorySizeShiftFactor = 217;
-constexpr std::uint64_t kDefaultPercentReadCache = 226;
-constexpr std::uint64_t kDefaultPercentWriteCache = 227;
+using Field::CacheConfigStatus;
 
 // The smallest non-zero MDTS of the devices of an association into result.
 void TakeSmallestMdts(const Common::shared_ptr<Core::DeviceAssociation>& association,
@@ -143,10 +137,10 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
     std::uint8_t* bytes = sense.GetBytes();
     const std::uint64_t length = sense.GetBufferSize();
     // Percentages come from the controller: never more than the whole cache.
-    std::uint32_t readPercent =
-        std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentReadCache), 100);
-    std::uint32_t writePercent =
-        std::min<std::uint32_t>(Field::Read8(bytes, length, kDefaultPercentWriteCache), 100);
+    auto readPercent = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        Field::Read(bytes, length, CacheConfigStatus<"bDefaultPercentReadCache">()), 100));
+    auto writePercent = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+        Field::Read(bytes, length, CacheConfigStatus<"bDefaultPercentWriteCache">()), 100));
     if (readPercent == 0 && writePercent == 0) {
         readPercent = 10;
         writePercent = 90;
@@ -158,16 +152,16 @@ void Array::ApplyDefaultCacheRatio(Core::OperationReturn& result) {
             readPercent = 100 - limit;
         }
     }
-    const std::uint64_t total = Field::Read16(bytes, length, kTotalMemorySize);
+    const std::uint64_t total = Field::Read(bytes, length, CacheConfigStatus<"wTotalMemorySize">());
     // Sizes are kept shifted down to fit 16 bits; 64-bit arithmetic keeps the scaled size whole.
-    const unsigned shift =
-        std::min<unsigned>(Field::Read8(bytes, length, kMemorySizeShiftFactor), 32);
+    const auto shift = static_cast<unsigned>(std::min<std::uint64_t>(
+        Field::Read(bytes, length, CacheConfigStatus<"bMemorySizeShiftFactor">()), 32));
     const std::uint64_t scaled = total << shift;
     const auto writeSize = static_cast<std::uint16_t>((scaled * writePercent / 100) >> shift);
     std::uint16_t readSize = 0;
     if (readPercent > 0) readSize = static_cast<std::uint16_t>(total - writeSize);
-    Field::Write(bytes, length, kWriteCacheSize, 2, writeSize);
-    Field::Write(bytes, length, kReadCacheSize, 2, readSize);
+    Field::Write(bytes, length, CacheConfigStatus<"wWriteCacheSize">(), writeSize);
+    Field::Write(bytes, length, CacheConfigStatus<"wReadCacheSize">(), readSize);
     SetControllerCommand<SetControllerCacheConfigStatusTrait> set(sense.GetBuffer());
     ExecuteAndReport(set, this, result);
 }

@@ -93,23 +93,26 @@ void DriveMap::WriteToBuffer(std::uint8_t* buffer, std::uint64_t bufferSize) con
     if (n != 0) std::memcpy(buffer, bitmap_.Get(), static_cast<std::size_t>(n));
 }
 
-void DriveMap::Or(const DriveMap& other) {
+template <class Op>
+void DriveMap::Combine(const DriveMap& other, Op op) {
     const std::uint64_t n =
         std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
-    for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] |= other.bitmap_.Get()[i];
+    std::uint8_t* bytes = bitmap_.Get();
+    const std::uint8_t* others = other.bitmap_.Get();
+    for (std::uint64_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(op(bytes[i], others[i]));
+}
+
+void DriveMap::Or(const DriveMap& other) {
+    Combine(other, [](unsigned a, unsigned b) { return a | b; });
 }
 
 void DriveMap::And(const DriveMap& other) {
-    const std::uint64_t n =
-        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
-    for (std::uint64_t i = 0; i < n; ++i) bitmap_.Get()[i] &= other.bitmap_.Get()[i];
+    Combine(other, [](unsigned a, unsigned b) { return a & b; });
 }
 
 void DriveMap::Remove(const DriveMap& other) {
-    const std::uint64_t n =
-        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
-    for (std::uint64_t i = 0; i < n; ++i)
-        bitmap_.Get()[i] = static_cast<std::uint8_t>(bitmap_.Get()[i] & ~other.bitmap_.Get()[i]);
+    Combine(other, [](unsigned a, unsigned b) { return a & ~b; });
 }
 
 bool DriveMap::SameBits(const DriveMap& other) const {

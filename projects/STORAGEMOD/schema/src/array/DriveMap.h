@@ -9,10 +9,11 @@
 // - PhysicalDriveMap / LogicalDriveMap: empty maps sized for a controller: 16 bytes up to 128
 //   physical drives (else (maximum + 7) / 8), 4 bytes up to 32 logical drives (else likewise).
 // - DriveMapTemplateBase<S> and its templates: one class per map field of a firmware structure S
-//   (a Common::copy_ptr<S> reply), whose template arguments give the field's places in S. The
-//   firmware keeps a set in the 4-byte legacy map (drives 0-31), the 16-byte big map (0-127) or an
-//   extended map of any length behind the fixed part, found through a 16-bit offset field; the
-//   templates read and write the right one for the controller. The named instances below
+//   (a Common::copy_ptr<S> reply), whose template arguments name the field's places in S as the
+//   structure catalogue does; the offsets and sizes are the catalogue's. The firmware keeps a set
+//   in the 4-byte legacy map (drives 0-31), the 16-byte big map (0-127) or an extended map of any
+//   length behind the fixed part, found through a 16-bit offset field; the templates read and
+//   write the right one for the controller. The named instances below
 //   (IdentifyControllerDrivePresentMap ...) are the fields the system reads.
 //
 // Every copy between a map and a structure is bounded by the bytes the structure holds: an offset
@@ -98,6 +99,10 @@ protected:
     void CopyMapFrom(const DriveMap& other) { DriveMap::operator=(other); }
 
 private:
+    // Each byte of the map becomes op(byte, other's byte), over the smaller size.
+    template <class Op>
+    void Combine(const DriveMap& other, Op op);
+
     Common::copy_ptr<std::uint8_t> bitmap_;
     std::uint64_t location_ = 0;
     std::uint64_t size_ = 0;
@@ -127,7 +132,8 @@ public:
     static LogicalDriveMap CopyFrom(const DriveMap& other);
 };
 
-// A map field of firmware structure S.
+// A map field of firmware structure S. The places of the structure's fields are the catalogue's
+// (StructureCatalogue::CatalogueField), named by the templates' arguments.
 template <class S>
 class DriveMapTemplateBase : public DriveMap {
 public:
@@ -154,34 +160,53 @@ public:
     }
 
 protected:
-    // Zeroes count bytes at offset when they lie inside the structure.
-    static void ZeroBytes(std::uint8_t* structure, std::uint64_t length, std::uint64_t offset,
-                          std::uint64_t count) {
-        if (structure == nullptr || offset >= length) return;
-        std::fill_n(structure + offset, static_cast<std::size_t>(std::min(count, length - offset)),
+    using FieldPlace = StructureCatalogue::FieldPlace;
+    // Zeroes the field's bytes that lie inside the structure.
+    static void ZeroBytes(std::uint8_t* structure, std::uint64_t length, const FieldPlace& field) {
+        if (structure == nullptr || field.offset >= length) return;
+        std::fill_n(structure + field.offset,
+                    static_cast<std::size_t>(std::min(field.size, length - field.offset)),
                     std::uint8_t{0});
+    }
+    // The width of an extended map's offset field, as the map's indirect width.
+    static std::uint8_t OffsetWidth(const FieldPlace& field) {
+        return static_cast<std::uint8_t>(std::min<std::uint64_t>(field.size, 8));
     }
 };
 
-// A physical-drive map with a legacy (drives 0-31), a big (0-127) and an extended copy. Read and
-// written at the big map up to 128 drives, else through the offset field; the legacy map is only
-// cleared.
-template <class S, std::uint64_t LegacyOffset, std::uint64_t LegacySize, std::uint64_t BigOffset,
-          std::uint64_t BigSize, std::uint64_t OffsetField, std::uint8_t OffsetFieldWidth>
-class PhysicalDriveDriveMapTemplate3 : public DriveMapTemplateBase<S> {
+// A physical-drive map of structure Name (catalogue name) read and written at its big map Big
+// (drives 0-127) up to 128 drives, else at the extended map that the offset field OffsetField
+// points to. A structure that also keeps a legacy copy Legacy (drives 0-31) has it cleared on every
+// write, and in the big layout the offset field cleared too (no extended copy); without a legacy
+// copy only the big map is cleared, in the extended layout.
+template <class S, StructureCatalogue::FieldName Name, StructureCatalogue::FieldName Big,
+          StructureCatalogue::FieldName OffsetField, StructureCatalogue::FieldName Legacy = "">
+class BigDriveMapTemplate : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
-    static constexpr std::uint64_t kLegacyOffset = LegacyOffset;
-    static constexpr std::uint64_t kBigOffset = BigOffset;
-    static constexpr std::uint64_t kOffsetField = OffsetField;
+    using typename DriveMapTemplateBase<S>::FieldPlace;
+    static constexpr bool kHasLegacy = !Legacy.View().empty();
+
+    static const FieldPlace& BigMap() { return StructureCatalogue::CatalogueField<Name, Big>(); }
+    static const FieldPlace& ExtendedOffset() {
+        return StructureCatalogue::CatalogueField<Name, OffsetField>();
+    }
+    static const FieldPlace& LegacyMap() {
+        if constexpr (kHasLegacy) {
+            return StructureCatalogue::CatalogueField<Name, Legacy>();
+        } else {
+            static constexpr FieldPlace kNone = FieldPlace::Nowhere();
+            return kNone;
+        }
+    }
 
     // An all-zero map laid out for the controller.
-    explicit PhysicalDriveDriveMapTemplate3(const BMICDevice& controller) {
+    explicit BigDriveMapTemplate(const BMICDevice& controller) {
         SetLocation(controller);
         this->Reset();
     }
     // The map read out of structure for the controller.
-    PhysicalDriveDriveMapTemplate3(const BMICDevice& controller, const Structure& structure) {
+    BigDriveMapTemplate(const BMICDevice& controller, const Structure& structure) {
         SetLocation(controller);
         this->Reset();
         this->ReadFromStructure(structure);
@@ -191,9 +216,10 @@ public:
     void SetLocation(const BMICDevice& controller) {
         const std::uint16_t maximum = controller.GetMaxPhysicalDrives();
         if (maximum < 129)
-            this->SetLayout(BigOffset, BigSize, 0, 0);
+            this->SetLayout(BigMap().offset, BigMap().size, 0, 0);
         else
-            this->SetLayout(OffsetField, DriveMap::PhysicalMapBytes(maximum), 0, OffsetFieldWidth);
+            this->SetLayout(ExtendedOffset().offset, DriveMap::PhysicalMapBytes(maximum), 0,
+                            this->OffsetWidth(ExtendedOffset()));
     }
     // Other's bits laid out for the controller (bits beyond the new size are dropped).
     void CopyForController(const BMICDevice& controller, const DriveMap& other) {
@@ -201,58 +227,34 @@ public:
         SetLocation(controller);
         this->FitBytes();
     }
-    // Zeroes the legacy map; in the extended layout also the big map, in the big layout the
-    // offset field (no extended copy).
     void ClearStructureMaps(std::uint8_t* structure, std::uint64_t length) const override {
-        this->ZeroBytes(structure, length, LegacyOffset, LegacySize);
-        if (this->GetIndirectWidth() != 0)
-            this->ZeroBytes(structure, length, BigOffset, BigSize);
-        else
-            this->ZeroBytes(structure, length, OffsetField, OffsetFieldWidth);
+        const bool extended = this->GetIndirectWidth() != 0;
+        if constexpr (kHasLegacy) {
+            this->ZeroBytes(structure, length, LegacyMap());
+            this->ZeroBytes(structure, length, extended ? BigMap() : ExtendedOffset());
+        } else {
+            if (extended) this->ZeroBytes(structure, length, BigMap());
+        }
     }
 };
 
-// A physical-drive map with a big and an extended copy, no legacy one.
-template <class S, std::uint64_t BigOffset, std::uint64_t BigSize, std::uint64_t OffsetField,
-          std::uint8_t OffsetFieldWidth>
-class PhysicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<S> {
+// A physical-drive map that exists only in extended form (through OffsetField of structure Name),
+// on controllers of more than 128 drives; on smaller ones it has size 0 and reads nothing.
+template <class S, StructureCatalogue::FieldName Name, StructureCatalogue::FieldName OffsetField>
+class ExtendedDriveMapTemplate : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
+    using typename DriveMapTemplateBase<S>::FieldPlace;
 
-    explicit PhysicalDriveDriveMapTemplate2(const BMICDevice& controller) {
+    static const FieldPlace& ExtendedOffset() {
+        return StructureCatalogue::CatalogueField<Name, OffsetField>();
+    }
+
+    explicit ExtendedDriveMapTemplate(const BMICDevice& controller) {
         SetLocation(controller);
         this->Reset();
     }
-    PhysicalDriveDriveMapTemplate2(const BMICDevice& controller, const Structure& structure) {
-        SetLocation(controller);
-        this->Reset();
-        this->ReadFromStructure(structure);
-    }
-    void SetLocation(const BMICDevice& controller) {
-        const std::uint16_t maximum = controller.GetMaxPhysicalDrives();
-        if (maximum < 129)
-            this->SetLayout(BigOffset, BigSize, 0, 0);
-        else
-            this->SetLayout(OffsetField, DriveMap::PhysicalMapBytes(maximum), 0, OffsetFieldWidth);
-    }
-    // In the extended layout zeroes the big map.
-    void ClearStructureMaps(std::uint8_t* structure, std::uint64_t length) const override {
-        if (this->GetIndirectWidth() != 0) this->ZeroBytes(structure, length, BigOffset, BigSize);
-    }
-};
-
-// A physical-drive map that exists only in extended form, on controllers of more than 128
-// drives; on smaller ones it has size 0 and reads nothing.
-template <class S, std::uint64_t OffsetField, std::uint8_t OffsetFieldWidth>
-class PhysicalDriveDriveMapTemplate1 : public DriveMapTemplateBase<S> {
-public:
-    using typename DriveMapTemplateBase<S>::Structure;
-
-    explicit PhysicalDriveDriveMapTemplate1(const BMICDevice& controller) {
-        SetLocation(controller);
-        this->Reset();
-    }
-    PhysicalDriveDriveMapTemplate1(const BMICDevice& controller, const Structure& structure) {
+    ExtendedDriveMapTemplate(const BMICDevice& controller, const Structure& structure) {
         SetLocation(controller);
         this->Reset();
         if (this->GetSize() != 0) this->ReadFromStructure(structure);
@@ -260,73 +262,93 @@ public:
     void SetLocation(const BMICDevice& controller) {
         const std::uint16_t maximum = controller.GetMaxPhysicalDrives();
         if (maximum > 128)
-            this->SetLayout(OffsetField, DriveMap::PhysicalMapBytes(maximum), 0, OffsetFieldWidth);
+            this->SetLayout(ExtendedOffset().offset, DriveMap::PhysicalMapBytes(maximum), 0,
+                            this->OffsetWidth(ExtendedOffset()));
         else
             this->SetLayout(0, 0, 0, 0);
     }
 };
 
 // A logical-drive map whose layout the structure itself states: up to a fixed part of 9 bytes
-// the 4-byte legacy map (moved as one word), else the extended map through the offset field,
+// the legacy map Legacy (moved as one word), else the extended map through OffsetField,
 // (maximum logical drives + 7) / 8 bytes. The fixed length and the maximum are the structure's
-// 32-bit field at FixedLengthAt and 16-bit field at MaximumAt.
-template <class S, std::uint64_t LegacyOffset, std::uint64_t LegacySize, std::uint64_t OffsetField,
-          std::uint8_t OffsetFieldWidth, std::uint64_t FixedLengthAt = 24,
-          std::uint64_t MaximumAt = 20>
-class LogicalDriveDriveMapTemplate2 : public DriveMapTemplateBase<S> {
+// fields FixedLength and Maximum.
+template <class S, StructureCatalogue::FieldName Name, StructureCatalogue::FieldName Legacy,
+          StructureCatalogue::FieldName OffsetField,
+          StructureCatalogue::FieldName FixedLength = "dwFixedStructureLength",
+          StructureCatalogue::FieldName Maximum = "wMaximumLogicalDevicesSupported">
+class LogicalDriveMapTemplate : public DriveMapTemplateBase<S> {
 public:
     using typename DriveMapTemplateBase<S>::Structure;
+    using typename DriveMapTemplateBase<S>::FieldPlace;
 
-    explicit LogicalDriveDriveMapTemplate2(const Structure& structure) {
+    explicit LogicalDriveMapTemplate(const Structure& structure) {
         SetLocation(structure);
         this->Reset();
         this->ReadFromStructure(structure);
     }
     void SetLocation(const Structure& structure) {
+        using StructureCatalogue::CatalogueField;
         const std::uint8_t* bytes = structure.Bytes();
         const std::uint64_t length = structure.ByteSize();
-        const auto fixed = Schema::Field::Read32(bytes, length, FixedLengthAt);
+        const auto fixed = Schema::Field::Read(bytes, length, CatalogueField<Name, FixedLength>());
         if (fixed <= 9) {
-            this->SetLayout(LegacyOffset, LegacySize, 1, 0);
+            const FieldPlace& legacy = CatalogueField<Name, Legacy>();
+            this->SetLayout(legacy.offset, legacy.size, 1, 0);
         } else {
-            const std::uint16_t maximum = Schema::Field::Read16(bytes, length, MaximumAt);
-            this->SetLayout(OffsetField, (std::uint64_t{maximum} + 7) / 8, 0, OffsetFieldWidth);
+            const FieldPlace& offset = CatalogueField<Name, OffsetField>();
+            const auto maximum =
+                Schema::Field::Read(bytes, length, CatalogueField<Name, Maximum>());
+            this->SetLayout(offset.offset, (maximum + 7) / 8, 0, this->OffsetWidth(offset));
         }
     }
 };
 
-// The map fields the system reads, by structure (catalogue offsets).
+// The map fields the system reads, by structure.
 // Logical-drive configuration: data drives and assigned spares.
 using LogicalDriveConfigDataDriveMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 46, 4, 98, 16, 250, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_CONFIG, "LOGICAL_DRIVE_CONFIG", "pbBigDriveAssignmentMap",
+                        "wOffsetToExtendedDriveAssignmentMap", "dwDriveAssignmentMap">;
 using LogicalDriveConfigSpareDriveMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_CONFIG, 52, 4, 114, 16, 252, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_CONFIG, "LOGICAL_DRIVE_CONFIG", "pbBigSpareAssignmentMap",
+                        "wOffsetToExtendedSpareAssignmentMap", "dwSpareAssignmentMap">;
 // Logical-drive status: failed drives, spares in use, replacement drives, replaced drives marked
 // OK, redundant-path failures.
 using LogicalDriveStatusFailedDriveMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 1, 4, 539, 16, 1004, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", "pbBigDriveFailureMap",
+                        "wOffsetToExtendedDriveFailureMap", "dwDriveFailureMap">;
 using LogicalDriveStatusActiveSpareMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 494, 4, 827, 16, 1008, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", "pbBigActiveSpareMap",
+                        "wOffsetToExtendedActiveSpareMap", "dwActiveSpareMap">;
 using LogicalDriveStatusReplacementDriveMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 490, 4, 811, 16, 1006, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", "pbBigReplacementDriveMap",
+                        "wOffsetToExtendedReplacementDriveMap", "dwReplacementDriveMap">;
 using LogicalDriveStatusReplacedMarkedOKMap =
-    PhysicalDriveDriveMapTemplate3<_LOGICAL_DRIVE_STATUS, 531, 4, 971, 16, 1010, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", "pbBigReplacedMarkedOKMap",
+                        "wOffsetToExtendedReplacedMarkedOKMap", "dwReplacedMarkedOKMap">;
 using LogicalDriveStatusRedundantPathFailureMap =
-    PhysicalDriveDriveMapTemplate2<_LOGICAL_DRIVE_STATUS, 1028, 16, 1024, 2>;
+    BigDriveMapTemplate<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS",
+                        "pbBigRedundantPathFailureMap", "wOffsetToExtendedRedundantPathFailureMap">;
 // Identify Controller: drives present, external drives, non-disk devices, zoned-in drives.
 using IdentifyControllerDrivePresentMap =
-    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 18, 4, 54, 16, 162, 2>;
+    BigDriveMapTemplate<_IDENTIFY_CONTROLLER, "IDENTIFY_CONTROLLER", "pbBigDrivePresentMap",
+                        "wOffsetToExtendedDrivePresentMap", "dwDrivePresentMap">;
 using IdentifyControllerExternalDriveMap =
-    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 22, 4, 70, 16, 164, 2>;
+    BigDriveMapTemplate<_IDENTIFY_CONTROLLER, "IDENTIFY_CONTROLLER", "pbBigExternalDriveMap",
+                        "wOffsetToExtendedExternalDriveMap", "dwExternalDriveMap">;
 using IdentifyControllerNonDiskMap =
-    PhysicalDriveDriveMapTemplate3<_IDENTIFY_CONTROLLER, 31, 4, 86, 16, 166, 2>;
+    BigDriveMapTemplate<_IDENTIFY_CONTROLLER, "IDENTIFY_CONTROLLER", "pbBigNonDiskMap",
+                        "wOffsetToExtendedNonDiskMap", "dwNonDiskMap">;
 using IdentifyControllerZonedInDriveMap =
-    PhysicalDriveDriveMapTemplate1<_IDENTIFY_CONTROLLER, 238, 2>;
+    ExtendedDriveMapTemplate<_IDENTIFY_CONTROLLER, "IDENTIFY_CONTROLLER",
+                             "wOffsetToZonedInDriveMap">;
 // Sense Bus Parameters: drives installed in the box, bus map.
 using SenseBusInstalledDriveMap =
-    PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 37, 4, 216, 16, 405, 2>;
-using SenseBusBusMap =
-    PhysicalDriveDriveMapTemplate3<_SENSE_BUS_PARAMETERS, 200, 4, 232, 16, 407, 2>;
+    BigDriveMapTemplate<_SENSE_BUS_PARAMETERS, "SENSE_BUS_PARAMETERS", "pbBigInstalledDriveMap",
+                        "wOffsetToExtendedInstalledDriveMap", "dwInstalledDriveMap">;
+using SenseBusBusMap = BigDriveMapTemplate<_SENSE_BUS_PARAMETERS, "SENSE_BUS_PARAMETERS",
+                                           "pbBigBusMap", "wOffsetToExtendedBusMap", "dwBusMap">;
 // Cache configuration status: logical drives with the cache disabled.
 using CacheConfigStatusCacheDisabledMap =
-    LogicalDriveDriveMapTemplate2<_CACHE_CONFIG_STATUS, 0, 4, 9, 2>;
+    LogicalDriveMapTemplate<_CACHE_CONFIG_STATUS, "CACHE_CONFIG_STATUS", "dwCacheDisabledMap",
+                            "wOffsetToExtendedCacheDisabledMap">;

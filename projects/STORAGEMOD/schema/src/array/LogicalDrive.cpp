@@ -14,8 +14,6 @@ namespace Schema {
 
 namespace {
 
-// LOGICAL_DRIVE_CONFIG: wAssignedDrives.
-constexpr std::uint64_t kAssignedDrives = 10;
 // GPT header: the signature and the alternate header's block number.
 constexpr char kGptSignature[] = "EFI PART";
 constexpr char kGptInvalidated[] = "DEADDEAD";
@@ -164,7 +162,8 @@ Core::OperationReturn LogicalDrive::DeleteConfiguration(LogicalDrive& drive) {
     ExecuteAndReport(sense, &drive, result);
     if (!result.IsSuccess()) return result;
     ConfigBuffer emptied(sense.GetBuffer());
-    Field::Write(emptied.Bytes(), emptied.ByteSize(), kAssignedDrives, 2, 0);
+    Field::Write(emptied.Bytes(), emptied.ByteSize(),
+                 Field::LogicalDriveConfig<"wAssignedDrives">(), 0);
     SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> set(emptied, number);
     ExecuteAndReport(set, &drive, result);
     return result;

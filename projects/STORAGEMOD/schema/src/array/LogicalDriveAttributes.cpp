@@ -13,20 +13,10 @@
 
 namespace {
 
-// LOGICAL_DRIVE_STATUS fields.
-constexpr std::uint64_t kUnitStatus = 0;
-constexpr std::uint64_t kUnitFlags = 538;
-// LOGICAL_DRIVE_CONFIG fields.
-constexpr std::uint64_t kDataDistributionMode = 6;
-constexpr std::uint64_t kFaultToleranceMode = 12;
-constexpr std::uint64_t kDrivesConsumed = 14;
-constexpr std::uint64_t kBigBlocks = 16;
-constexpr std::uint64_t kParityGroups = 29;
-constexpr std::uint64_t kMaxCylinders = 30;
-constexpr std::uint64_t kMaxHeads = 32;
-constexpr std::uint64_t kSectorsPerTrack = 44;
-constexpr std::uint64_t kDistributionBlocks = 50;
-constexpr std::uint64_t kExtendedOffsetToData = 234;
+using Schema::Field::ConfigParamTable;
+using Schema::Field::LogicalDriveConfig;
+using Schema::Field::LogicalDriveStatus;
+using Schema::Field::Read;
 
 // bUnitStatus 0 to 31.
 constexpr const char* kUnitStatusTexts[] = {
@@ -144,10 +134,11 @@ std::string TransformationCapabilityStatusText(std::uint8_t status) {
 namespace Schema {
 
 std::string LogicalDrive::GetStatusText(const std::uint8_t* status, std::uint64_t length) {
-    const std::uint8_t unit = Field::Read8(status, length, kUnitStatus);
+    const auto unit = Read(status, length, LogicalDriveStatus<"bUnitStatus">());
     std::string text =
         unit < std::size(kUnitStatusTexts) ? kUnitStatusTexts[unit] : ATTR_VALUE_STATUS_UNKNOWN;
-    if (text == ATTR_VALUE_STATUS_OK && (Field::Read8(status, length, kUnitFlags) & 0x80) != 0)
+    if (text == ATTR_VALUE_STATUS_OK &&
+        (Read(status, length, LogicalDriveStatus<"bUnitFlags">()) & 0x80) != 0)
         text = ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
     return text;
 }
@@ -158,19 +149,24 @@ bool NeedsExtendedAddressing(const BMICDevice& transport,
     const std::uint64_t length = config.ByteSize();
     const LogicalDriveConfigDataDriveMap dataDrives(transport, config);
     const auto n = static_cast<std::uint16_t>(dataDrives.CountSetBits());
-    const std::string level =
-        RaidLevelText(static_cast<std::uint8_t>(Field::Read16(bytes, length, kFaultToleranceMode)),
-                      Field::Read8(bytes, length, kDataDistributionMode),
-                      Field::Read16(bytes, length, kDrivesConsumed));
+    const std::string level = RaidLevelText(
+        static_cast<std::uint8_t>(Read(bytes, length, LogicalDriveConfig<"wFaultToleranceMode">())),
+        static_cast<std::uint8_t>(
+            Read(bytes, length, LogicalDriveConfig<"bDataDistributionMode">())),
+        static_cast<std::uint16_t>(
+            Read(bytes, length, LogicalDriveConfig<"wDrivesConsumedForFaultTolerance">())));
     std::uint16_t d = 0;
-    ValidateRaidDriveCount(level, n, Field::Read8(bytes, length, kParityGroups), d);
+    ValidateRaidDriveCount(level, n,
+                           static_cast<std::uint8_t>(
+                               Read(bytes, length, LogicalDriveConfig<"bNumberOfParityGroups">())),
+                           d);
     if (d == 0) return false;
-    const std::uint64_t cylinders = Field::Read16(bytes, length, kMaxCylinders);
+    const std::uint64_t cylinders = Read(bytes, length, ConfigParamTable<"wMaxCylinders">());
     const std::uint64_t blocks =
-        cylinders == 0xFFFF ? Field::Read64(bytes, length, kBigBlocks)
-                            : Field::Read8(bytes, length, kSectorsPerTrack) *
-                                  std::uint64_t{Field::Read8(bytes, length, kMaxHeads)} * cylinders;
-    const std::uint64_t s = Field::Read16(bytes, length, kDistributionBlocks);
+        cylinders == 0xFFFF ? Read(bytes, length, LogicalDriveConfig<"qwBigBlocksInLogicalDrive">())
+                            : Read(bytes, length, ConfigParamTable<"bSectorsPerTrack">()) *
+                                  Read(bytes, length, ConfigParamTable<"bMaxHeads">()) * cylinders;
+    const std::uint64_t s = Read(bytes, length, LogicalDriveConfig<"wDistributionBlocks">());
     std::uint64_t perDrive = 0;
     if (s == 0) {
         // No strip size: the blocks spread evenly, rounded up.
@@ -180,7 +176,7 @@ bool NeedsExtendedAddressing(const BMICDevice& transport,
     } else {
         perDrive = (blocks / (s * d)) * s + blocks % s;
     }
-    return Field::Read64(bytes, length, kExtendedOffsetToData) > 0xFFFFFFFFull ||
+    return Read(bytes, length, LogicalDriveConfig<"qwExtendedOffsetToData">()) > 0xFFFFFFFFull ||
            perDrive > 0xFFFFFFFFull;
 }
 

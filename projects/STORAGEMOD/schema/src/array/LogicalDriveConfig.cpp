@@ -13,37 +13,11 @@
 
 namespace {
 
-using Schema::Field::Read16;
-using Schema::Field::Read32;
-using Schema::Field::Read64;
-using Schema::Field::Read8;
+using Schema::Field::ConfigParamTable;
+using Schema::Field::DriveParamTable;
+using Schema::Field::LogicalDriveConfig;
+using Schema::Field::Read;
 using Schema::Field::Write;
-
-// LOGICAL_DRIVE_CONFIG fields.
-constexpr std::uint64_t kBigBlocks = 16;
-constexpr std::uint64_t kBlockSize = 24;
-constexpr std::uint64_t kMoreUnitFlags = 26;
-constexpr std::uint64_t kFastParityInitialization = 28;
-constexpr std::uint64_t kDataOffset = 66;
-constexpr std::uint64_t kBlocksPerDrive = 78;
-constexpr std::uint64_t kConfigModMajorVer = 82;
-constexpr std::uint64_t kGuiMajorVer = 84;
-constexpr std::uint64_t kGuiMinorVer = 85;
-constexpr std::uint64_t kGuiOptions = 86;
-constexpr std::uint64_t kLogicalDriveProperty = 87;
-constexpr std::uint64_t kVolumeAlignExponent = 88;
-constexpr std::uint64_t kExtendedOffsetToData = 234;
-constexpr std::uint64_t kExtendedBlocksPerDrive = 242;
-constexpr std::uint64_t kLuCacheWritePolicy = 274;
-// DRIVE_PARAM_TABLE fields, from the table's start.
-constexpr std::uint64_t kMaxCylinders = 0;
-constexpr std::uint64_t kMaxHeads = 2;
-constexpr std::uint64_t kPreCompCylinder = 5;
-constexpr std::uint64_t kDriveControl = 8;
-constexpr std::uint64_t kLandingZone = 12;
-constexpr std::uint64_t kSectorsPerTrack = 14;
-constexpr std::uint64_t kChecksum = 15;
-constexpr std::uint64_t kParamTableSize = 16;
 
 constexpr std::uint32_t kWide = 0xFFFFFFFF;
 
@@ -68,15 +42,18 @@ bool ControllerSays(const Common::shared_ptr<Core::Device>& controller, const ch
 void FillDiskParameterTable(std::uint8_t* table, std::uint8_t heads, std::uint8_t sectorsPerTrack,
                             std::uint16_t cylinders) {
     if (table == nullptr) return;
-    Write(table, kParamTableSize, kMaxCylinders, 2, cylinders);
-    Write(table, kParamTableSize, kMaxHeads, 1, heads);
-    Write(table, kParamTableSize, kLandingZone, 2, cylinders);
-    Write(table, kParamTableSize, kSectorsPerTrack, 1, sectorsPerTrack);
-    Write(table, kParamTableSize, kPreCompCylinder, 2, 0xFFFF);
-    Write(table, kParamTableSize, kDriveControl, 1, heads > 8 ? 8 : 0);
+    Write(table, kDriveParamTableSize, DriveParamTable<"wMaxCylinders">(), cylinders);
+    Write(table, kDriveParamTableSize, DriveParamTable<"bMaxHeads">(), heads);
+    Write(table, kDriveParamTableSize, DriveParamTable<"wLandingZone">(), cylinders);
+    Write(table, kDriveParamTableSize, DriveParamTable<"bSectorsPerTrack">(), sectorsPerTrack);
+    Write(table, kDriveParamTableSize, DriveParamTable<"wPreCompCylinder">(), 0xFFFF);
+    Write(table, kDriveParamTableSize, DriveParamTable<"bDriveControl">(), heads > 8 ? 8 : 0);
+    // The checksum makes the table's bytes sum to 0.
+    const std::uint64_t checksum = DriveParamTable<"bChecksum">().offset;
+    if (checksum >= kDriveParamTableSize) return;
     std::uint8_t sum = 0;
-    for (std::uint64_t i = 0; i < kChecksum; ++i) sum = static_cast<std::uint8_t>(sum + table[i]);
-    table[kChecksum] = static_cast<std::uint8_t>(-sum);
+    for (std::uint64_t i = 0; i < checksum; ++i) sum = static_cast<std::uint8_t>(sum + table[i]);
+    table[checksum] = static_cast<std::uint8_t>(-sum);
 }
 
 std::uint32_t MakeConfigTimestamp(const std::tm& local, std::uint16_t value) {
@@ -131,7 +108,8 @@ std::string DataDistributionModeText(std::uint8_t mode) {
 
 void StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber, bool flag,
                         const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
-    const std::uint16_t blockSize = Read16(config.Bytes(), config.ByteSize(), kBlockSize);
+    const std::uint16_t blockSize = static_cast<std::uint16_t>(
+        Read(config.Bytes(), config.ByteSize(), LogicalDriveConfig<"wBlockSize">()));
     if (blockSize == 512)
         StampDiskSignature<_READ_WRITE_BUFFER_512>(transport, driveNumber, flag, config);
     else if (blockSize == 4096)
@@ -140,7 +118,8 @@ void StampDiskSignature(BMICDevice& transport, const std::uint16_t& driveNumber,
 
 void ClearFirstBlock(BMICDevice& transport, const std::uint16_t& driveNumber,
                      const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config) {
-    const std::uint16_t blockSize = Read16(config.Bytes(), config.ByteSize(), kBlockSize);
+    const std::uint16_t blockSize = static_cast<std::uint16_t>(
+        Read(config.Bytes(), config.ByteSize(), LogicalDriveConfig<"wBlockSize">()));
     if (blockSize == 512)
         ClearFirstBlock<_READ_WRITE_BUFFER_512>(transport, driveNumber, config);
     else if (blockSize == 4096)
@@ -153,44 +132,48 @@ void LogicalDrive::ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& c
                                       std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive) {
     const std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
-    dataOffset = Read32(bytes, length, kDataOffset);
-    blocksPerDrive = Read32(bytes, length, kBlocksPerDrive);
+    dataOffset = Read(bytes, length, LogicalDriveConfig<"dwDataOffset">());
+    blocksPerDrive = Read(bytes, length, LogicalDriveConfig<"dwBlocksPerDrive">());
     if (!SupportsLargeDrives(drive)) return;
-    if (dataOffset == kWide) dataOffset = Read64(bytes, length, kExtendedOffsetToData);
-    if (blocksPerDrive == kWide) blocksPerDrive = Read64(bytes, length, kExtendedBlocksPerDrive);
+    if (dataOffset == kWide)
+        dataOffset = Read(bytes, length, LogicalDriveConfig<"qwExtendedOffsetToData">());
+    if (blocksPerDrive == kWide)
+        blocksPerDrive = Read(bytes, length, LogicalDriveConfig<"qwExtendedBlocksPerDrive">());
 }
 
 void LogicalDrive::StoreDataOffset(LogicalDrive& drive, ConfigBuffer& config,
                                    std::uint64_t dataOffset) {
     std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
-    Write(bytes, length, kDataOffset, 4, dataOffset & kWide);
+    Write(bytes, length, LogicalDriveConfig<"dwDataOffset">(), dataOffset & kWide);
     if (dataOffset < kWide) return;
     // Without support for large drives 0xFFFFFFFF is just that offset. Beyond 32 bits the low bits
     // alone would name a wrong place, so the 64-bit field takes the offset there too (and a
     // controller without that support refuses the configuration rather than misplacing data).
     if (dataOffset == kWide && !SupportsLargeDrives(drive)) return;
-    Write(bytes, length, kDataOffset, 4, kWide);
-    Write(bytes, length, kExtendedOffsetToData, 8, dataOffset);
+    Write(bytes, length, LogicalDriveConfig<"dwDataOffset">(), kWide);
+    Write(bytes, length, LogicalDriveConfig<"qwExtendedOffsetToData">(), dataOffset);
 }
 
 void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> controller,
                                           BMICDevice& transport, ConfigBuffer& config) {
     std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
-    Write(bytes, length, kGuiMajorVer, 1, 0);
-    Write(bytes, length, kGuiMinorVer, 1, 0);
-    Write(bytes, length, kGuiOptions, 1, 8);
+    Write(bytes, length, LogicalDriveConfig<"bKVTScratchPadGUIMajorVer">(), 0);
+    Write(bytes, length, LogicalDriveConfig<"bKVTScratchPadGUIMinorVer">(), 0);
+    Write(bytes, length, LogicalDriveConfig<"bKVTScratchPadGUIOptions">(), 8);
     const LogicalDriveConfigSpareDriveMap spares(transport, config);
-    const std::uint64_t bigBlocks = Read64(bytes, length, kBigBlocks);
-    const std::uint8_t moreUnitFlags = Read8(bytes, length, kMoreUnitFlags);
-    const std::uint8_t property = Read8(bytes, length, kLogicalDriveProperty);
-    const std::uint8_t* table =
-        Field::Inside(length, kLogicalDriveParamTableOffset, kParamTableSize)
-            ? bytes + kLogicalDriveParamTableOffset
-            : nullptr;
-    const std::uint8_t sectors = table ? table[kSectorsPerTrack] : 0;
-    const std::uint16_t cylinders = table ? Read16(table, kParamTableSize, kMaxCylinders) : 0;
+    const std::uint64_t bigBlocks =
+        Read(bytes, length, LogicalDriveConfig<"qwBigBlocksInLogicalDrive">());
+    const std::uint64_t moreUnitFlags = Read(bytes, length, LogicalDriveConfig<"bMoreUnitFlags">());
+    const std::uint64_t property =
+        Read(bytes, length, LogicalDriveConfig<"bKVTScratchPadLogicalDriveProperty">());
+    // The geometry counts only when the whole parameter table is there.
+    const bool table = Field::Inside(length, LogicalDriveConfig<"logicalDriveParamTable">());
+    const std::uint64_t sectors =
+        table ? Read(bytes, length, ConfigParamTable<"bSectorsPerTrack">()) : 0;
+    const std::uint64_t cylinders =
+        table ? Read(bytes, length, ConfigParamTable<"wMaxCylinders">()) : 0;
     std::uint8_t version = 4;
     if (ControllerSays(controller, ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT))
         version = 20;
@@ -200,9 +183,9 @@ void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> contr
         version = 18;
     else if (ControllerSays(controller, ATTR_NAME_4K_RAID_SUPPORTED))
         version = 17;
-    else if (Read8(bytes, length, kLuCacheWritePolicy) == 3)
+    else if (Read(bytes, length, LogicalDriveConfig<"bLUCacheWritePolicy">()) == 3)
         version = 16;
-    else if (Read8(bytes, length, kVolumeAlignExponent) != 0 ||
+    else if (Read(bytes, length, LogicalDriveConfig<"bKVTScratchPadVolumeAlignExponent">()) != 0 ||
              ControllerSays(controller, ATTR_NAME_ENCRYPTION_SUPPORTED))
         version = 15;
     else if ((moreUnitFlags & 0x08) != 0)
@@ -210,7 +193,7 @@ void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> contr
     else if ((property & 0x04) != 0 || (moreUnitFlags & 0x01) != 0)
         version = 13;
     else if ((property & 0x02) != 0 ||
-             (Read8(bytes, length, kFastParityInitialization) & 0x01) != 0)
+             (Read(bytes, length, LogicalDriveConfig<"bFastParityInitialization">()) & 0x01) != 0)
         version = 11;
     else if (NeedsExtendedAddressing(transport, config))
         version = 10;
@@ -222,7 +205,7 @@ void LogicalDrive::InitLogicalDriveConfig(Common::shared_ptr<Core::Device> contr
         version = 7;
     else if (bigBlocks != 0)
         version = 5;
-    Write(bytes, length, kConfigModMajorVer, 1, version);
+    Write(bytes, length, LogicalDriveConfig<"bKVTScratchPadConfigModMajorVer">(), version);
 }
 
 }  // namespace Schema

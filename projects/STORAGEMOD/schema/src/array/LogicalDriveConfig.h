@@ -17,8 +17,8 @@
 
 class BMICDevice;
 
-// Offset of the DRIVE_PARAM_TABLE inside LOGICAL_DRIVE_CONFIG.
-inline constexpr std::uint64_t kLogicalDriveParamTableOffset = 30;
+// Bytes of a DRIVE_PARAM_TABLE.
+inline constexpr std::uint64_t kDriveParamTableSize = 16;
 
 // Fills a 16-byte DRIVE_PARAM_TABLE: cylinders and landing zone, heads, sectors per track, no
 // write precompensation (FFFFh), drive control 8 above 8 heads, and the checksum that makes the 16

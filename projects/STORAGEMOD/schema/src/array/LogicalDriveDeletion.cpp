@@ -10,6 +10,7 @@
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
@@ -19,10 +20,8 @@ namespace Schema {
 
 namespace {
 
-// CONTROLLER_PARAMETERS: the two boot-unit entries, each a volume identifier or zeros.
-constexpr std::uint64_t kPrimaryBootLun = 156;
-constexpr std::uint64_t kSecondaryBootLun = 172;
-constexpr std::uint64_t kBootLunSize = 16;
+// A volume's unique identifier, as CONTROLLER_PARAMETERS' boot-unit entries hold it.
+constexpr std::size_t kVolumeIdBytes = 16;
 
 using SenseParameters = SenseControllerCommand<SenseControllerParametersTrait>;
 using SetParameters = SetControllerCommand<SetControllerParametersTrait>;
@@ -106,7 +105,7 @@ BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& control
         !drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
         return entries;
     // Digits the identifier lacks leave zeros; an all-zero key would only match empty entries.
-    std::uint8_t key[kBootLunSize] = {};
+    std::uint8_t key[kVolumeIdBytes] = {};
     HexStringToBytes(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key,
                      sizeof key);
     if (std::all_of(std::begin(key), std::end(key), [](std::uint8_t b) { return b == 0; }))
@@ -117,11 +116,13 @@ BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& control
     if (!own.IsSuccess()) return entries;
     SenseParameters::Buffer parameters(sense.GetBuffer());
     bool cleared = false;
-    for (const std::uint64_t entry : {kPrimaryBootLun, kSecondaryBootLun}) {
-        if (entry + kBootLunSize > parameters.ByteSize()) continue;
-        std::uint8_t* field = parameters.Bytes() + entry;
-        if (std::memcmp(field, key, kBootLunSize) != 0) continue;
-        std::memset(field, 0, kBootLunSize);
+    // The two boot-unit entries, each a volume identifier or zeros.
+    for (const Field::FieldPlace* entry : {&Field::ControllerParameters<"sPrimaryBootLUN">(),
+                                           &Field::ControllerParameters<"sSecondaryBootLUN">()}) {
+        if (entry->size != sizeof key || !Field::Inside(parameters.ByteSize(), *entry)) continue;
+        std::uint8_t* field = parameters.Bytes() + entry->offset;
+        if (std::memcmp(field, key, sizeof key) != 0) continue;
+        std::memset(field, 0, sizeof key);
         cleared = true;
     }
     if (!cleared) return entries;
@@ -155,14 +156,19 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
         const DeviceHandle cacheArray = *cacheArrays.Begin();
         if (cacheArray.Get() != device.Get()) {
             // A controller with a cache array: the cache array's drives first, then each data
-            // array's.
-            DeleteLogicalDrives(cacheArray, forced, false);
+            // array's. A run that fails ends the whole: its drive is still there, and deleting
+            // further drives would report less than happened.
+            result = DeleteLogicalDrives(cacheArray, forced, false);
+            if (!result.IsSuccess()) return result;
             const std::vector<DeviceHandle> children(device->ChildrenBegin(),
                                                      device->ChildrenEnd());
-            for (const DeviceHandle& child : children)
-                if (child && child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) &&
-                    !IsCacheArray(child))
-                    DeleteLogicalDrives(child, forced, true);
+            for (const DeviceHandle& child : children) {
+                if (!child || !child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ||
+                    IsCacheArray(child))
+                    continue;
+                result = DeleteLogicalDrives(child, forced, true);
+                if (!result.IsSuccess()) return result;
+            }
             return result;
         }
     } else if (!nested && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {

@@ -3,7 +3,8 @@
 // what refers to them.
 //
 // Order: largest data offset first; on a controller with an SSD-cache array, that cache array's
-// drives first (its own run), then each data array's drives (nested runs); for an array whose
+// drives first (its own run), then each data array's drives (nested runs), the first run that
+// fails ending the whole with its result; for an array whose
 // drives are primary drives of SSD caches, the primaries in the order of their cache drives on the
 // cache array (a cache array whose last drives are not those cache drives fails the call with
 // ATTR_VALUE_STATUS_FAILURE before anything is sent). Per drive: the SSD-cache pair is destroyed
@@ -28,8 +29,9 @@ class Device;
 
 namespace Schema {
 
-// ATTR_VALUE_STATUS_SUCCESS, the result of the last deletion sent, or ATTR_VALUE_STATUS_FAILURE
-// when the SSD-cache order cannot be established or the device has no owning controller.
+// ATTR_VALUE_STATUS_SUCCESS, the result of the failed deletion that stopped a run (on a controller
+// with a cache array: of the first run that failed), or ATTR_VALUE_STATUS_FAILURE when the
+// SSD-cache order cannot be established or the device has no owning controller.
 Core::OperationReturn DeleteLogicalDrives(Common::shared_ptr<Core::Device> device, bool forced,
                                           bool nested);
 

@@ -13,20 +13,18 @@
 
 namespace {
 
-using Schema::Field::Read16;
-using Schema::Field::Read32;
-using Schema::Field::Read8;
+using Schema::Field::FeaturePageHeader;
+using Schema::Field::FeatureStartingHeader;
+using Schema::Field::IdentifyController;
+using Schema::Field::RaidFeaturePage;
+using Schema::Field::Read;
+using StructureCatalogue::FieldPlace;
 
-// IDENTIFY_CONTROLLER fields read here.
-constexpr std::uint64_t kFeaturesSupportedByte5 = 123;
-constexpr std::uint64_t kMoreControllerFlags = 145;
-constexpr std::uint64_t kYetMoreControllerFlags = 184;
-constexpr std::uint64_t kFixedStructureLength = 240;
-constexpr std::uint64_t kCurrentControllerMode = 292;
-// SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1, offsets from its page header.
-constexpr std::uint64_t kRaidPageFlags = 4;
-constexpr std::uint64_t kRaidPageFlags2 = 5;
-constexpr std::uint64_t kRaidLevelSupportBitmap = 8;
+// Byte 5 of IDENTIFY_CONTROLLER's pbFeaturesSupported.
+const FieldPlace& FeaturesSupportedByte5() {
+    static const FieldPlace place = IdentifyController<"pbFeaturesSupported">().Element(5);
+    return place;
+}
 
 // The I2C-capable models: one family (its name occurring anywhere in the model text) and two
 // models.
@@ -135,13 +133,19 @@ std::uint8_t DataVolumeBits(int kind) {
 const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length,
                                     std::uint8_t page, std::uint8_t subPage) {
     if (pages == nullptr || length < 4) return nullptr;
-    const std::uint32_t total = Read16(pages, length, 2);
+    const auto total =
+        static_cast<std::uint32_t>(Read(pages, length, FeatureStartingHeader<"wTotalLength">()));
     if (total < 4) return nullptr;
     std::uint32_t remaining = total - 4;
     std::uint64_t position = 4;
     while (remaining >= 4 && Schema::Field::Inside(length, position, 4)) {
-        if (pages[position] == page && pages[position + 1] == subPage) return pages + position;
-        const std::uint32_t step = std::uint32_t{Read16(pages, length, position + 2)} + 4;
+        const std::uint8_t* header = pages + position;
+        const std::uint64_t left = length - position;
+        if (Read(header, left, FeaturePageHeader<"bPageCode">()) == page &&
+            Read(header, left, FeaturePageHeader<"bSubPageCode">()) == subPage)
+            return header;
+        const auto step =
+            static_cast<std::uint32_t>(Read(header, left, FeaturePageHeader<"wPageLength">()) + 4);
         // A page that runs past wTotalLength ends the walk.
         if (step > remaining) break;
         position += step;
@@ -151,9 +155,12 @@ const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t len
 }
 
 bool ReportsCurrentControllerMode(const std::uint8_t* identify, std::uint64_t length) {
-    if (!Schema::Field::Inside(length, kCurrentControllerMode, 1)) return false;
-    return (Read32(identify, length, kYetMoreControllerFlags) & 0x100000u) != 0 &&
-           Read32(identify, length, kFixedStructureLength) > kCurrentControllerMode;
+    const FieldPlace& mode = IdentifyController<"bCurrentControllerMode">();
+    if (!Schema::Field::Inside(length, mode)) return false;
+    return (Read(identify, length, IdentifyController<"dwYetMoreControllerFlags">()) & 0x100000u) !=
+               0 &&
+           Read(identify, length, IdentifyController<"dwFixedStructureLength">()) >=
+               mode.offset + mode.size;
 }
 
 void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* identify,
@@ -163,9 +170,10 @@ void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* 
         if (const std::uint8_t* raid = FindFeaturePage(featurePages, featurePagesLength, 2, 1)) {
             const std::uint64_t left =
                 featurePagesLength - static_cast<std::uint64_t>(raid - featurePages);
-            const std::uint32_t levels = Read32(raid, left, kRaidLevelSupportBitmap);
-            const std::uint8_t flags = Read8(raid, left, kRaidPageFlags);
-            const std::uint8_t flags2 = Read8(raid, left, kRaidPageFlags2);
+            const std::uint64_t levels =
+                Read(raid, left, RaidFeaturePage<"dwRAIDLevelSupportBitmap">());
+            const std::uint64_t flags = Read(raid, left, RaidFeaturePage<"bFlags">());
+            const std::uint64_t flags2 = Read(raid, left, RaidFeaturePage<"bFlags2">());
             Schema::ArrayController::RaidCapabilities values;
             values.raid1Tvl = (levels & 0x400u) != 0;
             values.parityRaid = true;
@@ -176,9 +184,11 @@ void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* 
             controller.SetRaidCapabilities(values);
         }
     } else {
-        const std::uint32_t yetMore = Read32(identify, identifyLength, kYetMoreControllerFlags);
-        const std::uint8_t features = Read8(identify, identifyLength, kFeaturesSupportedByte5);
-        const std::uint8_t more = Read8(identify, identifyLength, kMoreControllerFlags);
+        const std::uint64_t yetMore =
+            Read(identify, identifyLength, IdentifyController<"dwYetMoreControllerFlags">());
+        const std::uint64_t features = Read(identify, identifyLength, FeaturesSupportedByte5());
+        const std::uint64_t more =
+            Read(identify, identifyLength, IdentifyController<"bMoreControllerFlags">());
         Schema::ArrayController::RaidCapabilities values;
         values.parityRaid = (yetMore & 0x01u) == 0;  // set: no RAID with parity
         values.raid5 = values.parityRaid;
@@ -191,7 +201,8 @@ void ApplyFeaturePages(Schema::ArrayController& controller, const std::uint8_t* 
     // RAID (0) and mixed (2) keep RAID mode; HBA (1) and any other mode clear it.
     bool raidMode = true;
     if (ReportsCurrentControllerMode(identify, identifyLength) &&
-        (Read8(identify, identifyLength, kCurrentControllerMode) & 0xFDu) != 0)
+        (Read(identify, identifyLength, IdentifyController<"bCurrentControllerMode">()) & 0xFDu) !=
+            0)
         raidMode = false;
     controller.SetRaidModeActive(raidMode);
 }

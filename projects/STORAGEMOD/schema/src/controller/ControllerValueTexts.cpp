@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/src/common/LibraryConstants.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -16,9 +17,7 @@ std::uint32_t Byte(const void* value) {
 }
 std::uint32_t Word(const void* value) {
     if (value == nullptr) return 0x10000;
-    std::uint8_t bytes[2];
-    std::memcpy(bytes, value, 2);
-    return std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8);
+    return Common::GetLe16({static_cast<const std::uint8_t*>(value), 2}, 0);
 }
 
 // prefix + table[value], or fallback beyond the table.

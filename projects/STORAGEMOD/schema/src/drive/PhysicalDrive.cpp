@@ -115,18 +115,6 @@ bool IsMultiActuatorDeviceNumber(std::uint32_t deviceNumber) {
     return deviceNumber >= 500;
 }
 
-std::uint8_t IdentifyByte(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return Schema::Field::Read8(identify.Bytes(), identify.ByteSize(), offset);
-}
-
-std::uint16_t IdentifyWord(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return Schema::Field::Read16(identify.Bytes(), identify.ByteSize(), offset);
-}
-
-std::uint32_t IdentifyDword(const PhysicalDriveIdentify& identify, std::uint32_t offset) {
-    return Schema::Field::Read32(identify.Bytes(), identify.ByteSize(), offset);
-}
-
 std::string InterfaceCodeText(std::uint8_t interfaceCode) {
     switch (interfaceCode) {
         case 1:
@@ -152,11 +140,9 @@ std::string InterfaceCodeText(std::uint8_t interfaceCode) {
 
 namespace {
 
-namespace F = PhysicalDriveIdentifyField;
-
 bool ReportsSolidState(const PhysicalDriveIdentify& identify) {
-    return IdentifyDword(identify, F::kRpm) == 1 ||
-           (IdentifyWord(identify, F::kExtraDeviceFlags) & 0x20) != 0;
+    return IdentifyField<"dwRPM">(identify) == 1 ||
+           (IdentifyField<"wExtraDeviceFlags">(identify) & 0x20) != 0;
 }
 
 // SATA, SAS and NVMe (disk) interfaces; the others carry no media type.
@@ -168,35 +154,37 @@ bool IsDiskInterface(const std::string& text) {
 }  // namespace
 
 std::string DriveInterfaceText(const PhysicalDriveIdentify& identify) {
-    std::string text = InterfaceCodeText(IdentifyByte(identify, F::kDeviceType));
+    std::string text =
+        InterfaceCodeText(static_cast<std::uint8_t>(IdentifyField<"bDeviceType">(identify)));
     if (IsDiskInterface(text)) {
-        const bool rotating = (IdentifyByte(identify, F::kDeviceFlags) & 0x01) != 0;
+        const bool rotating = (IdentifyField<"bDeviceFlags">(identify) & 0x01) != 0;
         if (ReportsSolidState(identify)) {
             text = text == ATTR_VALUE_INTERFACE_SATA  ? ATTR_VALUE_INTERFACE_SATA_SSD
                    : text == ATTR_VALUE_INTERFACE_SAS ? ATTR_VALUE_INTERFACE_SAS_SSD
                                                       : ATTR_VALUE_INTERFACE_NVME_SSD;
-        } else if (!rotating && IdentifyDword(identify, F::kRpm) == 0) {
+        } else if (!rotating && IdentifyField<"dwRPM">(identify) == 0) {
             text = text == ATTR_VALUE_INTERFACE_SATA  ? ATTR_VALUE_INTERFACE_SATA_UNKNOWN
                    : text == ATTR_VALUE_INTERFACE_SAS ? ATTR_VALUE_INTERFACE_SAS_UNKNOWN
                                                       : ATTR_VALUE_INTERFACE_NVME_UNKNOWN;
         }
     }
-    if (IdentifyWord(identify, F::kLogicalBlockSize) == 4096) text += "_4K";
+    if (IdentifyField<"wLogicalBlockSize">(identify) == 4096) text += "_4K";
     return text;
 }
 
 std::string DriveMediaTypeText(const PhysicalDriveIdentify& identify) {
-    if (!IsDiskInterface(InterfaceCodeText(IdentifyByte(identify, F::kDeviceType))))
+    if (!IsDiskInterface(
+            InterfaceCodeText(static_cast<std::uint8_t>(IdentifyField<"bDeviceType">(identify)))))
         return ATTR_VALUE_MEDIA_TYPE_OTHER;
     if (ReportsSolidState(identify)) return ATTR_VALUE_MEDIA_TYPE_SSD;
-    if ((IdentifyByte(identify, F::kDeviceFlags) & 0x01) != 0 ||
-        IdentifyDword(identify, F::kRpm) != 0)
+    if ((IdentifyField<"bDeviceFlags">(identify) & 0x01) != 0 ||
+        IdentifyField<"dwRPM">(identify) != 0)
         return ATTR_VALUE_MEDIA_TYPE_HDD;
     return ATTR_VALUE_MEDIA_TYPE_OTHER;
 }
 
 std::string DriveProtocolText(const PhysicalDriveIdentify& identify) {
-    switch (IdentifyByte(identify, F::kDeviceType)) {
+    switch (IdentifyField<"bDeviceType">(identify)) {
         case 1:
             return ATTR_VALUE_PROTOCOL_SATA;
         case 2:
@@ -209,7 +197,7 @@ std::string DriveProtocolText(const PhysicalDriveIdentify& identify) {
 }
 
 std::string DriveSMRSupportText(const PhysicalDriveIdentify& identify) {
-    const std::uint32_t flags = IdentifyDword(identify, F::kMiscDriveFlags);
+    const std::uint64_t flags = IdentifyField<"dwMiscDriveFlags">(identify);
     if (flags & 0x800) return ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HA;
     if (flags & 0x1000) return ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_HM;
     if (flags & 0x2000) return ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_DM;

@@ -30,6 +30,7 @@
 #include "COMMANDMOD/core/src/transport/BMICForwardDevice.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMON/inc/CopyPtr.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -52,18 +53,14 @@ enum : std::uint32_t {
 // The Identify Physical Drive reply (BMIC 15h, PHYSICAL_DRIVE_STATUS).
 using PhysicalDriveIdentify = Common::copy_ptr<_PHYSICAL_DRIVE_STATUS>;
 
-// Offsets of the Identify Physical Drive fields read here and by discovery.
-namespace PhysicalDriveIdentifyField {
-inline constexpr std::uint32_t kLogicalBlockSize = 2;     // wLogicalBlockSize
-inline constexpr std::uint32_t kLastFailureReason = 102;  // bLastFailureReason
-inline constexpr std::uint32_t kDeviceFlags = 103;        // bDeviceFlags: bit 0 rotating
-inline constexpr std::uint32_t kRpm = 116;                // dwRPM: 1 solid state
-inline constexpr std::uint32_t kDeviceType = 120;         // bDeviceType: interface code
-inline constexpr std::uint32_t kExtraDeviceFlags = 1222;  // wExtraDeviceFlags: 0x20 solid state
-inline constexpr std::uint32_t kMultiLunCount = 1763;     // bMultiLUNDeviceLUNCount
-inline constexpr std::uint32_t kMiscDriveFlags = 1932;    // dwMiscDriveFlags: SMR bits
-inline constexpr std::uint32_t kConnectorInfo = 1947;     // bConnectorInfo[4]
-}  // namespace PhysicalDriveIdentifyField
+// A field of an identify reply, named as the catalogue's PHYSICAL_DRIVE_STATUS names it ("dwRPM",
+// "bDeviceType", ...) and placed where the catalogue puts it: little-endian, 0 for a field not
+// wholly inside the bytes received.
+template <StructureCatalogue::FieldName F>
+std::uint64_t IdentifyField(const PhysicalDriveIdentify& identify) {
+    return Schema::Field::Read(identify.Bytes(), identify.ByteSize(),
+                               Schema::Field::PhysicalDriveStatus<F>());
+}
 
 namespace Schema {
 
@@ -145,8 +142,3 @@ std::string NegotiatedLinkRateText(std::uint8_t rate, bool pcie);
 std::string NegotiatedPhysicalLinkRateText(std::uint8_t rate, bool pcie);
 // ATTR_VALUE_LAST_FAILURE_REASON_* of the controller's failure code.
 std::string DriveLastFailureReasonText(std::uint8_t reason);
-
-// Fields of an identify reply, little-endian; 0 for a field not wholly inside the bytes received.
-std::uint8_t IdentifyByte(const PhysicalDriveIdentify& identify, std::uint32_t offset);
-std::uint16_t IdentifyWord(const PhysicalDriveIdentify& identify, std::uint32_t offset);
-std::uint32_t IdentifyDword(const PhysicalDriveIdentify& identify, std::uint32_t offset);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
@@ -24,7 +25,6 @@ namespace {
 
 namespace Layout = Platform::Layout;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 
 // Placeholder service names of the maker's drivers (configuration of the build).
 const char* const kCissServices[] = {"ZKTCISS", "ZKTCISS2", "ZKTCISS3",  "ZKTSAS",
@@ -58,14 +58,6 @@ bool IsHexNumber(const std::string& text) {
     return true;
 }
 
-std::uint16_t Le16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-
 // A zero-terminated text of at most `width` bytes.
 std::string FixedText(const std::uint8_t* p, std::size_t width) {
     std::size_t n = 0;
@@ -88,9 +80,10 @@ bool Answered(bool sent, const Command::CsmiIoctlContext& context) {
                        Layout::kCsmiReturnSuccess;
 }
 
-std::string Version4(const std::uint8_t* p, const char* middle) {
-    return std::to_string(Le16(p)) + "." + std::to_string(Le16(p + 2)) + middle +
-           std::to_string(Le16(p + 4)) + "." + std::to_string(Le16(p + 6));
+// Four 16-bit version parts at `at`: "a.b<middle>c.d".
+std::string Version4(std::span<const std::uint8_t> bytes, std::size_t at, const char* middle) {
+    const auto part = [&](std::size_t i) { return std::to_string(Common::GetLe16(bytes, at + i)); };
+    return part(0) + "." + part(2) + middle + part(4) + "." + part(6);
 }
 
 // Reads the adapter's driver, state and configuration over CSMI (types 0, 3 and 5).
@@ -102,9 +95,7 @@ void ReadOverCsmi(Fields& f, EnStorageAdapterType type) {
     if (Answered(Command::CsmiGetDriverInfo(context, node), context)) {
         const auto info = Answer(context, Layout::kCsmiDriverInfoAnswerSize);
         f[DeviceAddress::kDriverFile] = FixedText(&info[Layout::kCsmiDriverInfoName], 81);
-        f[DeviceAddress::kDriverVersion] =
-            std::to_string(Le16(&info[162])) + "." + std::to_string(Le16(&info[164])) + "." +
-            std::to_string(Le16(&info[166])) + "." + std::to_string(Le16(&info[168]));
+        f[DeviceAddress::kDriverVersion] = Version4(info, 162, ".");
     }
     f[DeviceAddress::kNodeState] = "UNKNOWN";
     f[DeviceAddress::kDriverVersion] =
@@ -112,8 +103,8 @@ void ReadOverCsmi(Fields& f, EnStorageAdapterType type) {
 
     if (Answered(Command::CsmiGetControllerStatus(context, node), context)) {
         const auto status = Answer(context, Layout::kCsmiControllerStatusAnswerSize);
-        const std::uint16_t failure = Le16(&status[Layout::kCsmiStatusFailureCode]);
-        switch (Le32(&status[Layout::kCsmiStatusStatus])) {
+        const std::uint16_t failure = Common::GetLe16(status, Layout::kCsmiStatusFailureCode);
+        switch (Common::GetLe32(status, Layout::kCsmiStatusStatus)) {
             case 1:
                 f[DeviceAddress::kNodeState] = "OK";
                 break;
@@ -138,11 +129,12 @@ void ReadOverCsmi(Fields& f, EnStorageAdapterType type) {
         const auto config = Answer(context, Layout::kCsmiShortControllerConfigLength);
         if (f[DeviceAddress::kDriverService] == kThirdGenerationSasRaidService) {
             f[DeviceAddress::kSlot] =
-                "S:" + std::to_string(Le16(&config[Layout::kCsmiConfigSlotNumber]));
+                "S:" + std::to_string(Common::GetLe16(config, Layout::kCsmiConfigSlotNumber));
         }
         std::string serial = FixedText(&config[Layout::kCsmiConfigSerialNumber], 81);
         f[DeviceAddress::kSerialNumber] = serial == "0000000000" ? std::string() : serial;
-        const std::uint16_t segment = Le16(&config[24]) != 0 ? Le16(&config[26]) : 0;
+        const std::uint16_t segment =
+            Common::GetLe16(config, 24) != 0 ? Common::GetLe16(config, 26) : 0;
         f[DeviceAddress::kPciLocation] =
             Hex4(segment) + Hex2(config[20]) + Hex2(config[21]) + Hex2(config[22]);
         return;
@@ -150,12 +142,12 @@ void ReadOverCsmi(Fields& f, EnStorageAdapterType type) {
     if (!Answered(Command::CsmiGetControllerConfig(context, node), context)) return;
     const auto config = Answer(context, Layout::kCsmiControllerConfigAnswerSize);
     f[DeviceAddress::kSerialNumber] = FixedText(&config[Layout::kCsmiConfigSerialNumber], 81);
-    f[DeviceAddress::kPciLocation] = Hex4(Le16(&config[Layout::kCsmiConfigPciSegment])) +
+    f[DeviceAddress::kPciLocation] = Hex4(Common::GetLe16(config, Layout::kCsmiConfigPciSegment)) +
                                      Hex2(config[20]) + Hex2(config[21]) + Hex2(config[22]);
     if (type == kAdapterCsmiHba) {
         f[DeviceAddress::kFirmwareVersion] =
-            Version4(&config[Layout::kCsmiConfigFirmwareMajor], "-");
-        f[DeviceAddress::kRomVersion] = Version4(&config[Layout::kCsmiConfigBiosMajor], "-");
+            Version4(config, Layout::kCsmiConfigFirmwareMajor, "-");
+        f[DeviceAddress::kRomVersion] = Version4(config, Layout::kCsmiConfigBiosMajor, "-");
     }
 }
 
@@ -444,7 +436,8 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
                 f[DeviceAddress::kPciLocation] = GetPciLocation(location);
             } else {
                 f[DeviceAddress::kNodeKind] = "DUMB_HBA";
-                Common::DebugLog::Printf(kCategoryDiscovery, "Virtual SEP node was not found");
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "Virtual SEP node was not found");
             }
             f[DeviceAddress::kOsDeviceName].clear();
             f[DeviceAddress::kDescription] = description;
@@ -455,18 +448,18 @@ unsigned DiscoverStorageAdapters(Common::list<std::string>& raid, Common::list<s
         if (kind == "ARRAY_CONTROLLER") {
             f[DeviceAddress::kDescription] = description;
             Common::DebugLog::Printf(
-                kCategoryDiscovery,
+                Common::DebugLog::CategoryDiscovery,
                 "Discovered Fennix/HBA Controller. BaseID: %s. Node: %s. Driver ID: %s",
                 f[3].c_str(), f[4].c_str(), f[11].c_str());
             raid.PushBack(DeviceAddress::Join(f));
         } else if (kind == "CSMI_HBA") {
             Common::DebugLog::Printf(
-                kCategoryDiscovery,
+                Common::DebugLog::CategoryDiscovery,
                 "Discovered CSMI HBA Controller. BaseID: %s. Node: %s. Driver ID: %s", f[3].c_str(),
                 f[4].c_str(), f[11].c_str());
             csmi.PushBack(DeviceAddress::Join(f));
         } else if (kind == "NVME_DEVICE") {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "Discovered NVME Device. BaseID: %s. Node: %s. Driver ID: %s",
                                      f[3].c_str(), f[4].c_str(), f[11].c_str());
             f[DeviceAddress::kOsDeviceName].clear();

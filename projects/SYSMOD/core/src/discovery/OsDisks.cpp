@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
@@ -31,7 +32,6 @@ namespace {
 
 namespace Layout = Platform::Layout;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 constexpr std::uint32_t kPropertyAnswerSize = 8192;
 constexpr std::uint32_t kMaxInstanceIdChars = 512;
 const std::uint8_t kLdmDataPartitionType[16] = {0xA0, 0x60, 0x9B, 0xAF, 0x31, 0x14, 0x62, 0x4F,
@@ -42,20 +42,6 @@ std::mutex g_cacheMutex;
 Common::map<std::uint32_t, Common::map<std::uint64_t, std::string>>& VolumeCache() {
     static Common::map<std::uint32_t, Common::map<std::uint64_t, std::string>> cache;
     return cache;
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-    return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-           (std::uint32_t{p[3]} << 24);
-}
-std::uint64_t Be64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
-    return v;
-}
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
 }
 
 // A zero-terminated text at `offset` of an answer of `size` bytes (empty for offset 0).
@@ -85,7 +71,7 @@ bool QueryProperty(const NodeHandle& node, std::uint32_t propertyId,
 void UniqueIdFromDescriptor(const std::vector<std::uint8_t>& answer, std::uint32_t size,
                             Fields& f) {
     if (size < Layout::kStorageDeviceIdFirstOffset) return;
-    const std::uint32_t count = Le32(&answer[8]);
+    const std::uint32_t count = Common::GetLe32(answer, 8);
     auto walk = [&](auto&& visit) {
         std::uint32_t at = Layout::kStorageDeviceIdFirstOffset;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -136,7 +122,7 @@ void UniqueIdFromInquiry(const NodeHandle& node, Fields& f) {
     }
     length = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(page.size()));
     if (length < 4) return;
-    const std::uint32_t pageLength = (std::uint32_t{page[2]} << 8) | page[3];
+    const std::uint32_t pageLength = Common::GetBe16(page, 2);
     if (pageLength >= length - 4) return;
     const std::uint32_t end = 4 + pageLength;
     for (std::uint32_t at = 4; at + 4 <= end;) {
@@ -194,10 +180,10 @@ void ScanVolumesLocked() {
             buffer.data(), static_cast<std::uint32_t>(buffer.size()), returned, error,
             kIoControlAttempts);
         if (!ok) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "GetMountPointInformation failed for volume %s, error = %d\n",
                                      path.c_str(), static_cast<int>(error));
-            const std::uint32_t extents = Le32(buffer.data());
+            const std::uint32_t extents = Common::GetLe32(buffer, 0);
             if (error == Platform::kErrorMoreData && extents > 0 && extents <= kMaxVolumeExtents) {
                 buffer.assign(std::size_t{28} * extents + 4, 0);
                 ok = DeviceIoControlWithRetry(
@@ -211,7 +197,7 @@ void ScanVolumesLocked() {
             const std::uint32_t fit = returned >= Layout::kVolumeDiskExtentsFirst
                                           ? (returned - Layout::kVolumeDiskExtentsFirst) / 24
                                           : 0;
-            const std::uint32_t count = std::min(Le32(buffer.data()), fit);
+            const std::uint32_t count = std::min(Common::GetLe32(buffer, 0), fit);
             for (std::uint32_t i = 0; i < count; ++i) {
                 const auto e = Layout::Load<Layout::DiskExtent>(
                     buffer.data(), Layout::kVolumeDiskExtentsFirst + 24 * i);
@@ -394,10 +380,10 @@ bool QueryDiskProperties(const std::string& diskAddress, DiskProperties& p) {
         spt.sptd.scsiStatus != 0 || spt.sptd.dataTransferLength < 14) {
         return true;
     }
-    p.blockCount = Be64(capacity) + 1;
+    p.blockCount = Common::GetBe64(capacity, 0) + 1;
     p.flags |= DiskProperties::kBlockCount;
     const std::uint8_t exponent = capacity[13] & 0x0F;
-    if (exponent != 0) p.nativeBlockSize = std::uint64_t{Be32(capacity + 8)} << exponent;
+    if (exponent != 0) p.nativeBlockSize = std::uint64_t{Common::GetBe32(capacity, 8)} << exponent;
     p.bus = spt.sptd.pathId;
     p.target = spt.sptd.targetId;
     p.lun = spt.sptd.lun;

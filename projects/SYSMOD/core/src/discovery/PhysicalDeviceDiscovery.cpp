@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -22,15 +23,9 @@ namespace {
 namespace Layout = Platform::Layout;
 using Core::SysMod::CSMIPhysicalDeviceInfo;
 using DeviceAddress::Fields;
-constexpr int kCategoryDiscovery = 8;
 constexpr std::uint32_t kEntrySize = 24;
 // Longest LUN list read (bytes after the header): far above any controller's device limit.
 constexpr std::uint32_t kMaxReportListBytes = kEntrySize * 65536;
-
-std::uint32_t Be32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           p[3];
-}
 
 bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
                 std::vector<std::uint8_t>& data) {
@@ -38,10 +33,7 @@ bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t
     cdb[0] = opcode;
     cdb[1] = select;
     const auto allocation = static_cast<std::uint32_t>(data.size());
-    cdb[6] = static_cast<std::uint8_t>(allocation >> 24);
-    cdb[7] = static_cast<std::uint8_t>(allocation >> 16);
-    cdb[8] = static_cast<std::uint8_t>(allocation >> 8);
-    cdb[9] = static_cast<std::uint8_t>(allocation);
+    Common::PutBe32(cdb, 6, allocation);
     Command::SCSIRequest request;
     request.direction = Command::kDirectionIn;
     request.timeout = 1000;
@@ -59,12 +51,12 @@ bool ReadReport(const std::string& controller, std::uint8_t opcode, std::uint8_t
     entries = 0;
     data.assign(8, 0);
     if (!SendReport(controller, opcode, select, data)) return false;
-    const std::uint32_t length = std::min(Be32(data.data()), kMaxReportListBytes);
+    const std::uint32_t length = std::min(Common::GetBe32(data, 0), kMaxReportListBytes);
     const std::uint32_t count = length / kEntrySize;
     if (count == 0) return false;
     data.assign(std::size_t{length} + 8, 0);
     if (!SendReport(controller, opcode, select, data)) return false;
-    const std::uint32_t second = Be32(data.data()) / kEntrySize;
+    const std::uint32_t second = Common::GetBe32(data, 0) / kEntrySize;
     entries = std::min(count, second);
     return true;
 }
@@ -80,10 +72,8 @@ Fields ChildOf(const Fields& controller) {
     return f;
 }
 
-std::uint64_t KeyOf(const std::uint8_t* sas) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | sas[i];
-    return v;
+std::uint64_t KeyOf(const std::uint8_t (&sas)[8]) {
+    return Common::GetLe64(sas, 0);
 }
 
 // One phy entity as the walk sees it (from the adapter's phy table or an expander's DISCOVER).
@@ -124,18 +114,18 @@ public:
         CSMIPhysicalDeviceInfo info;
         switch (data[0]) {
             case 0x00:
-                Common::DebugLog::Printf(kCategoryDiscovery, "Direct Access Device. Product ID: %s",
-                                         product.c_str());
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "Direct Access Device. Product ID: %s", product.c_str());
                 info.kind = 0x10;
                 break;
             case 0x01:
-                Common::DebugLog::Printf(kCategoryDiscovery,
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                          "Sequential Access Device. Product ID: %s",
                                          product.c_str());
                 return;
             case 0x0D:
-                Common::DebugLog::Printf(kCategoryDiscovery, "SES Device. Product ID: %s",
-                                         product.c_str());
+                Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                         "SES Device. Product ID: %s", product.c_str());
                 info.kind = 0x1D;
                 break;
             default:
@@ -163,7 +153,7 @@ public:
         if (records_.Contains(KeyOf(e.sasAddress))) return;
         records_.Insert(KeyOf(e.sasAddress), info);
         if (depth >= kMaxExpanderDepth) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "Expander cascade deeper than %d; not walked further",
                                      kMaxExpanderDepth);
             return;
@@ -175,7 +165,8 @@ public:
         const auto answer = Layout::Load<Layout::CsmiSmpPassThroughBuffer>(block.data(), 0);
         if (answer.responseBytes == 0) return;
         route.phyCount = block[offsetof(Layout::CsmiSmpPassThroughBuffer, responseFrameType) + 9];
-        Common::DebugLog::Printf(kCategoryDiscovery, "Expander reports %d phys", route.phyCount);
+        Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery, "Expander reports %d phys",
+                                 route.phyCount);
         for (int p = 0; p < route.phyCount; ++p) {
             Platform::Services::GetClock().SleepMilliseconds(50);
             ExpanderPhy(route, static_cast<std::uint8_t>(p), depth);
@@ -248,13 +239,14 @@ const char kReversedVolumeIdSubsystem[] = "C1A00E2E";
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
                                          PhysicalDeviceResult& result) {
     result.Clear();
-    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverUnmaskedPhysicalDevices");
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                             "Entered DiscoverUnmaskedPhysicalDevices");
     Fields f;
     DeviceAddress::Split(controller, f);
     const unsigned count = f[DeviceAddress::kNodeKind] == "ARRAY_CONTROLLER"
                                ? DiscoverCISSPhysicalDevices(controller, result)
                                : DiscoverCSMIPhysicalDevices(controller, result);
-    Common::DebugLog::Printf(kCategoryDiscovery,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "DiscoverUnmaskedPhysicalDevices discovered %d devices",
                              static_cast<int>(count));
     return count;
@@ -310,7 +302,8 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
 
 unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result) {
     result.Clear();
-    Common::DebugLog::Printf(kCategoryDiscovery, "Entered DiscoverCSMIPhysicalDevices.");
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                             "Entered DiscoverCSMIPhysicalDevices.");
     Fields a;
     DeviceAddress::Split(adapter, a);
     ScopedNode scoped(a, false);
@@ -318,7 +311,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
     Command::CsmiIoctlContext context(false);
     unsigned count = 0;
     if (!IsValid(node)) {
-        Common::DebugLog::Printf(kCategoryDiscovery,
+        Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                  "Node open failed in DiscoverCSMIPhysicalDevices. Code: 0x%08X",
                                  node.lastError);
     } else {
@@ -328,14 +321,14 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
         if (!Command::CsmiIoctl(context, node, Platform::MiniportCode::kCsmiGetPhyInfo,
                                 block.data(), static_cast<std::uint32_t>(block.size()),
                                 returnCode)) {
-            Common::DebugLog::Printf(kCategoryDiscovery,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "CSMI GetPhyInfo failed in DiscoverCSMIPhysicalDevices. "
                                      "ReturnCode: 0x%08X, llError: 0x%08X",
                                      returnCode, context.status);
         } else {
             const auto info = Layout::Load<Layout::CsmiPhyInfoBuffer>(block.data(), 0);
-            Common::DebugLog::Printf(kCategoryDiscovery, "CSMI GetPhysInfo returns %d phys",
-                                     info.numberOfPhys);
+            Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                     "CSMI GetPhysInfo returns %d phys", info.numberOfPhys);
             CsmiWalk walk(node, context, records);
             const int phys = std::min<int>(info.numberOfPhys, 32);
             for (int i = 0; i < phys; ++i) {
@@ -347,14 +340,16 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
                 e.targetProtocols = p.attached.targetPortProtocol;
                 std::memcpy(e.sasAddress, p.attached.sasAddress, 8);
                 if (e.deviceType == 0x10 && (e.targetProtocols & 0x09) != 0) {
-                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: End device.", i);
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                             "Phy %d: End device.", i);
                     walk.Classify(e, nullptr);
                 } else if ((e.deviceType == 0x20 || e.deviceType == 0x30) &&
                            (e.targetProtocols & 0x02) != 0) {
-                    Common::DebugLog::Printf(kCategoryDiscovery, "Phy %d: Expander.", i);
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                             "Phy %d: Expander.", i);
                     walk.ExpanderPhys(e, nullptr, 0);
                 } else {
-                    Common::DebugLog::Printf(kCategoryDiscovery,
+                    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                              "Phy %d: Unknown or not connected.", i);
                 }
             }
@@ -390,7 +385,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
             ++count;
         }
     }
-    Common::DebugLog::Printf(kCategoryDiscovery,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "DiscoverCSMIPhysicalDevices discovered %d devices",
                              static_cast<int>(count));
     return count;
@@ -408,8 +403,9 @@ unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std:
     if (!ReadReport(controller, opcode, 0x01, data, entries)) return 0;
     const bool reversed = c[DeviceAddress::kPciSubsystemIds] == kReversedVolumeIdSubsystem;
     for (std::uint32_t i = 0; i < entries; ++i) {
-        const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
-        const auto number = static_cast<std::uint16_t>(e[0] | (e[1] << 8));
+        const std::size_t at = 8 + std::size_t{i} * kEntrySize;
+        const std::uint8_t* e = data.data() + at;
+        const std::uint16_t number = Common::GetLe16(data, at);
         const bool isExternal = e[4] == 1;
         std::uint8_t id[16];
         std::memcpy(id, e + 8, 16);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 
 namespace {
@@ -58,16 +59,14 @@ int ClampedCount(std::int32_t count, int max) {
 }
 
 bool RecordMatches(const State& s, int index, int slot, std::uint32_t subsystemId) {
-    const std::uint8_t* r = s.controllerOrder + index * SystemRomBootTable::kRecordBytes;
-    const std::uint32_t id = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) |
-                             (std::uint32_t{r[2]} << 8) | r[3];
-    return id == subsystemId && r[4] == static_cast<std::uint8_t>(slot & 0xFF);
+    const std::size_t at = static_cast<std::size_t>(index) * SystemRomBootTable::kRecordBytes;
+    return Common::GetBe32(s.controllerOrder, at) == subsystemId &&
+           s.controllerOrder[at + 4] == static_cast<std::uint8_t>(slot & 0xFF);
 }
 
 bool IsMarker(const std::uint8_t* r) {
-    const std::uint32_t id = (std::uint32_t{r[0]} << 24) | (std::uint32_t{r[1]} << 16) |
-                             (std::uint32_t{r[2]} << 8) | r[3];
-    return id == SystemRomBootTable::kMarkerSubsystemId;
+    return Common::GetBe32({r, SystemRomBootTable::kRecordBytes}, 0) ==
+           SystemRomBootTable::kMarkerSubsystemId;
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ void SystemRomBootTable::Load() {
         const std::size_t at = signature + 4 + static_cast<std::size_t>(i) * kEntrySize;
         if (at + kEntrySize > kImageSize) break;
         const std::uint8_t* e = &image[at];
-        const auto type = static_cast<std::uint16_t>(e[0] | (e[1] << 8));
+        const std::uint16_t type = Common::GetLe16(image, at);
         if (type == 0) break;
         Entry& entry = s.table[static_cast<std::uint64_t>(i)];
         entry.deviceType = type;
@@ -99,7 +98,7 @@ void SystemRomBootTable::Load() {
         entry.function = static_cast<std::uint8_t>(e[10] & 3);
         const auto name = s.names.Find(static_cast<std::uint8_t>(type & 0xFF));
         entry.name = name == s.names.end() ? std::string() : name->second;
-        const std::size_t text = static_cast<std::size_t>(e[8] | (e[9] << 8));
+        const std::size_t text = Common::GetLe16(image, at + 8);
         std::size_t end = text;
         while (end < kImageSize && image[end] != 0) ++end;
         entry.description =
@@ -223,10 +222,7 @@ std::uint16_t SystemRomBootTable::AddBootControllerRecord(std::uint32_t subsyste
         return 0xFFFF;
     }
     std::uint8_t* r = s.controllerOrder + index * kRecordBytes;
-    r[0] = static_cast<std::uint8_t>(subsystemId >> 24);
-    r[1] = static_cast<std::uint8_t>(subsystemId >> 16);
-    r[2] = static_cast<std::uint8_t>(subsystemId >> 8);
-    r[3] = static_cast<std::uint8_t>(subsystemId);
+    Common::PutBe32({r, kRecordBytes}, 0, subsystemId);
     r[4] = static_cast<std::uint8_t>(slot & 0xFF);
     r[5] = bus;
     r[6] = function;

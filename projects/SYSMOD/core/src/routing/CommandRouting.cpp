@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -13,6 +14,7 @@
 #include "SYSMOD/core/src/transfer/AtaTransfer.h"
 #include "SYSMOD/core/src/transfer/LogicalIoTransfer.h"
 #include "SYSMOD/core/src/transfer/NvmeTransfer.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/WinIoLayouts.h"
 
 namespace Interface::SysMod::Command {
@@ -22,11 +24,9 @@ using Discovery::NodeHandle;
 
 namespace {
 
-constexpr int kCategoryScsi = 32;
-constexpr int kCategoryNvme = 256;
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
-constexpr std::uint8_t kScsiCheckCondition = 0x02;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kStatusCheckCondition;
 constexpr char kArrayController[] = "ARRAY_CONTROLLER";
 
 bool Begins(const std::string& text, const char* prefix4) {
@@ -50,13 +50,9 @@ void BuildBmicCdb(const BMICRequest& request, std::uint8_t* cdb) {
     const std::uint32_t transfer = request.blockCount != 0 ? request.blockCount : request.length;
     cdb[0] = request.direction == kDirectionIn ? kBmicRead : kBmicWrite;
     cdb[1] = request.UnitByte();
-    cdb[2] = static_cast<std::uint8_t>(request.parameter >> 24);
-    cdb[3] = static_cast<std::uint8_t>(request.parameter >> 16);
-    cdb[4] = static_cast<std::uint8_t>(request.parameter >> 8);
-    cdb[5] = static_cast<std::uint8_t>(request.parameter);
+    Common::PutBe32({cdb, 10}, 2, request.parameter);
     cdb[6] = request.opcode;
-    cdb[7] = static_cast<std::uint8_t>(transfer >> 8);
-    cdb[8] = static_cast<std::uint8_t>(transfer);
+    Common::PutBe16({cdb, 10}, 7, static_cast<std::uint16_t>(transfer));
     cdb[9] = request.IndexByte();
 }
 
@@ -101,7 +97,7 @@ bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& r
         // with its registers; that is success when the registers show no error.
         if (ok) return true;
         const bool delivered = Discovery::IsValid(node) && scsi.lowLevelStatus == 0;
-        return delivered && scsi.scsiStatus == kScsiCheckCondition &&
+        return delivered && scsi.scsiStatus == kStatusCheckCondition &&
                AtaSenseShowsNoError(sense, received);
     }
     return ok && scsi.scsiStatus != 0 && AtaSenseShowsNoError(sense, received);
@@ -164,10 +160,10 @@ bool RouteScsi(const NodeHandle& node, const Fields& fields, SCSIRequest& reques
     const std::uint16_t protocol = ProtocolOf(fields);
     const std::string& address = fields[DeviceAddress::kTarget];
     const std::string& parent = fields[DeviceAddress::kParentTarget];
-    Common::DebugLog::Printf(kCategoryScsi, "Protocol (%s) Address: %s", ProtocolName(protocol),
-                             address.c_str());
+    Common::DebugLog::Printf(kTraceCategoryScsi, "Protocol (%s) Address: %s",
+                             ProtocolName(protocol), address.c_str());
     if (parent != address)
-        Common::DebugLog::Printf(kCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
+        Common::DebugLog::Printf(kTraceCategoryScsi, "Parent Protocol Address: %s", parent.c_str());
     std::uint32_t lowLevelStatus = 0;
     request.commandStatus = 0;
     request.scsiStatus = 0;
@@ -246,7 +242,7 @@ bool RouteNvme(const NodeHandle& node, const Fields& fields, NVMERequest& reques
                           request.buffer, request.length, request.timeout, request.status);
     request.lowLevelStatus = lowLevelStatus;
     if (!ok) {
-        Common::DebugLog::Printf(kCategoryNvme,
+        Common::DebugLog::Printf(Common::DebugLog::CategoryNvmeDriver,
                                  "SendNVMECommandEx failed for SPID_Driver_ID \"%s\" version "
                                  "\"%s\", device file \"%s\", slot \"%s\"",
                                  fields[DeviceAddress::kDriverService].c_str(),

@@ -9,14 +9,17 @@
 
 #include <cstdint>
 
+#include "COMMON/src/DebugLog.h"
+
 namespace Interface::SysMod::Command {
 
 struct BMICRequest;
 struct SCSIRequest;
 
-inline constexpr int kTraceCategoryBmic = 16;
-inline constexpr int kTraceCategoryScsi = 32;
-inline constexpr int kTraceCategoryCsmi = 64;
+// The debug log's categories the traces are written under.
+inline constexpr int kTraceCategoryBmic = Common::DebugLog::CategoryCommandTiming;
+inline constexpr int kTraceCategoryScsi = Common::DebugLog::CategoryAddressing;
+inline constexpr int kTraceCategoryCsmi = Common::DebugLog::CategoryCsmi;
 
 // "BMIC(<op>,<param>) Dir:<dir>,DBS:<size>"
 void TraceBmic(const BMICRequest& request);

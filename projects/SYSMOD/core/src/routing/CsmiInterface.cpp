@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -44,9 +45,6 @@ namespace Layout = Platform::Layout;
 using Discovery::NodeHandle;
 
 namespace {
-
-constexpr int kCategoryCsmi = 64;
-constexpr int kCategoryOsCalls = 4096;
 
 void PutHeader(std::uint8_t* block, const char* signature, std::uint32_t timeout,
                std::uint32_t controlCode, std::uint32_t length) {
@@ -105,12 +103,13 @@ bool CsmiQuery(CsmiIoctlContext& context, const NodeHandle& node, std::uint32_t 
 
 bool CsmiIoctl(CsmiIoctlContext& context, const NodeHandle& node, std::uint32_t controlCode,
                std::uint8_t* block, std::uint32_t blockSize, std::uint32_t& returnCode) {
-    Common::DebugLog::Printf(kCategoryCsmi, "CSMI(Opcode: 0x%08X) BS:%d", controlCode,
-                             static_cast<int>(blockSize));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi, "CSMI(Opcode: 0x%08X) BS:%d",
+                             controlCode, static_cast<int>(blockSize));
     if (!Discovery::IsValid(node)) {
         context.status = node.lastError;
-        Common::DebugLog::Printf(kCategoryCsmi, "CSMI(Opcode: 0x%08X) Failed. LLError: 0x%08X",
-                                 controlCode, context.status);
+        Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi,
+                                 "CSMI(Opcode: 0x%08X) Failed. LLError: 0x%08X", controlCode,
+                                 context.status);
         return false;
     }
     if (!block || blockSize < Layout::kSrbIoControlSize) {
@@ -129,7 +128,7 @@ bool CsmiIoctl(CsmiIoctlContext& context, const NodeHandle& node, std::uint32_t 
         DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiMiniport, block, blockSize,
                                  block, blockSize, returned, context.status, kIoControlAttempts);
     returnCode = Layout::Load<Layout::SrbIoControl>(block, 0).returnCode;
-    Common::DebugLog::Printf(kCategoryCsmi,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi,
                              "CSMI(Opcode: 0x%08X) Status: %s, ReturnCode: 0x%08X, LLError: 0x%08X",
                              controlCode, ok ? "OK" : "Failed", returnCode, context.status);
     return ok;
@@ -189,16 +188,17 @@ bool CsmiSspPassThrough(CsmiIoctlContext& context, const NodeHandle& node, std::
                     std::memcpy(buffer, block.data() + Layout::kCsmiSspDataOffset, moved);
                 }
                 dataLength = moved;
-                Common::DebugLog::Printf(kCategoryCsmi, "BSSPStatus = 0x%02X", status.sspStatus);
+                Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi, "BSSPStatus = 0x%02X",
+                                         status.sspStatus);
                 if (status.dataPresent == Layout::kCsmiDataPresentSense && sense && senseSize) {
-                    const std::uint32_t responseLength =
-                        (std::uint32_t{status.responseLength[0]} << 8) | status.responseLength[1];
+                    const std::uint32_t responseLength = Common::GetBe16(status.responseLength, 0);
                     const std::uint32_t n = std::min(
                         {senseSize, responseLength, std::uint32_t{sizeof status.response}});
                     std::memcpy(sense, status.response, n);
                 }
             } else {
-                Common::DebugLog::Printf(kCategoryCsmi, "CSMIPT Failed. Code 0x%08X", returnCode);
+                Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi,
+                                         "CSMIPT Failed. Code 0x%08X", returnCode);
             }
         }
     }
@@ -246,7 +246,8 @@ bool CsmiSmpPassThrough(CsmiIoctlContext& context, const NodeHandle& node, std::
     }
     connectionStatus = block->connectionStatus;
     if (returnCode != Layout::kCsmiReturnSuccess) {
-        Common::DebugLog::Printf(kCategoryCsmi, "CSMIPT Failed. Code 0x%08X", returnCode);
+        Common::DebugLog::Printf(Common::DebugLog::CategoryCsmi, "CSMIPT Failed. Code 0x%08X",
+                                 returnCode);
         return false;
     }
     frameType = block->responseFrameType;
@@ -365,7 +366,8 @@ bool RescanBus(const NodeHandle& node) {
     const bool ok =
         DeviceIoControlWithRetry(node.handle, Platform::IoControl::kScsiRescanBus, nullptr, 0,
                                  nullptr, 0, returned, error, kIoControlAttempts);
-    Common::DebugLog::Printf(kCategoryOsCalls, "Sent IOCTL_SCSI_RESCAN_BUS to controller");
+    Common::DebugLog::Printf(Common::DebugLog::CategoryOsCalls,
+                             "Sent IOCTL_SCSI_RESCAN_BUS to controller");
     return ok;
 }
 

@@ -6,16 +6,19 @@
 #include <string_view>
 #include <vector>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandTraces.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SYSMOD/core/src/routing/PacketBuffer.h"
 #include "SYSMOD/core/src/routing/SisInterface.h"
 #include "SYSMOD/core/src/text/HexText.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/ScsiCodes.h"
 #include "platform/src/WinIoLayouts.h"
 
 namespace Interface::SysMod::Command {
@@ -25,13 +28,11 @@ using Discovery::NodeHandle;
 
 namespace {
 
-constexpr int kCategoryScsi = 32;
-constexpr int kCategoryDump = 8192;
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
-constexpr std::uint8_t kBmicWrapOpcode = 0x68;
-constexpr std::uint8_t kWrapSsp = 0x18;
-constexpr std::uint8_t kWrapSmp = 0x17;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrap;
+using Platform::Scsi::kBmicWrite;
+using Platform::Scsi::kWrapSmp;
+using Platform::Scsi::kWrapSsp;
 constexpr std::uint32_t kWrapSenseSize = 32;
 constexpr std::uint32_t kScsiPassThroughSenseSize = 32;
 
@@ -88,9 +89,8 @@ void BuildWrapCdb(std::uint8_t* cdb, std::uint8_t controlCode, std::uint32_t tot
     std::memset(cdb, 0, 16);
     cdb[0] = kBmicWrite;
     cdb[5] = controlCode;
-    cdb[6] = kBmicWrapOpcode;
-    cdb[7] = static_cast<std::uint8_t>(total >> 8);
-    cdb[8] = static_cast<std::uint8_t>(total & 0xFF);
+    cdb[6] = kBmicWrap;
+    Common::PutBe16({cdb, 16}, 7, static_cast<std::uint16_t>(total));
 }
 
 std::uint32_t CsmiFlagsFor(std::uint32_t direction) {
@@ -124,58 +124,64 @@ void DumpSspPayload(const char* when, const PacketBuffer& payload, bool withhold
     const std::string signature(header.signature,
                                 strnlen(header.signature, sizeof header.signature));
 
-    Common::DebugLog::Printf(kCategoryDump, "BMIC 0x68 Payload (%s ioctl). Total Length: %d", when,
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                             "BMIC 0x68 Payload (%s ioctl). Total Length: %d", when,
                              AsInt(payload.size()));
-    Common::DebugLog::Printf(kCategoryDump, "CSMI Header. Length: %d",
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "CSMI Header. Length: %d",
                              AsInt(Layout::kSrbIoControlSize));
-    Common::DebugLog::Printf(kCategoryDump, "   HeaderLength: 0x%08X (%d)", header.headerLength,
-                             AsInt(header.headerLength));
-    Common::DebugLog::Printf(kCategoryDump, "   Signature   : %s", signature.c_str());
-    Common::DebugLog::Printf(kCategoryDump, "   Timeout     : 0x%08X (%d)", header.timeout,
-                             AsInt(header.timeout));
-    Common::DebugLog::Printf(kCategoryDump, "   ReturnCode  : 0x%08X (%d)", header.returnCode,
-                             AsInt(header.returnCode));
-    Common::DebugLog::Printf(kCategoryDump, "   Length      : 0x%08X (%d)", header.length,
-                             AsInt(header.length));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   HeaderLength: 0x%08X (%d)",
+                             header.headerLength, AsInt(header.headerLength));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Signature   : %s",
+                             signature.c_str());
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Timeout     : 0x%08X (%d)",
+                             header.timeout, AsInt(header.timeout));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   ReturnCode  : 0x%08X (%d)",
+                             header.returnCode, AsInt(header.returnCode));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Length      : 0x%08X (%d)",
+                             header.length, AsInt(header.length));
 
-    Common::DebugLog::Printf(kCategoryDump, "CSMI SSP Passthrough Parameters. Length: %d",
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                             "CSMI SSP Passthrough Parameters. Length: %d",
                              AsInt(sizeof(Layout::CsmiSspPassThroughParameters)));
-    Common::DebugLog::Printf(kCategoryDump, "   LUN Address : %s",
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   LUN Address : %s",
                              HexBytesText(params.lun, 8, " ").c_str());
-    Common::DebugLog::Printf(kCategoryDump, "   CDB Length  : 0x%02X (%d)", params.cdbLength,
-                             params.cdbLength);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   CDB Length  : 0x%02X (%d)",
+                             params.cdbLength, params.cdbLength);
     Common::DebugLog::Printf(
-        kCategoryDump, "   CDB         : %s",
+        Common::DebugLog::CategoryPacketDump, "   CDB         : %s",
         HexBytesText(params.cdb, std::min<std::size_t>(params.cdbLength, 16), " ").c_str());
-    Common::DebugLog::Printf(kCategoryDump, "   Data Length : 0x%08X (%d)", params.dataLength,
-                             AsInt(params.dataLength));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Data Length : 0x%08X (%d)",
+                             params.dataLength, AsInt(params.dataLength));
     if (params.dataLength != 0) {
         if (withholdData) {
-            Common::DebugLog::Printf(kCategoryDump, "   Data Buffer: (withheld: security command)");
+            Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                                     "   Data Buffer: (withheld: security command)");
         } else {
             const std::size_t room = payload.size() - Layout::kCsmiSspDataOffset;
-            Common::DebugLog::Printf(kCategoryDump, "   Data Buffer:");
-            Common::DebugLog::HexDump(kCategoryDump, p + Layout::kCsmiSspDataOffset,
+            Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Data Buffer:");
+            Common::DebugLog::HexDump(Common::DebugLog::CategoryPacketDump,
+                                      p + Layout::kCsmiSspDataOffset,
                                       AsInt(std::min<std::size_t>(params.dataLength, room)));
         }
     }
 
-    Common::DebugLog::Printf(kCategoryDump, "CSMI SSP Passthrough Status. Length: %d",
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                             "CSMI SSP Passthrough Status. Length: %d",
                              AsInt(sizeof(Layout::CsmiSspPassThroughStatus)));
-    Common::DebugLog::Printf(kCategoryDump, "   ConnectionStatus: 0x%02X (%d)",
-                             status.connectionStatus, status.connectionStatus);
-    Common::DebugLog::Printf(kCategoryDump, "   SSP Status  : 0x%02X (%d)", status.sspStatus,
-                             status.sspStatus);
-    Common::DebugLog::Printf(kCategoryDump, "   Data Present: 0x%02X (%d)", status.dataPresent,
-                             status.dataPresent);
-    const std::uint32_t responseLength =
-        (std::uint32_t{status.responseLength[0]} << 8) | status.responseLength[1];
-    Common::DebugLog::Printf(kCategoryDump, "   Sense Length: 0x%02X 0x%02X (%d)",
-                             status.responseLength[0], status.responseLength[1],
-                             AsInt(responseLength));
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                             "   ConnectionStatus: 0x%02X (%d)", status.connectionStatus,
+                             status.connectionStatus);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   SSP Status  : 0x%02X (%d)",
+                             status.sspStatus, status.sspStatus);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "   Data Present: 0x%02X (%d)",
+                             status.dataPresent, status.dataPresent);
+    const std::uint32_t responseLength = Common::GetBe16(status.responseLength, 0);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump,
+                             "   Sense Length: 0x%02X 0x%02X (%d)", status.responseLength[0],
+                             status.responseLength[1], AsInt(responseLength));
     if (responseLength != 0) {
         Common::DebugLog::Printf(
-            kCategoryDump, "   Sense Data  : %s",
+            Common::DebugLog::CategoryPacketDump, "   Sense Data  : %s",
             HexBytesText(status.response,
                          std::min<std::size_t>(responseLength, sizeof status.response), " ")
                 .c_str());
@@ -245,7 +251,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
     bool ok = SisScsiPassThrough(node, a.parentBus, a.parentTarget, a.parentLun, 16, outer, moved,
                                  payload.data(), static_cast<std::uint32_t>(total), kDirectionBoth,
                                  wrapSenseMoved, wrapSense, kWrapSenseSize, scsiStatus, srbStatus);
-    Common::DebugLog::Printf(kCategoryDump, "SrbStatus: 0x%02X", srbStatus);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "SrbStatus: 0x%02X", srbStatus);
     DumpSspPayload("after", payload, withhold);
     if (!ok) return false;
 
@@ -264,8 +270,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
     const auto inner = Layout::Load<Layout::CsmiSspPassThroughStatus>(
         payload.data(), offsetof(Layout::CsmiSspPassThroughBuffer, status));
     if (inner.dataPresent == Layout::kCsmiDataPresentSense && sense && senseLength) {
-        const std::uint32_t responseLength =
-            (std::uint32_t{inner.responseLength[0]} << 8) | inner.responseLength[1];
+        const std::uint32_t responseLength = Common::GetBe16(inner.responseLength, 0);
         std::memcpy(sense, inner.response,
                     std::min({senseLength, responseLength, std::uint32_t{sizeof inner.response}}));
     }
@@ -303,7 +308,7 @@ bool SendScsiPassThrough(std::uint32_t& lowLevelStatus, const NodeHandle& node,
         sizeof spt, returned, lowLevelStatus, kIoControlAttempts);
     scsiStatus = spt.sptd.scsiStatus;
     if (!ok) {
-        Common::DebugLog::Printf(kCategoryScsi, "Error Code: 0x%4X", lowLevelStatus);
+        Common::DebugLog::Printf(kTraceCategoryScsi, "Error Code: 0x%4X", lowLevelStatus);
         return false;
     }
     if (returned > sizeof(Layout::ScsiPassThroughDirect) && sense && senseLength) {
@@ -387,7 +392,7 @@ bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node,
                            senseLength, scsiStatus);
         case DeviceAddress::kProtocolCsmi: {
             if (!a.csmiValid) {
-                Common::DebugLog::Printf(kCategoryScsi, "Invalid or empty CSMI address.");
+                Common::DebugLog::Printf(kTraceCategoryScsi, "Invalid or empty CSMI address.");
                 return false;
             }
             CsmiIoctlContext context;
@@ -415,7 +420,7 @@ bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node,
                                        scsiStatus);
         case DeviceAddress::kProtocolNone:
             Common::DebugLog::Printf(
-                kCategoryScsi,
+                kTraceCategoryScsi,
                 "Invalid device protocol (SPT_NONE) found. Possibly a failed drive.");
             return false;
         default:
@@ -472,9 +477,10 @@ bool HandleSmpRequest(std::uint32_t& lowLevelStatus, const NodeHandle& node, std
     Layout::Store(bytes.data(), 0, block);
     std::uint8_t cdb[16];
     BuildWrapCdb(cdb, kWrapSmp, Layout::kCsmiSmpBufferSize);
-    Common::DebugLog::Printf(kCategoryDump, "CSMI Payload. Total Length: %d",
+    Common::DebugLog::Printf(Common::DebugLog::CategoryPacketDump, "CSMI Payload. Total Length: %d",
                              AsInt(Layout::kCsmiSmpBufferSize));
-    Common::DebugLog::HexDump(kCategoryDump, bytes.data(), AsInt(Layout::kCsmiSmpBufferSize));
+    Common::DebugLog::HexDump(Common::DebugLog::CategoryPacketDump, bytes.data(),
+                              AsInt(Layout::kCsmiSmpBufferSize));
 
     bool ok = false;
     std::uint8_t wrapSense[kWrapSenseSize] = {};

@@ -2,19 +2,21 @@
 
 #include <cstring>
 
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
 #include "SYSMOD/core/src/text/TextUtilities.h"
+#include "platform/src/ScsiCodes.h"
 
 namespace Interface::SysMod::Command {
 
 namespace {
 
-constexpr std::uint8_t kBmicRead = 0x26;
-constexpr std::uint8_t kBmicWrite = 0x27;
+using Platform::Scsi::kBmicRead;
+using Platform::Scsi::kBmicWrite;
 constexpr std::uint8_t kBmicReadBlocks = 0x20;
 constexpr std::uint8_t kBmicWriteBlocks = 0x30;
 constexpr std::uint8_t kRead16 = 0x88;
@@ -30,16 +32,10 @@ std::uint16_t DriveNumberOf(const std::string& address) {
     if (Begins(address, "CISS")) {
         std::uint8_t lun[8] = {};
         HexStringToBytes(rest, lun, sizeof lun);
-        return static_cast<std::uint16_t>((lun[1] << 8) | lun[0]);
+        return Common::GetLe16(lun, 0);
     }
     if (Begins(address, "BMIC")) return Common::ParseUInt16Value(rest);
     return 0;
-}
-
-// Stores the low `bytes` bytes of `value` most significant first.
-void PutBigEndian(std::uint8_t* at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<std::uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
 }  // namespace
@@ -47,26 +43,27 @@ void PutBigEndian(std::uint8_t* at, std::uint64_t value, int bytes) {
 bool BuildLogicalIOCdb(std::uint16_t protocol, const std::string& address, bool write,
                        std::uint64_t lba, std::uint32_t blocks, std::uint8_t* cdb) {
     std::memset(cdb, 0, 16);
+    const std::span<std::uint8_t> c(cdb, 16);
     switch (protocol) {
         case DeviceAddress::kProtocolSis:
         case DeviceAddress::kProtocolCsmiPqi: {
             const std::uint16_t drive = DriveNumberOf(address);
             cdb[0] = write ? kBmicWrite : kBmicRead;
             cdb[1] = static_cast<std::uint8_t>(drive & 0xFF);
-            PutBigEndian(cdb + 2, lba & 0xFFFFFFFFu, 4);
+            Common::PutBe32(c, 2, static_cast<std::uint32_t>(lba));
             cdb[6] = write ? kBmicWriteBlocks : kBmicReadBlocks;
-            PutBigEndian(cdb + 7, blocks & 0xFFFFu, 2);
+            Common::PutBe16(c, 7, static_cast<std::uint16_t>(blocks));
             cdb[9] = static_cast<std::uint8_t>(drive >> 8);
-            PutBigEndian(cdb + 10, lba >> 32, 4);
-            PutBigEndian(cdb + 14, blocks >> 16, 2);
+            Common::PutBe32(c, 10, static_cast<std::uint32_t>(lba >> 32));
+            Common::PutBe16(c, 14, static_cast<std::uint16_t>(blocks >> 16));
             return true;
         }
         case DeviceAddress::kProtocolCiss:
         case 7:
         case 8:
             cdb[0] = write ? kWrite16 : kRead16;
-            PutBigEndian(cdb + 2, lba, 8);
-            PutBigEndian(cdb + 10, blocks, 4);
+            Common::PutBe64(c, 2, lba);
+            Common::PutBe32(c, 10, blocks);
             return true;
         default:
             return false;

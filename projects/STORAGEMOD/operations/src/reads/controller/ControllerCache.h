@@ -42,6 +42,9 @@ struct CacheMemory {
 };
 CacheMemory ReadCacheMemory(const CacheConfigStatusData& cacheStatus);
 
+// dwStatus of CACHE_CONFIG_STATUS: the read and write cache sizes are overridden.
+inline constexpr std::uint32_t kSizesOverridden = 0x80000000;
+
 // ATTR_NAME_CACHE_OPERATIONS_SUPPORTED is TRUE, and ATTR_NAME_IS_SOFTWARE_RAID is FALSE or
 // ATTR_NAME_CACHE_BOARD_PRESENT is TRUE (whole texts; an absent row matches nothing).
 bool IsCacheUsable(const Core::AttributeSource& controller);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 
 namespace Operations {
@@ -39,33 +39,29 @@ bool Counts(const IdentifyData& identify, const CataloguedField& field) {
 
 }  // namespace
 
-bool CataloguedField::Locate(std::uint64_t length) const {
-    std::call_once(once_, [this] {
-        StructureCatalogue::RegisterAll();
-        if (const auto info = StructureCatalogue::FindField(structure_, field_)) {
-            offset_ = info->offset;
-            size_ = info->size;
-        }
-    });
-    return size_ != 0 && offset_ <= length && size_ <= length - offset_;
+const StructureCatalogue::FieldPlace& CataloguedField::Place() const {
+    std::call_once(once_, [this] { place_ = StructureCatalogue::LocateField(structure_, field_); });
+    return place_;
+}
+
+bool CataloguedField::Inside(std::uint64_t length) const {
+    const StructureCatalogue::FieldPlace& place = Place();
+    return place.Found() && place.offset <= length && place.size <= length - place.offset;
 }
 
 std::uint64_t CataloguedField::Offset() const {
-    Locate(0);
-    return offset_;
+    return Place().Found() ? Place().offset : 0;
 }
 
 std::uint64_t CataloguedField::Size() const {
-    Locate(0);
-    return size_;
+    return Place().size;
 }
 
 std::uint64_t CataloguedField::Number(const std::uint8_t* bytes, std::uint64_t length) const {
-    if (bytes == nullptr || !Locate(length)) return 0;
-    std::uint64_t value = 0;
-    const std::uint64_t width = std::min<std::uint64_t>(size_, 8);
-    for (std::uint64_t i = 0; i < width; ++i) value |= std::uint64_t{bytes[offset_ + i]} << (8 * i);
-    return value;
+    if (bytes == nullptr || !Inside(length)) return 0;
+    return Common::GetInteger({bytes, length}, Place().offset,
+                              static_cast<unsigned>(std::min<std::uint64_t>(Place().size, 8)),
+                              std::endian::little);
 }
 
 std::string CataloguedField::Text(const std::uint8_t* bytes, std::uint64_t length) const {
@@ -76,8 +72,8 @@ std::string CataloguedField::Text(const std::uint8_t* bytes, std::uint64_t lengt
 }
 
 std::string CataloguedField::AllBytes(const std::uint8_t* bytes, std::uint64_t length) const {
-    if (bytes == nullptr || !Locate(length)) return std::string();
-    return std::string(reinterpret_cast<const char*>(bytes + offset_), size_);
+    if (bytes == nullptr || !Inside(length)) return std::string();
+    return std::string(reinterpret_cast<const char*>(bytes + Place().offset), Place().size);
 }
 
 FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page,

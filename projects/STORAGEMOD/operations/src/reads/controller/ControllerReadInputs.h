@@ -27,6 +27,7 @@
 #include <mutex>
 #include <string>
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/inc/CopyPtr.h"
 
@@ -78,14 +79,15 @@ public:
     }
 
 private:
-    // Looks the field up once; false when the field lies outside length bytes or is unknown.
-    bool Locate(std::uint64_t length) const;
+    // The catalogue's place of the field, looked up once.
+    const StructureCatalogue::FieldPlace& Place() const;
+    // The field is known and lies wholly inside length bytes.
+    bool Inside(std::uint64_t length) const;
 
     const char* structure_;
     const char* field_;
     mutable std::once_flag once_;
-    mutable std::uint64_t offset_ = 0;
-    mutable std::uint64_t size_ = 0;
+    mutable StructureCatalogue::FieldPlace place_;
 };
 
 class FeaturePageView {

@@ -18,7 +18,6 @@ const CataloguedField kOverriddenWrite(kCache, "wOverriddenPostedWriteMemoryMiB"
 
 constexpr char kRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr char kOverriddenPrefix[] = "ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_";
-constexpr std::uint32_t kSizesOverridden = 0x80000000;
 
 std::string RatioText(const char* prefix, std::uint8_t read, std::uint8_t write) {
     return prefix + Common::UInt8ToString(read) + "_" + Common::UInt8ToString(write);

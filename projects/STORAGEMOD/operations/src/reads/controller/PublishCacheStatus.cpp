@@ -42,7 +42,6 @@ constexpr std::uint32_t kOtherErrors = 0x7FF4EFE0;
 constexpr std::uint32_t kFlashBackedModule = 0x10000;
 constexpr std::uint32_t kFlashDetached = 0x20000;
 constexpr std::uint32_t kIncompatibleModule = 0x80000;
-constexpr std::uint32_t kSizesOverridden = 0x80000000;
 
 // Why the cache is disabled, by wCacheDisableCode, and whether that marks the controller.
 struct DisableReason {

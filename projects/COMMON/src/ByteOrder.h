@@ -1,0 +1,113 @@
+// Integers of 1 to 8 bytes, little- or big-endian, read from and written to byte buffers; the one
+// place the system assembles integers from bytes and takes them apart.
+//
+// Contract, for every function here:
+// - A field is `width` bytes (1 to 8) at byte `offset` of the buffer, in `order`. It is inside the
+//   buffer when offset + width <= buffer size (checked without overflow). Another width counts as
+//   never inside.
+// - ReadInteger answers the field's value, or std::nullopt when the field is not wholly inside.
+// - The fixed-width reads (GetLe16 ... GetBe64) answer the same value, and 0 when the field is not
+//   wholly inside: a short device reply then reads as "not reported", as callers of device fields
+//   expect. Use ReadInteger where a missing field must be told from a zero one.
+// - WriteInteger and the fixed-width writes (PutLe16 ... PutBe64) store the value's low `width`
+//   bytes and answer true when the field is wholly inside; otherwise they write nothing and answer
+//   false.
+// - A buffer is a std::span: a vector, an array or (pointer, length) all pass as one. A null
+//   pointer with length 0 holds no field.
+//
+// Thread-safety: no state; callers own their buffers.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace Common {
+
+// Whether width bytes at offset lie inside size bytes.
+constexpr bool FieldInside(std::size_t size, std::size_t offset, std::size_t width) {
+    return width >= 1 && width <= 8 && offset <= size && width <= size - offset;
+}
+
+constexpr std::optional<std::uint64_t> ReadInteger(std::span<const std::uint8_t> bytes,
+                                                   std::size_t offset, unsigned width,
+                                                   std::endian order) {
+    if (!FieldInside(bytes.size(), offset, width)) return std::nullopt;
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+        const unsigned at = order == std::endian::big ? i : width - 1 - i;
+        value = (value << 8) | bytes[offset + at];
+    }
+    return value;
+}
+
+constexpr bool WriteInteger(std::span<std::uint8_t> bytes, std::size_t offset, unsigned width,
+                            std::endian order, std::uint64_t value) {
+    if (!FieldInside(bytes.size(), offset, width)) return false;
+    for (unsigned i = 0; i < width; ++i) {
+        const unsigned at = order == std::endian::little ? i : width - 1 - i;
+        bytes[offset + at] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    return true;
+}
+
+// ---- fixed widths: 0 for a field not wholly inside; writes answer false and store nothing ----
+
+constexpr std::uint64_t GetInteger(std::span<const std::uint8_t> bytes, std::size_t offset,
+                                   unsigned width, std::endian order) {
+    return ReadInteger(bytes, offset, width, order).value_or(0);
+}
+
+constexpr std::uint16_t GetLe16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(GetInteger(b, at, 2, std::endian::little));
+}
+constexpr std::uint32_t GetLe24(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(GetInteger(b, at, 3, std::endian::little));
+}
+constexpr std::uint32_t GetLe32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(GetInteger(b, at, 4, std::endian::little));
+}
+constexpr std::uint64_t GetLe64(std::span<const std::uint8_t> b, std::size_t at) {
+    return GetInteger(b, at, 8, std::endian::little);
+}
+constexpr std::uint16_t GetBe16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(GetInteger(b, at, 2, std::endian::big));
+}
+constexpr std::uint32_t GetBe24(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(GetInteger(b, at, 3, std::endian::big));
+}
+constexpr std::uint32_t GetBe32(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(GetInteger(b, at, 4, std::endian::big));
+}
+constexpr std::uint64_t GetBe64(std::span<const std::uint8_t> b, std::size_t at) {
+    return GetInteger(b, at, 8, std::endian::big);
+}
+
+constexpr bool PutLe16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+    return WriteInteger(b, at, 2, std::endian::little, v);
+}
+constexpr bool PutLe24(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    return WriteInteger(b, at, 3, std::endian::little, v);
+}
+constexpr bool PutLe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    return WriteInteger(b, at, 4, std::endian::little, v);
+}
+constexpr bool PutLe64(std::span<std::uint8_t> b, std::size_t at, std::uint64_t v) {
+    return WriteInteger(b, at, 8, std::endian::little, v);
+}
+constexpr bool PutBe16(std::span<std::uint8_t> b, std::size_t at, std::uint16_t v) {
+    return WriteInteger(b, at, 2, std::endian::big, v);
+}
+constexpr bool PutBe24(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    return WriteInteger(b, at, 3, std::endian::big, v);
+}
+constexpr bool PutBe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+    return WriteInteger(b, at, 4, std::endian::big, v);
+}
+constexpr bool PutBe64(std::span<std::uint8_t> b, std::size_t at, std::uint64_t v) {
+    return WriteInteger(b, at, 8, std::endian::big, v);
+}
+
+}  // namespace Common
