@@ -10,6 +10,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/src/ByteOrder.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -60,9 +61,9 @@ TEST_F(SimLogicalDriveState, ConfigurationKeysReachTheStatusConfigurationAndPair
     const Bytes running = ReadLogical<SenseLogicalDriveStatusTrait>(ctl, 1);
     EXPECT_EQ(19, queued.at(0));
     EXPECT_EQ(18, running.at(0));
-    EXPECT_EQ(0u, Le32(queued, 1));
-    EXPECT_EQ(1u << 5, Le32(running, 1));  // dwDriveFailureMap
-    EXPECT_EQ(1 << 5, running.at(539));    // pbBigDriveFailureMap
+    EXPECT_EQ(0u, Common::GetLe32(queued, 1));
+    EXPECT_EQ(1u << 5, Common::GetLe32(running, 1));  // dwDriveFailureMap
+    EXPECT_EQ(1 << 5, running.at(539));               // pbBigDriveFailureMap
 
     // 50h: bConfigurationFlags bit 1 only on the drive being transformed; 55h gives its original
     // drives, and for the other drive the current configuration.
@@ -73,14 +74,15 @@ TEST_F(SimLogicalDriveState, ConfigurationKeysReachTheStatusConfigurationAndPair
     EXPECT_EQ(0x70, config1.at(98));  // pbBigDriveAssignmentMap: drives 4-6
     const Bytes original1 = ReadLogical<SenseOriginalLogicalDriveConfigurationTrait>(ctl, 1);
     EXPECT_EQ(0xF0, original1.at(98));  // drives 4-7
-    EXPECT_EQ(0xF0u, Le32(original1, 46));
+    EXPECT_EQ(0xF0u, Common::GetLe32(original1, 46));
     EXPECT_EQ(config0, ReadLogical<SenseOriginalLogicalDriveConfigurationTrait>(ctl, 0));
 
     // 5Dh: the configured table instead of the computed first-half/second-half pairs.
     const Bytes pairs = ReadLogical<MirrorDrivePairInfoTrait>(ctl, 0);
     ASSERT_GE(pairs.size(), 520u);
     EXPECT_EQ((std::vector<int>{1, 0, 3, 2}),
-              (std::vector<int>{Le16(pairs, 0), Le16(pairs, 2), Le16(pairs, 4), Le16(pairs, 6)}));
+              (std::vector<int>{Common::GetLe16(pairs, 0), Common::GetLe16(pairs, 2),
+                                Common::GetLe16(pairs, 4), Common::GetLe16(pairs, 6)}));
 }
 
 TEST_F(SimLogicalDriveState, StatusMapsLieBehindTheFixedPartBeyond128Drives) {
@@ -88,11 +90,12 @@ TEST_F(SimLogicalDriveState, StatusMapsLieBehindTheFixedPartBeyond128Drives) {
     ConcreteBMICDevice ctl = Bmic("ctl", 64, 256);
     const Bytes status = ReadLogical<SenseLogicalDriveStatusTrait>(ctl, 1);
     ASSERT_EQ(3584u + 5 * 32, status.size());
-    EXPECT_EQ(3584u + 5 * 32, Le32(status, 1020));  // dwTotalStructureLength
-    EXPECT_EQ(3584u, Le32(status, 1044));           // dwFixedStructureLength
+    EXPECT_EQ(3584u + 5 * 32, Common::GetLe32(status, 1020));  // dwTotalStructureLength
+    EXPECT_EQ(3584u, Common::GetLe32(status, 1044));           // dwFixedStructureLength
     // Failure, replacement, active spare, replaced-marked-OK and redundant-path maps, in order.
     const std::size_t offsets[] = {1004, 1006, 1008, 1010, 1024};
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(3584 + 32 * i, Le16(status, offsets[i])) << i;
+    for (std::size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(3584 + 32 * i, Common::GetLe16(status, offsets[i])) << i;
     EXPECT_EQ(1 << 5, status.at(3584));  // drive 5 failed
     EXPECT_EQ(0, status.at(539)) << "the 16-byte map is left to the extended one";
 }
@@ -118,8 +121,8 @@ TEST_F(SimLogicalDriveState, SetConfigurationRefusesMoreParityGroupsThanDrives) 
         ASSERT_NE(nullptr, sim::PlaceLogicalDrive(c, 3, "0", {6, 7}, why, 3)) << why;
     });
     const Bytes pairs = ReadLogical<MirrorDrivePairInfoTrait>(ctl, 3);
-    EXPECT_EQ(0, Le16(pairs, 12));
-    EXPECT_EQ(0, Le16(pairs, 14));
+    EXPECT_EQ(0, Common::GetLe16(pairs, 12));
+    EXPECT_EQ(0, Common::GetLe16(pairs, 14));
 }
 
 TEST_F(SimLogicalDriveState, PlacedLogicalDrivesMayShareSomeDrivesAsNoConfigurationCan) {

@@ -67,9 +67,9 @@ public:
     bool MiniportControl(const std::string& p, std::uint8_t code) override {
         return lower_.MiniportControl(p, code);
     }
-    void DiscoverStorageAdapters(
-        AddressList& r, AddressList& c, AddressList& n, AddressList& o,
-        Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*) override {
+    void DiscoverStorageAdapters(AddressList& r, AddressList& c, AddressList& n, AddressList& o,
+                                 Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate*,
+                                 Interface::SysMod::Discovery::AdapterAnswerKeeper*) override {
         for (const auto& a : raid) r.PushBack(a);
         for (const auto& a : csmi) c.PushBack(a);
         for (const auto& a : nvme) n.PushBack(a);
