@@ -10,6 +10,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/TextHelpers.h"
+#include "COMMON/tests/LogCapture.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/MirrorGroup.h"
@@ -87,33 +88,6 @@ inline std::vector<std::string> PrototypeNames(const std::string& type) {
     return names;
 }
 
-// Collects what the debug log writes in its lifetime (categories of mask), without time stamps.
-class LogCapture {
-public:
-    explicit LogCapture(int mask) : stream_(std::make_shared<Common::OutputStreamToBuffer>()) {
-        Common::DebugLog::ClearSinks();
-        Common::DebugLog::Resume();
-        Common::DebugLog::AddSink(mask, Common::shared_ptr<Common::OutputStream>(stream_));
-    }
-    ~LogCapture() { Common::DebugLog::ClearSinks(); }
-    // The lines, each without its "[YYYY-MM-DD HH:MM:SS] " stamp.
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        const std::string all = stream_->GetString();
-        std::size_t start = 0;
-        while (start < all.size()) {
-            std::size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(start, end - start);
-            if (line.size() >= 22 && line[0] == '[' && line[20] == ']') line = line.substr(22);
-            lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
-    }
-
-private:
-    std::shared_ptr<Common::OutputStreamToBuffer> stream_;
-};
+using commontest::LogCapture;
 
 }  // namespace storagetest

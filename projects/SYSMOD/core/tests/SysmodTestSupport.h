@@ -13,6 +13,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/tests/LogCapture.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/ScriptedDeviceIo.h"
@@ -23,38 +24,7 @@ namespace sysmodtest {
 using Bytes = std::vector<std::uint8_t>;
 using Reply = Platform::ScriptedDeviceIo::Reply;
 
-// Collects the debug log's lines of a category mask for the test's lifetime; the time stamps
-// ("[YYYY-MM-DD HH:MM:SS] ") are cut off.
-class LogCapture {
-public:
-    explicit LogCapture(int mask) : stream_(std::make_shared<Common::OutputStreamToBuffer>()) {
-        Common::DebugLog::ClearSinks();
-        Common::DebugLog::Resume();
-        Common::DebugLog::AddSink(mask, Common::shared_ptr<Common::OutputStream>(stream_));
-    }
-    ~LogCapture() {
-        Common::DebugLog::ClearSinks();
-        Common::DebugLog::Resume();
-    }
-    std::string Text() {
-        std::string out;
-        const std::string all = stream_->GetString();
-        std::size_t start = 0;
-        while (start < all.size()) {
-            std::size_t end = all.find('\n', start);
-            if (end == std::string::npos) end = all.size();
-            std::string line = all.substr(start, end - start);
-            if (line.size() >= 22 && line[0] == '[' && line[20] == ']' && line[21] == ' ')
-                line = line.substr(22);
-            out += line + "\n";
-            start = end + 1;
-        }
-        return out;
-    }
-
-private:
-    std::shared_ptr<Common::OutputStreamToBuffer> stream_;
-};
+using commontest::LogCapture;
 
 // An address text with the given fields set (the others empty).
 inline std::string MakeAddress(

@@ -7,6 +7,7 @@
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
+#include "COMMON/tests/LogCapture.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
@@ -27,22 +28,8 @@ using Strings = std::vector<std::string>;
 constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
 
 // The general-category lines of the debug log, without their time stamps.
-class LogCapture {
-public:
-    LogCapture() : buffer_(new Common::OutputStreamToBuffer()) {
-        Common::DebugLog::AddSink(Common::DebugLog::CategoryGeneral, buffer_);
-    }
-    ~LogCapture() { Common::DebugLog::ClearSinks(); }
-    Strings Lines() {
-        Strings lines;
-        std::istringstream in(buffer_->GetString());
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.size() >= 22 ? line.substr(22) : line);
-        return lines;
-    }
-
-private:
-    shared_ptr<Common::OutputStreamToBuffer> buffer_;
+struct LogCapture : commontest::LogCapture {
+    LogCapture() : commontest::LogCapture(Common::DebugLog::CategoryGeneral) {}
 };
 
 class PerformOperation : public ::testing::Test {
