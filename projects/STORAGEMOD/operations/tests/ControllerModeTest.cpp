@@ -111,9 +111,8 @@ TEST_F(ControllerMode, MixedSupportComesFromTheFlagOrElseTheFirstInternalPort) {
         Override(kIdentify, "dwExtraControllerFlags", c.extraFlags);
         Override(kIdentify, "bCurrentControllerMode", 1);
         OnController("ctl", [&](sim::Controller& controller) {
-            controller.overrides.SetElementField("SUBSYSTEM_PARAMETERS",
-                                                 "additionalInternalPortInfo", 0,
-                                                 "bConnModeSupport", c.portModes);
+            controller.overrides.SetField(
+                "SUBSYSTEM_PARAMETERS", "additionalInternalPortInfo.bConnModeSupport", c.portModes);
         });
         if (c.failPort) machine_->Inject(sim::Fault::Reject().OnBmic(0x66));
         Publish();
