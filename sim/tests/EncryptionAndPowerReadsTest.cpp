@@ -21,8 +21,8 @@ constexpr char kController[] =
 
 // Offset of a page's header in a SENSE_FEATURE reply; 0 when absent.
 std::size_t PageAt(const Bytes& d, int page, int sub) {
-    const std::size_t total = Le16(d, 2);
-    for (std::size_t at = 4; at + 4 <= total; at += 4 + Le16(d, at + 2))
+    const std::size_t total = Common::GetLe16(d, 2);
+    for (std::size_t at = 4; at + 4 <= total; at += 4 + Common::GetLe16(d, at + 2))
         if (d[at] == page && d[at + 1] == sub) return at;
     return 0;
 }
@@ -67,30 +67,30 @@ TEST_F(SimEncryptionAndPower, EncryptionReadsReportTheState) {
     const Bytes question = Read(0x1E, 3);
     EXPECT_EQ("First pet?", Text(question, 0, 256));
     EXPECT_EQ(0, question[10]);
-    EXPECT_EQ(0u, Le32(Read(0x1E, 1), 0)) << "no local key cache";
-    EXPECT_EQ(0x3003, Le16(Read(0x1E, 6), 0));
+    EXPECT_EQ(0u, Common::GetLe32(Read(0x1E, 1), 0)) << "no local key cache";
+    EXPECT_EQ(0x3003, Common::GetLe16(Read(0x1E, 6), 0));
     const Bytes passwords = Read(0x1E, 9);
-    EXPECT_EQ(2u, Le32(passwords, 0));
-    EXPECT_EQ(4u, Le32(passwords, 4));
-    EXPECT_EQ(30u, Le32(passwords, 8));
-    EXPECT_EQ(2u, Le32(passwords, 12));
-    EXPECT_EQ(90u, Le32(passwords, 16));
+    EXPECT_EQ(2u, Common::GetLe32(passwords, 0));
+    EXPECT_EQ(4u, Common::GetLe32(passwords, 4));
+    EXPECT_EQ(30u, Common::GetLe32(passwords, 8));
+    EXPECT_EQ(2u, Common::GetLe32(passwords, 12));
+    EXPECT_EQ(90u, Common::GetLe32(passwords, 16));
     const Bytes keyManager = Read(0x1E, 10);
     EXPECT_EQ(3, keyManager[0]);
     EXPECT_EQ(1, keyManager[1]);
     const Bytes boot = Read(0x1E, 8);
-    EXPECT_EQ(1u, Le32(boot, 0));
-    EXPECT_EQ(5u, Le32(boot, 4));
+    EXPECT_EQ(1u, Common::GetLe32(boot, 0));
+    EXPECT_EQ(5u, Common::GetLe32(boot, 4));
     const Bytes ikek = Read(0x1E, 7);
     EXPECT_EQ(3, ikek[0]) << "obtained from the key manager";
     EXPECT_EQ(0, ikek[1]);
     const Bytes features = Read(0x1E, 13);
     EXPECT_EQ(24, features[0]);
-    EXPECT_EQ(0xA00005u, Le32(features, 4));
+    EXPECT_EQ(0xA00005u, Common::GetLe32(features, 4));
 
     // Enabled, remote key set, crypto-officer password and recovery parameters set.
     const Bytes identify = Read(0x11, 0, 1024);
-    EXPECT_EQ(0x08010801u, Le32(identify, 282));
+    EXPECT_EQ(0x08010801u, Common::GetLe32(identify, 282));
     EXPECT_EQ(0x01, identify[126]);
     const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
     const std::size_t page = PageAt(pages, 7, 1);
@@ -106,7 +106,8 @@ TEST_F(SimEncryptionAndPower, EncryptionReadsReportTheState) {
 
 TEST_F(SimEncryptionAndPower, LocalKeysAndNoBreakout) {
     Load(R"("encryption": {"enabled": true})");
-    EXPECT_EQ(0x00020005u, Le32(Read(0x11, 0, 1024), 282));  // enabled, standalone, local key
+    EXPECT_EQ(0x00020005u,
+              Common::GetLe32(Read(0x11, 0, 1024), 282));  // enabled, standalone, local key
     EXPECT_EQ(0, Read(0x1E, 7)[0]) << "no initial key exchange";
     EXPECT_EQ(2, Send(0x1E, 13).scsiStatus) << "the features are not broken out";
     const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
@@ -118,7 +119,7 @@ TEST_F(SimEncryptionAndPower, LocalKeysAndNoBreakout) {
 TEST_F(SimEncryptionAndPower, WithoutEncryptionNothingIsAnswered) {
     Load();
     EXPECT_EQ(2, Send(0x1E, 3).scsiStatus);
-    EXPECT_EQ(0u, Le32(Read(0x11, 0, 1024), 282));
+    EXPECT_EQ(0u, Common::GetLe32(Read(0x11, 0, 1024), 282));
     EXPECT_EQ(0, Read(0x11, 0, 1024)[126]);
     const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
     EXPECT_EQ(0, pages[PageAt(pages, 7, 1) + 4]);
@@ -130,9 +131,9 @@ TEST_F(SimEncryptionAndPower, OverridesReachEachSubCommandAlone) {
         c.overrides.SetField("ENCRYPTION_BOOT_PASSWORD_STATUS", "wStatus", 0x3003);
         c.overrides.SetField("ENCRYPTION_KEY_MANAGER_STATUS", "bConnectionStatus", 6);
     });
-    EXPECT_EQ(0x3003, Le16(Read(0x1E, 6), 0));
+    EXPECT_EQ(0x3003, Common::GetLe16(Read(0x1E, 6), 0));
     EXPECT_EQ(6, Read(0x1E, 10)[1]);
-    EXPECT_EQ(2u, Le32(Read(0x1E, 9), 0)) << "other sub-commands untouched";
+    EXPECT_EQ(2u, Common::GetLe32(Read(0x1E, 9), 0)) << "other sub-commands untouched";
 }
 
 TEST_F(SimEncryptionAndPower, PowerAndOutOfBandRepliesTakeOverrides) {
@@ -141,9 +142,9 @@ TEST_F(SimEncryptionAndPower, PowerAndOutOfBandRepliesTakeOverrides) {
         {"structure": "GET_DEFAULT_POWER_MODE", "field": "bDefaultPowerMode", "value": 2},
         {"structure": "OOB_MESSAGE_INTERFACE", "field": "bPendingI2CSlaveAddr", "value": 208}]})");
     const Bytes mode = Read(0xEE, 1, 17);
-    EXPECT_EQ(1u, Le32(mode, 0));
-    EXPECT_EQ(1u, Le32(mode, 4));
-    EXPECT_EQ(0x40u, Le32(mode, 8));
+    EXPECT_EQ(1u, Common::GetLe32(mode, 0));
+    EXPECT_EQ(1u, Common::GetLe32(mode, 4));
+    EXPECT_EQ(0x40u, Common::GetLe32(mode, 8));
     EXPECT_EQ(2, Read(0xEE, 3, 1).at(0));
     EXPECT_EQ(2, Send(0xEE, 5, 16).scsiStatus) << "other parameters stay refused";
     const Bytes oob = Read(0x80, 0x60000, 256);
