@@ -274,6 +274,28 @@ private:
     }
 };
 
+// Controller-based encryption as the firmware reports it (the encryption reads, 1Eh, and the
+// identify and feature-page flags): states and counters only. No password, key or recovery answer
+// is held; the recovery question is the one text.
+struct EncryptionState {
+    bool enabled = false;
+    bool localKeyManagement = true;  // keys kept on the controller (standalone), else a key manager
+    bool cryptoOfficerPasswordSet = false;
+    bool userPasswordSet = false;
+    bool bootPasswordSet = false;
+    bool locked = false;  // waiting for the boot password
+    bool bootPasswordSuspended = false;
+    std::uint8_t bootUnlockAttempts = 0;  // 0-15
+    std::uint32_t cryptoAttemptsRemaining = 5, userAttemptsRemaining = 5;
+    std::uint32_t cryptoLockoutSeconds = 0, userLockoutSeconds = 0;
+    std::uint8_t keyManagerRetrieval = 0;  // 0 not needed, 1 needed, 2 requested, 3 valid
+    std::uint8_t keyManagerConnection =
+        0;                         // 0 not configured ... 5 (ENCRYPTION_KEY_MANAGER_STATUS)
+    std::uint32_t bootStatus = 0;  // why encrypted logical drives stayed offline
+    std::string recoveryQuestion;  // empty: no recovery parameters set
+    std::optional<std::uint32_t> features;  // set: the firmware breaks its features out (13)
+};
+
 // A RAID controller and its firmware state.
 // The managed self-encrypting-drive state the controller reports (E8h reads, feature page 11h/01h
 // and the identify data's mode word). It holds key identifiers only: no key or password exists
@@ -329,7 +351,8 @@ struct Controller {
     std::uint32_t eventTag = 0;          // tag of the last event delivered
     std::uint32_t eventCancels = 0;      // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
-    ReplyOverrides overrides;  // reply fields fixed by the configuration or a test
+    ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
+    std::optional<EncryptionState> encryption;  // none: no controller-based encryption
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {

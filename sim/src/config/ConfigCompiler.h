@@ -102,6 +102,7 @@ private:
     bool ControllerIdentity(const json& j, const std::string& path, Controller& c);
     bool ControllerCache(const json& j, const std::string& path, Controller& c);
     bool ControllerPower(const json& j, const std::string& path, Controller& c);
+    bool ControllerEncryption(const json& j, const std::string& path, Controller& c);
     bool ManagedSed(const json& j, const std::string& path, Controller& c);
     bool Overrides(const json& j, const std::string& path, ReplyOverrides& o);
     bool OverrideField(const json& fj, const std::string& at, const std::string& structure,

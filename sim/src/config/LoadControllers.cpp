@@ -42,6 +42,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "classicIdentify",
                     "managedSed",
                     "power",
+                    "encryption",
                     "events",
                     "overrides",
                     "comment"})) {
@@ -54,7 +55,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) || !ManagedSed(j, path, *c)) {
         return false;
     }
-    if (!ControllerPower(j, path, *c)) return false;
+    if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c)) return false;
     if (!Events(j, path, *c) || !Overrides(j, path, c->overrides)) return false;
     {
         // The firmware shim log holds the start-up lines; the other logs start empty.

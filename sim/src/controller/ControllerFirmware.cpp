@@ -9,6 +9,7 @@
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerReads.h"
+#include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -383,6 +384,8 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
     e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
     e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
+    e.Num("pbFeaturesSupported", EncryptionPageFlags(c) & 0x01, 8);  // encryption supported
+    e.Num("dwEncryptionStatus", EncryptionStatusBits(c));
 
     // Present, external and non-disk maps.
     std::vector<std::uint16_t> present, external, nonDisk;
@@ -871,7 +874,25 @@ const std::vector<BmicRow> kBmicTable = {
     {0xE8, false, 8, "managed SED master key identifier (extended)", &SenseManagedSed,
      "SED_MASTER_KEY_IDENTIFIER_EXTENDED"},
     {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower, "TOTAL_BOARD_POWER"},
+    {0xEE, false, 1u, "get power mode", &GetPowerMode, "GET_POWER_MODE"},
+    {0xEE, false, 3u, "get default power mode", &GetPowerMode, "GET_DEFAULT_POWER_MODE"},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
+    // Encryption reads, one row per sub-command (EncryptionReads.cpp).
+    {0x1E, false, 3u, "sense encryption recovery question", &SenseEncryption,
+     "ENCRYPTION_PASSWORD_RECOVERY"},
+    {0x1E, false, 1u, "sense encryption local key cache", &SenseEncryption,
+     "ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES"},
+    {0x1E, false, 6u, "sense encryption boot password status", &SenseEncryption,
+     "ENCRYPTION_BOOT_PASSWORD_STATUS"},
+    {0x1E, false, 9u, "sense encryption password status", &SenseEncryption,
+     "ENCRYPTION_PASSWORD_STATUS"},
+    {0x1E, false, 10u, "sense encryption key manager status", &SenseEncryption,
+     "ENCRYPTION_KEY_MANAGER_STATUS"},
+    {0x1E, false, 8u, "sense encryption boot status", &SenseEncryption, "ENCRYPTION_BOOT_STATUS"},
+    {0x1E, false, 7u, "sense encryption initial key status", &SenseEncryption,
+     "ENCRYPTION_IKEK_STATUS"},
+    {0x1E, false, 13u, "sense encryption available features", &SenseEncryption,
+     "ENCRYPTION_AVAILABLE_FEATURES"},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
 };

@@ -5,6 +5,7 @@
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/ScsiCodes.h"
+#include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -208,7 +209,10 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
         {0x05, 0x01, "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1", {{"bFlags", 0x00}}},
         {0x06, 0x01, "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1", {{"bFlags1", 0x00}}},
-        {0x07, 0x01, "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", {{"bFlags1", 0x00}}},
+        {0x07,
+         0x01,
+         "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1",
+         {{"bFlags1", EncryptionPageFlags(c)}}},
         {0x08, 0x01, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_1", {{"bFlags", 0x00}}},
         {0x09,
          0x01,

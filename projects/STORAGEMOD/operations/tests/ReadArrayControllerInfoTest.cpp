@@ -81,8 +81,11 @@ TEST_F(ControllerRead, AHealthyControllerWithoutLogicalDrivesIsReadWhole) {
     Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_STATE, "left from before");
     const Core::OperationReturn result = Read();
     EXPECT_TRUE(result.IsSuccess());
-    // Then the I2C read of the management interfaces and the debug-token count.
-    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xC1, 0x64, 0x70, 0x72, 0x80, 0x7B}),
+    // 66h twice: the mode publisher's port survey, then the subsystem read; EDh and EEh read the
+    // board power and the power modes; then the I2C read of the management interfaces and the
+    // debug-token count.
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xED, 0xEE, 0x66, 0xC1, 0x64, 0x70, 0x72,
+                                0x80, 0x7B}),
               Sent());
     const auto records = machine_->Log().Since(mark_);
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
@@ -118,7 +121,7 @@ TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheContro
     const Core::OperationReturn result = Read();
     EXPECT_FALSE(result.IsSuccess());
     // The management-interface reads report into a result of their own.
-    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0x80}), Sent());
+    EXPECT_EQ((std::vector<int>{0x11, 0x61, 0x59, 0x66, 0xED, 0xEE, 0x66, 0x80}), Sent());
     EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, Attr(ATTR_NAME_STATUS));
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
               Attr(ATTR_NAME_CONTROLLER_STATE));
@@ -193,19 +196,23 @@ TEST_F(ControllerRead, ALogicalDriveOfANewerConfigurationModuleStopsThePass) {
         EXPECT_EQ(newer, Attr(ATTR_NAME_CONTROLLER_STATE) ==
                              ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION);
         EXPECT_EQ(newer ? ATTR_VALUE_STATUS_NOT_OK : ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
-        EXPECT_EQ(!newer, std::find(sent.begin(), sent.end(), 0x66) != sent.end());
+        EXPECT_EQ(!newer, std::find(sent.begin(), sent.end(), 0xC1) != sent.end());
         // The configuration reads stop once both configured drives were seen.
         EXPECT_EQ(2u, machine_->Log().BmicSince(0x50, mark_).size());
     }
 }
 
 TEST_F(ControllerRead, APortellControllerWithoutPagesTakesTheRequeryCommandFromFirmware450) {
-    for (const char* firmware : {"4.49", "4.50", "10.0", "release"}) {
+    for (const char* firmware : {"4.49", "4.50", "10.0", "beta"}) {
         SCOPED_TRACE(firmware);
         Start(R"("featurePages": false)", kPortell);
-        Controller().SetAttributeFromString(ATTR_NAME_FIRMWARE_VERSION, firmware);
+        // The pass publishes the version from the identify data before it tests it.
+        OnController("ctl", [&](sim::Controller& c) {
+            c.overrides.SetText("IDENTIFY_CONTROLLER", "sRAMFirmwareRev", firmware);
+        });
         EXPECT_TRUE(Read().IsSuccess());
         const bool supported = std::string(firmware) == "4.50" || std::string(firmware) == "10.0";
+        EXPECT_EQ(firmware, Attr(ATTR_NAME_FIRMWARE_VERSION));
         EXPECT_EQ(supported ? ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_TRUE
                             : ATTR_VALUE_REQUERY_COMMAND_SUPPORTED_FALSE,
                   Attr(ATTR_NAME_REQUERY_COMMAND_SUPPORTED));

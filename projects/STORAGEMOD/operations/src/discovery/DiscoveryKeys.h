@@ -27,7 +27,6 @@ KVT_DISCOVERY_KEY(ATTR_NAME_SUBSYSTEM_ID_HEX)
 // Attribute names that the controller and drive reads publish and the filters and array discovery
 // read.
 KVT_DISCOVERY_KEY(ATTR_NAME_DRIVE_PORTS_MATCH)
-KVT_DISCOVERY_KEY(ATTR_NAME_HBA_MODE_ENABLED)
 
 // Attribute values.
 KVT_DISCOVERY_KEY(ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA)

@@ -125,6 +125,18 @@ void PublishPowerAndRebootStatus(Schema::ArrayController& controller, const Iden
 Common::shared_ptr<Core::Capability> PublishStripeSizeCapability(
     Common::shared_ptr<Core::Device> device);
 
+// ---- mode, firmware, encryption and power: called by the publishers above ----
+
+// Called by 8: encryption support, mode and state, and the encryption reads (1Eh), each sent as a
+// read into one result of its own (the first failure stops the rest).
+void PublishEncryptionStatus(Schema::ArrayController& controller, const IdentifyData& identify,
+                             const FeaturePageData& featurePages, bool featurePagesSupported);
+// A power-mode code's ATTR_VALUE_POWER_MODE_* text (0, 1, 2, 4); empty text for any other code.
+std::string PowerModeText(std::uint32_t code);
+// The QBX Skeldor firmware's revision "0150" as "1.50" ("1234": "12.34"); a revision that does not
+// trim to four characters comes back unchanged.
+std::string FormatSkeldorFirmwareVersion(const std::string& version);
+
 // ---- PublishControllerFeatures, in order ----
 
 // 9.1 split cache, read-allocation error, backup-power status and cache override support.

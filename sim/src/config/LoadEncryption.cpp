@@ -1,0 +1,53 @@
+// A controller's encryption state: what its encryption reads report (states, counters, the
+// recovery question). Passwords and keys are not part of the configuration: only whether they are
+// set.
+
+#include <cstdint>
+#include <string>
+
+#include "sim/src/config/ConfigCompiler.h"
+
+namespace sim::config {
+
+bool Compiler::ControllerEncryption(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "encryption")) return true;
+    const std::string at = Reader::At(path, "encryption");
+    const json& e = j["encryption"];
+    EncryptionState s;
+    std::string keys = "local";
+    if (!r_.Object(e, at,
+                   {"enabled", "keyManagement", "cryptoOfficerPasswordSet", "userPasswordSet",
+                    "bootPasswordSet", "locked", "bootPasswordSuspended", "bootUnlockAttempts",
+                    "cryptoAttemptsRemaining", "userAttemptsRemaining", "cryptoLockoutSeconds",
+                    "userLockoutSeconds", "keyManagerRetrieval", "keyManagerConnection",
+                    "bootStatus", "recoveryQuestion", "features", "comment"}) ||
+        !r_.Boolean(e, at, "enabled", s.enabled) ||
+        !r_.Choice(e, at, "keyManagement", keys, {"local", "remote"}) ||
+        !r_.Boolean(e, at, "cryptoOfficerPasswordSet", s.cryptoOfficerPasswordSet) ||
+        !r_.Boolean(e, at, "userPasswordSet", s.userPasswordSet) ||
+        !r_.Boolean(e, at, "bootPasswordSet", s.bootPasswordSet) ||
+        !r_.Boolean(e, at, "locked", s.locked) ||
+        !r_.Boolean(e, at, "bootPasswordSuspended", s.bootPasswordSuspended) ||
+        !r_.Num(e, at, "bootUnlockAttempts", s.bootUnlockAttempts, false, 0, 15) ||
+        !r_.Num(e, at, "cryptoAttemptsRemaining", s.cryptoAttemptsRemaining, false, 0,
+                0xFFFFFFFF) ||
+        !r_.Num(e, at, "userAttemptsRemaining", s.userAttemptsRemaining, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(e, at, "cryptoLockoutSeconds", s.cryptoLockoutSeconds, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(e, at, "userLockoutSeconds", s.userLockoutSeconds, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(e, at, "keyManagerRetrieval", s.keyManagerRetrieval, false, 0, 255) ||
+        !r_.Num(e, at, "keyManagerConnection", s.keyManagerConnection, false, 0, 255) ||
+        !r_.Num(e, at, "bootStatus", s.bootStatus, false, 0, 0xFFFFFFFF) ||
+        !r_.Text(e, at, "recoveryQuestion", s.recoveryQuestion, false, 256)) {
+        return false;
+    }
+    s.localKeyManagement = keys == "local";
+    if (r_.Has(e, "features")) {
+        std::uint32_t features = 0;
+        if (!r_.Num(e, at, "features", features, true, 0, 0xFFFFFF)) return false;
+        s.features = features;
+    }
+    c.encryption = s;
+    return true;
+}
+
+}  // namespace sim::config

@@ -1,0 +1,113 @@
+#include "sim/src/controller/EncryptionReads.h"
+
+#include <string>
+
+#include "sim/src/controller/StructureEncoder.h"
+
+namespace sim {
+
+namespace {
+
+// The two roles the firmware keeps passwords for: crypto officer and user.
+constexpr std::uint32_t kRoles = 2;
+// The features an encryption-capable firmware lists (dwFeatures bits 0-23).
+constexpr std::uint8_t kFeatureCount = 24;
+// ENCRYPTION_IKEK_STATUS: not applicable, or obtained from the key manager.
+constexpr std::uint8_t kIkekNotApplicable = 0;
+constexpr std::uint8_t kIkekObtained = 3;
+
+}  // namespace
+
+std::uint32_t EncryptionStatusBits(const Controller& c) {
+    if (!c.encryption) return 0;
+    const EncryptionState& s = *c.encryption;
+    std::uint32_t bits = 0;
+    if (s.enabled) bits |= 0x00000001;
+    if (s.localKeyManagement) bits |= 0x00000004;  // standalone mode
+    if (s.cryptoOfficerPasswordSet) bits |= 0x00000800;
+    if (s.userPasswordSet) bits |= 0x00001000;
+    if (!s.recoveryQuestion.empty()) bits |= 0x00010000;         // recovery parameters set
+    if (s.enabled && s.localKeyManagement) bits |= 0x00020000;   // local key set
+    if (s.enabled && !s.localKeyManagement) bits |= 0x08000000;  // remote key set
+    return bits;
+}
+
+std::uint8_t EncryptionPageFlags(const Controller& c) {
+    if (!c.encryption) return 0;
+    return static_cast<std::uint8_t>(0x01 | (c.encryption->features ? 0x40 : 0x00));
+}
+
+void SenseEncryption(BmicCall& call) {
+    const Controller& c = call.controller;
+    if (!c.encryption) return call.exchange.InvalidOpcode();
+    const EncryptionState& s = *c.encryption;
+    switch (call.parameter) {
+        case 3: {
+            Encoder e("ENCRYPTION_PASSWORD_RECOVERY");
+            const std::string& q = s.recoveryQuestion;
+            e.Raw("bQuestion", reinterpret_cast<const std::uint8_t*>(q.data()), q.size());
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 1: {
+            Encoder e("ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES");  // no local key cache
+            e.Num("dwSupportedBits", 0);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 6: {
+            Encoder e("ENCRYPTION_BOOT_PASSWORD_STATUS");
+            e.Num("wStatus", (s.bootPasswordSet ? 0x01u : 0u) | (s.locked ? 0x02u : 0u) |
+                                 (s.bootPasswordSuspended ? 0x04u : 0u) |
+                                 (std::uint32_t{s.bootUnlockAttempts & 0x0Fu} << 12));
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 9: {
+            Encoder e("ENCRYPTION_PASSWORD_STATUS");
+            e.Num("dwNumberOfRoles", kRoles);
+            e.Num("dwCryptoAttemptsRemaining", s.cryptoAttemptsRemaining);
+            e.Num("dwCryptoLockoutSecondsRemaining", s.cryptoLockoutSeconds);
+            e.Num("dwUserAttemptsRemaining", s.userAttemptsRemaining);
+            e.Num("dwUserLockoutSecondsRemaining", s.userLockoutSeconds);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 10: {
+            Encoder e("ENCRYPTION_KEY_MANAGER_STATUS");
+            e.Num("bRetreivalStatus", s.keyManagerRetrieval);
+            e.Num("bConnectionStatus", s.keyManagerConnection);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 8: {
+            Encoder e("ENCRYPTION_BOOT_STATUS");
+            e.Num("dwCompleteStatus", 1);  // the boot has completed
+            e.Num("dwBootStatus", s.bootStatus);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 7: {
+            Encoder e("ENCRYPTION_IKEK_STATUS");
+            const std::uint8_t status =
+                s.enabled && !s.localKeyManagement ? kIkekObtained : kIkekNotApplicable;
+            e.Num("bIkek", status);
+            e.Num("bIkekReset", kIkekNotApplicable);
+            e.Num("bControllerKey", status);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 13: {
+            if (!s.features) return call.exchange.InvalidField();
+            Encoder e("ENCRYPTION_AVAILABLE_FEATURES");
+            e.Num("bNumberOfFeatures", kFeatureCount);
+            e.Num("dwFeatures", *s.features);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        default:
+            return call.exchange.InvalidField();
+    }
+}
+
+}  // namespace sim
