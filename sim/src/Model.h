@@ -93,6 +93,20 @@ struct LogicalGeometry {
     std::uint16_t stripBlocks = 0;
 };
 
+// The SSD cache a logical drive is the cache unit of: its primary logical drive and what the
+// cache-unit reads (C1h unit byte 1: sub-command 0 settings, 1 statistics) answer.
+struct SsdCacheUnit {
+    std::uint16_t primary = 0;     // the logical drive it caches
+    std::uint8_t state = 1;        // bCacheState: 1 good, 16 destroyed ...
+    std::uint32_t dirtyLines = 0;  // dwDirtyCacheLines
+    std::uint32_t startingDirtyLines = 0;
+    std::uint8_t algorithm = 1;    // 1 hashing, 2 hashing 2, 3 regional, 4 simple
+    std::uint8_t writePolicy = 2;  // 1 read-only, 2 write-through, 3 write-back
+    std::uint8_t requestedWritePolicy = 2;
+    std::uint8_t writePolicyReason = 0;  // 0 OK, 1 DDR unsafe, 4 cache unit degraded ...
+    std::uint32_t lineBlocks = 128;      // cache line size in 512-byte blocks
+};
+
 struct LogicalDrive {
     std::uint16_t number = 0;
     std::vector<std::uint8_t> config;  // LOGICAL_DRIVE_CONFIG as last set (fixed part)
@@ -108,6 +122,27 @@ struct LogicalDrive {
     // MIRROR DRIVE PAIR INFO entries by drive index; empty: computed from the RAID level.
     std::map<std::uint16_t, std::uint16_t> pairedDrives;
     BlockStore data;
+
+    // What the status read (12h) reports beyond the unit status; drives by controller index.
+    std::uint64_t blocksLeft = 0;  // to rebuild or expand; beyond 32 bits the 64-bit field
+    std::vector<std::uint16_t> replacementDrives;  // being rebuilt or waiting for it
+    std::vector<std::uint16_t> failedDrives;
+    std::vector<std::uint16_t> activeSpares;
+    std::map<std::uint16_t, std::uint16_t> spareToReplace;  // drive -> the spare replacing it
+    std::optional<std::uint16_t> rebuildingDrive;           // none: FFh / FFFFh
+    std::map<std::uint16_t, std::uint8_t> rebuildPercent;   // beyond 128 drives only
+    std::uint8_t spareStatus = 0;                           // bSpareStatus
+    std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags
+    // Its entries of the surface status (70h).
+    std::uint32_t surfacePassTime = 0, surfacePassCount = 0, surfaceBlocksReassigned = 0;
+    std::uint32_t scanCompletionDate = 0xFFFFFFFF;  // year << 16 | month << 8 | day; FFFFFFFFh none
+    std::uint32_t scanCompletionSeconds = 0;        // since midnight
+    std::uint16_t surfaceFlags = 0;                 // status flags (bit 3 parity init applies ...)
+    std::uint8_t parityInitPercent = 100;
+    // Its erase code (E5h): status bits 0-2, pattern 5-7, percentage 8-14.
+    std::uint16_t eraseCode = 0;
+    // Set when it is the cache unit of an SSD cache.
+    std::optional<SsdCacheUnit> ssdCache;
 };
 
 // An enclosure (drive cage or expander card) with its enclosure processor's state.

@@ -119,6 +119,10 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
                                  "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"]}],
                                  "spares": [{"drive": "1I:1:1", "for": ["1I:1:2"]}]}]})",
          "/controllers/0/spares/0/drive: 1I:1:1 is a data drive"},
+        {"replacing an unknown drive",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "status": "recovering", "replacing": ["1I:1:4"]}]}]})",
+         "/controllers/0/logicalDrives/0/replacing/0: no drive at 1I:1:4"},
         {"fault adapter", R"({"faults": [{"action": "busy", "adapter": "nope"}]})",
          "/faults/0: no adapter \"nope\""},
         {"fault sense",
@@ -132,6 +136,29 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
         EXPECT_FALSE(loaded.ok());
         EXPECT_NE(std::string::npos, loaded.error.find(c.expected)) << loaded.error;
     }
+}
+
+// A logical drive's progress and SSD cache come from its configuration keys.
+TEST(SimConfig, LogicalDriveStateKeys) {
+    const auto loaded = sim::Machine::FromJson(
+        R"({"controllers": [{"id": "c", "model": "M", "serial": "S",
+            "pci": {"vendor": "0xC1A0", "device": 1},
+            "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+            "logicalDrives": [
+              {"raid": "0", "drives": ["1I:1:1"], "status": "recovering", "blocksLeft": 5000000000,
+               "replacing": ["1I:1:1"]},
+              {"raid": "0", "drives": ["1I:1:2"], "status": "queued-for-expansion", "cacheFor": 0}]}]})",
+        "test.json");
+    ASSERT_TRUE(loaded.ok()) << loaded.error;
+    loaded.machine->Inspect([](const sim::Hardware& hw) {
+        const auto& lds = hw.controllers[0]->logicalDrives;
+        EXPECT_EQ(5, lds.at(0).unitStatus);
+        EXPECT_EQ(5000000000u, lds.at(0).blocksLeft);
+        EXPECT_EQ(std::vector<std::uint16_t>{0}, lds.at(0).replacementDrives);
+        EXPECT_EQ(12, lds.at(1).unitStatus);
+        ASSERT_TRUE(lds.at(1).ssdCache);
+        EXPECT_EQ(0, lds.at(1).ssdCache->primary);
+    });
 }
 
 TEST(SimConfig, MissingFileNamesTheFile) {

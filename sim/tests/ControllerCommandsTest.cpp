@@ -136,6 +136,15 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
              EXPECT_EQ(7168u, Common::GetLe32(d, 1422));
              EXPECT_EQ(32, Common::GetLe16(d, 1426));
              EXPECT_EQ(128, Common::GetLe16(d, 1428));
+             // The fixed length covers every offset field: each names an area of the reply, even
+             // at 32 logical drives.
+             ASSERT_EQ(1466u, Common::GetLe32(d, 1430));
+             for (const std::size_t at : {1394, 1398, 1402, 1406, 1410, 1414, 1418, 1434, 1438,
+                                          1442, 1450, 1454, 1458, 1462}) {
+                 SCOPED_TRACE(at);
+                 EXPECT_GE(Common::GetLe32(d, at), 1466u);
+                 EXPECT_LT(Common::GetLe32(d, at), Common::GetLe32(d, 1422));
+             }
          }},
         {"72 monitoring status",
          [&] {
@@ -389,6 +398,9 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
                   228u);  // dwFixedStructureLength: installed batteries valid
         EXPECT_EQ(c.backupPower, d[232]);
         EXPECT_EQ(c.backupType, d[256]);
+        // The fixed length (512) covers the extended cache-disabled map's offset field.
+        EXPECT_GE(Common::GetLe16(d, 9), 512u);
+        EXPECT_LE(Common::GetLe16(d, 9) + (c.maxLogical + 7u) / 8u, d.size());
         SenseControllerCommand<SenseSubsystemInformationTrait> subsystem;
         const Bytes s = Send(subsystem, ctl);
         EXPECT_EQ(45, s[1220]);  // controller
@@ -410,6 +422,31 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
     EXPECT_EQ(1, r[2]);
     SenseControllerCacheConfigSettings settings(0);
     EXPECT_FALSE(settings.Execute(ctl));
+
+    // A cache unit (7) of a primary (0): settings for the cache unit, statistics for either.
+    OnController("ctl1", [](sim::Controller& c) {
+        sim::LogicalDrive cache;
+        cache.number = 7;
+        cache.config = c.logicalDrives.at(0).config;
+        cache.ssdCache = sim::SsdCacheUnit{};
+        cache.ssdCache->primary = 0;
+        cache.ssdCache->dirtyLines = 7;
+        c.logicalDrives[7] = std::move(cache);
+    });
+    SenseControllerCacheConfigSettings cacheSettings(7);
+    const Bytes cs = Send(cacheSettings, ctl);
+    EXPECT_EQ(0, Common::GetLe16(cs, 5));  // wPrimaryLUN
+    EXPECT_EQ(128u, Common::GetLe32(cs, 7));
+    SenseControllerCacheConfigStatistics primaryStatistics(0);
+    const Bytes ps = Send(primaryStatistics, ctl);
+    EXPECT_EQ(1, ps[3]);  // good
+    EXPECT_EQ(7u, Common::GetLe32(ps, 4));
+    SenseControllerCacheConfigSettings primarySettings(0);
+    EXPECT_FALSE(primarySettings.Execute(ctl)) << "settings name the cache unit";
+    SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> primaryConfig(0);
+    const Bytes pc = Send(primaryConfig, ctl);
+    EXPECT_EQ(0x02, pc[268]);                // bLUCacheBits: a primary
+    EXPECT_EQ(7, Common::GetLe16(pc, 271));  // its cache unit
 }
 
 TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
@@ -517,6 +554,22 @@ TEST_F(SimControllerCommands, LargeControllersAppendExtendedAreas) {
     const Bytes b = Send(bus, ctl);
     EXPECT_EQ(1537u + 3 * 32, b.size());
     EXPECT_EQ(1537, Common::GetLe16(b, 405));
+    // Surface status: 45 bytes per logical and 12 per physical drive after the fixed part.
+    SenseControllerCommand<SenseSurfaceStatusTrait> surface;
+    const Bytes s = Send(surface, ctl);
+    EXPECT_EQ(1466u + 45 * 64 + 12 * 256, s.size());
+    EXPECT_EQ(s.size(), Common::GetLe32(s, 1422));
+    EXPECT_EQ(s.size() - 4 * 64, Common::GetLe32(s, 1462));  // the completion times come last
+    // Logical-drive status: the five maps, the spare-to-replace words and the rebuild
+    // percentages after the structure.
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(0);
+    const Bytes l = Send(status, ctl);
+    EXPECT_EQ(3584u + 5 * 32 + 3 * 256, l.size());
+    EXPECT_EQ(3584, Common::GetLe16(l, 1004));
+    EXPECT_EQ(3584 + 5 * 32, Common::GetLe16(l, 1012));
+    EXPECT_EQ(3584 + 5 * 32 + 2 * 256, Common::GetLe16(l, 1016));
+    EXPECT_EQ(0xFF, l[987]) << "no drive rebuilding";
+    EXPECT_EQ(0xFFFF, Common::GetLe16(l, 1002));
 }
 
 TEST_F(SimControllerCommands, DebugLogClearIsAStateChange) {

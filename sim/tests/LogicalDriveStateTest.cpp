@@ -89,9 +89,12 @@ TEST_F(SimLogicalDriveState, StatusMapsLieBehindTheFixedPartBeyond128Drives) {
     LoadConfig(Machine(R"(, "maxLogicalDrives": 64, "maxPhysicalDrives": 256)"));
     ConcreteBMICDevice ctl = Bmic("ctl", 64, 256);
     const Bytes status = ReadLogical<SenseLogicalDriveStatusTrait>(ctl, 1);
-    ASSERT_EQ(3584u + 5 * 32, status.size());
-    EXPECT_EQ(3584u + 5 * 32, Common::GetLe32(status, 1020));  // dwTotalStructureLength
-    EXPECT_EQ(3584u, Common::GetLe32(status, 1044));           // dwFixedStructureLength
+    // The five maps, then the spare-to-replace words and the rebuild percentages.
+    ASSERT_EQ(3584u + 5 * 32 + 3 * 256, status.size());
+    EXPECT_EQ(status.size(), Common::GetLe32(status, 1020));  // dwTotalStructureLength
+    EXPECT_EQ(3584 + 5 * 32, Common::GetLe16(status, 1012));
+    EXPECT_EQ(3584 + 5 * 32 + 2 * 256, Common::GetLe16(status, 1016));
+    EXPECT_EQ(3584u, Common::GetLe32(status, 1044));  // dwFixedStructureLength
     // Failure, replacement, active spare, replaced-marked-OK and redundant-path maps, in order.
     const std::size_t offsets[] = {1004, 1006, 1008, 1010, 1024};
     for (std::size_t i = 0; i < 5; ++i)

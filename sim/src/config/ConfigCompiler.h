@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,9 @@ private:
         std::vector<std::uint16_t> key;                       // sorted drive set
         std::vector<std::uint16_t> originalDrives;            // before a transformation under way
         std::map<std::uint16_t, std::uint16_t> pairedDrives;  // mirror pair entry by drive index
+        std::uint64_t blocksLeft = 0;                         // to rebuild or expand
+        std::vector<std::uint16_t> replacing;                 // drives being rebuilt
+        std::optional<std::uint16_t> cacheFor;  // an SSD cache unit: its primary's number
     };
     // Spare drive indexes by the sorted drive set of the array they serve.
     using SparesByArray = std::map<std::vector<std::uint16_t>, std::vector<std::uint16_t>>;

@@ -61,10 +61,11 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
                                 const std::map<std::string, Drive*>& byLocation,
                                 std::set<std::uint16_t>& numbers, std::uint16_t& nextNumber,
                                 LdPlan& p) {
-    if (!r_.Object(lj, at,
-                   {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed",
-                    "status", "external", "configModMajorVersion", "transforming", "originalDrives",
-                    "pairedDrives", "partitions", "comment"})) {
+    if (!r_.Object(
+            lj, at,
+            {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed", "status",
+             "external", "configModMajorVersion", "transforming", "originalDrives", "pairedDrives",
+             "partitions", "blocksLeft", "replacing", "cacheFor", "comment"})) {
         return false;
     }
     if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
@@ -111,9 +112,18 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
     if (p.spec.stripBlocks == 0)
         return r_.Fail(Reader::At(at, "stripeKib"), "smaller than one block");
     if (!r_.Choice(lj, at, "status", p.status,
-                   {"ok", "failed", "interim-recovery", "recovering", "expanding",
-                    "rpi-in-progress", "rpi-queued"}))
+                   {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering",
+                    "expanding", "queued-for-expansion", "rpi-in-progress", "rpi-queued"}))
         return false;
+    if (!r_.Num(lj, at, "blocksLeft", p.blocksLeft, false, 0, ~std::uint64_t{0})) return false;
+    if (r_.Has(lj, "replacing") &&
+        !DriveList(lj["replacing"], Reader::At(at, "replacing"), byLocation, p.replacing))
+        return false;
+    if (r_.Has(lj, "cacheFor")) {
+        std::uint16_t primary = 0;
+        if (!r_.Num(lj, at, "cacheFor", primary, true, 0, c.maxLogicalDrives - 1u)) return false;
+        p.cacheFor = primary;
+    }
     return Transformation(lj, at, byLocation, p) && PairedDrives(lj, at, p);
 }
 
@@ -244,13 +254,21 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
     ld.label = p.label;
     ld.exposed = p.exposed;
     const std::string& status = p.status;
-    ld.unitStatus = status == "failed"             ? 1
-                    : status == "interim-recovery" ? 3
-                    : status == "recovering"       ? 5
-                    : status == "expanding"        ? 10
-                    : status == "rpi-in-progress"  ? 18
-                    : status == "rpi-queued"       ? 19
-                                                   : 0;
+    ld.unitStatus = status == "failed"                 ? 1
+                    : status == "interim-recovery"     ? 3
+                    : status == "ready-for-recovery"   ? 4
+                    : status == "recovering"           ? 5
+                    : status == "expanding"            ? 10
+                    : status == "queued-for-expansion" ? 12
+                    : status == "rpi-in-progress"      ? 18
+                    : status == "rpi-queued"           ? 19
+                                                       : 0;
+    ld.blocksLeft = p.blocksLeft;
+    ld.replacementDrives = p.replacing;
+    if (p.cacheFor) {
+        ld.ssdCache = SsdCacheUnit{};
+        ld.ssdCache->primary = *p.cacheFor;
+    }
     ld.originalDrives = p.originalDrives;
     ld.pairedDrives = p.pairedDrives;
     ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(hw_->controllers.size() + 1),

@@ -458,6 +458,35 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
         std::copy_n(shape.begin() + static_cast<std::ptrdiff_t>(info->offset), info->size,
                     out.begin() + static_cast<std::ptrdiff_t>(info->offset));
     }
+    // An SSD cache pairs a cache unit (bit 0) with its primary (bit 1), each naming the other.
+    StructureWriter w("LOGICAL_DRIVE_CONFIG", out.data(), out.size());
+    const auto set = [&](const char* field, std::uint64_t value) {
+        if (!w.SetFieldNumber(field, value)) ++g_encodingFaults;
+    };
+    const SsdCacheUnit* unit = ld.ssdCache ? &*ld.ssdCache : nullptr;
+    std::uint16_t other = 0;
+    std::uint8_t bits = 0;
+    if (unit != nullptr) {
+        bits = 0x01;
+        other = unit->primary;
+    } else {
+        for (const auto& [number, candidate] : c.logicalDrives) {
+            if (candidate.ssdCache && candidate.ssdCache->primary == ld.number &&
+                number != ld.number) {
+                unit = &*candidate.ssdCache;
+                bits = 0x02;
+                other = number;
+                break;
+            }
+        }
+    }
+    if (unit != nullptr) {
+        set("bLUCacheBits", bits);
+        set("wLUCacheOtherUnitNumber", other);
+        set("bLUCacheCachingAlgorithm", unit->algorithm);
+        set("bLUCacheWritePolicy", unit->writePolicy);
+        set("dwCacheLineSizeBlocks", unit->lineBlocks);
+    }
     return out;
 }
 
@@ -480,11 +509,19 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     const std::size_t fixed = e.Bytes().size();
     e.Num("bUnitStatus", ld.unitStatus);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-    // Failed data drives; no spare is active, nothing is being replaced.
-    std::vector<std::uint16_t> failed;
+    e.Num("dwBlocksLeftToRecover", std::min<std::uint64_t>(ld.blocksLeft, 0xFFFFFFFF));
+    e.Num("qwBigBlocksLeftToRecover", ld.blocksLeft);
+    e.Num("bSpareStatus", ld.spareStatus);
+    e.Num("bEncryptionFlags", ld.encryptionFlags);
+    const std::uint16_t rebuilding = ld.rebuildingDrive.value_or(0xFFFF);
+    e.Num("bBigDriveRebuilding", rebuilding < 0xFF ? rebuilding : 0xFF);
+    e.Num("wExtendedDriveRebuilding", rebuilding < 0xFF ? 0xFFFF : rebuilding);
+    // Failed data drives and those the state names failed.
+    std::vector<std::uint16_t> failed = ld.failedDrives;
     for (const std::uint16_t d : ld.geometry.dataDrives) {
         const Drive* drive = c.DriveByIndex(d);
-        if (drive && drive->failed) failed.push_back(d);
+        if (drive && drive->failed && std::find(failed.begin(), failed.end(), d) == failed.end())
+            failed.push_back(d);
     }
     // Beyond 128 drives each map lies behind the fixed part, where its offset word points.
     struct MapField {
@@ -497,8 +534,9 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     const MapField maps[] = {
         {"dwDriveFailureMap", "pbBigDriveFailureMap", "wOffsetToExtendedDriveFailureMap", &failed},
         {"dwReplacementDriveMap", "pbBigReplacementDriveMap",
-         "wOffsetToExtendedReplacementDriveMap", &none},
-        {"dwActiveSpareMap", "pbBigActiveSpareMap", "wOffsetToExtendedActiveSpareMap", &none},
+         "wOffsetToExtendedReplacementDriveMap", &ld.replacementDrives},
+        {"dwActiveSpareMap", "pbBigActiveSpareMap", "wOffsetToExtendedActiveSpareMap",
+         &ld.activeSpares},
         {"dwReplacedMarkedOKMap", "pbBigReplacedMarkedOKMap",
          "wOffsetToExtendedReplacedMarkedOKMap", &none},
         {nullptr, "pbBigRedundantPathFailureMap", "wOffsetToExtendedRedundantPathFailureMap",
@@ -508,6 +546,23 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
         const std::size_t at = e.Bytes().size();
         if (c.ExtendedDriveMaps()) e.Bytes().resize(at + c.DriveMapBytes(), 0);
         WriteDriveMap(e, c, m.legacy, m.big, m.offset, at, *m.drives);
+    }
+    // Spare to replace: byte entries for the first 32 and 128 drives, 16-bit ones extended; the
+    // per-drive rebuild percentages exist only extended.
+    for (const auto& [drive, spare] : ld.spareToReplace) {
+        if (drive < 32) e.Num("bSpareToReplaceMap", spare & 0xFF, drive);
+        if (drive < 128) e.Num("pbBigSpareToReplaceMap", spare & 0xFF, drive);
+    }
+    if (c.ExtendedDriveMaps()) {
+        const std::size_t spares = e.Bytes().size();
+        const std::size_t percent = spares + 2u * c.maxPhysicalDrives;
+        e.Bytes().resize(percent + c.maxPhysicalDrives, 0);
+        e.Num("wOffsetToExtendedSpareToReplaceMap", spares);
+        e.Num("wOffsetToDriveRebuildPercentage", percent);
+        for (const auto& [drive, spare] : ld.spareToReplace)
+            if (drive < c.maxPhysicalDrives) Common::PutLe16(e.Bytes(), spares + 2u * drive, spare);
+        for (const auto& [drive, value] : ld.rebuildPercent)
+            if (drive < c.maxPhysicalDrives) e.Bytes()[percent + drive] = value;
     }
     e.Num("dwTotalStructureLength", e.Bytes().size());
     e.Num("dwFixedStructureLength", fixed);

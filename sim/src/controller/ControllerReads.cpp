@@ -133,14 +133,13 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
     e.Num("bCacheSupportFlags",
           0x24);  // can wait for cache room; the cache module can be recovered
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
-    // The cache-disabled maps: one bit per logical drive, beyond 32 drives an extended map.
-    if (c.maxLogicalDrives > 32) {
-        const std::size_t bytes = (c.maxLogicalDrives + 7u) / 8u;
-        AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
-        AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
-        AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
-        AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);
-    }
+    // The cache-disabled maps: one bit per logical drive. The fixed length (512) covers the
+    // offset fields, so the extended maps are there whatever the logical-drive count.
+    const std::size_t bytes = (c.maxLogicalDrives + 7u) / 8u;
+    AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
+    AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
+    AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
+    AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);
     SetLengths(e, 512);
     return std::move(e.Bytes());
 }
@@ -164,8 +163,35 @@ void SenseSsdCache(BmicCall& call) {
         ApplyFieldOverrides(c.overrides, "LU_CACHE_RAM_INFO", call.exchange.dataIn);
         return;
     }
-    // Sense (0) and statistics (1) name a caching logical unit; the simulator configures none.
-    call.exchange.InvalidField();
+    // Settings (0) name the cache unit, statistics (1) either unit of the pair.
+    const std::uint16_t number = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
+    const SsdCacheUnit* unit = nullptr;
+    for (const auto& [cacheNumber, ld] : c.logicalDrives) {
+        if (!ld.ssdCache) continue;
+        if (cacheNumber == number || (sub == 1 && ld.ssdCache->primary == number))
+            unit = &*ld.ssdCache;
+    }
+    if (unit == nullptr || sub > 1) return call.exchange.InvalidField();
+    if (sub == 0) {
+        Encoder e("LU_CACHE_SENSE");
+        e.Num("wValidDataLength", 76);
+        e.Num("bVersion", 1);
+        e.Num("bCachingAlgorithm", unit->algorithm);
+        e.Num("bWritePolicy", unit->writePolicy);
+        e.Num("wPrimaryLUN", unit->primary);
+        e.Num("dwCacheLineSizeBlocks", unit->lineBlocks);
+        e.Num("bRequestedWritePolicy", unit->requestedWritePolicy);
+        e.Num("bWritePolicyReason", unit->writePolicyReason);
+        call.exchange.dataIn = std::move(e.Bytes());
+        return;
+    }
+    Encoder e("LU_CACHE_STATS");
+    e.Num("wValidDataLength", 112);
+    e.Num("bVersion", 1);
+    e.Num("bCacheState", unit->state);
+    e.Num("dwDirtyCacheLines", unit->dirtyLines);
+    e.Num("dwStartingDirtyCacheLines", unit->startingDirtyLines);
+    call.exchange.dataIn = std::move(e.Bytes());
 }
 
 // ---- feature pages
@@ -536,22 +562,57 @@ void SenseSurfaceStatus(BmicCall& call) {
     e.Num("bMaxParallelScanLimit", 1);
     e.Num("bCurrentParallelScanLimit", 1);
     e.Num("wSurfaceScanPeriod", 0);
-    if (c.maxLogicalDrives > 32) {
-        // Per logical drive beyond 32: status, pass time and count, resets, reassigned and
-        // inconsistent blocks, the current block and the initialisation percentage.
-        const std::size_t n = c.maxLogicalDrives;
-        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisStatus", n);
-        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassTime", 4 * n);
-        AppendArea(e, "dwOffsetToExtendedSurfaceAnalysisPassCount", 4 * n);
-        AppendArea(e, "dwOffsetToExtendedControllerResets", 2 * n);
-        AppendArea(e, "dwOffsetToExtendedBlocksReassigned", 4 * n);
-        AppendArea(e, "dwOffsetToExtendedInconsistentBlock", 4 * n);
-        AppendArea(e, "dwOffsetToExtendedCurrentBlock", 4 * n);
-        const std::size_t percent =
-            AppendArea(e, "dwOffsetToExtendedInitializationPercentComplete", n);
-        std::fill_n(e.Bytes().begin() + static_cast<std::ptrdiff_t>(percent), n, std::uint8_t{100});
+    // The fixed length (1466) covers every offset field up to the completion times, so each of
+    // them names its area, whatever the logical-drive count: per logical drive the status flags
+    // (16-bit), pass time and count, resets, reassigned and inconsistent blocks, repaired
+    // inconsistencies, initialisation percentage and completion date and time; per physical
+    // drive the current block and repaired inconsistencies. The areas follow the fixed part and
+    // grow the structure only when they need more room than it has.
+    constexpr std::size_t kFixed = 1466;
+    const std::size_t n = c.maxLogicalDrives;
+    const std::size_t p = c.maxPhysicalDrives;
+    std::size_t next = kFixed;
+    const auto area = [&](const char* offsetField, std::size_t bytes) {
+        const std::size_t at = next;
+        next += bytes;
+        if (e.Bytes().size() < next) e.Bytes().resize(next, 0);
+        e.Num(offsetField, at);
+        return at;
+    };
+    const std::size_t flags = area("dwOffsetToExtendedSurfaceAnalysisStatus", 2 * n);
+    const std::size_t passTime = area("dwOffsetToExtendedSurfaceAnalysisPassTime", 4 * n);
+    const std::size_t passCount = area("dwOffsetToExtendedSurfaceAnalysisPassCount", 4 * n);
+    area("dwOffsetToExtendedControllerResets", 2 * n);
+    const std::size_t reassigned = area("dwOffsetToExtendedBlocksReassigned", 4 * n);
+    area("dwOffsetToExtendedInconsistentBlock", 8 * n);
+    area("dwOffsetToExtendedCurrentBlock", 8 * p);
+    area("dwOffsetToVolumeParityInconsistenciesRepaired", 4 * n);
+    area("dwOffsetToDriveParityInconsistenciesRepaired", 4 * p);
+    const std::size_t percent = area("dwOffsetToExtendedInitializationPercentComplete", n);
+    area("dwOffsetToESAIHUNS", 4 * n);
+    area("dwOffsetToESAHUNS", 4 * n);
+    const std::size_t dates = area("dwOffsetToSurfaceScanPassCompletionDateArray", 4 * n);
+    const std::size_t times = area("dwOffsetToSurfaceScanPassCompletionTimeArray", 4 * n);
+    std::uint8_t* b = e.Bytes().data();
+    std::fill_n(b + percent, n, std::uint8_t{100});
+    std::fill_n(b + dates, 4 * n, std::uint8_t{0xFF});  // no pass completed
+    for (const auto& [number, ld] : c.logicalDrives) {
+        if (number >= n) continue;
+        Common::PutLe16(e.Bytes(), flags + 2 * number, ld.surfaceFlags);
+        Common::PutLe32(e.Bytes(), passTime + 4 * number, ld.surfacePassTime);
+        Common::PutLe32(e.Bytes(), passCount + 4 * number, ld.surfacePassCount);
+        Common::PutLe32(e.Bytes(), reassigned + 4 * number, ld.surfaceBlocksReassigned);
+        b[percent + number] = ld.parityInitPercent;
+        Common::PutLe32(e.Bytes(), dates + 4 * number, ld.scanCompletionDate);
+        Common::PutLe32(e.Bytes(), times + 4 * number, ld.scanCompletionSeconds);
+        if (number < 32) {
+            e.Num("pdwSurfaceAnalysisPassTime", ld.surfacePassTime, number);
+            e.Num("pdwSurfaceAnalysisPassCount", ld.surfacePassCount, number);
+            e.Num("pdwBlocksReassigned", ld.surfaceBlocksReassigned, number);
+            e.Num("pbBigSurfaceAnalysisStatus", ld.surfaceFlags & 0xFF, number);
+        }
     }
-    SetLengths(e, 1466);
+    SetLengths(e, kFixed);
     CapTransfer(e.Bytes());
     call.exchange.dataIn = std::move(e.Bytes());
 }
@@ -869,8 +930,8 @@ void SenseHardwareSecurityUpdate(BmicCall& call) {
 void SenseEraseProgress(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("ERASE_STATE");
-    // The erase codes (16-bit words) after the fixed part: physical drives, then logical drives;
-    // every code 0, nothing queued or erasing.
+    // The erase codes (16-bit words) after the fixed part: physical drives (0, nothing queued or
+    // erasing), then logical drives (each its own code).
     constexpr std::size_t kFixed = 22;
     const std::size_t physical = 24;
     const std::size_t logical = physical + 2u * c.maxPhysicalDrives;
@@ -881,6 +942,10 @@ void SenseEraseProgress(BmicCall& call) {
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("bSupportFlags", 0x07);
+    for (const auto& [number, ld] : c.logicalDrives) {
+        if (number < c.maxLogicalDrives)
+            Common::PutLe16(e.Bytes(), logical + 2u * number, ld.eraseCode);
+    }
     SetLengths(e, kFixed);
     CapTransfer(e.Bytes());
     call.exchange.dataIn = std::move(e.Bytes());

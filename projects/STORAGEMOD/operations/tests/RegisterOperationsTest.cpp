@@ -304,7 +304,17 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // a controller without a path
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
-        EXPECT_EQ(expected, operation->visit(*device).GetStatus());
+        const std::string status = operation->visit(*device).GetStatus();
+        if (std::string(row.operation) == OPERATION_READ_LOGICAL_DRIVE_INFO ||
+            std::string(row.operation) == OPERATION_READ_EXPAND_REBUILD_INFO) {
+            // Built: a logical drive without a controller reaches the body, whose first read
+            // fails.
+            EXPECT_NE(ATTR_VALUE_STATUS_SUCCESS, status);
+            EXPECT_NE(ATTR_VALUE_STATUS_NOT_SUPPORTED, status);
+            EXPECT_NE(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, status);
+            continue;
+        }
+        EXPECT_EQ(expected, status);
     }
     AllowedControllerMask::Reset();
     // A class the operation does not serve.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -366,6 +367,143 @@ TEST(DriveMap, CacheDisabledMapTakesItsLayoutFromTheStructure) {
         EXPECT_EQ(c.bits, Bits(map));
         EXPECT_EQ(c.read, map.ReadFromStructure(status));
     }
+}
+
+// value little-endian in width bytes at at (synthetic replies; the test keeps to their size).
+void Put(std::uint8_t* at, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+void PutLe16(std::uint8_t* at, std::uint16_t value) {
+    Put(at, value, 2);
+}
+void PutLe32(std::uint8_t* at, std::uint32_t value) {
+    Put(at, value, 4);
+}
+
+template <class Array>
+std::vector<std::optional<std::uint64_t>> Entries(const Array& array, std::uint64_t count) {
+    std::vector<std::optional<std::uint64_t>> entries;
+    for (std::uint64_t n = 0; n < count; ++n) entries.push_back(array.Entry(n));
+    return entries;
+}
+
+// A surface status whose fixed length selects the place: up to the offset field's own offset the
+// 128 bytes at 270, beyond it the array the offset names, sized by the structure's count.
+TEST(DriveArray, SurfaceStatusArraysFollowTheStatedFixedLength) {
+    struct Case {
+        const char* name;
+        std::uint32_t fixedLength;
+        std::uint32_t offset;  // at 1398
+        std::uint16_t count;   // at 1426
+        std::uint64_t capacity;
+        std::vector<std::optional<std::uint64_t>> first3;
+    };
+    const std::optional<std::uint64_t> none;
+    const Case cases[] = {
+        {"fixed length 1398: fixed place", 1398, 2000, 64, 32, {11, 12, 13}},
+        {"fixed length 1399: extended place", 1399, 2000, 64, 64, {21, 22, 23}},
+        {"extended, no offset set", 1466, 0, 64, 64, {none, none, none}},
+        {"extended, array beyond the reply", 1466, 7000, 64, 64, {none, none, none}},
+        {"extended, count beyond the reply", 1466, 2000, 60000, 60000, {none, none, none}},
+    };
+    const Maxima controller(64, 128);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Common::copy_ptr<_SURFACE_STATUS> status;
+        std::uint8_t* b = status.Bytes();
+        PutLe32(b + 1430, c.fixedLength);
+        PutLe32(b + 1398, c.offset);
+        PutLe16(b + 1426, c.count);
+        for (std::uint32_t n = 0; n < 3; ++n) {
+            PutLe32(b + 270 + 4 * n, 11 + n);
+            PutLe32(b + 2000 + 4 * n, 21 + n);
+        }
+        const SurfaceAnalysisPassTimeArray passTimes(controller, status);
+        EXPECT_EQ(c.capacity, passTimes.Capacity());
+        EXPECT_EQ(c.first3, Entries(passTimes, 3));
+        EXPECT_FALSE(passTimes.Entry(c.capacity)) << "the first drive beyond the capacity";
+    }
+}
+
+// Spare-to-replace entries: 128 byte entries at 843 up to 128 drives, 16-bit entries at the
+// offset read from 1012 beyond; the rebuild percentages exist only in extended form.
+TEST(DriveArray, LogicalDriveStatusArraysFollowThePhysicalMaximum) {
+    Common::copy_ptr<_LOGICAL_DRIVE_STATUS> status;
+    std::uint8_t* b = status.Bytes();
+    b[843] = 5;
+    b[843 + 127] = 7;
+    PutLe16(b + 1012, 1100);
+    PutLe16(b + 1100, 0x0102);
+    PutLe16(b + 1100 + 2 * 128, 0x0304);
+    PutLe16(b + 1016, 1400);
+    b[1400 + 128] = 42;
+
+    const Maxima small(32, 128);
+    const LogicalDriveStatusSpareToReplaceArray fixed(small, status);
+    EXPECT_EQ(128u, fixed.Capacity());
+    EXPECT_EQ(1u, fixed.EntryWidth());
+    EXPECT_EQ(843u, fixed.GetLocation());
+    EXPECT_EQ(5u, fixed.Entry(0));
+    EXPECT_EQ(7u, fixed.Entry(127));
+    EXPECT_FALSE(fixed.Entry(128));
+    const LogicalDriveStatusRebuildPercentArray noPercentages(small, status);
+    EXPECT_EQ(0u, noPercentages.Capacity());
+    EXPECT_FALSE(noPercentages.Entry(0));
+
+    const Maxima wide(32, 129);
+    const LogicalDriveStatusSpareToReplaceArray extended(wide, status);
+    EXPECT_EQ(129u, extended.Capacity());
+    EXPECT_EQ(258u, extended.GetSize());
+    EXPECT_EQ(2u, extended.EntryWidth());
+    EXPECT_EQ(0x0102u, extended.Entry(0));
+    EXPECT_EQ(0x0304u, extended.Entry(128));
+    EXPECT_FALSE(extended.Entry(129));
+    const LogicalDriveStatusRebuildPercentArray percentages(wide, status);
+    EXPECT_EQ(129u, percentages.Capacity());
+    EXPECT_EQ(42u, percentages.Entry(128));
+}
+
+TEST(DriveArray, EraseStateAndParityArraysExistOnlyInExtendedForm) {
+    Common::copy_ptr<_ERASE_STATE> erase;
+    std::uint8_t* b = erase.Bytes();
+    PutLe32(b + 4, 600);
+    PutLe16(b + 10, 64);
+    PutLe16(b + 600 + 2 * 3, 0x1A22);
+    const Maxima controller(64, 128);
+    EXPECT_EQ(0u, LogicalDriveEraseStateArray(controller, erase).Capacity()) << "fixed length 0";
+    PutLe32(b + 16, 22);
+    const LogicalDriveEraseStateArray states(controller, erase);
+    EXPECT_EQ(64u, states.Capacity());
+    EXPECT_EQ(0x1A22u, states.Entry(3));
+
+    // The parity-initialisation bytes are sized by the controller, whatever the structure says.
+    Common::copy_ptr<_SURFACE_STATUS> surface;
+    PutLe32(surface.Bytes() + 1442, 3000);
+    surface.Bytes()[3000 + 40] = 55;
+    const SurfaceParityInitializationArray parity(controller, surface);
+    EXPECT_EQ(64u, parity.Capacity());
+    EXPECT_EQ(55u, parity.Entry(40));
+    EXPECT_FALSE(SurfaceAnalysisStatusFlagsArray(controller, surface).Entry(0))
+        << "no extended flags: the legacy bytes are not read";
+}
+
+// Entries written back go to the place in use; the fixed copy is zeroed under an extended one.
+TEST(DriveArray, WriteBackZeroesTheUnusedPlaces) {
+    Common::copy_ptr<_LOGICAL_DRIVE_STATUS> status;
+    std::uint8_t* b = status.Bytes();
+    b[499] = 9;
+    b[843] = 9;
+    PutLe16(b + 1012, 1100);
+    const Maxima wide(32, 256);
+    LogicalDriveStatusSpareToReplaceArray extended(wide, status);
+    extended.SetEntry(200, 0x1234);
+    extended.SetEntry(256, 1);  // beyond the capacity: ignored
+    ASSERT_TRUE(extended.WriteToStructure(status));
+    EXPECT_EQ(0, b[499]);
+    EXPECT_EQ(0, b[843]);
+    EXPECT_EQ(0x34, b[1100 + 400]);
+    EXPECT_EQ(0x12, b[1100 + 401]);
+    EXPECT_EQ(1100u, std::uint32_t{b[1012]} | std::uint32_t{b[1013]} << 8);
 }
 
 // The maps of real replies, at both widths: Identify Controller's drives present, the logical

@@ -34,4 +34,6 @@ using _IDENTIFY_CONTROLLER = BmicBytes<1024>;    // IdentifyControllerTrait
 using _LOGICAL_DRIVE_STATUS = BmicBytes<3584>;   // SenseLogicalDriveStatusTrait
 using _SENSE_BUS_PARAMETERS = BmicBytes<1537>;   // SenseBusParametersTrait
 using _CACHE_CONFIG_STATUS = BmicBytes<512>;     // SenseControllerCacheConfigStatusTrait
+using _ERASE_STATE = BmicBytes<1024>;            // SenseDriveEraseProgressTrait
 using _PHYSICAL_DRIVE_STATUS = BmicBytes<3072>;  // IdentifyPhysicalDriveTrait
+using _SURFACE_STATUS = BmicBytes<7168>;         // SenseSurfaceStatusTrait

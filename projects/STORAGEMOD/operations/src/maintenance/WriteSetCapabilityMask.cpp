@@ -13,6 +13,7 @@ void WriteSetCapabilityMask::ResetSwitches() {
     SanitizeSupport = true;
     BrisklaneSupport = true;
     LumbrelSupport = true;
+    ExperimentalFeaturesEnabled = false;
 }
 
 Core::OperationReturn WriteSetCapabilityMask::visit(Schema::ModRoot&) {

@@ -3,7 +3,9 @@
 //
 // The switches it sets are process-wide std::atomic<bool> members, read without a lock by the
 // code they switch: GenericControllerSupport (false at load: controllers the identity tables do
-// not know stay unnamed), SanitizeSupport, BrisklaneSupport and LumbrelSupport (true at load).
+// not know stay unnamed), SanitizeSupport, BrisklaneSupport and LumbrelSupport (true at load),
+// ExperimentalFeaturesEnabled (false at load: the logical-drive read leaves out the volume spare
+// flags).
 //
 // On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
 // 7). It serves Schema::ModRoot only: on a device of any other class it answers
@@ -31,6 +33,7 @@ public:
     static inline std::atomic<bool> SanitizeSupport{true};
     static inline std::atomic<bool> BrisklaneSupport{true};
     static inline std::atomic<bool> LumbrelSupport{true};
+    static inline std::atomic<bool> ExperimentalFeaturesEnabled{false};
     // Every switch back to its value at load (tests).
     static void ResetSwitches();
 

@@ -5,6 +5,10 @@
 // ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
 // Operations::NotYetBuilt describes.
 //
+// FindPartnerLogicalDrive: the other half of a split mirror. For a logical drive that carries
+// both ATTR_NAME_SIGNATURE and ATTR_NAME_SIGNATURE_OTHER, the first logical drive below its owning
+// adapter whose ATTR_NAME_SIGNATURE equals this drive's ATTR_NAME_SIGNATURE_OTHER; else empty.
+//
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
 
@@ -14,6 +18,8 @@
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace Operations {
+
+Common::shared_ptr<Core::Device> FindPartnerLogicalDrive(Common::shared_ptr<Core::Device> drive);
 
 class ReadArrayInfo : public Schema::VisitorArray,
                       public Core::CapabilityPublisher,

@@ -15,6 +15,11 @@
 //   length behind the fixed part, found through a 16-bit offset field; the templates read and
 //   write the right one for the controller. The named instances below
 //   (IdentifyControllerDrivePresentMap ...) are the fields the system reads.
+// - DriveArrayTemplate: the same over per-drive arrays (an 8-, 16-, 32- or 64-bit entry per drive,
+//   entry n at byte n x width), whose entry width may grow from the fixed to the extended place.
+//   A place policy (DriveArrayPlace) says when the extended place is used and how many entries it
+//   holds: the controller's physical or logical maximum, or the structure's own fixed length and
+//   count. Entry(n) is empty at or beyond the capacity and when the place lay outside the reply.
 //
 // Every copy between a map and a structure is bounded by the bytes the structure holds: an offset
 // field or a controller maximum that would put the map outside the buffer, an extended-map offset
@@ -29,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
@@ -352,3 +358,222 @@ using SenseBusBusMap = BigDriveMapTemplate<_SENSE_BUS_PARAMETERS, "SENSE_BUS_PAR
 using CacheConfigStatusCacheDisabledMap =
     LogicalDriveMapTemplate<_CACHE_CONFIG_STATUS, "CACHE_CONFIG_STATUS", "dwCacheDisabledMap",
                             "wOffsetToExtendedCacheDisabledMap">;
+
+// ---- Per-drive arrays ----
+
+// Where a per-drive array lives. Extended answers whether the extended place (through the offset
+// field at offsetField) is in use and, when it is, its entry count.
+namespace DriveArrayPlace {
+
+using FieldPlace = StructureCatalogue::FieldPlace;
+
+// The controller addresses more than 128 physical drives; one entry per drive.
+struct PhysicalCount {
+    static bool Extended(const BMICDevice& controller, const std::uint8_t*, std::uint64_t,
+                         const FieldPlace&, std::uint64_t& count) {
+        count = controller.GetMaxPhysicalDrives();
+        return count > 128;
+    }
+};
+// The controller addresses more than 32 logical drives; one entry per drive.
+struct LogicalCount {
+    static bool Extended(const BMICDevice& controller, const std::uint8_t*, std::uint64_t,
+                         const FieldPlace&, std::uint64_t& count) {
+        count = controller.GetMaxLogicalDrives();
+        return count > 32;
+    }
+};
+// Always extended, one entry per logical drive the controller addresses.
+struct AlwaysLogicalCount {
+    static bool Extended(const BMICDevice& controller, const std::uint8_t*, std::uint64_t,
+                         const FieldPlace&, std::uint64_t& count) {
+        count = controller.GetMaxLogicalDrives();
+        return true;
+    }
+};
+// The structure Name states its layout: extended when its fixed length (field FixedLength) is long
+// enough to hold the offset field, with the structure's own count (field Count).
+template <StructureCatalogue::FieldName Name,
+          StructureCatalogue::FieldName Count = "wMaximumLogicalDevicesSupported",
+          StructureCatalogue::FieldName FixedLength = "dwFixedStructureLength">
+struct StructureStated {
+    static bool Extended(const BMICDevice&, const std::uint8_t* structure, std::uint64_t length,
+                         const FieldPlace& offsetField, std::uint64_t& count) {
+        using StructureCatalogue::CatalogueField;
+        count = Schema::Field::Read(structure, length, CatalogueField<Name, Count>());
+        return Schema::Field::Read(structure, length, CatalogueField<Name, FixedLength>()) >
+               offsetField.offset;
+    }
+};
+
+}  // namespace DriveArrayPlace
+
+// A per-drive array field of structure S.
+template <class S>
+class DriveArrayTemplateBase : public DriveMapTemplateBase<S> {
+public:
+    using typename DriveMapTemplateBase<S>::Structure;
+
+    // Number of entries at the place in use.
+    virtual std::uint64_t Capacity() const = 0;
+    // Bytes per entry at the place in use.
+    virtual unsigned EntryWidth() const = 0;
+
+    // Entry n; empty at or beyond the capacity, and for every n when the place lay outside the
+    // reply.
+    std::optional<std::uint64_t> Entry(std::uint64_t n) const {
+        if (!read_ || n >= Capacity()) return std::nullopt;
+        return Schema::Field::Read(this->GetBytes(), this->GetSize(), n * EntryWidth(),
+                                   EntryWidth());
+    }
+    // Sets entry n (nothing beyond the capacity).
+    void SetEntry(std::uint64_t n, std::uint64_t value) {
+        if (n >= Capacity()) return;
+        Schema::Field::Write(const_cast<std::uint8_t*>(this->GetBytes()), this->GetSize(),
+                             n * EntryWidth(), EntryWidth(), value);
+    }
+    // The reply held the array's place.
+    bool IsRead() const { return read_; }
+
+protected:
+    void Load(const Structure& structure) {
+        this->Reset();
+        read_ = this->GetSize() != 0 && this->ReadFromStructure(structure);
+    }
+
+private:
+    bool read_ = false;
+};
+
+// An array of structure Name (catalogue name) with a legacy place Legacy ("": none), a fixed place
+// Fixed ("": none, the array exists only in extended form) of FixedWidth entries and an extended
+// place of ExtendedWidth entries through OffsetField; Place chooses. Write-back zeroes the legacy
+// place always and the fixed place when the extended one is in use (unless the fixed place is the
+// offset field).
+template <class S, StructureCatalogue::FieldName Name, class Place, unsigned FixedWidth,
+          unsigned ExtendedWidth, StructureCatalogue::FieldName Fixed,
+          StructureCatalogue::FieldName OffsetField, StructureCatalogue::FieldName Legacy = "">
+class DriveArrayTemplate : public DriveArrayTemplateBase<S> {
+public:
+    using typename DriveArrayTemplateBase<S>::Structure;
+    using FieldPlace = StructureCatalogue::FieldPlace;
+
+    static const FieldPlace& Optional(const FieldPlace& place, bool present) {
+        static constexpr FieldPlace kNone = FieldPlace::Nowhere();
+        return present ? place : kNone;
+    }
+    static const FieldPlace& ExtendedOffset() {
+        return StructureCatalogue::CatalogueField<Name, OffsetField>();
+    }
+    static const FieldPlace& FixedPlace() {
+        if constexpr (Fixed.View().empty()) {
+            return Optional(FieldPlace::Nowhere(), false);
+        } else {
+            return StructureCatalogue::CatalogueField<Name, Fixed>();
+        }
+    }
+    static const FieldPlace& LegacyPlace() {
+        if constexpr (Legacy.View().empty()) {
+            return Optional(FieldPlace::Nowhere(), false);
+        } else {
+            return StructureCatalogue::CatalogueField<Name, Legacy>();
+        }
+    }
+
+    DriveArrayTemplate(const BMICDevice& controller, const Structure& structure) {
+        std::uint64_t count = 0;
+        if (Place::Extended(controller, structure.Bytes(), structure.ByteSize(), ExtendedOffset(),
+                            count))
+            this->SetLayout(ExtendedOffset().offset, count * ExtendedWidth, 0,
+                            this->OffsetWidth(ExtendedOffset()));
+        else if constexpr (!Fixed.View().empty())
+            this->SetLayout(FixedPlace().offset, FixedPlace().size, 0, 0);
+        else
+            this->SetLayout(0, 0, 0, 0);
+        this->Load(structure);
+    }
+    std::uint64_t Capacity() const override { return this->GetSize() / EntryWidth(); }
+    unsigned EntryWidth() const override {
+        return this->GetIndirectWidth() != 0 ? ExtendedWidth : FixedWidth;
+    }
+    void ClearStructureMaps(std::uint8_t* structure, std::uint64_t length) const override {
+        if constexpr (!Legacy.View().empty()) this->ZeroBytes(structure, length, LegacyPlace());
+        if constexpr (!Fixed.View().empty()) {
+            const FieldPlace& fixed = FixedPlace();
+            const FieldPlace& offset = ExtendedOffset();
+            const bool overlaps = fixed.offset < offset.offset + offset.size &&
+                                  offset.offset < fixed.offset + fixed.size;
+            if (this->GetIndirectWidth() != 0 && !overlaps)
+                this->ZeroBytes(structure, length, fixed);
+        }
+    }
+};
+
+// The families by entry width and number of places: 1 (offset field only), 2 (fixed place and
+// offset field), 3 (legacy, fixed and offset field). Logical-drive arrays default to the
+// controller's logical maximum, physical-drive arrays to its physical maximum.
+template <class S, StructureCatalogue::FieldName Name, unsigned Width,
+          StructureCatalogue::FieldName OffsetField, class Place = DriveArrayPlace::LogicalCount>
+using LogicalDriveArrayTemplate1 =
+    DriveArrayTemplate<S, Name, Place, Width, Width, "", OffsetField>;
+template <class S, StructureCatalogue::FieldName Name, unsigned FixedWidth, unsigned ExtendedWidth,
+          StructureCatalogue::FieldName Fixed, StructureCatalogue::FieldName OffsetField,
+          class Place = DriveArrayPlace::LogicalCount>
+using LogicalDriveArrayTemplate2 =
+    DriveArrayTemplate<S, Name, Place, FixedWidth, ExtendedWidth, Fixed, OffsetField>;
+template <class S, StructureCatalogue::FieldName Name, unsigned Width,
+          StructureCatalogue::FieldName OffsetField, class Place = DriveArrayPlace::PhysicalCount>
+using PhysicalDriveArrayTemplate1 =
+    DriveArrayTemplate<S, Name, Place, Width, Width, "", OffsetField>;
+template <class S, StructureCatalogue::FieldName Name, unsigned FixedWidth, unsigned ExtendedWidth,
+          StructureCatalogue::FieldName Legacy, StructureCatalogue::FieldName Fixed,
+          StructureCatalogue::FieldName OffsetField, class Place = DriveArrayPlace::PhysicalCount>
+using PhysicalDriveArrayTemplate3 =
+    DriveArrayTemplate<S, Name, Place, FixedWidth, ExtendedWidth, Fixed, OffsetField, Legacy>;
+
+// The array fields the system reads, by structure.
+// Surface status states its layout (its fixed length and logical-drive count).
+using SurfaceStatusLayout = DriveArrayPlace::StructureStated<"SURFACE_STATUS">;
+using SurfaceAnalysisPassTimeArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 4, 4,
+                               "pdwSurfaceAnalysisPassTime",
+                               "dwOffsetToExtendedSurfaceAnalysisPassTime", SurfaceStatusLayout>;
+using SurfaceAnalysisPassCountArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 4, 4,
+                               "pdwSurfaceAnalysisPassCount",
+                               "dwOffsetToExtendedSurfaceAnalysisPassCount", SurfaceStatusLayout>;
+using SurfaceBlocksReassignedArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 4, 4, "pdwBlocksReassigned",
+                               "dwOffsetToExtendedBlocksReassigned", SurfaceStatusLayout>;
+// Before the completion arrays existed, their one entry sat at the date array's offset field.
+using SurfaceScanCompletionDateArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 4, 4,
+                               "dwOffsetToSurfaceScanPassCompletionDateArray",
+                               "dwOffsetToSurfaceScanPassCompletionDateArray", SurfaceStatusLayout>;
+using SurfaceScanCompletionTimeArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 4, 4,
+                               "dwOffsetToSurfaceScanPassCompletionDateArray",
+                               "dwOffsetToSurfaceScanPassCompletionTimeArray", SurfaceStatusLayout>;
+// Only the extended 16-bit flags are read; the legacy byte flags are not.
+using SurfaceAnalysisStatusFlagsArray =
+    LogicalDriveArrayTemplate2<_SURFACE_STATUS, "SURFACE_STATUS", 1, 2, "",
+                               "dwOffsetToExtendedSurfaceAnalysisStatus", SurfaceStatusLayout>;
+// Always at its offset, one byte per logical drive the controller addresses: readers check the
+// structure's fixed length first.
+using SurfaceParityInitializationArray =
+    LogicalDriveArrayTemplate1<_SURFACE_STATUS, "SURFACE_STATUS", 1,
+                               "dwOffsetToExtendedInitializationPercentComplete",
+                               DriveArrayPlace::AlwaysLogicalCount>;
+// Erase progress states its layout (its fixed length and logical-drive count).
+using LogicalDriveEraseStateArray =
+    LogicalDriveArrayTemplate1<_ERASE_STATE, "ERASE_STATE", 2, "wOffsetToLogicalDriveEraseState",
+                               DriveArrayPlace::StructureStated<"ERASE_STATE">>;
+// Logical-drive status: the spare replacing each drive, per-drive rebuild percentages (beyond 128
+// drives only).
+using LogicalDriveStatusSpareToReplaceArray =
+    PhysicalDriveArrayTemplate3<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", 1, 2,
+                                "bSpareToReplaceMap", "pbBigSpareToReplaceMap",
+                                "wOffsetToExtendedSpareToReplaceMap">;
+using LogicalDriveStatusRebuildPercentArray =
+    PhysicalDriveArrayTemplate1<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", 1,
+                                "wOffsetToDriveRebuildPercentage">;
