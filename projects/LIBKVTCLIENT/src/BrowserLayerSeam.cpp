@@ -1,22 +1,21 @@
 #include "LIBKVTCLIENT/src/BrowserLayerSeam.h"
 
-#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "browser/src/SALGlobals.h"
 
 namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
-void RegisterApplicationOperations(const std::string& applicationName, bool, bool offline) {
-    if (applicationName == "kvt" || applicationName == "kvtcli")
-        KVTCOMMON::RegisterWriteOperations();
-    if (applicationName == "kvt") KVTCOMMON::RegisterFlashOperations();
-    if (applicationName == "kvtcli") KVTCOMMON::RegisterDiagnosticOperations();
-    KVTCOMMON::RegisterDiscoveryOperations();
-    if (offline) KVTCOMMON::RegisterBootableStatusOperation();
+void RegisterBrowserLayer(const std::string& applicationName, bool console, bool offline) {
+    KVTSAL::RegisterOperations(applicationName, console, offline, true);
+}
+
+void ResetIdentifyLeds() {
+    KVTSAL_PRIVATE::Globals().ledManager.Reset(true);
 }
 
 BrowserLayerHooks& Hooks() {
-    static auto* hooks = new BrowserLayerHooks{RegisterApplicationOperations, [] {}};
+    static auto* hooks = new BrowserLayerHooks{RegisterBrowserLayer, ResetIdentifyLeds};
     return *hooks;
 }
 
@@ -24,8 +23,9 @@ BrowserLayerHooks& Hooks() {
 
 void SetBrowserLayerHooks(const BrowserLayerHooks& hooks) {
     Hooks().registerOperations =
-        hooks.registerOperations ? hooks.registerOperations : RegisterApplicationOperations;
-    Hooks().resetIdentifyLeds = hooks.resetIdentifyLeds ? hooks.resetIdentifyLeds : [] {};
+        hooks.registerOperations ? hooks.registerOperations : RegisterBrowserLayer;
+    Hooks().resetIdentifyLeds =
+        hooks.resetIdentifyLeds ? hooks.resetIdentifyLeds : ResetIdentifyLeds;
 }
 
 const BrowserLayerHooks& GetBrowserLayerHooks() {

@@ -1,10 +1,7 @@
-// What the library's start-up and teardown need of the browser layer, as replaceable hooks until
-// that layer is wired in: registering its operations for the application (the storage library's
-// operations and the application's operation sets) and turning off the identify LEDs it lit.
-//
-// The stand-ins register what the browser layer registers for an application: the write set
-// ("kvt" and "kvtcli"), the flash set ("kvt"), the discovery and read set, and offline the
-// bootable-status set; they light no LEDs, so they turn none off.
+// What the library's start-up and teardown need of the browser layer, as replaceable hooks so
+// that the exports can be tested without starting the device manager: registering the layer
+// for the application (KVTSAL::RegisterOperations with the set-up flag) and turning off every
+// identify LED it lit (the LED manager's Reset for all devices).
 // Set the hooks before KVTCLIENT::Initialize; not locked.
 #pragma once
 
@@ -19,7 +16,7 @@ struct BrowserLayerHooks {
     std::function<void()> resetIdentifyLeds;
 };
 
-// The hooks in use; a null member falls back to its stand-in.
+// The hooks in use; a null member falls back to the browser layer's own function.
 void SetBrowserLayerHooks(const BrowserLayerHooks& hooks);
 const BrowserLayerHooks& GetBrowserLayerHooks();
 

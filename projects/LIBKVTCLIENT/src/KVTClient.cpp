@@ -16,6 +16,7 @@
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "browser/src/SALGlobals.h"
 #include "platform/src/BackEnds.h"
 #include "platform/src/Clock.h"
 #include "platform/src/Services.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr char kLauncherName[] = "kvt";
 constexpr std::uint32_t kExitPollMs = 200;
 constexpr std::uint32_t kExitGraceMs = 3000;
-
-bool g_consoleRegistered = false;
 
 class ConsoleStream : public Common::OutputStream {
 public:
@@ -72,7 +71,6 @@ void Initialize(const char* applicationName, const char* htmlBase, const char* r
         return;
     }
     GetBrowserLayerHooks().registerOperations(state.applicationName, console, offline);
-    g_consoleRegistered = console;
     KVTSDL::Initialize(false, nullptr);
     if (KVTCOMMON::IsUserZururuzururar())
         KVTSCL_PRIVATE::StartCommandExecutor(kLauncherName, offline);
@@ -84,7 +82,7 @@ void Initialize(const char* applicationName, const char* htmlBase, const char* r
 void Uninitialize() {
     if (GetModuleState().applicationName != kLauncherName) return;
     GetBrowserLayerHooks().resetIdentifyLeds();
-    if (g_consoleRegistered) Common::DebugLog::ClearSinks();
+    if (KVTSAL_PRIVATE::Globals().console) Common::DebugLog::ClearSinks();
     KVTSCL_PRIVATE::StopCommandExecutor();
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/SynchronousProcess.h"
+#include "browser/src/SALGlobals.h"
 
 namespace KVTSCL_PRIVATE {
 
@@ -13,6 +14,8 @@ public:
     ~SCLCommandExecutor() override { Stop(); }
 
     void Run() override {
+        // Nothing when the library's start-up has registered the browser layer already.
+        KVTSAL::RegisterOperations(applicationName_, false, offline_, false);
         while (Execute()) {
             if (stream_ != nullptr) stream_->WriteText(kUnavailableLine);
             returnCode_ = 1;

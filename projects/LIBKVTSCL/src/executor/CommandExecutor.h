@@ -2,12 +2,13 @@
 // one at a time, on a thread of its own.
 //
 // StartCommandExecutor configures it (application name, offline flag), clears its saved command
-// state, starts its thread and waits until it reports ready; StopCommandExecutor asks it to leave
-// its loop (after a running job) and waits for its thread. BeginBrowserCommand hands it one line
-// and waits for the answer. The command-line engine itself is not built yet: every line is
-// answered with kUnavailableLine and the return code 1, and no question is asked.
-// Thread-safety: Start and Stop on the host's thread; BeginBrowserCommand from one requester at
-// a time (the server serialises its callers).
+// state, starts its thread and waits until it reports ready (the thread first registers the
+// browser layer for the application, which does nothing when the start-up has done so);
+// StopCommandExecutor asks it to leave its loop (after a running job) and waits for its thread.
+// BeginBrowserCommand hands it one line and waits for the answer. The command-line engine itself is
+// not built yet: every line is answered with kUnavailableLine and the return code 1, and no
+// question is asked. Thread-safety: Start and Stop on the host's thread; BeginBrowserCommand from
+// one requester at a time (the server serialises its callers).
 #pragma once
 
 #include <string>
