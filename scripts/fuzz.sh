@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Builds the request reader's fuzz target (clang, libFuzzer, ASan, UBSan) into build/fuzz and runs
-# it for KVT_FUZZ_SECONDS (default 60) from the committed seeds; fails on any finding.
+# Builds the fuzz targets (clang, libFuzzer, ASan, UBSan) into build/fuzz and runs each from its
+# committed seeds: the request reader for KVT_FUZZ_SECONDS (default 60), the query parser for
+# KVT_FUZZ_QUERY_SECONDS (default 10); fails on any finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${KVT_FUZZ_SECONDS:-60}
 build="$root/build/fuzz"
 CXX=clang++ cmake -S "$root/projects/LIBKVTCLIENT/fuzz" -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-cp "$root/projects/LIBKVTCLIENT/fuzz/corpus/"* "$corpus/"
-"$build/request_fuzzer" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-  -artifact_prefix="$build/" -print_final_stats=1 "$corpus" 2>"$build/fuzz.log" || {
-  tail -n 60 "$build/fuzz.log" >&2
-  exit 1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# run <target> <seed folder> <seconds> <max input length>
+run() {
+  local corpus="$work/$1" log="$build/$1.log"
+  mkdir -p "$corpus"
+  cp "$root/projects/LIBKVTCLIENT/fuzz/$2/"* "$corpus/"
+  "$build/$1" -max_total_time="$3" -max_len="$4" -timeout=10 \
+    -artifact_prefix="$build/$1-" -print_final_stats=1 "$corpus" 2>"$log" || {
+    tail -n 60 "$log" >&2
+    exit 1
+  }
+  grep -E '^(Done|stat::number_of_executed_units)' "$log" || true
 }
-grep -E '^(Done|stat::number_of_executed_units)' "$build/fuzz.log" || true
+
+run request_fuzzer corpus "${KVT_FUZZ_SECONDS:-60}" 65536
+run query_fuzzer query-corpus "${KVT_FUZZ_QUERY_SECONDS:-10}" 4096

@@ -2,7 +2,7 @@
 # Installs what is missing, checks the style and the layers, builds under AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are errors) and runs every test; then the device tree's
 # concurrency and poller tests and the web server's tests under ThreadSanitizer, and last the
-# request reader's fuzz target (scripts/fuzz.sh).
+# fuzz targets of the request reader and the query parser (scripts/fuzz.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"

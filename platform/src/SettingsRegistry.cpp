@@ -1,6 +1,7 @@
 #include "platform/src/SettingsRegistry.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -171,50 +172,44 @@ std::uint32_t SettingsRegistry::EnumHardwareSubKey(const std::string& path, std:
     return kErrorNoMoreItems;
 }
 
-void SettingsRegistry::LoadLocked() {
-    if (loaded_) return;
-    loaded_ = true;
-    settings_.clear();
-    if (directory_.empty()) return;
-    std::ifstream in(directory_ + "/" + kFileName, std::ios::binary);
+namespace {
+
+// The settings of a file; a missing file has none.
+SettingsRegistry::Settings ReadSettingsFile(const std::string& path) {
+    SettingsRegistry::Settings settings;
+    std::ifstream in(path, std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
         const std::size_t t1 = line.find('\t');
         const std::size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
         if (t2 == std::string::npos) continue;
+        const std::size_t t3 = line.find('\t', t2 + 1);
+        const bool dword = t3 != std::string::npos;
+        if (dword && line.substr(t3 + 1) != "dword") continue;
         std::string key, name, value;
         if (!Unescape(line.substr(0, t1), key) ||
             !Unescape(line.substr(t1 + 1, t2 - t1 - 1), name) ||
-            !Unescape(line.substr(t2 + 1), value) || KeyOf(key).empty()) {
+            !Unescape(line.substr(t2 + 1, dword ? t3 - t2 - 1 : std::string::npos), value) ||
+            KeyOf(key).empty()) {
             continue;
         }
-        settings_[{KeyOf(key), name}] = {key, value};
+        settings[{KeyOf(key), name}] = {key, value, dword};
     }
+    return settings;
 }
-
-bool SettingsRegistry::GetSetting(const std::string& key, const std::string& name,
-                                  std::string& value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    LoadLocked();
-    const auto it = settings_.find({KeyOf(key), name});
-    if (it == settings_.end()) return false;
-    value = it->second.second;
-    return true;
-}
-
-namespace {
 
 // Writes the settings through a temporary file in the same directory and renames it over the old.
-bool WriteSettingsFile(
-    const std::string& directory,
-    const std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>>& all) {
-    if (!MakeDirectories(directory)) return false;
+bool WriteSettingsFile(const std::string& directory, const SettingsRegistry::Settings& all) {
     std::ostringstream text;
-    for (const auto& [k, v] : all)
-        text << Escape(v.first) << '\t' << Escape(k.second) << '\t' << Escape(v.second) << '\n';
+    for (const auto& [k, v] : all) {
+        text << Escape(v.key) << '\t' << Escape(k.second) << '\t' << Escape(v.value);
+        if (v.dword) text << "\tdword";
+        text << '\n';
+    }
     const std::string target = directory + "/" + kFileName;
-    const std::string temporary = target + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string temporary = target + ".tmp.XXXXXX";
+    // mkostemp creates the file exclusively (O_EXCL) with mode 0600 under a random name.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return false;
     const bool written = WriteAll(fd, text.str()) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0) {
@@ -229,28 +224,117 @@ bool WriteSettingsFile(
     return true;
 }
 
+// Holds <directory>/kvt-settings.lock exclusively while it lives.
+class FileLock {
+public:
+    explicit FileLock(const std::string& directory) {
+        fd_ = ::open((directory + "/" + kFileName + ".lock").c_str(),
+                     O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) return;
+        int r;
+        do {
+            r = ::flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
+
+void SettingsRegistry::LoadLocked() {
+    if (loaded_) return;
+    loaded_ = true;
+    settings_.clear();
+    if (directory_.empty()) return;
+    settings_ = ReadSettingsFile(directory_ + "/" + kFileName);
+}
+
+bool SettingsRegistry::FindLocked(const std::string& key, const std::string& name,
+                                  Setting& setting) {
+    LoadLocked();
+    const auto it = settings_.find({KeyOf(key), name});
+    if (it == settings_.end()) return false;
+    setting = it->second;
+    return true;
+}
+
+bool SettingsRegistry::ChangeLocked(const std::function<void(Settings&)>& change) {
+    if (directory_.empty()) {
+        LoadLocked();
+        change(settings_);
+        return true;
+    }
+    if (!MakeDirectories(directory_)) return false;
+    const FileLock lock(directory_);
+    if (!lock.Held()) return false;
+    Settings next = ReadSettingsFile(directory_ + "/" + kFileName);
+    change(next);
+    if (!WriteSettingsFile(directory_, next)) return false;
+    settings_ = std::move(next);
+    loaded_ = true;
+    return true;
+}
+
+bool SettingsRegistry::GetSetting(const std::string& key, const std::string& name,
+                                  std::string& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Setting setting;
+    if (!FindLocked(key, name, setting) || setting.dword) return false;
+    value = setting.value;
+    return true;
+}
+
+bool SettingsRegistry::GetDwordSetting(const std::string& key, const std::string& name,
+                                       std::uint32_t& value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Setting setting;
+    if (!FindLocked(key, name, setting) || !setting.dword) return false;
+    std::uint64_t parsed = 0;
+    if (setting.value.empty() || setting.value.size() > 10) return false;
+    for (char c : setting.value) {
+        if (c < '0' || c > '9') return false;
+        parsed = parsed * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (parsed > 0xFFFFFFFFull) return false;
+    value = static_cast<std::uint32_t>(parsed);
+    return true;
+}
 
 bool SettingsRegistry::SetSetting(const std::string& key, const std::string& name,
                                   const std::string& value) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (KeyOf(key).empty()) return false;
-    LoadLocked();
-    auto next = settings_;
-    next[{KeyOf(key), name}] = {key, value};
-    if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
-    settings_ = std::move(next);
-    return true;
+    return ChangeLocked([&](Settings& settings) {
+        settings[{KeyOf(key), name}] = {key, value, false};
+    });
+}
+
+bool SettingsRegistry::SetDwordSetting(const std::string& key, const std::string& name,
+                                       std::uint32_t value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (KeyOf(key).empty()) return false;
+    return ChangeLocked([&](Settings& settings) {
+        settings[{KeyOf(key), name}] = {key, std::to_string(value), true};
+    });
 }
 
 bool SettingsRegistry::DeleteSetting(const std::string& key, const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     LoadLocked();
-    auto next = settings_;
-    if (next.erase({KeyOf(key), name}) == 0) return true;
-    if (!directory_.empty() && !WriteSettingsFile(directory_, next)) return false;
-    settings_ = std::move(next);
-    return true;
+    if (settings_.count({KeyOf(key), name}) == 0 && directory_.empty()) return true;
+    return ChangeLocked([&](Settings& settings) { settings.erase({KeyOf(key), name}); });
 }
 
 }  // namespace Platform

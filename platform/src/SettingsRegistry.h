@@ -4,13 +4,21 @@
 // renamed over the old one, so a crash leaves the old file or the new one, never a mix. Hardware
 // keys are whatever the owner added (AddHardwareKey); a plain machine has none.
 //
+// Several processes may share the directory: a change takes the lock file
+// <directory>/kvt-settings.lock, reads the file again under it and changes only its own setting,
+// so another process's changes are kept. The temporary file gets an unguessable name and is
+// created exclusively (never through a link an attacker planted); the lock file is never opened
+// through a link.
+//
 // File format: one setting per line, "key<TAB>name<TAB>value", with backslash, tab, CR and LF in
-// each part written as \\, \t, \r, \n. Lines that do not parse are skipped.
+// each part written as \\, \t, \r, \n; a 32-bit value has a fourth part "dword". Lines that do
+// not parse are skipped.
 //
 // Thread-safety: all members may be called from several threads; one mutex guards the state.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,16 +50,30 @@ public:
     bool SetSetting(const std::string& key, const std::string& name,
                     const std::string& value) override;
     bool DeleteSetting(const std::string& key, const std::string& name) override;
+    bool GetDwordSetting(const std::string& key, const std::string& name,
+                         std::uint32_t& value) override;
+    bool SetDwordSetting(const std::string& key, const std::string& name,
+                         std::uint32_t value) override;
+
+    using SettingKey = std::pair<std::string, std::string>;  // lower-case key, name
+    struct Setting {
+        std::string key;  // as given
+        std::string value;
+        bool dword = false;
+    };
+    using Settings = std::map<SettingKey, Setting>;
 
 private:
-    using SettingKey = std::pair<std::string, std::string>;  // lower-case key, name
     void LoadLocked();
+    bool FindLocked(const std::string& key, const std::string& name, Setting& setting);
+    // Applies change to the settings: under the lock file to the file's current content, which
+    // is then written back; in memory only without a directory.
+    bool ChangeLocked(const std::function<void(Settings&)>& change);
 
     mutable std::mutex mutex_;
     std::string directory_;
     bool loaded_ = false;
-    std::map<SettingKey, std::pair<std::string, std::string>>
-        settings_;                                     // -> (key as given, value)
+    Settings settings_;
     std::map<std::string, std::string> hardwareKeys_;  // lower-case path -> as given
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/src/ConfigManager.h"
@@ -145,13 +146,77 @@ TEST_F(SettingsRegistryTest, KeepsSettingsInOneFileAcrossInstances) {
     ASSERT_TRUE(again.GetSetting("SOFTWARE\\ZKT\\kvt", "Odd", value));
     EXPECT_EQ("tab\there\nline\\slash", value);
     EXPECT_FALSE(again.GetSetting("SOFTWARE\\ZKT\\kvt", "Gone", value));
-    // One file, no temporary left behind.
-    std::size_t files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(nested)) {
-        ++files;
-        EXPECT_EQ("kvt-settings", e.path().filename().string());
+    // The file and its lock file, no temporary left behind.
+    std::set<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(nested))
+        files.insert(e.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"kvt-settings", "kvt-settings.lock"}));
+}
+
+TEST_F(SettingsRegistryTest, TypedValues) {
+    {
+        SettingsRegistry r(dir_);
+        ASSERT_TRUE(r.SetDwordSetting("SOFTWARE\\P", "Index", 4294967295u));
+        ASSERT_TRUE(r.SetSetting("SOFTWARE\\P", "Text", "9"));
     }
-    EXPECT_EQ(1u, files);
+    SettingsRegistry again(dir_);
+    std::uint32_t number = 0;
+    std::string text;
+    ASSERT_TRUE(again.GetDwordSetting("software\\p", "Index", number));
+    EXPECT_EQ(4294967295u, number);
+    EXPECT_FALSE(again.GetSetting("SOFTWARE\\P", "Index", text));
+    EXPECT_FALSE(again.GetDwordSetting("SOFTWARE\\P", "Text", number));
+    ASSERT_TRUE(again.SetSetting("SOFTWARE\\P", "Index", "now text"));
+    EXPECT_FALSE(again.GetDwordSetting("SOFTWARE\\P", "Index", number));
+    SettingsRegistry memory;
+    ASSERT_TRUE(memory.SetDwordSetting("K", "N", 7));
+    EXPECT_TRUE(memory.GetDwordSetting("K", "N", number));
+    EXPECT_EQ(7u, number);
+    // A value that is no 32-bit number reads as absent.
+    std::ofstream(dir_ + "/kvt-settings") << "K\tBig\t4294967296\tdword\nK\tOdd\t1\tqword\n";
+    SettingsRegistry odd(dir_);
+    EXPECT_FALSE(odd.GetDwordSetting("K", "Big", number));
+    EXPECT_FALSE(odd.GetDwordSetting("K", "Odd", number));
+}
+
+TEST_F(SettingsRegistryTest, KeepsWhatAnotherProcessChanged) {
+    SettingsRegistry first(dir_);
+    SettingsRegistry second(dir_);
+    std::string value;
+    EXPECT_FALSE(first.GetSetting("K", "A", value));  // first has read the file, empty
+    ASSERT_TRUE(second.SetSetting("K", "B", "2"));
+    ASSERT_TRUE(first.SetSetting("K", "A", "1"));
+    ASSERT_TRUE(first.DeleteSetting("K", "Gone"));
+    SettingsRegistry third(dir_);
+    EXPECT_TRUE(third.GetSetting("K", "A", value));
+    EXPECT_TRUE(third.GetSetting("K", "B", value));
+    EXPECT_EQ("2", value);
+}
+
+TEST_F(SettingsRegistryTest, NeverWritesThroughAPlantedLink) {
+    const std::string victim = dir_ + "/victim";
+    std::ofstream(victim) << "keep";
+    // The names a fixed scheme would have used, planted as links to the victim.
+    for (const std::string& name :
+         {"kvt-settings.tmp." + std::to_string(::getpid()), std::string("kvt-settings.tmp")})
+        std::filesystem::create_symlink(victim, dir_ + "/" + name);
+    SettingsRegistry r(dir_);
+    ASSERT_TRUE(r.SetSetting("K", "N", "V"));
+    std::ifstream in(victim);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ("keep", content);
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ + "/kvt-settings"));
+
+    // A lock file that is a link is not followed: the change fails, the victim stays.
+    const std::string other = dir_ + "/other";
+    std::filesystem::create_directories(other);
+    std::filesystem::create_symlink(victim, other + "/kvt-settings.lock");
+    SettingsRegistry linked(other);
+    EXPECT_FALSE(linked.SetSetting("K", "N", "V"));
+    std::ifstream again(victim);
+    std::getline(again, content);
+    EXPECT_EQ("keep", content);
 }
 
 TEST_F(SettingsRegistryTest, UnwritableDirectoryKeepsTheOldValue) {

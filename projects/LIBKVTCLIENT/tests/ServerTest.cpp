@@ -292,11 +292,11 @@ TEST(ServerListen, AddressIntoTheCallersBuffer) {
     EXPECT_EQ(std::string(buffer).rfind("127.0.0.1:", 0), 0u);
     EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threads);  // no second listener
 
-    // Until the application's handler is given, requests are not implemented.
+    // The server answers through the library's request handler: without a Host and a token the
+    // start page is refused.
     const int s = ConnectLoopback(PortOf(buffer));
     SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ReadUntilClosed(s).bytes,
-              "HTTP/1.0 501 Not Implemented\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(s).bytes.rfind("HTTP/1.0 402 Forbidden\r\n", 0), 0u);
     Platform::CloseSocket(s);
     server.Shutdown();
     server.Shutdown();

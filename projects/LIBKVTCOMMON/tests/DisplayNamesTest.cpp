@@ -46,8 +46,8 @@ TEST(MakerIdentity, TheControllersTrimmedVendorIdDecides) {
         const char* vendor;
         bool maker;
     };
-    const Case cases[] = {
-        {"ZL", true}, {"  Vantor\t", true}, {"zl", false}, {"Vantor2", false}, {"", false}};
+    const Case cases[] = {{"ZL", true},  {"ZL  ", true},     {"  Vantor\t", true},
+                          {"zl", false}, {"Vantor2", false}, {"", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vendor);
         const Ptr controller = MakerController(c.vendor);

@@ -37,6 +37,13 @@ bool HTTPClient::Request(HTTPRequest& request, HTTPResponse& response) {
     const bool post = request.method == "POST";
     const std::string& body = request.body.GetBody();
     std::string head = request.method + " " + request.uri + " HTTP/1.0\r\n";
+    for (const auto& [name, value] : request.headers) {
+        // A line break inside would start a header of its own.
+        if (name.find_first_of("\r\n:") != std::string::npos ||
+            value.find_first_of("\r\n") != std::string::npos || name == "Content-Length")
+            continue;
+        head += name + ": " + value + "\r\n";
+    }
     if (post) head += "Content-Length: " + Common::UInt64ToDecimal(body.size()) + "\r\n";
     head += "\r\n";
     const bool bodyFollows = post && !body.empty();
@@ -58,11 +65,28 @@ bool HTTPClient::Request(HTTPRequest& request, HTTPResponse& response) {
     std::string replyBody;
     if (!ReceiveReply(socket_, statusLine, response.headers, replyBody, replyWaitMs_)) {
         response.headers.Clear();  // nothing of a broken reply is passed on
-    } else if (!replyBody.empty()) {
+        return true;
+    }
+    const int status = ParseStatusCode(statusLine);
+    if (status != 0) response.status = status;
+    if (!replyBody.empty()) {
         response.body.GetStream().Write(replyBody.data(), replyBody.size());
         response.body.Commit();
     }
     return true;
+}
+
+int ParseStatusCode(const std::string& statusLine) {
+    if (statusLine.compare(0, 5, "HTTP/") != 0) return 0;
+    const std::size_t blank = statusLine.find(' ');
+    if (blank == std::string::npos || statusLine.size() < blank + 4) return 0;
+    int code = 0;
+    for (std::size_t i = blank + 1; i < blank + 4; ++i) {
+        if (statusLine[i] < '0' || statusLine[i] > '9') return 0;
+        code = code * 10 + (statusLine[i] - '0');
+    }
+    if (statusLine.size() > blank + 4 && statusLine[blank + 4] != ' ') return 0;
+    return code >= 100 ? code : 0;
 }
 
 bool ReceiveReply(int socket, std::string& statusLine, HeaderMap& headers, std::string& body,

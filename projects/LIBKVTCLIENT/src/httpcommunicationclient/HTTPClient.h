@@ -32,10 +32,12 @@ public:
     void Connect() override;
     void Close() override;
     bool IsOpen() const override { return socket_ != -1; }
-    // Sends "method URI HTTP/1.0" (with "Content-Length" and the body for "POST") and reads the
-    // reply: its headers into response.headers, its body into response.body. True when the
-    // request went out whole, whether or not a reply came; false when closed or a send failed
-    // (the connection is then closed).
+    // Sends "method URI HTTP/1.0", the request's headers (one holding a line break is left out;
+    // "Content-Length" is the client's own) and, for "POST", "Content-Length" and the body; reads
+    // the reply: its status code into response.status, its headers into response.headers, its
+    // body into response.body. True when the request went out whole, whether or not a reply came
+    // (without one the response stays as it was); false when closed or a send failed (the
+    // connection is then closed).
     bool Request(HTTPRequest& request, HTTPResponse& response) override;
 
     // The wait for each part of the reply.
@@ -47,6 +49,9 @@ private:
     int socket_ = -1;
     int replyWaitMs_ = 60000;
 };
+
+// The three-digit code of a status line ("HTTP/1.0 402 Forbidden" gives 402); 0 when it has none.
+int ParseStatusCode(const std::string& statusLine);
 
 // Reads one reply: its status line, headers and body (empty without "Content-Length").
 bool ReceiveReply(int socket, std::string& statusLine, HeaderMap& headers, std::string& body,

@@ -7,24 +7,8 @@ namespace KVTCLIENT_PRIVATE {
 using Common::Synchronization::ScopedMutexLock;
 
 namespace {
-
 constexpr int ListenBacklog = 5;
-
-class NotImplementedHandler : public MethodHandler {
-public:
-    int HandleRequest(HTTPRequest&, HTTPResponse& response,
-                      RecursiveProcessMutex& serverMutex) override {
-        ScopedMutexLock<RecursiveProcessMutex> lock(serverMutex);
-        response.status = 501;
-        return ReplyStatus;
-    }
-};
-
 }  // namespace
-
-Common::shared_ptr<MethodHandler> MakeDefaultMethodHandler(const std::string&) {
-    return Common::shared_ptr<MethodHandler>(new NotImplementedHandler);
-}
 
 IPServer::IPServer(int port, const std::string& host)
     : usesGivenSocket_(false), port_(port), host_(host), givenSocket_(Platform::InvalidSocket) {}

@@ -68,8 +68,4 @@ private:
     ServerTimeouts timeouts_;
 };
 
-// The handler a server gets until the application's own is given: every request is answered
-// 501 " Not Implemented" without a body.
-Common::shared_ptr<MethodHandler> MakeDefaultMethodHandler(const std::string& applicationName);
-
 }  // namespace KVTCLIENT_PRIVATE

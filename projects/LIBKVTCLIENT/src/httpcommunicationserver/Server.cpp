@@ -4,17 +4,19 @@
 #include <string>
 
 #include "LIBKVTCLIENT/src/httpcommunicationserver/IPServer.h"
+#include "LIBKVTCLIENT/src/httphandler/HTTPHandler.h"
 
 namespace KVTCLIENT {
 
 Server::Server(int port, const char* host, const char* applicationName)
     : impl_(new KVTCLIENT_PRIVATE::IPServer(port, host == nullptr ? "" : host)) {
-    impl_->SetMethodHandler(KVTCLIENT_PRIVATE::MakeDefaultMethodHandler(
-        applicationName == nullptr ? "" : applicationName));
+    impl_->SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(
+        new KVTCLIENT_PRIVATE::HTTPHandler(applicationName == nullptr ? "" : applicationName)));
 }
 
 Server::Server(std::uint64_t socket) : impl_(new KVTCLIENT_PRIVATE::IPServer(socket)) {
-    impl_->SetMethodHandler(KVTCLIENT_PRIVATE::MakeDefaultMethodHandler("kvt"));
+    impl_->SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(
+        new KVTCLIENT_PRIVATE::HTTPHandler("kvt")));
 }
 
 Server::~Server() {

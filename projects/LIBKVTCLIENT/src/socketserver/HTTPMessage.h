@@ -49,7 +49,8 @@ struct HTTPRequest {
     std::string method;
     std::string uri;
     HeaderMap headers;
-    HTTPOutputAcceptor body;  // the raw request body
+    HTTPOutputAcceptor body;      // the raw request body
+    std::uint16_t localPort = 0;  // the server port the client reached (0: unknown)
 };
 
 struct HTTPResponse {

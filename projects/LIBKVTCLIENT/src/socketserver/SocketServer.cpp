@@ -130,6 +130,9 @@ void IPMessageThread::Run() {
             break;
         }
 
+        std::uint32_t localAddress = 0;
+        if (!Platform::GetBoundIPv4(socket_, localAddress, request.localPort))
+            request.localPort = 0;
         HTTPResponse response;
         if (!body.empty()) {
             ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);

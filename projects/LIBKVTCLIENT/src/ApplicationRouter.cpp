@@ -1,0 +1,213 @@
+#include "LIBKVTCLIENT/src/ApplicationRouter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCLIENT/src/AppDataDispatcher.h"
+#include "LIBKVTCLIENT/src/ModuleState.h"
+#include "LIBKVTCLIENT/src/httpcommunicationclient/HTTPClient.h"
+#include "LIBKVTCLIENT/src/httphandler/HTTPHandler.h"
+#include "LIBKVTCLIENT/src/httphandler/RequestGate.h"
+#include "LIBKVTCLIENT/src/processhtmtags/TaggedPages.h"
+#include "LIBKVTCOMMON/src/FilesBeneath.h"
+#include "LIBKVTCOMMON/src/JSON.h"
+#include "LIBKVTCOMMON/src/Language.h"
+#include "LIBKVTCOMMON/src/Paths.h"
+#include "LIBKVTCOMMON/src/StringTables.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+namespace {
+
+constexpr char kStartPage[] = "kvt.htm";
+constexpr std::size_t kMaxTokenFileSize = 4096;
+
+int CodePageOf(const std::string& language) {
+    if (language == "ja") return 932;
+    if (language == "zh") return 936;
+    if (language == "ru") return 1251;
+    return 1252;
+}
+
+// Reads strings/<folder>/StringMap_<language>_versioned.json into table, replacing only.
+void ReadLanguageFile(const std::string& root, const std::string& folder,
+                      const std::string& language, KVTCOMMON::StringTable& table) {
+    if (language == "en") return;  // the base tables are English
+    const KVTCOMMON::BeneathFile file = KVTCOMMON::ReadBeneath(
+        KVTCOMMON::GetStringsFolder(root), folder + "/StringMap_" + language + "_versioned.json");
+    if (file.kind != KVTCOMMON::BeneathKind::File) {
+        KVTCOMMON::PrintOpenError(file.error != 0 ? file.error : EISDIR);
+        return;
+    }
+    KVTCOMMON::JSONFileHandler(file.content).Process(table, false);
+}
+
+int StringMapRoad(const std::string& root, KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    KVTCOMMON::LanguageState& state = KVTCOMMON::GetLanguageState();
+    std::string language = state.current;
+    if (state.locale.empty() && state.preferred.empty()) {
+        state.locale = KVTCOMMON::GetLocaleLanguage();
+        state.preferred = KVTCOMMON::GetPreferredLanguage();
+    }
+    if (language.empty()) language = !state.preferred.empty() ? state.preferred : state.locale;
+    if (language.empty()) language = "en";
+    if (state.preferredChanged) {
+        language = state.preferred;
+        KVTCOMMON::StorePreferredLanguage(language);  // a failure is not the page's concern
+    }
+    state.current = language;
+    const std::string fileLanguage = language == "sy" ? state.locale : language;
+
+    KVTCOMMON::StringTables& tables = KVTCOMMON::GetStringTables();
+    if (tables.hBase.Empty()) KVTCOMMON::ReloadStringTables(root);
+    tables.hReply = tables.hBase;
+    ReadLanguageFile(root, "Vantor", fileLanguage, tables.hReply);
+    const std::string& updatesFile = GetModuleState().updatesFile;
+    if (!updatesFile.empty()) {
+        KVTCOMMON::CSVFileHandler updates(updatesFile);
+        if (updates.Open(CodePageOf(fileLanguage))) updates.Process(tables.hReply);
+    }
+    ReadLanguageFile(root, "OEM", fileLanguage, tables.m);
+
+    Common::OutputStream& stream = acceptor.GetStream();
+    stream.WriteText("\xEF\xBB\xBF{\n\"h\":");
+    KVTCOMMON::WriteStringTableJSON(tables.hReply, stream);
+    stream.WriteText(",\n\"m\":");
+    KVTCOMMON::WriteStringTableJSON(tables.m, stream);
+    stream.WriteText("\n}\n");
+    acceptor.Commit();
+    return 200;
+}
+
+int StartPageRoad(const std::string& root, const std::string& path, const std::string& name,
+                  KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    if (name.compare(0, 10, "StringMap_") == 0) return StringMapRoad(root, acceptor);
+    if (!path.empty() && path != "/") return 200;  // a missing file below strings/
+    const KVTCOMMON::BeneathFile page = KVTCOMMON::ReadBeneath(root, kStartPage);
+    if (page.kind == KVTCOMMON::BeneathKind::File) {
+        acceptor.GetStream().WriteString(page.content);
+        acceptor.Commit();
+    }
+    return 200;
+}
+
+int CommandRoad(const std::string& name, const std::string& requestText,
+                KVTCOMMON::AppDataResponseAcceptor& acceptor, bool& exitRequested) {
+    CommandParameters parameters;
+    std::string resultMember;
+    if (!ParseCommandParameters(requestText, parameters, resultMember)) return 402;
+    KVTCOMMON::JSONObject reply;
+    std::string error;
+    CountingOutputStream stream(acceptor.GetStream());
+    const bool ok =
+        DispatchAppDataCommand(name, parameters, resultMember, error, reply, stream, exitRequested);
+    if (stream.Count() == 0) {
+        reply.Add(KVTCOMMON::MakeJSONMember("RequestStatus", KVTCOMMON::JSONConstant(ok ? 0 : 1)));
+        if (!ok)
+            reply.Add(KVTCOMMON::MakeJSONMember("RequestError",
+                                                KVTCOMMON::JSONConstant(error, true, false)));
+        stream.WriteString(reply.ToString());
+    }
+    acceptor.Commit();
+    if (exitRequested) KVTCOMMON::GetStringTables().hBase.Clear();
+    return 200;
+}
+
+int ProxyRoad(const HTTPRequest& request, const std::string& root, const std::string& relative,
+              const std::string& path, const std::string& extension, const std::string& requestText,
+              KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    const std::string& remote = GetModuleState().remoteServer;
+    const std::size_t colon = remote.find(':');
+    const std::string host = remote.substr(0, colon);
+    int port = 0;
+    for (std::size_t i = colon + 1;
+         i < remote.size() && remote[i] >= '0' && remote[i] <= '9' && port <= 65535; ++i)
+        port = port * 10 + (remote[i] - '0');
+
+    HTTPRequest forward;
+    forward.method = request.method;
+    forward.uri = path;
+    if (extension == ".htm") {
+        KVTCOMMON::BeneathFile page = KVTCOMMON::ReadBeneath(root, relative);
+        if (page.kind == KVTCOMMON::BeneathKind::Missing ||
+            page.kind == KVTCOMMON::BeneathKind::Folder)
+            page = KVTCOMMON::ReadBeneath(root, GetTemplatePath(relative));
+        if (page.kind != KVTCOMMON::BeneathKind::File || page.content.empty()) return 401;
+        forward.method = "POST";
+        forward.body.GetStream().WriteString(page.content);
+        forward.body.Commit();
+    } else if (!requestText.empty() && request.method == "GET") {
+        forward.uri += "?" + requestText;
+    } else if (!requestText.empty() && request.method == "POST") {
+        forward.body.GetStream().WriteString(requestText);
+        forward.body.Commit();
+    }
+    forward.headers["Host"] = remote;
+    const std::string token = ReadRemoteToken();
+    if (!token.empty()) forward.headers[kAccessTokenHeader] = token;
+
+    HTTPClient client(host, port);
+    client.Connect();
+    if (!client.IsOpen()) return 200;
+    HTTPResponse reply;
+    client.Request(forward, reply);
+    client.Close();
+    acceptor.GetStream().WriteString(reply.body.GetBody());
+    acceptor.Commit();
+    return reply.status;
+}
+
+}  // namespace
+
+std::string ReadRemoteToken() {
+    const char* path = std::getenv("KVT_REMOTE_TOKEN_FILE");
+    if (path == nullptr || *path == '\0') return std::string();
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::string();
+    struct stat st {};
+    std::string token;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) == 0 && st.st_size > 0 &&
+        static_cast<std::size_t>(st.st_size) <= kMaxTokenFileSize) {
+        char buffer[kMaxTokenFileSize];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) token = Common::Trim(std::string(buffer, static_cast<std::size_t>(n)));
+    }
+    ::close(fd);
+    return token;
+}
+
+int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
+                            const std::string& headerQuery, const std::string& requestText,
+                            KVTCOMMON::AppDataResponseAcceptor& acceptor) {
+    (void)headerQuery;  // every application request carries headers (the request gate)
+    const std::string root = GetHTMLRoot();
+    const std::string relative = TranslatePath(path);
+    const std::string rooted = "/" + relative;
+    const std::string name = KVTCOMMON::GetFileNameWithoutExtension(rooted);
+    const std::string extension = KVTCOMMON::GetExtension(KVTCOMMON::GetFileName(rooted));
+
+    if (path.empty() || path == "/" || path.find("strings/") != std::string::npos)
+        return StartPageRoad(root, path, name, acceptor);
+    if (extension != ".htm" && extension != ".json" && extension != ".zip") return 401;
+
+    bool exitRequested = false;
+    int status;
+    const std::string& remote = GetModuleState().remoteServer;
+    if (!remote.empty() && remote.find(':') != std::string::npos) {
+        status = ProxyRoad(request, root, relative, path, extension, requestText, acceptor);
+    } else {
+        WaitForStartupBarrier();
+        status = extension == ".htm" ? ProcessTaggedFile(root, relative, acceptor)
+                                     : CommandRoad(name, requestText, acceptor, exitRequested);
+    }
+    NoteRequestForExit(exitRequested);
+    return status;
+}
+
+}  // namespace KVTCLIENT_PRIVATE

@@ -1,0 +1,30 @@
+// The application router: every request the handler does not serve as a plain file.
+//   "/", "" and paths holding "strings/": the start page (kvt.htm) or, for a name beginning
+//     with "StringMap_", the string maps of the current language (always that language,
+//     whatever the name spells): EF BB BF, then {"h": ..., "m": ...};
+//   other extensions than .htm, .json and .zip: 401;
+//   proxy mode (a remote "host:port"): the request goes to the remote instance with its Host and
+//     the token from the file KVT_REMOTE_TOKEN_FILE names (0600, ours), and its status and body
+//     come back;
+//   otherwise, after the start-up barrier: .json and .zip run the command of the file name with
+//     the query's parameters (402 for a malformed query), .htm serves a page with tags.
+// After a command or page (and the proxy road) the exit event is kept up to date.
+// Runs under the server and router mutexes, one request at a time.
+#pragma once
+
+#include <string>
+
+#include "LIBKVTCLIENT/src/socketserver/HTTPMessage.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+// The HTTP status; the reply is written to the acceptor and committed.
+int RouteApplicationRequest(const HTTPRequest& request, const std::string& path,
+                            const std::string& headerQuery, const std::string& requestText,
+                            KVTCOMMON::AppDataResponseAcceptor& acceptor);
+
+// The token for the remote instance: the content (trimmed) of the file KVT_REMOTE_TOKEN_FILE
+// names, when it is a regular file of ours that only we may read or write; else empty.
+std::string ReadRemoteToken();
+
+}  // namespace KVTCLIENT_PRIVATE

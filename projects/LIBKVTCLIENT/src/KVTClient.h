@@ -1,0 +1,62 @@
+// The exports of libkvt for the programs that load it (the launcher "kvt", a console host of the
+// report tool, a headless service): start-up and teardown, the log controls, the start-up
+// barrier, the wait for the browser's exit command, the session switch and the access token.
+// The server itself is KVTCLIENT::Server (httpcommunicationserver/Server.h).
+//
+//   KVTCLIENT::Initialize("kvt", nullptr, nullptr, false, "en", nullptr, false);
+//   KVTCLIENT::Server server(0, "", "kvt");
+//   server.Listen(address, sizeof address);
+//   KVTCLIENT::GetAccessToken(token, sizeof token);  // for the browser: header X-KVT-Token
+//   KVTCLIENT::WaitForExitCommand(0);
+//   server.Shutdown();
+//   KVTCLIENT::Uninitialize();
+//
+// Every application request must carry the per-launch token made by Initialize (no token before
+// it: every such request is refused). Initialize and Uninitialize run on the host's thread while
+// no server thread runs; the other functions may be called from any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace KVTCLIENT {
+
+// For "kvt": installs the platform back end KVT_PLATFORM names, makes the access token, stores
+// the HTML root (htmlBase without trailing separators, else the default root), then either
+// stores the remote server (proxy mode: nothing else is set up) or registers the browser layer's
+// operations, starts the report engine, starts the command-line executor (administrators only),
+// stores the language and the updates file and loads the string tables. For any other name only
+// the report engine is started, with the allowed-operation set and the version text. With
+// console, application log lines go to the standard output as well. Null texts count as empty.
+void Initialize(const char* applicationName, const char* htmlBase, const char* remoteServer,
+                bool offline, const char* language, const char* updatesFile, bool console);
+// For "kvt" only: turns off the identify LEDs the browser layer lit, removes the debug-log sinks
+// when started with console, and stops the command-line executor. After Server::Shutdown.
+void Uninitialize();
+
+int GetLibLogLevel();
+// A negative level is stored as 0.
+void SetLibLogLevel(int level);
+void PauseVELDAPILog();
+void ResumeVELDAPILog();
+// Writes the storage library's debug log (every category but packet dumps) to the file, emptied
+// first. An empty or null path, or a file that cannot be made, adds nothing.
+void EnableVerboseLogging(const char* path);
+
+// A new, lowered start-up barrier: application requests wait for it (a previous one is replaced).
+void SetStartupBarrier();
+// Raises the barrier; waiting requests go on.
+void RaiseStartupBarrier();
+// Blocks until the browser's exit command (then a 3-second grace: a request within it cancels
+// the exit), or, for 1 to 60 minutes, until that long has passed since the last request. Waits
+// on the platform clock.
+void WaitForExitCommand(int minutes);
+
+// While true, the browser session check always passes.
+void SetIgnoreSessionState(bool ignore);
+bool GetIgnoreSessionState();
+
+// Copies the per-launch access token with its terminator into buffer; false, buffer untouched,
+// when it does not fit (44 bytes do) or there is no token yet.
+bool GetAccessToken(char* buffer, std::uint64_t size);
+
+}  // namespace KVTCLIENT

@@ -1,0 +1,123 @@
+#include "LIBKVTCLIENT/src/ModuleState.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+
+#include "LIBKVTCOMMON/src/Paths.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+namespace {
+
+std::mutex g_eventMutex;
+std::shared_ptr<KVTCOMMON::Event> g_barrier;
+std::shared_ptr<KVTCOMMON::Event> g_exitEvent;
+
+std::string Base64Url(const unsigned char* bytes, std::size_t size) {
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        bits = (bits << 8) | bytes[i];
+        count += 8;
+        while (count >= 6) {
+            count -= 6;
+            out += kAlphabet[(bits >> count) & 0x3F];
+        }
+    }
+    if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3F];
+    return out;
+}
+
+}  // namespace
+
+ModuleState& GetModuleState() {
+    static ModuleState* state = new ModuleState();
+    return *state;
+}
+
+long long NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               Platform::Services::GetClock().Now().time_since_epoch())
+        .count();
+}
+
+void TouchLastRequestTime() {
+    GetModuleState().lastRequestTime = NowSeconds();
+}
+
+std::string GetHTMLRoot() {
+    const std::string& root = GetModuleState().htmlRoot;
+    return root.empty() ? KVTCOMMON::GetDefaultHTMLRoot() : root;
+}
+
+std::string MakeAccessToken() {
+    unsigned char bytes[32];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::string();  // no randomness: no token, every request refused
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return Base64Url(bytes, sizeof bytes);
+}
+
+bool IsAccessToken(const std::string& text) {
+    const std::string& token = GetModuleState().accessToken;
+    if (token.empty() || text.size() != token.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < token.size(); ++i)
+        difference |= static_cast<unsigned char>(text[i] ^ token[i]);
+    return difference == 0;
+}
+
+void PublishStartupBarrier() {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    g_barrier = std::make_shared<KVTCOMMON::Event>();
+}
+
+void RaiseStartupBarrierEvent() {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    if (g_barrier) g_barrier->Set();
+}
+
+void WaitForStartupBarrier() {
+    std::shared_ptr<KVTCOMMON::Event> barrier;
+    {
+        std::lock_guard<std::mutex> lock(g_eventMutex);
+        barrier = g_barrier;
+    }
+    if (barrier) barrier->Wait();
+}
+
+std::shared_ptr<KVTCOMMON::Event> PublishExitEvent() {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    g_exitEvent = std::make_shared<KVTCOMMON::Event>();
+    return g_exitEvent;
+}
+
+void WithdrawExitEvent() {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    g_exitEvent.reset();
+}
+
+void NoteRequestForExit(bool exitRequested) {
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    if (!g_exitEvent) return;
+    if (exitRequested)
+        g_exitEvent->Set();
+    else if (g_exitEvent->IsSet())
+        g_exitEvent->Reset();
+}
+
+}  // namespace KVTCLIENT_PRIVATE

@@ -1,0 +1,58 @@
+// The library's process-wide state that the exports set and the request handler and router read:
+// the application name, the HTML root, the remote server of proxy mode, the updates file, the
+// per-launch access token, the last-request time, the start-up barrier and the exit event.
+//
+// The texts are set by KVTCLIENT::Initialize before any server thread runs and only read
+// afterwards. The last-request time is atomic. The barrier and the exit event are shared handles
+// published and withdrawn under a mutex of their own, so a request never touches an event that
+// its owner has already freed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "LIBKVTCOMMON/src/SynchronousProcess.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+struct ModuleState {
+    std::string applicationName;
+    std::string htmlRoot;
+    std::string remoteServer;
+    std::string updatesFile;
+    std::string accessToken;  // empty until Initialize: every application request is refused
+    std::atomic<long long> lastRequestTime{0};
+    std::atomic<bool> ignoreSession{false};
+};
+ModuleState& GetModuleState();
+
+// Seconds since 1970 by the platform clock.
+long long NowSeconds();
+// Stores the current time as the last-request time.
+void TouchLastRequestTime();
+
+// The HTML root, or the default root when none is set.
+std::string GetHTMLRoot();
+
+// A fresh token: 32 random bytes in base64url without padding (43 characters).
+std::string MakeAccessToken();
+// Whether text equals the token, in time independent of where they differ; false for an empty
+// token.
+bool IsAccessToken(const std::string& text);
+
+// ---- start-up barrier ----
+void PublishStartupBarrier();     // a new, lowered barrier
+void RaiseStartupBarrierEvent();  // lets waiting requests go on
+void WaitForStartupBarrier();     // returns at once without a barrier
+
+// ---- exit event ----
+// Publishes a new exit event; the returned handle is the waiter's.
+std::shared_ptr<KVTCOMMON::Event> PublishExitEvent();
+// Withdraws the exit event; no request touches it afterwards.
+void WithdrawExitEvent();
+// The router's bookkeeping after a request: an exit request signals the event; any other request
+// resets an event that is signalled (it cancels an exit during its grace time).
+void NoteRequestForExit(bool exitRequested);
+
+}  // namespace KVTCLIENT_PRIVATE

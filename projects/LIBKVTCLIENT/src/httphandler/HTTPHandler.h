@@ -1,0 +1,46 @@
+// The one request handler of the web server. Each request takes one of three roads:
+//  - refused (402, "Forbidden. Redirect to init page."): the request gate (RequestGate.h) fails,
+//    or the path holds "..", ".tag." (any case), a backslash or a NUL, or leads out of the HTML
+//    root or through a symbolic link;
+//  - a file of the HTML root, with cache headers, or 304 when If-Modified-Since is not older than
+//    the file;
+//  - the application router (the start page, string maps, pages with tags, commands), for paths
+//    that name no file, a folder, or hold "index.htm".
+// Files are opened beneath the root only and read whole through one descriptor. Every reply
+// carries "X-Content-Type-Options: nosniff" and "Referrer-Policy: no-referrer"; an HTML reply
+// also the Content-Security-Policy of the pages; none allows other origins.
+// The handler holds the server mutex for its whole run and the router mutex around the router.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "LIBKVTCLIENT/src/socketserver/SocketServer.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+class HTTPHandler : public MethodHandler {
+public:
+    explicit HTTPHandler(std::string applicationName)
+        : applicationName_(std::move(applicationName)) {}
+    int HandleRequest(HTTPRequest& request, HTTPResponse& response,
+                      RecursiveProcessMutex& serverMutex) override;
+    const std::string& GetApplicationName() const { return applicationName_; }
+
+private:
+    std::string applicationName_;
+};
+
+// The path below the HTML root that a URI path names ("" for an absolute URI that lacks its
+// parts): the path without its leading "/"; for "http://localhost..." and "http://127.0.0.1..."
+// the part after the host and the first segment.
+std::string TranslatePath(const std::string& path);
+// The MIME type of the path's extension (exact case); "text/html" for any other.
+std::string GetContentType(const std::string& path);
+// "Sun, 06 Nov 1994 08:49:37 GMT".
+std::string FormatHTTPDate(long long time);
+// 0 when the date (fixed RFC 1123 positions) is at or after fileTime, else 1 (also for a text
+// not in that form).
+int IsNotModifiedSince(const std::string& date, long long fileTime);
+
+}  // namespace KVTCLIENT_PRIVATE

@@ -1,0 +1,313 @@
+// The application router: commands, string maps, pages with tags, the start-up barrier, the exit
+// wait and proxy mode.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "ApplicationTestSupport.h"
+#include "LIBKVTCLIENT/src/ApplicationRouter.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/processhtmtags/TaggedPages.h"
+#include "SocketTestSupport.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/Registry.h"
+#include "platform/src/Services.h"
+#include "platform/src/SettingsRegistry.h"
+
+namespace {
+
+using namespace KVTCLIENT_PRIVATE;
+using kvt_test::ApplicationFixture;
+
+class ApplicationRouterTest : public ::testing::Test {
+protected:
+    ApplicationFixture app_;
+};
+
+TEST_F(ApplicationRouterTest, CommandReplies) {
+    auto ok = app_.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=b");
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "{\"Devices\" : \"EnumerateDevices\",\"RequestStatus\" : 0}");
+    EXPECT_EQ(ok.headers["Cache-Control"], "no-store");
+    EXPECT_EQ(ok.headers["Content-Type"], "application/json");
+    ASSERT_EQ(app_.Dispatcher().Calls().size(), 1u);
+    const auto call = app_.Dispatcher().Calls()[0];
+    EXPECT_EQ(call.command, "EnumerateDevices");
+    EXPECT_EQ(call.resultMember, "Devices");
+    ASSERT_EQ(call.parameters.Size(), 1u);
+    EXPECT_EQ(call.parameters[0].value, "b");
+
+    app_.Dispatcher().succeed = false;
+    app_.Dispatcher().errorText = "STR_\"X\"";
+    const auto failed = app_.Get("/Cmd.zip");
+    EXPECT_EQ(failed.status, 200);
+    EXPECT_EQ(failed.body, "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_\\\"X\\\"\"}");
+
+    app_.Dispatcher().rawOutput = "PK-archive";
+    EXPECT_EQ(app_.Get("/Cmd.zip").body, "PK-archive");
+
+    // The body comes first, the URI's query right behind it.
+    app_.Dispatcher().rawOutput.clear();
+    app_.Handle(*app_.NewRequest("POST", "/Cmd.json?PV0=v", "PN0=n&"));
+    const auto post = app_.Dispatcher().Calls().back();
+    ASSERT_EQ(post.parameters.Size(), 1u);
+    EXPECT_EQ(post.parameters[0].name, "n");
+    EXPECT_EQ(post.parameters[0].value, "v");
+
+    const std::size_t calls = app_.Dispatcher().Calls().size();
+    for (const char* malformed : {"/Cmd.json?PN0=a&PN2=b", "/Cmd.json?_=1"}) {
+        const auto refused = app_.Get(malformed);
+        EXPECT_EQ(refused.status, 402);
+        EXPECT_EQ(refused.body, "");
+    }
+    EXPECT_EQ(app_.Dispatcher().Calls().size(), calls);
+    EXPECT_EQ(app_.Get("/Cmd.txt").status, 401);
+}
+
+TEST_F(ApplicationRouterTest, StartPageAndStringsFolder) {
+    EXPECT_EQ(app_.Get("/").body, "<html>start</html>");
+    const auto missing = app_.Get("/strings/missing.json");
+    EXPECT_EQ(missing.status, 200);
+    EXPECT_EQ(missing.body, "");
+}
+
+TEST_F(ApplicationRouterTest, StringMapsInTheCurrentLanguage) {
+    kvt_test::WriteFile(app_.Base() + "/HTML/strings/Vantor/StringMap_en_versioned.json",
+                        "{\n\"STR_A\":\"never read\"\n}\n");
+    kvt_test::WriteFile(app_.Base() + "/HTML/strings/Vantor/StringMap_de_versioned.json",
+                        "{\n\"STR_A\":\"Alpha-de\",\n\"STR_NEW\":\"not added\"\n}\n");
+    kvt_test::WriteFile(app_.Base() + "/HTML/strings/OEM/StringMap_de_versioned.json",
+                        "{\n\"M_A\":\"Hersteller\"\n}\n");
+
+    const auto en = app_.Get("/strings/StringMap_de.json");  // the name's language does not count
+    EXPECT_EQ(en.status, 200);
+    EXPECT_EQ(en.body,
+              "\xEF\xBB\xBF{\n\"h\":{\n\"STR_A\":\"Alpha\",\n\"STR_B\":\"Beta\"\n},\n"
+              "\"m\":{\n\"M_A\":\"Maker\"\n}\n}\n");
+
+    KVTCOMMON::GetLanguageState().current = "de";
+    const auto de = app_.Get("/strings/StringMap_en.json");
+    EXPECT_EQ(de.body,
+              "\xEF\xBB\xBF{\n\"h\":{\n\"STR_A\":\"Alpha-de\",\n\"STR_B\":\"Beta\"\n},\n"
+              "\"m\":{\n\"M_A\":\"Hersteller\"\n}\n}\n");
+
+    // An exit command empties the base table; the next string map reads the files again.
+    kvt_test::WriteFile(app_.Base() + "/HTML/strings/HStrings.json", "{\n\"STR_C\":\"Gamma\"\n}\n");
+    app_.Dispatcher().requestExit = true;
+    app_.Get("/ExitApplication.json");
+    KVTCOMMON::GetLanguageState().current = "en";
+    EXPECT_NE(app_.Get("/strings/StringMap_en.json").body.find("\"STR_C\":\"Gamma\""),
+              std::string::npos);
+}
+
+TEST_F(ApplicationRouterTest, UpdatesFileInItsCodePage) {
+    const std::string updates = app_.Base() + "/updates.csv";
+    kvt_test::WriteFile(updates, "STR_NEW,\"Caf\xE9\"\r\nSTR_A,Changed\nlower,x\nSTR_EMPTY,\n");
+    GetModuleState().updatesFile = updates;
+    const std::string body = app_.Get("/strings/StringMap_en.json").body;
+    EXPECT_NE(body.find("\"STR_NEW\":\"Caf\xC3\xA9\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"STR_A\":\"Changed\""), std::string::npos);
+    EXPECT_EQ(body.find("lower"), std::string::npos);
+    EXPECT_EQ(body.find("STR_EMPTY"), std::string::npos);
+}
+
+TEST_F(ApplicationRouterTest, ChosenLanguageIsStoredAsThePreference) {
+    Platform::SettingsRegistry registry;
+    Platform::ScopedServices services({.registry = &registry});
+    KVTCOMMON::GetLanguageState().current.clear();
+    KVTCOMMON::ChoosePreferredLanguage("ja");
+    app_.Get("/strings/StringMap_x.json");
+    std::uint32_t index = 0;
+    ASSERT_TRUE(registry.GetDwordSetting(KVTCOMMON::kLanguageSettingsKey,
+                                         KVTCOMMON::kPreferredLanguageValue, index));
+    EXPECT_EQ(index, 6u);
+    EXPECT_EQ(KVTCOMMON::GetLanguageState().current, "ja");
+}
+
+TEST_F(ApplicationRouterTest, PagesWithTags) {
+    auto page = app_.Get("/page.htm");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "top\n{\"RequestResult\" : \"Cmd\"}\n\nend");
+    EXPECT_EQ(page.headers["Content-Type"], "text/html");
+    EXPECT_EQ(app_.Dispatcher().Calls().size(), 1u);  // the malformed tag ran nothing
+    EXPECT_EQ(app_.Get("/none.htm").status, 401);
+}
+
+TEST(TaggedLines, LineRules) {
+    kvt_test::ApplicationFixture app;
+    app.Dispatcher().succeed = false;
+    Common::OutputStreamToBuffer out;
+    ProcessTaggedLines("a<!.X>b\r\n<!.X>\r\n\r\nopen <!.X\nrest <!.X>", out);
+    EXPECT_EQ(out.GetString(), "ab\r\n\r\nopen <!.X\nrest <!.X>");
+    EXPECT_EQ(GetTemplatePath("dir/x.htm"), "dir/x.tag.htm");
+    EXPECT_EQ(GetTemplatePath("x.htm"), "x.tag.htm");
+}
+
+TEST_F(ApplicationRouterTest, CommandsWaitForTheStartupBarrier) {
+    KVTCLIENT::SetStartupBarrier();
+    std::atomic<int> status{0};
+    std::thread request([&] { status = app_.Get("/Cmd.json").status; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(app_.Dispatcher().Calls().empty());
+    EXPECT_EQ(status, 0);
+    KVTCLIENT::RaiseStartupBarrier();
+    request.join();
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(app_.Dispatcher().Calls().size(), 1u);
+}
+
+// A fake clock that runs a hook on every sleep, at the fake time the sleep began.
+class HookedClock : public Platform::Clock {
+public:
+    void SleepMilliseconds(std::uint32_t ms) override {
+        if (onSleep) onSleep(ms);
+        fake.SleepMilliseconds(ms);
+    }
+    std::chrono::system_clock::time_point Now() override { return fake.Now(); }
+    std::chrono::steady_clock::time_point SteadyNow() override { return fake.SteadyNow(); }
+    Platform::FakeClock fake;
+    std::function<void(std::uint32_t)> onSleep;
+};
+
+long long FakeSeconds(HookedClock& clock) {
+    return std::chrono::duration_cast<std::chrono::seconds>(clock.Now().time_since_epoch()).count();
+}
+
+TEST_F(ApplicationRouterTest, ExitWaitEndsAfterTheIdleLimit) {
+    HookedClock clock;
+    Platform::ScopedServices services({.clock = &clock});
+    const long long start = FakeSeconds(clock);
+    app_.Get("/Cmd.json");  // the last request
+    KVTCLIENT::WaitForExitCommand(1);
+    EXPECT_EQ(FakeSeconds(clock) - start, 60);
+}
+
+TEST_F(ApplicationRouterTest, RequestWithinTheGraceTimeCancelsTheExit) {
+    HookedClock clock;
+    Platform::ScopedServices services({.clock = &clock});
+    const long long start = FakeSeconds(clock);
+    int graces = 0;
+    long long lastRequest = 0;
+    clock.onSleep = [&](std::uint32_t ms) {
+        if (FakeSeconds(clock) - start == 10 && ms != 3000 && graces == 0) {
+            app_.Dispatcher().requestExit = true;
+            app_.Get("/ExitApplication.json");
+            app_.Dispatcher().requestExit = false;
+        } else if (ms == 3000 && ++graces == 1) {
+            clock.fake.Advance(std::chrono::seconds(1));
+            app_.Get("/Cmd.json");  // cancels the exit
+            lastRequest = FakeSeconds(clock);
+        }
+    };
+    KVTCLIENT::WaitForExitCommand(1);
+    EXPECT_EQ(graces, 1);
+    EXPECT_EQ(FakeSeconds(clock) - lastRequest, 60);
+
+    // Without idle limit an exit request ends the wait after its grace time.
+    graces = 0;
+    clock.onSleep = [&](std::uint32_t ms) {
+        if (ms == 3000)
+            ++graces;
+        else if (graces == 0) {
+            app_.Dispatcher().requestExit = true;
+            app_.Get("/ExitApplication.json");
+        }
+    };
+    KVTCLIENT::WaitForExitCommand(0);
+    EXPECT_EQ(graces, 1);
+    // The event is gone: a later exit request touches nothing.
+    app_.Get("/ExitApplication.json");
+}
+
+// A remote instance that answers one request with a fixed reply and keeps what it received.
+class FakeRemote {
+public:
+    explicit FakeRemote(std::string reply) : reply_(std::move(reply)) {
+        listen_ = Platform::CreateTcpSocket();
+        Platform::BindIPv4(listen_, Platform::LoopbackAddress, 0);
+        Platform::ListenOn(listen_, 1);
+        std::uint32_t address = 0;
+        Platform::GetBoundIPv4(listen_, address, port_);
+        thread_ = std::thread([this] {
+            const int client = Platform::AcceptConnection(listen_);
+            if (client == Platform::InvalidSocket) return;
+            char buffer[65536];
+            while (received_.find("\r\n\r\n") == std::string::npos &&
+                   Platform::WaitForReadable(client, 3000) == Platform::WaitResult::Ready) {
+                const long n = Platform::ReceiveBytes(client, buffer, sizeof buffer);
+                if (n <= 0) break;
+                received_.append(buffer, static_cast<std::size_t>(n));
+            }
+            kvt_test::SendRaw(client, reply_);
+            Platform::CloseSocket(client);
+        });
+    }
+    ~FakeRemote() {
+        if (thread_.joinable()) thread_.join();
+        Platform::CloseSocket(listen_);
+    }
+    std::uint16_t Port() const { return port_; }
+    std::string Received() {
+        if (thread_.joinable()) thread_.join();
+        return received_;
+    }
+
+private:
+    std::string reply_;
+    int listen_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::string received_;
+};
+
+TEST_F(ApplicationRouterTest, ProxyPassesTheRemoteStatusAndSendsHostAndToken) {
+    FakeRemote remote("HTTP/1.0 402 Forbidden\r\nContent-Length: 6\r\n\r\nrefuse");
+    const std::string remoteServer = "127.0.0.1:" + std::to_string(remote.Port());
+    GetModuleState().remoteServer = remoteServer;
+    const std::string tokenFile = app_.Base() + "/remote-token";
+    kvt_test::WriteFile(tokenFile, "remote-secret\n");
+    ::chmod(tokenFile.c_str(), 0600);
+    ::setenv("KVT_REMOTE_TOKEN_FILE", tokenFile.c_str(), 1);
+
+    const auto reply = app_.Get("/Cmd.json?PN0=a");
+    ::unsetenv("KVT_REMOTE_TOKEN_FILE");
+    EXPECT_EQ(reply.status, 402);
+    EXPECT_EQ(reply.body, "refuse");
+    const std::string sent = remote.Received();
+    EXPECT_EQ(sent.rfind("GET /Cmd.json?PN0=a HTTP/1.0\r\n", 0), 0u) << sent;
+    EXPECT_NE(sent.find("Host: " + remoteServer + "\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("X-KVT-Token: remote-secret\r\n"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find(app_.Token()), std::string::npos);  // our own token stays here
+    EXPECT_TRUE(app_.Dispatcher().Calls().empty());
+}
+
+TEST(RemoteToken, OnlyFromAPrivateFileOfOurs) {
+    kvt_test::ApplicationFixture app;
+    const std::string file = app.Base() + "/token";
+    kvt_test::WriteFile(file, " secret \n");
+    ::setenv("KVT_REMOTE_TOKEN_FILE", file.c_str(), 1);
+    ::chmod(file.c_str(), 0644);
+    EXPECT_EQ(ReadRemoteToken(), "");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(ReadRemoteToken(), "secret");
+    const std::string link = app.Base() + "/token-link";
+    std::filesystem::create_symlink(file, link);
+    ::setenv("KVT_REMOTE_TOKEN_FILE", link.c_str(), 1);
+    EXPECT_EQ(ReadRemoteToken(), "");
+    ::unsetenv("KVT_REMOTE_TOKEN_FILE");
+    EXPECT_EQ(ReadRemoteToken(), "");
+}
+
+TEST_F(ApplicationRouterTest, UnreachableRemoteGivesAnEmptyReply) {
+    GetModuleState().remoteServer = "127.0.0.1:1";
+    const auto reply = app_.Get("/Cmd.json");
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_EQ(app_.Get("/none.htm").status, 401);  // no page file and no template
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The library's exports: start-up and teardown, the access token and the log controls.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "COMMON/src/DebugLog.h"
+#include "LIBKVTCLIENT/src/BrowserLayerSeam.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/ModuleState.h"
+#include "LIBKVTCOMMON/src/Language.h"
+#include "LIBKVTCOMMON/src/StringTables.h"
+#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "platform/src/Identity.h"
+#include "platform/src/Services.h"
+
+namespace {
+
+using namespace KVTCLIENT_PRIVATE;
+
+TEST(AccessToken, RandomPerLaunchAndCopiedOnlyWhenItFits) {
+    const std::string a = MakeAccessToken();
+    const std::string b = MakeAccessToken();
+    EXPECT_EQ(a.size(), 43u);  // 32 bytes in base64url, no padding
+    EXPECT_NE(a, b);
+    EXPECT_EQ(
+        a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
+
+    const std::string saved = GetModuleState().accessToken;
+    GetModuleState().accessToken.clear();
+    char buffer[64] = "unchanged";
+    EXPECT_FALSE(KVTCLIENT::GetAccessToken(buffer, sizeof buffer));
+    EXPECT_FALSE(IsAccessToken(""));
+    GetModuleState().accessToken = a;
+    EXPECT_FALSE(KVTCLIENT::GetAccessToken(buffer, 43));
+    EXPECT_STREQ(buffer, "unchanged");
+    ASSERT_TRUE(KVTCLIENT::GetAccessToken(buffer, 44));
+    EXPECT_EQ(std::string(buffer), a);
+    EXPECT_TRUE(IsAccessToken(a));
+    EXPECT_FALSE(IsAccessToken(a.substr(0, 42)));
+    EXPECT_FALSE(IsAccessToken(b));
+    GetModuleState().accessToken = saved;
+}
+
+TEST(LogControls, LevelAndVerboseFile) {
+    KVTCLIENT::SetLibLogLevel(-5);
+    EXPECT_EQ(KVTCLIENT::GetLibLogLevel(), 0);
+    KVTCLIENT::SetLibLogLevel(3);
+    EXPECT_EQ(KVTCLIENT::GetLibLogLevel(), 3);
+    KVTCLIENT::SetLibLogLevel(0);
+
+    Common::DebugLog::ClearSinks();
+    KVTCLIENT::EnableVerboseLogging("");
+    KVTCLIENT::EnableVerboseLogging(nullptr);
+    KVTCLIENT::EnableVerboseLogging("/nonexistent-folder/x/log.txt");
+    EXPECT_FALSE(Common::DebugLog::IsActive());
+
+    const std::string path = "/tmp/kvt-verbose-" + std::to_string(::getpid()) + ".log";
+    std::ofstream(path) << "old content";
+    KVTCLIENT::EnableVerboseLogging(path.c_str());
+    EXPECT_TRUE(Common::DebugLog::IsActive());
+    Common::DebugLog::ClearSinks();
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);  // emptied
+    std::filesystem::remove(path);
+}
+
+class InitializeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kvt-init-XXXXXX";
+        base_ = ::mkdtemp(pattern);
+        std::filesystem::create_directories(base_ + "/HTML/KVT1");
+        std::filesystem::create_directories(base_ + "/HTML/strings");
+        std::ofstream(base_ + "/HTML/strings/HStrings.json") << "{\n\"STR_A\":\"Alpha\"\n}\n";
+        saved_ = GetModuleState().htmlRoot;
+        identity_.SetAdministrator(true);
+        SetBrowserLayerHooks({[this](const std::string& name, bool, bool offline) {
+                                  registered_ = name + (offline ? " offline" : "");
+                              },
+                              [this] { ++ledResets_; }});
+    }
+    void TearDown() override {
+        SetBrowserLayerHooks({});
+        GetModuleState().htmlRoot = saved_;
+        GetModuleState().remoteServer.clear();
+        GetModuleState().applicationName.clear();
+        KVTCOMMON::GetStringTables() = KVTCOMMON::StringTables();
+        KVTCOMMON::GetLanguageState() = KVTCOMMON::LanguageState();
+        std::filesystem::remove_all(base_);
+    }
+    std::string base_;
+    std::string saved_;
+    std::string registered_;
+    int ledResets_ = 0;
+    Platform::MemoryIdentity identity_;
+};
+
+TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
+    Platform::ScopedServices services({.identity = &identity_});
+    const std::string base = base_ + "/HTML/KVT1/\\//";
+    KVTCLIENT::Initialize("kvt", base.c_str(), nullptr, true, "de", nullptr, false);
+    EXPECT_EQ(GetModuleState().htmlRoot, base_ + "/HTML/KVT1");
+    EXPECT_EQ(registered_, "kvt offline");
+    EXPECT_TRUE(KVTSDL::IsInitialized());
+    EXPECT_EQ(KVTCOMMON::GetLanguageState().current, "de");
+    EXPECT_EQ(KVTCOMMON::GetStringTables().hBase["STR_A"], "Alpha");
+    char token[64];
+    EXPECT_TRUE(KVTCLIENT::GetAccessToken(token, sizeof token));
+
+    // The administrator's executor answers every line with its error line.
+    ASSERT_TRUE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
+    Common::OutputStreamToBuffer out;
+    int kind = -1;
+    std::string question = "x";
+    EXPECT_EQ(KVTSCL_PRIVATE::BeginBrowserCommand("ctrl all show", out, kind, question), 1);
+    EXPECT_EQ(out.GetString(), KVTSCL_PRIVATE::kUnavailableLine);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(question, "");
+
+    KVTCLIENT::Uninitialize();
+    EXPECT_FALSE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
+    EXPECT_EQ(ledResets_, 1);
+    EXPECT_EQ(KVTSCL_PRIVATE::BeginBrowserCommand("x", out, kind, question), -1);
+}
+
+TEST_F(InitializeTest, ProxyModeAndOtherHosts) {
+    KVTCLIENT::Initialize("kvt", nullptr, "127.0.0.1:2381", false, "ja", nullptr, false);
+    EXPECT_EQ(GetModuleState().remoteServer, "127.0.0.1:2381");
+    EXPECT_EQ(registered_, "");  // no device layer in proxy mode
+    EXPECT_FALSE(GetModuleState().htmlRoot.empty());
+    EXPECT_TRUE(KVTCOMMON::GetStringTables().hBase.Empty());
+
+    GetModuleState().remoteServer.clear();
+    KVTCLIENT::Initialize("kvtcli", nullptr, nullptr, false, nullptr, nullptr, false);
+    EXPECT_EQ(registered_, "");
+    EXPECT_TRUE(KVTSDL::IsInitialized());
+    KVTCLIENT::Uninitialize();  // nothing for another host
+    EXPECT_EQ(ledResets_, 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Opening files below a folder and nowhere else: the web server's files, pages and string tables
+// come from folders below the program, and a request must never reach past them.
+//
+// The relative path is resolved beneath the folder (openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_SYMLINKS): "..", an absolute path or a symbolic link anywhere on the way is refused
+// (EXDEV or ELOOP), as is a backslash (EACCES: it is a separator to the pages). Any thread.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace KVTCOMMON {
+
+// An open read-only descriptor (close-on-exec), or -1 with error set to the errno.
+int OpenBeneath(const std::string& folder, const std::string& relativePath, int& error);
+
+// What OpenBeneath found at a path.
+enum class BeneathKind {
+    File,       // a regular file: content and mtime read
+    Folder,     // a folder
+    Missing,    // nothing there (ENOENT, ENOTDIR)
+    Refused,    // outside the folder, through a link, a backslash, not a file or folder
+    Unreadable  // there, but could not be read
+};
+
+struct BeneathFile {
+    BeneathKind kind = BeneathKind::Missing;
+    std::string content;         // for a file
+    long long modifiedTime = 0;  // seconds since 1970, for a file
+    int error = 0;
+};
+
+// Opens, inspects and (for a regular file) reads the path beneath the folder, all through one
+// descriptor, so what is checked is what is read.
+BeneathFile ReadBeneath(const std::string& folder, const std::string& relativePath);
+
+}  // namespace KVTCOMMON

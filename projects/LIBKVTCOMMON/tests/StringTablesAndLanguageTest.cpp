@@ -1,0 +1,245 @@
+// The string tables and their files, the interface languages, and files opened beneath a folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "LIBKVTCOMMON/src/FilesBeneath.h"
+#include "LIBKVTCOMMON/src/Language.h"
+#include "LIBKVTCOMMON/src/StringTables.h"
+#include "platform/src/Services.h"
+#include "platform/src/SettingsRegistry.h"
+
+namespace {
+
+using namespace KVTCOMMON;
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/kvt-strings-XXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string Write(const std::string& name, const std::string& content) const {
+        const std::string path = path_ + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string ToJSON(const StringTable& table) {
+    Common::OutputStreamToBuffer out;
+    EXPECT_TRUE(WriteStringTableJSON(table, out));
+    return out.GetString();
+}
+
+TEST(StringTableFile, EntryForms) {
+    StringTable table;
+    table.Insert("STR_OLD", "old");
+    JSONFileHandler handler(
+        "\xEF\xBB\xBF{\r\n"
+        "\"STR_A\":\"plain \\\"q\\\" \\\\n\",\r\n"
+        "\"STR_B\" : [12, \"indexed, with comma\"],\n"
+        "\"STR_C\":[no close\n"
+        "no colon line\n"
+        "\"STR_LAST_STRING_SENTINEL\":\"x\",\n"
+        "\"STR_OLD\":\"new\",\n"
+        "\"STR_BAD\":\"\xFF\"\n"
+        "}");
+    EXPECT_TRUE(handler.Process(table, true));
+    EXPECT_EQ(table["STR_A"], "plain \"q\" \n");  // \\n: a backslash and n, then a line feed
+    EXPECT_EQ(table["STR_B"], "indexed, with comma");
+    EXPECT_FALSE(table.Contains("STR_C"));
+    EXPECT_FALSE(table.Contains("STR_LAST_STRING_SENTINEL"));
+    EXPECT_EQ(table["STR_OLD"], "new");
+    EXPECT_EQ(table["STR_BAD"], "\xEF\xBF\xBD");
+
+    // A language file replaces only.
+    JSONFileHandler language("{\n\"STR_A\":\"ersetzt\",\n\"STR_NEW\":\"x\"\n}\n");
+    language.Process(table, false);
+    EXPECT_EQ(table["STR_A"], "ersetzt");
+    EXPECT_FALSE(table.Contains("STR_NEW"));
+    EXPECT_FALSE(JSONFileHandler("").Process(table, true));
+}
+
+TEST(StringTableFile, WrittenAsValidJSONAndReadBack) {
+    StringTable table;
+    table.Insert("STR_Q", "say \"hi\"\nnext\ttab\\n");
+    table.Insert("STR_CTL", std::string("bell\x07") + "esc\x1b");
+    const std::string json = ToJSON(table);
+    EXPECT_EQ(json,
+              "{\n\"STR_CTL\":\"bell\\u0007esc\\u001b\",\n"
+              "\"STR_Q\":\"say \\\"hi\\\"\\nnext\\ttab\\\\n\"\n}");
+    StringTable back;
+    JSONFileHandler(json).Process(back, true);
+    EXPECT_EQ(back["STR_Q"], "say \"hi\"\nnext\ttab\n");  // the documented \\n asymmetry
+    EXPECT_EQ(ToJSON(StringTable()), "{\n}");
+}
+
+TEST(StringTableFile, EscapingRoundTrip) {
+    EXPECT_EQ(EscapeText("a\\b\"c\rd\ne\tf"), "a\\\\b\\\"c\\rd\\ne\\tf");
+    EXPECT_EQ(UnescapeText("a\\\\b\\\"c\\rd\\ne\\tf"), "a\\b\"c\rd\ne\tf");
+    EXPECT_EQ(StripQuotes("  \"x\" ,\n"), "x");
+    EXPECT_EQ(StripQuotes("one \" only"), "one \" only");
+}
+
+TEST(UpdatesFile, CodePageKeysAndValues) {
+    TempFolder folder;
+    const std::string path = folder.Write(
+        "updates.csv",
+        "STR_CAFE,\"Caf\xE9\"\r\nSTR_A,plain\\tvalue\nlower_key,x\nSTR X,x\nSTR-X,x\n,x\n"
+        "STR_EMPTY,\nSTR_Q,\"\"\nab\n");
+    StringTable table;
+    table.Insert("STR_A", "old");
+    CSVFileHandler handler(path);
+    ASSERT_TRUE(handler.Open(1252));
+    EXPECT_TRUE(handler.Process(table));
+    EXPECT_EQ(table["STR_CAFE"], "Caf\xC3\xA9");
+    EXPECT_EQ(table["STR_A"], "plain\tvalue");
+    EXPECT_EQ(table.Size(), 2u);
+
+    const std::string russian = folder.Write("ru.csv", "STR_RU,\xCF\xF0\xE8\n");
+    CSVFileHandler ru(russian);
+    ASSERT_TRUE(ru.Open(1251));
+    ru.Process(table);
+    EXPECT_EQ(table["STR_RU"], "\xD0\x9F\xD1\x80\xD0\xB8");  // При
+
+    CSVFileHandler missing(folder.Path() + "/none.csv");
+    EXPECT_FALSE(missing.Open(1252));
+    EXPECT_FALSE(missing.Process(table));
+}
+
+TEST(StringTableFiles, ReloadReadsBeneathTheStringsFolder) {
+    TempFolder folder;
+    const std::string root = folder.Path() + "/HTML/KVT1//";
+    folder.Write("HTML/strings/HStrings.json", "{\n\"STR_H\":\"h\"\n}\n");
+    folder.Write("HTML/strings/MStrings.json", "{\n\"STR_M\":\"m\"\n}\n");
+    EXPECT_EQ(GetStringsFolder(root), folder.Path() + "/HTML/strings");
+    GetStringTables().hReply.Insert("stale", "x");
+    ReloadStringTables(root);
+    EXPECT_EQ(GetStringTables().hBase["STR_H"], "h");
+    EXPECT_EQ(GetStringTables().m["STR_M"], "m");
+    EXPECT_TRUE(GetStringTables().hReply.Empty());
+    StringTable table;
+    LoadStringTable(table, root, "../HTML/strings/HStrings.json");
+    EXPECT_TRUE(table.Empty());
+    GetStringTables() = StringTables();
+}
+
+TEST(FilesBeneath, OnlyBelowTheFolderAndNeverThroughALink) {
+    TempFolder folder;
+    folder.Write("outside", "secret");
+    folder.Write("root/file.txt", "content");
+    std::filesystem::create_directories(folder.Path() + "/root/dir");
+    std::filesystem::create_symlink(folder.Path() + "/outside", folder.Path() + "/root/link");
+    std::filesystem::create_symlink(folder.Path(), folder.Path() + "/root/dirlink");
+    ::mkfifo((folder.Path() + "/root/fifo").c_str(), 0600);
+    const std::string root = folder.Path() + "/root";
+
+    const BeneathFile file = ReadBeneath(root, "file.txt");
+    EXPECT_EQ(file.kind, BeneathKind::File);
+    EXPECT_EQ(file.content, "content");
+    EXPECT_GT(file.modifiedTime, 0);
+    EXPECT_EQ(ReadBeneath(root, "dir").kind, BeneathKind::Folder);
+    EXPECT_EQ(ReadBeneath(root, "").kind, BeneathKind::Folder);
+    EXPECT_EQ(ReadBeneath(root, "none").kind, BeneathKind::Missing);
+    EXPECT_EQ(ReadBeneath(root, "file.txt/x").kind, BeneathKind::Missing);
+    for (const char* refused : {"../outside", "/etc/passwd", "link", "dirlink/outside",
+                                "dir/../../outside", "dir\\..\\file.txt", "fifo"}) {
+        SCOPED_TRACE(refused);
+        const BeneathFile r = ReadBeneath(root, refused);
+        EXPECT_EQ(r.kind, BeneathKind::Refused);
+        EXPECT_TRUE(r.content.empty());
+    }
+    EXPECT_EQ(ReadBeneath(root, std::string("file.txt\0x", 10)).kind, BeneathKind::Refused);
+}
+
+TEST(Languages, Table) {
+    EXPECT_EQ(LanguageToIndex("es"), 3);
+    EXPECT_EQ(LanguageToIndex("EN"), 0);
+    EXPECT_EQ(LanguageToIndex(""), 0);
+    EXPECT_EQ(IndexToLanguage(1), "en");
+    EXPECT_EQ(IndexToLanguage(12), "en");
+    EXPECT_EQ(IndexToLanguage(-1), "en");
+    EXPECT_EQ(IndexToLanguage(0), "sy");
+    EXPECT_EQ(IndexToLanguage(9), "ru");
+    EXPECT_EQ(LanguageToStringKey("sy"), "STR_LANGUAGE_SYSTEM");
+    EXPECT_EQ(LanguageToStringKey("xx"), "");
+    EXPECT_EQ(StringKeyToLanguage("STR_LANGUAGE_CHINESE"), "zh");
+    EXPECT_EQ(StringKeyToLanguage("STR_LANGUAGE_KOREAN"), "");
+}
+
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(value != nullptr, value != nullptr ? value : "");
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (saved_[i].first)
+                ::setenv(kNames[i], saved_[i].second.c_str(), 1);
+            else
+                ::unsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<bool, std::string>> saved_;
+};
+
+TEST(Languages, LocaleFromTheEnvironment) {
+    ScopedEnvironment environment;
+    EXPECT_EQ(GetLocaleLanguage(), "en");
+    ::setenv("LANG", "pt_BR.UTF-8", 1);
+    EXPECT_EQ(GetLocaleLanguage(), "pt");
+    ::setenv("LC_MESSAGES", "ko_KR.UTF-8", 1);
+    EXPECT_EQ(GetLocaleLanguage(), "en");
+    ::setenv("LC_ALL", "ja_JP@x", 1);
+    EXPECT_EQ(GetLocaleLanguage(), "ja");
+    ::setenv("LC_ALL", "sy", 1);
+    EXPECT_EQ(GetLocaleLanguage(), "en");
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(GetLocaleLanguage(), "en");
+}
+
+TEST(Languages, StoredPreference) {
+    Platform::SettingsRegistry registry;
+    Platform::ScopedServices services({.registry = &registry});
+    EXPECT_EQ(GetPreferredLanguage(), "");
+    ASSERT_TRUE(registry.SetDwordSetting(kLanguageSettingsKey, kPreferredLanguageValue, 9));
+    EXPECT_EQ(GetPreferredLanguage(), "ru");
+    registry.SetDwordSetting(kLanguageSettingsKey, kPreferredLanguageValue, 10);
+    EXPECT_EQ(GetPreferredLanguage(), "");
+    registry.SetDwordSetting(kLanguageSettingsKey, kPreferredLanguageValue, 0xFFFFFFFFu);
+    EXPECT_EQ(GetPreferredLanguage(), "");
+    registry.SetSetting(kLanguageSettingsKey, kPreferredLanguageValue, "9");
+    EXPECT_EQ(GetPreferredLanguage(), "");  // a text is not the 32-bit value
+    ASSERT_TRUE(StorePreferredLanguage("de"));
+    EXPECT_EQ(GetPreferredLanguage(), "de");
+
+    const LanguageState saved = GetLanguageState();
+    GetLanguageState() = LanguageState();
+    ChoosePreferredLanguage("de");  // the stored one: nothing changes
+    EXPECT_FALSE(GetLanguageState().preferredChanged);
+    ChoosePreferredLanguage("fr");
+    EXPECT_TRUE(GetLanguageState().preferredChanged);
+    EXPECT_EQ(GetLanguageState().preferred, "fr");
+    GetLanguageState() = saved;
+}
+
+}  // namespace
