@@ -79,6 +79,7 @@ struct Drive {
     BlockStore media;
     std::vector<std::uint8_t>
         firmwareImage;  // what microcode downloads left in the drive, reassembled
+    std::vector<std::uint8_t> pendingSense;  // last CHECK CONDITION's sense, until REQUEST SENSE
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.

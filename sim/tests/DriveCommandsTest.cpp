@@ -260,6 +260,23 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     EXPECT_EQ(10, sense[7]);
 }
 
+TEST_F(SimDriveCommands, RequestSenseReturnsTheLastCheckConditionOnce) {
+    ConcreteSCSIDevice hdd = Drive(kSasHdd);
+    std::uint8_t page[8] = {};
+    SCSIReadVPDPage missing(page, sizeof page, 0x42);  // a page the drive does not have
+    ASSERT_FALSE(missing.Execute(hdd));
+    EXPECT_EQ(0x05, missing.SenseKey());
+
+    for (const std::uint8_t key : {std::uint8_t{0x05}, std::uint8_t{0x00}}) {
+        Bytes sense(18, 0xFF);
+        SCSIRequestSense rs(sense.data(), 18);
+        ASSERT_TRUE(rs.Execute(hdd));
+        EXPECT_EQ(0x70, sense[0]);
+        EXPECT_EQ(key, sense[2] & 0x0F);
+        EXPECT_EQ(key ? 0x24 : 0x00, sense[12]);
+    }
+}
+
 TEST_F(SimDriveCommands, EnclosurePagesAndVersionTexts) {
     const auto mark = machine_->Log().Mark();
     struct Case {

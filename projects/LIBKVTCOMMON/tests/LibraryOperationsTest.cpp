@@ -8,7 +8,6 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "STORAGEMOD/operations/src/discovery/WriteAllowedControllerDiscovery.h"
-#include "STORAGEMOD/operations/src/maintenance/WriteCacheSettings.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "ServicesTestSupport.h"
 #include "TwoControllersOnSimulator.h"
@@ -65,9 +64,6 @@ protected:
 };
 
 TEST_F(LibraryCacheOperations, ResetsEmptyTheRootsOrOneControllersReplies) {
-    if (!HasBody(new Operations::WriteCacheSettings(), ATTR_NAME_COMMAND_CACHE,
-                 ATTR_VALUE_COMMAND_CACHE_DISABLED))
-        GTEST_SKIP() << "the cache-settings operation has no body in this build";
     InFreshProcess([this] {
         const Ptr root = Schema::ModRoot::Create();
         const Ptr ctl1(new Schema::ArrayController(AdapterAddress("ctl1"), 32, 128, "ctl1"));
@@ -75,13 +71,15 @@ TEST_F(LibraryCacheOperations, ResetsEmptyTheRootsOrOneControllersReplies) {
         root->ReceiveDevice(ctl1);
         root->ReceiveDevice(ctl2);
         KVTCOMMON::RegisterDiscoveryOperations();
-        for (const Ptr& device : {root, ctl1, ctl2}) device->CreateOperations();
+        root->CreateOperations();
 
         KVTCOMMON::EnableLibraryCaches(root);
         EXPECT_TRUE(CommandCache::IsEnabled());
         EXPECT_TRUE(CommandCache::IsSecondaryEnabled());
         CommandCache::AddDevice(AdapterAddress("ctl1"));  // as adapter discovery does
         CommandCache::AddDevice(AdapterAddress("ctl2"));
+        // A controller offers the operation once the cache knows it.
+        for (const Ptr& device : {ctl1, ctl2}) device->CreateOperations();
         ASSERT_EQ(1u, Identify("ctl1"));
         ASSERT_EQ(1u, Identify("ctl1")) << "cached";
         ASSERT_EQ(1u, Identify("ctl2"));

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
@@ -280,6 +281,10 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
         KVTCOMMON::RegisterDiscoveryOperations();
         EXPECT_TRUE(offers(root, OPERATION_WRITE_CACHE_SETTINGS));
         EXPECT_TRUE(offers(root, OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY));
+        // A controller is offered the operation once the enabled cache knows it.
+        EXPECT_FALSE(offers(controller, OPERATION_WRITE_CACHE_SETTINGS));
+        CommandCache::SetEnabled(true);
+        CommandCache::AddDevice("");
         EXPECT_TRUE(offers(controller, OPERATION_WRITE_CACHE_SETTINGS));
         const Ptr others[] = {Ptr(new Schema::LogicalDrive(0, "")),
                               Ptr(new Schema::PhysicalDrive("", 0, 0, 0)),

@@ -50,6 +50,7 @@ DiskProfile DriveProfile(const Drive& d) {
 DiskProfile DriveProfile(Drive& d) {
     DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
     p.firmwareImage = &d.firmwareImage;
+    p.pendingSense = &d.pendingSense;
     return p;
 }
 

@@ -632,8 +632,9 @@ bool ExecuteAta(const DiskProfile& p, const std::uint8_t previous[8], const std:
     return false;
 }
 
-void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
-    x.answered = true;
+namespace {
+
+void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
     if (x.cdb.empty()) {
         x.InvalidOpcode();
         return;
@@ -644,10 +645,14 @@ void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x91:  // SYNCHRONIZE CACHE (16)
         case 0x1B:  // START STOP UNIT
             return;
-        case 0x03: {  // REQUEST SENSE: nothing pending
+        case 0x03: {  // REQUEST SENSE: the kept sense, else nothing pending
             std::vector<std::uint8_t> s(18, 0);
             s[0] = 0x70;
             s[7] = 10;
+            if (p.pendingSense && !p.pendingSense->empty()) {
+                s = std::move(*p.pendingSense);
+                p.pendingSense->clear();
+            }
             x.dataIn = std::move(s);
             Allot(x, x.Cdb(4));
             return;
@@ -720,6 +725,16 @@ void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
             x.InvalidOpcode();
             return;
     }
+}
+
+}  // namespace
+
+void ExecuteDisk(const DiskProfile& p, BlockStore* media, Exchange& x) {
+    x.answered = true;
+    // The sense of a CHECK CONDITION stays for a REQUEST SENSE until the next other command.
+    if (p.pendingSense && x.Cdb(0) != 0x03) p.pendingSense->clear();
+    ExecuteDiskCommand(p, media, x);
+    if (p.pendingSense && x.scsiStatus == kStatusCheckCondition) *p.pendingSense = x.sense;
 }
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it:
-// TEST UNIT READY, REQUEST SENSE, INQUIRY (standard data, VPD pages 00h, 80h, 83h, 86h, B1h,
-// D0h), READ CAPACITY (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE
+// TEST UNIT READY, REQUEST SENSE (the sense of a CHECK CONDITION, once, when it came
+// right before and the profile keeps it), INQUIRY (standard data, VPD pages 00h, 80h, 83h, 86h,
+// B1h, D0h), READ CAPACITY (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE
 // CACHE, START STOP UNIT, MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG
 // SENSE (00h supported pages, 0Dh temperature, 11h solid state media, 15h background scan, 2Fh
 // informational exceptions, 36h wear level), REPORT SUPPORTED OPERATION CODES, WRITE BUFFER
@@ -42,6 +43,8 @@ struct DiskProfile {
     std::uint8_t percentageUsed = 0;  // solid state: endurance used
     std::vector<std::uint8_t>* firmwareImage =
         nullptr;  // where microcode downloads go; null: none taken
+    // Where a CHECK CONDITION's sense waits for REQUEST SENSE until the next command; null: none.
+    std::vector<std::uint8_t>* pendingSense = nullptr;
 };
 
 // Largest microcode image a device takes (offset plus length).

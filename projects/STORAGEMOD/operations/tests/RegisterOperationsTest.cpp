@@ -10,6 +10,7 @@
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
+#include "COMMANDMOD/core/src/transport/Transports.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "StorageTestSupport.h"
@@ -281,6 +282,25 @@ TEST_F(StorageRegistration, EnablingADeclaredPairAppendsItOnceAndAnUndeclaredPai
     rootList.PopBack();
 }
 
+// What an on-request operation with a body answers when performed without arguments; null for
+// the operations without one.
+const char* ArgumentAnswer(const std::string& operation, Core::Device& device) {
+    const bool scsi = dynamic_cast<SCSIDevice*>(&device) != nullptr;
+    if (operation == OPERATION_READ_BMIC_COMMAND) return ATTR_VALUE_STATUS_ARGUMENT_MISSING;
+    if (operation == OPERATION_WRITE_BMIC_COMMAND) return ATTR_VALUE_STATUS_ARGUMENT_INVALID;
+    if (operation == OPERATION_READ_SCSI_COMMAND)
+        return scsi ? ATTR_VALUE_STATUS_ARGUMENT_INVALID : ATTR_VALUE_STATUS_FAILURE;
+    if (operation == OPERATION_WRITE_SCSI_COMMAND)
+        return scsi ? ATTR_VALUE_STATUS_ARGUMENT_MISSING : ATTR_VALUE_STATUS_SUCCESS;
+    if (operation == OPERATION_SEND_ATA_COMMAND)
+        return dynamic_cast<ATADevice*>(&device) ? ATTR_VALUE_STATUS_ARGUMENT_MISSING
+                                                 : ATTR_VALUE_STATUS_NOT_SUPPORTED;
+    if (operation == OPERATION_SEND_SMP_COMMAND || operation == OPERATION_WRITE_CACHE_SETTINGS)
+        return ATTR_VALUE_STATUS_ARGUMENT_MISSING;
+    if (operation == OPERATION_WRITE_SET_CAPABILITY_MASK) return ATTR_VALUE_STATUS_SUCCESS;
+    return nullptr;
+}
+
 // The accepting side: every registered (type, operation) pair reaches the operation's body, except
 // the requery on tape drives, which has no tape-drive visitor.
 TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDevices) {
@@ -302,6 +322,8 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
         else if (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS)
             expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // a controller without a path
+        else if (const char* answer = ArgumentAnswer(row.operation, *device))
+            expected = answer;
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
         const std::string status = operation->visit(*device).GetStatus();
