@@ -207,6 +207,9 @@ struct ReportedDevice {
     std::string vendor, model, serial, firmware;
     std::string port;                     // connector name; empty: "??" (unknown)
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
+    // Expander: the box index (position in the controller's enclosures) of the cage it serves;
+    // FFh for one that hangs on the controller itself.
+    std::uint8_t boxIndex = 0xFF;
 };
 
 // A field of a reply that the configuration or a test fixes, whatever the firmware state says:
@@ -397,6 +400,12 @@ struct Controller {
         return nullptr;
     }
     // The tape drive of that index (not a masked entry); null when none.
+    const ReportedDevice* ExpanderByIndex(std::uint16_t index) const {
+        for (const auto& r : devices)
+            if (r.kind == ReportedDevice::Kind::Expander && !r.masked && r.index == index)
+                return &r;
+        return nullptr;
+    }
     ReportedDevice* TapeByIndex(std::uint16_t index) {
         for (auto& r : devices) {
             if (r.kind == ReportedDevice::Kind::Tape && !r.masked && r.index == index) return &r;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "COMMON/src/FieldText.h"
+
 namespace {
 
 TEST(TextHelpersTest, DecimalParsersWrapInTheirWidth) {
@@ -139,6 +141,17 @@ TEST(TextHelpersTest, HexToBytesReportsEveryByteWritten) {
     EXPECT_EQ(Common::WordToHex(0x1A2B), "1A2B");
     const unsigned char version[] = {'V', '1', '.', '2', '0', ' ', 0};
     EXPECT_EQ(Common::FormatDottedVersion(version, sizeof version), "1.20");
+}
+
+TEST(TextHelpersTest, FieldTextStopsAtWidthOrFirstZero) {
+    const char serial[] = {'A', 'B', 'C', '1', '2', '3', 0, 'X'};
+    EXPECT_EQ(Common::MakeStringFromField(serial, sizeof serial), "ABC123");
+    // A full field has no terminator: the width bounds the read.
+    const unsigned char port[] = {'1', 'I', '2', 'E'};
+    EXPECT_EQ(Common::MakeStringFromField(port, 2), "1I");
+    EXPECT_EQ(Common::MakeStringFromField("ZKT     ", 8), "ZKT     ");
+    EXPECT_EQ(Common::MakeStringFromField(static_cast<const char*>(nullptr), 8), "");
+    EXPECT_EQ(Common::MakeStringFromField(serial, 0), "");
 }
 
 TEST(TextHelpersTest, StringCleanUp) {

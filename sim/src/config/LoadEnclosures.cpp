@@ -90,6 +90,9 @@ bool Compiler::CageExpanders(const std::string& path, Controller& c, std::uint8_
         d.kind = ReportedDevice::Kind::Expander;
         d.index = nextIndex++;
         d.sasAddress = e.expanderSasAddress;
+        d.boxIndex = static_cast<std::uint8_t>(i);
+        d.port = e.port;
+        d.box = e.box;
         c.devices.push_back(d);
     }
     return true;

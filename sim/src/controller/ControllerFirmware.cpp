@@ -619,6 +619,20 @@ std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
     return std::move(e.Bytes());
 }
 
+// An expander: its maker and product where a drive has model and serial, its connector, box and
+// the box index of the cage it serves.
+std::vector<std::uint8_t> EncodeIdentifyExpander(const ReportedDevice& x) {
+    Encoder e("PHYSICAL_DRIVE_STATUS");
+    e.Chars("sDriveModel", "ZKT", ' ');
+    e.Chars("sDriveSerialNumber", "ZK SAS EXPANDER", ' ');
+    e.Chars("sDriveFirmwareRevision", "1.00", ' ');
+    e.Chars("sPhysicalPort", x.port.empty() ? std::string("??") : x.port.substr(0, 2));
+    e.Num("bPhysicalBox", x.box);
+    e.Raw("bWWID", x.sasAddress.data(), x.sasAddress.size());
+    e.Num("bBoxIndex", x.boxIndex);
+    return std::move(e.Bytes());
+}
+
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
     Encoder e("SUBSYSTEM_PARAMETERS");
     e.Num("bControllerSlotNumber", std::min<std::uint16_t>(c.slot, 0xFF));
@@ -840,6 +854,10 @@ void SetCacheConfiguration(BmicCall& call) {
 void IdentifyPhysicalDrive(BmicCall& call) {
     if (const ReportedDevice* tape = call.controller.TapeByIndex(call.DriveIndex())) {
         call.exchange.dataIn = EncodeIdentifyTape(*tape);
+        return;
+    }
+    if (const ReportedDevice* expander = call.controller.ExpanderByIndex(call.DriveIndex())) {
+        call.exchange.dataIn = EncodeIdentifyExpander(*expander);
         return;
     }
     const Drive* d = call.controller.DriveByIndex(call.DriveIndex());

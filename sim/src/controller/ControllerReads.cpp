@@ -52,15 +52,16 @@ LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
 // 128 drives, an extended map appended after the structure.
 template <typename Pick>
 void WriteDriveMapOf(Encoder& e, const Controller& c, const char* word, const char* big,
-                     const char* offset, Pick pick) {
+                     const char* offset, Pick pick, const std::vector<std::uint16_t>& more = {}) {
     std::uint32_t w = 0;
     std::uint8_t map[16] = {};
     std::vector<std::uint16_t> picked;
-    for (const auto& d : c.drives) {
-        if (!pick(*d)) continue;
-        picked.push_back(d->index);
-        if (d->index < 32) w |= 1u << d->index;
-        SetBit(map, sizeof map, d->index);
+    for (const auto& d : c.drives)
+        if (pick(*d)) picked.push_back(d->index);
+    picked.insert(picked.end(), more.begin(), more.end());
+    for (const std::uint16_t index : picked) {
+        if (index < 32) w |= 1u << index;
+        SetBit(map, sizeof map, index);
     }
     if (word) e.Num(word, w);
     e.Raw(big, map, sizeof map);
@@ -377,7 +378,15 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     e.Num("bFanStatus", x.fanHealth == Enclosure::Health::Ok ? 0 : 1);
     e.Chars("sPhysicalPort", x.port.substr(0, 2));
     e.Num("bBayCount", x.bays);
-    e.Num("bExpanderCount", 0);
+    // A cage with an expander lists it.
+    std::uint8_t expanders = 0;
+    for (const ReportedDevice& d : c.devices) {
+        if (!x.expander || d.kind != ReportedDevice::Kind::Expander ||
+            d.sasAddress != x.expanderSasAddress)
+            continue;
+        e.Num("wExpanderDeviceNumbers", d.index, expanders++);
+    }
+    e.Num("bExpanderCount", expanders);
     e.Chars("sChassisSerialNumber", x.serial);
     e.Num("bInstalledBoxMap", 1);
     if (x.sep) {
@@ -389,7 +398,12 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     auto inBox = [&](const Drive& d) { return d.port == x.port && d.box == x.box; };
     WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
                     "wOffsetToExtendedInstalledDriveMap", inBox);
-    WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox);
+    // The bus map also holds the box's tape drives.
+    std::vector<std::uint16_t> tapes;
+    for (const ReportedDevice& d : c.devices)
+        if (d.kind == ReportedDevice::Kind::Tape && !d.masked && d.port == x.port && d.box == x.box)
+            tapes.push_back(d.index);
+    WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox, tapes);
     WriteDriveMapOf(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
     e.Num("bActivePathNumber", 0);
     e.Num("bMultiPathBox1", x.box);

@@ -320,10 +320,20 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_ARGUMENT_MISSING;
         else if (std::string(row.operation) == OPERATION_WRITE_ALLOWED_CONTROLLER_DISCOVERY)
             expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
-        else if (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS)
+        else if (std::string(row.type) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+                 (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS ||
+                  std::string(row.operation) == OPERATION_DISCOVER_STORAGE_ENCLOSURES ||
+                  std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||
+                  std::string(row.operation) == OPERATION_DISCOVER_TAPE_DRIVES))
             expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // a controller without a path
         else if (const char* answer = ArgumentAnswer(row.operation, *device))
             expected = answer;
+        else if ((std::string(row.type) == ATTR_VALUE_TYPE_DRIVE_CAGE &&
+                  (std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||
+                   std::string(row.operation) == OPERATION_DISCOVER_TAPE_DRIVES)) ||
+                 (std::string(row.type) == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE &&
+                  std::string(row.operation) == OPERATION_DISCOVER_EXPANDERS))
+            expected = ATTR_VALUE_STATUS_FAILURE;  // no controller above to send through
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
         const std::string status = operation->visit(*device).GetStatus();

@@ -3,6 +3,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr char kOfaActiveComment[] =
     "changes are disabled.";
 constexpr char kHbaModeComment[] =
     "Controller is in HBA mode, or scheduled to be in HBA mode after the next reboot";
+constexpr char kNotApplicableComment[] = "The operation does not apply to this device.";
 constexpr char kMismatchedPortsComment[] =
     "The controller has connected physical drives with mismatched port modes.";
 
@@ -109,6 +111,55 @@ Core::FilterReturn DiscoverLogicalDriveFilter::Apply(Common::shared_ptr<Core::De
 }
 
 Core::FilterReturn DiscoverParityGroupFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn DiscoverStorageEnclosureFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    if (device && device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        FilterControllerStatusNoEncryptionLockoutCheck status;
+        FilterOFAStatus activation(0);
+        return Chain(device, status, activation);
+    }
+    Core::FilterReturn answer;
+    if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA) ||
+        !device->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA))
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+                        kNotApplicableComment);
+    return answer;
+}
+
+Core::FilterReturn DiscoverDriveCageFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn DiscoverPhysicalDriveFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn DiscoverExpanderFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer;
+    if (!device) return answer;
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    if (const auto controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) {
+        FilterOFAStatus activation(1);
+        answer = activation.Apply(controller);
+    }
+    if (!answer.IsAvailable()) return answer;
+    const bool applies =
+        device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+        (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
+         device->HasAttribute(ATTR_NAME_BOX_INDEX));
+    if (!applies)
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+                        kNotApplicableComment);
+    return answer;
+}
+
+Core::FilterReturn DiscoverTapeDriveFilter::Apply(Common::shared_ptr<Core::Device> device) {
     FilterOFAStatus activation(0);
     return Chain(device, activation);
 }

@@ -19,8 +19,14 @@
 // Chaining: a filter that runs another takes over that filter's whole answer (attributes and
 // available flag); a chain stops at the first unavailable answer, which decides reason and comment.
 //   DiscoverArrayFilter  controller status, then FilterOFAStatus(0), then HBA mode.
-//   DiscoverExternalArrayControllerFilter, DiscoverLogicalDriveFilter, DiscoverParityGroupFilter
+//   DiscoverExternalArrayControllerFilter, DiscoverLogicalDriveFilter, DiscoverParityGroupFilter,
+//   DiscoverDriveCageFilter, DiscoverPhysicalDriveFilter, DiscoverTapeDriveFilter
 //       FilterOFAStatus(0) alone.
+//   DiscoverStorageEnclosureFilter  on an array controller: controller status, then
+//       FilterOFAStatus(0); a CSMI host bus adapter is always available; any other device is not
+//       applicable (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE).
+//   DiscoverExpanderFilter  FilterOFAStatus(1) on the nearest array controller at or above the
+//       device; then only a controller or an enclosure with ATTR_NAME_BOX_INDEX applies.
 //
 // Thread-safety: filters keep no state but blockWhenPending; an answer belongs to the asking
 // thread, which holds the device's tree mutex.
@@ -66,6 +72,31 @@ public:
 };
 
 class DiscoverParityGroupFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverStorageEnclosureFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverDriveCageFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverPhysicalDriveFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverExpanderFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverTapeDriveFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };

@@ -1,19 +1,277 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "STORAGEMOD/operations/src/discovery/BusParameters.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadInputs.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
+
+namespace {
+
+constexpr std::uint8_t kMaxBoxes = 16;
+constexpr std::uint8_t kTapeKind = 1;  // physical-device table: devices not listed as disks
+constexpr std::uint64_t kTransformationUnderWay = 0x02;  // bConfigurationFlags
+constexpr std::uint8_t kDirectAccess = 0x00;
+constexpr std::uint8_t kZonedBlock = 0x14;
+
+const CataloguedField kAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
+const CataloguedField kConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
+
+// The maps of one pass, all laid out for the controller.
+struct PassMaps {
+    explicit PassMaps(const BMICDevice& t)
+        : enclosure(t),
+          data(t),
+          spare(t),
+          activeSpare(t),
+          preTransformation(t),
+          arrayData(t),
+          arraySpare(t),
+          unassigned(t),
+          transient(t),
+          unsupported(t) {}
+    PhysicalDriveMap enclosure, data, spare, activeSpare, preTransformation, arrayData, arraySpare,
+        unassigned, transient, unsupported;
+};
+
+// The boxes' installed drives: boxes 0, 1, ... until bEnclosureCount answered, 15 at most.
+void CollectBoxDrives(BMICDevice& transport, const IdentifyData& identify, DriveMap& map) {
+    const auto count = ReplyNumber(
+        identify, StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
+    std::uint64_t found = 0;
+    for (std::uint8_t i = 0; i < kMaxBoxes && found < count; ++i) {
+        SenseControllerCommand<SenseBusParametersTrait> probe(i);
+        if (!probe.Execute(transport)) continue;
+        const BusParametersReply reply = probe.GetBuffer();
+        if (!BoxAnswers(reply)) continue;
+        ++found;
+        map.Or(SenseBusInstalledDriveMap(transport, reply));
+    }
+}
+
+void CollectArrayMaps(Core::Device& visited, PassMaps& maps) {
+    const auto self = visited.GetSelf();
+    if (!self) return;
+    Core::DeviceFinder finder(self);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const auto& device : found) {
+        auto* array = dynamic_cast<Schema::Array*>(device.Get());
+        if (array == nullptr || !array->GetLogicalDriveMap().IsEmpty() ||
+            array->IsConfigurationChanged())
+            continue;
+        maps.arrayData.Or(array->GetDataDriveMap());
+        maps.arraySpare.Or(array->GetSpareDriveMap());
+    }
+}
+
+// ORs the configured logical drives' maps in; false when a read failed (recorded in result).
+bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
+                             Core::OperationReturn& result) {
+    const std::uint16_t configured = ConfiguredLogicalDriveCount(identify);
+    const std::uint16_t maximum = transport.GetMaxLogicalDrives();
+    std::uint16_t seen = 0;
+    for (std::uint32_t n = 0; result.IsSuccess() && n < maximum && seen < configured; ++n) {
+        const auto number = static_cast<std::uint16_t>(n);
+        SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
+        if (!ExecuteAndReport(config, &transport, result) || !result.IsSuccess()) break;
+        SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
+        if (!ExecuteAndReport(status, &transport, result) || !result.IsSuccess()) break;
+        const auto& configuration = config.GetBuffer();
+        if (kAssignedDrives.Number(configuration) == 0) continue;
+        maps.data.Or(LogicalDriveConfigDataDriveMap(transport, configuration));
+        maps.spare.Or(LogicalDriveConfigSpareDriveMap(transport, configuration));
+        LogicalDriveStatusActiveSpareMap active(transport);
+        active.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
+        maps.activeSpare.Or(active);
+        if (kConfigurationFlags.Number(configuration) & kTransformationUnderWay) {
+            SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
+            if (ExecuteAndReport(original, &transport, result) && result.IsSuccess() &&
+                kAssignedDrives.Number(original.GetBuffer()) != 0)
+                maps.preTransformation.Or(
+                    LogicalDriveConfigDataDriveMap(transport, original.GetBuffer()));
+        }
+        ++seen;
+    }
+    return result.IsSuccess();
+}
+
+bool IsBitSet(const DriveMap& map, std::uint64_t bit) {
+    return bit < map.BitCapacity() && map.IsBitSet(bit);
+}
+
+// Whether the visited device places drive d: the controller those outside every box, a cage
+// those of its map.
+bool PlacedHere(bool onCage, bool onController, const DriveMap& enclosure, std::uint64_t d) {
+    if (onController) return !IsBitSet(enclosure, d);
+    if (onCage) return IsBitSet(enclosure, d);
+    return false;
+}
+
+void Hand(Core::Device& visited, Schema::PhysicalDrive* drive) {
+    visited.ReceiveDevice(Common::shared_ptr<Core::Device>(drive));
+}
+
+}  // namespace
 
 DiscoverPhysicalDrive::DiscoverPhysicalDrive() : Core::DeviceOperation(7) {}
 
 DiscoverPhysicalDrive::~DiscoverPhysicalDrive() = default;
 
-Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
+Common::shared_ptr<Core::Filter> DiscoverPhysicalDrive::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new DiscoverPhysicalDriveFilter());
 }
 
-Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::ArrayController& controller) {
+    return Pass(controller, controller);
+}
+
+Core::OperationReturn DiscoverPhysicalDrive::visit(Schema::DriveCage& cage) {
+    return Pass(cage, cage);
+}
+
+Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDevice& transport) {
+    Core::OperationReturn result;
+    SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
+    if (!ExecuteAndReport(identifyCommand, &transport, result) || !result.IsSuccess())
+        return result;
+    const IdentifyData identify = identifyCommand.GetBuffer();
+
+    const bool onCage = visited.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DRIVE_CAGE);
+    const bool onController =
+        visited.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    PassMaps maps(transport);
+    if (auto* cage = dynamic_cast<Schema::DriveCage*>(&visited); onCage && cage)
+        maps.enclosure.Or(cage->GetDriveMap());
+    else if (!onCage)
+        CollectBoxDrives(transport, identify, maps.enclosure);
+    CollectArrayMaps(visited, maps);
+    if (!CollectLogicalDriveMaps(transport, identify, maps, result)) return result;
+
+    const IdentifyControllerDrivePresentMap present(transport, identify);
+    const IdentifyControllerNonDiskMap nonDisk(transport, identify);
+    maps.unassigned.Or(present);
+    for (const DriveMap* taken :
+         {static_cast<const DriveMap*>(&nonDisk), static_cast<const DriveMap*>(&maps.data),
+          static_cast<const DriveMap*>(&maps.arrayData), static_cast<const DriveMap*>(&maps.spare),
+          static_cast<const DriveMap*>(&maps.arraySpare)})
+        maps.unassigned.Remove(*taken);
+    maps.transient.Or(maps.preTransformation);
+    for (const DriveMap* taken :
+         {&maps.data, &maps.arrayData, &maps.spare, &maps.arraySpare, &maps.activeSpare})
+        maps.transient.Remove(*taken);
+    maps.unsupported.Or(maps.enclosure);
+    maps.unsupported.Remove(present);
+
+    const auto controllerHandle = Schema::FindOwningController(visited.GetSelf());
+    auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
+    const bool hbaMode =
+        controller && (controller->HasAttribute(ATTR_NAME_CONTROLLER_MODE)
+                           ? controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE,
+                                                         ATTR_VALUE_CONTROLLER_MODE_HBA)
+                           : controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED));
+    const bool hbaPending =
+        controller && (controller->HasAttribute(ATTR_NAME_PENDING_CONTROLLER_MODE)
+                           ? controller->AttributeEquals(ATTR_NAME_PENDING_CONTROLLER_MODE,
+                                                         ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA)
+                           : controller->IsAttributeTrue(ATTR_NAME_HBA_MODE_ENABLED));
+    if (controller == nullptr) return result;
+    PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(*controller));
+
+    for (std::uint64_t d = 0; d < maps.data.BitCapacity() && d <= 0xFFFF; ++d) {
+        const bool inData = IsBitSet(maps.data, d), inArrayData = IsBitSet(maps.arrayData, d),
+                   inTransient = IsBitSet(maps.transient, d), inSpare = IsBitSet(maps.spare, d),
+                   inArraySpare = IsBitSet(maps.arraySpare, d),
+                   inUnassigned = IsBitSet(maps.unassigned, d),
+                   inUnsupported = IsBitSet(maps.unsupported, d);
+        if (!(inData || inArrayData || inTransient || inSpare || inArraySpare || inUnassigned ||
+              inUnsupported))
+            continue;
+        if (!PlacedHere(onCage, onController, maps.enclosure, d)) continue;
+        const auto index = static_cast<std::uint16_t>(d);
+        Core::OperationReturn local;
+        PhysicalDriveIdentify identifyDrive;
+        ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
+        const auto luns = IdentifyField<"bMultiLUNDeviceLUNCount">(identifyDrive);
+        const std::uint32_t number =
+            luns >= 2 ? MultiActuatorDeviceNumber(index, 0) : std::uint32_t{index};
+        std::string address = table.FindByNumber(index);
+        if (address.empty()) table.AddByIndex(address, *controller, index, 0);
+
+        Schema::PhysicalDrive* drive = nullptr;
+        if (inData || inArrayData || inTransient) {
+            drive = new Schema::PhysicalDrive(
+                address, number,
+                inArrayData ? PhysicalDriveType::ArrayData : PhysicalDriveType::Data, 0);
+            if (inTransient)
+                drive->SetAttribute(ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                                    Core::AttributeValue(ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE));
+        } else if (inSpare || inArraySpare) {
+            drive = new Schema::PhysicalDrive(
+                address, number,
+                inArraySpare ? PhysicalDriveType::ArraySpare : PhysicalDriveType::Spare, 0);
+            drive->SetAttribute(ATTR_NAME_IS_ACTIVE_SPARE,
+                                Core::AttributeValue(IsBitSet(maps.activeSpare, d)
+                                                         ? ATTR_VALUE_IS_ACTIVE_SPARE_TRUE
+                                                         : ATTR_VALUE_IS_ACTIVE_SPARE_FALSE));
+        } else {
+            drive = new Schema::PhysicalDrive(address, number,
+                                              hbaMode      ? PhysicalDriveType::HbaMode
+                                              : hbaPending ? PhysicalDriveType::HbaModePending
+                                                           : PhysicalDriveType::Unassigned,
+                                              0);
+        }
+        Hand(visited, drive);
+
+        for (std::uint64_t lun = 1; luns >= 2 && lun < luns; ++lun) {
+            const auto l = static_cast<std::uint8_t>(lun);
+            auto* more = new Schema::PhysicalDrive(address, MultiActuatorDeviceNumber(index, l),
+                                                   PhysicalDriveType::UnsupportedForRaid, l);
+            const Common::shared_ptr<Core::Device> handle(more);
+            visited.ReceiveDevice(handle);
+            more->SetAttribute(ATTR_NAME_LUN_NUMBER, Core::AttributeValue(l));
+            PhysicalDriveIdentify dropped;
+            ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, dropped, l);
+        }
+    }
+
+    // The controller's non-disk entries that answer as block devices.
+    for (auto it = table.Begin(kTapeKind); it != table.End(kTapeKind); ++it) {
+        const std::uint16_t index = DeviceAddress::GetDeviceNumber(*it);
+        if (!PlacedHere(onCage, onController, maps.enclosure, index)) continue;
+        SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> inquiry(index);
+        if (!inquiry.Execute(transport)) continue;
+        const auto peripheral =
+            ReplyNumber(inquiry.GetBuffer(),
+                        StructureCatalogue::CatalogueField<"PASS_THROUGH_SPECIAL_INQUIRY",
+                                                           "deviceInformationResponse">()
+                            .Element(0)) &
+            0x7F;
+        if (peripheral != kDirectAccess && peripheral != kZonedBlock) continue;
+        Core::OperationReturn local;
+        PhysicalDriveIdentify identifyDrive;
+        ReadPhysicalDriveIdentify(local, controllerHandle, transport, index, identifyDrive, 0);
+        if (IdentifyField<"wLogicalBlockSize">(identifyDrive) == 0) continue;
+        Hand(visited,
+             new Schema::PhysicalDrive(*it, index, PhysicalDriveType::UnsupportedForRaid, 0));
+    }
+    return Core::OperationReturn();
 }
 
 }  // namespace Operations

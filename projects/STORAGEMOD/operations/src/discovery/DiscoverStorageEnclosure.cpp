@@ -1,15 +1,288 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverStorageEnclosure.h"
 
+#include <algorithm>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/discovery/BusParameters.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
+
+namespace {
+
+constexpr std::uint8_t kMaxBoxes = 16;
+constexpr std::uint64_t kSerialCharacters = 24;
+constexpr std::uint64_t kPaths = 8;
+constexpr std::uint64_t kShortPortWidth = 2;
+constexpr std::uint64_t kConnectorMapsValidAbove = 1275;  // dwFixedStructureLength
+
+// The three health texts of one box and the status they give.
+struct BoxHealth {
+    std::string fan, power, temperature, status;
+};
+
+template <StructureCatalogue::FieldName F>
+const StructureCatalogue::FieldPlace& Alarm() {
+    static const StructureCatalogue::FieldPlace place =
+        BusField<"alarmData">().Within(StructureCatalogue::CatalogueField<"ALARM_STRUCTURE", F>());
+    return place;
+}
+
+template <StructureCatalogue::FieldName F>
+const StructureCatalogue::FieldPlace& Inquiry() {
+    static const StructureCatalogue::FieldPlace place = BusField<"boxInquiryData">().Within(
+        StructureCatalogue::CatalogueField<"BOX_INQUIRY_DATA", F>());
+    return place;
+}
+
+BoxHealth ReadHealth(const BusParametersReply& reply) {
+    const auto alarm = ReplyNumber(reply, Alarm<"bAlarmStatus">());
+    const auto temperature = ReplyNumber(reply, Alarm<"bTempStatus">());
+    const auto valid = ReplyNumber(reply, Alarm<"bValidAlarmBits">());
+    const bool fanValid = (valid & 0x01) != 0, temperatureValid = (valid & 0x02) != 0,
+               powerValid = (valid & 0x08) != 0;
+    BoxHealth h;
+    if (fanValid && (alarm & 0x10))
+        h.fan = ATTR_VALUE_FAN_STATUS_DEGRADED;
+    else if (fanValid && (alarm & 0x01))
+        h.fan = ATTR_VALUE_FAN_STATUS_FAILURE;
+    else if (fanValid)
+        h.fan = ATTR_VALUE_FAN_STATUS_OK;
+
+    if (ReplyNumber(reply, BusField<"bSEPDeviceTypes">().Element(0)) == 3)
+        h.power = ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT;
+    if (powerValid && !(alarm & 0x08))
+        h.power = ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT;
+    else if (powerValid)
+        h.power = ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED;
+
+    if (temperatureValid && (temperature & 0x01))
+        h.temperature = ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION;
+    else if (temperatureValid && (temperature & 0x02))
+        h.temperature = ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION;
+    else if (temperatureValid)
+        h.temperature = ATTR_VALUE_TEMPERATURE_STATUS_OK;
+
+    if (h.fan == ATTR_VALUE_FAN_STATUS_FAILURE ||
+        h.temperature == ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION)
+        h.status = ATTR_VALUE_STATUS_CRITICAL;
+    else if (h.fan == ATTR_VALUE_FAN_STATUS_DEGRADED ||
+             h.power == ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
+             h.temperature == ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION)
+        h.status = ATTR_VALUE_STATUS_DEGRADED;
+    else
+        h.status = ATTR_VALUE_STATUS_OK;
+    return h;
+}
+
+void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        device, Core::Attribute(name, Core::AttributeValue(text)));
+}
+
+// The list of the box's paths (dual domain): active ones first, each group by path number.
+Core::AttributeList MultiDomainPaths(const BusParametersReply& reply, bool longNames) {
+    const auto failure = ReplyNumber(reply, BusField<"bRedundantPathFailureMap">());
+    const auto activePath = ReplyNumber(reply, BusField<"bActivePathNumber">());
+    // A path number of 8 or more names no path: it is never used as a shift count.
+    std::uint64_t active = activePath < kPaths ? (std::uint64_t{1} << activePath) : 0;
+    std::uint64_t present =
+        failure | ReplyNumber(reply, BusField<"bRedundantPathPresentMap">()) | active;
+    if (ReplyNumber(reply, BusField<"dwFixedStructureLength">()) > kConnectorMapsValidAbove) {
+        active |= ReplyNumber(reply, BusField<"bActiveConnectorMap">());
+        present |= ReplyNumber(reply, BusField<"bConnectorMap">());
+    }
+    static const StructureCatalogue::FieldPlace* const kBoxes[kPaths] = {
+        &BusField<"bMultiPathBox1">(), &BusField<"bMultiPathBox2">(), &BusField<"bMultiPathBox3">(),
+        &BusField<"bMultiPathBox4">(), &BusField<"bMultiPathBox5">(), &BusField<"bMultiPathBox6">(),
+        &BusField<"bMultiPathBox7">(), &BusField<"bMultiPathBox8">()};
+    Core::AttributeList activeList, inactiveList;
+    for (std::uint64_t k = 0; k < kPaths; ++k) {
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (!(present & bit)) continue;
+        Core::AttributeMap path;
+        path[ATTR_NAME_PORT] = Core::AttributeValue(
+            longNames ? LongConnectorName(reply.Bytes(), reply.ByteSize(),
+                                          BusField<"bLongConnectorName">(), k)
+                      : Common::Trim(ReplyText(
+                            reply, BusField<"bMultiPathPort">().Element(k, kShortPortWidth))));
+        path[ATTR_NAME_BOX] =
+            Core::AttributeValue(Common::UInt64ToDecimal(ReplyNumber(reply, *kBoxes[k])));
+        path[ATTR_NAME_MULTI_DOMAIN_STATUS] =
+            Core::AttributeValue((failure & bit) ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                                 : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        path[ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(
+            (active & bit) ? ATTR_VALUE_IS_PATH_ACTIVE_TRUE : ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
+        ((active & bit) ? activeList : inactiveList).PushBack(Core::AttributeValue(path));
+    }
+    for (const auto& path : inactiveList) activeList.PushBack(path);
+    return activeList;
+}
+
+Schema::StorageEnclosure* FindEnclosureByKey(Schema::ArrayController& controller,
+                                             const std::string& key) {
+    const auto self = controller.GetSelf();
+    if (!self) return nullptr;
+    Core::DeviceFinder finder(self);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const auto& device : found)
+        if (auto* enclosure = dynamic_cast<Schema::StorageEnclosure*>(device.Get());
+            enclosure && enclosure->GetEnclosureKey() == key)
+            return enclosure;
+    return nullptr;
+}
+
+// A later probe of the pass whose key text an earlier one made: one more cage record, and the
+// health of both boxes.
+void MergeBox(Schema::StorageEnclosure& enclosure, std::uint8_t index, std::uint8_t bayOffset,
+              BoxHealth h) {
+    enclosure.AddCageRecord(index, bayOffset);
+    if (enclosure.HasAttribute(ATTR_NAME_FAN_STATUS))
+        h.fan = enclosure.GetAttributeString(ATTR_NAME_FAN_STATUS);
+    else
+        SetUnlessEmpty(enclosure, ATTR_NAME_FAN_STATUS, h.fan);
+    if (enclosure.HasAttribute(ATTR_NAME_TEMPERATURE_STATUS))
+        h.temperature = enclosure.GetAttributeString(ATTR_NAME_TEMPERATURE_STATUS);
+    else
+        SetUnlessEmpty(enclosure, ATTR_NAME_TEMPERATURE_STATUS, h.temperature);
+    if (h.power.empty())
+        enclosure.RemoveAttribute(ATTR_NAME_POWER_SUPPLY_STATUS);
+    else if (enclosure.AttributeEquals(ATTR_NAME_POWER_SUPPLY_STATUS,
+                                       ATTR_VALUE_POWER_SUPPLY_STATUS_NOT_REDUNDANT))
+        SetUnlessEmpty(enclosure, ATTR_NAME_POWER_SUPPLY_STATUS, h.power);
+    else if (enclosure.HasAttribute(ATTR_NAME_POWER_SUPPLY_STATUS))
+        h.power = enclosure.GetAttributeString(ATTR_NAME_POWER_SUPPLY_STATUS);
+    if (h.fan == ATTR_VALUE_FAN_STATUS_DEGRADED ||
+        h.power == ATTR_VALUE_POWER_SUPPLY_STATUS_REDUNDANT_DEGRADED ||
+        h.temperature == ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION)
+        h.status = ATTR_VALUE_STATUS_DEGRADED;
+    else if (h.fan == ATTR_VALUE_FAN_STATUS_FAILURE ||
+             h.temperature == ATTR_VALUE_TEMPERATURE_STATUS_CRITICAL_CONDITION)
+        h.status = ATTR_VALUE_STATUS_CRITICAL;
+    SetUnlessEmpty(enclosure, ATTR_NAME_STATUS, h.status);
+    enclosure.SetAttribute(ATTR_NAME_BOX_INDEX, Core::AttributeValue(index));
+}
+
+}  // namespace
 
 DiscoverStorageEnclosure::DiscoverStorageEnclosure() : Core::DeviceOperation(7) {}
 
 DiscoverStorageEnclosure::~DiscoverStorageEnclosure() = default;
 
-Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
+Common::shared_ptr<Core::Filter> DiscoverStorageEnclosure::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new DiscoverStorageEnclosureFilter());
+}
+
+Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController& controller) {
+    Core::OperationReturn result;
+    Core::DeviceList stale;
+    if (const auto self = controller.GetSelf()) {
+        Core::DeviceFinder finder(self);
+        finder.AddAttribute(ATTR_NAME_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE));
+        finder.FindAll(stale, Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    SenseControllerCommand<IdentifyControllerTrait> identify;
+    // Without the enclosure count nothing was looked at: the enclosures of the last pass stay.
+    if (!ExecuteAndReport(identify, &controller, result) || !result.IsSuccess()) return result;
+    const auto count =
+        ReplyNumber(identify.GetBuffer(),
+                    StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
+    KeyList keys;
+    std::uint64_t found = 0;
+    for (std::uint8_t i = 0; i < kMaxBoxes && found < count; ++i)
+        if (ProbeBox(controller, i, 0, keys, stale)) ++found;
+    for (const auto& device : stale) controller.RemoveDevice(device);
+    return result;
+}
+
+bool DiscoverStorageEnclosure::ProbeBox(Schema::ArrayController& controller, std::uint8_t index,
+                                        std::uint8_t bayOffset, KeyList& keys,
+                                        Core::DeviceList& stale) {
+    SenseControllerCommand<SenseBusParametersTrait> probe(
+        static_cast<std::uint32_t>((std::uint32_t{bayOffset} << 8) | index));
+    if (!probe.Execute(controller)) return false;
+    const BusParametersReply reply = probe.GetBuffer();
+    if (!BoxAnswers(reply)) return false;
+
+    // Only the first 24 characters of the chassis serial count.
+    auto serialField = BusField<"sChassisSerialNumber">();
+    serialField.size = std::min(serialField.size, kSerialCharacters);
+    const std::string chassis = ReplyText(reply, serialField);
+    const bool external = (ReplyNumber(reply, BusField<"wConnectionFlags">()) & 0x0001) != 0;
+    std::string key = Common::Trim(chassis);
+    if (key.empty()) key = controller.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    key += Common::UInt64ToDecimal(index) + Common::UInt64ToDecimal(bayOffset);
+    const BoxHealth health = ReadHealth(reply);
+
+    bool known = false;
+    for (const auto& k : keys) known = known || k == key;
+    if (known) {
+        if (auto* enclosure = FindEnclosureByKey(controller, key))
+            MergeBox(*enclosure, index, bayOffset, health);
+        return true;
+    }
+    keys.PushBack(key);
+
+    const auto box = static_cast<std::uint8_t>(ReplyNumber(reply, BusField<"bPhysicalBox">()));
+    auto* enclosure = new Schema::StorageEnclosure(box, chassis, key);
+    const Common::shared_ptr<Core::Device> handle(enclosure);
+    enclosure->AddCageRecord(index, bayOffset);
+    SetUnlessEmpty(*enclosure, ATTR_NAME_LOCATION,
+                   external ? ATTR_VALUE_LOCATION_EXTERNAL : ATTR_VALUE_LOCATION_INTERNAL);
+    SetUnlessEmpty(*enclosure, ATTR_NAME_FAN_STATUS, health.fan);
+    if (health.power.empty())
+        enclosure->RemoveAttribute(ATTR_NAME_POWER_SUPPLY_STATUS);
+    else
+        SetUnlessEmpty(*enclosure, ATTR_NAME_POWER_SUPPLY_STATUS, health.power);
+    SetUnlessEmpty(*enclosure, ATTR_NAME_TEMPERATURE_STATUS, health.temperature);
+    SetUnlessEmpty(*enclosure, ATTR_NAME_STATUS, health.status);
+
+    const auto failure = ReplyNumber(reply, BusField<"bRedundantPathFailureMap">());
+    const auto present = ReplyNumber(reply, BusField<"bRedundantPathPresentMap">());
+    if (failure != 0 || present != 0) {
+        const char* domain = failure != 0 ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                             : (ReplyNumber(reply, BusField<"wConnectionFlags">()) & 0x6000)
+                                 ? ATTR_VALUE_MULTI_DOMAIN_STATUS_CABLING_NOT_RECOMMENDED
+                                 : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK;
+        enclosure->SetAttribute(ATTR_NAME_MULTI_DOMAIN_STATUS, Core::AttributeValue(domain));
+    }
+    const bool longNames = controller.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
+    SetUnlessEmpty(*enclosure, ATTR_NAME_PORT, BusPortName(reply, longNames));
+    enclosure->SetAttribute(ATTR_NAME_BOX_INDEX, Core::AttributeValue(index));
+    if (ReplyNumber(reply, BusField<"bInquiryValid">()) != 0) {
+        enclosure->SetAttribute(ATTR_NAME_PRODUCT_ID,
+                                Core::AttributeValue(ReplyText(reply, Inquiry<"sProductID">())));
+        enclosure->SetAttribute(ATTR_NAME_VENDOR_ID,
+                                Core::AttributeValue(ReplyText(reply, Inquiry<"sVendorID">())));
+        enclosure->SetAttribute(
+            ATTR_NAME_FIRMWARE_REVISION,
+            Core::AttributeValue(ReplyText(reply, Inquiry<"sProductRevision">())));
+    }
+    if (controller.IsAttributeTrue(ATTR_NAME_DUAL_DOMAIN_ENABLED)) {
+        const Core::AttributeList paths = MultiDomainPaths(reply, longNames);
+        if (!paths.Empty())
+            enclosure->SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths));
+    }
+    PublishBackplaneInfo(*enclosure, reply, controller.GetSelf());
+    for (auto it = stale.Begin(); it != stale.End(); ++it) {
+        if (*it && enclosure->IsSameDevice(**it)) {
+            stale.Erase(it);
+            break;
+        }
+    }
+    PublishEnclosureModelName(handle);
+    controller.ReceiveDevice(handle);
+    return true;
 }
 
 Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter&) {

@@ -1,16 +1,30 @@
 // Operations::DiscoverStorageEnclosure: finds the storage enclosures behind a controller or host
 // bus adapter.
 //
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController, Schema::HostBusAdapter only: on a device of any other class it
-// answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
-// Operations::NotYetBuilt describes.
+// Controller pass: Identify Controller (a failure is the result, and the controller keeps the
+// enclosures it had); then Sense Bus Parameters for box indexes 0, 1, ... until bEnclosureCount
+// boxes answered, box 15 at most. Each answering box gives an enclosure keyed by its chassis
+// serial (trimmed; the controller's unique id when empty), the box index and the bay offset 0;
+// a later box whose key text an earlier box of the pass already made merges into that enclosure
+// as a second cage record. The enclosures the pass did not find again are removed. The adapter
+// pass answers as Operations::NotYetBuilt describes.
+//
+// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration.
+// Its filter is DiscoverStorageEnclosureFilter. It serves Schema::ArrayController and
+// Schema::HostBusAdapter only: on a device of any other class it answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/inc/CopyPtr.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
 namespace Operations {
@@ -28,6 +42,13 @@ public:
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    using KeyList = Common::list<std::string>;
+    // Probes box index (bay offset) of controller and places or merges its enclosure; whether a
+    // box answered. A device that matches the new enclosure leaves stale.
+    bool ProbeBox(Schema::ArrayController& controller, std::uint8_t index, std::uint8_t bayOffset,
+                  KeyList& keys, Core::DeviceList& stale);
 };
 
 }  // namespace Operations

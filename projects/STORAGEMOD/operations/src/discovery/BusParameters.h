@@ -1,0 +1,81 @@
+// What the discoveries behind an array controller share about the Sense Bus Parameters reply
+// (BMIC 65h, SENSE_BUS_PARAMETERS) and the character fields of controller replies.
+//
+// Every read is bounded by the bytes received: a number field not wholly inside reads 0, a text
+// field keeps only the bytes inside. Field places come from the structure catalogue.
+//
+//   ReplyNumber / ReplyText / ReplyChars  a field's value; its text up to the first NUL
+//       (MakeStringFromField); all its bytes.
+//   BoxAnswers  a box answers when bInquiryValid, bBayCount or bExpanderCount is non-zero.
+//   LongConnectorName  entry `path` of an eight-entry, eight-character name array, cut at the
+//       first NUL and trimmed; empty for a path of 8 or more, which names no entry.
+//   BusPortName  the port of a box: with long connector names, the long name of the active path;
+//       when that is empty (or not supported, or the active path is 8 or more) the two characters
+//       of sPhysicalPort up to the first NUL.
+//
+// Thread-safety: no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/inc/CopyPtr.h"
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Operations {
+
+using BusParametersReply = Common::copy_ptr<SenseBusParametersTrait::Structure>;
+
+template <StructureCatalogue::FieldName F>
+const StructureCatalogue::FieldPlace& BusField() {
+    return StructureCatalogue::CatalogueField<"SENSE_BUS_PARAMETERS", F>();
+}
+
+std::uint64_t ReplyNumber(const std::uint8_t* bytes, std::uint64_t length,
+                          const StructureCatalogue::FieldPlace& field);
+std::string ReplyText(const std::uint8_t* bytes, std::uint64_t length,
+                      const StructureCatalogue::FieldPlace& field);
+std::string ReplyChars(const std::uint8_t* bytes, std::uint64_t length,
+                       const StructureCatalogue::FieldPlace& field);
+
+template <class T>
+std::uint64_t ReplyNumber(const Common::copy_ptr<T>& reply,
+                          const StructureCatalogue::FieldPlace& field) {
+    return ReplyNumber(reply.Bytes(), reply.ByteSize(), field);
+}
+template <class T>
+std::string ReplyText(const Common::copy_ptr<T>& reply,
+                      const StructureCatalogue::FieldPlace& field) {
+    return ReplyText(reply.Bytes(), reply.ByteSize(), field);
+}
+template <class T>
+std::string ReplyChars(const Common::copy_ptr<T>& reply,
+                       const StructureCatalogue::FieldPlace& field) {
+    return ReplyChars(reply.Bytes(), reply.ByteSize(), field);
+}
+
+bool BoxAnswers(const BusParametersReply& reply);
+
+std::string LongConnectorName(const std::uint8_t* bytes, std::uint64_t length,
+                              const StructureCatalogue::FieldPlace& names, std::uint64_t path);
+
+std::string BusPortName(const BusParametersReply& reply, bool longNamesSupported);
+
+}  // namespace Operations
+
+namespace Core {
+class Device;
+}
+
+namespace Operations {
+
+// Sets ATTR_NAME_MARKETING_NAME from the enclosure model table when the enclosure carries
+// ATTR_NAME_PRODUCT_ID.
+void PublishEnclosureModelName(const Common::shared_ptr<Core::Device>& enclosure);
+// The backplane attributes of a box: none are published yet.
+void PublishBackplaneInfo(Core::Device& device, const BusParametersReply& reply,
+                          const Common::shared_ptr<Core::Device>& controller);
+
+}  // namespace Operations
