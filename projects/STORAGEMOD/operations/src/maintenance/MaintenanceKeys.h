@@ -3,6 +3,8 @@
 // only; safe from any thread.
 #pragma once
 
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+
 // Pass-through arguments: attribute values holding a raw pointer of exactly the named type.
 inline constexpr char ATTR_NAME_ATA_COMMAND[] = "ATTR_NAME_ATA_COMMAND";
 inline constexpr char ATTR_NAME_ATA_REQUEST[] = "ATTR_NAME_ATA_REQUEST";
@@ -17,8 +19,6 @@ inline constexpr char ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_SCSI_DEVICE[] 
     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_SCSI_DEVICE";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_NOT_AN_ATA_DEVICE[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_NOT_AN_ATA_DEVICE";
-inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE[] =
-    "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_PHYSICAL_DRIVE[] =
     "ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_PHYSICAL_DRIVE";
 inline constexpr char ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_BMIC_DEVICE[] =
