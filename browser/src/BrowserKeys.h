@@ -2,6 +2,8 @@
 // (the operations behind them belong to the configuration and maintenance modules).
 #pragma once
 
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+
 #define KVT_BROWSER_KEY(key) inline constexpr char key[] = #key;
 
 KVT_BROWSER_KEY(OPERATION_WRITE_SET_ENCRYPTION_LOGOUT)
@@ -13,6 +15,5 @@ KVT_BROWSER_KEY(ATTR_NAME_BLINK_INTERVAL)
 KVT_BROWSER_KEY(ATTR_NAME_CONCATENATE)
 KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_TRUE)
 KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_FALSE)
-KVT_BROWSER_KEY(ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER)
 
 #undef KVT_BROWSER_KEY
