@@ -10,6 +10,7 @@
 #include "platform/src/Firmware.h"
 #include "platform/src/Identity.h"
 #include "platform/src/NamedLock.h"
+#include "platform/src/RemovableMedia.h"
 #include "platform/src/SettingsRegistry.h"
 #include "platform/src/Volumes.h"
 #include "platform/src/WinErrors.h"
@@ -104,6 +105,7 @@ std::atomic<Registry*> g_registry{nullptr};
 std::atomic<Files*> g_files{nullptr};
 std::atomic<NamedLock*> g_namedLock{nullptr};
 std::atomic<Identity*> g_identity{nullptr};
+std::atomic<RemovableMedia*> g_removableMedia{nullptr};
 
 template <typename T>
 T& Pick(const std::atomic<T*>& slot, T& fallback) {
@@ -126,6 +128,7 @@ void Store(const ServiceSet& set, bool onlyWhenSet) {
     Put(g_files, set.files, onlyWhenSet);
     Put(g_namedLock, set.namedLock, onlyWhenSet);
     Put(g_identity, set.identity, onlyWhenSet);
+    Put(g_removableMedia, set.removableMedia, onlyWhenSet);
 }
 
 }  // namespace
@@ -204,6 +207,11 @@ Identity& Services::GetIdentity() {
     return Pick(g_identity, SystemIdentityService());
 }
 
+RemovableMedia& Services::GetRemovableMedia() {
+    static LinuxRemovableMedia media;
+    return Pick(g_removableMedia, static_cast<RemovableMedia&>(media));
+}
+
 ServiceSet Services::Current() {
     return ServiceSet{g_deviceIo.load(std::memory_order_acquire),
                       g_clock.load(std::memory_order_acquire),
@@ -213,7 +221,8 @@ ServiceSet Services::Current() {
                       g_registry.load(std::memory_order_acquire),
                       g_files.load(std::memory_order_acquire),
                       g_namedLock.load(std::memory_order_acquire),
-                      g_identity.load(std::memory_order_acquire)};
+                      g_identity.load(std::memory_order_acquire),
+                      g_removableMedia.load(std::memory_order_acquire)};
 }
 
 void Services::Install(const ServiceSet& set) {

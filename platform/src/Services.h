@@ -30,6 +30,7 @@ class Registry;
 class Files;
 class NamedLock;
 class Identity;
+class RemovableMedia;
 
 // A set of services; a null member means "keep the current one".
 struct ServiceSet {
@@ -42,6 +43,7 @@ struct ServiceSet {
     Files* files = nullptr;
     NamedLock* namedLock = nullptr;
     Identity* identity = nullptr;
+    RemovableMedia* removableMedia = nullptr;
 };
 
 class Services {
@@ -55,6 +57,7 @@ public:
     static Files& GetFiles();
     static NamedLock& GetNamedLock();
     static Identity& GetIdentity();
+    static RemovableMedia& GetRemovableMedia();
     // The currently installed services (null members: defaults in use).
     static ServiceSet Current();
     // Installs the non-null members of `set`.

@@ -1,0 +1,40 @@
+// The per-type builders of details pages, one per device kind: Build<kind>Details (device, level)
+// gives "L0" (the tree entry) at level 0 and above, its detail groups at level 3 and above, and
+// no "L0" below 0. None reports a failure.
+//
+// The builders of controllers, arrays, logical drives, physical drives, ports, NVMe devices and
+// the controller's cache and manager entries give empty pages until their views land
+// (PendingDetailsBuilders.cpp holds those stand-ins; each view replaces its own).
+#pragma once
+
+#include <cstdint>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "browser/src/views/DetailsPage.h"
+
+namespace Core {
+class Device;
+}
+
+namespace KVTSAL {
+
+using DetailsDevice = Common::shared_ptr<Core::Device>;
+
+DetailsPage BuildArrayDetails(DetailsDevice array, std::int32_t level);
+DetailsPage BuildCacheManagerDetails(DetailsDevice controller, std::int32_t level);
+DetailsPage BuildControllerCacheDetails(DetailsDevice controller, std::int32_t level);
+DetailsPage BuildControllerDetails(DetailsDevice controller, std::int32_t level);
+DetailsPage BuildEncryptionManagerDetails(DetailsDevice controller, std::int32_t level);
+DetailsPage BuildLogicalDriveDetails(DetailsDevice logicalDrive, std::int32_t level);
+DetailsPage BuildNVMeControllerDetails(DetailsDevice adapter, std::int32_t level);
+DetailsPage BuildNVMeSlotDetails(DetailsDevice slot, std::int32_t level);
+DetailsPage BuildPartitionDetails(DetailsDevice device, std::int32_t level);
+DetailsPage BuildPhysicalDriveDetails(DetailsDevice drive, std::int32_t level);
+DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level);
+DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t level);
+DetailsPage BuildTapeDriveDetails(DetailsDevice drive, std::int32_t level);
+DetailsPage BuildUBMBackplaneDetails(DetailsDevice backplane, std::int32_t level);
+// The page of a multi-selection of unassigned drives.
+DetailsPage BuildUnassignedDrivesDetails();
+
+}  // namespace KVTSAL

@@ -1,0 +1,41 @@
+// Stand-ins for the builders whose views have not landed: empty pages.
+
+#include "browser/src/views/DetailsBuilders.h"
+
+namespace KVTSAL {
+
+DetailsPage BuildArrayDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildCacheManagerDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildControllerCacheDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildControllerDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildEncryptionManagerDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildLogicalDriveDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildNVMeControllerDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildNVMeSlotDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildPhysicalDriveDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildPortDetails(DetailsDevice, std::int32_t) {
+    return DetailsPage();
+}
+DetailsPage BuildUnassignedDrivesDetails() {
+    return DetailsPage();
+}
+
+}  // namespace KVTSAL

@@ -1,0 +1,83 @@
+// Status messages of a device: the record, the set one producer run fills, and its grouping by
+// severity for a details page's "STATUS" section.
+//
+// Severities: 0 info, 1 warn, 2 fail, 3 fatal. A set counts its messages per severity and keeps
+// them in the order added; the grouped form holds, per severity, (code, text + "|LABEL|" + id),
+// so the page shows the named device's label with each message.
+//
+// BuildStatusMessages is the per-device message producer; until the status messages themselves
+// are built it adds no message (callers get empty counts).
+//
+// Thread-safety: a set belongs to the call that created it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Core {
+class Device;
+}
+
+namespace KVTSAL {
+
+inline constexpr int STATUS_INFO = 0;
+inline constexpr int STATUS_WARN = 1;
+inline constexpr int STATUS_FAIL = 2;
+inline constexpr int STATUS_FATAL = 3;
+
+using GroupedStatusMessages = Common::vector<Common::vector<Common::pair<int, std::string>>>;
+
+}  // namespace KVTSAL
+
+namespace KVTSAL_PRIVATE {
+
+struct _StatusMessage {
+    _StatusMessage(std::string text, std::string deviceId, std::int32_t severity, std::int32_t code)
+        : messageText(std::move(text)),
+          severity(severity),
+          code(code),
+          deviceId(std::move(deviceId)) {}
+    std::string messageText;
+    std::int32_t severity;
+    std::int32_t code;
+    std::string deviceId;
+};
+
+class StatusMessageSet {
+public:
+    StatusMessageSet() {
+        for (std::int64_t severity = 0; severity < 4; ++severity) counts_[severity] = 0;
+    }
+    // Raises the highest severity, counts the message (a severity outside 0-3 gets its own
+    // count), keeps a copy.
+    void Add(const _StatusMessage& message);
+    KVTSAL::GroupedStatusMessages GroupBySeverity() const;
+    std::int32_t HighestSeverity() const { return highest_; }
+    // Count of a severity; 0 for one never added.
+    std::uint64_t Count(std::int32_t severity) const;
+    const Common::vector<_StatusMessage>& Messages() const { return messages_; }
+
+private:
+    std::int32_t highest_ = 0;
+    // By severity; a map, so that an odd severity (negative, large) costs one entry.
+    Common::map<std::int64_t, std::uint64_t> counts_;
+    Common::vector<_StatusMessage> messages_;
+};
+
+}  // namespace KVTSAL_PRIVATE
+
+namespace KVTSAL {
+
+// Fills set with the messages of device (and, recursive, of the devices below it).
+void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device> device,
+                         KVTSAL_PRIVATE::StatusMessageSet& set, bool recursive);
+
+// A primary-LUN drive of an SSD cache that may not be deleted because another drive of its cache
+// array still uses it.
+bool IsCachedDriveDeleteBlocked(Common::shared_ptr<Core::Device> logicalDrive);
+
+}  // namespace KVTSAL

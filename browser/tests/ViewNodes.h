@@ -1,0 +1,70 @@
+// Plain devices for the details views' tests: a node of any type with any attributes, children
+// received as in a discovery, associations, and operations it offers for a test.
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace viewtest {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+using Attributes = std::initializer_list<std::pair<std::string, std::string>>;
+
+class Node : public Common::CloneableInherit<Core::DeviceComposite, Ptr, Node> {
+public:
+    Node(const std::string& type, const std::string& name, Attributes attributes) : name_(name) {
+        SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        SetAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(name));
+        for (const auto& [key, value] : attributes) SetAttribute(key, Core::AttributeValue(value));
+    }
+    Node(const Node& other) : CloneableInherit(other), name_(other.name_) {}
+    std::string GetIdText() override { return name_; }
+    bool IsSameDevice(Core::Device& other) override { return &other == this; }
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+    bool HasOperation(const std::string& name) override { return offered_.count(name) != 0; }
+    Common::shared_ptr<Core::DeviceOperation> GetOperation(const std::string& name) override {
+        const auto found = offered_.find(name);
+        return found == offered_.end() ? Common::shared_ptr<Core::DeviceOperation>()
+                                       : found->second;
+    }
+    void Offer(Common::shared_ptr<Core::DeviceOperation> operation) {
+        offered_[operation->GetName()] = operation;
+    }
+
+private:
+    std::string name_;
+    std::map<std::string, Common::shared_ptr<Core::DeviceOperation>> offered_;
+};
+
+inline Ptr MakeNode(const std::string& type, const std::string& name, Attributes attributes = {}) {
+    return Ptr(new Node(type, name, attributes));
+}
+
+// Receives a new node below parent, as a discovery does (parent, mutex and unique id set).
+inline Ptr AddNode(const Ptr& parent, const std::string& type, const std::string& name,
+                   Attributes attributes = {}) {
+    const Ptr child = MakeNode(type, name, attributes);
+    parent->ReceiveDevice(child);
+    return child;
+}
+
+inline void Associate(const Ptr& device, const std::string& name,
+                      std::initializer_list<Ptr> partners) {
+    Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
+    for (const Ptr& partner : partners) association->ReceiveDevice(partner);
+    device->AddAssociation(association);
+}
+
+inline std::string Id(const Ptr& device) {
+    return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+}
+
+}  // namespace viewtest
