@@ -10,6 +10,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "browser/src/operations/OperationCatalogue.h"
 
 namespace KVTSAL_PRIVATE {
 
@@ -78,7 +79,7 @@ void RegisterOperations(const std::string& appName, bool console, bool offline,
     }
 
     globals.deviceManager.EnableOfflineOperations(busRescanFlag);
-    // The operation-hint table is filled here once the operation catalogue exists.
+    FillOperationHints();
 }
 
 Common::vector<Common::pair<std::string, std::string>> GetVariables() {

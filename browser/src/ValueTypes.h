@@ -21,6 +21,9 @@ using NameValueList = Common::vector<Common::pair<std::string, std::string>>;
 // One menu entry: the operation id, its caption (the id, looked up by the page), its hint key
 // and the entry's parameter ("0" when the catalogue builds it).
 struct Operation {
+    Operation() = default;
+    // Name and Label the id, Hint its hint key, Param "0" (operations/OperationCatalogue.cpp).
+    explicit Operation(const std::string& id);
     std::string Name;
     std::string Label;
     std::string Hint;
@@ -70,6 +73,7 @@ struct RemovableDevice {
 };
 
 struct DashboardElement {
+    DashboardElement() = default;
     explicit DashboardElement(std::string type) : ElementType(std::move(type)) {}
     std::string ElementType;
     std::string DisplayType = "NORMAL";

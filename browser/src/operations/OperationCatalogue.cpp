@@ -1,0 +1,180 @@
+#include "browser/src/operations/OperationCatalogue.h"
+
+#include "browser/src/SALGlobals.h"
+
+namespace KVTSAL {
+
+namespace {
+
+// Rows in insertion order; an empty hint stands for the regular key: "STR_OP_HINT_" and the id
+// without its leading "OPERATION_".
+struct HintRow {
+    const char* id;
+    const char* hint;
+};
+
+constexpr HintRow kHintRows[] = {
+    {"OPERATION_WRITE_CLEAR_CONFIGURATION", ""},
+    {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", ""},
+    {"OPERATION_WRITE_CREATE_ARRAY", ""},
+    {"OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY", ""},
+    {"OPERATION_WRITE_CREATE_CACHING_ARRAY", ""},
+    {"OPERATION_WRITE_CREATE_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_DELETE_ARRAY", ""},
+    {"OPERATION_WRITE_DELETE_CACHING_ARRAY", ""},
+    {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_MANAGE_DATA_DRIVES", ""},
+    {"OPERATION_WRITE_MANAGE_SPARE_DRIVE", ""},
+    {"OPERATION_WRITE_ERASE_DRIVE", ""},
+    {"OPERATION_WRITE_STOP_DRIVE_ERASE", ""},
+    {"OPERATION_WRITE_ENABLE_ERASED_DRIVE", ""},
+    {"OPERATION_WRITE_EXPAND_ARRAY", ""},
+    {"OPERATION_WRITE_REPLACE_ARRAY", ""},
+    {"OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_MOVE_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR", ""},
+    {"OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", ""},
+    {"OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", ""},
+    {"OPERATION_READ_SSD_CACHE_STATS", ""},
+    {"OPERATION_WRITE_SET_SPARE_MODE", "STR_OP_HINT_GUI_OP_SET_SPARE_MODE"},
+    {"OPERATION_WRITE_SET_POWER_MODE", "STR_OP_HINT_SET_POWER_MODE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS", "STR_OP_HINT_SET_ENCRYPTION_PASSWORDS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_LOCK_FIRMWARE", "STR_OP_HINT_SET_ENCRYPTION_LOCK_FIRMWARE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_FIRMWARE",
+     "STR_OP_HINT_SET_ENCRYPTION_UNLOCK_FIRMWARE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE", "STR_OP_HINT_SET_ENCRYPTION_INITIAL_SETUP"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_LOGIN", "STR_OP_HINT_SET_ENCRYPTION_LOGIN"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_KEK", "STR_OP_HINT_SET_ENCRYPTION_KEK"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_REKEY", "STR_OP_HINT_SET_ENCRYPTION_REKEY"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_REKEY_CONTROLLER",
+     "STR_OP_HINT_SET_ENCRYPTION_REKEY_CONTROLLER"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS",
+     "STR_OP_HINT_SET_ENCRYPTION_RECOVERY_PARAMS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD",
+     "STR_OP_HINT_SET_ENCRYPTION_RECOVER_PASSWORDS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_ENCODE", "STR_OP_HINT_SET_ENCRYPTION_ENCODE"},
+    {"OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP", ""},
+    {"OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP", ""},
+    {"OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION", ""},
+    {"OPERATION_WRITE_MOVE_ARRAY", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_LOGOUT", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_SUSPEND_BOOT_PASSWORD",
+     "STR_OP_HINT_WRITE_SET_ENCRYPTION_SUSPENDED_BOOT_PASSWORD"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RESUME_BOOT_PASSWORD", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_CRYPTO_ERASE", ""},
+    {"OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_SET_BOOT_VOLUME", ""},
+    {"OPERATION_WRITE_SET_BOOT_CONTROLLER", ""},
+    {"OPERATION_WRITE_REENABLE_LOGICAL_DRIVE", ""},
+    {"OPERATION_WRITE_SHRINK_ARRAY", ""},
+    {"OPERATION_WRITE_JOIN_ARRAY", ""},
+    {"OPERATION_WRITE_DEVICE_BLINK", ""},
+    {"OPERATION_WRITE_HEAL_ARRAY", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE",
+     "STR_OP_HINT_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT",
+     "STR_OP_HINT_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS", "STR_OP_HINT_SET_ENCRYPTION_RESCAN_KEYS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE",
+     "STR_OP_HINT_SET_ENCRYPTION_LOCAL_KEK_CACHE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MANAGE_PASSWORDS",
+     "STR_OP_HINT_SET_ENCRYPTION_MANAGE_PASSWORDS"},
+    {"OPERATION_WRITE_SPLIT_ARRAY", ""},
+    {"OPERATION_WRITE_SET_SPLIT_READCACHE", ""},
+    {"OPERATION_WRITE_DISABLE_ZL_SSD_BRISKLANE", ""},
+    {"OPERATION_WRITE_ENABLE_ZL_SSD_BRISKLANE", ""},
+    {"OPERATION_WRITE_REMOVE_ARRAY_GAPS", ""},
+    {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", ""},
+    {"OPERATION_WRITE_ALIGN_LOGICAL_DRIVES", ""},
+    {"OPERATION_WRITE_ENABLE_QUORVEX", "STR_OP_HINT_ENABLE_QUORVEX"},
+    {"OPERATION_WRITE_ENABLE_QUORVEX_CANCEL", "STR_OP_HINT_ENABLE_QUORVEX_CANCEL"},
+    {"OPERATION_WRITE_ENABLE_RAID", "STR_OP_HINT_ENABLE_RAID"},
+    {"OPERATION_WRITE_ENABLE_RAID_CANCEL", "STR_OP_HINT_ENABLE_RAID_CANCEL"},
+    {"OPERATION_WRITE_ENABLE_HBA", "STR_OP_HINT_ENABLE_HBA"},
+    {"OPERATION_WRITE_ENABLE_HBA_CANCEL", "STR_OP_HINT_ENABLE_HBA_CANCEL"},
+    {"OPERATION_WRITE_ENABLE_HBA_RAID", "STR_OP_HINT_ENABLE_HBA_RAID"},
+    {"OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL", "STR_OP_HINT_ENABLE_HBA_RAID_CANCEL"},
+    {"OPERATION_WRITE_CLEAR_RIS", "STR_OP_HINT_CLEAR_RIS"},
+    {"OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS", "STR_OP_MODIFY_SSD_CACHING_PARAMETERS"},
+    {"OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS", ""},
+    {"OPERATION_WRITE_SET_ENCRYPTION_VOLATILE_KEY_ACTION", ""},
+    {"OPERATION_WRITE_RECOVER_CACHE_MODULE", ""},
+    {"OPERATION_WRITE_SET_PORT_MODE", ""},
+    {"OPERATION_WRITE_SET_ALL_PORTS_MODE", "STR_OP_HINT_WRITE_SET_ALL_PORT_MODE"},
+    {"OPERATION_WRITE_RESET_CONTROLLER", ""},
+    {"OPERATION_WRITE_SET_PORT_PHY_LIMIT", ""},
+    {"OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT", ""},
+    {"OPERATION_WRITE_SET_SANITIZE_LOCK", ""},
+    {"OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY", ""},
+    {"OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE", ""},
+    {"OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL", ""},
+    {"OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL", ""},
+    {"OPERATION_READ_REFRESH_SED_SECURITY_STATUS", ""},
+    {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", ""},
+    {"OPERATION_MANAGED_SED_REVERT_WITH_PSID", "STR_OP_HINT_SED_REVERT_WITH_PSID"},
+    {"OPERATION_MANAGED_SED_REVERT_KWEX_OWNED", "STR_OP_HINT_SED_REVERT_KWEX_OWNED"},
+    {"OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE", "STR_OP_HINT_MANAGED_IMPORT_FOREIGN_DRIVE"},
+};
+
+constexpr char kOperationPrefix[] = "OPERATION_";
+
+std::string RegularHint(const std::string& id) {
+    const std::string prefix = kOperationPrefix;
+    const std::string rest =
+        id.compare(0, prefix.size(), prefix) == 0 ? id.substr(prefix.size()) : id;
+    return "STR_OP_HINT_" + rest;
+}
+
+}  // namespace
+
+Operation::Operation(const std::string& id)
+    : Name(id), Label(id), Hint(GetOperationHint(id)), Param("0") {}
+
+void FillOperationHints() {
+    Common::map<std::string, std::string>& hints = KVTSAL_PRIVATE::Globals().operationHints;
+    for (const HintRow& row : kHintRows)
+        hints[row.id] = *row.hint ? std::string(row.hint) : RegularHint(row.id);
+}
+
+std::string GetOperationHint(const std::string& operationId) {
+    const Common::map<std::string, std::string>& hints = KVTSAL_PRIVATE::Globals().operationHints;
+    auto it = hints.Find(operationId);
+    return it == hints.End() ? std::string() : it->second;
+}
+
+std::string GetOperationGroupName(const std::string& viewKey, const Operation& operation) {
+    const auto& groups = KVTSAL_PRIVATE::Globals().operationGroups;
+    auto it = groups.Find(Common::pair<std::string, std::string>(viewKey, operation.Name));
+    if (it == groups.End() || it->second.empty()) return kDefaultOperationGroup;
+    return it->second;
+}
+
+void AddOperationToGroups(Common::vector<OperationGroup>& groups, const std::string& viewKey,
+                          const Operation& operation) {
+    const std::string name = GetOperationGroupName(viewKey, operation);
+    for (OperationGroup& group : groups) {
+        if (group.GroupName == name) {
+            group.OperationList.PushBack(operation);
+            return;
+        }
+    }
+    OperationGroup group;
+    group.GroupName = name;
+    group.OperationList.PushBack(operation);
+    groups.PushBack(group);
+}
+
+Common::vector<OperationGroup> GroupOperations(const std::string& viewKey,
+                                               const Common::vector<Operation>& operations) {
+    Common::vector<OperationGroup> groups;
+    for (const Operation& operation : operations) AddOperationToGroups(groups, viewKey, operation);
+    return groups;
+}
+
+}  // namespace KVTSAL

@@ -1,0 +1,138 @@
+// The operation page and its parts: KVTSAL::OperationMessage (one note), KVTSAL::OperationButton,
+// KVTSAL::OperationControl (one input control, with child controls per value) and
+// KVTSAL::OperationDetails (the page, held by Common::shared_ptr). Field names are the JSON
+// member names the protocol writes them under; PendingOperation is never written.
+//
+// Plain values: copies are deep. Names and values are compared exactly (case-sensitive).
+// - AddOperationAttribute joins a repeated name's values with "|"; SetOperationAttribute changes
+//   only an existing entry; GetOperationAttribute reads the first entry of a name.
+// - Searches (FindOperationControl) try a list's own controls before any child list, at every
+//   depth; a removed control is still found.
+// - RemoveControl and SetControlDisplayType touch the top level only; SetControlRemoved and
+//   SetControlLabel every match at every depth; SetControlTypeByName the first match of each list.
+// - InvalidateAllDeviceTypes: the twenty browser type names, "TypePhysicalDevices" left out.
+// - EscapeOperationValue: "%" to "%25", then "|" to "%7C", so values can be joined with "|".
+//
+// Thread-safety: none; a page is built and written on one request thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "browser/src/ValueTypes.h"
+
+namespace KVTSAL {
+
+struct OperationMessage {
+    OperationMessage() = default;
+    OperationMessage(std::string noteType, std::string line) : NoteType(std::move(noteType)) {
+        NoteContent.PushBack(std::move(line));
+    }
+    std::string NoteType;
+    Common::vector<std::string> NoteContent;
+};
+
+struct OperationButton {
+    OperationButton() = default;
+    OperationButton(std::string label, bool defaultButton, std::string action)
+        : Action(std::move(action)), Label(std::move(label)), DefaultButton(defaultButton) {}
+    OperationButton(std::string label, bool defaultButton, std::string action,
+                    std::string operation)
+        : Action(std::move(action)),
+          Operation(std::move(operation)),
+          Label(std::move(label)),
+          DefaultButton(defaultButton) {}
+    std::string Action;
+    std::string Operation;
+    std::string Label;
+    bool DefaultButton = false;
+    Common::vector<OperationMessage> ButtonNotes;
+};
+
+struct OperationControl;
+using OperationControlList = Common::vector<OperationControl>;
+
+struct OperationControl {
+    std::string Name;
+    std::string Label;
+    std::string DisplayType = "NORMAL";
+    bool Removed = false;
+    bool ValueOptional = false;
+    NameValueList OperationAttributes;
+    Common::vector<std::string> Values;
+    Common::vector<Common::pair<std::string, Common::vector<OperationMessage>>> DynamicNotes;
+    Common::vector<Common::pair<std::string, OperationControlList>> ValuesAndChildren;
+    DeviceFilter Filter;
+
+    void AddOperationAttribute(const std::string& name, std::string value);
+    void AppendOperationAttribute(const std::string& name, std::string value);
+    void SetOperationAttribute(const std::string& name, std::string value);
+    std::string GetOperationAttribute(const std::string& name) const;
+    std::string GetDefaultValue() const { return GetOperationAttribute("DEFAULT_VALUE"); }
+    std::string GetCurrentValue() const { return GetOperationAttribute("CURRENT_VALUE"); }
+    void SetControlType(const std::string& type);
+    std::int64_t FindValue(const std::string& value) const;
+    void RemoveValue(const std::string& value);
+    OperationControlList GetChildControls(const std::string& value) const;
+    void AddValueWithChildren(const std::string& value, const OperationControlList& children);
+};
+
+bool ContainsOperationControl(const std::string& name, const OperationControlList& controls,
+                              bool searchChildren);
+// A pointer into controls (changed in place through it); null when none matches.
+OperationControl* FindOperationControl(const std::string& name, OperationControlList& controls,
+                                       bool searchChildren);
+
+class OperationDetails {
+public:
+    explicit OperationDetails(std::string operationId, std::int32_t phase = 0)
+        : Name(std::move(operationId)), Phase(phase) {}
+
+    std::string DisplayType = "NORMAL";
+    std::string Name;
+    std::string Status;
+    std::int32_t Phase = 0;
+    Common::vector<OperationMessage> Notes;
+    OperationControlList Controls;
+    Common::vector<OperationButton> Buttons;
+    std::string ReturnDevice;
+    Common::vector<OperationMessage> ValidationNotes;
+    Common::vector<std::string> InvalidateTypes;
+    NameValueList GUIParams;
+    NameValueList ReturnAttributes;
+    std::string PendingOperation;
+
+    void SetNotes(const Common::vector<OperationMessage>& notes) { Notes = notes; }
+    void SetValidationNotes(const Common::vector<OperationMessage>& notes) {
+        ValidationNotes = notes;
+    }
+    void SetStatus(const std::string& status) { Status = status; }
+    std::string GetPendingOperation() const { return PendingOperation; }
+
+    bool HasControl(const std::string& name, bool searchChildren) const {
+        return ContainsOperationControl(name, Controls, searchChildren);
+    }
+    OperationControl* FindControl(const std::string& name, bool searchChildren) {
+        return FindOperationControl(name, Controls, searchChildren);
+    }
+    bool RemoveControl(const std::string& name);
+    static void SetControlRemoved(const std::string& name, bool removed,
+                                  OperationControlList& controls);
+    static void SetControlLabel(const std::string& name, const std::string& label,
+                                OperationControlList& controls);
+    static void SetControlTypeByName(const std::string& name, const std::string& type,
+                                     OperationControlList& controls);
+    void SetControlDisplayType(const std::string& name, const std::string& displayType);
+
+    void InvalidateAllDeviceTypes();
+    void CopyFrom(Common::shared_ptr<OperationDetails> other);
+};
+
+using OperationDetailsHandle = Common::shared_ptr<OperationDetails>;
+
+std::string EscapeOperationValue(const std::string& text);
+
+}  // namespace KVTSAL
