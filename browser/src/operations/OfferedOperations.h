@@ -1,0 +1,35 @@
+// Which operations the browser offers for the selection, in the order the page shows them.
+//
+// - EnumerateOperations: empty while another process holds the master controller's lock (the
+//   call takes the lock otherwise); one selected id: that device's list; then, for a selection of
+//   only unassigned drives, the unassigned-drive entries, else for only arrays the delete-several
+//   -arrays entry; nothing selected: OPERATION_WRITE_CREATE_ARRAY when the master device offers
+//   it. Logs event 6 in every case.
+// - ClassifySelection: bit 1 every id is an unassigned drive, bit 2 every id is an array (of the
+//   operation targets with the flag, else of the selected ids); ids without a device are skipped
+//   but still counted in the total.
+// - A device's own list keeps its on-request operations and OPERATION_READ_STORAGE_SYSTEM_INFO,
+//   in the device's order, less an exclusion set per list; controllers add the all-ports and
+//   mode-switch entries, arrays swap their acceleration entry.
+//
+// Thread-safety: as the device manager (one request at a time).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "browser/src/ValueTypes.h"
+
+namespace KVTSAL {
+
+inline constexpr std::uint32_t kSelectionUnassignedDrives = 1;
+inline constexpr std::uint32_t kSelectionArrays = 2;
+
+Common::vector<Operation> EnumerateOperations();
+std::uint32_t ClassifySelection(bool operationTargets);
+Common::vector<Operation> EnumerateDeviceOperations();
+void EnumerateControllerOperations(Common::vector<Operation>& operations);
+void EnumerateArrayOperations(Common::vector<Operation>& operations, const std::string& arrayId);
+
+}  // namespace KVTSAL

@@ -1,0 +1,194 @@
+#include "browser/src/operations/OperationCommands.h"
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/BrowserKeys.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/operations/OfferedOperations.h"
+#include "browser/src/operations/OperationHandler.h"
+#include "browser/src/operations/PerTypeOperations.h"
+
+namespace KVTSAL {
+
+namespace {
+
+using DeviceHandle = Common::shared_ptr<Core::Device>;
+
+bool IsOneOf(const std::string& id, std::initializer_list<const char*> ids) {
+    for (const char* candidate : ids)
+        if (id == candidate) return true;
+    return false;
+}
+
+// The create and spare operations whose pages offer follow-up buttons and confirmations.
+bool IsCreateOrSpare(const std::string& id) {
+    return IsOneOf(id, {OPERATION_WRITE_CREATE_ARRAY, OPERATION_WRITE_CREATE_CACHING_ARRAY,
+                        OPERATION_WRITE_CREATE_LOGICAL_DRIVE, OPERATION_WRITE_MANAGE_SPARE_DRIVE,
+                        OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
+                        OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY});
+}
+
+bool IsFollowUp(const std::string& id) {
+    return IsOneOf(id, {OPERATION_WRITE_CREATE_LOGICAL_DRIVE, OPERATION_WRITE_MANAGE_SPARE_DRIVE,
+                        OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE});
+}
+
+OperationDetailsHandle FreshPage(const std::string& operationId) {
+    return SALOperationHandler::Create(operationId)->GetOperationDetails();
+}
+
+// The current page (or an empty page of the id) with an "ERROR" note of text.
+OperationDetailsHandle Refused(const std::string& operationId, const char* text) {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    OperationDetailsHandle page(
+        new OperationDetails(current ? *current : OperationDetails(operationId)));
+    page->Notes.PushBack(OperationMessage("ERROR", text));
+    return page;
+}
+
+OperationDetailsHandle Execute(const std::string& operationId, const NameValueList& values,
+                               const std::string& pending) {
+    // The lock may have gone to another process since the page was opened.
+    if (!KVTSAL_PRIVATE::Globals().deviceManager.AcquireDeviceLock(DeviceHandle(), true))
+        return Refused(operationId, kErrorControllerInUse);
+    SALOperationHandler::Handle handler = SALOperationHandler::Create(operationId);
+    handler->SetOperationId(pending);
+    return handler->ExecuteOperation(values);
+}
+
+}  // namespace
+
+bool SetOperationTargets(const std::string& operationId) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    globals.currentOperationId = operationId;
+    if (!globals.selectedDeviceIds.Empty()) {
+        globals.operationTargets = globals.selectedDeviceIds;
+    } else if (const DeviceHandle master = globals.deviceManager.GetMasterDevice()) {
+        const std::string id = master->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        globals.operationTargets.Clear();
+        globals.operationTargets.PushBack(id);
+        globals.selectedDeviceIds.PushBack(id);
+    }
+    return true;
+}
+
+OperationDetailsHandle GetOperationDetails(const std::string& operationId) {
+    OperationDetailsHandle page = SALOperationHandler::Create(operationId)->GetOperationDetails();
+    KVTSAL_PRIVATE::Globals().currentOperationPage = page;
+    SetOperationTargets(operationId);
+    return page;
+}
+
+OperationDetailsHandle ExecuteOperation(const NameValueList& values) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    const OperationDetailsHandle current = globals.currentOperationPage;
+    if (!current) return OperationDetailsHandle(new OperationDetails(std::string()));
+    const std::string operationId = current->Name;
+    OperationDetailsHandle page =
+        ExecuteOperationStep(operationId, values, current->GetPendingOperation());
+    globals.currentOperationPage = page;
+    globals.currentOperationId = operationId;
+    return page;
+}
+
+OperationDetailsHandle ExecuteCombineOperation() {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    OperationDetailsHandle page = GetCombineOperationDetails(globals.currentOperationId);
+    globals.currentOperationPage = page;
+    return page;
+}
+
+void CancelOperation() {
+    KVTSAL_PRIVATE::Globals().currentOperationPage.Reset();
+}
+
+OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, NameValueList values,
+                                            const std::string& pending) {
+    const std::string name = values.Empty() ? std::string() : values[0].first;
+    const std::string value = values.Empty() ? std::string() : values[0].second;
+    if (IsCreateOrSpare(operationId)) {
+        if (name == "Button" && IsFollowUp(value)) return FreshPage(value);
+        if (name == "Button" && value == kActionConfirmExecute) {
+            if (values.Size() < 2) {
+                const OperationDetailsHandle current =
+                    KVTSAL_PRIVATE::Globals().currentOperationPage;
+                return current ? current
+                               : OperationDetailsHandle(new OperationDetails(operationId));
+            }
+            const std::string confirmed = values[1].second;
+            if (!IsCreateOrSpare(confirmed)) return Refused(operationId, kErrorOperationNotAllowed);
+            return Execute(confirmed, values, pending);
+        }
+        return Execute(operationId, values, pending);
+    }
+    if (operationId == OPERATION_WRITE_ERASE_DRIVES) {
+        if (name == "STR_SEL_ERASE_TYPE_GROUP0") return Execute(operationId, values, pending);
+        return FreshPage(operationId);
+    }
+    if (IsOneOf(operationId,
+                {OPERATION_WRITE_STOP_DRIVES_ERASE, OPERATION_WRITE_ENABLE_ERASED_DRIVES})) {
+        if (name == "Button") return Execute(operationId, values, pending);
+        return FreshPage(operationId);
+    }
+    const bool enable =
+        IsOneOf(operationId, {OPERATION_WRITE_ENABLE_QUORVEX_CANCEL, OPERATION_WRITE_ENABLE_HBA,
+                              OPERATION_WRITE_ENABLE_HBA_RAID, OPERATION_WRITE_ENABLE_RAID_CANCEL});
+    const bool disable =
+        IsOneOf(operationId, {OPERATION_WRITE_ENABLE_QUORVEX, OPERATION_WRITE_ENABLE_HBA_CANCEL,
+                              OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL, OPERATION_WRITE_ENABLE_RAID});
+    if ((enable || disable) && !values.Empty())
+        values[0].second = enable ? "ATTR_VALUE_HBA_MODE_ENABLE" : "ATTR_VALUE_HBA_MODE_DISABLE";
+    return Execute(operationId, values, pending);
+}
+
+OperationDetailsHandle GetCombineOperationDetails(const std::string& operationId) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    OperationDetailsHandle page(new OperationDetails(operationId));
+    const std::uint32_t kind = ClassifySelection(true);
+    if ((kind & kSelectionUnassignedDrives) && operationId == OPERATION_WRITE_CREATE_ARRAY)
+        return GetUnassignedDrivesOperationDetails(operationId);
+    if (IsOneOf(operationId,
+                {OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY, OPERATION_WRITE_DEVICE_BLINK,
+                 OPERATION_WRITE_ERASE_DRIVES, OPERATION_WRITE_ENABLE_ERASED_DRIVES,
+                 OPERATION_WRITE_STOP_DRIVES_ERASE}))
+        return GetUnassignedDrivesOperationDetails(operationId);
+    if (globals.selectedDeviceIds.Size() == 1) {
+        globals.operationTargets.Clear();
+        globals.operationTargets.PushBack(globals.selectedDeviceIds[0]);
+        return GetOperationDetails(operationId);
+    }
+    if (kind & kSelectionArrays) return GetDeleteSelectedArraysDetails(operationId);
+    return page;
+}
+
+void SetFollowUpOperationButtons(OperationDetails& page, const std::string& note) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    page.Notes.Clear();
+    page.Notes.PushBack(OperationMessage("NOTE", note));
+    const std::string arrayId =
+        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+    page.ReturnDevice = arrayId;
+    Common::vector<OperationButton> buttons;
+    Common::vector<Operation> operations;
+    EnumerateArrayOperations(operations, arrayId);
+    for (const Operation& operation : operations)
+        if (IsFollowUp(operation.Name))
+            buttons.PushBack(
+                OperationButton(operation.Name, false, kActionExecute, operation.Name));
+    bool hasLogicalDrives = false;
+    if (const DeviceHandle array = globals.deviceManager.FindDevice(arrayId)) {
+        Core::DeviceFinder finder(array);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+        Core::DeviceList found;
+        finder.FindAll(found, 2);
+        hasLogicalDrives = !found.Empty();
+    }
+    if (hasLogicalDrives || buttons.Empty())
+        buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    page.Buttons = buttons;
+}
+
+}  // namespace KVTSAL

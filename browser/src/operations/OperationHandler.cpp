@@ -1,0 +1,122 @@
+#include "browser/src/operations/OperationHandler.h"
+
+#include "LIBKVTCOMMON/src/Logger.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/BrowserKeys.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+
+namespace KVTSAL {
+
+namespace {
+
+SALOperationHandler::Factory& HandlerFactory() {
+    static SALOperationHandler::Factory factory;
+    return factory;
+}
+
+}  // namespace
+
+SALOperationHandler::Handle SALOperationHandler::Create(const std::string& operationId) {
+    if (HandlerFactory())
+        if (Handle handler = HandlerFactory()(operationId)) return handler;
+    return Handle(new SALOperationHandler(operationId));
+}
+
+void SALOperationHandler::SetHandlerFactory(Factory factory) {
+    HandlerFactory() = std::move(factory);
+}
+
+OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
+    OperationDetailsHandle page(new OperationDetails(operationId_));
+    page->Buttons.PushBack(OperationButton("STR_OK", true, kActionExecute));
+    page->Buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
+    return page;
+}
+
+OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    OperationDetailsHandle page(new OperationDetails(operationId_));
+    bool failed = false;
+    bool ran = false;
+    for (const std::string& id : globals.operationTargets) {
+        const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
+        Common::shared_ptr<Core::DeviceOperation> operation =
+            device ? device->NewOperation(operationId_)
+                   : Common::shared_ptr<Core::DeviceOperation>();
+        if (!operation) {
+            failed = true;
+            continue;
+        }
+        for (const auto& value : values)
+            if (value.first != "Button")
+                operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, value.first,
+                                        Core::AttributeValue(value.second));
+        globals.deviceManager.ReenumerateBeforeOperation(device);
+        const Core::OperationReturn result = device->PerformOperation(operation);
+        ran = true;
+        if (!result.IsSuccess()) failed = true;
+        globals.deviceManager.ReenumerateAfterOperation(device, operationId_);
+    }
+    page->Status = failed || !ran ? "ExecutedWithError" : "Executed";
+    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    return page;
+}
+
+void AddDeleteSelectedArraysOperation(Common::vector<Operation>& operations) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    if (globals.selectedDeviceIds.Size() < 2) return;
+    for (const std::string& id : globals.selectedDeviceIds) {
+        const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
+        if (!device || !device->HasOperation(OPERATION_WRITE_DELETE_ARRAY)) return;
+    }
+    operations.PushBack(Operation(kDeleteSelectedArrays));
+}
+
+OperationDetailsHandle GetDeleteSelectedArraysDetails(const std::string& operationId) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    OperationDetailsHandle page(new OperationDetails(operationId));
+    bool allOffer = operationId == kDeleteSelectedArrays && !globals.selectedDeviceIds.Empty();
+    for (const std::string& id : globals.selectedDeviceIds) {
+        const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
+        if (!device || !device->HasOperation(OPERATION_WRITE_DELETE_ARRAY)) allOffer = false;
+    }
+    if (!allOffer) {
+        page->Notes.PushBack(OperationMessage("ERROR", "STR_ERROR_ARRAY_DELETE_ALL"));
+        page->Buttons.PushBack(OperationButton("STR_CANCEL", true, kActionDismiss));
+        return page;
+    }
+    page->DisplayType = "POPUP";
+    page->Notes.PushBack(OperationMessage("WARNING", "STR_WARNING_DELETE_ARRAY"));
+    page->Buttons.PushBack(OperationButton("STR_YES", true, kActionExecute));
+    page->Buttons.PushBack(OperationButton("STR_NO", false, kActionDismiss));
+    globals.currentOperationPage = page;
+    return page;
+}
+
+std::uint32_t GetIdentifiableDriveKinds(Common::shared_ptr<Core::Device> device) {
+    if (!device) return 0;
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+    Core::DeviceList drives;
+    finder.FindAll(drives, 2);
+    std::uint32_t kinds = 0;
+    for (const Common::shared_ptr<Core::Device>& drive : drives) {
+        if (!drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) continue;
+        const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
+        if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)
+            kinds |= 1;
+        else if (type == ATTR_VALUE_DRIVE_TYPE_DATA)
+            kinds |= 2;
+        else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE)
+            kinds |= 4;
+        else
+            kinds |= 8;
+    }
+    return kinds;
+}
+
+}  // namespace KVTSAL

@@ -1,0 +1,79 @@
+// Device orders by location (port, box, bay), serial number and array number, and the index
+// predicates the browser's exchange sort (SortRange) orders device lists with.
+//
+// Each test answers whether a may stay before b, and answers true when an attribute it needs is
+// missing on either side, so such devices keep their place. Such tests are not strict weak
+// orders: use them with SortRange only, never with std::sort or an ordered map.
+// - ComparePortBoxBay: two-character ports ("1I", "2E") by digit and letter (E ports last, a port
+//   with a digit second after the others), other ports by length then bytes; boxes by number;
+//   bays by number, the LUN deciding between the two actuators of one multi-actuator drive.
+// - CompareSerialNumber, CompareArrayNumber: text order ("10" before "9").
+// - The index predicates find the devices of two indexes of their id list through the device
+//   manager; LogicalDriveFirstIndexPredicate puts logical drives (by array, then data offset)
+//   first, then data drives, then the rest, each by location.
+// - CompareDriveSize (ATTR_NAME_TOTAL_KB, ties by location) and CompareDriveBay fall back to the
+//   ids' text order; GetDriveParentId is the drive's holder (its parent, or the cage's parent);
+//   GetEnclosureLabel the text enclosures are ordered by.
+//
+// Thread-safety: reads attributes through the devices' locked accessors; no state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Core {
+class Device;
+}
+
+namespace KVTSAL {
+
+using DeviceIdList = Common::vector<std::string>;
+
+bool ComparePortBoxBay(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
+bool CompareSerialNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
+bool CompareArrayNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
+
+struct LocationIndexPredicate {
+    explicit LocationIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}
+    bool Compare(std::uint64_t i, std::uint64_t j) const;
+    bool operator()(std::uint64_t i, std::uint64_t j) const { return Compare(i, j); }
+    DeviceIdList ids_;
+};
+
+struct ArrayNumberIndexPredicate {
+    explicit ArrayNumberIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}
+    bool Compare(std::uint64_t i, std::uint64_t j) const;
+    bool operator()(std::uint64_t i, std::uint64_t j) const { return Compare(i, j); }
+    DeviceIdList ids_;
+};
+
+struct LogicalDriveFirstIndexPredicate {
+    explicit LogicalDriveFirstIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}
+    bool Compare(std::uint64_t i, std::uint64_t j) const;
+    bool operator()(std::uint64_t i, std::uint64_t j) const { return Compare(i, j); }
+    DeviceIdList ids_;
+};
+
+// Drive orders of the drive selectors, over indexes of an id list.
+bool CompareDriveSize(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b);
+bool CompareDriveBay(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b);
+
+struct DriveSizeIndexPredicate {
+    bool operator()(std::uint64_t a, std::uint64_t b) const { return CompareDriveSize(ids, a, b); }
+    DeviceIdList ids;
+};
+struct DriveBayIndexPredicate {
+    bool operator()(std::uint64_t a, std::uint64_t b) const { return CompareDriveBay(ids, a, b); }
+    DeviceIdList ids;
+};
+
+std::string GetDriveParentId(Common::shared_ptr<Core::Device> drive);
+std::string GetEnclosureLabel(const std::string& id);
+// Label of a not greater than label of b.
+bool CompareEnclosureLabels(const std::string& a, const std::string& b);
+
+}  // namespace KVTSAL
