@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SortRange.h"
@@ -21,6 +22,7 @@
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationDetails.h"
 #include "browser/src/views/DeviceOrdering.h"
+#include "browser/src/views/ViewKeys.h"
 
 namespace {
 

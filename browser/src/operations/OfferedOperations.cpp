@@ -5,6 +5,7 @@
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
@@ -15,6 +16,7 @@
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
 #include "browser/src/views/DeviceTreeListing.h"
+#include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
 
