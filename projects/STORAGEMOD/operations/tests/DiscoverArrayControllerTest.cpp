@@ -27,7 +27,7 @@ namespace {
 using namespace discoverytest;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// The identity text of an address, as the specification of the controller key states it.
+// The identity text of an address, as the controller key is built from it.
 std::string ExpectedIdentity(const std::string& address) {
     const std::string text = Common::Trim(FieldOf(address, DeviceAddress::kSlot)) + ":" +
                              FieldOf(address, DeviceAddress::kPciLocation) + ":" +
