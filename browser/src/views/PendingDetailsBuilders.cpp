@@ -16,9 +16,6 @@ DetailsPage BuildControllerCacheDetails(DetailsDevice, std::int32_t) {
 DetailsPage BuildControllerDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
-DetailsPage BuildEncryptionManagerDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
 DetailsPage BuildLogicalDriveDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }

@@ -75,7 +75,6 @@ void EnumerateStorageEnclosureIds(Common::vector<std::string>&) {}
 void EnumeratePortIds(Common::vector<std::string>&) {}
 void EnumerateTapeDriveIds(Common::vector<std::string>&) {}
 void EnumerateCachingArrayIds(Common::vector<std::string>&) {}
-void RegisterEncryptionManagerOfSingleController(Common::vector<std::string>&) {}
 void EnumerateSolidStateDeviceIds(Common::vector<std::string>&) {}
 void EnumerateNVMeSlotIds(Common::vector<std::string>&) {}
 

@@ -2,26 +2,17 @@
 
 #include <mutex>
 
-#include "LIBKVTCOMMON/src/Logger.h"
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 
 namespace KVTCLIENT_PRIVATE {
 
 namespace {
 
-class StandInDispatcher : public AppDataDispatcher {
-public:
-    bool Dispatch(const std::string& command, const CommandParameters&, const std::string&,
-                  std::string&, KVTCOMMON::JSONObject&, Common::OutputStream&, bool&) override {
-        KVTCOMMON::Logger::Print("Client: %s", command.c_str());
-        return false;
-    }
-};
-
 std::mutex g_dispatcherMutex;
 
 std::shared_ptr<AppDataDispatcher>& Installed() {
     static auto* dispatcher =
-        new std::shared_ptr<AppDataDispatcher>(std::make_shared<StandInDispatcher>());
+        new std::shared_ptr<AppDataDispatcher>(std::make_shared<BrowserCommandDispatcher>());
     return *dispatcher;
 }
 
@@ -29,7 +20,7 @@ std::shared_ptr<AppDataDispatcher>& Installed() {
 
 void SetAppDataDispatcher(std::shared_ptr<AppDataDispatcher> dispatcher) {
     std::lock_guard<std::mutex> lock(g_dispatcherMutex);
-    Installed() = dispatcher ? std::move(dispatcher) : std::make_shared<StandInDispatcher>();
+    Installed() = dispatcher ? std::move(dispatcher) : std::make_shared<BrowserCommandDispatcher>();
 }
 
 bool DispatchAppDataCommand(const std::string& command, const CommandParameters& parameters,

@@ -1,7 +1,7 @@
 // The seam between the router and the browser command dispatcher: every command request and
 // every page tag runs its command through DispatchAppDataCommand, which calls the dispatcher
-// installed with SetAppDataDispatcher. Until the browser layer installs its own, the stand-in
-// fails every command (an empty error text).
+// installed with SetAppDataDispatcher: the browser command dispatcher (BrowserCommandDispatcher.h)
+// unless another one is installed.
 //
 // A dispatcher adds the command's members to reply (the main result under resultMember), or
 // writes a file body straight into stream; it answers success, an error key in error on failure,
@@ -27,7 +27,7 @@ public:
                           bool& exitRequested) = 0;
 };
 
-// Installs the dispatcher (null: the stand-in again).
+// Installs the dispatcher (null: the browser command dispatcher again).
 void SetAppDataDispatcher(std::shared_ptr<AppDataDispatcher> dispatcher);
 
 // Clears exitRequested and error, then runs the command through the installed dispatcher.

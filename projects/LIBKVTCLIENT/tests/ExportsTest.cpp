@@ -116,7 +116,7 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     Common::OutputStreamToBuffer out;
     int kind = -1;
     std::string question = "x";
-    EXPECT_EQ(KVTSCL_PRIVATE::BeginBrowserCommand("ctrl all show", out, kind, question), 1);
+    EXPECT_EQ(KVTSCL::BeginCLICommand("ctrl all show", out, kind, question), 1);
     EXPECT_EQ(out.GetString(), KVTSCL_PRIVATE::kUnavailableLine);
     EXPECT_EQ(kind, 0);
     EXPECT_EQ(question, "");
@@ -124,7 +124,7 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     KVTCLIENT::Uninitialize();
     EXPECT_FALSE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
     EXPECT_EQ(ledResets_, 1);
-    EXPECT_EQ(KVTSCL_PRIVATE::BeginBrowserCommand("x", out, kind, question), -1);
+    EXPECT_EQ(KVTSCL::BeginCLICommand("x", out, kind, question), -1);
 }
 
 TEST_F(InitializeTest, ProxyModeAndOtherHosts) {

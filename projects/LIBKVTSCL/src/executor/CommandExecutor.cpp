@@ -17,14 +17,27 @@ public:
         // Nothing when the library's start-up has registered the browser layer already.
         KVTSAL::RegisterOperations(applicationName_, false, offline_, false);
         while (Execute()) {
-            if (stream_ != nullptr) stream_->WriteText(kUnavailableLine);
+            if (runner_ && stream_ != nullptr) {
+                questionKind_ = 0;
+                question_.clear();
+                returnCode_ = runner_(static_cast<int>(kind_), line_, abortCode_, *stream_,
+                                      questionKind_, question_);
+                continue;
+            }
+            // Answers and abort codes find no pending question: nothing to resume.
+            if (kind_ == Job::Line && stream_ != nullptr) stream_->WriteText(kUnavailableLine);
             returnCode_ = 1;
             questionKind_ = 0;
             question_.clear();
         }
     }
 
+    enum class Job { Line, Answer, Abort };
+
     // Job inputs and outputs, ordered by the worker's events.
+    Job kind_ = Job::Line;
+    JobRunner runner_;
+    int abortCode_ = 0;
     std::string applicationName_;
     bool offline_ = false;
     std::string line_;
@@ -60,19 +73,32 @@ void StopCommandExecutor() {
     Executor().Stop();
 }
 
+void SetJobRunner(JobRunner runner) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Executor().runner_ = std::move(runner);
+}
+
 bool IsCommandExecutorRunning() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return Executor().IsStarted();
 }
 
-int BeginBrowserCommand(const std::string& line, Common::OutputStream& stream, int& questionKind,
-                        std::string& question) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    SCLCommandExecutor& executor = Executor();
+}  // namespace KVTSCL_PRIVATE
+
+namespace KVTSCL {
+
+namespace {
+
+int RunBridgeJob(KVTSCL_PRIVATE::SCLCommandExecutor::Job kind, const std::string& text, int code,
+                 Common::OutputStream& stream, int& questionKind, std::string& question) {
+    std::lock_guard<std::mutex> lock(KVTSCL_PRIVATE::g_mutex);
+    KVTSCL_PRIVATE::SCLCommandExecutor& executor = KVTSCL_PRIVATE::Executor();
     questionKind = 0;
     question.clear();
     if (!executor.IsStarted()) return -1;
-    executor.line_ = line;
+    executor.kind_ = kind;
+    executor.line_ = text;
+    executor.abortCode_ = code;
     executor.stream_ = &stream;
     executor.RunJob();
     executor.stream_ = nullptr;
@@ -82,4 +108,24 @@ int BeginBrowserCommand(const std::string& line, Common::OutputStream& stream, i
     return executor.returnCode_;
 }
 
-}  // namespace KVTSCL_PRIVATE
+}  // namespace
+
+int BeginCLICommand(const std::string& line, Common::OutputStream& stream, int& questionKind,
+                    std::string& question) {
+    return RunBridgeJob(KVTSCL_PRIVATE::SCLCommandExecutor::Job::Line, line, 0, stream,
+                        questionKind, question);
+}
+
+int ContinueCLICommand(const std::string& answer, Common::OutputStream& stream, int& questionKind,
+                       std::string& question) {
+    return RunBridgeJob(KVTSCL_PRIVATE::SCLCommandExecutor::Job::Answer, answer, 0, stream,
+                        questionKind, question);
+}
+
+int AbortCLICommand(int code, Common::OutputStream& stream, int& questionKind,
+                    std::string& question) {
+    return RunBridgeJob(KVTSCL_PRIVATE::SCLCommandExecutor::Job::Abort, std::string(), code, stream,
+                        questionKind, question);
+}
+
+}  // namespace KVTSCL

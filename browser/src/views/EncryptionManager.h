@@ -1,0 +1,53 @@
+// The encryption manager of an encryption-capable controller: whether a controller shows a
+// manager node, the node's listing and details page, and the encryption dashboard.
+//
+// - ShowsManagerNode(controller, kind): "encryption" when the controller supports controller or
+//   managed-SED encryption and is neither in HBA mode nor HBA-enabled (or supports HBA
+//   encryption); "cache" when it is not in HBA mode, not HBA-enabled, not a Dravel adapter and
+//   cache operations are not refused; any other kind: true. With mixed mode supported the HBA
+//   answers come from the controller's ports.
+// - RegisterEncryptionManagerOfSingleController: one selected controller showing the node adds
+//   "<id>:EM" (the id alone when it ends in ":EM already) and maps it to the controller.
+// - BuildEncryptionManagerDetails: "L0" with the login state, the encryption status and the
+//   login or logout operation when it applies.
+// - GetEncryptionDashboard: built from the master device afresh on every call: the overview
+//   (nothing set up), the controller-encryption sections, or the managed-SED settings. Without
+//   a master device the dashboard is empty.
+//
+// Thread-safety: one request at a time, as the device manager.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "browser/src/ValueTypes.h"
+#include "browser/src/views/DetailsPage.h"
+
+namespace Core {
+class Device;
+}
+
+#define KVT_ENCRYPTION_KEY(key) inline constexpr char key[] = #key;
+
+// Published by the encryption reads, which have not landed.
+KVT_ENCRYPTION_KEY(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED)
+KVT_ENCRYPTION_KEY(ATTR_NAME_DRIVE_MANAGED_SED_IS_KWEX_OWNED)
+KVT_ENCRYPTION_KEY(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS)
+KVT_ENCRYPTION_KEY(ATTR_NAME_ENCRYPTION_LOGIN_STATUS)
+KVT_ENCRYPTION_KEY(ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT)
+KVT_ENCRYPTION_KEY(ATTR_NAME_PENDING_PORT_MODE)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED_TRUE)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_DRIVE_MANAGED_SED_IS_KWEX_OWNED_TRUE)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_DRIVE_MANAGED_SED_IS_OFS_TRUE)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER)
+KVT_ENCRYPTION_KEY(ATTR_VALUE_PENDING_PORT_MODE_HBA)
+
+namespace KVTSAL {
+
+bool ShowsManagerNode(Common::shared_ptr<Core::Device> controller, const std::string& kind);
+Common::vector<DashboardSection> GetEncryptionDashboard();
+
+}  // namespace KVTSAL

@@ -1,0 +1,479 @@
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCLIENT/src/ModuleState.h"
+#include "LIBKVTCLIENT/src/replies/JSONReplies.h"
+#include "LIBKVTCOMMON/src/Logger.h"
+#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/operations/OfferedOperations.h"
+#include "browser/src/operations/OperationCatalogue.h"
+#include "browser/src/operations/OperationCommands.h"
+#include "browser/src/views/Activities.h"
+#include "browser/src/views/DeviceDetails.h"
+#include "browser/src/views/DeviceSortLists.h"
+#include "browser/src/views/DeviceTreeListing.h"
+#include "browser/src/views/EncryptionManager.h"
+#include "browser/src/views/RemovableDrives.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+namespace {
+
+using KVTCOMMON::JSONArray;
+using KVTCOMMON::JSONConstant;
+using KVTCOMMON::JSONObject;
+using KVTCOMMON::MakeJSONMember;
+
+constexpr char kRootId[] = "MR:0";
+constexpr int kGeneratorPollMs = 100;
+
+struct Session {
+    bool granted = false;
+    bool free = true;
+    std::string owner;
+};
+
+Session& TheSession() {
+    static auto* session = new Session();
+    return *session;
+}
+
+std::atomic<bool> g_generatorBusy{false};
+
+JSONConstant Flag(bool value) {
+    return JSONConstant(value ? "true" : "false", false, false);
+}
+
+// One call's context.
+struct Call {
+    const std::string& command;
+    const CommandParameters& parameters;
+    const std::string& resultMember;
+    std::string& error;
+    JSONObject& reply;
+    Common::OutputStream& stream;
+    bool& exitRequested;
+
+    std::size_t Count() const { return parameters.Size(); }
+    // The value at position k; empty beyond the end.
+    std::string Value(std::size_t k) const {
+        return k < parameters.Size() ? parameters[k].value : std::string();
+    }
+    void Result(const KVTCOMMON::JSONValue& value) {
+        reply.Add(MakeJSONMember(resultMember, value));
+    }
+    void Member(const std::string& name, const KVTCOMMON::JSONValue& value) {
+        reply.Add(MakeJSONMember(name, value));
+    }
+    bool Fail(const char* key) {
+        error = key;
+        return false;
+    }
+};
+
+KVTSAL_PRIVATE::_SALDeviceManager& Manager() {
+    return KVTSAL_PRIVATE::Globals().deviceManager;
+}
+
+bool SelectOne(const std::string& id) {
+    return Manager().SelectDevice(id);
+}
+
+// Values from position first to the end.
+Common::vector<std::string> ValuesFrom(const Call& call, std::size_t first, std::size_t end) {
+    Common::vector<std::string> ids;
+    for (std::size_t k = first; k < end; ++k) ids.PushBack(call.Value(k));
+    return ids;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    const std::string p(prefix);
+    return text.compare(0, p.size(), p) == 0;
+}
+
+// Waits while a report run is going on; a run the engine no longer reports ends the wait too.
+void WaitForGenerator() {
+    while (g_generatorBusy.load()) {
+        const int state = KVTSDL::GetReportStatus().state;
+        if (state == 2 || state == 3) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGeneratorPollMs));
+    }
+}
+
+bool IsDeviceClassWord(const std::string& word) {
+    return word == "SDLClassAllDevices" || word == "SDLClassZORReport" ||
+           word == "SDLClassSSDReport" || word == "SDLClassHasConsole";
+}
+
+void SelectReportControllers(const std::string& target) {
+    if (IsDeviceClassWord(target)) {
+        KVTSDL::SelectControllers(target);
+        return;
+    }
+    KVTSDL::ListControllers("SDLClassAllDevices");
+    KVTSDL::SelectController(target);
+}
+
+bool StartReport(Call& call, bool ssd) {
+    WaitForGenerator();
+    if (call.Count() != 1) return call.Fail(kErrorInvalidParams);
+    g_generatorBusy = true;
+    SelectReportControllers(call.Value(0));
+    const bool accepted = ssd ? KVTSDL::StartSSDWearReport(1, &ReportGeneratorDone)
+                              : KVTSDL::StartDiagnosticReport(1, &ReportGeneratorDone);
+    // A refused start never calls back: the generator stays idle.
+    if (!accepted) g_generatorBusy = false;
+    return true;
+}
+
+bool ReportGenerationStatus(Call& call) {
+    const KVTSDL::ReportStatus status = KVTSDL::GetReportStatus();
+    const auto count = [](std::uint64_t n) {
+        return JSONConstant(static_cast<unsigned long long>(n));
+    };
+    call.Member("isZORReportDone", Flag(status.state == 2 || status.state == 3));
+    call.Member("isZORReportCancelled", Flag(status.state == 3));
+    call.Member("numControllerDevicesTotal", count(status.controllerDevicesTotal));
+    call.Member("numControllerDevicesProcessed", count(status.controllerDevicesProcessed));
+    call.Member("currentDevice", QuotedText(status.currentDevice));
+    call.Member("currentTopLevelDevice", QuotedText(status.currentTopLevelDevice));
+    call.Member("numDevicesTotal", count(status.devicesTotal));
+    call.Member("numDevicesProcessed", count(status.devicesProcessed));
+    return true;
+}
+
+bool IsAcceptableFileName(const std::string& trimmed) {
+    if (trimmed.empty() || trimmed == ".zip") return false;
+    return trimmed.find_first_of("\"' \t\n\r/") == std::string::npos;
+}
+
+bool WriteReportToRemovableDevice(Call& call) {
+    std::string name = KVTSDL::IsLastReportSSDWear() ? "ZORSSDReport.zip" : "ZORReport.zip";
+    if (call.Count() > 1 && IsAcceptableFileName(Common::Trim(call.Value(1)))) name = call.Value(1);
+    Common::OutputStreamToBuffer archive;
+    KVTSDL::SaveReportArchive(archive);
+    const int answer = KVTSAL::WriteFileToRemovableDevice(
+        call.Value(0), name, reinterpret_cast<const unsigned char*>(archive.GetData()),
+        archive.GetSize());
+    JSONObject save;
+    save.Add(MakeJSONMember("SaveSucceeded", Flag(answer == 0)));
+    if (answer == 0) {
+        save.Add(
+            MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_SAVE_SUCCEEDED")));
+        save.Add(MakeJSONMember("SavedReportSize",
+                                JSONConstant(static_cast<unsigned long long>(archive.GetSize()))));
+    } else {
+        save.Add(MakeJSONMember("SaveStatusMessage", QuotedText("STR_SAVE_MESSAGE_UNKNOWN_ERROR")));
+    }
+    call.Result(save);
+    return true;
+}
+
+int AbortCode(const std::string& reason) {
+    if (reason == "ARUserDeclined") return 1;
+    if (reason == "ARUserPromptingNotAllowed") return 2;
+    if (reason == "ARFileOpenFailed") return 3;
+    if (reason == "ARFileNameNeeded") return 4;
+    if (reason == "AROperationNotAllowed") return 5;
+    return 6;
+}
+
+// The executor's output since the last console command, every byte escaped; then emptied.
+Common::OutputStreamToBuffer& ConsoleBuffer() {
+    static auto* buffer = new Common::OutputStreamToBuffer();
+    return *buffer;
+}
+
+bool ConsoleCommand(Call& call, int kind) {
+    // Without the executor nothing would ever answer the bridge.
+    if (!KVTSCL_PRIVATE::IsCommandExecutorRunning()) return call.Fail(kErrorConsoleUnavailable);
+    Common::OutputStreamToBuffer& buffer = ConsoleBuffer();
+    int result = 0;
+    std::string question;
+    int code = 0;
+    if (kind == 0)
+        code = KVTSCL::BeginCLICommand(call.Value(0), buffer, result, question);
+    else if (kind == 1)
+        code = KVTSCL::ContinueCLICommand(call.Value(0), buffer, result, question);
+    else
+        code = KVTSCL::AbortCLICommand(AbortCode(call.Value(0)), buffer, result, question);
+    const std::string output = buffer.GetString();
+    if (kind == 2) {
+        call.Member("OutputBuffer", JSONConstant(output, true, true));
+        call.Member("ReturnCode", JSONConstant(code));
+    } else {
+        call.Member("ReturnCode", JSONConstant(code));
+        call.Member("Result", JSONConstant(result));
+        call.Member("OutputBuffer", JSONConstant(output, true, true));
+        call.Member("ParamOut", JSONConstant(question, true, true));
+    }
+    buffer.Clear();
+    return true;
+}
+
+bool DeviceDetails(Call& call, bool refresh) {
+    const std::size_t n = call.Count();
+    if (n < 2) return call.Fail(kErrorInvalidParams);
+    const bool selected =
+        n == 2 ? SelectOne(call.Value(0)) : Manager().SelectDevices(ValuesFrom(call, 0, n - 1));
+    const int view = ParseSignedDecimal(call.Value(n - 1));
+    call.Result(DetailsSectionsToJSON(KVTSAL::GetDeviceDetails(std::string(), view, refresh)));
+    return selected;
+}
+
+bool AllowedDeviceTasks(Call& call) {
+    JSONArray tasks;
+    if (call.Count() == 1) {
+        const std::string id = call.Value(0);
+        const Common::vector<std::string> names = KVTSAL::EnumerateAllowedDeviceTasks(id);
+        const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(id, 0, false);
+        for (const KVTSAL::DetailsSection& section : page) {
+            if (section.first != KVTSAL::kSectionEntry) continue;
+            for (const auto& item : section.second)
+                if (item.first == "NAME" || item.first == "MARKETING_NAME" ||
+                    item.first == "LABEL" || item.first == "MARKETING_LABEL")
+                    call.Member(item.first, QuotedText(item.second));
+        }
+        for (const std::string& name : names) tasks.Add(QuotedText(name));
+    }
+    call.Result(tasks);
+    return true;
+}
+
+JSONArray TextArray(const Common::vector<std::string>& texts) {
+    JSONArray array;
+    for (const std::string& text : texts) array.Add(QuotedText(text));
+    return array;
+}
+
+bool Run(Call& call) {
+    const std::string& c = call.command;
+    Session& session = TheSession();
+    if (c == "ExitApplication") {
+        call.exitRequested = true;
+        KVTSDL::ClearReportAllowed();
+        Manager().ClearMasterDeviceSelection();
+        session.granted = false;
+        session.free = true;
+        return true;
+    }
+    if (c == "StartApplication") {
+        for (const CommandParameter& parameter : call.parameters) {
+            if (parameter.name != "WN" || session.granted) continue;
+            if (session.free || parameter.value == session.owner) {
+                session.owner = parameter.value;
+                session.granted = true;
+                session.free = false;
+            }
+        }
+        call.Member("ValidSession", Flag(session.granted));
+        return true;
+    }
+    if (c == "ValidateSession") {
+        call.Member("ValidSession", Flag(session.granted || GetModuleState().ignoreSession));
+        session.granted = false;
+        return true;
+    }
+    if (c == "GetVariables") {
+        for (const auto& pair : KVTSAL::GetVariables())
+            call.Member(pair.first, QuotedText(pair.second));
+        call.Member("ServerOSFamily", QuotedText("WINDOWS"));
+        call.Member("AltExitPrompt", Flag(false));
+        call.Member("RedirectFileName", QuotedText("kvtinit.htm"));
+        return true;
+    }
+    if (c == "EnumerateAvailableDeviceTypes") {
+        call.Result(TextArray(KVTSAL::EnumerateAvailableDeviceTypes()));
+        return true;
+    }
+    if (c == "EnumerateDevices") {
+        if (call.Count() == 2) SelectOne(call.Value(1));
+        call.Result(TextArray(KVTSAL::EnumerateDevices(call.Value(0))));
+        return true;
+    }
+    if (c == "GetDeviceSortLists") {
+        if (call.Count() == 2) SelectOne(call.Value(1));
+        call.Result(SortListsToJSON(KVTSAL::GetDeviceSortLists(call.Value(0))));
+        return true;
+    }
+    if (c == "GetOperationDetails" || c == "GetSettingDetails") {
+        if (call.Count() >= 2) SelectOne(call.Value(1));
+        KVTSAL::SetOperationTargets(call.Value(0));
+        call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
+        return true;
+    }
+    if (c == "ExecuteOperation") {
+        KVTSAL::NameValueList values;
+        for (const CommandParameter& parameter : call.parameters)
+            values.PushBack(
+                Common::pair<std::string, std::string>(parameter.name, parameter.value));
+        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOperation(values)));
+        return true;
+    }
+    if (c == "EnumerateOperations") {
+        SelectOne(call.Value(1));
+        call.Result(OperationGroupsToJSON(
+            KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
+        return true;
+    }
+    if (c == "GetDeviceDetails") return DeviceDetails(call, false);
+    if (c == "RefreshDeviceDetails") return DeviceDetails(call, true);
+    if (c == "GetControllerActivities") {
+        call.Result(ActiveTasksToJSON(KVTSAL::GetControllerActivities()));
+        return true;
+    }
+    if (c == "SelectDevice") {
+        bool selected = false;
+        if (call.Count() == 1)
+            selected = SelectOne(call.Value(0));
+        else if (call.Count() >= 2)
+            selected = Manager().SelectDevices(ValuesFrom(call, 0, call.Count()));
+        call.Member("SelectStatus", QuotedText(selected ? "True" : "False"));
+        if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
+        return selected;
+    }
+    if (c == "SelectBaseDevice") return SelectOne(kRootId);
+    if (c == "ClearMasterDeviceSelection") {
+        Manager().ClearMasterDeviceSelection();
+        return true;
+    }
+    if (c == "ClearDeviceSelection") {
+        Manager().ClearDeviceSelection();
+        return true;
+    }
+    if (c == "EnumerateCombineOperations") {
+        bool selected = true;
+        if (call.Count() == 2)
+            selected = SelectOne(call.Value(1));
+        else if (call.Count() >= 3)
+            selected = Manager().SelectDevices(ValuesFrom(call, 1, call.Count()));
+        call.Result(OperationGroupsToJSON(
+            KVTSAL::GroupOperations(call.Value(0), KVTSAL::EnumerateOperations())));
+        return selected;
+    }
+    if (c == "ExecuteCombineOperation") {
+        KVTSAL::SetOperationTargets(call.Value(0));
+        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteCombineOperation()));
+        return true;
+    }
+    if (c == "CancelOperation") {
+        KVTSAL::CancelOperation();
+        return true;
+    }
+    // Report and removable-drive commands.
+    if (c == "CheckDiagReportGeneratorBusy") {
+        call.Member("isGeneratorBusy", Flag(g_generatorBusy.load()));
+        return true;
+    }
+    if (StartsWith(c, "BeginZORReport")) return StartReport(call, false);
+    if (StartsWith(c, "BeginSSDReport")) return StartReport(call, true);
+    if (c == "GetReportGenerationStatus") return ReportGenerationStatus(call);
+    if (c == "GetReportContentForDisplay") {
+        const bool ssd = call.Count() != 0 && call.Value(0) == "SSD";
+        call.stream.WriteString(KVTSDL::GetReportOutput(ssd ? 1 : 0));
+        return true;
+    }
+    if (c == "GetRISEventLogs") {
+        WaitForGenerator();
+        KVTSDL::WriteRISEventLogs(call.stream);
+        return true;
+    }
+    if (c == "ZORReport" || c == "ZORSSDReport") {
+        WaitForGenerator();
+        KVTSDL::SaveReportArchive(call.stream);
+        return true;
+    }
+    if (c == "CancelReportGeneration") {
+        KVTSDL::ClearReportAllowed();
+        return true;
+    }
+    if (c == "EnumerateRemovableDevices") {
+        JSONArray drives;
+        for (const KVTSAL::RemovableDevice& drive : KVTSAL::EnumerateRemovableDevices()) {
+            JSONObject object;
+            object.Add(MakeJSONMember("RemovableDeviceID", QuotedText(drive.RemovableDeviceID)));
+            object.Add(MakeJSONMember("RemovableDeviceDescription",
+                                      QuotedText(drive.RemovableDeviceDescription)));
+            drives.Add(object);
+        }
+        call.Result(drives);
+        return true;
+    }
+    if (c == "WriteReportToRemovableDevice") return WriteReportToRemovableDevice(call);
+    if (c == "GetErrorReport") {
+        WaitForGenerator();
+        if (call.Count() != 1) return call.Fail(kErrorInvalidParams);
+        SelectReportControllers(call.Value(0));
+        KVTSDL::GetErrorReportDevices();
+        return true;
+    }
+    // Console commands.
+    if (c == "BeginCLICommand") return ConsoleCommand(call, 0);
+    if (c == "ContinueCLICommand") return ConsoleCommand(call, 1);
+    if (c == "AbortCLICommand") return ConsoleCommand(call, 2);
+    if (c == "EnumerateAllowedDeviceTasks") return AllowedDeviceTasks(call);
+    if (c == "GetEncryptionDashboard") {
+        call.Result(DashboardToJSON(KVTSAL::GetEncryptionDashboard()));
+        return true;
+    }
+    return call.Fail(kErrorCommandNotFound);
+}
+
+}  // namespace
+
+bool BrowserCommandDispatcher::Dispatch(const std::string& command,
+                                        const CommandParameters& parameters,
+                                        const std::string& resultMember, std::string& error,
+                                        KVTCOMMON::JSONObject& reply, Common::OutputStream& stream,
+                                        bool& exitRequested) {
+    return DispatchBrowserCommand(command, parameters, resultMember, error, reply, stream,
+                                  exitRequested);
+}
+
+bool DispatchBrowserCommand(const std::string& command, const CommandParameters& parameters,
+                            const std::string& resultMember, std::string& error,
+                            KVTCOMMON::JSONObject& reply, Common::OutputStream& stream,
+                            bool& exitRequested) {
+    exitRequested = false;
+    error.clear();
+    KVTCOMMON::Logger::Print("Client: %s", command.c_str());
+    Call call{command, parameters, resultMember, error, reply, stream, exitRequested};
+    return Run(call);
+}
+
+void ReportGeneratorDone() {
+    g_generatorBusy = false;
+}
+
+bool IsReportGeneratorBusy() {
+    return g_generatorBusy.load();
+}
+
+void ResetBrowserSession() {
+    TheSession() = Session();
+}
+
+int ParseSignedDecimal(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+}  // namespace KVTCLIENT_PRIVATE

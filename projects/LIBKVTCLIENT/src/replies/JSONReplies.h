@@ -1,0 +1,37 @@
+// The JSON forms of the browser layer's values, as the pages read them under a reply's result
+// member: sort lists, operation groups, operation pages and their controls, details pages,
+// controller activities and dashboards.
+//
+// Member names and their order are fixed (the pages read them by name). Strings are quoted and
+// escaped (never escape-all); flags are the texts "TRUE"/"FALSE" or "YES"/"NO"; numbers appear
+// only in sort lists (low 32 bits). Controls of a page are numbered depth-first from 0 with one
+// counter per page; a removed (hidden) control is skipped and gets no number. Details sections
+// "L0", "L1" and "STATUS" are objects of their rows, every other section two parallel arrays.
+// Dashboard sections other than "TABLE" and "MESSAGE" are left out.
+// Pure functions; any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "COMMON/inc/Containers.h"
+#include "LIBKVTCOMMON/src/JSON.h"
+#include "browser/src/ValueTypes.h"
+#include "browser/src/operations/OperationDetails.h"
+#include "browser/src/views/DetailsPage.h"
+
+namespace KVTCLIENT_PRIVATE {
+
+KVTCOMMON::JSONObject SortListsToJSON(const KVTSAL::DeviceFilter& filter);
+KVTCOMMON::JSONArray OperationGroupsToJSON(const Common::vector<KVTSAL::OperationGroup>& groups);
+// An empty handle gives an empty page of the same twelve members.
+KVTCOMMON::JSONObject OperationDetailsToJSON(const KVTSAL::OperationDetailsHandle& page);
+KVTCOMMON::JSONArray OperationControlToJSON(const KVTSAL::OperationControlList& controls,
+                                            std::int32_t& counter);
+KVTCOMMON::JSONArray DetailsSectionsToJSON(const KVTSAL::DetailsPage& page);
+KVTCOMMON::JSONArray ActiveTasksToJSON(const Common::vector<KVTSAL::ActiveTask>& tasks);
+KVTCOMMON::JSONObject DashboardToJSON(const Common::vector<KVTSAL::DashboardSection>& sections);
+
+// A quoted, escaped text constant.
+KVTCOMMON::JSONConstant QuotedText(const std::string& text);
+
+}  // namespace KVTCLIENT_PRIVATE
