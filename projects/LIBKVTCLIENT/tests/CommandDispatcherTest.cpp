@@ -1,0 +1,264 @@
+// The browser command dispatcher over the request handler: the session, the dispatch rules, the
+// report and console commands, and golden replies of the device commands on the default
+// simulated machine.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "browser/src/SALGlobals.h"
+#include "sim/src/Machine.h"
+#include "sim/tests/SimCommandFixture.h"
+#include "tests/support/Golden.h"
+
+namespace {
+
+using kvt_test::ApplicationFixture;
+using servicestest::InFreshProcess;
+
+// The application fixture with the real dispatcher and a fresh session.
+class Dispatcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        KVTCLIENT_PRIVATE::ResetBrowserSession();
+    }
+    void TearDown() override {
+        KVTCLIENT::SetIgnoreSessionState(false);
+        KVTCLIENT_PRIVATE::ResetBrowserSession();
+    }
+    std::string Body(const std::string& uri) { return app_.Get(uri).body; }
+    std::string Session(const std::string& command, const std::string& window = "") {
+        return Body("/" + command + ".json" + (window.empty() ? "" : "?PN0=WN&PV0=" + window));
+    }
+
+    ApplicationFixture app_;
+};
+
+constexpr char kTrue[] = "{\"ValidSession\" : true,\"RequestStatus\" : 0}";
+constexpr char kFalse[] = "{\"ValidSession\" : false,\"RequestStatus\" : 0}";
+
+TEST_F(Dispatcher, OneWindowOwnsTheSession) {
+    EXPECT_EQ(kFalse, Session("ValidateSession"));
+    EXPECT_EQ(kFalse, Session("StartApplication")) << "no window id: nothing changes";
+    EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
+    EXPECT_EQ(kTrue, Session("StartApplication", "w2")) << "an acceptance is pending";
+    EXPECT_EQ(kTrue, Session("ValidateSession"));
+    EXPECT_EQ(kFalse, Session("ValidateSession")) << "the validation consumed it";
+    EXPECT_EQ(kFalse, Session("StartApplication", "w2"));
+    EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
+    EXPECT_EQ(kTrue, Session("ValidateSession"));
+
+    EXPECT_EQ("{\"RequestStatus\" : 0}", Body("/ExitApplication.json"));
+    EXPECT_EQ(kTrue, Session("StartApplication", "w3"));
+    EXPECT_EQ(kTrue, Session("ValidateSession"));
+
+    KVTCLIENT::SetIgnoreSessionState(true);
+    EXPECT_EQ(kTrue, Session("ValidateSession"));
+    EXPECT_EQ(kTrue, Session("ValidateSession"));
+}
+
+TEST_F(Dispatcher, NamesAndParameterChecks) {
+    const std::string notFound =
+        "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_COMMAND_NOT_FOUND\"}";
+    EXPECT_EQ(notFound, Body("/validateSession.json"));
+    EXPECT_EQ(notFound, Body("/XBeginZORReport.json"));
+    EXPECT_EQ(
+        "{\"SelectStatus\" : \"False\",\"RequestStatus\" : 1,"
+        "\"RequestError\" : \"STR_ERROR_INVALID_PARAMS\"}",
+        Body("/SelectDevice.json"));
+    EXPECT_EQ("{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_INVALID_PARAMS\"}",
+              Body("/GetDeviceDetails.json?PN0=a&PV0=MR:0"));
+    EXPECT_EQ("{\"RequestResult\" : [],\"RequestStatus\" : 0}",
+              Body("/EnumerateAllowedDeviceTasks.json?PN0=a&PV0=x&PN1=b&PV1=y"));
+
+    const std::string variables = Body("/GetVariables.json");
+    const std::string ending =
+        ",\"ServerOSFamily\" : \"WINDOWS\",\"AltExitPrompt\" : false,"
+        "\"RedirectFileName\" : \"kvtinit.htm\",\"RequestStatus\" : 0}";
+    ASSERT_GE(variables.size(), ending.size());
+    EXPECT_EQ(ending, variables.substr(variables.size() - ending.size())) << variables;
+
+    // Without a master device the dashboard has no sections.
+    EXPECT_EQ("{\"Dash\" : {\"Sections\" : []},\"RequestStatus\" : 0}",
+              Body("/GetEncryptionDashboard.json?PROP=Dash"));
+}
+
+TEST(ViewNumber, SignedDecimalPrefix) {
+    using KVTCLIENT_PRIVATE::ParseSignedDecimal;
+    EXPECT_EQ(0, ParseSignedDecimal("abc"));
+    EXPECT_EQ(13, ParseSignedDecimal("  +13x"));
+    EXPECT_EQ(-1, ParseSignedDecimal("\t-1"));
+    EXPECT_EQ(0, ParseSignedDecimal("- 1"));
+    EXPECT_EQ(2147483647, ParseSignedDecimal("99999999999999999999"));
+    EXPECT_EQ(-2147483647 - 1, ParseSignedDecimal("-99999999999999999999"));
+}
+
+// The default simulated machine installed in a test's fresh process.
+class OnDefaultMachine : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        sim::LoadResult loaded =
+            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        Platform::ServiceSet services = loaded.machine->Services();
+        services.clock = &clock_;
+        Install(std::move(loaded.machine), &services);
+    }
+};
+
+std::string Members(const std::string& json) {
+    std::string names;
+    static const std::regex member("\"([A-Za-z]+)\" : ");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), member);
+         it != std::sregex_iterator(); ++it)
+        names += (*it)[1].str() + " ";
+    return names;
+}
+
+TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
+    InFreshProcess([] {
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        std::atomic<bool> hold{true};
+        KVTSDL_PRIVATE::SetControllerStepHook([&hold] {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+        const std::string busy = "{\"isGeneratorBusy\" : true,\"RequestStatus\" : 0}";
+        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+
+        EXPECT_EQ("{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_INVALID_PARAMS\"}",
+                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices&PN1=b&PV1=x").body);
+        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
+        EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        const std::string status = app.Get("/GetReportGenerationStatus.json").body;
+        EXPECT_EQ(
+            "isZORReportDone isZORReportCancelled numControllerDevicesTotal "
+            "numControllerDevicesProcessed currentDevice currentTopLevelDevice numDevicesTotal "
+            "numDevicesProcessed RequestStatus ",
+            Members(status));
+        EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : false,")) << status;
+
+        hold = false;
+        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        EXPECT_EQ(0u,
+                  app.Get("/GetReportGenerationStatus.json")
+                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
+        const std::string archive = app.Get("/ZORReport.zip").body;
+        ASSERT_EQ(0u, archive.find("PK"));
+        const std::string path = app.Base() + "/report.zip";
+        std::ofstream(path, std::ios::binary) << archive;
+        EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
+        EXPECT_NE(std::string::npos,
+                  app.Get("/GetReportContentForDisplay.json").body.find("Diagnostic Report"));
+
+        // A start the engine refuses (a run of its own is going on) leaves the generator idle.
+        hold = true;
+        std::atomic<bool> ownRunDone{false};
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1, [&ownRunDone] { ownRunDone = true; }));
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
+        EXPECT_EQ(0u,
+                  app.Get("/GetReportGenerationStatus.json")
+                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
+        hold = false;
+        KVTSDL_PRIVATE::JoinReportThread();
+        EXPECT_TRUE(ownRunDone);
+    });
+}
+
+TEST_F(Dispatcher, ConsoleCommands) {
+    InFreshProcess([this] {
+        const std::string unavailable =
+            "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_CLI_NOT_AVAILABLE\"}";
+        for (const char* command : {"BeginCLICommand", "ContinueCLICommand", "AbortCLICommand"})
+            EXPECT_EQ(unavailable, Body(std::string("/") + command + ".json?PN0=a&PV0=x"));
+
+        std::vector<std::pair<int, int>> jobs;
+        KVTSCL_PRIVATE::SetJobRunner([&jobs](int kind, const std::string& text, int code,
+                                             Common::OutputStream& stream, int& questionKind,
+                                             std::string& question) {
+            jobs.emplace_back(kind, code);
+            if (kind == 0) {
+                stream.WriteText("ok\n");
+                questionKind = 3;
+                question = text == "delete" ? "Sure?" : "";
+            }
+            return kind == 2 ? 4 : 0;
+        });
+        ASSERT_TRUE(KVTSCL_PRIVATE::StartCommandExecutor("kvt", false));
+        EXPECT_EQ(
+            "{\"ReturnCode\" : 0,\"Result\" : 3,\"OutputBuffer\" : \"\\u006f\\u006b\\u000a\","
+            "\"ParamOut\" : \"\\u0053\\u0075\\u0072\\u0065\\u003f\",\"RequestStatus\" : 0}",
+            Body("/BeginCLICommand.json?PN0=a&PV0=delete"));
+        EXPECT_EQ("{\"OutputBuffer\" : \"\",\"ReturnCode\" : 4,\"RequestStatus\" : 0}",
+                  Body("/AbortCLICommand.json"));
+        Body("/AbortCLICommand.json?PN0=a&PV0=ARFileNameNeeded");
+        EXPECT_EQ(
+            "{\"ReturnCode\" : 0,\"Result\" : 0,\"OutputBuffer\" : \"\","
+            "\"ParamOut\" : \"\",\"RequestStatus\" : 0}",
+            Body("/ContinueCLICommand.json?PN0=a&PV0=y"));
+        EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {2, 6}, {2, 4}, {1, 0}}), jobs);
+        KVTSCL_PRIVATE::StopCommandExecutor();
+        KVTSCL_PRIVATE::SetJobRunner(nullptr);
+    });
+}
+
+// The first quoted id in a reply's result array.
+std::string FirstId(const std::string& reply) {
+    std::smatch match;
+    static const std::regex first("\\[\"([^\"]+)\"");
+    return std::regex_search(reply, match, first) ? match[1].str() : std::string();
+}
+
+TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
+    InFreshProcess([] {
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        std::string all;
+        const auto get = [&](const std::string& uri) {
+            const std::string body = app.Get(uri).body;
+            all += uri + "\n" + body + "\n\n";
+            return body;
+        };
+        const std::string controllers =
+            get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController");
+        const std::string adapters =
+            get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeHostBusAdapter");
+        // The first controller, else the first adapter (the simulated RAID controllers are
+        // discovered as host bus adapters so far).
+        std::string controller = FirstId(controllers);
+        if (controller.empty()) controller = FirstId(adapters);
+        ASSERT_FALSE(controller.empty()) << adapters;
+        get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3");
+        get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController&PN1=b&PV1=" +
+            controller);
+        get("/GetControllerActivities.json?PROP=Tasks");
+        kvt::test::ExpectGolden("device_commands.txt", all);
+    });
+}
+
+}  // namespace
