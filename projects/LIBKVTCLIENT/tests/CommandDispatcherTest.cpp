@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -21,6 +22,8 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "browser/src/SALGlobals.h"
+#include "platform/src/MemoryRemovableMedia.h"
+#include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 #include "sim/tests/SimCommandFixture.h"
 #include "tests/support/Golden.h"
@@ -96,6 +99,38 @@ TEST_F(Dispatcher, NamesAndParameterChecks) {
     // Without a master device the dashboard has no sections.
     EXPECT_EQ("{\"Dash\" : {\"Sections\" : []},\"RequestStatus\" : 0}",
               Body("/GetEncryptionDashboard.json?PROP=Dash"));
+}
+
+TEST_F(Dispatcher, ReportArchiveOnARemovableDrive) {
+    const std::string drive = app_.Base() + "/E";
+    std::filesystem::create_directories(drive);
+    Platform::MemoryRemovableMedia media;
+    media.AddDrive('E', drive, Platform::DriveType::Removable, "STICK");
+    media.AddDrive('C', app_.Base(), Platform::DriveType::Fixed, "SYSTEM");
+    Platform::ScopedServices scope(Platform::ServiceSet{.removableMedia = &media});
+
+    EXPECT_EQ(
+        "{\"RequestResult\" : [{\"RemovableDeviceID\" : \"E\",\"RemovableDeviceDescription\" : "
+        "\"STICK (E:\\\\)\"}],\"RequestStatus\" : 0}",
+        Body("/EnumerateRemovableDevices.json"));
+    const std::string saved =
+        "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : "
+        "\"STR_SAVE_MESSAGE_SAVE_SUCCEEDED\",\"SavedReportSize\" : 0},\"RequestStatus\" : 0}";
+    // Unusable names keep the default one.
+    for (const char* name : {"a/b.zip", ".zip", "%20%20"}) {
+        EXPECT_EQ(saved, Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b"
+                                          "&PV1=") +
+                              name));
+        EXPECT_TRUE(std::filesystem::exists(drive + "/ZORReport.zip"));
+        std::filesystem::remove(drive + "/ZORReport.zip");
+    }
+    EXPECT_EQ(saved, Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b&PV1=mine.zip"));
+    EXPECT_TRUE(std::filesystem::exists(drive + "/mine.zip"));
+    // A failed save is reported inside the reply; the command succeeds.
+    EXPECT_EQ(
+        "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
+        "\"STR_SAVE_MESSAGE_UNKNOWN_ERROR\"},\"RequestStatus\" : 0}",
+        Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=C"));
 }
 
 TEST(ViewNumber, SignedDecimalPrefix) {
