@@ -2,7 +2,7 @@
 //
 // Initialize runs once per process (later calls do nothing): it registers the operations the
 // reports need (discovery and reads, then diagnostics) and keeps the text the reports carry
-// (the product version text when text is null). The reports themselves are not built yet;
+// (the product version text when text is null). The reports are DiagnosticReports.h;
 // applyAllowedOperations is kept for them.
 // Thread-safety: any thread; the first call does the work, a concurrent one waits for it.
 #pragma once
