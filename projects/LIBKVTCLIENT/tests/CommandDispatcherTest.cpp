@@ -22,7 +22,9 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/tests/BrowserTestSupport.h"
 #include "platform/src/MemoryRemovableMedia.h"
+#include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 #include "sim/tests/SimCommandFixture.h"
@@ -153,7 +155,29 @@ protected:
         Platform::ServiceSet services = loaded.machine->Services();
         services.clock = &clock_;
         Install(std::move(loaded.machine), &services);
+        locks_ = std::make_unique<Platform::ScopedServices>(
+            Platform::ServiceSet{.namedLock = &namedLock_});
     }
+    void TearDown() override {
+        locks_.reset();
+        SimCommandTest::TearDown();
+    }
+    // The browser layer over the machine's two RAID controllers: the tests' discovery of the
+    // device tree (two drives and one array with a logical drive each) and the library's real
+    // controller read.
+    void StartBrowserLayer() {
+        browsertest::Tree().controllers = {
+            {"ctl1", AdapterAddress("ctl1"), 2, {browsertest::FixtureArray{}}},
+            {"ctl2", AdapterAddress("ctl2"), 2, {browsertest::FixtureArray{}}}};
+        KVTCOMMON::StorageLibraryModules modules;
+        modules.storage = &browsertest::FixtureStorageModule;
+        modules.configuration = &browsertest::FixtureConfigurationModule;
+        KVTCOMMON::SetStorageLibraryModules(modules);
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+    std::unique_ptr<Platform::ScopedServices> locks_;
 };
 
 std::string Members(const std::string& json) {
@@ -206,6 +230,17 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
         EXPECT_NE(std::string::npos,
                   app.Get("/GetReportContentForDisplay.json").body.find("Diagnostic Report"));
+
+        // A cancelled run ends the waits although the generator is still busy.
+        hold = true;
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassZORReport").body);
+        EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
+        EXPECT_EQ(0u, app.Get("/ZORReport.zip").body.find("PK"));
+        EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        hold = false;
+        KVTSDL_PRIVATE::JoinReportThread();
+        EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
 
         // A start the engine refuses (a run of its own is going on) leaves the generator idle.
         hold = true;
@@ -269,8 +304,8 @@ std::string FirstId(const std::string& reply) {
 }
 
 TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
-    InFreshProcess([] {
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+    InFreshProcess([this] {
+        StartBrowserLayer();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         std::string all;
@@ -279,19 +314,19 @@ TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
             all += uri + "\n" + body + "\n\n";
             return body;
         };
+        get("/EnumerateAvailableDeviceTypes.json?PROP=Types");
         const std::string controllers =
             get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController");
-        const std::string adapters =
-            get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeHostBusAdapter");
-        // The first controller, else the first adapter (the simulated RAID controllers are
-        // discovered as host bus adapters so far).
-        std::string controller = FirstId(controllers);
-        if (controller.empty()) controller = FirstId(adapters);
-        ASSERT_FALSE(controller.empty()) << adapters;
+        const std::string controller = FirstId(controllers);
+        ASSERT_FALSE(controller.empty()) << controllers;
+        const std::string select = "&PN1=b&PV1=" + controller;
         get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3");
-        get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController&PN1=b&PV1=" +
-            controller);
+        get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController" + select);
+        get("/GetDeviceSortLists.json?PROP=Lists&PN0=a&PV0=TypeQuorvexController" + select);
+        get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeEncryptionManager" + select);
+        get("/GetEncryptionDashboard.json?PROP=Dashboard");
         get("/GetControllerActivities.json?PROP=Tasks");
+        get("/EnumerateAllowedDeviceTasks.json?PROP=Tasks&PN0=a&PV0=" + controller);
         kvt::test::ExpectGolden("device_commands.txt", all);
     });
 }
