@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,32 @@ TEST_F(RootDiscovery, AFailedArrayDiscoveryKeepsThePreviousArraysAndLogicalDrive
     ASSERT_EQ(nodes.size(), kept.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i].Get(), kept[i].Get());
     EXPECT_EQ(3u, Count<Schema::LogicalDrive>(kept));
+}
+
+// The demo machine the system runs on by default: both RAID controllers are ones the library
+// supports, so they come up with their arrays and logical drives beside the host bus adapters.
+class DefaultMachine : public simtest::SimCommandTest {
+protected:
+    static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
+};
+
+TEST_F(DefaultMachine, BothRaidControllersComeUp) {
+    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    LoadConfig(text.str());
+    Ptr root = Schema::ModRoot::Create();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+    std::size_t controllers = 0, logicalDrives = 0;
+    std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+        controllers += dynamic_cast<Schema::ArrayController*>(device.Get()) != nullptr;
+        logicalDrives += dynamic_cast<Schema::LogicalDrive*>(device.Get()) != nullptr;
+        for (const Ptr& child : Children(*device)) walk(child);
+    };
+    walk(root);
+    EXPECT_EQ(2u, controllers);
+    EXPECT_EQ(7u, logicalDrives);
 }
 
 }  // namespace
