@@ -2,6 +2,7 @@
 // (the operations behind them belong to the configuration and maintenance modules).
 #pragma once
 
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 
 #define KVT_BROWSER_KEY(key) inline constexpr char key[] = #key;
@@ -17,7 +18,6 @@ KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_TRUE)
 KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_FALSE)
 
 // Operation menus and pages.
-KVT_BROWSER_KEY(ATTR_NAME_ARRAY_DRIVE)
 KVT_BROWSER_KEY(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)
 KVT_BROWSER_KEY(OPERATION_READ_STORAGE_SYSTEM_INFO)
 KVT_BROWSER_KEY(OPERATION_WRITE_CREATE_ARRAY)

@@ -76,6 +76,10 @@ struct Drive {
     std::uint8_t luns = 1;            // actuators (RAID): 2 or more make a multi-actuator drive
     std::uint32_t smrFlags =
         0;  // shingled recording: 0x800 host aware, 0x1000 host managed, 0x2000 drive managed
+    std::uint32_t reservedBlocks = 0;        // identify dwReservedBlocks (RIS area)
+    std::uint8_t physicalBlockExponent = 0;  // physical block = block x 2^exponent (512e: 3)
+    std::uint32_t featureFlags = 0;          // identify dwDriveFeatureFlags (SED kinds ...)
+    std::uint8_t failureReason = 1;          // bLastFailureReason of a failed drive (0x25 hot-plug)
     BlockStore media;
     std::vector<std::uint8_t>
         firmwareImage;  // what microcode downloads left in the drive, reassembled
@@ -113,10 +117,11 @@ struct LogicalDrive {
     std::vector<std::uint8_t> config;  // LOGICAL_DRIVE_CONFIG as last set (fixed part)
     LogicalGeometry geometry;          // derived from `config`
     std::string label;
-    Bytes16 volumeId{};           // unique volume identifier (NAA 6)
-    bool exposed = true;          // the operating system shows it as a disk
-    bool external = false;        // reported as an external logical device
-    std::uint8_t unitStatus = 0;  // LOGICAL_DRIVE_STATUS bUnitStatus
+    Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
+    bool exposed = true;                     // the operating system shows it as a disk
+    bool external = false;                   // reported as an external logical device
+    std::uint8_t unitStatus = 0;             // LOGICAL_DRIVE_STATUS bUnitStatus
+    std::uint8_t redundantCablingFlags = 0;  // LOGICAL_DRIVE_STATUS bRedundantCablingFlags
     // A transformation under way (bConfigurationFlags bit 1): the drives of the configuration
     // before it, which the original-configuration sense (55h) reports; empty: the current ones.
     std::vector<std::uint16_t> originalDrives;

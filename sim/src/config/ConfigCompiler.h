@@ -67,6 +67,8 @@ private:
         bool external = false;
         const json* source = nullptr;
         std::string status = "ok";
+        std::int64_t start = -1;  // blocks from the start of the drives; -1: after the last one
+        std::uint8_t redundantCablingFlags = 0;
         std::vector<std::uint16_t> key;                       // sorted drive set
         std::vector<std::uint16_t> originalDrives;            // before a transformation under way
         std::map<std::uint16_t, std::uint16_t> pairedDrives;  // mirror pair entry by drive index

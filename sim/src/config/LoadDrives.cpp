@@ -49,11 +49,13 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
     d.vendor = IsSata(d.kind) ? "ATA" : "ZKT";
     d.firmware = "ZK01";
     double gb = 0;
-    if (!r_.Gigabytes(j, path, "gb", gb, true)) return false;
+    if (!r_.Gigabytes(j, path, "gb", gb, !r_.Has(j, "blocks"))) return false;
     if (!r_.Num(j, path, "block", d.blockSize, false, 512, 4096)) return false;
     if (d.blockSize != 512 && d.blockSize != 4096)
         return r_.Fail(Reader::At(path, "block"), "must be 512 or 4096");
     d.blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / d.blockSize));
+    // An exact size, for sizes that differ by a block.
+    if (!r_.Num(j, path, "blocks", d.blocks, false, 0, ~std::uint64_t{0})) return false;
     if (d.blocks < 2048)
         return r_.Fail(Reader::At(path, "gb"), "a drive needs at least 2048 blocks");
     if (!r_.Num(j, path, "rpm", d.rpm, false, 0, 20000)) return false;
@@ -77,6 +79,11 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
         return false;
     }
     if (!r_.Num(j, path, "luns", d.luns, false, 1, 8)) return false;
+    if (!r_.Num(j, path, "reservedBlocks", d.reservedBlocks, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "physicalBlockExponent", d.physicalBlockExponent, false, 0, 255) ||
+        !r_.Num(j, path, "featureFlags", d.featureFlags, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "failureReason", d.failureReason, false, 0, 255))
+        return false;
     std::string smr = "none";
     if (!r_.Choice(j, path, "smr", smr, {"none", "host-aware", "host-managed", "drive-managed"}))
         return false;
@@ -133,10 +140,29 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
     for (std::size_t i = 0; i < drives->size(); ++i) {
         const std::string at = Reader::At(Reader::At(path, "drives"), i);
         const json& dj = (*drives)[i];
-        if (!r_.Object(dj, at,
-                       {"at", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor",
-                        "sasAddress", "failed", "temperature", "powerOnHours", "percentageUsed",
-                        "index", "luns", "smr", "comment"})) {
+        if (!r_.Object(dj, at, {"at",
+                                "kind",
+                                "gb",
+                                "block",
+                                "rpm",
+                                "model",
+                                "serial",
+                                "firmware",
+                                "vendor",
+                                "sasAddress",
+                                "failed",
+                                "temperature",
+                                "powerOnHours",
+                                "percentageUsed",
+                                "index",
+                                "luns",
+                                "smr",
+                                "blocks",
+                                "reservedBlocks",
+                                "physicalBlockExponent",
+                                "featureFlags",
+                                "failureReason",
+                                "comment"})) {
             return false;
         }
         auto d = std::make_unique<Drive>();

@@ -61,11 +61,30 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
                                 const std::map<std::string, Drive*>& byLocation,
                                 std::set<std::uint16_t>& numbers, std::uint16_t& nextNumber,
                                 LdPlan& p) {
-    if (!r_.Object(
-            lj, at,
-            {"number", "raid", "drives", "gb", "stripeKib", "groups", "name", "exposed", "status",
-             "external", "configModMajorVersion", "transforming", "originalDrives", "pairedDrives",
-             "partitions", "blocksLeft", "replacing", "cacheFor", "comment"})) {
+    if (!r_.Object(lj, at,
+                   {"number",
+                    "raid",
+                    "drives",
+                    "gb",
+                    "stripeKib",
+                    "groups",
+                    "name",
+                    "exposed",
+                    "status",
+                    "external",
+                    "configModMajorVersion",
+                    "transforming",
+                    "originalDrives",
+                    "pairedDrives",
+                    "partitions",
+                    "blocksLeft",
+                    "replacing",
+                    "cacheFor",
+                    "start",
+                    "alignExponent",
+                    "moreUnitFlags",
+                    "redundantCablingFlags",
+                    "comment"})) {
         return false;
     }
     if (!r_.Text(lj, at, "raid", p.raid, true, 8)) return false;
@@ -111,6 +130,16 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
     p.spec.stripBlocks = static_cast<std::uint16_t>(p.stripKib * 1024u / blockSize);
     if (p.spec.stripBlocks == 0)
         return r_.Fail(Reader::At(at, "stripeKib"), "smaller than one block");
+    p.start = -1;
+    if (r_.Has(lj, "start")) {
+        std::uint64_t start = 0;
+        if (!r_.Num(lj, at, "start", start, false, 0, ~std::uint64_t{0})) return false;
+        p.start = static_cast<std::int64_t>(start);
+    }
+    if (!r_.Num(lj, at, "alignExponent", p.spec.alignExponent, false, 0, 255) ||
+        !r_.Num(lj, at, "moreUnitFlags", p.spec.moreUnitFlags, false, 0, 255) ||
+        !r_.Num(lj, at, "redundantCablingFlags", p.redundantCablingFlags, false, 0, 255))
+        return false;
     if (!r_.Choice(lj, at, "status", p.status,
                    {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering",
                     "expanding", "queued-for-expansion", "rpi-in-progress", "rpi-queued"}))
@@ -218,6 +247,8 @@ bool Compiler::SizeLogicalDrive(const Controller& c, LdPlan& p, std::uint64_t& o
     for (const std::uint16_t d : p.key) smallest = std::min(smallest, c.DriveByIndex(d)->blocks);
     const std::uint64_t strip = p.spec.stripBlocks;
     const std::uint64_t stripe = strip * p.spec.layout.dataDrives;
+    // A configured start leaves a gap before the logical drive (or places it unaligned).
+    if (p.start >= 0) offset = static_cast<std::uint64_t>(p.start);
     const std::uint64_t freePerDrive = smallest > offset ? smallest - offset : 0;
     std::uint64_t blocks = 0;
     if (p.sized) {
@@ -253,6 +284,7 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
     ld.config.assign(image.begin(), image.begin() + 1024);
     ld.label = p.label;
     ld.exposed = p.exposed;
+    ld.redundantCablingFlags = p.redundantCablingFlags;
     const std::string& status = p.status;
     ld.unitStatus = status == "failed"                 ? 1
                     : status == "interim-recovery"     ? 3

@@ -182,6 +182,8 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
     e.Num("wPhysicalDrives", drives);
     e.Num("wAssignedDrives", drives);
     e.Num("wFaultToleranceMode", s.layout.faultTolerance);
+    e.Num("bMoreUnitFlags", s.moreUnitFlags);
+    e.Num("bKVTScratchPadVolumeAlignExponent", s.alignExponent);
     e.Num("wDrivesConsumedForFaultTolerance", s.layout.consumed);
     e.Num("qwBigBlocksInLogicalDrive", s.blocks);
     e.Num("wBlockSize", s.blockSize);
@@ -508,6 +510,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     Encoder e("LOGICAL_DRIVE_STATUS");
     const std::size_t fixed = e.Bytes().size();
     e.Num("bUnitStatus", ld.unitStatus);
+    e.Num("bRedundantCablingFlags", ld.redundantCablingFlags);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("dwBlocksLeftToRecover", std::min<std::uint64_t>(ld.blocksLeft, 0xFFFFFFFF));
     e.Num("qwBigBlocksLeftToRecover", ld.blocksLeft);
@@ -576,7 +579,10 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bSCSIID", lun[6]);
     e.Num("wLogicalBlockSize", d.blockSize);
     e.Num("dwTotalBlocks", Clamp32(d.blocks));
+    e.Num("dwReservedBlocks", d.reservedBlocks);
     e.Num("qwBIGTotalBlockCount", d.blocks);
+    e.Num("bLogicalBlocksPerPhysicalBlockExponent", d.physicalBlockExponent);
+    e.Num("dwDriveFeatureFlags", d.featureFlags);
     e.Chars("sDriveModel", d.model, ' ');
     e.Chars("sDriveSerialNumber", d.serial, ' ');
     e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
@@ -587,7 +593,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     // a spinning drive sets the rotating-media flag.
     e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
     e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
-    e.Num("bDeviceFlags", IsSsd(d.kind) ? 0 : 1);
+    e.Num("bDeviceFlags", IsSsd(d.kind) || d.failed ? 0 : 1);
     e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     e.Num("dwMiscDriveFlags", d.smrFlags);
@@ -596,7 +602,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bCurrentTemperature", d.temperature);
     e.Num("bTemperatureThreshold", 60);
     e.Num("bMaximumTemperature", std::max<std::uint8_t>(d.temperature, 40));
-    e.Num("bLastFailureReason", d.failed ? 1 : 0);
+    e.Num("bLastFailureReason", d.failed ? d.failureReason : 0);
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
     (void)c;
     return std::move(e.Bytes());

@@ -97,6 +97,10 @@ struct LogicalDriveSpec {
     std::uint8_t configModMajorVersion = 0;
     // bConfigurationFlags (bit 1: a transformation is under way).
     std::uint8_t configurationFlags = 0;
+    // bMoreUnitFlags (bit 0 roaming spare rebuild, bit 3 accelerated I/O path).
+    std::uint8_t moreUnitFlags = 0;
+    // bKVTScratchPadVolumeAlignExponent: the volume aligns to 2^(value + 9) bytes.
+    std::uint8_t alignExponent = 0;
 };
 
 // Builds a LOGICAL_DRIVE_CONFIG image (1024 bytes, plus the extended maps for more than 128

@@ -1,5 +1,7 @@
 #include "VELDMOD/core/src/AttributeSource.h"
 
+#include "COMMON/src/TextHelpers.h"
+
 namespace Core {
 
 void AttributeSubscriber::SetAttributes(const AttributeMap& attributes) {
@@ -58,6 +60,18 @@ bool AttributeSource::IsAttributeTrue(const std::string& name) const {
 
 bool AttributeSource::IsAttributeFalse(const std::string& name) const {
     return HasSuffix(name, "_FALSE");
+}
+
+std::uint16_t AttributeSource::GetAttributeAsUInt16(const std::string& name) const {
+    return Common::StringToUInt16(GetAttributeString(name));
+}
+
+std::uint32_t AttributeSource::GetAttributeAsUInt32(const std::string& name) const {
+    return static_cast<std::uint32_t>(Common::StringToInt(GetAttributeString(name)));
+}
+
+std::uint64_t AttributeSource::GetAttributeAsUInt64(const std::string& name) const {
+    return static_cast<std::uint64_t>(Common::ParseInt64Value(GetAttributeString(name)));
 }
 
 bool AttributeSource::AttributeListContains(const std::string& name,

@@ -12,6 +12,7 @@
 // writer must be serialised with every other access by the owner (for devices, the tree mutex).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "COMMON/src/AttributeValue.h"
@@ -79,6 +80,11 @@ public:
     // "_FALSE".
     bool IsAttributeTrue(const std::string& name) const;
     bool IsAttributeFalse(const std::string& name) const;
+    // The text parsed as a signed decimal (leading blanks, optional sign, digits up to the first
+    // other character) and taken to the width; 0 when absent or without digits.
+    std::uint16_t GetAttributeAsUInt16(const std::string& name) const;
+    std::uint32_t GetAttributeAsUInt32(const std::string& name) const;
+    std::uint64_t GetAttributeAsUInt64(const std::string& name) const;
     // The entry holds an attribute list with an element equal to text as a text value (the
     // number 5 does not match "5").
     bool AttributeListContains(const std::string& name, const std::string& text) const;

@@ -137,6 +137,10 @@ public:
     // controller supports physical drives over 2 TiB.
     static void ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config,
                                    std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive);
+    // The same for a logical drive that has no device yet: largeDrives tells whether its
+    // controller supports physical drives over 2 TiB.
+    static void ResolveBlockCounts(bool largeDrives, const ConfigBuffer& config,
+                                   std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive);
     // Writes the data offset: dwDataOffset, and beyond 32 bits 0xFFFFFFFF with
     // qwExtendedOffsetToData when the controller supports drives over 2 TiB (otherwise dwDataOffset
     // keeps the low 32 bits).

@@ -130,11 +130,16 @@ namespace Schema {
 
 void LogicalDrive::ResolveBlockCounts(LogicalDrive& drive, const ConfigBuffer& config,
                                       std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive) {
+    ResolveBlockCounts(SupportsLargeDrives(drive), config, dataOffset, blocksPerDrive);
+}
+
+void LogicalDrive::ResolveBlockCounts(bool largeDrives, const ConfigBuffer& config,
+                                      std::uint64_t& dataOffset, std::uint64_t& blocksPerDrive) {
     const std::uint8_t* bytes = config.Bytes();
     const std::uint64_t length = config.ByteSize();
     dataOffset = Read(bytes, length, LogicalDriveConfig<"dwDataOffset">());
     blocksPerDrive = Read(bytes, length, LogicalDriveConfig<"dwBlocksPerDrive">());
-    if (!SupportsLargeDrives(drive)) return;
+    if (!largeDrives) return;
     if (dataOffset == kWide)
         dataOffset = Read(bytes, length, LogicalDriveConfig<"qwExtendedOffsetToData">());
     if (blocksPerDrive == kWide)

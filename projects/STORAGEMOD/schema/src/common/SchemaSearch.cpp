@@ -68,8 +68,11 @@ DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute firs
 }
 
 DeviceHandleList FindLogicalDrives(DeviceHandle root) {
-    return FindDescendants(
-        root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)));
+    return FindDevicesOfType(root, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+}
+
+DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
+    return FindDescendants(root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type)));
 }
 
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device) {
