@@ -1,7 +1,144 @@
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Operations {
 
-void PublishConfigurationSummary(Schema::ArrayController&) {}
+namespace {
+
+using Handle = Common::shared_ptr<Core::Device>;
+
+void Count(Schema::ArrayController& controller, const char* name, std::uint16_t count) {
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        controller, Core::Attribute(name, Core::AttributeValue(Common::UInt16ToString(count))));
+}
+
+bool IsEncrypted(const Handle& ld) {
+    return ld->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                               ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+}
+
+// A data drive serves a cache array when one of the arrays it is associated with is one.
+bool ServesCacheArray(Core::Device& drive) {
+    if (!drive.HasAssociation(ASSOCIATION_DATA_DRIVE)) return false;
+    const Common::shared_ptr<Core::DeviceAssociation> association =
+        drive.GetAssociation(ASSOCIATION_DATA_DRIVE);
+    if (!association) return false;
+    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void PublishConfigurationSummary(Schema::ArrayController& controller) {
+    for (const char* name :
+         {ATTR_NAME_ARRAY_COUNT, ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT,
+          ATTR_NAME_CACHED_DATA_LOGICAL_DRIVE_COUNT, ATTR_NAME_CACHE_ARRAY_COUNT,
+          ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT,
+          ATTR_NAME_CACHE_PHYSICAL_DRIVE_COUNT, ATTR_NAME_SPARE_PHYSICAL_DRIVE_COUNT,
+          ATTR_NAME_UNASSIGNED_PHYSICAL_DRIVE_COUNT, ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT,
+          ATTR_NAME_HBA_MODE_PHYSICAL_DRIVE_COUNT})
+        controller.RemoveAttribute(name);
+
+    std::uint16_t arrays = 0, dataLds = 0, cachedLds = 0, cacheArrays = 0, cacheLds = 0,
+                  encryptedLds = 0, dataDrives = 0, cacheDrives = 0, spares = 0, unassigned = 0,
+                  hbaMode = 0, encryptionDrives = 0;
+    const Handle self = controller.GetSelf();
+
+    for (const Handle& device : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_ARRAY)) {
+        ++arrays;
+        if (device->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+            ++cacheArrays;
+        auto* array = dynamic_cast<Schema::Array*>(device.Get());
+        if (!array) continue;
+        for (const Handle& ld : Schema::FindLogicalDrives(device)) {
+            if (!IsEncrypted(ld)) continue;
+            encryptionDrives = static_cast<std::uint16_t>(encryptionDrives +
+                                                          array->GetDataDriveMap().CountSetBits());
+            break;
+        }
+    }
+
+    for (const Handle& ld : Schema::FindLogicalDrives(self)) {
+        if (!ld->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_TYPE)) continue;
+        const std::string type = ld->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_TYPE);
+        if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) {
+            ++dataLds;
+            if (IsEncrypted(ld)) ++encryptedLds;
+        } else if (type == ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE) {
+            ++cacheLds;
+        }
+        if (ld->AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED))
+            ++cachedLds;
+    }
+
+    Count(controller, ATTR_NAME_ARRAY_COUNT, arrays);
+    Count(controller, ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT, dataLds);
+    Count(controller, ATTR_NAME_CACHED_DATA_LOGICAL_DRIVE_COUNT, cachedLds);
+    Count(controller, ATTR_NAME_CACHE_ARRAY_COUNT, cacheArrays);
+    Count(controller, ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT, cacheLds);
+    Count(controller, ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT, encryptedLds);
+
+    controller.RemoveAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR);
+    if (cacheArrays > 1)
+        Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+            controller,
+            Core::Attribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR,
+                            Core::AttributeValue(ATTR_VALUE_CACHE_ARRAY_COUNT_ERROR_TRUE)));
+
+    for (const Handle& drive : Schema::FindDevicesOfType(self, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
+        const bool exposed = drive->AttributeEquals(ATTR_NAME_DRIVE_EXPOSED_TO_OS,
+                                                    ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE);
+        if (type == ATTR_VALUE_DRIVE_TYPE_DATA) {
+            if (ServesCacheArray(*drive))
+                ++cacheDrives;
+            else
+                ++dataDrives;
+        } else if (type == ATTR_VALUE_DRIVE_TYPE_SPARE) {
+            ++spares;
+        } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE) {
+            ++hbaMode;
+        } else if (type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING) {
+            if (exposed) ++hbaMode;
+        } else if (type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) {
+            ++unassigned;
+            if (exposed) ++hbaMode;
+        }
+    }
+    Count(controller, ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT, dataDrives);
+    Count(controller, ATTR_NAME_CACHE_PHYSICAL_DRIVE_COUNT, cacheDrives);
+    Count(controller, ATTR_NAME_SPARE_PHYSICAL_DRIVE_COUNT, spares);
+    Count(controller, ATTR_NAME_UNASSIGNED_PHYSICAL_DRIVE_COUNT, unassigned);
+    Count(controller, ATTR_NAME_HBA_MODE_PHYSICAL_DRIVE_COUNT, hbaMode);
+    if (controller.AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
+                                   ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
+        Count(controller, ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT, encryptionDrives);
+
+    // SSD caching that runs write-back without a battery behind it.
+    controller.RemoveAttribute(ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING);
+    if (!controller.AttributeEquals(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
+                                    ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED) ||
+        controller.AttributeEquals(ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK) ||
+        !controller.AttributeEquals(ATTR_NAME_SSD_CACHING_SUPPORTED,
+                                    ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE) ||
+        controller.GetAttributeString(ATTR_NAME_SSD_CACHING_VERSION) == "1")
+        return;
+    for (const Handle& ld : Schema::FindLogicalDrives(self)) {
+        if (!ld->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
+                                 ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK))
+            continue;
+        Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+            controller,
+            Core::Attribute(ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING,
+                            Core::AttributeValue(ATTR_VALUE_SSD_CACHING_NOBATTERY_WARNING_TRUE)));
+        break;
+    }
+}
 
 }  // namespace Operations

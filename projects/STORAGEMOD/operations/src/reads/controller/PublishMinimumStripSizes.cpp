@@ -1,7 +1,23 @@
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 
 namespace Operations {
 
-void PublishMinimumStripSizes(Schema::ArrayController&, const IdentifyData&) {}
+namespace {
+
+const CataloguedField kMinRaid01StripSize("IDENTIFY_CONTROLLER", "wMinRAID01StripSize");
+const CataloguedField kMinParityStripSize("IDENTIFY_CONTROLLER", "wMinParityStripSize");
+
+}  // namespace
+
+void PublishMinimumStripSizes(Schema::ArrayController& controller, const IdentifyData& identify) {
+    if (!controller.IsAttributeTrue(ATTR_NAME_MIN_STRIP_SIZE_SUPPORTED)) return;
+    controller.SetAttribute(
+        ATTR_NAME_MIN_RAID_0_1_STRIP_SIZE,
+        Core::AttributeValue(static_cast<unsigned short>(kMinRaid01StripSize.Number(identify))));
+    controller.SetAttribute(
+        ATTR_NAME_MIN_PARITY_STRIP_SIZE,
+        Core::AttributeValue(static_cast<unsigned short>(kMinParityStripSize.Number(identify))));
+}
 
 }  // namespace Operations
