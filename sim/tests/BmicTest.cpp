@@ -193,7 +193,7 @@ TEST_F(SimBmic, IdentifyPhysicalDriveByIndex) {
     EXPECT_EQ(240'000'000'000u / 512, Common::GetLe64(d, 122));  // qwBIGTotalBlockCount
     EXPECT_EQ(1, d[120]);                                        // bDeviceType: SATA
     EXPECT_EQ(1u, Common::GetLe32(d, 116));                      // dwRPM: solid state
-    EXPECT_EQ(0, d[103] & 0x01);                                 // bDeviceFlags: no rotating media
+    EXPECT_EQ(1, d[103] & 0x01);                                 // bDeviceFlags: a disk answers
     EXPECT_EQ(0x20, Common::GetLe16(d, 1222));                   // wExtraDeviceFlags: solid state
     EXPECT_EQ(1, d[1763]);                                       // bMultiLUNDeviceLUNCount
     EXPECT_EQ(0u, Common::GetLe32(d, 1932));  // dwMiscDriveFlags: no shingled recording

@@ -152,6 +152,7 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
         std::uint16_t primary = 0;
         if (!r_.Num(lj, at, "cacheFor", primary, true, 0, c.maxLogicalDrives - 1u)) return false;
         p.cacheFor = primary;
+        p.spec.property |= 0x04;
     }
     return Transformation(lj, at, byLocation, p) && PairedDrives(lj, at, p);
 }

@@ -184,6 +184,7 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& c, const Log
     e.Num("wFaultToleranceMode", s.layout.faultTolerance);
     e.Num("bMoreUnitFlags", s.moreUnitFlags);
     e.Num("bKVTScratchPadVolumeAlignExponent", s.alignExponent);
+    e.Num("bKVTScratchPadLogicalDriveProperty", s.property);
     e.Num("wDrivesConsumedForFaultTolerance", s.layout.consumed);
     e.Num("qwBigBlocksInLogicalDrive", s.blocks);
     e.Num("wBlockSize", s.blockSize);
@@ -589,11 +590,11 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Chars("sPhysicalPort", d.port.substr(0, 2));
     e.Num("bPhysicalBox", d.box);
     e.Num("bPhysicalBay", d.bay);
-    // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag;
-    // a spinning drive sets the rotating-media flag.
+    // Interface code 1 SATA, 2 SAS, 9 NVMe. Solid state reads as 1 rpm with the solid-state flag.
+    // Bit 0 of bDeviceFlags says a disk answers, spinning or solid state; a failed drive clears it.
     e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
     e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
-    e.Num("bDeviceFlags", IsSsd(d.kind) || d.failed ? 0 : 1);
+    e.Num("bDeviceFlags", d.failed ? 0 : 1);
     e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     e.Num("dwMiscDriveFlags", d.smrFlags);

@@ -101,6 +101,8 @@ struct LogicalDriveSpec {
     std::uint8_t moreUnitFlags = 0;
     // bKVTScratchPadVolumeAlignExponent: the volume aligns to 2^(value + 9) bytes.
     std::uint8_t alignExponent = 0;
+    // bKVTScratchPadLogicalDriveProperty (bit 2: an SSD cache logical drive).
+    std::uint8_t property = 0;
 };
 
 // Builds a LOGICAL_DRIVE_CONFIG image (1024 bytes, plus the extended maps for more than 128

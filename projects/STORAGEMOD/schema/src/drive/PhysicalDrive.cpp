@@ -157,12 +157,12 @@ std::string DriveInterfaceText(const PhysicalDriveIdentify& identify) {
     std::string text =
         InterfaceCodeText(static_cast<std::uint8_t>(IdentifyField<"bDeviceType">(identify)));
     if (IsDiskInterface(text)) {
-        const bool rotating = (IdentifyField<"bDeviceFlags">(identify) & 0x01) != 0;
+        const bool diskPresent = (IdentifyField<"bDeviceFlags">(identify) & 0x01) != 0;
         if (ReportsSolidState(identify)) {
             text = text == ATTR_VALUE_INTERFACE_SATA  ? ATTR_VALUE_INTERFACE_SATA_SSD
                    : text == ATTR_VALUE_INTERFACE_SAS ? ATTR_VALUE_INTERFACE_SAS_SSD
                                                       : ATTR_VALUE_INTERFACE_NVME_SSD;
-        } else if (!rotating && IdentifyField<"dwRPM">(identify) == 0) {
+        } else if (!diskPresent && IdentifyField<"dwRPM">(identify) == 0) {
             text = text == ATTR_VALUE_INTERFACE_SATA  ? ATTR_VALUE_INTERFACE_SATA_UNKNOWN
                    : text == ATTR_VALUE_INTERFACE_SAS ? ATTR_VALUE_INTERFACE_SAS_UNKNOWN
                                                       : ATTR_VALUE_INTERFACE_NVME_UNKNOWN;
