@@ -72,24 +72,28 @@ const std::string kData = ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA;
 const std::string kEncryptedData = "*" + kData;
 
 TEST_F(ControllerSummary, CountsOneEncryptedDataArray) {
-    for (const bool enabled : {true, false}) {
-        SCOPED_TRACE(enabled);
-        SetUp();
-        AddArray(0, {0, 1}, {kEncryptedData, kEncryptedData});
-        AddDrive(0, PhysicalDriveType::Data);
-        AddDrive(1, PhysicalDriveType::Data);
-        if (enabled)
-            C().SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED,
-                                       ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
-        PublishConfigurationSummary(C());
-        EXPECT_EQ("1", Attr(ATTR_NAME_ARRAY_COUNT));
-        EXPECT_EQ("2", Attr(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT));
-        EXPECT_EQ("2", Attr(ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT));
-        EXPECT_EQ("2", Attr(ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT));
-        EXPECT_EQ("0", Attr(ATTR_NAME_CACHE_ARRAY_COUNT));
-        // The array's two drives count once, however many of its logical drives are encrypted.
-        EXPECT_EQ(enabled ? "2" : "", Attr(ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT));
-        EXPECT_FALSE(C().HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
+    // The array's two drives count once, however many of its logical drives are encrypted.
+    for (const std::size_t encrypted : {1u, 2u}) {
+        for (const bool enabled : {true, false}) {
+            SCOPED_TRACE(std::to_string(encrypted) + (enabled ? " enabled" : " disabled"));
+            SetUp();
+            AddArray(0, {0, 1}, std::vector<std::string>(encrypted, kEncryptedData));
+            AddDrive(0, PhysicalDriveType::Data);
+            AddDrive(1, PhysicalDriveType::Data);
+            if (enabled)
+                C().SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED,
+                                           ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
+            PublishConfigurationSummary(C());
+            EXPECT_EQ("1", Attr(ATTR_NAME_ARRAY_COUNT));
+            EXPECT_EQ(std::to_string(encrypted), Attr(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT));
+            EXPECT_EQ(std::to_string(encrypted),
+                      Attr(ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT));
+            EXPECT_EQ("2", Attr(ATTR_NAME_DATA_PHYSICAL_DRIVE_COUNT));
+            EXPECT_EQ("0", Attr(ATTR_NAME_CACHE_ARRAY_COUNT));
+            EXPECT_EQ(enabled ? "2" : "", Attr(ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT));
+            EXPECT_EQ(enabled, C().HasAttribute(ATTR_NAME_ENCRYPTION_PHYSICAL_DRIVE_COUNT));
+            EXPECT_FALSE(C().HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
+        }
     }
 }
 

@@ -14,8 +14,11 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverArray.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverLogicalDrive.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/ReadArrayControllerInfo.h"
+#include "STORAGEMOD/operations/src/reads/ReadLogicalDriveInfo.h"
 #include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -91,6 +94,23 @@ protected:
             Common::shared_ptr<Core::ReenumerateContext>(new Core::ReenumerateContext(phase)));
         return operation.visit(array);
     }
+    // The bottom-up pass as reenumeration runs it: each array's logical drives, the array, and
+    // last the controller.
+    void BottomUp() {
+        const Common::shared_ptr<Core::ReenumerateContext> phase2(new Core::ReenumerateContext(2));
+        for (Schema::Array* array : Arrays()) {
+            for (const Ptr& ld : LogicalDrives(*array)) {
+                Operations::ReadLogicalDriveInfo read;
+                read.SetReenumerateContext(phase2);
+                ASSERT_TRUE(read.visit(static_cast<Schema::LogicalDrive&>(*ld)).IsSuccess());
+            }
+            ASSERT_TRUE(Read(*array, 2).IsSuccess());
+        }
+        Operations::ReadArrayControllerInfo controllerRead;
+        controllerRead.SetReenumerateContext(phase2);
+        ASSERT_TRUE(controllerRead.visit(Controller()).IsSuccess());
+    }
+    std::string ControllerAttr(const char* name) { return controller_->GetAttributeString(name); }
     static std::vector<Ptr> LogicalDrives(Schema::Array& array) {
         std::vector<Ptr> lds;
         for (const Ptr& ld : Schema::FindLogicalDrives(array.GetSelf())) lds.push_back(ld);
@@ -253,6 +273,84 @@ TEST_F(ArrayRead, LayoutAndFlagsFromTheLogicalDrives) {
               array.GetAttributeString(ATTR_NAME_ACCELERATION_MODE));
     EXPECT_EQ(ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE,
               array.GetAttributeString(ATTR_NAME_IS_ARRAY_TRANSFORMING));
+}
+
+TEST_F(ArrayRead, SolidStateDrivesOf4KiBBlocksCountAsDisks) {
+    // Solid-state drives answer with the disk-present flag too; 4Kn blocks align by themselves.
+    const std::string ssd = R"("kind": "sata-ssd", "block": 4096)";
+    Start(Drives({ssd, ssd}), kMirror);
+    ASSERT_TRUE(Read(First()).IsSuccess());
+    Schema::Array& array = First();
+    EXPECT_EQ("4096", array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    EXPECT_EQ("4096", array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
+    EXPECT_EQ(std::string(ATTR_VALUE_INTERFACE_SATA_SSD) + "_4K",
+              array.GetAttributeString(ATTR_NAME_INTERFACE));
+    EXPECT_EQ(ATTR_VALUE_STATUS_OK, array.GetAttributeString(ATTR_NAME_STATUS));
+    EXPECT_NE("0", array.GetAttributeString(ATTR_NAME_FREE_BLOCKS));
+}
+
+TEST_F(ArrayRead, AFailingLogicalDriveReadLeavesTheSpaceAndStatusUnpublished) {
+    Start(Drives(), kMirror);
+    machine_->Inject(sim::Fault::Reject().OnBmic(0x50));
+    const Core::OperationReturn result = Read(First());
+    EXPECT_FALSE(result.IsSuccess());
+    Schema::Array& array = First();
+    EXPECT_FALSE(array.HasAttribute(ATTR_NAME_STATUS));
+    EXPECT_FALSE(array.HasAttribute(ATTR_NAME_FREE_BLOCKS));
+    EXPECT_FALSE(array.HasAttribute(ATTR_NAME_NEXT_DATA_OFFSET));
+    // These still stand.
+    EXPECT_EQ(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED,
+              array.GetAttributeString(ATTR_NAME_SPARE_REBUILD_MODE));
+    EXPECT_EQ(ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT,
+              array.GetAttributeString(ATTR_NAME_ACCELERATION_MODE));
+    EXPECT_EQ(ATTR_VALUE_ARRAY_ON_BOOT_CONNECTOR_FALSE,
+              array.GetAttributeString(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR));
+}
+
+TEST_F(ArrayRead, AbsurdFirmwareGeometryStaysBounded) {
+    // Exponents far past any width, and reserved blocks that leave no usable space.
+    const std::string odd =
+        R"("blocks": 600000000, "reservedBlocks": 600000000, "physicalBlockExponent": 255)";
+    Start(Drives({odd, odd}), R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"],)"
+                              R"( "alignExponent": 255})");
+    ASSERT_TRUE(Read(First()).IsSuccess());
+    Schema::Array& array = First();
+    EXPECT_EQ("512", array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
+    EXPECT_EQ("0", array.GetAttributeString(ATTR_NAME_FREE_BLOCKS));
+    // No usable space: no share to speak of.
+    EXPECT_EQ("0", array.GetAttributeString(ATTR_NAME_PERCENT_USED));
+    EXPECT_EQ("0", array.GetAttributeString(ATTR_NAME_PERCENT_FREE));
+    EXPECT_FALSE(array.HasAttribute(ATTR_NAME_ARRAY_HAS_GAPS));
+}
+
+TEST_F(ArrayRead, TheBottomUpPassTypesCacheArraysAndTheControllerCountsThem) {
+    // Two data logical drives, each with an SSD cache logical drive on a drive set of its own.
+    Start(Drives(), std::string(kMirror) +
+                        R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0},)"
+                        R"( {"raid": "1", "gb": 10, "drives": ["1I:1:4", "1I:1:5"]},)"
+                        R"( {"raid": "0", "gb": 1, "drives": ["1I:1:6"], "cacheFor": 2})");
+    ASSERT_EQ(4u, Arrays().size());
+    BottomUp();
+    std::vector<std::string> types;
+    for (Schema::Array* array : Arrays())
+        types.push_back(array->GetAttributeString(ATTR_NAME_ARRAY_TYPE));
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_ARRAY_TYPE_CACHE, ATTR_VALUE_ARRAY_TYPE_CACHE,
+                                        ATTR_VALUE_ARRAY_TYPE_DATA, ATTR_VALUE_ARRAY_TYPE_DATA}),
+              types);
+    EXPECT_EQ("4", ControllerAttr(ATTR_NAME_ARRAY_COUNT));
+    EXPECT_EQ("2", ControllerAttr(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT));
+    EXPECT_EQ("2", ControllerAttr(ATTR_NAME_CACHE_LOGICAL_DRIVE_COUNT));
+    EXPECT_EQ("2", ControllerAttr(ATTR_NAME_CACHE_ARRAY_COUNT));
+    EXPECT_EQ(ATTR_VALUE_CACHE_ARRAY_COUNT_ERROR_TRUE,
+              ControllerAttr(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
+
+    // One cache array: no error.
+    Start(Drives(), std::string(kMirror) +
+                        R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0})");
+    BottomUp();
+    EXPECT_EQ("1", ControllerAttr(ATTR_NAME_CACHE_ARRAY_COUNT));
+    EXPECT_FALSE(controller_->HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
 }
 
 class ArrayTypes : public ArrayRead {

@@ -51,6 +51,32 @@ TEST(AttributeSource, LookupsOfAbsentNamesNeverFail) {
     EXPECT_FALSE(source.HasAttribute("ATTR_NAME_X"));
 }
 
+TEST(AttributeSource, TypedAccessorsParseTheTextAndCutItToTheirWidth) {
+    struct Case {
+        const char* text;  // nullptr: absent
+        std::uint16_t u16;
+        std::uint32_t u32;
+        std::uint64_t u64;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, 0},
+        {"", 0, 0, 0},
+        {"  42 blocks", 42, 42, 42},
+        {"70000", 4464, 70000, 70000},
+        {"5000000000", 61952, 705032704, 5000000000u},
+        {"-1", 0xFFFF, 0xFFFFFFFFu, ~std::uint64_t{0}},
+        {"x12", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(absent)");
+        AttributeSource source;
+        if (c.text) source.SetAttribute("ATTR_NAME_N", AttributeValue(c.text));
+        EXPECT_EQ(c.u16, source.GetAttributeAsUInt16("ATTR_NAME_N"));
+        EXPECT_EQ(c.u32, source.GetAttributeAsUInt32("ATTR_NAME_N"));
+        EXPECT_EQ(c.u64, source.GetAttributeAsUInt64("ATTR_NAME_N"));
+    }
+}
+
 TEST(AttributeSource, YesNoTests) {
     const std::string name = "ATTR_NAME_ARRAY_HAS_GAPS";
     struct Row {
