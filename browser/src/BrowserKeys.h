@@ -2,6 +2,7 @@
 // (the operations behind them belong to the configuration and maintenance modules).
 #pragma once
 
+#include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 
@@ -12,10 +13,6 @@ KVT_BROWSER_KEY(OPERATION_WRITE_DELETE_ARRAY)
 KVT_BROWSER_KEY(OPERATION_WRITE_ERASE_DRIVE)
 KVT_BROWSER_KEY(ATTR_NAME_CAPABILITY_MASK_OFFLINE)
 KVT_BROWSER_KEY(ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE)
-KVT_BROWSER_KEY(ATTR_NAME_BLINK_INTERVAL)
-KVT_BROWSER_KEY(ATTR_NAME_CONCATENATE)
-KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_TRUE)
-KVT_BROWSER_KEY(ATTR_VALUE_CONCATENATE_FALSE)
 
 // Operation menus and pages.
 KVT_BROWSER_KEY(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "sim/src/device/BlockStore.h"
+#include "sim/src/device/DriveSanitize.h"
 
 namespace sim {
 
@@ -84,6 +86,16 @@ struct Drive {
     std::vector<std::uint8_t>
         firmwareImage;  // what microcode downloads left in the drive, reassembled
     std::vector<std::uint8_t> pendingSense;  // last CHECK CONDITION's sense, until REQUEST SENSE
+    // Sanitize as the controller's identify data (15h) reports it.
+    std::uint8_t sanitizeSupport = 0;  // bSanitizeEraseSupport
+    std::uint16_t overwriteTime = 0, blockEraseTime = 0, cryptoEraseTime = 0;
+    std::uint8_t sanitizePolicy = 0;  // bSanitizePolicy
+    DriveSanitize sanitize;           // what the drive itself answers
+    // The controller's configuration record on the drive (RIS), as 15h reports it; the record
+    // itself lies in `media`.
+    std::uint8_t qbxSupport = 0;  // bQBXSupport: 0 supported, 1-7 why not
+    std::uint64_t risStart = 0;   // qwRISStartingLBA
+    std::uint32_t risBlocks = 0;  // dwRISSize
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
@@ -397,6 +409,16 @@ struct Controller {
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption
+    // Identify blink (16h/17h): one flag byte per drive index (bit 0 blinks) and the duration in
+    // tenths of seconds, run on the platform clock from blinkSetAt less the elapsed time written;
+    // when it has run out every flag is cleared.
+    std::vector<std::uint8_t> maintenanceFlags;
+    std::uint32_t blinkDuration = 0;
+    std::uint32_t blinkElapsedWritten = 0;
+    std::chrono::steady_clock::time_point blinkSetAt{};
+    std::vector<std::uint8_t> lastMaintenanceSet;  // the whole structure the last 16h carried
+    // Physical-drive erase codes by drive index (E4h writes the non-zero entries, E5h reports).
+    std::map<std::uint16_t, std::uint16_t> driveEraseCodes;
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {

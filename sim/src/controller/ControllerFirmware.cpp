@@ -604,6 +604,14 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bTemperatureThreshold", 60);
     e.Num("bMaximumTemperature", std::max<std::uint8_t>(d.temperature, 40));
     e.Num("bLastFailureReason", d.failed ? d.failureReason : 0);
+    e.Num("bSanitizeEraseSupport", d.sanitizeSupport);
+    e.Num("wMaxOverwriteTime", d.overwriteTime);
+    e.Num("wMaxBlockEraseTime", d.blockEraseTime);
+    e.Num("wMaxCryptoEraseTime", d.cryptoEraseTime);
+    e.Num("bSanitizePolicy", d.sanitizePolicy);
+    e.Num("bQBXSupport", d.qbxSupport);
+    e.Num("qwRISStartingLBA", d.risStart);
+    e.Num("dwRISSize", d.risBlocks);
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
     (void)c;
     return std::move(e.Bytes());
@@ -895,6 +903,7 @@ const std::vector<BmicRow> kBmicTable = {
      "SUBSYSTEM_PARAMETERS"},
     // Status reads (ControllerReads.cpp).
     {0x17, false, std::nullopt, "sense maintenance", &SenseMaintenance, "MAINTENANCE_OPERATION"},
+    {0x16, true, std::nullopt, "set maintenance", &SetMaintenance},
     {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus,
      "SENSE_DEFERRED_UPDATE_STATUS"},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
@@ -945,6 +954,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
     {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress, "ERASE_STATE"},
+    {0xE4, true, std::nullopt, "erase drive", &EraseDrive},
     {0xE8, false, 1, "managed SED controller password status", &SenseManagedSed,
      "SED_CONTROLLER_PASSWORD_STATUS"},
     {0xE8, false, 2, "managed SED management status", &SenseManagedSed, "SED_MANAGEMENT_STATUS"},

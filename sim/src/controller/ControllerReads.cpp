@@ -1,10 +1,13 @@
 #include "sim/src/controller/ControllerReads.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "COMMON/src/ByteOrder.h"
+#include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
+#include "platform/src/Services.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
@@ -436,15 +439,68 @@ void CapTransfer(std::vector<std::uint8_t>& bytes) {
 // ---- handlers: controller
 // -----------------------------------------------------------------------------
 
+namespace {
+
+std::size_t MaintenanceOffset(const char* field) {
+    return static_cast<std::size_t>(
+        StructureCatalogue::FieldOffset("MAINTENANCE_OPERATION", field).value_or(0));
+}
+
+// A blink whose duration has run out on the platform clock ends: every flag is cleared.
+std::uint32_t BlinkElapsedTenths(Controller& c) {
+    const auto now = Platform::Services::GetClock().SteadyNow();
+    const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(now - c.blinkSetAt);
+    const std::uint64_t tenths =
+        c.blinkElapsedWritten +
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, ran.count() / 100));
+    if (c.blinkDuration != 0 && tenths >= c.blinkDuration) {
+        std::fill(c.maintenanceFlags.begin(), c.maintenanceFlags.end(), std::uint8_t{0});
+        c.blinkDuration = 0;
+        c.blinkElapsedWritten = 0;
+        return 0;
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(tenths, 0xFFFFFFFF));
+}
+
+}  // namespace
+
 void SenseMaintenance(BmicCall& call) {
-    const Controller& c = call.controller;
+    Controller& c = call.controller;
+    c.maintenanceFlags.resize(c.maxPhysicalDrives, 0);
     Encoder e("MAINTENANCE_OPERATION");
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-    // No drive is identifying: every flag byte stays 0.
-    if (c.ExtendedDriveMaps())
-        AppendArea(e, "wOffsetToExtendedMaintenanceFlags", c.maxPhysicalDrives);
+    const std::uint32_t elapsed = BlinkElapsedTenths(c);
+    e.Num("dwDuration", c.blinkDuration);
+    e.Num("dwElapsed", c.blinkDuration == 0 ? 0 : elapsed);
+    // Up to 128 drives the flags sit in the fixed array, beyond it in an extended one.
+    if (c.ExtendedDriveMaps()) {
+        const std::size_t at =
+            AppendArea(e, "wOffsetToExtendedMaintenanceFlags", c.maxPhysicalDrives);
+        std::copy(c.maintenanceFlags.begin(), c.maintenanceFlags.end(), e.Bytes().begin() + at);
+    } else {
+        e.Raw("pbMaintenanceFlags", c.maintenanceFlags.data(), c.maintenanceFlags.size());
+    }
     SetLengths(e, 512);
     call.exchange.dataIn = std::move(e.Bytes());
+}
+
+void SetMaintenance(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    const std::size_t flagsAt =
+        c.ExtendedDriveMaps()
+            ? Common::GetLe16(d, MaintenanceOffset("wOffsetToExtendedMaintenanceFlags"))
+            : MaintenanceOffset("pbMaintenanceFlags");
+    if (d.size() < 512 || (c.ExtendedDriveMaps() && flagsAt < 276) || flagsAt > d.size() ||
+        d.size() - flagsAt < c.maxPhysicalDrives)
+        return call.exchange.InvalidField();
+    c.lastMaintenanceSet = d;
+    c.maintenanceFlags.assign(
+        d.begin() + static_cast<std::ptrdiff_t>(flagsAt),
+        d.begin() + static_cast<std::ptrdiff_t>(flagsAt + c.maxPhysicalDrives));
+    c.blinkDuration = Common::GetLe32(d, MaintenanceOffset("dwDuration"));
+    c.blinkElapsedWritten = Common::GetLe32(d, MaintenanceOffset("dwElapsed"));
+    c.blinkSetAt = Platform::Services::GetClock().SteadyNow();
 }
 
 void SenseOriginalLogicalDrive(BmicCall& call) {
@@ -944,8 +1000,8 @@ void SenseHardwareSecurityUpdate(BmicCall& call) {
 void SenseEraseProgress(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("ERASE_STATE");
-    // The erase codes (16-bit words) after the fixed part: physical drives (0, nothing queued or
-    // erasing), then logical drives (each its own code).
+    // The erase codes (16-bit words) after the fixed part: physical drives (each its own code, 0
+    // when nothing was asked), then logical drives.
     constexpr std::size_t kFixed = 22;
     const std::size_t physical = 24;
     const std::size_t logical = physical + 2u * c.maxPhysicalDrives;
@@ -956,6 +1012,9 @@ void SenseEraseProgress(BmicCall& call) {
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("bSupportFlags", 0x07);
+    for (const auto& [index, code] : c.driveEraseCodes) {
+        if (index < c.maxPhysicalDrives) Common::PutLe16(e.Bytes(), physical + 2u * index, code);
+    }
     for (const auto& [number, ld] : c.logicalDrives) {
         if (number < c.maxLogicalDrives)
             Common::PutLe16(e.Bytes(), logical + 2u * number, ld.eraseCode);
@@ -963,6 +1022,21 @@ void SenseEraseProgress(BmicCall& call) {
     SetLengths(e, kFixed);
     CapTransfer(e.Bytes());
     call.exchange.dataIn = std::move(e.Bytes());
+}
+
+void EraseDrive(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    if (d.size() < 22) return call.exchange.InvalidField();
+    const std::size_t at = Common::GetLe32(d, 0);
+    const std::size_t count = Common::GetLe16(d, 8);
+    if (at < 22 || at > d.size() || (d.size() - at) / 2 < count || count > c.maxPhysicalDrives)
+        return call.exchange.InvalidField();
+    // An entry of 0 asks nothing; any other starts (or records) that drive's erase.
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t code = Common::GetLe16(d, at + 2 * i);
+        if (code != 0) c.driveEraseCodes[static_cast<std::uint16_t>(i)] = code;
+    }
 }
 
 void GetTotalBoardPower(BmicCall& call) {

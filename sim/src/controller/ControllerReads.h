@@ -25,6 +25,7 @@ namespace sim {
 
 // Controller reads.
 void SenseMaintenance(BmicCall& call);               // 17h
+void SetMaintenance(BmicCall& call);                 // 16h
 void SenseOriginalLogicalDrive(BmicCall& call);      // 55h
 void SenseExpansionAbility(BmicCall& call);          // 59h
 void SenseBackplaneInfo(BmicCall& call);             // 5Ch
@@ -47,6 +48,7 @@ void SenseOnlineFirmwareActivation(BmicCall& call);  // D4h
 void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h
 void SenseManagedSed(BmicCall& call);                // E8h (sub-commands 1, 2, 4, 6, 8)
 void SenseEraseProgress(BmicCall& call);             // E5h
+void EraseDrive(BmicCall& call);                     // E4h
 void GetTotalBoardPower(BmicCall& call);             // EDh
 void GetPowerMode(BmicCall& call);                   // EEh
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).

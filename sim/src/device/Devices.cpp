@@ -51,6 +51,7 @@ DiskProfile DriveProfile(Drive& d) {
     DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
     p.firmwareImage = &d.firmwareImage;
     p.pendingSense = &d.pendingSense;
+    p.sanitize = &d.sanitize;
     return p;
 }
 

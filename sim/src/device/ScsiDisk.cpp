@@ -41,7 +41,7 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
         case 0x00:
             d.insert(d.end(), {0x00, 0x80, 0x83, 0x86});
             if (p.blocks != 0) d.push_back(0xB1);
-            d.push_back(0xD0);
+            if (!p.sanitize || p.sanitize->listsVendorPage) d.push_back(0xD0);
             break;
         case 0x80:
             d.insert(d.end(), p.serial.begin(), p.serial.end());
@@ -60,6 +60,13 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
             d[6] = 0x01;  // volatile cache supported
             break;
         case 0xD0: {  // vendor page: the firmware revision and the product again
+            if (p.sanitize && !p.sanitize->vendorPage.empty()) {  // with sanitize information
+                x.dataIn = p.sanitize->vendorPage;
+                x.dataIn.resize(std::max<std::size_t>(x.dataIn.size(), 2), 0);
+                x.dataIn[0] = p.peripheralType;
+                x.dataIn[1] = page;
+                return;
+            }
             d.resize(60, 0);
             PutText(&d[4], 8, p.revision);
             PutText(&d[12], 16, p.product);
@@ -312,6 +319,10 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
     const std::uint16_t action = Common::GetBe16(x.cdb, 4);
     std::vector<OpCode> codes = SupportedOpCodes();
     if (p.sata) codes.push_back({0x85, 0, false, 16});
+    if (p.sanitize && !p.sata) {
+        for (const std::uint8_t action : p.sanitize->serviceActions)
+            codes.push_back({0x48, action, true, 10});
+    }
     std::vector<std::uint8_t> d;
     if (options == 0) {
         d.assign(4, 0);
@@ -341,6 +352,8 @@ void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
             Common::PutBe16(d, 2, found->cdbLength);
             d.resize(4 + found->cdbLength, 0xFF);  // usage map: every bit may be used
             d[4] = found->opcode;
+            if (found->opcode == 0x48 && !p.sanitize->allowsAuse)
+                d[5] = static_cast<std::uint8_t>(d[5] & 0xDF);
         }
     } else {
         return x.InvalidField();
@@ -387,6 +400,32 @@ void WriteBuffer(const DiskProfile& p, Exchange& x) {
         default:
             return x.InvalidField();
     }
+}
+
+// ---- SANITIZE
+// ----------------------------------------------------------------------------------------
+
+void ScsiSanitize(const DiskProfile& p, Exchange& x) {
+    if (p.sanitize == nullptr || p.sata) return x.InvalidOpcode();
+    if (x.cdb.size() < 10) return x.InvalidField();
+    DriveSanitize& s = *p.sanitize;
+    const std::uint8_t action = x.Cdb(1) & 0x1F;
+    if (action == 0x1F) {  // EXIT FAILURE MODE: refused after a restricted failure
+        if (s.phase == DriveSanitize::Phase::Failed && !s.unrestricted) return x.InvalidField();
+        if (s.phase == DriveSanitize::Phase::Failed) s.phase = DriveSanitize::Phase::Idle;
+        return;
+    }
+    if (std::find(s.serviceActions.begin(), s.serviceActions.end(), action) ==
+        s.serviceActions.end())
+        return x.InvalidField();
+    // Overwrite carries its parameter list: at least the 4-byte header and a pattern.
+    if (action == 1 && (Common::GetBe16(x.cdb, 7) < 8 || x.dataOut.size() < 8))
+        return x.InvalidField();
+    s.phase = DriveSanitize::Phase::Running;
+    s.progress = 0;
+    s.method = action;
+    s.unrestricted = (x.Cdb(1) & 0x20) != 0;
+    ++s.started;
 }
 
 // The SAT ATA PASS-THROUGH (16) path.
@@ -448,7 +487,8 @@ std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& p) {
     PutWord(d, 47, 0x8010);
     PutWord(d, 49, 0x0F00);
     PutWord(d, 53, 0x0007);
-    PutWord(d, 59, 0xF000);  // sanitize: block erase, overwrite, crypto scramble supported
+    // Sanitize: block erase, overwrite, crypto scramble supported (unless the drive says else).
+    PutWord(d, 59, p.sanitize ? p.sanitize->identifyWord59 : 0xF000);
     const std::uint64_t lba28 = std::min<std::uint64_t>(p.blocks, 0x0FFFFFFF);
     PutWord(d, 60, static_cast<std::uint16_t>(lba28));
     PutWord(d, 61, static_cast<std::uint16_t>(lba28 >> 16));
@@ -500,6 +540,7 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
             Common::PutLe16(d, 0, 0x0001);
             Common::PutLe16(d, 2 * 0x04, 8);
             if (ssd) Common::PutLe16(d, 2 * 0xB6, 1);
+            if (p.sanitize && !p.sanitize->vendorPage.empty()) Common::PutLe16(d, 2 * 0xD0, 1);
             return d;
         case 0x04:  // device statistics
             Common::PutLe64(
@@ -526,6 +567,11 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
                 return d;
             }
             return {};
+        case 0xD0:  // vendor sanitize page
+            if (!p.sanitize || p.sanitize->vendorPage.empty() || page != 0) return {};
+            std::copy_n(p.sanitize->vendorPage.begin(),
+                        std::min<std::size_t>(p.sanitize->vendorPage.size(), d.size()), d.begin());
+            return d;
         case 0xB6:  // wear level (vendor), big-endian fields
             if (!ssd || page != 0) return {};
             Common::PutBe16(d, 18,
@@ -576,15 +622,39 @@ bool ExecuteAta(const DiskProfile& p, const std::uint8_t previous[8], const std:
             dataIn = std::move(pages);
             return true;
         }
-        case 0xB4:  // SANITIZE DEVICE
+        case 0xB4: {  // SANITIZE DEVICE
+            DriveSanitize* s = p.sanitize;
             if (features == 0x00) {
-                // SANITIZE STATUS EXT: nothing in progress, no progress to tell (FFFFh). Clearing a
-                // failed sanitize (count bit 0) has nothing to clear.
-                registers[2] = 0xFF;
-                registers[3] = 0xFF;
+                // SANITIZE STATUS EXT. Without a sanitize taken: nothing in progress, no progress
+                // to tell (FFFFh).
+                if (s == nullptr || s->phase == DriveSanitize::Phase::Idle) {
+                    registers[2] = 0xFF;
+                    registers[3] = 0xFF;
+                    return true;
+                }
+                if (s->phase == DriveSanitize::Phase::Failed) {
+                    // CLEAR SANITIZE OPERATION FAILED (count bit 0) is refused after a restricted
+                    // failure; the status of a failed sanitize is an abort with reason 1.
+                    if ((current[1] & 0x01) != 0 && s->unrestricted) {
+                        s->phase = DriveSanitize::Phase::Idle;
+                        return true;
+                    }
+                    registers[2] = 0x01;
+                    break;
+                }
+                registers[2] = static_cast<std::uint8_t>(s->progress);
+                registers[3] = static_cast<std::uint8_t>(s->progress >> 8);
+                high[1] = s->phase == DriveSanitize::Phase::Running ? 0x40 : 0x80;
                 return true;
             }
-            break;    // the erase methods themselves are not simulated
+            if (s == nullptr || (features != 0x11 && features != 0x12 && features != 0x14)) break;
+            s->phase = DriveSanitize::Phase::Running;
+            s->progress = 0;
+            s->method = features;
+            s->unrestricted = (current[1] & 0x10) != 0;
+            ++s->started;
+            return true;
+        }
         case 0x92: {  // DOWNLOAD MICROCODE: blocks in count and LBA 7:0, offset in LBA 23:8
             if (p.firmwareImage == nullptr) break;
             const std::uint32_t blocks =
@@ -645,10 +715,21 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x91:  // SYNCHRONIZE CACHE (16)
         case 0x1B:  // START STOP UNIT
             return;
-        case 0x03: {  // REQUEST SENSE: the kept sense, else nothing pending
+        case 0x03: {  // REQUEST SENSE: the kept sense, else a sanitize's state, else nothing
             std::vector<std::uint8_t> s(18, 0);
             s[0] = 0x70;
             s[7] = 10;
+            if (p.sanitize && p.sanitize->phase == DriveSanitize::Phase::Running) {
+                s[2] = kSenseNotReady;
+                s[12] = 0x04;
+                s[13] = 0x1B;
+                s[15] = 0x80;  // sense-key specific: progress indication
+                Common::PutBe16(s, 16, p.sanitize->progress);
+            } else if (p.sanitize && p.sanitize->phase == DriveSanitize::Phase::Failed) {
+                s[2] = kSenseMediumError;
+                s[12] = 0x31;
+                s[13] = 0x03;
+            }
             if (p.pendingSense && !p.pendingSense->empty()) {
                 s = std::move(*p.pendingSense);
                 p.pendingSense->clear();
@@ -721,6 +802,8 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
             return ReportSupportedOpCodes(p, x);
         case 0x3B:  // WRITE BUFFER
             return WriteBuffer(p, x);
+        case 0x48:  // SANITIZE
+            return ScsiSanitize(p, x);
         default:
             x.InvalidOpcode();
             return;

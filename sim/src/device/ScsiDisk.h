@@ -4,7 +4,8 @@
 // B1h, D0h), READ CAPACITY (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE
 // CACHE, START STOP UNIT, MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG
 // SENSE (00h supported pages, 0Dh temperature, 11h solid state media, 15h background scan, 2Fh
-// informational exceptions, 36h wear level), REPORT SUPPORTED OPERATION CODES, WRITE BUFFER
+// informational exceptions, 36h wear level), REPORT SUPPORTED OPERATION CODES, SANITIZE (with
+// its progress in REQUEST SENSE, DriveSanitize.h), WRITE BUFFER
 // (microcode download: the pieces are reassembled in the device's firmware image), and for SATA
 // drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, READ LOG EXT, SMART,
 // SANITIZE STATUS, DOWNLOAD MICROCODE, SET FEATURES; descriptor sense with the ATA status return
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "sim/src/device/BlockStore.h"
+#include "sim/src/device/DriveSanitize.h"
 #include "sim/src/device/Exchange.h"
 
 namespace sim {
@@ -45,6 +47,9 @@ struct DiskProfile {
         nullptr;  // where microcode downloads go; null: none taken
     // Where a CHECK CONDITION's sense waits for REQUEST SENSE until the next command; null: none.
     std::vector<std::uint8_t>* pendingSense = nullptr;
+    // The drive's sanitize answers and state (SANITIZE, its REQUEST SENSE progress, VPD and log
+    // D0h, SANITIZE DEVICE); null: a drive without sanitize.
+    DriveSanitize* sanitize = nullptr;
 };
 
 // Largest microcode image a device takes (offset plus length).

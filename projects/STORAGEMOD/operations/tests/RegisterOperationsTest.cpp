@@ -338,9 +338,10 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;
         const std::string status = operation->visit(*device).GetStatus();
         if (std::string(row.operation) == OPERATION_READ_LOGICAL_DRIVE_INFO ||
-            std::string(row.operation) == OPERATION_READ_EXPAND_REBUILD_INFO) {
-            // Built: a logical drive without a controller reaches the body, whose first read
-            // fails.
+            std::string(row.operation) == OPERATION_READ_EXPAND_REBUILD_INFO ||
+            std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK) {
+            // Built: a device without a controller reaches the body, whose first command (or
+            // lookup) fails.
             EXPECT_NE(ATTR_VALUE_STATUS_SUCCESS, status);
             EXPECT_NE(ATTR_VALUE_STATUS_NOT_SUPPORTED, status);
             EXPECT_NE(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, status);
@@ -364,11 +365,14 @@ TEST_F(StorageRegistration, ReenumeratingARootWithoutAdaptersAddsNothingAndFails
     for (const auto& result : results)
         EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_OPERATION_NAME);
     EXPECT_EQ(root->ChildrenBegin(), root->ChildrenEnd());
-    // An operation performed on request is not taken for done.
+    // An operation performed on request is not taken for done: the blink of a controller without
+    // a path fails its first command.
     auto blink = DeviceOperationRegistration::CreateOperation(OPERATION_WRITE_DEVICE_BLINK);
     auto controller = storagetest::MakeDevice(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     root->ReceiveDevice(controller);
-    EXPECT_EQ(ATTR_VALUE_STATUS_NOT_SUPPORTED, controller->PerformOperation(blink).GetStatus());
+    const std::string status = controller->PerformOperation(blink).GetStatus();
+    EXPECT_NE(ATTR_VALUE_STATUS_SUCCESS, status);
+    EXPECT_NE(ATTR_VALUE_STATUS_NOT_SUPPORTED, status);
 }
 
 // A status whose figures the test sets.

@@ -75,6 +75,10 @@ DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
     return FindDescendants(root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type)));
 }
 
+DeviceHandleList FindPorts(DeviceHandle root) {
+    return FindDevicesOfType(root, ATTR_VALUE_TYPE_PORT);
+}
+
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device) {
     unsigned short number = 0;
     Common::ParseUInt16(number, device.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));

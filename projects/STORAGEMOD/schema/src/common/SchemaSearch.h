@@ -48,6 +48,8 @@ DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute firs
 DeviceHandleList FindLogicalDrives(DeviceHandle root);
 // The devices at or below root whose ATTR_NAME_TYPE is type (an ATTR_VALUE_TYPE_* text).
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
+// The ports (ATTR_VALUE_TYPE_PORT) at or below root.
+DeviceHandleList FindPorts(DeviceHandle root);
 // ATTR_NAME_DRIVE_NUMBER as an unsigned 16-bit number (Common::ParseUInt16; 0 when absent).
 std::uint16_t GetDriveNumber(const Core::AttributeSource& device);
 // ATTR_NAME_BLOCK_SIZE likewise; 512 when absent or without digits.

@@ -1,0 +1,115 @@
+// Sanitize: the erase and sanitize engine of one physical drive.
+//
+// Built on a drive it reads at once which sanitize methods the drive offers, whether an
+// unrestricted completion is possible, its lock state and estimated times; it then starts one
+// erase or sanitize, or reads the progress of a running one. Two paths, chosen when it is built:
+// - controller path (the owning controller's ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED is true):
+//   capabilities from the identify data (15h), a request by writing the drive's code into the
+//   controller's erase table (E5h read, E4h written back), progress from that table;
+// - direct path (both capability-mask switches on and a GALVISH or FENWARD controller): SCSI
+//   SANITIZE and REQUEST SENSE to SAS drives, ATA SANITIZE DEVICE to SATA drives (through the
+//   drive's OPERATION_SEND_ATA_COMMAND), capabilities from the vendor page D0h or the standard
+//   reports.
+//
+// Erase code (one 16-bit word, request and progress alike): bits 0-2 state (1 queued, 2 erasing,
+// 3 completed, 4 failed, 5 aborted), 3-4 sanitize method (0 crypto scramble, 1 block erase, 2
+// overwrite, 3 unknown), 5-7 pattern (0-3 erase patterns 1-4, 4 sanitize restricted, 5 sanitize
+// unrestricted, 6 unmap), 8-14 percent, 15 logical drive.
+//
+// Failures: a start that sends nothing (no direct access, an interface the engine does not
+// serve, an erase table that cannot be read or does not hold the drive's entry, a SATA drive
+// without the ATA operation) answers ATTR_VALUE_STATUS_FAILURE in its result. Progress readers
+// leave an output untouched when they have nothing for it; they change no drive state unless
+// asked to probe a failed sanitize (EXIT FAILURE MODE, CLEAR SANITIZE OPERATION FAILED), which
+// readers during reenumeration never do.
+//
+// Thread-safety: none of its own; callers run inside an operation on the drive, under its
+// recursive device lock. Build it on the stack for one use.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/AttributeSource.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace Core {
+class Device;
+}
+namespace Schema {
+class PhysicalDrive;
+}
+
+namespace Operations {
+
+class Sanitize : public Core::AttributePublisher {
+public:
+    // Binds the engine to the drive and reads its capability.
+    explicit Sanitize(Schema::PhysicalDrive& drive);
+    // The same for a handle that must hold a physical drive (anything else: no capability, every
+    // start a failure, no progress).
+    explicit Sanitize(const Common::shared_ptr<Core::Device>& drive);
+    ~Sanitize() override;
+
+    // The drive qualifies for sanitize by its model: "ZL " stripped from the start, blanks
+    // trimmed, then one of the maker's drive models; or by its own vendor page.
+    bool IsQualifiedDrive(const std::string& model) const;
+    // Requests an erase or sanitize with that erase code; the outcome of the command sent lands
+    // in result.
+    void Start(Core::OperationReturn& result, std::uint16_t eraseCode);
+    // Fills the outputs that apply (ATTR_NAME_STATUS, _ERASE_STATUS, _ERASE_PATTERN texts and the
+    // percent); probeFailure sends the recovery probe of a failed direct sanitize.
+    void ReadProgress(std::string& status, std::string& eraseStatus, std::string& pattern,
+                      std::uint16_t& percent, bool probeFailure = false);
+    // The controller-path reader on its own.
+    void ReadEraseProgress(std::string& status, std::string& eraseStatus, std::string& pattern,
+                           std::uint16_t& percent);
+
+    // Capability, read by the constructor.
+    Common::shared_ptr<Core::Device> drive;
+    Schema::PhysicalDrive* driveObject = nullptr;
+    Common::shared_ptr<Core::Device> controller;
+    std::uint16_t driveIndex = 0;
+    bool controllerSanitize = false;
+    bool directAccess = false;
+    bool sanitizeSupported = false;
+    bool cryptoScrambleSupported = false;
+    bool blockEraseSupported = false;
+    bool overwriteSupported = false;
+    bool qualifiedDrive = false;
+    bool unrestrictedSupported = false;
+    bool freezeLockSupported = false;
+    bool antifreezeLockSupported = false;
+    bool antifreezeError = false;
+    bool freezeError = false;
+    std::int32_t lockState = 3;  // 0 none, 1 freeze, 2 antifreeze, 3 unknown
+    std::uint16_t sanitizeTime = 0;
+    std::uint16_t cryptoScrambleTime = 0;
+
+    // The attribute text of an erase code's pattern; null for pattern code 7.
+    static const char* PatternText(std::uint16_t eraseCode);
+    // p x 100 / 65536, rounded half up.
+    static std::uint16_t DirectPercent(std::uint16_t progress);
+
+private:
+    void ReadSupport();
+    void ReadControllerSupport();
+    void ReadScsiSupport();
+    void ReadAtaSupport();
+    // Decodes a counting vendor page (60 bytes); overwrite / block erase only for those
+    // interfaces.
+    void DecodeVendorPage(const std::uint8_t* page, bool overwrite, bool blockErase);
+    void StartControllerErase(Core::OperationReturn& result, std::uint16_t eraseCode);
+    void StartDirect(Core::OperationReturn& result, std::uint16_t eraseCode);
+    void SendScsiSanitize(Core::OperationReturn& result, int kind, bool unrestricted);
+    void SendAtaSanitize(Core::OperationReturn& result, int kind, bool unrestricted);
+    void ReadScsiProgress(std::string& status, std::string& eraseStatus, std::string& pattern,
+                          std::uint16_t& percent, bool probeFailure);
+    void ReadAtaProgress(std::string& status, std::string& eraseStatus, std::string& pattern,
+                         std::uint16_t& percent, bool probeFailure);
+    bool IsSata() const;
+    bool IsSas() const;
+};
+
+}  // namespace Operations
