@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteDeviceBlink.h"
@@ -197,6 +200,23 @@ TEST_F(DeviceBlink, BeyondOneHundredTwentyEightDrivesTheFlagsGoToTheExtendedArra
     ASSERT_TRUE(Run(*drive, "0").IsSuccess());
     sent = {{0x17, 712}, {0x16, 712}};
     EXPECT_EQ(sent, Bmic());
+
+    // With the cache on, a plain sense is answered from it; the blink's never is.
+    CommandCache::SetEnabled(true);
+    CommandCache::SetSecondaryEnabled(true);
+    CommandCache::AddDevice(AdapterAddress("c200"));
+    auto& transport = dynamic_cast<BMICDevice&>(*controller);
+    SenseControllerCommand<SenseMaintenanceTrait> first, second;
+    ASSERT_TRUE(first.Execute(transport));
+    mark_ = machine_->Log().Mark();
+    ASSERT_TRUE(second.Execute(transport));
+    const bool cacheLive = Bmic().empty();
+    ASSERT_TRUE(Run(*drive, "60").IsSuccess());
+    sent = {{0x17, 712}, {0x16, 712}};
+    EXPECT_EQ(sent, Bmic());
+    CommandCache::SetEnabled(false);
+    CommandCache::SetSecondaryEnabled(false);
+    EXPECT_TRUE(cacheLive) << "the cache answered the plain sense";
 }
 
 TEST_F(DeviceBlink, FlagsOutsideTheSensedBytesOrOverTheHeaderFailWithoutWriting) {
