@@ -18,6 +18,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverStorageEnclosure.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverTapeDrive.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/tests/ControllerOnSimulator.h"
 #include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
@@ -45,20 +46,13 @@ constexpr char kSeps[] =
        "drives": [{"at": "1I:1:1", "gb": 300}],
        "devices": [{"kind": "sep"}])";
 
-class ControllerDiscovery : public simtest::SimCommandTest {
+class ControllerDiscovery : public storagetest::ControllerOnSimulator {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
 
     void Start(const std::string& more) {
-        scope_.reset();  // a second machine of the same test replaces the first
-        LoadConfig(R"({"controllers": [)" + PervanController("ctl", 2, more) + "]}");
-        root_ = Schema::ModRoot::Create();
-        controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
-        root_->ReceiveDevice(controller_);
+        StartController(R"({"controllers": [)" + PervanController("ctl", 2, more) + "]}", nullptr);
         controller_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
-    }
-    Schema::ArrayController& Controller() {
-        return static_cast<Schema::ArrayController&>(*controller_);
     }
     void Mark() { mark_ = machine_->Log().Mark(); }
     std::size_t Sent(std::uint8_t opcode) {
@@ -100,8 +94,6 @@ protected:
         return list;
     }
 
-    Ptr root_;
-    Ptr controller_;
     std::uint64_t mark_ = 0;
 };
 
