@@ -208,8 +208,8 @@ struct Port {
     std::uint8_t phys = 4;           // controller phys of the port
     std::uint8_t connection = 0xFF;  // connection number; FFh: its position in its group
     std::uint8_t mode = 0;           // current mode: 0 RAID, 1 HBA, 2 mixed
-    std::uint8_t modeSupport = 0;   // bConnModeSupport (bit per mode)
-    std::uint8_t rateLimit = 0;  // SAS link-rate code of the PHY rate limit
+    std::uint8_t modeSupport = 0;    // bConnModeSupport (bit per mode)
+    std::uint8_t rateLimit = 0;      // SAS link-rate code of the PHY rate limit
     std::uint8_t pcieCurrent = 0, pciePending = 0;
     bool boot = false;
     // The managed cable of an external port (dwCableState 0: none).
