@@ -181,7 +181,9 @@ struct Enclosure {
     Health fanHealth = Health::Ok;
     Health temperatureHealth = Health::Ok;
     std::uint8_t failedPowerSupplies = 0;
-    std::uint16_t sepIndex = 0;  // controller index of its SEP (non-disk device)
+    std::uint16_t sepIndex = 0;  // controller index of its first SEP (non-disk device)
+    std::uint8_t sepCount = 1;   // SEPs of the box: indexes sepIndex on, SasOfSep addresses
+    bool ubm = false;            // its SEPs manage a UBM backplane (identify flag bit 20)
     bool expander = false;       // a controller's cage with an SAS expander (answers SMP)
     Bytes8 expanderSasAddress{};
     Bytes8 sasAddress{};
@@ -190,6 +192,16 @@ struct Enclosure {
     std::uint8_t currentConfigurationMode = 0;
     std::uint32_t generation = 1;             // SES generation code
     std::vector<std::uint8_t> firmwareImage;  // what WRITE BUFFER downloads left, reassembled
+
+    bool HasSep(std::uint16_t index) const {
+        return sep && index >= sepIndex && index - sepIndex < sepCount;
+    }
+    // SAS address of SEP k of the box (the first one's is sasAddress).
+    Bytes8 SasOfSep(std::uint16_t index) const {
+        Bytes8 a = sasAddress;
+        a[6] = static_cast<std::uint8_t>(a[6] + (index - sepIndex));
+        return a;
+    }
 };
 
 // One event the controller queues for notify-on-event (BMIC D0h).
@@ -200,9 +212,22 @@ struct ControllerEvent {
     std::string message;
 };
 
+// A connector port with what the subsystem information (66h) reports of it.
 struct Port {
     std::string name;  // "1I", "2E", "CN0"
     bool external = false;
+    std::string shortName;           // two-character name; empty: the name's first two
+    std::uint8_t phys = 4;           // controller phys of the port
+    std::uint8_t connection = 0xFF;  // connection number; FFh: its position in its group
+    std::uint8_t mode = 0;           // current mode: 0 RAID, 1 HBA, 2 mixed
+    std::uint8_t modeSupport = 0;    // bConnModeSupport (bit per mode)
+    std::uint8_t rateLimit = 0;      // SAS link-rate code of the PHY rate limit
+    std::uint8_t pcieCurrent = 0, pciePending = 0;
+    bool boot = false;
+    // The managed cable of an external port (dwCableState 0: none).
+    std::uint32_t cableState = 0;
+    std::string cablePart, cableRevision, cableSerial;
+    std::uint16_t cableLength = 0;
 };
 
 enum class ControllerProtocol : std::uint8_t { Ciss, Pqi, Sis };
@@ -213,7 +238,7 @@ struct ScsiAddress {
 
 // A device the controller's physical report lists besides drives and SEPs.
 struct ReportedDevice {
-    enum class Kind : std::uint8_t { Tape, Expander, ExternalController, Other };
+    enum class Kind : std::uint8_t { Tape, Expander, ExternalController, Sep, Other };
     Kind kind = Kind::Tape;
     std::uint16_t index = 0;      // controller index (bus and target of its LUN address)
     std::uint8_t number = 0;      // external controller: its entry number (LUN byte 0)
@@ -224,8 +249,8 @@ struct ReportedDevice {
     std::string vendor, model, serial, firmware;
     std::string port;                     // connector name; empty: "??" (unknown)
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
-    // Expander: the box index (position in the controller's enclosures) of the cage it serves;
-    // FFh for one that hangs on the controller itself.
+    // Expander and SEP: the box index (position in the controller's enclosures) of the cage it
+    // serves; FFh for one that hangs on the controller itself.
     std::uint8_t boxIndex = 0xFF;
 };
 
@@ -444,14 +469,20 @@ struct Controller {
     }
     const Enclosure* SepByIndex(std::uint16_t index) const {
         for (const auto& e : enclosures) {
-            if (e.sep && e.sepIndex == index) return &e;
+            if (e.HasSep(index)) return &e;
         }
         return nullptr;
     }
     Enclosure* SepByIndex(std::uint16_t index) {
         for (auto& e : enclosures) {
-            if (e.sep && e.sepIndex == index) return &e;
+            if (e.HasSep(index)) return &e;
         }
+        return nullptr;
+    }
+    // A SEP of no box (a reported device); null when none.
+    const ReportedDevice* LooseSepByIndex(std::uint16_t index) const {
+        for (const auto& r : devices)
+            if (r.kind == ReportedDevice::Kind::Sep && !r.masked && r.index == index) return &r;
         return nullptr;
     }
     // Bytes of a drive map: 16 up to 128 drives, else one bit per drive.

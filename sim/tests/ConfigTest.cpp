@@ -123,6 +123,19 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
          "{\"controllers\": [{" + controller +
              R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "status": "recovering", "replacing": ["1I:1:4"]}]}]})",
          "/controllers/0/logicalDrives/0/replacing/0: no drive at 1I:1:4"},
+        {"too many connector modes",
+         "{\"controllers\": [{" + controller +
+             R"(, "parameters": {"connectorModes": [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0]}}]})",
+         "/controllers/0/parameters/connectorModes: 16 at most"},
+        {"SEPs past the device indexes",
+         "{\"controllers\": [{" + controller +
+             R"(, "maxPhysicalDrives": 8, "drives": [{"at": "1I:1:1", "gb": 300}],
+                                "enclosures": [{"port": "1I", "box": 1, "bays": 1, "seps": 8}]}]})",
+         "/controllers/0/enclosures/0: no device index left for the enclosure's SEPs"},
+        {"cable key",
+         "{\"controllers\": [{" + controller +
+             R"(, "ports": [{"name": "1E", "kind": "external", "cable": {"colour": 1}}]}]})",
+         "/controllers/0/ports/0/cable/colour: unknown key"},
         {"fault adapter", R"({"faults": [{"action": "busy", "adapter": "nope"}]})",
          "/faults/0: no adapter \"nope\""},
         {"fault sense",

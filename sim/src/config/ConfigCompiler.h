@@ -118,6 +118,7 @@ private:
     bool ControllerParameters(const json& j, const std::string& path, Controller& c,
                               std::uint8_t adapterNo);
     bool Ports(const json& j, const std::string& path, Controller& c);
+    bool PortCable(const json& pj, const std::string& path, Port& p);
     // A port a drive or enclosure names: one of the listed ports, or (none listed) added.
     bool UsePort(Controller& c, bool portsGiven, const std::string& name, const std::string& at);
 

@@ -186,17 +186,34 @@ bool Compiler::ControllerLimits(const json& j, const std::string& path, Controll
 
 bool Compiler::ControllerParameters(const json& j, const std::string& path, Controller& c,
                                     std::uint8_t adapterNo) {
-    ControllerParameterSpec params{76, 64, 32, 5};
+    ControllerParameterSpec params;
+    params.rebuildPriority = 76;
+    params.expandPriority = 64;
+    params.queueDepth = 32;
+    params.postPromptTimeout = 5;
     if (r_.Has(j, "parameters")) {
         const std::string at = Reader::At(path, "parameters");
         const json& p = j["parameters"];
         if (!r_.Object(p, at,
-                       {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout"}) ||
+                       {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
+                        "connectorModes"}) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
             !r_.Num(p, at, "postPromptTimeout", params.postPromptTimeout, false, 0, 255)) {
             return false;
+        }
+        // The pending port mode per connection number.
+        const json* modes = r_.Array(p, at, "connectorModes");
+        if (!modes) return false;
+        if (modes->size() > 16) return r_.Fail(Reader::At(at, "connectorModes"), "16 at most");
+        for (std::size_t k = 0; k < modes->size(); ++k) {
+            const json wrap = {{"v", (*modes)[k]}};
+            std::uint8_t mode = 0;
+            if (!r_.Num(wrap, Reader::At(Reader::At(at, "connectorModes"), k), "v", mode, true, 0,
+                        255))
+                return false;
+            params.connectorModes.push_back(mode);
         }
     }
     c.parameters = BuildControllerParameters(params);
@@ -212,9 +229,21 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
         const std::string at = Reader::At(Reader::At(path, "ports"), i);
         Port p;
         std::string kind = "internal";
-        if (!r_.Object((*ports)[i], at, {"name", "kind"}) ||
-            !r_.Text((*ports)[i], at, "name", p.name, true, 8) ||
-            !r_.Choice((*ports)[i], at, "kind", kind, {"internal", "external"})) {
+        const json& pj = (*ports)[i];
+        if (!r_.Object(pj, at,
+                       {"name", "kind", "shortName", "phys", "connection", "mode", "modeSupport",
+                        "rateLimit", "pcieCurrent", "pciePending", "boot", "cable"}) ||
+            !r_.Text(pj, at, "name", p.name, true, 8) ||
+            !r_.Choice(pj, at, "kind", kind, {"internal", "external"}) ||
+            !r_.Text(pj, at, "shortName", p.shortName, false, 2) ||
+            !r_.Num(pj, at, "phys", p.phys, false, 0, 64) ||
+            !r_.Num(pj, at, "connection", p.connection, false, 0, 254) ||
+            !r_.Num(pj, at, "mode", p.mode, false, 0, 255) ||
+            !r_.Num(pj, at, "modeSupport", p.modeSupport, false, 0, 255) ||
+            !r_.Num(pj, at, "rateLimit", p.rateLimit, false, 0, 255) ||
+            !r_.Num(pj, at, "pcieCurrent", p.pcieCurrent, false, 0, 255) ||
+            !r_.Num(pj, at, "pciePending", p.pciePending, false, 0, 255) ||
+            !r_.Boolean(pj, at, "boot", p.boot) || !PortCable(pj, at, p)) {
             return false;
         }
         p.external = kind == "external";
@@ -226,13 +255,29 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
     }
     return true;
 }
+// The managed cable of an external port: its state bits, vendor texts and length.
+bool Compiler::PortCable(const json& pj, const std::string& path, Port& p) {
+    if (!r_.Has(pj, "cable")) return true;
+    const std::string at = Reader::At(path, "cable");
+    const json& cj = pj["cable"];
+    return r_.Object(cj, at, {"state", "part", "revision", "serial", "length"}) &&
+           r_.Num(cj, at, "state", p.cableState, false, 0, 0xFFFFFFFF) &&
+           r_.Text(cj, at, "part", p.cablePart, false, 16) &&
+           r_.Text(cj, at, "revision", p.cableRevision, false, 2) &&
+           r_.Text(cj, at, "serial", p.cableSerial, false, 16) &&
+           r_.Num(cj, at, "length", p.cableLength, false, 0, 0xFFFF);
+}
+
 bool Compiler::UsePort(Controller& c, bool portsGiven, const std::string& name,
                        const std::string& at) {
     for (const Port& q : c.ports) {
         if (q.name == name) return true;
     }
     if (portsGiven) return r_.Fail(at, "port \"" + name + "\" is not in the controller's ports");
-    c.ports.push_back(Port{name, !name.empty() && (name.back() == 'E' || name.back() == 'e')});
+    Port p;
+    p.name = name;
+    p.external = !name.empty() && (name.back() == 'E' || name.back() == 'e');
+    c.ports.push_back(p);
     return true;
 }
 

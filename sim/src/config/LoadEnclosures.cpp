@@ -1,6 +1,6 @@
-// A controller's enclosures: drive cages with their enclosure processors (SEPs, numbered after the
-// drives), fans, power supplies and temperature, and the SAS expanders of the cages that have one
-// (numbered after the SEPs).
+// A controller's enclosures: drive cages with their enclosure processors (SEPs, one or more per
+// box, numbered after the drives), fans, power supplies and temperature, and the SAS expanders of
+// the cages that have one (numbered after the SEPs).
 
 #include <cstdint>
 #include <string>
@@ -23,11 +23,12 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
         if (!r_.Object(ej, at,
                        {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware",
                         "powerSupplies", "failedPowerSupplies", "temperature", "fanStatus",
-                        "temperatureStatus", "expander", "comment"}) ||
+                        "temperatureStatus", "expander", "seps", "ubm", "comment"}) ||
             !r_.Boolean(ej, at, "expander", e.expander) ||
             !r_.Text(ej, at, "port", e.port, true, 8) ||
             !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
             !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
+            !r_.Num(ej, at, "seps", e.sepCount, false, 1, 8) || !r_.Boolean(ej, at, "ubm", e.ubm) ||
             !r_.Num(ej, at, "fans", e.fans, false, 0, 16) ||
             !r_.Text(ej, at, "model", e.model, false, 16) ||
             !r_.Text(ej, at, "firmware", e.firmware, false, 4) || !EnclosureHealth(ej, at, e)) {
@@ -42,9 +43,10 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
                     at, "enclosure " + e.port + ":" + std::to_string(e.box) + " is listed twice");
         }
         if (e.sep) {
-            if (nextIndex >= c.maxPhysicalDrives)
-                return r_.Fail(at, "no device index left for the enclosure's SEP");
-            e.sepIndex = nextIndex++;
+            if (nextIndex + e.sepCount > c.maxPhysicalDrives)
+                return r_.Fail(at, "no device index left for the enclosure's SEPs");
+            e.sepIndex = nextIndex;
+            nextIndex = static_cast<std::uint16_t>(nextIndex + e.sepCount);
             e.sasAddress = MakeSasAddress(adapterNo, static_cast<std::uint16_t>(0x8000 + i), 0x20);
         }
         c.enclosures.push_back(e);

@@ -94,7 +94,7 @@ bool Compiler::ExpanderAt(const json& ej, const std::string& at, std::size_t i, 
     auto e = std::make_unique<Expander>();
     if (!r_.Object(ej, at,
                    {"id", "phy", "phys", "parent", "parentPhy", "fanout", "links", "phyCount",
-                    "sasAddress", "sep", "drives", "comment"}) ||
+                    "sasAddress", "sep", "sepSerial", "drives", "comment"}) ||
         !r_.Text(ej, at, "id", e->id, false, 32) ||
         !r_.Num(ej, at, "phyCount", e->phyCount, false, 2, 64) ||
         !r_.Boolean(ej, at, "sep", e->sep) || !r_.Boolean(ej, at, "fanout", e->fanout) ||
@@ -114,6 +114,8 @@ bool Compiler::ExpanderAt(const json& ej, const std::string& at, std::size_t i, 
     if (r_.Has(ej, "sasAddress") && !ParseSasAddress(sas, e->sasAddress))
         return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
     ExpanderSep(*e, adapterNo, i, expPhys);
+    // The SEP's unit serial number (its expander's id unless given).
+    if (!r_.Text(ej, at, "sepSerial", e->sepUnit.serial, false, 255)) return false;
     if (!ExpanderLinks(ej, at, h, *e, expPhys)) return false;
     auto& taken = expanderPhys_[e->id];
     taken.insert(expPhys.begin(), expPhys.end());

@@ -1,6 +1,6 @@
-// A controller's further reported devices (tape drives, expanders, external controllers, other
-// device types) that its physical LUN report lists after the drives and SEPs, and a tape's inquiry
-// identity and location.
+// A controller's further reported devices (tape drives, expanders, external controllers, SEPs of
+// no box, other device types) that its physical LUN report lists after the drives and SEPs, and a
+// tape's inquiry identity and location.
 
 #include <algorithm>
 #include <cstdint>
@@ -22,14 +22,16 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
         if (!r_.Object(dj, at,
                        {"kind", "index", "number", "type", "masked", "vendor", "model", "serial",
                         "firmware", "at", "sasAddress", "comment"}) ||
-            !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "other"})) {
+            !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "sep", "other"})) {
             return false;
         }
         if (kind.empty())
-            return r_.Fail(Reader::At(at, "kind"), "missing (tape, expander, controller, other)");
+            return r_.Fail(Reader::At(at, "kind"),
+                           "missing (tape, expander, controller, sep, other)");
         d.kind = kind == "tape"         ? ReportedDevice::Kind::Tape
                  : kind == "expander"   ? ReportedDevice::Kind::Expander
                  : kind == "controller" ? ReportedDevice::Kind::ExternalController
+                 : kind == "sep"        ? ReportedDevice::Kind::Sep
                                         : ReportedDevice::Kind::Other;
         if (!r_.Num(dj, at, "number", d.number, false, 0, 255) ||
             !r_.Num(dj, at, "type", d.deviceType, false, 0, 255) ||
@@ -51,6 +53,10 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
             nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
         }
         if (!TapeIdentity(dj, at, c, d)) return false;
+        // A SEP of no box: its own SAS address.
+        if (d.kind == ReportedDevice::Kind::Sep)
+            d.sasAddress = MakeSasAddress(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
+                                          static_cast<std::uint16_t>(0x8C00 + d.index), 0x20);
         c.devices.push_back(d);
     }
     return true;

@@ -333,6 +333,8 @@ std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpe
     e.Num("bRebuildPriority", s.rebuildPriority);
     e.Num("bExpandPriority", s.expandPriority);
     e.Num("bPOSTPromptTimeout", s.postPromptTimeout);
+    for (std::size_t k = 0; k < s.connectorModes.size(); ++k)
+        e.Num("bConnectorMode", s.connectorModes[k], k);
     e.Num("dwTotalStructureLength", e.Bytes().size());
     return std::move(e.Bytes());
 }
@@ -399,8 +401,11 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
         }
     }
     for (const Enclosure& enc : c.enclosures) {
-        if (enc.sep) nonDisk.push_back(enc.sepIndex);
+        for (std::uint16_t k = 0; enc.sep && k < enc.sepCount; ++k)
+            nonDisk.push_back(static_cast<std::uint16_t>(enc.sepIndex + k));
     }
+    for (const ReportedDevice& r : c.devices)
+        if (r.kind == ReportedDevice::Kind::Sep && !r.masked) nonDisk.push_back(r.index);
     struct MapField {
         const char* word;
         const char* big;
@@ -599,7 +604,18 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     e.Num("dwMiscDriveFlags", d.smrFlags);
     e.Raw("bWWID", d.sasAddress.data(), d.sasAddress.size());
-    e.Num("wPHYCount", 1);
+    // PHY 0 links to the controller (or the cage's expander) at the drive's rate; the second PHY
+    // of a SAS drive is not attached.
+    const bool sas = d.kind == DriveKind::SasHdd || d.kind == DriveKind::SasSsd;
+    // NVMe: the same codes read as PCIe generations (0Bh: Gen4).
+    const std::uint8_t rate = IsSata(d.kind) ? 0x0A : 0x0B;
+    e.Num("wPHYCount", sas ? 2 : 1);
+    e.Num("bPHYConnectedDeviceType", 0, 0);
+    e.Num("wPHYToAttachedDeviceIndex", 0, 0);
+    e.Num("bNegotiatedLogicalLinkRate", rate, 0);
+    e.Num("bNegotiatedPhysicalLinkRate", rate, 0);
+    e.Num("bMaxLinkRate", rate, 0);
+    if (sas) e.Num("bPHYConnectedDeviceType", 0xFF, 1);
     e.Num("bCurrentTemperature", d.temperature);
     e.Num("bTemperatureThreshold", 60);
     e.Num("bMaximumTemperature", std::max<std::uint8_t>(d.temperature, 40));
@@ -636,7 +652,7 @@ std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
 
 // An expander: its maker and product where a drive has model and serial, its connector, box and
 // the box index of the cage it serves.
-std::vector<std::uint8_t> EncodeIdentifyExpander(const ReportedDevice& x) {
+std::vector<std::uint8_t> EncodeIdentifyExpander(const Controller& c, const ReportedDevice& x) {
     Encoder e("PHYSICAL_DRIVE_STATUS");
     e.Chars("sDriveModel", "ZKT", ' ');
     e.Chars("sDriveSerialNumber", "ZK SAS EXPANDER", ' ');
@@ -645,6 +661,46 @@ std::vector<std::uint8_t> EncodeIdentifyExpander(const ReportedDevice& x) {
     e.Num("bPhysicalBox", x.box);
     e.Raw("bWWID", x.sasAddress.data(), x.sasAddress.size());
     e.Num("bBoxIndex", x.boxIndex);
+    // One PHY per drive of its cage, then a free one.
+    std::uint16_t phy = 0;
+    for (const auto& d : c.drives) {
+        if (x.boxIndex >= c.enclosures.size() || d->port != c.enclosures[x.boxIndex].port ||
+            d->box != c.enclosures[x.boxIndex].box)
+            continue;
+        e.Num("bPHYConnectedDeviceType", IsSata(d->kind) ? 2 : 1, phy);
+        e.Num("wPHYToAttachedDeviceIndex", d->index, phy);
+        e.Num("bNegotiatedLogicalLinkRate", 0x0B, phy);
+        e.Num("bNegotiatedPhysicalLinkRate", 0x0B, phy);
+        e.Num("bMaxLinkRate", 0x0B, phy);
+        if (++phy >= 255) break;
+    }
+    e.Num("bPHYConnectedDeviceType", 0xFF, phy);
+    e.Num("wPHYCount", phy + 1u);
+    return std::move(e.Bytes());
+}
+
+// A SEP of box index `boxIndex` (FFh: none): the processor's identity, its location and its UBM
+// flags, with one PHY to the box's expander or the controller.
+std::vector<std::uint8_t> EncodeIdentifySep(const std::string& vendor, const std::string& model,
+                                            const std::string& firmware, const std::string& port,
+                                            std::uint8_t box, std::uint8_t boxIndex,
+                                            const Bytes8& sas, bool ubm) {
+    Encoder e("PHYSICAL_DRIVE_STATUS");
+    std::string name = vendor.substr(0, 8);
+    name.resize(8, ' ');
+    e.Chars("sDriveModel", name + model, ' ');
+    e.Chars("sDriveFirmwareRevision", firmware, ' ');
+    e.Chars("sPhysicalPort", port.empty() ? std::string("??") : port.substr(0, 2));
+    e.Num("bPhysicalBox", box);
+    e.Raw("bWWID", sas.data(), sas.size());
+    e.Num("bBoxIndex", boxIndex);
+    e.Num("dwMiscDriveFlags", ubm ? 1u << 20 : 0u);
+    e.Num("dwUBMBufferSize", ubm ? 4096 : 0);
+    e.Num("wPHYCount", 1);
+    e.Num("bPHYConnectedDeviceType", 0, 0);
+    e.Num("bNegotiatedLogicalLinkRate", 0x0B, 0);
+    e.Num("bNegotiatedPhysicalLinkRate", 0x0B, 0);
+    e.Num("bMaxLinkRate", 0x0B, 0);
     return std::move(e.Bytes());
 }
 
@@ -653,14 +709,57 @@ std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
     e.Num("bControllerSlotNumber", std::min<std::uint16_t>(c.slot, 0xFF));
     e.Chars("sControllerSerialNumber", c.serial);
     e.Chars("sProductID", c.model, ' ');
-    std::uint8_t internal = 0, external = 0;
+    std::uint8_t internal = 0, external = 0, cables = 0;
+    std::uint8_t firstPhy = 0;
     for (const Port& p : c.ports) {
         std::uint8_t& count = p.external ? external : internal;
         if (count >= 8) continue;
         StructureWriter w = e.Writer();
         StructureWriter element =
             w.GetElementWriter(p.external ? "externalPortInfo" : "internalPortInfo", count);
-        if (!element.SetFieldChars("sPhysicalPort", p.name.substr(0, 2))) ++g_encodingFaults;
+        if (!element.SetFieldChars("sPhysicalPort",
+                                   p.shortName.empty() ? p.name.substr(0, 2) : p.shortName))
+            ++g_encodingFaults;
+        const std::uint64_t phyMap =
+            p.phys >= 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << p.phys) - 1) << firstPhy;
+        firstPhy = static_cast<std::uint8_t>(std::min(firstPhy + p.phys, 63));
+        if (!element.SetFieldNumber("qwControllerPhyMap", phyMap)) ++g_encodingFaults;
+        StructureWriter more = w.GetElementWriter(
+            p.external ? "additionalExternalPortInfo" : "additionalInternalPortInfo", count);
+        const Bytes8 sas{0x50, 0x0C,
+                         0x1A, 0x00,
+                         0x50, static_cast<std::uint8_t>(c.slot),
+                         0x90, static_cast<std::uint8_t>(count + (p.external ? 8 : 0))};
+        for (std::uint64_t k = 0; k < 8; ++k)
+            if (!more.SetFieldNumber("bSASAddress", sas[k], k)) ++g_encodingFaults;
+        const std::uint8_t connection =
+            p.connection != 0xFF ? p.connection
+                                 : static_cast<std::uint8_t>(p.external ? 8 + count : count);
+        const std::pair<const char*, std::uint64_t> fields[] = {
+            {"bConnectionNumber", connection},
+            {"bConnectionMode", p.mode},
+            {"bConnModeSupport", p.modeSupport},
+            {"bConnPhyRateLimit", p.rateLimit},
+            {"bConnectorFlags", p.boot ? 1u : 0u},
+            {"qwActivePhyMap", phyMap},
+            {"bCurrentConnPCIePhyRateLimit", p.pcieCurrent},
+            {"bPendingConnPCIePhyRateLimit", p.pciePending}};
+        for (const auto& [field, value] : fields)
+            if (!more.SetFieldNumber(field, value)) ++g_encodingFaults;
+        if (p.external) {
+            StructureWriter cable = w.GetElementWriter("managedCableInfo", cables++);
+            if (!cable.SetFieldNumber("dwCableState", p.cableState) ||
+                !cable.SetFieldNumber("wCableLength", p.cableLength))
+                ++g_encodingFaults;
+            const std::pair<const char*, const std::string*> texts[] = {
+                {"bVendorPartNumber", &p.cablePart},
+                {"bVendorRevision", &p.cableRevision},
+                {"bVendorSerialNumber", &p.cableSerial}};
+            for (const auto& [field, text] : texts)
+                for (std::size_t k = 0; k < text->size(); ++k)
+                    if (!cable.SetFieldNumber(field, static_cast<std::uint8_t>((*text)[k]), k))
+                        ++g_encodingFaults;
+        }
         StructureWriter name = w.GetElementWriter(
             p.external ? "longConnectorNameExternal" : "longConnectorNameInternal", count);
         std::uint8_t text[8] = {};
@@ -872,7 +971,21 @@ void IdentifyPhysicalDrive(BmicCall& call) {
         return;
     }
     if (const ReportedDevice* expander = call.controller.ExpanderByIndex(call.DriveIndex())) {
-        call.exchange.dataIn = EncodeIdentifyExpander(*expander);
+        call.exchange.dataIn = EncodeIdentifyExpander(call.controller, *expander);
+        return;
+    }
+    const Controller& c = call.controller;
+    for (std::size_t i = 0; i < c.enclosures.size(); ++i) {
+        const Enclosure& x = c.enclosures[i];
+        if (!x.HasSep(call.DriveIndex())) continue;
+        call.exchange.dataIn = EncodeIdentifySep(
+            x.vendor.empty() ? c.vendor : x.vendor, x.model, x.firmware, x.port, x.box,
+            static_cast<std::uint8_t>(i), x.SasOfSep(call.DriveIndex()), x.ubm);
+        return;
+    }
+    if (const ReportedDevice* sep = c.LooseSepByIndex(call.DriveIndex())) {
+        call.exchange.dataIn = EncodeIdentifySep(c.vendor, "ZK SEP BOARD", "1.00", sep->port,
+                                                 sep->box, sep->boxIndex, sep->sasAddress, false);
         return;
     }
     const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
@@ -1015,7 +1128,10 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
             add(PhysicalDeviceLun(drive->index), drive->sasAddress.data(), 8, type);
         }
         for (const Enclosure& e : c.enclosures) {
-            if (e.sep) add(PhysicalDeviceLun(e.sepIndex), e.sasAddress.data(), 8, 6);
+            for (std::uint16_t k = 0; e.sep && k < e.sepCount; ++k) {
+                const auto index = static_cast<std::uint16_t>(e.sepIndex + k);
+                add(PhysicalDeviceLun(index), e.SasOfSep(index).data(), 8, 6);
+            }
         }
         static const std::uint8_t kNoId[8] = {};
         for (const ReportedDevice& r : c.devices) {
@@ -1033,6 +1149,9 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
                 case ReportedDevice::Kind::ExternalController:
                     type = 7;
                     lun = Bytes8{r.number, 0, 0, 0, 0, 0, 0, 0};
+                    break;
+                case ReportedDevice::Kind::Sep:
+                    type = 6;
                     break;
                 case ReportedDevice::Kind::Other:
                     break;

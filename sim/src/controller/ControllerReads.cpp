@@ -393,10 +393,11 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     e.Chars("sChassisSerialNumber", x.serial);
     e.Num("bInstalledBoxMap", 1);
     if (x.sep) {
-        e.Num("bSEPCount", 1);
+        e.Num("bSEPCount", x.sepCount);
         e.Num("bSEPDeviceTypes",
               x.powerSupplies >= 2 ? 0x01 : 0x03);  // 3: power supplies not redundant
-        e.Num("wSEPDeviceNumbers", x.sepIndex);
+        for (std::uint16_t k = 0; k < x.sepCount; ++k)
+            e.Num("wSEPDeviceNumbers", x.sepIndex + k, k);
     }
     auto inBox = [&](const Drive& d) { return d.port == x.port && d.box == x.box; };
     WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",

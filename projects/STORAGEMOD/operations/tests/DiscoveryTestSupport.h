@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,13 +33,16 @@ inline std::string PervanController(const std::string& id, int bus, const std::s
            "\"}" + (more.empty() ? std::string() : ", " + more) + "}";
 }
 
-// Lists the addresses the test gives (each list replacing the platform's) and hands everything
-// else to the transport that was installed before.
+// Lists the addresses the test gives (each list replacing the platform's), lets the test change
+// the physical-device tables, and hands everything else to the transport that was installed
+// before.
 class ListedAdapters final : public SysModTransport {
 public:
     explicit ListedAdapters(SysModTransport& lower) : lower_(lower), scope_(*this) {}
 
     AddressList raid, csmi, nvme, other;
+    // When set, changes the physical-device tables the lower transport lists.
+    std::function<void(PhysicalDeviceMap&)> physical;
 
     bool SendBmic(const std::string& p, Interface::SysMod::Command::BMICRequest& r) override {
         return lower_.SendBmic(p, r);
@@ -77,6 +81,7 @@ public:
     }
     void DiscoverUnmaskedPhysicalDevices(const std::string& p, PhysicalDeviceMap& d) override {
         lower_.DiscoverUnmaskedPhysicalDevices(p, d);
+        if (physical) physical(d);
     }
     void DiscoverLogicalDevices(const std::string& p, AddressList& a,
                                 LogicalDeviceMap& n) override {

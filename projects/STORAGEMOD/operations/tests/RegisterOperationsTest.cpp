@@ -322,6 +322,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             expected = ATTR_VALUE_STATUS_SUCCESS;  // it validates nothing
         else if (std::string(row.type) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
                  (std::string(row.operation) == OPERATION_DISCOVER_ARRAYS ||
+                  std::string(row.operation) == OPERATION_DISCOVER_PORTS ||
                   std::string(row.operation) == OPERATION_DISCOVER_STORAGE_ENCLOSURES ||
                   std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||
                   std::string(row.operation) == OPERATION_DISCOVER_TAPE_DRIVES))
@@ -332,7 +333,9 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
                   (std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||
                    std::string(row.operation) == OPERATION_DISCOVER_TAPE_DRIVES)) ||
                  (std::string(row.type) == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE &&
-                  std::string(row.operation) == OPERATION_DISCOVER_EXPANDERS))
+                  (std::string(row.operation) == OPERATION_DISCOVER_EXPANDERS ||
+                   std::string(row.operation) == OPERATION_DISCOVER_SEPS)) ||
+                 std::string(row.operation) == OPERATION_DISCOVER_PHYS)
             expected = ATTR_VALUE_STATUS_FAILURE;  // no controller above to send through
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;

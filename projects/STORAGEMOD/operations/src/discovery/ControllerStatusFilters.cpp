@@ -14,6 +14,7 @@ constexpr char kOfaActiveComment[] =
 constexpr char kHbaModeComment[] =
     "Controller is in HBA mode, or scheduled to be in HBA mode after the next reboot";
 constexpr char kNotApplicableComment[] = "The operation does not apply to this device.";
+constexpr char kNoControllerComment[] = "Parent controller not found - probably an HBA.";
 constexpr char kMismatchedPortsComment[] =
     "The controller has connected physical drives with mismatched port modes.";
 
@@ -139,7 +140,13 @@ Core::FilterReturn DiscoverPhysicalDriveFilter::Apply(Common::shared_ptr<Core::D
     return Chain(device, activation);
 }
 
-Core::FilterReturn DiscoverExpanderFilter::Apply(Common::shared_ptr<Core::Device> device) {
+namespace {
+
+// FilterOFAStatus(1) on the nearest array controller at or above device; then only a controller
+// or an enclosure of a controller's box (or, with adapterEnclosures, below a host bus adapter)
+// applies.
+Core::FilterReturn ControllerOrBoxFilter(const Common::shared_ptr<Core::Device>& device,
+                                         bool adapterEnclosures) {
     Core::FilterReturn answer;
     if (!device) return answer;
     Core::DeviceFinder finder(device);
@@ -149,13 +156,44 @@ Core::FilterReturn DiscoverExpanderFilter::Apply(Common::shared_ptr<Core::Device
         answer = activation.Apply(controller);
     }
     if (!answer.IsAvailable()) return answer;
+    const auto parent = device->GetParent();
     const bool applies =
         device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
         (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) &&
-         device->HasAttribute(ATTR_NAME_BOX_INDEX));
+         ((adapterEnclosures && parent &&
+           parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA)) ||
+          device->HasAttribute(ATTR_NAME_BOX_INDEX)));
     if (!applies)
         MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
                         kNotApplicableComment);
+    return answer;
+}
+
+}  // namespace
+
+Core::FilterReturn DiscoverExpanderFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    return ControllerOrBoxFilter(device, false);
+}
+
+Core::FilterReturn DiscoverSEPFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    return ControllerOrBoxFilter(device, true);
+}
+
+Core::FilterReturn DiscoverPortsFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    FilterOFAStatus activation(0);
+    return Chain(device, activation);
+}
+
+Core::FilterReturn WriteDiscoverPhyFilter::Apply(Common::shared_ptr<Core::Device> device) {
+    Core::FilterReturn answer;
+    Common::shared_ptr<Core::Device> controller;
+    if (device) {
+        Core::DeviceFinder finder(device);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    }
+    if (!controller)
+        MarkUnavailable(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, kNoControllerComment);
     return answer;
 }
 

@@ -27,6 +27,11 @@
 //       applicable (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE).
 //   DiscoverExpanderFilter  FilterOFAStatus(1) on the nearest array controller at or above the
 //       device; then only a controller or an enclosure with ATTR_NAME_BOX_INDEX applies.
+//   DiscoverSEPFilter  as DiscoverExpanderFilter, and an enclosure whose parent is a host bus
+//       adapter applies as well.
+//   DiscoverPortsFilter  FilterOFAStatus(0) alone.
+//   WriteDiscoverPhyFilter  a device with no array controller at or above it is not applicable,
+//       with the comment "Parent controller not found - probably an HBA.".
 //
 // Thread-safety: filters keep no state but blockWhenPending; an answer belongs to the asking
 // thread, which holds the device's tree mutex.
@@ -97,6 +102,21 @@ public:
 };
 
 class DiscoverTapeDriveFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverSEPFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class DiscoverPortsFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
+
+class WriteDiscoverPhyFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };

@@ -1,9 +1,19 @@
 // Operations::DiscoverPorts: finds the ports of an array controller.
 //
-// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration. It
-// serves Schema::ArrayController only: on a device of any other class it answers
-// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. On the classes it serves it answers as
-// Operations::NotYetBuilt describes.
+// Identify Controller (a failure is the result); then Sense Subsystem Information and Sense
+// Controller Parameters (either failing: success, no ports). Internal ports get indexes and ids 0
+// to n-1, external ports continue the count; counts above the eight entries the reply holds are
+// cut to eight. A port's name is its long connector name (when the controller supports them), else
+// its two-character name, else the running number with "I" or "E" (1I, 2I, 1E, ...). Each port
+// carries its location, PHY count, rate limits (when supported), SAS address, connection number
+// and, on controllers with mixed mode, its current and pending modes (a connection number of 16 or
+// more has no pending mode, and counts as unchanged); external ports their managed cable
+// when the reply is longer than 1260 bytes. Internal ports are handed to the controller sorted by
+// name in byte order, then the external ones the same way.
+//
+// Discovery operation (kind 2); action mask 7: it runs in the top-down pass of a reenumeration.
+// Its filter is DiscoverPortsFilter. It serves Schema::ArrayController only: on a device of any
+// other class it answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
@@ -24,6 +34,7 @@ public:
     int GetKind() const override { return KIND_DISCOVERY; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 }  // namespace Operations

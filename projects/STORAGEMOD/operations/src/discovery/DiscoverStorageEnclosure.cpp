@@ -2,15 +2,20 @@
 
 #include <algorithm>
 
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
+#include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -285,8 +290,118 @@ bool DiscoverStorageEnclosure::ProbeBox(Schema::ArrayController& controller, std
     return true;
 }
 
-Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter&) {
-    return NotYetBuilt(*this);
+namespace {
+
+constexpr char kAdapterItself[] = "0000000000000000";
+constexpr std::uint32_t kInquiryBytes = 96;
+constexpr std::uint32_t kSerialPageBytes = 255;
+constexpr std::uint32_t kSerialPageHeader = 4;
+constexpr std::uint32_t kSerialPageTimeout = 15;
+
+// "<port as two hex digits><SAS address>".
+std::string TopologyKey(std::uint8_t port, const std::string& address) {
+    return Common::ByteToHex(port) + address;
+}
+
+bool IsAdapterItself(const std::string& address) {
+    return address.size() == 16 && address.compare(0, 16, kAdapterItself) == 0;
+}
+
+// The text of the unit serial number page: the length byte says how many bytes follow the
+// header, but never more than the buffer received.
+std::string SerialNumberOf(SCSIDevice& sep) {
+    std::uint8_t page[kSerialPageBytes] = {};
+    VPDPage80 command(page);
+    command.SetBypassCache(true);
+    command.SetTimeout(kSerialPageTimeout);
+    if (!command.Execute(sep)) return std::string();
+    std::uint32_t received = command.GetRequest()->length;
+    if (received == 0 || received > kSerialPageBytes) received = kSerialPageBytes;
+    if (received <= kSerialPageHeader) return std::string();
+    const std::uint32_t length = std::min<std::uint32_t>(page[3], received - kSerialPageHeader);
+    std::string serial(reinterpret_cast<const char*>(page + kSerialPageHeader), length);
+    serial.resize(std::min(serial.size(), serial.find('\0')));
+    return Common::Trim(serial);
+}
+
+}  // namespace
+
+Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& adapter) {
+    Core::OperationReturn result;
+    PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(adapter));
+    Topology topology;
+    for (auto it = table.AllBegin(); it != table.AllEnd(); ++it) {
+        const std::string& address = *it;
+        const auto kind = DeviceAddress::GetPhysicalDeviceKind(address);
+        const std::string attached = DeviceAddress::GetParentTargetText(address);
+        const std::string attachKey =
+            TopologyKey(DeviceAddress::GetParentCsmiPortNumber(address), attached);
+        if (kind == DeviceAddress::kKindExpander) {
+            const std::string ownKey = TopologyKey(DeviceAddress::GetCsmiPortNumber(address),
+                                                   DeviceAddress::GetTargetText(address));
+            topology.expander[ownKey] = address;
+            topology.expanders[attachKey].PushBack(ownKey);
+            topology.children[ownKey].PushBack(address);
+        } else if (!IsAdapterItself(attached) &&
+                   (kind == DeviceAddress::kKindPhysicalDrive || kind == DeviceAddress::kKindSep)) {
+            topology.children[attachKey].PushBack(address);
+        }
+    }
+    for (const auto& [attachKey, keys] : topology.expanders) {
+        if (attachKey.size() < 2 || !IsAdapterItself(attachKey.substr(2))) continue;
+        const KeyList roots = keys;
+        for (const auto& key : roots) WalkExpander(adapter, key, topology, 1);
+    }
+    return result;
+}
+
+void DiscoverStorageEnclosure::WalkExpander(Schema::HostBusAdapter& adapter, const std::string& key,
+                                            Topology& topology, int depth) {
+    // An attach graph that leads back to an expander already entered is not followed again.
+    if (!topology.walked.Insert(key).second) return;
+    Schema::StorageEnclosure::AddressList drives;
+    Common::shared_ptr<Core::Device> enclosure;
+    const KeyList children = topology.children[key];
+    for (const auto& address : children) {
+        const auto kind = DeviceAddress::GetPhysicalDeviceKind(address);
+        if (kind == DeviceAddress::kKindPhysicalDrive) {
+            drives.PushBack(address);
+            continue;
+        }
+        if (kind != DeviceAddress::kKindSep) continue;
+        const std::string sasAddress = DeviceAddress::GetTargetText(address);
+        auto* sep = new Schema::SEP(address, true, sasAddress);
+        const Common::shared_ptr<Core::Device> sepHandle(sep);
+        std::uint8_t inquiry[kInquiryBytes] = {};
+        SCSIIdentify identify(inquiry, sizeof inquiry);
+        identify.SetBypassCache(true);
+        if (!identify.Execute(*sep)) continue;
+        SetUnlessEmpty(*sep, ATTR_NAME_BOX, std::to_string(depth));
+        SetUnlessEmpty(*sep, ATTR_NAME_PORT,
+                       Common::UInt64ToDecimal(DeviceAddress::GetCsmiPortNumber(address)));
+        SetUnlessEmpty(*sep, ATTR_NAME_WWID, sasAddress);
+        const std::string firmware =
+            Common::TrimRight(std::string(reinterpret_cast<const char*>(inquiry + 32), 4));
+        const std::string product(reinterpret_cast<const char*>(inquiry + 16), 16);
+        SetUnlessEmpty(*sep, ATTR_NAME_FIRMWARE_REVISION, firmware);
+        SetUnlessEmpty(*sep, ATTR_NAME_PRODUCT_ID, product);
+        const std::string serial = SerialNumberOf(*sep);
+        Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
+                                 "CSMI Enclosure Found. Index: %d, SN: %s", depth, serial.c_str());
+        auto* made =
+            new Schema::StorageEnclosure(static_cast<std::uint8_t>(depth), serial, sasAddress);
+        enclosure = Common::shared_ptr<Core::Device>(made);
+        made->SetSEP(sepHandle);
+        SetUnlessEmpty(*made, ATTR_NAME_FIRMWARE_REVISION, firmware);
+        SetUnlessEmpty(*made, ATTR_NAME_PRODUCT_ID, product);
+    }
+    if (enclosure) {
+        static_cast<Schema::StorageEnclosure&>(*enclosure).SetDriveAddressList(drives);
+        PublishEnclosureModelName(enclosure);
+        adapter.ReceiveDevice(enclosure);
+    }
+    const KeyList below = topology.expanders[key];
+    for (const auto& next : below) WalkExpander(adapter, next, topology, depth + 1);
 }
 
 }  // namespace Operations
