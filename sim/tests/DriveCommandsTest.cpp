@@ -84,7 +84,7 @@ TEST_F(SimDriveCommands, ModePages) {
     EXPECT_EQ((std::vector<unsigned>{0x01, 0x04, 0x08, 0x0A, 0x1C}), codes);
     const std::string geometry = all.Pages().Find(0x04)->second;
     ASSERT_EQ(24u, geometry.size());
-    EXPECT_EQ(0x84, static_cast<std::uint8_t>(geometry[0]));
+    EXPECT_EQ(0x04, static_cast<std::uint8_t>(geometry[0])) << "not savable: saves are refused";
     EXPECT_EQ(255, static_cast<std::uint8_t>(geometry[5]));  // heads
     EXPECT_EQ(10000, (static_cast<std::uint8_t>(geometry[20]) << 8) |
                          static_cast<std::uint8_t>(geometry[21]));
@@ -94,7 +94,7 @@ TEST_F(SimDriveCommands, ModePages) {
     SCSIModeSense one(page, sizeof page, 0x04, 0);
     ASSERT_TRUE(one.Execute(hdd));
     EXPECT_EQ(0, page[7]);
-    EXPECT_EQ(0x84, page[8]);
+    EXPECT_EQ(0x04, page[8]);
     EXPECT_EQ(22, page[9]);
     EXPECT_EQ(6 + 24, Common::GetBe16(page, 0));  // mode data length
     SCSIModeSense missing(page, sizeof page, 0x19, 0);
@@ -258,6 +258,23 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     EXPECT_EQ(0x70, sense[0]);
     EXPECT_EQ(0, sense[2] & 0x0F);
     EXPECT_EQ(10, sense[7]);
+    // DESC=1 asks for descriptor-format sense.
+    struct DescriptorRequestSense : ScsiCommand {
+        std::uint8_t cdb[6] = {0x03, 0x01, 0, 0, 18, 0};
+        std::uint8_t data[18] = {};
+        bool Send(SCSIDevice& device) override {
+            request_.direction = Interface::SysMod::Command::kDirectionIn;
+            request_.cdb = cdb;
+            request_.cdbLength = sizeof cdb;
+            request_.buffer = data;
+            request_.length = sizeof data;
+            return ScsiCommand::Send(device);
+        }
+    } descriptor;
+    ASSERT_TRUE(descriptor.Execute(ssd));
+    EXPECT_EQ(0x72, descriptor.data[0]);
+    EXPECT_EQ(0, descriptor.data[1] & 0x0F);
+    EXPECT_EQ(0, descriptor.data[7]) << "no descriptors";
 }
 
 TEST_F(SimDriveCommands, RequestSenseReturnsTheLastCheckConditionOnce) {

@@ -63,6 +63,11 @@ DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld) {
     p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());
     p.blocks = ld.geometry.blocks;
     p.blockSize = ld.geometry.blockSize;
+    // The volume spins at the slowest rate of its drives; solid state only when all of them are.
+    for (const std::uint16_t index : ld.geometry.dataDrives) {
+        const Drive* d = c.DriveByIndex(index);
+        if (d && d->rpm != 0 && (p.rpm == 0 || d->rpm < p.rpm)) p.rpm = d->rpm;
+    }
     return p;
 }
 

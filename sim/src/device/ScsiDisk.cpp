@@ -22,13 +22,15 @@ void StandardInquiry(const DiskProfile& p, Exchange& x) {
     d[0] = p.peripheralType;
     d[1] = 0x00;  // not removable
     d[2] = 0x06;  // SPC-4
-    d[3] = 0x12;  // hierarchical support off, response format 2
+    d[3] = 0x12;  // HiSUP (hierarchical LUN addressing), response format 2
     d[4] = static_cast<std::uint8_t>(d.size() - 5);
     d[7] = 0x02;  // command queuing
     PutText(&d[8], 8, p.sata ? std::string("ATA") : p.vendor);
     PutText(&d[16], 16, p.product);
-    const std::string rev =
-        p.revision.size() > 4 ? p.revision.substr(p.revision.size() - 4) : p.revision;
+    // An NVMe translation layer gives the first four characters of the firmware revision.
+    const std::string rev = p.revision.size() <= 4 ? p.revision
+                            : p.nvme               ? p.revision.substr(0, 4)
+                                                   : p.revision.substr(p.revision.size() - 4);
     PutText(&d[32], 4, rev);
     x.dataIn = std::move(d);
 }
@@ -51,6 +53,16 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
                 // Logical unit, NAA, binary.
                 d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
                 d.insert(d.end(), p.naa.begin(), p.naa.end());
+            } else {
+                // Without a name of its own the unit is named by vendor, product and serial
+                // (T10 vendor ID, ASCII): every unit carries at least one designator.
+                std::vector<std::uint8_t> id(24 + p.serial.size(), ' ');
+                PutText(&id[0], 8, p.vendor);
+                PutText(&id[8], 16, p.product);
+                std::copy(p.serial.begin(), p.serial.end(), id.begin() + 24);
+                if (id.size() > 252) id.resize(252);
+                d.insert(d.end(), {0x02, 0x01, 0x00, static_cast<std::uint8_t>(id.size())});
+                d.insert(d.end(), id.begin(), id.end());
             }
             break;
         }
@@ -122,12 +134,13 @@ void PutWord(std::vector<std::uint8_t>& d, std::size_t word, std::uint16_t value
 
 // ---- MODE SENSE (10) ----------------------------------------------------------------------------
 
-// One mode page with its two header bytes (page code with PS set, page length).
+// One mode page with its two header bytes (page code, page length). PS stays clear: the device
+// refuses to save parameters.
 std::vector<std::uint8_t> ModePage(const DiskProfile& p, std::uint8_t code, bool changeable) {
     std::vector<std::uint8_t> page;
     auto make = [&](std::size_t length) {
         page.assign(2 + length, 0);
-        page[0] = static_cast<std::uint8_t>(0x80 | code);
+        page[0] = code;
         page[1] = static_cast<std::uint8_t>(length);
     };
     switch (code) {
@@ -645,13 +658,32 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x91:  // SYNCHRONIZE CACHE (16)
         case 0x1B:  // START STOP UNIT
             return;
-        case 0x03: {  // REQUEST SENSE: the kept sense, else nothing pending
-            std::vector<std::uint8_t> s(18, 0);
-            s[0] = 0x70;
-            s[7] = 10;
-            if (p.pendingSense && !p.pendingSense->empty()) {
-                s = std::move(*p.pendingSense);
-                p.pendingSense->clear();
+        case 0x03: {  // REQUEST SENSE: the kept sense (else none), in the format DESC asks for
+            const bool wantDescriptor = (x.Cdb(1) & 0x01) != 0;
+            std::vector<std::uint8_t> kept;
+            if (p.pendingSense) std::swap(kept, *p.pendingSense);
+            const bool keptDescriptor = !kept.empty() && (kept[0] & 0x7F) >= 0x72;
+            std::vector<std::uint8_t> s;
+            if (!kept.empty() && keptDescriptor == wantDescriptor) {
+                s = std::move(kept);
+            } else {
+                auto at = [&kept](std::size_t i) -> std::uint8_t {
+                    return i < kept.size() ? kept[i] : 0;
+                };
+                const std::uint8_t key =
+                    static_cast<std::uint8_t>(at(keptDescriptor ? 1 : 2) & 0x0F);
+                const std::uint8_t asc = at(keptDescriptor ? 2 : 12);
+                const std::uint8_t ascq = at(keptDescriptor ? 3 : 13);
+                if (wantDescriptor) {
+                    s = {0x72, key, asc, ascq, 0, 0, 0, 0};
+                } else {
+                    s.assign(18, 0);
+                    s[0] = 0x70;
+                    s[2] = key;
+                    s[7] = 10;
+                    s[12] = asc;
+                    s[13] = ascq;
+                }
             }
             x.dataIn = std::move(s);
             Allot(x, x.Cdb(4));
