@@ -1104,6 +1104,11 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             p.product = c.model;
             p.revision = c.firmware;
             p.serial = c.serial;
+            const std::uint8_t logicalReport = c.protocol == ControllerProtocol::Sis ? 0xC4 : 0xC2;
+            p.ownOpCodes = {{Platform::Scsi::kBmicRead, 0, false, 10},
+                            {Platform::Scsi::kBmicWrite, 0, false, 10},
+                            {logicalReport, 0, false, 10},
+                            {0xC3, 0, false, 10}};
             ExecuteDisk(p, nullptr, x);
             return;
         }
