@@ -98,10 +98,10 @@ bool Compiler::ControllerIdentity(const json& j, const std::string& path, Contro
                                      : ControllerProtocol::Ciss;
     c.firmware = "1.00";
     if (!r_.Num(j, path, "slot", c.slot, false, 0, 0xFFFF) ||
-        !r_.Text(j, path, "vendor", c.vendor, false, 8) ||
-        !r_.Text(j, path, "model", c.model, true, 16) ||
-        !r_.Text(j, path, "serial", c.serial, true, 32) ||
-        !r_.Text(j, path, "firmware", c.firmware, false, 4) ||
+        !r_.AsciiText(j, path, "vendor", c.vendor, false, 8) ||
+        !r_.AsciiText(j, path, "model", c.model, true, 16) ||
+        !r_.AsciiText(j, path, "serial", c.serial, true, 32) ||
+        !r_.AsciiText(j, path, "firmware", c.firmware, false, 4) ||
         !r_.Num(j, path, "firmwareBuild", c.firmwareBuild, false, 0, 0xFFFF) ||
         !Pci(j, path, c.pci, true)) {
         return false;
@@ -213,7 +213,7 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
         Port p;
         std::string kind = "internal";
         if (!r_.Object((*ports)[i], at, {"name", "kind"}) ||
-            !r_.Text((*ports)[i], at, "name", p.name, true, 8) ||
+            !r_.AsciiText((*ports)[i], at, "name", p.name, true, 8) ||
             !r_.Choice((*ports)[i], at, "kind", kind, {"internal", "external"})) {
             return false;
         }
