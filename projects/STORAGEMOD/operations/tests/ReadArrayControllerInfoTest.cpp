@@ -134,6 +134,23 @@ TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheContro
     EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_STATE));
 }
 
+TEST_F(ControllerRead, AStatusReadThatMovedTooLittleFailsWithItsLowLevelStatus) {
+    // The subsystem read answers GOOD with nothing, or with a few bytes: not the structure the
+    // pass reads, so the read fails as a transfer that fell short, as a refusal would.
+    for (const std::uint32_t moved : {0u, 16u}) {
+        SCOPED_TRACE(moved);
+        Start();
+        machine_->Inject(sim::Fault::Short(moved).OnBmic(0x66));
+        const Core::OperationReturn result = Read();
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::to_string(kShortTransfer),
+                  result.GetAttributeString(ATTR_NAME_LOW_LEVEL_STATUS));
+        EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, Attr(ATTR_NAME_STATUS));
+        EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
+                  Attr(ATTR_NAME_CONTROLLER_STATE));
+    }
+}
+
 TEST_F(ControllerRead, TheRegisterWritePhaseReadsIdentityAndPagesOnly) {
     Start();
     Controller().SetAttributeFromString(ATTR_NAME_STATUS, "kept");
