@@ -1086,8 +1086,10 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
             if (!row) return x.InvalidOpcode();
             row->handler(call);
-            if (row->reply && x.scsiStatus == kStatusGood && !x.dataIn.empty())
+            if (row->reply && x.scsiStatus == kStatusGood && !x.dataIn.empty()) {
                 ApplyFieldOverrides(c.overrides, row->reply, x.dataIn);
+                FillToStatedLength(row->reply, x.room, x.dataIn);
+            }
             return;
         }
         case 0xC3:
