@@ -552,7 +552,7 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
             Common::PutLe64(
                 d, 0,
                 0x0000000000000001ull | (std::uint64_t{page} << 16));  // revision 1, page number
-            if (page == 0) {  // the pages this drive keeps
+            if (page == 0) {                                           // the pages this drive keeps
                 d[8] = ssd ? 3 : 2;
                 d[9] = 0x00;
                 d[10] = 0x01;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -140,7 +142,7 @@ TEST_F(ControllerRead, AStatusReadThatMovedTooLittleFailsWithItsLowLevelStatus) 
     for (const std::uint32_t moved : {0u, 16u}) {
         SCOPED_TRACE(moved);
         Start();
-        machine_->Inject(sim::Fault::Short(moved).OnBmic(0x66));
+        machine_->Inject(sim::Fault::Short(moved).OnBmic(0x66).Always());
         const Core::OperationReturn result = Read();
         EXPECT_FALSE(result.IsSuccess());
         EXPECT_EQ(std::to_string(kShortTransfer),
