@@ -3,7 +3,9 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          # Outside decoders the simulator's replies are checked with.
+          sg3-utils hdparm gdisk fdisk)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -72,7 +72,8 @@ struct CissPassThroughPacket {
     std::uint8_t reserved77;      // returned, not read
     std::uint16_t commandStatus;  // returned: 0 success, 1 target status, 2 underrun, 3 overrun,
                                   // others failures
-    std::uint8_t reserved80[12];  // returned, not read
+    std::uint32_t residualCount;  // returned: data bytes asked for that did not move
+    std::uint8_t reserved84[8];   // returned, not read
     std::uint8_t senseData[40];   // returned
     std::uint8_t reserved132[16];
 };
@@ -85,6 +86,7 @@ static_assert(offsetof(CissPassThroughPacket, direction) == 56);
 static_assert(offsetof(CissPassThroughPacket, reserved60) == 60);
 static_assert(offsetof(CissPassThroughPacket, scsiStatus) == 76);
 static_assert(offsetof(CissPassThroughPacket, commandStatus) == 78);
+static_assert(offsetof(CissPassThroughPacket, residualCount) == 80);
 static_assert(offsetof(CissPassThroughPacket, senseData) == 92);
 static_assert(offsetof(CissPassThroughPacket, reserved132) == 132);
 static_assert(sizeof(CissPassThroughPacket) == 148);

@@ -142,13 +142,69 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
          "{\"controllers\": [{" + controller +
              R"(}], "faults": [{"action": "check", "sense": [5, 36]}]})",
          "/faults/0/sense: expected [key, asc, ascq]"},
+        {"zero-size GPT partition",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10,
+                                 "partitions": {"style": "gpt", "entries": [{"mib": 16}, {"mib": 0}]}}]}]})",
+         "test.json: /controllers/0/logicalDrives/0/partitions/entries/1/mib: 0 is out of range"},
+        {"zero-size MBR entry",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10,
+                                 "partitions": {"style": "mbr", "entries": [{"mib": 0}]}}]}]})",
+         "test.json: /controllers/0/logicalDrives/0/partitions/entries/0/mib: 0 is out of range"},
+        {"overlapping MBR partitions",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10,
+                                 "partitions": {"style": "mbr", "entries": [{"mib": 100}, {"mib": 10, "start": 50}]}}]}]})",
+         "test.json: /controllers/0/logicalDrives/0/partitions/entries/1: overlaps an earlier "
+         "partition"},
+        {"GPT name past 36 UTF-16 units",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300}], "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10,
+                                 "partitions": {"style": "gpt", "entries": [{"mib": 16, "name": "\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00\ud83d\ude00"}]}}]}]})",
+         "test.json: /controllers/0/logicalDrives/0/partitions/entries/0/name: longer than 36 "
+         "UTF-16 units"},
+        {"NVMe namespace below the smallest disk",
+         R"({"nvme": [{"id": "n", "model": "N", "serial": "S", "gb": 1e-9, "pci": {"vendor": 1, "device": 1}}]})",
+         "test.json: /nvme/0/gb: a namespace needs at least 2048 blocks"},
+        {"non-ASCII serial",
+         R"({"controllers": [{"id": "c", "model": "M", "serial": "S\u00e9", "pci": {"vendor": 1, "device": 1}}]})",
+         "test.json: /controllers/0/serial: holds a character that is not ASCII"},
+        {"non-ASCII drive model",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300, "model": "Disque d\u00e9mo"}]}]})",
+         "test.json: /controllers/0/drives/0/model: holds a character that is not ASCII"},
+        {"duplicate key",
+         "{\"controllers\": [{" + controller +
+             R"(, "drives": [{"at": "1I:1:1", "gb": 300, "gb": 600}]}]})",
+         "test.json: /controllers/0/drives/0/gb: key given twice"},
+        {"duplicate top key", R"({"name": "a", "name": "b"})", "test.json: /name: key given twice"},
+        {"comment not a text", "{\"controllers\": [{" + controller + R"(, "comment": 5}]})",
+         "test.json: /controllers/0/comment: expected a text"},
+        {"top comment not a text", R"({"comment": ["a"]})", "test.json: /comment: expected a text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto loaded = sim::Machine::FromJson(c.text, "test.json");
         EXPECT_FALSE(loaded.ok());
+        EXPECT_EQ(nullptr, loaded.machine) << "nothing is loaded";
         EXPECT_NE(std::string::npos, loaded.error.find(c.expected)) << loaded.error;
     }
+}
+
+TEST(SimConfig, TextLimitsCountCharacters) {
+    // A GPT name of 36 characters of two UTF-8 bytes each fits its 36 UTF-16 units; a machine
+    // name counts characters, not bytes.
+    std::string name;
+    for (int i = 0; i < 36; ++i) name += "\\u00e9";
+    const std::string text = R"({"name": ")" + name +
+                             R"(", "controllers": [{"id": "c", "model": "M", "serial": "S",
+        "pci": {"vendor": 1, "device": 1}, "drives": [{"at": "1I:1:1", "gb": 300}],
+        "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10,
+                           "partitions": {"style": "gpt", "entries": [{"mib": 16, "name": ")" +
+                             name + R"("}]}}]}]})";
+    const auto loaded = sim::Machine::FromJson(text, "test.json");
+    EXPECT_TRUE(loaded.ok()) << loaded.error;
 }
 
 // A logical drive's progress and SSD cache come from its configuration keys.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -494,7 +495,7 @@ constexpr char kDisks[] = R"({
                                                   {"mib": 500, "type": "ldm"}]}},
       {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10, "name": "data",
        "partitions": {"style": "gpt", "entries": [{"mib": 16, "type": "msr", "name": "Microsoft reserved"},
-                                                  {"mib": 0, "type": "basic", "name": "empty"},
+                                                  {"mib": 1, "type": "basic", "name": "empty"},
                                                   {"mib": 200, "type": "basic", "name": "Data", "mount": ["E:\\"]}]}},
       {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 5, "name": "raw"}]}],
   "nvme": [{"id": "nv", "slot": 5, "model": "ZK NV-3200", "serial": "ZKN1000001",
@@ -505,6 +506,17 @@ constexpr char kDisks[] = R"({
 
 TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
     Load(kDisks);
+    // Another tool left the second GPT entry of "data" empty: its end just before its start.
+    machine_->Modify([](sim::Hardware& hw) {
+        sim::BlockStore& media = hw.controllers[0]->logicalDrives.at(1).data;
+        constexpr std::uint64_t kEntry = 2 * 512 + 128;
+        std::uint8_t first[8];
+        media.Read(kEntry + 32, 8, first);
+        const std::uint64_t end = Common::GetLe64(std::span<const std::uint8_t>(first, 8), 0) - 1;
+        std::uint8_t last[8];
+        Common::PutLe64(std::span<std::uint8_t>(last, 8), 0, end);
+        media.Write(kEntry + 40, 8, last);
+    });
     Adapters();
     AddressList disks;
     ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(AdapterByPath("ctl"), disks));

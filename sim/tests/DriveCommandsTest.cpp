@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,7 @@ TEST_F(SimDriveCommands, ModePages) {
     EXPECT_EQ((std::vector<unsigned>{0x01, 0x04, 0x08, 0x0A, 0x1C}), codes);
     const std::string geometry = all.Pages().Find(0x04)->second;
     ASSERT_EQ(24u, geometry.size());
-    EXPECT_EQ(0x84, static_cast<std::uint8_t>(geometry[0]));
+    EXPECT_EQ(0x04, static_cast<std::uint8_t>(geometry[0])) << "not savable: saves are refused";
     EXPECT_EQ(255, static_cast<std::uint8_t>(geometry[5]));  // heads
     EXPECT_EQ(10000, (static_cast<std::uint8_t>(geometry[20]) << 8) |
                          static_cast<std::uint8_t>(geometry[21]));
@@ -94,7 +96,7 @@ TEST_F(SimDriveCommands, ModePages) {
     SCSIModeSense one(page, sizeof page, 0x04, 0);
     ASSERT_TRUE(one.Execute(hdd));
     EXPECT_EQ(0, page[7]);
-    EXPECT_EQ(0x84, page[8]);
+    EXPECT_EQ(0x04, page[8]);
     EXPECT_EQ(22, page[9]);
     EXPECT_EQ(6 + 24, Common::GetBe16(page, 0));  // mode data length
     SCSIModeSense missing(page, sizeof page, 0x19, 0);
@@ -258,6 +260,80 @@ TEST_F(SimDriveCommands, SupportedOperationCodesVpdPagesAndSense) {
     EXPECT_EQ(0x70, sense[0]);
     EXPECT_EQ(0, sense[2] & 0x0F);
     EXPECT_EQ(10, sense[7]);
+    // DESC=1 asks for descriptor-format sense.
+    struct DescriptorRequestSense : ScsiCommand {
+        std::uint8_t cdb[6] = {0x03, 0x01, 0, 0, 18, 0};
+        std::uint8_t data[18] = {};
+        bool Send(SCSIDevice& device) override {
+            request_.direction = Interface::SysMod::Command::kDirectionIn;
+            request_.cdb = cdb;
+            request_.cdbLength = sizeof cdb;
+            request_.buffer = data;
+            request_.length = sizeof data;
+            return ScsiCommand::Send(device);
+        }
+    } descriptor;
+    ASSERT_TRUE(descriptor.Execute(ssd));
+    EXPECT_EQ(0x72, descriptor.data[0]);
+    EXPECT_EQ(0, descriptor.data[1] & 0x0F);
+    EXPECT_EQ(0, descriptor.data[7]) << "no descriptors";
+}
+
+TEST_F(SimDriveCommands, SupportedOperationCodesAreExactlyWhatEachUnitAnswers) {
+    // Every opcode a unit lists is answered (never INVALID COMMAND OPERATION CODE) and every
+    // opcode it does not list is refused as one: the controller unit and the enclosure
+    // processors list neither block commands they refuse nor miss the commands they answer.
+    struct Unit {
+        const char* name;
+        std::array<std::uint8_t, 8> lun;
+    };
+    const Unit units[] = {
+        {"controller", {}},
+        {"logical drive", LogicalLun(0)},
+        {"SAS hard drive", PhysicalLun(kSasHdd)},
+        {"SATA drive", PhysicalLun(kSataSsd)},
+        {"NVMe drive", PhysicalLun(kNvmeSsd)},
+        {"cage SEP", PhysicalLun(kCageSep)},
+    };
+    const Platform::Handle h = OpenOrFail(*machine_, machine_->AdapterPath("ctl1"));
+    auto refusedAsUnknown = [](const Answer& a) {
+        return a.scsiStatus == 0x02 && (a.sense[2] & 0x0F) == 0x05 && a.sense[12] == 0x20;
+    };
+    for (const Unit& unit : units) {
+        SCOPED_TRACE(unit.name);
+        const Answer all =
+            SendCiss(*machine_, h, unit.lun.data(), {0xA3, 0x0C, 0, 0, 0, 0, 0, 0, 0x04, 0, 0, 0},
+                     L::kCissDirectionRead, 1024);
+        ASSERT_TRUE(all.ok);
+        ASSERT_EQ(0, all.scsiStatus);
+        const std::uint32_t length = Common::GetBe32(all.data, 0);
+        ASSERT_LE(4u + length, all.data.size());
+        std::map<std::uint8_t, std::pair<std::uint16_t, std::uint8_t>> listed;  // action, length
+        for (std::size_t at = 4; at + 8 <= 4 + length; at += 8) {
+            listed[all.data[at]] = {Common::GetBe16(all.data, at + 2),
+                                    static_cast<std::uint8_t>(Common::GetBe16(all.data, at + 6))};
+        }
+        for (unsigned op = 0; op < 256; ++op) {
+            SCOPED_TRACE(op);
+            const auto found = listed.find(static_cast<std::uint8_t>(op));
+            Bytes cdb(found == listed.end() ? 16 : found->second.second, 0);
+            cdb[0] = static_cast<std::uint8_t>(op);
+            if (found != listed.end()) {
+                cdb[1] = static_cast<std::uint8_t>(found->second.first);
+                // A controller command names one of the controller's own commands.
+                if (unit.lun == std::array<std::uint8_t, 8>{} && (op == 0x26 || op == 0x27)) {
+                    for (const sim::BmicRow& row : sim::BmicTable())
+                        if (row.write == (op == 0x27) && !row.parameter) cdb[6] = row.opcode;
+                }
+            }
+            const bool write = op == 0x2A || op == 0x8A || op == 0x3B || op == 0x27;
+            const Answer a = SendCiss(*machine_, h, unit.lun.data(), cdb,
+                                      write ? L::kCissDirectionWrite : L::kCissDirectionRead, 512);
+            ASSERT_TRUE(a.ok);
+            EXPECT_EQ(found == listed.end(), refusedAsUnknown(a));
+        }
+    }
+    machine_->Close(h);
 }
 
 TEST_F(SimDriveCommands, RequestSenseReturnsTheLastCheckConditionOnce) {
@@ -466,9 +542,16 @@ TEST_F(SimDriveCommands, AtaLogsAndSanitizeStatus) {
         ASSERT_TRUE(dir.Execute(drive));
         EXPECT_FALSE(dir.IsAborted());
         EXPECT_EQ(1, Common::GetLe16(directory, 0));
-        EXPECT_EQ(8, Common::GetLe16(directory, 2 * 0x04));  // device statistics: 8 pages
+        // Device statistics: pages 0 to 7 on the SSD, 0 and 1 on the HDD (it has no page 7).
+        EXPECT_EQ(c.ssd ? 8 : 2, Common::GetLe16(directory, 2 * 0x04));
         EXPECT_EQ(c.ssd ? 1 : 0,
                   Common::GetLe16(directory, 2 * 0xB6));  // wear level only on the SSD
+        // Page 0 lists exactly the pages the drive keeps.
+        Bytes list(512, 0);
+        ATAReadLogExt stats0(0x04, 0, 1, list.data(), 512);
+        ASSERT_TRUE(stats0.Execute(drive));
+        EXPECT_EQ(c.ssd ? (Bytes{3, 0x00, 0x01, 0x07}) : (Bytes{2, 0x00, 0x01}),
+                  Bytes(list.begin() + 8, list.begin() + 9 + list[8]));
 
         Bytes general(512, 0);
         ATAReadLogExt stats(0x04, 1, 1, general.data(), 512);

@@ -99,6 +99,7 @@ struct Answer {
     std::uint32_t returned = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
+    std::uint32_t residual = 0;  // data bytes asked for that did not move
     Bytes sense;
     Bytes data;
 };
@@ -127,6 +128,7 @@ inline Answer SendCiss(Platform::DeviceIo& io, Platform::Handle h, const std::ui
     const auto back = L::Load<L::CissPassThroughPacket>(packet.data(), 0);
     a.scsiStatus = back.scsiStatus;
     a.commandStatus = back.commandStatus;
+    a.residual = back.residualCount;
     a.sense.assign(back.senseData, back.senseData + sizeof back.senseData);
     a.data.assign(packet.begin() + L::kCissDataOffset, packet.end());
     return a;

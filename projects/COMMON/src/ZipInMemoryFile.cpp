@@ -79,6 +79,7 @@ _ZipInMemoryFile::ZipHandle _ZipInMemoryFile::OpenArchive() {
         fileFunctions_->zerror_file = ErrorEntry;
         fileFunctions_->opaque = this;
     }
+    names_.clear();
     return zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, fileFunctions_);
 }
 
@@ -89,7 +90,9 @@ bool _ZipInMemoryFile::EntryNeedsZip64(std::uint64_t length) {
 
 bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
                                const void* data, std::uint64_t length) {
-    if (zip == nullptr) return false;
+    if (zip == nullptr || name == nullptr) return false;
+    // Two entries of one name would leave the reader to pick one.
+    if (!names_.insert(name).second) return false;
     const std::time_t when = modified ? *modified : std::time(nullptr);
     std::tm local{};
     zip_fileinfo info{};
@@ -104,9 +107,14 @@ bool _ZipInMemoryFile::AddFile(ZipHandle zip, const char* name, const std::time_
         info.tmz_date.tm_mday = 1;
         info.tmz_date.tm_year = 80;
     }
-    bool ok =
-        zipOpenNewFileInZip64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
+    // General purpose bit 11: the name is UTF-8 (readers take other names as code page 437).
+    constexpr uLong kUtf8Name = 1u << 11;
+    const bool ascii = std::all_of(name, name + std::strlen(name),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ok = zipOpenNewFileInZip4_64(zip, name, &info, nullptr, 0, nullptr, 0, "", Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, 0, ascii ? 0 : kUtf8Name,
+                                      EntryNeedsZip64(length) ? 1 : 0) == ZIP_OK;
     const char* bytes = static_cast<const char*>(data);
     for (std::uint64_t done = 0; ok && bytes != nullptr && done < length;) {
         const std::uint64_t piece = std::min(WritePiece, length - done);

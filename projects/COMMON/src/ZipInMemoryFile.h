@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <set>
 #include <string>
 
 struct zlib_filefunc64_def_s;
@@ -36,6 +37,8 @@ public:
     ZipHandle OpenArchive();
     // Adds a deflated entry named name, dated *modified (local time; now when null; times before
     // 1980 are dated 1980-01-01). Nothing for a null handle. Answers whether every step succeeded.
+    // A name that is not plain ASCII is marked UTF-8; a name the archive already holds is refused
+    // (false, nothing written).
     bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified, const void* data,
                  std::uint64_t length);
     bool AddFile(ZipHandle zip, const char* name, const std::time_t* modified,
@@ -82,6 +85,7 @@ private:
     std::uint64_t size_;
     bool open_;
     zlib_filefunc64_def_s* fileFunctions_;
+    std::set<std::string> names_;  // the entries of the archive being written
 };
 
 }  // namespace Compression

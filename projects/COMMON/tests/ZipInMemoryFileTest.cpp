@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,37 @@ TEST_F(ZipTest, TwoEntriesWithContentsAndTimes) {
     const double age = std::difftime(after, std::mktime(&stamped));
     EXPECT_GE(age, -1.0);
     EXPECT_LE(age, 10.0);
+}
+
+TEST_F(ZipTest, NonAsciiNamesAreMarkedUtf8AndANameIsTakenOnce) {
+    _ZipInMemoryFile archive;
+    auto zip = archive.OpenArchive();
+    ASSERT_NE(zip, nullptr);
+    EXPECT_TRUE(archive.AddFile(zip, "plain.txt", nullptr, std::string("a")));
+    const std::uint64_t second = archive.GetSize();
+    EXPECT_TRUE(archive.AddFile(zip, "r\xC3\xA9sum\xC3\xA9.txt", nullptr, std::string("b")));
+    const std::uint64_t afterSecond = archive.GetSize();
+    EXPECT_FALSE(archive.AddFile(zip, "plain.txt", nullptr, std::string("c")));
+    EXPECT_EQ(afterSecond, archive.GetSize()) << "a refused entry writes nothing";
+    EXPECT_TRUE(archive.CloseArchive(zip));
+
+    // Local headers: general purpose flags at offset 6, bit 11 the UTF-8 name.
+    const std::span<const std::uint8_t> bytes{archive.GetData(), archive.GetSize()};
+    EXPECT_EQ(0, Common::GetLe16(bytes, 6) & 0x0800);
+    EXPECT_EQ(0x0800, Common::GetLe16(bytes, second + 6) & 0x0800);
+    const std::vector<Entry> entries = ReadArchive(Save(archive));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].name, "r\xC3\xA9sum\xC3\xA9.txt");
+    // The standard tools take the archive.
+    if (HaveUnzip()) {
+        const std::string path = Save(archive);
+        EXPECT_EQ(UnzipTest(path), 0);
+        EXPECT_EQ(std::system(("zipinfo '" + path + "' >/dev/null").c_str()), 0);
+    }
+    // A new archive starts with no names taken.
+    zip = archive.OpenArchive();
+    EXPECT_TRUE(archive.AddFile(zip, "plain.txt", nullptr, std::string("a")));
+    EXPECT_TRUE(archive.CloseArchive(zip));
 }
 
 TEST_F(ZipTest, EmptyArchiveIsTheEndRecordOnly) {

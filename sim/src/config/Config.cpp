@@ -4,7 +4,10 @@
 #include <cctype>
 #include <exception>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "sim/src/config/ConfigCompiler.h"
 
@@ -52,13 +55,76 @@ bool ValidId(const std::string& id) {
                        [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
 }
 
+namespace {
+
+// Follows the parse to name the first key an object repeats (the JSON library keeps the last
+// value silently): its JSON pointer, or empty.
+class DuplicateKeyFinder {
+public:
+    bool operator()(int, json::parse_event_t event, json& parsed) {
+        if (!duplicate_.empty()) return true;
+        switch (event) {
+            case json::parse_event_t::object_start:
+            case json::parse_event_t::array_start:
+                StartElement();
+                frames_.push_back(Frame{event == json::parse_event_t::array_start, {}, {}, 0});
+                break;
+            case json::parse_event_t::key: {
+                Frame& top = frames_.back();
+                top.key = parsed.get<std::string>();
+                if (!top.keys.insert(top.key).second) duplicate_ = Path();
+                break;
+            }
+            case json::parse_event_t::value:
+                StartElement();
+                break;
+            case json::parse_event_t::object_end:
+            case json::parse_event_t::array_end:
+                frames_.pop_back();
+                break;
+        }
+        return true;
+    }
+    const std::string& Duplicate() const { return duplicate_; }
+
+private:
+    struct Frame {
+        bool array;
+        std::set<std::string> keys;
+        std::string key;    // an object's current member
+        std::size_t count;  // an array's elements so far
+    };
+    // A value (or a nested object or array) begins: the next element of an enclosing array.
+    void StartElement() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+    }
+    std::string Path() const {
+        std::string path;
+        for (const Frame& f : frames_) {
+            path += "/";
+            path += f.array ? std::to_string(f.count - 1) : f.key;
+        }
+        return path;
+    }
+    std::vector<Frame> frames_;
+    std::string duplicate_;
+};
+
+}  // namespace
+
 CompiledConfiguration Compiler::Run(const std::string& text) {
     CompiledConfiguration out;
     json root;
+    DuplicateKeyFinder duplicates;
     try {
-        root = json::parse(text);
+        root = json::parse(text, std::ref(duplicates));
     } catch (const json::parse_error& e) {
         out.error = SyntaxError(text, e.byte, e.what());
+        return out;
+    }
+    if (!duplicates.Duplicate().empty()) {
+        r_.Fail(duplicates.Duplicate(), "key given twice");
+        out.error = r_.Error();
         return out;
     }
     hw_ = std::make_unique<Hardware>();

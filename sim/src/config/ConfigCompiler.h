@@ -38,6 +38,9 @@
 
 namespace sim::config {
 
+// The smallest disk (drive or namespace) the loader takes, in blocks: room for a partition table.
+inline constexpr std::uint64_t kMinDiskBlocks = 2048;
+
 std::string Lower(std::string s);
 std::string Upper(std::string s);
 

@@ -46,6 +46,8 @@ public:
             for (const char* k : allowed) known = known || it.key() == k;
             if (!known)
                 return Fail(At(path, it.key()), "unknown key (allowed: " + Join(allowed) + ")");
+            if (it.key() == "comment" && !it->is_string())
+                return Fail(At(path, it.key()), "expected a text");
         }
         return true;
     }
@@ -61,21 +63,16 @@ public:
     }
     bool Has(const json& obj, const char* key) const { return obj.find(key) != obj.end(); }
 
+    // A text of at most `maxLength` characters (UTF-8 as JSON gives it).
     bool Text(const json& obj, const std::string& path, const char* key, std::string& out,
               bool required, std::size_t maxLength = 256) {
-        const auto it = obj.find(key);
-        if (it == obj.end())
-            return required ? Fail(At(path, key), "missing (a text is required)") : true;
-        if (!it->is_string()) return Fail(At(path, key), "expected a text");
-        const auto& s = it->get_ref<const std::string&>();
-        if (s.size() > maxLength)
-            return Fail(At(path, key), "longer than " + std::to_string(maxLength) + " characters");
-        for (const char c : s) {
-            if (static_cast<unsigned char>(c) < 0x20)
-                return Fail(At(path, key), "holds a control character");
-        }
-        out = s;
-        return true;
+        return TextIn(obj, path, key, out, required, maxLength, false);
+    }
+    // A text that goes into an ASCII device string (INQUIRY, IDENTIFY, controller structures):
+    // printable ASCII only, at most `maxLength` characters.
+    bool AsciiText(const json& obj, const std::string& path, const char* key, std::string& out,
+                   bool required, std::size_t maxLength) {
+        return TextIn(obj, path, key, out, required, maxLength, true);
     }
     // An unsigned number, given as a JSON number or as a text ("0x1A2B" or decimal).
     bool Number(const json& obj, const std::string& path, const char* key, std::uint64_t& out,
@@ -140,6 +137,13 @@ public:
         return Fail(At(path, key), "\"" + out + "\" is not one of " + Join(choices));
     }
 
+    // Characters of a UTF-8 text: the bytes that do not continue a sequence.
+    static std::size_t Utf8Length(const std::string& s) {
+        std::size_t n = 0;
+        for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    }
+
     static bool ParseNumber(const std::string& s, std::uint64_t& out) {
         if (s.empty()) return false;
         int base = 10;
@@ -165,6 +169,24 @@ public:
     }
 
 private:
+    bool TextIn(const json& obj, const std::string& path, const char* key, std::string& out,
+                bool required, std::size_t maxLength, bool ascii) {
+        const auto it = obj.find(key);
+        if (it == obj.end())
+            return required ? Fail(At(path, key), "missing (a text is required)") : true;
+        if (!it->is_string()) return Fail(At(path, key), "expected a text");
+        const auto& s = it->get_ref<const std::string&>();
+        for (const char c : s) {
+            const auto u = static_cast<unsigned char>(c);
+            if (u < 0x20 || u == 0x7F) return Fail(At(path, key), "holds a control character");
+            if (ascii && u > 0x7F)
+                return Fail(At(path, key), "holds a character that is not ASCII");
+        }
+        if (Utf8Length(s) > maxLength)
+            return Fail(At(path, key), "longer than " + std::to_string(maxLength) + " characters");
+        out = s;
+        return true;
+    }
     static std::string Join(std::initializer_list<const char*> items) {
         std::string s;
         for (const char* i : items) s += (s.empty() ? "" : ", ") + std::string(i);

@@ -98,10 +98,10 @@ bool Compiler::ControllerIdentity(const json& j, const std::string& path, Contro
                                      : ControllerProtocol::Ciss;
     c.firmware = "1.00";
     if (!r_.Num(j, path, "slot", c.slot, false, 0, 0xFFFF) ||
-        !r_.Text(j, path, "vendor", c.vendor, false, 8) ||
-        !r_.Text(j, path, "model", c.model, true, 16) ||
-        !r_.Text(j, path, "serial", c.serial, true, 32) ||
-        !r_.Text(j, path, "firmware", c.firmware, false, 4) ||
+        !r_.AsciiText(j, path, "vendor", c.vendor, false, 8) ||
+        !r_.AsciiText(j, path, "model", c.model, true, 16) ||
+        !r_.AsciiText(j, path, "serial", c.serial, true, 32) ||
+        !r_.AsciiText(j, path, "firmware", c.firmware, false, 4) ||
         !r_.Num(j, path, "firmwareBuild", c.firmwareBuild, false, 0, 0xFFFF) ||
         !Pci(j, path, c.pci, true)) {
         return false;
@@ -233,9 +233,9 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
         if (!r_.Object(pj, at,
                        {"name", "kind", "shortName", "phys", "connection", "mode", "modeSupport",
                         "rateLimit", "pcieCurrent", "pciePending", "boot", "cable"}) ||
-            !r_.Text(pj, at, "name", p.name, true, 8) ||
+            !r_.AsciiText(pj, at, "name", p.name, true, 8) ||
             !r_.Choice(pj, at, "kind", kind, {"internal", "external"}) ||
-            !r_.Text(pj, at, "shortName", p.shortName, false, 2) ||
+            !r_.AsciiText(pj, at, "shortName", p.shortName, false, 2) ||
             !r_.Num(pj, at, "phys", p.phys, false, 0, 64) ||
             !r_.Num(pj, at, "connection", p.connection, false, 0, 254) ||
             !r_.Num(pj, at, "mode", p.mode, false, 0, 255) ||

@@ -56,16 +56,17 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
     d.blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / d.blockSize));
     // An exact size, for sizes that differ by a block.
     if (!r_.Num(j, path, "blocks", d.blocks, false, 0, ~std::uint64_t{0})) return false;
-    if (d.blocks < 2048)
-        return r_.Fail(Reader::At(path, "gb"), "a drive needs at least 2048 blocks");
+    if (d.blocks < kMinDiskBlocks)
+        return r_.Fail(Reader::At(path, "gb"),
+                       "a drive needs at least " + std::to_string(kMinDiskBlocks) + " blocks");
     if (!r_.Num(j, path, "rpm", d.rpm, false, 0, 20000)) return false;
-    if (!r_.Text(j, path, "model", d.model, false, 40) ||
-        !r_.Text(j, path, "firmware", d.firmware, false, 8) ||
-        !r_.Text(j, path, "vendor", d.vendor, false, 8)) {
+    if (!r_.AsciiText(j, path, "model", d.model, false, 40) ||
+        !r_.AsciiText(j, path, "firmware", d.firmware, false, 8) ||
+        !r_.AsciiText(j, path, "vendor", d.vendor, false, 8)) {
         return false;
     }
     d.serial = Upper(adapterId).substr(0, 6) + "D" + std::to_string(10000 + serialNo).substr(1);
-    if (!r_.Text(j, path, "serial", d.serial, false, 20)) return false;
+    if (!r_.AsciiText(j, path, "serial", d.serial, false, 20)) return false;
     d.sasAddress = MakeSasAddress(adapter, serialNo, 0x10);
     std::string sas;
     if (!r_.Text(j, path, "sasAddress", sas, false)) return false;

@@ -25,18 +25,19 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
                         "powerSupplies", "failedPowerSupplies", "temperature", "fanStatus",
                         "temperatureStatus", "expander", "seps", "ubm", "comment"}) ||
             !r_.Boolean(ej, at, "expander", e.expander) ||
-            !r_.Text(ej, at, "port", e.port, true, 8) ||
+            !r_.AsciiText(ej, at, "port", e.port, true, 8) ||
             !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
             !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
             !r_.Num(ej, at, "seps", e.sepCount, false, 1, 8) || !r_.Boolean(ej, at, "ubm", e.ubm) ||
             !r_.Num(ej, at, "fans", e.fans, false, 0, 16) ||
-            !r_.Text(ej, at, "model", e.model, false, 16) ||
-            !r_.Text(ej, at, "firmware", e.firmware, false, 4) || !EnclosureHealth(ej, at, e)) {
+            !r_.AsciiText(ej, at, "model", e.model, false, 16) ||
+            !r_.AsciiText(ej, at, "firmware", e.firmware, false, 4) ||
+            !EnclosureHealth(ej, at, e)) {
             return false;
         }
         if (!UsePort(c, portsGiven, e.port, Reader::At(at, "port"))) return false;
         e.serial = Upper(c.id).substr(0, 6) + "E" + std::to_string(100 + i);
-        if (!r_.Text(ej, at, "serial", e.serial, false, 20)) return false;
+        if (!r_.AsciiText(ej, at, "serial", e.serial, false, 20)) return false;
         for (const Enclosure& other : c.enclosures) {
             if (other.port == e.port && other.box == e.box)
                 return r_.Fail(

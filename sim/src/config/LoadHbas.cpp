@@ -46,8 +46,8 @@ bool Compiler::HbaAt(const json& j, const std::string& path) {
 
 bool Compiler::HbaIdentity(const json& j, const std::string& path, Hba& h, std::uint8_t adapterNo) {
     if (!AdapterId(j, path, h.id) || !r_.Num(j, path, "slot", h.slot, false, 0, 0xFFFF) ||
-        !r_.Text(j, path, "model", h.model, true, 32) ||
-        !r_.Text(j, path, "serial", h.serial, true, 32) ||
+        !r_.AsciiText(j, path, "model", h.model, true, 32) ||
+        !r_.AsciiText(j, path, "serial", h.serial, true, 32) ||
         !Version(j, path, "firmware", h.firmware) || !Version(j, path, "bios", h.bios) ||
         !Pci(j, path, h.pci, true) ||
         !Driver(j, path, h.driver, "LSI_SAS2", "lsi_sas2.sys", "2.0.79.0") ||

@@ -101,8 +101,8 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
     if (!r_.Num(lj, at, "groups", p.spec.groups, false, 0, 64) ||
         !r_.Num(lj, at, "configModMajorVersion", p.spec.configModMajorVersion, false, 0, 255))
         return false;
-    if (!r_.Text(lj, at, "name", p.label, false, 64) || !r_.Boolean(lj, at, "exposed", p.exposed) ||
-        !r_.Boolean(lj, at, "external", p.external)) {
+    if (!r_.AsciiText(lj, at, "name", p.label, false, 64) ||
+        !r_.Boolean(lj, at, "exposed", p.exposed) || !r_.Boolean(lj, at, "external", p.external)) {
         return false;
     }
     p.source = &lj;

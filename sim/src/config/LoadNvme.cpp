@@ -20,9 +20,9 @@ bool Compiler::NvmeAt(const json& j, const std::string& path) {
     auto n = std::make_unique<NvmeDevice>();
     n->firmware = "1.0.0";
     if (!AdapterId(j, path, n->id) || !r_.Num(j, path, "slot", n->slot, false, 0, 0xFFFF) ||
-        !r_.Text(j, path, "model", n->model, true, 40) ||
-        !r_.Text(j, path, "serial", n->serial, true, 20) ||
-        !r_.Text(j, path, "firmware", n->firmware, false, 8) || !Pci(j, path, n->pci, true) ||
+        !r_.AsciiText(j, path, "model", n->model, true, 40) ||
+        !r_.AsciiText(j, path, "serial", n->serial, true, 20) ||
+        !r_.AsciiText(j, path, "firmware", n->firmware, false, 8) || !Pci(j, path, n->pci, true) ||
         !Driver(j, path, n->driver, "stornvme", "stornvme.sys", "10.0.19041.1") ||
         !r_.Num(j, path, "temperature", n->temperature, false, 0, 100) ||
         !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255)) {
@@ -41,6 +41,9 @@ bool Compiler::NvmeAt(const json& j, const std::string& path) {
         if (ns->blockSize != 512 && ns->blockSize != 4096)
             return r_.Fail(Reader::At(at, "block"), "must be 512 or 4096");
         ns->blocks = static_cast<std::uint64_t>(std::floor(gb * 1e9 / ns->blockSize));
+        if (ns->blocks < kMinDiskBlocks)
+            return r_.Fail(Reader::At(at, "gb"), "a namespace needs at least " +
+                                                     std::to_string(kMinDiskBlocks) + " blocks");
         ns->id = static_cast<std::uint32_t>(n->namespaces.size() + 1);
         if (!Partitions(nj, at, ns->media, ns->blockSize, ns->blocks,
                         n->id + "&ns" + std::to_string(ns->id)))

@@ -37,6 +37,43 @@ bool ParseGuid(const std::string& text, std::uint8_t out[16]) {
     return true;
 }
 
+// A UTF-8 text (valid: the JSON parser checked it) as UTF-16 code units.
+std::u16string Utf16(const std::string& text) {
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        std::uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += 1 + extra;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+// The cylinder/head/sector form of a block in the 255-head, 63-sector translation; FFFFFFh
+// when the block lies past what the form reaches.
+void PutChs(std::uint8_t* at, std::uint64_t lba) {
+    constexpr std::uint64_t kHeads = 255, kSectors = 63;
+    const std::uint64_t cylinder = lba / (kHeads * kSectors);
+    if (cylinder > 1023) {
+        at[0] = at[1] = at[2] = 0xFF;
+        return;
+    }
+    const std::uint64_t head = (lba / kSectors) % kHeads;
+    const std::uint64_t sector = lba % kSectors + 1;
+    at[0] = static_cast<std::uint8_t>(head);
+    at[1] = static_cast<std::uint8_t>(sector | ((cylinder >> 2) & 0xC0));
+    at[2] = static_cast<std::uint8_t>(cylinder);
+}
+
 }  // namespace
 
 struct Compiler::PartitionTable {
@@ -47,6 +84,7 @@ struct Compiler::PartitionTable {
     std::uint64_t firstUsable = 0;
     std::uint64_t lastUsable = 0;
     std::uint64_t next = 0;  // where a partition without "start" begins
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> taken;  // [first, end) of each partition
     std::vector<std::uint8_t> mbr;
     std::vector<std::uint8_t> table;  // the GPT entries: 128 of 128 bytes
     std::uint32_t diskTag = 0;
@@ -108,19 +146,27 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
                               PartitionTable& t) {
     if (!r_.Object(ej, eat, {"mib", "start", "type", "name", "mount", "comment"})) return false;
     std::uint64_t sizeMib = 0, startMib = t.next / t.mib;
-    if (!r_.Number(ej, eat, "mib", sizeMib, true, 0, 1ull << 32) ||
+    if (!r_.Number(ej, eat, "mib", sizeMib, true, 1, 1ull << 32) ||
         !r_.Number(ej, eat, "start", startMib, false, 0, 1ull << 32)) {
         return false;
     }
     const std::uint64_t first = startMib * t.mib;
     const std::uint64_t count = sizeMib * t.mib;
-    if (first < t.firstUsable || first + count - (count ? 1 : 0) > t.lastUsable) {
+    if (first < t.firstUsable || first + count - 1 > t.lastUsable) {
         return r_.Fail(eat, "does not fit on the disk");
     }
+    for (const auto& [otherFirst, otherEnd] : t.taken) {
+        if (first < otherEnd && otherFirst < first + count)
+            return r_.Fail(eat, "overlaps an earlier partition");
+    }
+    t.taken.emplace_back(first, first + count);
     t.next = first + count;
     std::string type = "basic", name;
     if (!r_.Text(ej, eat, "type", type, false, 40) || !r_.Text(ej, eat, "name", name, false, 36))
         return false;
+    // A GPT name is 36 UTF-16 code units.
+    const std::u16string name16 = Utf16(name);
+    if (name16.size() > 36) return r_.Fail(Reader::At(eat, "name"), "longer than 36 UTF-16 units");
     if (t.gpt) {
         std::uint8_t guid[16];
         static const std::map<std::string, std::string> kGptTypes = {
@@ -142,9 +188,8 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
         std::copy(id, id + 16, e + 16);
         std::vector<std::uint8_t> tmp(128, 0);
         Common::PutLe64(tmp, 32, first);
-        Common::PutLe64(tmp, 40, first + count - 1);  // inclusive; a length of 0 reads back as 0
-        for (std::size_t k = 0; k < name.size() && k < 36; ++k)
-            tmp[56 + 2 * k] = static_cast<std::uint8_t>(name[k]);
+        Common::PutLe64(tmp, 40, first + count - 1);  // inclusive
+        for (std::size_t k = 0; k < name16.size(); ++k) Common::PutLe16(tmp, 56 + 2 * k, name16[k]);
         std::copy(tmp.begin() + 32, tmp.end(), e + 32);
     } else {
         std::uint64_t code = 0;
@@ -177,7 +222,12 @@ bool Compiler::PartitionEntry(const json& ej, const std::string& eat, std::size_
 // The GPT: the protective MBR entry, the primary header and entries, the backup at the disk's end.
 void Compiler::WriteGpt(PartitionTable& t, BlockStore& media) {
     // Protective MBR, header at block 1, entries from block 2.
+    // CHS fields as UEFI gives them: the start 0/0/2, the end the last block's or FFFFFFh.
+    t.mbr[446 + 1] = 0x00;
+    t.mbr[446 + 2] = 0x02;
+    t.mbr[446 + 3] = 0x00;
     t.mbr[446 + 4] = 0xEE;
+    PutChs(&t.mbr[446 + 5], t.blocks - 1);
     Common::PutLe32(t.mbr, 446 + 8, 1);
     Common::PutLe32(t.mbr, 446 + 12,
                     static_cast<std::uint32_t>(std::min<std::uint64_t>(t.blocks - 1, 0xFFFFFFFFu)));

@@ -74,10 +74,10 @@ bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Control
     d.model = "ZL TAPE 9";
     d.firmware = "T100";
     d.serial = Upper(c.id).substr(0, 6) + "T" + std::to_string(10000 + d.index).substr(1);
-    if (!r_.Text(dj, at, "vendor", d.vendor, false, 8) ||
-        !r_.Text(dj, at, "model", d.model, false, 16) ||
-        !r_.Text(dj, at, "serial", d.serial, false, 20) ||
-        !r_.Text(dj, at, "firmware", d.firmware, false, 4)) {
+    if (!r_.AsciiText(dj, at, "vendor", d.vendor, false, 8) ||
+        !r_.AsciiText(dj, at, "model", d.model, false, 16) ||
+        !r_.AsciiText(dj, at, "serial", d.serial, false, 20) ||
+        !r_.AsciiText(dj, at, "firmware", d.firmware, false, 4)) {
         return false;
     }
     std::string location;

@@ -1215,8 +1215,10 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
             if (!row) return x.InvalidOpcode();
             row->handler(call);
-            if (row->reply && x.scsiStatus == kStatusGood && !x.dataIn.empty())
+            if (row->reply && x.scsiStatus == kStatusGood && !x.dataIn.empty()) {
                 ApplyFieldOverrides(c.overrides, row->reply, x.dataIn);
+                FillToStatedLength(row->reply, x.room, x.dataIn);
+            }
             return;
         }
         case 0xC3:
@@ -1233,6 +1235,11 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             p.product = c.model;
             p.revision = c.firmware;
             p.serial = c.serial;
+            const std::uint8_t logicalReport = c.protocol == ControllerProtocol::Sis ? 0xC4 : 0xC2;
+            p.ownOpCodes = {{Platform::Scsi::kBmicRead, 0, false, 10},
+                            {Platform::Scsi::kBmicWrite, 0, false, 10},
+                            {logicalReport, 0, false, 10},
+                            {0xC3, 0, false, 10}};
             ExecuteDisk(p, nullptr, x);
             return;
         }

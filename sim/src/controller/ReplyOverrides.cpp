@@ -1,7 +1,10 @@
 #include "sim/src/controller/ReplyOverrides.h"
 
+#include <algorithm>
+
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
+#include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/StructureEncoder.h"
 
 namespace sim {
@@ -44,6 +47,16 @@ void ApplyFieldOverrides(const ReplyOverrides& overrides, std::string_view struc
         if (f.structure != structure) continue;
         if (!WriteFieldOverride(f, structure, reply)) NoteEncodingFault();
     }
+}
+
+void FillToStatedLength(std::string_view structure, std::uint32_t room,
+                        std::vector<std::uint8_t>& reply) {
+    StructureCatalogue::RegisterAll();
+    const auto offset = StructureCatalogue::FieldOffset(structure, "dwTotalStructureLength");
+    if (!offset || *offset + 4 > reply.size()) return;
+    const std::uint64_t stated = Common::GetLe32(reply, static_cast<std::size_t>(*offset));
+    const std::uint64_t length = std::min<std::uint64_t>(stated, room);
+    if (length > reply.size()) reply.resize(static_cast<std::size_t>(length), 0);
 }
 
 std::string CheckFieldOverride(const FieldOverride& override, std::string_view structure) {

@@ -1,6 +1,7 @@
 #include "sim/src/device/Devices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "COMMON/src/ByteOrder.h"
@@ -64,7 +65,21 @@ DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld) {
     p.naa.assign(ld.volumeId.begin(), ld.volumeId.end());
     p.blocks = ld.geometry.blocks;
     p.blockSize = ld.geometry.blockSize;
+    // The volume spins at the slowest rate of its drives; solid state only when all of them are.
+    for (const std::uint16_t index : ld.geometry.dataDrives) {
+        const Drive* d = c.DriveByIndex(index);
+        if (d && d->rpm != 0 && (p.rpm == 0 || d->rpm < p.rpm)) p.rpm = d->rpm;
+    }
     return p;
+}
+
+std::vector<std::uint8_t> NamespaceGuid(const NvmeDevice& n, const Namespace& ns) {
+    std::vector<std::uint8_t> id = {0x60, 0x0C, 0x1A, 0x00, 0x4E, 0x56, 0x4D, 0x45,
+                                    0,    0,    0,    0,    0,    0,    0,    0};
+    for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i)
+        id[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
+    id[15] = static_cast<std::uint8_t>(ns.id);
+    return id;
 }
 
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
@@ -73,10 +88,7 @@ DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns) {
     p.product = n.model;
     p.revision = n.firmware;
     p.serial = n.serial;
-    p.naa = {0x60, 0x0C, 0x1A, 0x00, 0x4E, 0x56, 0x4D, 0x45,
-             0,    0,    0,    0,    0,    0,    0,    static_cast<std::uint8_t>(ns.id)};
-    for (std::size_t i = 0; i < 6 && i < n.serial.size(); ++i)
-        p.naa[8 + i] = static_cast<std::uint8_t>(n.serial[i]);
+    p.naa = NamespaceGuid(n, ns);
     p.blocks = ns.blocks;
     p.blockSize = ns.blockSize;
     p.nvme = true;
@@ -438,11 +450,32 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                 d[513] = 0x44;
                 Common::PutLe32(d, 516, static_cast<std::uint32_t>(n.namespaces.size()));
                 d[525] = 0x01;
-            } else if (cns == 0x00) {
+                // The subsystem's name in the form NVMe gives for one without an assigned name.
+                char nqn[128];
+                std::snprintf(nqn, sizeof nqn, "nqn.2014-08.org.nvmexpress:%04x%04x", n.pci.vendor,
+                              n.pci.subvendor);
+                std::string subnqn = nqn;
+                subnqn += (n.serial + std::string(20, ' ')).substr(0, 20);
+                subnqn += (n.model + std::string(40, ' ')).substr(0, 40);
+                std::copy(subnqn.begin(), subnqn.end(), d.begin() + 768);
+            } else if (cns == 0x00 || cns == 0x03) {
                 const auto it = std::find_if(n.namespaces.begin(), n.namespaces.end(),
                                              [&](const auto& ns) { return ns->id == nsid; });
                 if (it == n.namespaces.end()) return kInvalidNamespace;
                 const Namespace& ns = **it;
+                const std::vector<std::uint8_t> guid = NamespaceGuid(n, ns);
+                if (cns == 0x03) {  // identification descriptors: EUI-64, then NGUID
+                    d[0] = 0x01;
+                    d[1] = 8;
+                    std::copy(guid.begin() + 8, guid.end(), d.begin() + 4);
+                    d[12] = 0x02;
+                    d[13] = 16;
+                    std::copy(guid.begin(), guid.end(), d.begin() + 16);
+                    dataIn = std::move(d);
+                    return 0;
+                }
+                std::copy(guid.begin(), guid.end(), d.begin() + 104);      // NGUID
+                std::copy(guid.begin() + 8, guid.end(), d.begin() + 120);  // EUI64
                 Common::PutLe64(d, 0, ns.blocks);
                 Common::PutLe64(d, 8, ns.blocks);
                 Common::PutLe64(d, 16, ns.blocks);

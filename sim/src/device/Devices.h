@@ -24,6 +24,9 @@ DiskProfile DriveProfile(const Drive& d);
 DiskProfile DriveProfile(Drive& d);
 DiskProfile LogicalDriveProfile(const Controller& c, const LogicalDrive& ld);
 DiskProfile NamespaceProfile(const NvmeDevice& n, const Namespace& ns);
+// A namespace's globally unique identifier (NGUID); its last 8 bytes are its EUI-64, which the
+// operating system's device-id query gives.
+std::vector<std::uint8_t> NamespaceGuid(const NvmeDevice& n, const Namespace& ns);
 DiskProfile EnclosureProfile(const std::string& model, const std::string& serial,
                              const std::string& firmware, const Bytes8& sasAddress);
 // A tape drive: peripheral type 01h (sequential access), no media.

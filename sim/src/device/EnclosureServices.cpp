@@ -275,6 +275,10 @@ void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, E
         default: {
             DiskProfile p = EnclosureProfile(e.model, e.serial, e.firmware, e.sasAddress);
             p.firmwareImage = &e.firmwareImage;
+            p.ownOpCodes = {{0x1C, 0, false, 6},
+                            {0x26, 0, false, 10},
+                            {0x27, 0, false, 10},
+                            {0x3C, 0, false, 10}};
             return ExecuteDisk(p, nullptr, x);
         }
     }

@@ -22,13 +22,15 @@ void StandardInquiry(const DiskProfile& p, Exchange& x) {
     d[0] = p.peripheralType;
     d[1] = 0x00;  // not removable
     d[2] = 0x06;  // SPC-4
-    d[3] = 0x12;  // hierarchical support off, response format 2
+    d[3] = 0x12;  // HiSUP (hierarchical LUN addressing), response format 2
     d[4] = static_cast<std::uint8_t>(d.size() - 5);
     d[7] = 0x02;  // command queuing
     PutText(&d[8], 8, p.sata ? std::string("ATA") : p.vendor);
     PutText(&d[16], 16, p.product);
-    const std::string rev =
-        p.revision.size() > 4 ? p.revision.substr(p.revision.size() - 4) : p.revision;
+    // An NVMe translation layer gives the first four characters of the firmware revision.
+    const std::string rev = p.revision.size() <= 4 ? p.revision
+                            : p.nvme               ? p.revision.substr(0, 4)
+                                                   : p.revision.substr(p.revision.size() - 4);
     PutText(&d[32], 4, rev);
     x.dataIn = std::move(d);
 }
@@ -40,6 +42,7 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
     switch (page) {
         case 0x00:
             d.insert(d.end(), {0x00, 0x80, 0x83, 0x86});
+            if (p.sata) d.push_back(0x89);
             if (p.blocks != 0) d.push_back(0xB1);
             if (!p.sanitize || p.sanitize->listsVendorPage) d.push_back(0xD0);
             break;
@@ -51,6 +54,16 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
                 // Logical unit, NAA, binary.
                 d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
                 d.insert(d.end(), p.naa.begin(), p.naa.end());
+            } else {
+                // Without a name of its own the unit is named by vendor, product and serial
+                // (T10 vendor ID, ASCII): every unit carries at least one designator.
+                std::vector<std::uint8_t> id(24 + p.serial.size(), ' ');
+                PutText(&id[0], 8, p.vendor);
+                PutText(&id[8], 16, p.product);
+                std::copy(p.serial.begin(), p.serial.end(), id.begin() + 24);
+                if (id.size() > 252) id.resize(252);
+                d.insert(d.end(), {0x02, 0x01, 0x00, static_cast<std::uint8_t>(id.size())});
+                d.insert(d.end(), id.begin(), id.end());
             }
             break;
         }
@@ -70,6 +83,27 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
             d.resize(60, 0);
             PutText(&d[4], 8, p.revision);
             PutText(&d[12], 16, p.product);
+            break;
+        }
+        case 0x89: {  // ATA information: the translation layer, the drive's signature, IDENTIFY
+            if (!p.sata) {
+                x.InvalidField();
+                return;
+            }
+            d.resize(60, 0);
+            PutText(&d[8], 8, "ZKT");
+            PutText(&d[16], 16, "SAT LAYER");
+            PutText(&d[32], 4, "1.00");
+            // The drive's first register FIS (device to host): status 50h, error 01h, count and
+            // LBA low 1, the signature of an ATA device.
+            d[36] = 0x34;
+            d[38] = 0x50;
+            d[39] = 0x01;
+            d[40] = 0x01;
+            d[48] = 0x01;
+            d[56] = 0xEC;  // the IDENTIFY DEVICE data follows
+            const std::vector<std::uint8_t> identify = AtaIdentifyData(p);
+            d.insert(d.end(), identify.begin(), identify.end());
             break;
         }
         case 0xB1:
@@ -129,12 +163,13 @@ void PutWord(std::vector<std::uint8_t>& d, std::size_t word, std::uint16_t value
 
 // ---- MODE SENSE (10) ----------------------------------------------------------------------------
 
-// One mode page with its two header bytes (page code with PS set, page length).
+// One mode page with its two header bytes (page code, page length). PS stays clear: the device
+// refuses to save parameters.
 std::vector<std::uint8_t> ModePage(const DiskProfile& p, std::uint8_t code, bool changeable) {
     std::vector<std::uint8_t> page;
     auto make = [&](std::size_t length) {
         page.assign(2 + length, 0);
-        page[0] = static_cast<std::uint8_t>(0x80 | code);
+        page[0] = code;
         page[1] = static_cast<std::uint8_t>(length);
     };
     switch (code) {
@@ -294,35 +329,43 @@ void LogSense(const DiskProfile& p, Exchange& x) {
 // ---- REPORT SUPPORTED OPERATION CODES
 // -------------------------------------------------------------
 
-struct OpCode {
-    std::uint8_t opcode;
-    std::uint16_t serviceAction;
-    bool hasServiceAction;
-    std::uint8_t cdbLength;
-};
-
-const std::vector<OpCode>& SupportedOpCodes() {
-    static const std::vector<OpCode> codes = {
-        {0x00, 0, false, 6},    {0x03, 0, false, 6},  {0x12, 0, false, 6},    {0x1B, 0, false, 6},
-        {0x25, 0, false, 10},   {0x28, 0, false, 10}, {0x2A, 0, false, 10},   {0x35, 0, false, 10},
-        {0x3B, 0, false, 10},   {0x4D, 0, false, 10}, {0x5A, 0, false, 10},   {0x88, 0, false, 16},
-        {0x8A, 0, false, 16},   {0x91, 0, false, 16}, {0x9E, 0x10, true, 16}, {0xA0, 0, false, 12},
-        {0xA3, 0x0C, true, 12},
+// Exactly the commands ExecuteDiskCommand answers for this unit: block commands only with
+// media, WRITE BUFFER only where microcode is taken, ATA PASS-THROUGH only on SATA drives.
+std::vector<OpCode> SupportedOpCodes(const DiskProfile& p, bool media) {
+    std::vector<OpCode> codes = {
+        {0x00, 0, false, 6},  {0x03, 0, false, 6},    {0x12, 0, false, 6},  {0x1B, 0, false, 6},
+        {0x35, 0, false, 10}, {0x4D, 0, false, 10},   {0x5A, 0, false, 10}, {0x91, 0, false, 16},
+        {0xA0, 0, false, 12}, {0xA3, 0x0C, true, 12},
     };
-    return codes;
-}
-
-void ReportSupportedOpCodes(const DiskProfile& p, Exchange& x) {
-    if (x.cdb.size() < 12 || (x.Cdb(1) & 0x1F) != 0x0C) return x.InvalidField();
-    const std::uint8_t options = x.Cdb(2) & 0x07;
-    const std::uint8_t opcode = x.Cdb(3);
-    const std::uint16_t action = Common::GetBe16(x.cdb, 4);
-    std::vector<OpCode> codes = SupportedOpCodes();
+    if (p.blocks != 0) {
+        codes.push_back({0x25, 0, false, 10});
+        codes.push_back({0x9E, 0x10, true, 16});
+        if (media) {
+            codes.push_back({0x28, 0, false, 10});
+            codes.push_back({0x2A, 0, false, 10});
+            codes.push_back({0x88, 0, false, 16});
+            codes.push_back({0x8A, 0, false, 16});
+        }
+    }
+    if (p.firmwareImage != nullptr) codes.push_back({0x3B, 0, false, 10});
     if (p.sata) codes.push_back({0x85, 0, false, 16});
     if (p.sanitize && !p.sata) {
         for (const std::uint8_t action : p.sanitize->serviceActions)
             codes.push_back({0x48, action, true, 10});
     }
+    codes.insert(codes.end(), p.ownOpCodes.begin(), p.ownOpCodes.end());
+    std::sort(codes.begin(), codes.end(), [](const OpCode& a, const OpCode& b) {
+        return a.opcode != b.opcode ? a.opcode < b.opcode : a.serviceAction < b.serviceAction;
+    });
+    return codes;
+}
+
+void ReportSupportedOpCodes(const DiskProfile& p, bool media, Exchange& x) {
+    if (x.cdb.size() < 12 || (x.Cdb(1) & 0x1F) != 0x0C) return x.InvalidField();
+    const std::uint8_t options = x.Cdb(2) & 0x07;
+    const std::uint8_t opcode = x.Cdb(3);
+    const std::uint16_t action = Common::GetBe16(x.cdb, 4);
+    const std::vector<OpCode> codes = SupportedOpCodes(p, media);
     std::vector<std::uint8_t> d;
     if (options == 0) {
         d.assign(4, 0);
@@ -492,12 +535,14 @@ std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& p) {
     const std::uint64_t lba28 = std::min<std::uint64_t>(p.blocks, 0x0FFFFFFF);
     PutWord(d, 60, static_cast<std::uint16_t>(lba28));
     PutWord(d, 61, static_cast<std::uint16_t>(lba28 >> 16));
-    PutWord(d, 80, 0x03F0);           // ATA8-ACS to ACS-4
-    PutWord(d, 82, 0x746B);           // SMART, security, write cache, look-ahead
-    PutWord(d, 83, 0x7D09 | 0x0400);  // 48-bit addressing
+    PutWord(d, 80, 0x0FF0);  // ATA/ATAPI-4 to ACS-4
+    PutWord(d, 82, 0x746B);  // SMART, security, write cache, look-ahead
+    // FLUSH CACHE (EXT), 48-bit addressing, APM, DOWNLOAD MICROCODE; supported (83) and
+    // enabled (86, which also says words 119 and 120 are valid).
+    PutWord(d, 83, 0x7409);
     PutWord(d, 84, 0x6163);
     PutWord(d, 85, 0x7469);
-    PutWord(d, 86, 0xBC01 | 0x0400);
+    PutWord(d, 86, 0xB401);
     PutWord(d, 87, 0x6163);
     for (int i = 0; i < 4; ++i)
         PutWord(d, 100 + i, static_cast<std::uint16_t>(p.blocks >> (16 * i)));
@@ -509,6 +554,8 @@ std::vector<std::uint8_t> AtaIdentifyData(const DiskProfile& p) {
         PutWord(d, 118, static_cast<std::uint16_t>(words >> 16));
     }
     PutWord(d, 106, sectorInfo);
+    PutWord(d, 119, 0x4010);  // DOWNLOAD MICROCODE with offsets supported
+    PutWord(d, 120, 0x4010);  // and enabled
     for (int i = 0; i < 4 && p.naa.size() >= 8; ++i) {
         PutWord(d, 108 + i, Common::GetBe16(p.naa, 2 * std::size_t(i)));
     }
@@ -538,7 +585,7 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
         case 0x00:  // directory: version, then pages per log
             if (page != 0) return {};
             Common::PutLe16(d, 0, 0x0001);
-            Common::PutLe16(d, 2 * 0x04, 8);
+            Common::PutLe16(d, 2 * 0x04, ssd ? 8 : 2);  // statistics pages 0 to 7 or 0 to 1
             if (ssd) Common::PutLe16(d, 2 * 0xB6, 1);
             if (p.sanitize && !p.sanitize->vendorPage.empty()) Common::PutLe16(d, 2 * 0xD0, 1);
             return d;
@@ -546,11 +593,11 @@ std::vector<std::uint8_t> AtaLogPage(const DiskProfile& p, std::uint8_t log, std
             Common::PutLe64(
                 d, 0,
                 0x0000000000000001ull | (std::uint64_t{page} << 16));  // revision 1, page number
-            if (page == 0) {
-                d[8] = 2;  // pages listed
+            if (page == 0) {                                           // the pages this drive keeps
+                d[8] = ssd ? 3 : 2;
                 d[9] = 0x00;
                 d[10] = 0x01;
-                d[11] = 0x07;
+                if (ssd) d[11] = 0x07;
                 return d;
             }
             if (page == 1) {                         // general statistics
@@ -715,24 +762,49 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x91:  // SYNCHRONIZE CACHE (16)
         case 0x1B:  // START STOP UNIT
             return;
-        case 0x03: {  // REQUEST SENSE: the kept sense, else a sanitize's state, else nothing
-            std::vector<std::uint8_t> s(18, 0);
-            s[0] = 0x70;
-            s[7] = 10;
-            if (p.sanitize && p.sanitize->phase == DriveSanitize::Phase::Running) {
-                s[2] = kSenseNotReady;
-                s[12] = 0x04;
-                s[13] = 0x1B;
-                s[15] = 0x80;  // sense-key specific: progress indication
-                Common::PutBe16(s, 16, p.sanitize->progress);
-            } else if (p.sanitize && p.sanitize->phase == DriveSanitize::Phase::Failed) {
-                s[2] = kSenseMediumError;
-                s[12] = 0x31;
-                s[13] = 0x03;
+        case 0x03: {  // REQUEST SENSE: the kept sense (else none), in the format DESC asks for
+            const bool wantDescriptor = (x.Cdb(1) & 0x01) != 0;
+            std::vector<std::uint8_t> kept;
+            if (p.pendingSense) std::swap(kept, *p.pendingSense);
+            // Without a kept sense, a sanitize in progress or failed speaks for itself.
+            if (kept.empty() && p.sanitize && p.sanitize->phase != DriveSanitize::Phase::Idle) {
+                kept.assign(18, 0);
+                kept[0] = 0x70;
+                kept[7] = 10;
+                if (p.sanitize->phase == DriveSanitize::Phase::Running) {
+                    kept[2] = kSenseNotReady;
+                    kept[12] = 0x04;
+                    kept[13] = 0x1B;
+                    kept[15] = 0x80;  // sense-key specific: progress indication
+                    Common::PutBe16(kept, 16, p.sanitize->progress);
+                } else {
+                    kept[2] = kSenseMediumError;
+                    kept[12] = 0x31;
+                    kept[13] = 0x03;
+                }
             }
-            if (p.pendingSense && !p.pendingSense->empty()) {
-                s = std::move(*p.pendingSense);
-                p.pendingSense->clear();
+            const bool keptDescriptor = !kept.empty() && (kept[0] & 0x7F) >= 0x72;
+            std::vector<std::uint8_t> s;
+            if (!kept.empty() && keptDescriptor == wantDescriptor) {
+                s = std::move(kept);
+            } else {
+                auto at = [&kept](std::size_t i) -> std::uint8_t {
+                    return i < kept.size() ? kept[i] : 0;
+                };
+                const std::uint8_t key =
+                    static_cast<std::uint8_t>(at(keptDescriptor ? 1 : 2) & 0x0F);
+                const std::uint8_t asc = at(keptDescriptor ? 2 : 12);
+                const std::uint8_t ascq = at(keptDescriptor ? 3 : 13);
+                if (wantDescriptor) {
+                    s = {0x72, key, asc, ascq, 0, 0, 0, 0};
+                } else {
+                    s.assign(18, 0);
+                    s[0] = 0x70;
+                    s[2] = key;
+                    s[7] = 10;
+                    s[12] = asc;
+                    s[13] = ascq;
+                }
             }
             x.dataIn = std::move(s);
             Allot(x, x.Cdb(4));
@@ -762,8 +834,8 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
             return;
         }
         case 0x9E: {  // SERVICE ACTION IN (16)
-            if ((x.Cdb(1) & 0x1F) != 0x10 || x.cdb.size() < 16) return x.InvalidField();
             if (p.blocks == 0) return x.InvalidOpcode();
+            if ((x.Cdb(1) & 0x1F) != 0x10 || x.cdb.size() < 16) return x.InvalidField();
             std::vector<std::uint8_t> d(32, 0);
             Common::PutBe64(d, 0, p.blocks - 1);
             Common::PutBe32(d, 8, p.blockSize);
@@ -799,7 +871,7 @@ void ExecuteDiskCommand(const DiskProfile& p, BlockStore* media, Exchange& x) {
         case 0x4D:  // LOG SENSE
             return LogSense(p, x);
         case 0xA3:  // MAINTENANCE IN: REPORT SUPPORTED OPERATION CODES
-            return ReportSupportedOpCodes(p, x);
+            return ReportSupportedOpCodes(p, media != nullptr, x);
         case 0x3B:  // WRITE BUFFER
             return WriteBuffer(p, x);
         case 0x48:  // SANITIZE

@@ -1,15 +1,16 @@
 // A SCSI block device as the simulated drives, logical drives and NVMe namespaces answer it:
 // TEST UNIT READY, REQUEST SENSE (the sense of a CHECK CONDITION, once, when it came
-// right before and the profile keeps it), INQUIRY (standard data, VPD pages 00h, 80h, 83h, 86h,
-// B1h, D0h), READ CAPACITY (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE
-// CACHE, START STOP UNIT, MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG
-// SENSE (00h supported pages, 0Dh temperature, 11h solid state media, 15h background scan, 2Fh
-// informational exceptions, 36h wear level), REPORT SUPPORTED OPERATION CODES, SANITIZE (with
-// its progress in REQUEST SENSE, DriveSanitize.h), WRITE BUFFER
-// (microcode download: the pieces are reassembled in the device's firmware image), and for SATA
-// drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, READ LOG EXT, SMART,
-// SANITIZE STATUS, DOWNLOAD MICROCODE, SET FEATURES; descriptor sense with the ATA status return
-// descriptor).
+// right before and the profile keeps it, fixed or descriptor format as DESC asks), INQUIRY
+// (standard data, VPD pages 00h, 80h, 83h, 86h, B1h, D0h and 89h on SATA drives), READ CAPACITY
+// (10) and (16), REPORT LUNS, READ and WRITE (10) and (16), SYNCHRONIZE CACHE, START STOP UNIT,
+// MODE SENSE (10) (pages 01h, 04h, 08h, 0Ah, 1Ch and 3Fh for all), LOG SENSE (00h supported pages,
+// 0Dh temperature, 11h solid state media, 15h background scan, 2Fh informational exceptions, 36h
+// wear level), REPORT SUPPORTED OPERATION CODES (exactly what the unit answers, `ownOpCodes`
+// included), SANITIZE (with its progress in REQUEST SENSE, DriveSanitize.h), WRITE
+// BUFFER (microcode download: the pieces are reassembled in the device's firmware
+// image), and for SATA drives ATA PASS-THROUGH (16) as SAT translates it (IDENTIFY DEVICE, READ LOG
+// EXT, SMART, SANITIZE STATUS, DOWNLOAD MICROCODE, SET FEATURES; descriptor sense with the ATA
+// status return descriptor).
 //
 // Replies are built whole and the transport truncates them to the host's room; allocation
 // lengths in the CDB cut them first. Block transfers are bounded by the capacity (else LBA OUT
@@ -27,6 +28,14 @@
 #include "sim/src/device/Exchange.h"
 
 namespace sim {
+
+// A command REPORT SUPPORTED OPERATION CODES lists.
+struct OpCode {
+    std::uint8_t opcode;
+    std::uint16_t serviceAction;
+    bool hasServiceAction;
+    std::uint8_t cdbLength;
+};
 
 struct DiskProfile {
     std::uint8_t peripheralType = 0x00;  // 00h disk, 0Ch array controller, 0Dh enclosure services
@@ -50,6 +59,9 @@ struct DiskProfile {
     // The drive's sanitize answers and state (SANITIZE, its REQUEST SENSE progress, VPD and log
     // D0h, SANITIZE DEVICE); null: a drive without sanitize.
     DriveSanitize* sanitize = nullptr;
+    // Commands the unit's owner answers before handing the rest here (an enclosure's diagnostic
+    // pages, a controller's own commands): REPORT SUPPORTED OPERATION CODES lists them too.
+    std::vector<OpCode> ownOpCodes;
 };
 
 // Largest microcode image a device takes (offset plus length).

@@ -71,6 +71,9 @@ bool Ciss(Call& call) {
     }
     p[offsetof(L::CissPassThroughPacket, scsiStatus)] = x.scsiStatus;
     Common::PutLe16(p, offsetof(L::CissPassThroughPacket, commandStatus), x.commandStatus);
+    // The host learns how much of its buffer holds the answer from the residual count.
+    const std::uint32_t residual = x.direction == DataDirection::In ? x.room - x.DataInCount() : 0;
+    Common::PutLe32(p, offsetof(L::CissPassThroughPacket, residualCount), residual);
     PutSense(&p[offsetof(L::CissPassThroughPacket, senseData)], L::kCissSenseSize, x.sense);
     CopyBytes(p.data() + L::kCissDataOffset, x.dataIn.data(), x.DataInCount());
     call.End(b, x);

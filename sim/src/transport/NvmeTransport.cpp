@@ -62,6 +62,8 @@ bool Nvme(Call& call, const L::SrbIoControl& h) {
     L::Store(p.data(), 0, block);
     if (status == 0 && (block.direction == 2 || block.direction == 3)) {
         CopyBytes(p.data() + L::kNvmeDataOffset, x.dataIn.data(), x.DataInCount());
+        // The driver returns the block and the data that moved, no more.
+        p.resize(L::kNvmeDataOffset + x.DataInCount());
     }
     x.commandStatus = status;
     call.End(b, x);

@@ -49,8 +49,12 @@ protected:
                std::uint16_t maxPhysicalDrives = 128) {
         scope_.reset();
         machine_.reset();
+        // The loader takes each key once: `more` may give its own firmware revision.
+        const bool ownFirmware = more.find("\"firmware\"") != std::string::npos;
         LoadConfig(R"({"controllers": [{"id": "ctl", "slot": 2, "model": "ZK RA-420",
-            "serial": "ZKT01", "firmware": "2.10", "cache": {"mib": 2048},
+            "serial": "ZKT01", )" +
+                   std::string(ownFirmware ? "" : R"("firmware": "2.10", )") +
+                   R"("cache": {"mib": 2048},
             "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000",
                     "subdevice": "0x0100", "address": "0000:02:00.0"})" +
                    (more.empty() ? std::string() : ", " + more) + "}]}");

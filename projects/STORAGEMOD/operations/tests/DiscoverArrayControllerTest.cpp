@@ -169,19 +169,35 @@ TEST_F(ControllerDiscovery, SlotAndDriveLimitsComeFromTheIdentifyData) {
 }
 
 TEST_F(ControllerDiscovery, AControllerThatDoesNotAnswerIdentifyIsPlacedAsFailed) {
-    Start({PervanController("ctl", 2, R"("slot": 3)")});
-    machine_->Inject(sim::Fault::Reject().OnBmic(0x11));
-    const std::string address = Reported().at(0);
-    const std::vector<Ptr> found = Discover();
-    ASSERT_EQ(1u, found.size());
-    ASSERT_NE(nullptr, dynamic_cast<Schema::FailedArrayController*>(found[0].Get()));
-    EXPECT_EQ("FAC:" + ExpectedIdentity(address),
-              found[0]->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-    EXPECT_EQ(ATTR_VALUE_STATUS_COMMUNICATION_FAILED,
-              found[0]->GetAttributeString(ATTR_NAME_STATUS));
-    EXPECT_EQ("UNKNOWN", found[0]->GetAttributeString(ATTR_NAME_SLOT)) << "no identify data";
-    EXPECT_EQ(kPervanName, found[0]->GetAttributeString(ATTR_NAME_CONTROLLER_NAME));
-    EXPECT_EQ("2", found[0]->GetAttributeString(ATTR_NAME_PCI_BUS));
+    // Refused, or answered with less than the identify structure (nothing, or a few bytes, with
+    // GOOD status): a short reply is no identify data.
+    struct Case {
+        const char* name;
+        sim::FaultRule fault;
+    };
+    const Case cases[] = {
+        {"refused", sim::Fault::Reject().OnBmic(0x11)},
+        {"nothing moved", sim::Fault::Short(0).OnBmic(0x11)},
+        {"a few bytes moved", sim::Fault::Short(40).OnBmic(0x11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({PervanController("ctl", 2, R"("slot": 3)")});
+        machine_->Inject(c.fault);
+        const std::string address = Reported().at(0);
+        const std::vector<Ptr> found = Discover();
+        ASSERT_EQ(1u, found.size());
+        ASSERT_NE(nullptr, dynamic_cast<Schema::FailedArrayController*>(found[0].Get()));
+        EXPECT_EQ("FAC:" + ExpectedIdentity(address),
+                  found[0]->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        EXPECT_EQ(ATTR_VALUE_STATUS_COMMUNICATION_FAILED,
+                  found[0]->GetAttributeString(ATTR_NAME_STATUS));
+        EXPECT_EQ("UNKNOWN", found[0]->GetAttributeString(ATTR_NAME_SLOT)) << "no identify data";
+        EXPECT_EQ(kPervanName, found[0]->GetAttributeString(ATTR_NAME_CONTROLLER_NAME));
+        EXPECT_EQ("2", found[0]->GetAttributeString(ATTR_NAME_PCI_BUS));
+        scope_.reset();
+        machine_.reset();
+    }
 }
 
 // The adapters below are listed through a transport of the test; commands still reach the

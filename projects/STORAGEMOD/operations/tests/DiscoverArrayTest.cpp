@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverLogicalDrive.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -336,6 +337,24 @@ TEST_F(ArrayDiscovery, FailingCommandsStopThePass) {
         EXPECT_TRUE(result.HasAttribute(ATTR_NAME_SCSI_STATUS));
         EXPECT_TRUE(Arrays().empty());
         EXPECT_EQ(c.statusUnits, Units(0x12));
+        scope_.reset();
+        machine_.reset();
+    }
+}
+
+TEST_F(ArrayDiscovery, AnIdentifyThatMovedTooLittleStopsThePassWithItsLowLevelStatus) {
+    // GOOD status with nothing, or with less than the identify structure, is no identify data:
+    // the pass stops as on a refusal, with the short transfer as its low-level status.
+    for (const std::uint32_t moved : {0u, 64u}) {
+        SCOPED_TRACE(moved);
+        Start(Mirror(1, 2), "", 32);
+        machine_->Inject(sim::Fault::Short(moved).OnBmic(0x11).Times(1));
+        const Core::OperationReturn result = Run();
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::to_string(kShortTransfer),
+                  result.GetAttributeString(ATTR_NAME_LOW_LEVEL_STATUS));
+        EXPECT_TRUE(Arrays().empty());
+        EXPECT_TRUE(Units(0x12).empty()) << "nothing read after the identify";
         scope_.reset();
         machine_.reset();
     }

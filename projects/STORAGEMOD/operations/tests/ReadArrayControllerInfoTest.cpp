@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -132,6 +134,23 @@ TEST_F(ControllerRead, ARejectedSubsystemReadStopsTheLaterReadsAndMarksTheContro
     EXPECT_TRUE(Read().IsSuccess());
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, Attr(ATTR_NAME_STATUS));
     EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_STATE));
+}
+
+TEST_F(ControllerRead, AStatusReadThatMovedTooLittleFailsWithItsLowLevelStatus) {
+    // The subsystem read answers GOOD with nothing, or with a few bytes: not the structure the
+    // pass reads, so the read fails as a transfer that fell short, as a refusal would.
+    for (const std::uint32_t moved : {0u, 16u}) {
+        SCOPED_TRACE(moved);
+        Start();
+        machine_->Inject(sim::Fault::Short(moved).OnBmic(0x66).Always());
+        const Core::OperationReturn result = Read();
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_EQ(std::to_string(kShortTransfer),
+                  result.GetAttributeString(ATTR_NAME_LOW_LEVEL_STATUS));
+        EXPECT_EQ(ATTR_VALUE_STATUS_NOT_OK, Attr(ATTR_NAME_STATUS));
+        EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
+                  Attr(ATTR_NAME_CONTROLLER_STATE));
+    }
 }
 
 TEST_F(ControllerRead, TheRegisterWritePhaseReadsIdentityAndPagesOnly) {

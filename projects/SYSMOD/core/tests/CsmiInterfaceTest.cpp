@@ -74,8 +74,9 @@ TEST_F(CsmiTest, CissPacketForANoDataCommand) {
     std::uint16_t commandStatus = 9;
     Bytes senseReply(40, 0x55);
     io.Push(Reply().Set8(76, 0).Set16(78, 0).Set(92, senseReply));
-    ASSERT_TRUE(CissPassThrough(context, node, lun, kDirectionNone, cdb, 10, 30, nullptr, 0, sense,
-                                sizeof sense, scsiStatus, commandStatus));
+    std::uint32_t length = 0;
+    ASSERT_TRUE(CissPassThrough(context, node, lun, kDirectionNone, cdb, 10, 30, nullptr, length,
+                                sense, sizeof sense, scsiStatus, commandStatus));
     const auto call = OnlyCall();
     EXPECT_EQ(Platform::IoControl::kScsiMiniport, call.code);
     EXPECT_EQ(156u, call.input.size());  // 148 + 8 for a no-data command
@@ -96,6 +97,29 @@ TEST_F(CsmiTest, CissPacketForANoDataCommand) {
     EXPECT_EQ(0, commandStatus);
 }
 
+TEST_F(CsmiTest, CissPacketLengthBecomesTheBytesMoved) {
+    OpenNodeWithProtocol("0");
+    CsmiIoctlContext context;
+    const std::uint8_t lun[8] = {};
+    const std::uint8_t cdb[10] = {0x26};
+    std::uint8_t scsiStatus = 0;
+    std::uint16_t commandStatus = 0;
+    // residual count (offset 80) against an 8-byte buffer: what moved is the rest; a residual
+    // beyond the buffer leaves nothing.
+    const struct {
+        std::uint32_t residual;
+        std::uint32_t moved;
+    } cases[] = {{0, 8}, {5, 3}, {8, 0}, {900, 0}};
+    for (const auto& c : cases) {
+        io.Push(Reply().Set16(78, c.residual ? 2 : 0).Set32(80, c.residual));
+        std::uint8_t data[8] = {};
+        std::uint32_t length = sizeof data;
+        ASSERT_TRUE(CissPassThrough(context, node, lun, kDirectionIn, cdb, 10, 0, data, length,
+                                    nullptr, 0, scsiStatus, commandStatus));
+        EXPECT_EQ(c.moved, length) << c.residual;
+    }
+}
+
 TEST_F(CsmiTest, CissPacketRejectedByDriverReturnsNothing) {
     OpenNodeWithProtocol("0");
     CsmiIoctlContext context;
@@ -105,9 +129,11 @@ TEST_F(CsmiTest, CissPacketRejectedByDriverReturnsNothing) {
     std::uint8_t scsiStatus = 7;
     std::uint16_t commandStatus = 7;
     io.Push(Reply().Set32(20, 1).Set(148, {9, 9, 9, 9}).Set16(78, 4));
-    EXPECT_FALSE(CissPassThrough(context, node, lun, kDirectionIn, cdb, 10, 0, data, 4, nullptr, 0,
-                                 scsiStatus, commandStatus));
+    std::uint32_t length = 4;
+    EXPECT_FALSE(CissPassThrough(context, node, lun, kDirectionIn, cdb, 10, 0, data, length,
+                                 nullptr, 0, scsiStatus, commandStatus));
     EXPECT_EQ(1, data[0]);
+    EXPECT_EQ(4u, length);
     EXPECT_EQ(7, scsiStatus);
     EXPECT_EQ(7, commandStatus);
     EXPECT_EQ(0u, context.status);

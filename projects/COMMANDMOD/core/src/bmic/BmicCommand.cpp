@@ -21,6 +21,9 @@ BmicCommand::~BmicCommand() = default;
 
 void BmicCommand::Prepare(BMICDevice&) {}
 void BmicCommand::Complete() {}
+std::uint32_t BmicCommand::RequiredLength() const {
+    return 0;
+}
 
 bool BmicCommand::Send(BMICDevice& device) {
     return Deliver(device);
@@ -34,7 +37,16 @@ bool BmicCommand::Deliver(BMICDevice& device) {
         request_.lowLevelStatus = kCommandRefused;
         return false;
     }
-    return device.SendBmic(*this);
+    const std::uint32_t asked = request_.length;
+    const bool ok = device.SendBmic(*this);
+    lengthLowered_ = request_.length != asked;
+    if (lengthLowered_) askedLength_ = asked;
+    return ok;
+}
+
+void BmicCommand::RestoreLength() {
+    if (lengthLowered_) request_.length = askedLength_;
+    lengthLowered_ = false;
 }
 
 void BmicCommand::ClearAnswer() {
@@ -53,6 +65,7 @@ bool BmicCommand::Execute(BMICDevice& sender) {
     ResetStatus();
     std::uint8_t sense[kCommandSenseSize] = {};
     request_.timeout = timeout_;
+    RestoreLength();
     // The transport that carries the command, looked up once (a device below a controller
     // forwards to the controller's), and kept alive until the command is done.
     const BMICDevice::Route route = sender.ResolveRoute();
@@ -66,6 +79,7 @@ bool BmicCommand::Execute(BMICDevice& sender) {
         // one.
         request_.sense = sense;
         ClearAnswer();
+        RestoreLength();
         sent = Send(device);
         if (!IsRetryable(sense) || retries >= retryCount_) break;
         ++retries;
@@ -78,6 +92,14 @@ bool BmicCommand::Execute(BMICDevice& sender) {
     // The sense buffer ends with this call.
     request_.sense = nullptr;
     request_.senseLength = 0;
-    return RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
-                        sense, senseLength, SenseFormat::Fixed);
+    if (!RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
+                      sense, senseLength, SenseFormat::Fixed))
+        return false;
+    if (request_.direction == Interface::SysMod::Command::kDirectionIn &&
+        request_.length < RequiredLength()) {
+        SetTransportFailure(kShortTransfer);
+        request_.lowLevelStatus = kShortTransfer;
+        return false;
+    }
+    return true;
 }

@@ -13,6 +13,11 @@
 // last send's result on GOOD status, and otherwise true only for a data underrun or overrun that
 // the device completed with GOOD status (a CHECK CONDITION is a failure).
 //
+// After Execute the request's length is the number of data bytes that moved (the transport
+// lowers it on a short transfer); the next Execute asks for the full length again. A read that
+// moved fewer bytes than RequiredLength (the fields its caller goes on to read) fails with
+// transport status kShortTransfer, however the device completed it.
+//
 // A request whose transfer length does not fit the CDB's 16-bit length field (a length or a block
 // count above 65535) is never sent, since it would go out as a shorter or empty transfer: Deliver
 // refuses it with transport status kCommandRefused.
@@ -48,6 +53,8 @@ public:
     virtual bool Send(BMICDevice& device);
     // Called once after the last send; read wrappers convert to host byte order here.
     virtual void Complete();
+    // Data bytes a successful read must have moved; 0 in the base (any transfer will do).
+    virtual std::uint32_t RequiredLength() const;
 
     void SetDoNotCache(const bool& value) { doNotCache_ = value; }
     bool GetDoNotCache() const { return doNotCache_; }
@@ -77,6 +84,13 @@ protected:
     bool secret_ = false;
 
 private:
+    // The length asked for by the last Execute, restored before the next one when the transport
+    // lowered it to the bytes moved.
+    std::uint32_t askedLength_ = 0;
+    bool lengthLowered_ = false;
+
+    void RestoreLength();
+
     // The answer in the request is a transient check condition worth repeating.
     bool IsRetryable(const std::uint8_t* sense) const;
 };

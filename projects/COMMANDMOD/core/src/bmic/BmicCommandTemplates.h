@@ -19,6 +19,7 @@
 // a grown buffer when it needed more room. A logical-drive trait probes only on a device with more
 // than 32 logical or 128 physical drives, and then always sends twice. The buffer only grows; its
 // old contents are not kept. The caller reads the reply in place after Execute (GetData, GetBytes).
+// A read that moved less than its structure (RequiredLength) fails with kShortTransfer.
 //
 // Thread-safety: a command object belongs to one thread; the device's size map has its own lock.
 #pragma once
@@ -65,6 +66,24 @@ public:
     std::uint64_t GetBufferSize() const { return buffer_.ByteSize(); }
     std::uint32_t GetDirection() const { return direction_; }
     std::uint32_t GetBlockCount() const { return blockCount_; }
+
+    // A read's caller goes on to read the trait's structure: all of a fixed one; of a self-sizing
+    // one its length field and the length it states (bounded by the buffer).
+    std::uint32_t RequiredLength() const override {
+        if (direction_ != Interface::SysMod::Command::kDirectionIn) return 0;
+        if constexpr (SelfSizingBmicTraitType<Trait>) {
+            const StructureCatalogue::FieldPlace& place = Trait::LengthField();
+            if (place.size != 4 || place.offset + 4 > buffer_.ByteSize()) return 0;
+            const auto end = static_cast<std::uint32_t>(place.offset + 4);
+            if (this->request_.length < end) return end;
+            const std::uint32_t stated =
+                Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, place.offset);
+            const auto room = static_cast<std::uint32_t>(buffer_.ByteSize());
+            return std::max(end, std::min(stated, room));
+        } else {
+            return Trait::kSize;
+        }
+    }
 
 protected:
     // Zero-filled buffer of the trait's size.

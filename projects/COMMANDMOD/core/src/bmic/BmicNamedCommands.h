@@ -191,6 +191,9 @@ public:
     SenseDebugLogInfo(std::uint8_t selector, std::uint8_t index, std::uint8_t* buffer,
                       std::uint32_t length);
     bool Send(BMICDevice& device) override;
+    // The reply goes to the caller's buffer, not into the trait's structure: the caller reads
+    // the request's length for what moved.
+    std::uint32_t RequiredLength() const override { return 0; }
 
 private:
     std::uint8_t selector_;

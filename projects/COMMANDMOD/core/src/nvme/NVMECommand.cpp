@@ -11,9 +11,23 @@ bool NVMECommand::Send(NVMEDevice& device) {
     return device.SendNvme(*this);
 }
 
+std::uint32_t NVMECommand::RequiredLength() const {
+    return 0;
+}
+
 bool NVMECommand::Execute(NVMEDevice& device) {
     request_.timeout = timeout_;
+    if (lengthLowered_) request_.length = askedLength_;
+    const std::uint32_t asked = request_.length;
     const bool sent = Send(device);
-    if (sent) Complete();
-    return sent;
+    lengthLowered_ = request_.length != asked;
+    askedLength_ = asked;
+    if (!sent) return false;
+    if (request_.direction == Interface::SysMod::Command::kDirectionIn &&
+        request_.length < RequiredLength()) {
+        request_.lowLevelStatus = kShortTransfer;
+        return false;
+    }
+    Complete();
+    return true;
 }

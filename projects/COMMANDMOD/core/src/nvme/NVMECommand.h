@@ -34,8 +34,12 @@ public:
     // Hands the command to NVMEDevice::SendNvme.
     virtual bool Send(NVMEDevice& device);
 
-    // Copies the timeout, sends, completes on success; the send's result.
+    // Copies the timeout, sends, completes on success; the send's result. A read that moved
+    // fewer data bytes than RequiredLength fails with low-level status kShortTransfer. The
+    // request's length is then the bytes that moved; the next Execute asks for the full length.
     bool Execute(NVMEDevice& device);
+    // Data bytes a successful read must have moved; 0 in the base.
+    virtual std::uint32_t RequiredLength() const;
 
     void SetTimeout(const std::uint32_t& value) { timeout_ = value; }
     Interface::SysMod::Command::NVMERequest* GetRequest() { return &request_; }
@@ -43,4 +47,8 @@ public:
 protected:
     Interface::SysMod::Command::NVMERequest request_;
     std::uint32_t timeout_ = 0;
+
+private:
+    std::uint32_t askedLength_ = 0;
+    bool lengthLowered_ = false;
 };

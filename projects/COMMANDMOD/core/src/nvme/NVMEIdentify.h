@@ -29,6 +29,8 @@ public:
     bool Send(NVMEDevice& device) override;
     // The 4096 bytes of identify data.
     const std::uint8_t* GetData() const { return data_.Get(); }
+    // The readers decode the whole structure.
+    std::uint32_t RequiredLength() const override { return kSize; }
 
 protected:
     NVMEIdentify(std::uint32_t namespaceId, std::uint32_t cns);

@@ -260,6 +260,9 @@ bool Pyrox::Build(DeviceHandle device, const std::uint8_t* data, std::uint32_t d
     const bool onePiece = mode == 5 || mode == 10;
     // Without a transfer size no piece would make progress.
     if (!onePiece && transferSize == 0) return false;
+    // The mode goes into the 5-bit mode field of WRITE BUFFER's byte 1; more would set the
+    // mode-specific bits above it.
+    if (mode > 0x1F) return false;
     // WRITE BUFFER carries buffer offset and length in 24 bits: a larger image would wrap them and
     // write pieces over each other.
     if (dataSize > 0xFFFFFF) return false;

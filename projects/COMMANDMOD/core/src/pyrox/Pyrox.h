@@ -8,7 +8,8 @@
 // append instructions of their own (slots 6 to 9 and BuildInstructions).
 //
 // Build refuses arguments that cannot make a program (a transfer size of 0 where pieces are
-// needed, an image beyond the int range): it answers false and leaves no image.
+// needed, an image beyond the int range, a mode the CDB's 5-bit mode field cannot hold): it
+// answers false and leaves no image.
 //
 // Thread-safety: a builder belongs to one thread; DumpImage and FormatHexDump are pure.
 #pragma once

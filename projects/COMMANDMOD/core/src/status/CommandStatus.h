@@ -105,6 +105,10 @@ private:
 // expressed in its CDB (ERROR_INVALID_PARAMETER); it reads as not delivered, never as success.
 inline constexpr std::uint32_t kCommandRefused = 87;
 
+// Transport status of a read that moved fewer bytes than the fields its caller goes on to read
+// (ERROR_BAD_LENGTH): a zeroed or partial buffer must not pass for the device's answer.
+inline constexpr std::uint32_t kShortTransfer = 24;
+
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;
 

@@ -259,6 +259,11 @@ TEST(Pyrox, RefusesWhatCannotBeBuilt) {
     EXPECT_FALSE(pyrox.Build(nullptr, nullptr, 0x1000000u, 7, false, 32768));
     EXPECT_FALSE(pyrox.Build(nullptr, nullptr, 0x1000000u, 5, false, 0));
     EXPECT_EQ(pyrox.GetImageSize(), 0);
+    // The mode field of the CDB holds 5 bits: a larger mode would set the bits above it.
+    EXPECT_FALSE(pyrox.Build(nullptr, data.data(), 100, 0x20, false, 64));
+    EXPECT_FALSE(pyrox.Build(nullptr, data.data(), 100, 255, false, 64));
+    EXPECT_EQ(pyrox.GetImageSize(), 0);
+    EXPECT_TRUE(pyrox.Build(nullptr, data.data(), 100, 0x1F, false, 64));
     // The builder is usable again afterwards.
     EXPECT_TRUE(pyrox.Build(nullptr, data.data(), 100, 7, false, 64));
     EXPECT_EQ(pyrox.GetImageSize(), 204 + 3 * 40 + 100);

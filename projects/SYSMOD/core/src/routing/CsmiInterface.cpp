@@ -311,7 +311,7 @@ std::string GetNodeProtocol(const NodeHandle& node) {
 bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
                      const std::uint8_t* lunAddress, std::uint32_t direction,
                      const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t,
-                     std::uint8_t* buffer, std::uint32_t dataLength, std::uint8_t* sense,
+                     std::uint8_t* buffer, std::uint32_t& dataLength, std::uint8_t* sense,
                      std::uint32_t senseSize, std::uint8_t& scsiStatus,
                      std::uint16_t& commandStatus) {
     if (!Discovery::IsValid(node)) {
@@ -349,6 +349,7 @@ bool CissPassThrough(CsmiIoctlContext& context, const NodeHandle& node,
     if (result) {
         if (DataComesBack(direction) && callerLength) {
             std::memcpy(buffer, packet.data() + Layout::kCissDataOffset, callerLength);
+            dataLength = callerLength - std::min(answer.residualCount, callerLength);
         }
         scsiStatus = answer.scsiStatus;
         commandStatus = answer.commandStatus;

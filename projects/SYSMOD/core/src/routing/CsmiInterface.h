@@ -81,11 +81,13 @@ std::string GetNodeProtocol(const Discovery::NodeHandle& node);
 
 // Controller pass-through packet ("ZKTCISS") to a LUN address. True when the I/O control
 // succeeded and the packet's return code is 0; then data (directions 0, 4), SCSI status,
-// command status and up to 40 sense bytes come back. `timeout` is not used (180 s always).
+// command status and up to 40 sense bytes come back, and dataLength (in: the buffer's size) is
+// lowered to the bytes that moved by the packet's residual count. `timeout` is not used (180 s
+// always).
 bool CissPassThrough(CsmiIoctlContext& context, const Discovery::NodeHandle& node,
                      const std::uint8_t* lunAddress, std::uint32_t direction,
                      const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint32_t timeout,
-                     std::uint8_t* buffer, std::uint32_t dataLength, std::uint8_t* sense,
+                     std::uint8_t* buffer, std::uint32_t& dataLength, std::uint8_t* sense,
                      std::uint32_t senseSize, std::uint8_t& scsiStatus,
                      std::uint16_t& commandStatus);
 

@@ -31,7 +31,7 @@ constexpr std::uint32_t kNvmeTransferBoth = 3;
 
 bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                        std::uint32_t direction, const std::uint8_t* command, std::uint32_t queueId,
-                       std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeout,
+                       std::uint8_t* buffer, std::uint32_t& length, std::uint32_t timeout,
                        std::uint16_t& status) {
     if (!Discovery::IsValid(node)) {
         lowLevelStatus = node.lastError;
@@ -100,6 +100,7 @@ bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandl
         const std::uint32_t received =
             returned > Layout::kNvmeDataOffset ? returned - Layout::kNvmeDataOffset : 0;
         std::memcpy(buffer, block.data() + Layout::kNvmeDataOffset, std::min(dataLength, received));
+        length = std::min(dataLength, received);
     }
     return true;
 }

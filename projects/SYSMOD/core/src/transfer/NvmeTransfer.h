@@ -28,9 +28,10 @@ inline constexpr std::uint32_t kNvmeStatusMask = 0x3FF;
 // Sends one 64-byte command on `queueId` (timeout 0 becomes 1 second). True when the I/O control
 // succeeded and the completion's status (bits 17-26 of its fourth dword) is 0; a non-zero status
 // is stored in `status` and gives false. lowLevelStatus: the I/O-control or node-open error.
+// length (in: the buffer's size) of a read comes back as the data bytes the driver returned.
 bool HandleNvmeRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                        std::uint32_t direction, const std::uint8_t* command, std::uint32_t queueId,
-                       std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeout,
+                       std::uint8_t* buffer, std::uint32_t& length, std::uint32_t timeout,
                        std::uint16_t& status);
 
 }  // namespace Interface::SysMod::Command
