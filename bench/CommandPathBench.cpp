@@ -31,6 +31,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "bench/BenchMachine.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
@@ -74,23 +75,18 @@ public:
         if (!machine) return;
         scope =
             std::make_unique<Platform::ScopedServices>(Platform::ServiceSet{machine.get(), &clock});
-        for (const auto& adapter : machine->Adapters()) {
-            if (adapter.id != "ctl1") continue;
-            DeviceAddress::Fields f;
-            f[DeviceAddress::kControllerPath] = "SIM\\" + adapter.id;
-            f[DeviceAddress::kNodePath] = adapter.path;
-            f[DeviceAddress::kProtocol] = adapter.protocol;
-            f[DeviceAddress::kTarget] = adapter.target;
-            f[DeviceAddress::kNodeKind] = adapter.nodeKind;
-            controller = DeviceAddress::Join(f);
-            const auto lun = sim::PhysicalDeviceLun(0);
-            f[DeviceAddress::kParentTarget] = adapter.target;
-            f[DeviceAddress::kTarget] =
-                "CISS:" + Interface::SysMod::HexBytesText(lun.data(), lun.size());
-            f[DeviceAddress::kNodeKind] = "PHYSICAL_DRIVE";
-            drive = DeviceAddress::Join(f);
+        DeviceAddress::Fields f;
+        if (!benchmachine::AdapterFields(*machine, "ctl1", f)) {
+            error = "no controller ctl1";
+            return;
         }
-        if (controller.empty()) error = "no controller ctl1";
+        controller = DeviceAddress::Join(f);
+        const auto lun = sim::PhysicalDeviceLun(0);
+        f[DeviceAddress::kParentTarget] = f[DeviceAddress::kTarget];
+        f[DeviceAddress::kTarget] =
+            "CISS:" + Interface::SysMod::HexBytesText(lun.data(), lun.size());
+        f[DeviceAddress::kNodeKind] = "PHYSICAL_DRIVE";
+        drive = DeviceAddress::Join(f);
     }
     ~SmallMachine() { CommandCache::SetEnabled(false); }
 

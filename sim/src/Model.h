@@ -163,6 +163,13 @@ struct LogicalDrive {
     std::optional<SsdCacheUnit> ssdCache;
 };
 
+// One path (domain) to a box or device: its connector, the box it reaches there, whether it failed.
+struct DevicePath {
+    std::string port;
+    std::uint8_t box = 0;
+    bool failed = false;
+};
+
 // An enclosure (drive cage or expander card) with its enclosure processor's state.
 struct Enclosure {
     enum class Health : std::uint8_t {
@@ -173,6 +180,14 @@ struct Enclosure {
     std::string port;
     std::uint8_t box = 0;
     std::uint8_t bays = 0;
+    // Where the controller answers it: the bus parameters' box index (parameter low byte) and bay
+    // offset (byte 1). Its bays are bayOffset + 1 to bayOffset + bays of its port and box, so
+    // several cages can share one box.
+    std::uint8_t boxIndex = 0;
+    std::uint8_t bayOffset = 0;
+    // Its paths when it has more than its own port (path 0: port and box), the active one.
+    std::vector<DevicePath> paths;
+    std::uint8_t activePath = 0;
     bool sep = false;
     bool expanderCard = false;  // the SEP of an expander behind a host bus adapter
     std::uint8_t fans = 0;
@@ -201,6 +216,10 @@ struct Enclosure {
         Bytes8 a = sasAddress;
         a[6] = static_cast<std::uint8_t>(a[6] + (index - sepIndex));
         return a;
+    }
+    // Whether bay `bay` of port and box is one of its own.
+    bool Holds(const std::string& atPort, std::uint8_t atBox, std::uint8_t bay) const {
+        return atPort == port && atBox == box && bay > bayOffset && bay - bayOffset <= bays;
     }
 };
 
@@ -249,9 +268,15 @@ struct ReportedDevice {
     std::string vendor, model, serial, firmware;
     std::string port;                     // connector name; empty: "??" (unknown)
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
+    // Tape in boot-recovery mode: the standard inquiry the controller passes through (92h) reads
+    // peripheral type 05h with "DR-" in its vendor-specific bytes.
+    bool bootRecovery = false;
     // Expander and SEP: the box index (position in the controller's enclosures) of the cage it
     // serves; FFh for one that hangs on the controller itself.
     std::uint8_t boxIndex = 0xFF;
+    // Expander: its paths when it has more than its own port (path 0 first) and the active one.
+    std::vector<DevicePath> paths;
+    std::uint8_t activePath = 0;
 };
 
 // A field of a reply that the configuration or a test fixes, whatever the firmware state says:
@@ -407,7 +432,8 @@ struct Controller {
     std::vector<Port> ports;
     std::uint16_t maxLogicalDrives = 64;
     std::uint16_t maxPhysicalDrives = 128;
-    ScsiAddress management;  // SIS: the controller's management device
+    std::uint8_t drivesPerBus = 0;  // bDrivesPerBus of the identify data
+    ScsiAddress management;         // SIS: the controller's management device
     std::uint32_t configurationSignature = 0;
     std::uint32_t uiNumber = 0;  // the slot the firmware reports (0: none)
     AdapterState state;

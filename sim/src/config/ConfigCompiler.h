@@ -141,6 +141,7 @@ private:
     bool Enclosures(const json& j, const std::string& path, Controller& c, std::uint8_t adapterNo,
                     bool portsGiven, std::uint16_t& nextIndex);
     bool EnclosureHealth(const json& j, const std::string& at, Enclosure& e);
+    bool EnclosurePaths(const json& j, const std::string& at, Enclosure& e);
     bool CageExpanders(const std::string& path, Controller& c, std::uint8_t adapterNo,
                        std::uint16_t& nextIndex);
     bool DrivesFitTheirEnclosures(const std::string& path, const Controller& c);

@@ -28,6 +28,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "cache",
                     "maxLogicalDrives",
                     "maxPhysicalDrives",
+                    "drivesPerBus",
                     "management",
                     "parameters",
                     "ports",
@@ -166,7 +167,8 @@ bool Compiler::ControllerPower(const json& j, const std::string& path, Controlle
 
 bool Compiler::ControllerLimits(const json& j, const std::string& path, Controller& c) {
     if (!r_.Num(j, path, "maxLogicalDrives", c.maxLogicalDrives, false, 1, 1024) ||
-        !r_.Num(j, path, "maxPhysicalDrives", c.maxPhysicalDrives, false, 8, 4096)) {
+        !r_.Num(j, path, "maxPhysicalDrives", c.maxPhysicalDrives, false, 8, 4096) ||
+        !r_.Num(j, path, "drivesPerBus", c.drivesPerBus, false, 0, 255)) {
         return false;
     }
     c.management = ScsiAddress{0, 63, 0};

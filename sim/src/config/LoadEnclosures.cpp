@@ -20,10 +20,31 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
         e.sep = true;
         e.model = "ZK BACKPLANE";
         e.firmware = "0.12";
+        // Box indexes follow one another unless given.
+        e.boxIndex =
+            c.enclosures.empty() ? 0 : static_cast<std::uint8_t>(c.enclosures.back().boxIndex + 1);
         if (!r_.Object(ej, at,
-                       {"port", "box", "bays", "sep", "fans", "model", "serial", "firmware",
-                        "powerSupplies", "failedPowerSupplies", "temperature", "fanStatus",
-                        "temperatureStatus", "expander", "seps", "ubm", "comment"}) ||
+                       {"port",
+                        "box",
+                        "bays",
+                        "sep",
+                        "fans",
+                        "model",
+                        "serial",
+                        "firmware",
+                        "powerSupplies",
+                        "failedPowerSupplies",
+                        "temperature",
+                        "fanStatus",
+                        "temperatureStatus",
+                        "expander",
+                        "seps",
+                        "ubm",
+                        "boxIndex",
+                        "bayOffset",
+                        "paths",
+                        "activePath",
+                        "comment"}) ||
             !r_.Boolean(ej, at, "expander", e.expander) ||
             !r_.AsciiText(ej, at, "port", e.port, true, 8) ||
             !r_.Num(ej, at, "box", e.box, true, 0, 255) ||
@@ -32,16 +53,26 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
             !r_.Num(ej, at, "fans", e.fans, false, 0, 16) ||
             !r_.AsciiText(ej, at, "model", e.model, false, 16) ||
             !r_.AsciiText(ej, at, "firmware", e.firmware, false, 4) ||
-            !EnclosureHealth(ej, at, e)) {
+            !EnclosureHealth(ej, at, e) || !r_.Num(ej, at, "boxIndex", e.boxIndex, false, 0, 255) ||
+            !r_.Num(ej, at, "bayOffset", e.bayOffset, false, 0, 255) ||
+            !EnclosurePaths(ej, at, e)) {
             return false;
         }
+        if (e.bayOffset + e.bays > 255)
+            return r_.Fail(Reader::At(at, "bays"), "bay offset and bays pass bay 255");
         if (!UsePort(c, portsGiven, e.port, Reader::At(at, "port"))) return false;
         e.serial = Upper(c.id).substr(0, 6) + "E" + std::to_string(100 + i);
         if (!r_.AsciiText(ej, at, "serial", e.serial, false, 20)) return false;
         for (const Enclosure& other : c.enclosures) {
-            if (other.port == e.port && other.box == e.box)
+            // Cages of one box split its bays.
+            if (other.port == e.port && other.box == e.box &&
+                (other.Holds(e.port, e.box, e.bayOffset + 1) ||
+                 e.Holds(other.port, other.box, other.bayOffset + 1)))
                 return r_.Fail(
                     at, "enclosure " + e.port + ":" + std::to_string(e.box) + " is listed twice");
+            if (other.boxIndex == e.boxIndex && other.bayOffset == e.bayOffset)
+                return r_.Fail(at, "box index " + std::to_string(e.boxIndex) + " and bay offset " +
+                                       std::to_string(e.bayOffset) + " are taken");
         }
         if (e.sep) {
             if (nextIndex + e.sepCount > c.maxPhysicalDrives)
@@ -78,6 +109,31 @@ bool Compiler::EnclosureHealth(const json& j, const std::string& at, Enclosure& 
     return true;
 }
 
+// The paths beyond the enclosure's own port (path 0), up to eight in all, and the active one.
+bool Compiler::EnclosurePaths(const json& j, const std::string& at, Enclosure& e) {
+    if (r_.Has(j, "paths")) {
+        const json* paths = r_.Array(j, at, "paths");
+        if (!paths) return false;
+        if (paths->size() > 7) return r_.Fail(Reader::At(at, "paths"), "at most 7 more paths");
+        e.paths.push_back(DevicePath{e.port, e.box, false});
+        for (std::size_t k = 0; k < paths->size(); ++k) {
+            const std::string pat = Reader::At(Reader::At(at, "paths"), k);
+            const json& pj = (*paths)[k];
+            DevicePath path{std::string(), e.box, false};
+            if (!r_.Object(pj, pat, {"port", "box", "failed", "comment"}) ||
+                !r_.Text(pj, pat, "port", path.port, true, 8) ||
+                !r_.Num(pj, pat, "box", path.box, false, 0, 255) ||
+                !r_.Boolean(pj, pat, "failed", path.failed)) {
+                return false;
+            }
+            e.paths.push_back(path);
+        }
+    }
+    const std::size_t count = e.paths.empty() ? 1 : e.paths.size();
+    return r_.Num(j, at, "activePath", e.activePath, false, 0,
+                  static_cast<std::uint8_t>(count - 1));
+}
+
 // The cages' expanders, reported after the SEPs.
 bool Compiler::CageExpanders(const std::string& path, Controller& c, std::uint8_t adapterNo,
                              std::uint16_t& nextIndex) {
@@ -93,9 +149,11 @@ bool Compiler::CageExpanders(const std::string& path, Controller& c, std::uint8_
         d.kind = ReportedDevice::Kind::Expander;
         d.index = nextIndex++;
         d.sasAddress = e.expanderSasAddress;
-        d.boxIndex = static_cast<std::uint8_t>(i);
+        d.boxIndex = e.boxIndex;
         d.port = e.port;
         d.box = e.box;
+        d.paths = e.paths;
+        d.activePath = e.activePath;
         c.devices.push_back(d);
     }
     return true;
@@ -103,12 +161,18 @@ bool Compiler::CageExpanders(const std::string& path, Controller& c, std::uint8_
 
 bool Compiler::DrivesFitTheirEnclosures(const std::string& path, const Controller& c) {
     for (const auto& d : c.drives) {
+        bool boxListed = false, held = false;
+        std::size_t bays = 0;
         for (const Enclosure& e : c.enclosures) {
-            if (e.port == d->port && e.box == d->box && d->bay > e.bays) {
-                return r_.Fail(Reader::At(path, "drives"),
-                               "drive " + d->location + " is beyond the " + std::to_string(e.bays) +
-                                   " bays of its enclosure");
-            }
+            if (e.port != d->port || e.box != d->box) continue;
+            boxListed = true;
+            held = held || e.Holds(d->port, d->box, d->bay);
+            bays += e.bays;
+        }
+        if (boxListed && !held) {
+            return r_.Fail(Reader::At(path, "drives"), "drive " + d->location + " is beyond the " +
+                                                           std::to_string(bays) +
+                                                           " bays of its enclosure");
         }
     }
     return true;

@@ -21,7 +21,7 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
         std::string kind;
         if (!r_.Object(dj, at,
                        {"kind", "index", "number", "type", "masked", "vendor", "model", "serial",
-                        "firmware", "at", "sasAddress", "comment"}) ||
+                        "firmware", "at", "sasAddress", "bootRecovery", "comment"}) ||
             !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "sep", "other"})) {
             return false;
         }
@@ -66,7 +66,8 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
 bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Controller& c,
                             ReportedDevice& d) {
     const bool tape = d.kind == ReportedDevice::Kind::Tape;
-    for (const char* key : {"vendor", "model", "serial", "firmware", "at", "sasAddress"}) {
+    for (const char* key :
+         {"vendor", "model", "serial", "firmware", "at", "sasAddress", "bootRecovery"}) {
         if (!tape && r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
     }
     if (!tape) return true;
@@ -77,7 +78,8 @@ bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Control
     if (!r_.AsciiText(dj, at, "vendor", d.vendor, false, 8) ||
         !r_.AsciiText(dj, at, "model", d.model, false, 16) ||
         !r_.AsciiText(dj, at, "serial", d.serial, false, 20) ||
-        !r_.AsciiText(dj, at, "firmware", d.firmware, false, 4)) {
+        !r_.AsciiText(dj, at, "firmware", d.firmware, false, 4) ||
+        !r_.Boolean(dj, at, "bootRecovery", d.bootRecovery)) {
         return false;
     }
     std::string location;

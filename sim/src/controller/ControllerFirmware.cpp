@@ -354,12 +354,15 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Chars("sROMInactiveRev", c.firmware, ' ');
     e.Num("bHardwareRevision", 'A');
     e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
-    e.Num("bDrivesPerBus", 0);
+    e.Num("bDrivesPerBus", c.drivesPerBus);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
           std::min<std::uint16_t>(c.maxPhysicalDrives, 128));
-    e.Num("bEnclosureCount", std::min<std::size_t>(c.enclosures.size(), 0xFF));
+    // The boxes: the enclosures answered at bay offset 0.
+    std::size_t boxes = 0;
+    for (const Enclosure& x : c.enclosures) boxes += x.bayOffset == 0 ? 1 : 0;
+    e.Num("bEnclosureCount", std::min<std::size_t>(boxes, 0xFF));
     e.Num("bPCISlot", std::min<std::uint16_t>(c.slot, 0xFF));
     e.Num("wExtendedPCISlot", c.slot);
     e.Num("wFirmwareBuildNumber", c.firmwareBuild);
@@ -650,8 +653,8 @@ std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
     return std::move(e.Bytes());
 }
 
-// An expander: its maker and product where a drive has model and serial, its connector, box and
-// the box index of the cage it serves.
+// An expander: its maker and product where a drive has model and serial, its connector, box, the
+// box index of the cage it serves, its paths (the cage's; one alone names its own port) and PHYs.
 std::vector<std::uint8_t> EncodeIdentifyExpander(const Controller& c, const ReportedDevice& x) {
     Encoder e("PHYSICAL_DRIVE_STATUS");
     e.Chars("sDriveModel", "ZKT", ' ');
@@ -661,6 +664,10 @@ std::vector<std::uint8_t> EncodeIdentifyExpander(const Controller& c, const Repo
     e.Num("bPhysicalBox", x.box);
     e.Raw("bWWID", x.sasAddress.data(), x.sasAddress.size());
     e.Num("bBoxIndex", x.boxIndex);
+    if (!x.paths.empty())
+        EncodePaths(e, x.paths, x.activePath, false);
+    else if (!x.port.empty())
+        EncodePaths(e, {DevicePath{x.port, x.box, false}}, 0, false);
     // One PHY per drive of its cage, then a free one.
     std::uint16_t phy = 0;
     for (const auto& d : c.drives) {
@@ -702,6 +709,33 @@ std::vector<std::uint8_t> EncodeIdentifySep(const std::string& vendor, const std
     e.Num("bNegotiatedPhysicalLinkRate", 0x0B, 0);
     e.Num("bMaxLinkRate", 0x0B, 0);
     return std::move(e.Bytes());
+}
+
+void EncodePaths(Encoder& e, const std::vector<DevicePath>& paths, std::uint8_t active,
+                 bool numberedBoxFields) {
+    static const char* const kBoxes[8] = {"bMultiPathBox1", "bMultiPathBox2", "bMultiPathBox3",
+                                          "bMultiPathBox4", "bMultiPathBox5", "bMultiPathBox6",
+                                          "bMultiPathBox7", "bMultiPathBox8"};
+    std::uint8_t present = 0, failure = 0;
+    std::uint8_t portNames[16] = {}, longNames[64] = {};
+    for (std::size_t k = 0; k < paths.size() && k < 8; ++k) {
+        present = static_cast<std::uint8_t>(present | (1u << k));
+        if (paths[k].failed) failure = static_cast<std::uint8_t>(failure | (1u << k));
+        const std::string& port = paths[k].port;
+        std::copy_n(port.begin(), std::min<std::size_t>(port.size(), 2), portNames + 2 * k);
+        std::copy_n(port.begin(), std::min<std::size_t>(port.size(), 8), longNames + 8 * k);
+        if (numberedBoxFields)
+            e.Num(kBoxes[k], paths[k].box);
+        else
+            e.Num("bMultiPathBox", paths[k].box, k);
+    }
+    if (paths.size() > 1) {
+        e.Num("bRedundantPathPresentMap", present);
+        e.Num("bRedundantPathFailureMap", failure);
+    }
+    e.Num("bActivePathNumber", active);
+    e.Raw("bMultiPathPort", portNames, sizeof portNames);
+    e.Raw("bLongConnectorName", longNames, sizeof longNames);
 }
 
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {

@@ -148,6 +148,12 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& controll
 // The same structure for a tape drive: its location (port "??" when unknown), identity and WWID.
 std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& tape);
 std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& controller);
+class Encoder;
+// The path fields of a box (SENSE_BUS_PARAMETERS: bMultiPathBox1 to 8) or a device
+// (PHYSICAL_DRIVE_STATUS: the bMultiPathBox array): present and failure maps (only with more than
+// one path), the active path, each path's short and long connector name and box.
+void EncodePaths(Encoder& e, const std::vector<DevicePath>& paths, std::uint8_t active,
+                 bool numberedBoxFields);
 
 // The 8-byte LUN addresses the controller reports and accepts.
 Bytes8 LogicalDriveLun(std::uint16_t number);

@@ -336,14 +336,15 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
 // ---- enclosures
 // --------------------------------------------------------------------------------------
 
-// SENSE_BUS_PARAMETERS of the enclosure at box index `box` (position in the controller's list);
-// an index without an enclosure answers a structure that reports no box.
+// SENSE_BUS_PARAMETERS of the enclosure the controller answers at box index `box` and bay offset
+// `bayOffset`; a place without an enclosure answers a structure that reports no box.
 std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t box,
                                               std::uint8_t bayOffset) {
     Encoder e("SENSE_BUS_PARAMETERS");
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-    const Enclosure* enc =
-        box < c.enclosures.size() && bayOffset == 0 ? &c.enclosures[box] : nullptr;
+    const Enclosure* enc = nullptr;
+    for (const Enclosure& x : c.enclosures)
+        if (x.boxIndex == box && x.bayOffset == bayOffset) enc = &x;
     if (enc == nullptr) {
         if (c.ExtendedDriveMaps()) {
             AppendArea(e, "wOffsetToExtendedInstalledDriveMap", c.DriveMapBytes());
@@ -379,7 +380,10 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
                  (x.fans ? 0x01 : 0x00) | 0x02 | (x.powerSupplies ? 0x08 : 0x00));
     e.Num("wConnectionFlags", external ? 0x0001 : 0x0000);
     e.Num("bFanStatus", x.fanHealth == Enclosure::Health::Ok ? 0 : 1);
-    e.Chars("sPhysicalPort", x.port.substr(0, 2));
+    // The port it is reached through: its active path's.
+    const std::vector<DevicePath> paths =
+        x.paths.empty() ? std::vector<DevicePath>{DevicePath{x.port, x.box, false}} : x.paths;
+    e.Chars("sPhysicalPort", paths[x.activePath].port.substr(0, 2));
     e.Num("bBayCount", x.bays);
     // A cage with an expander lists it.
     std::uint8_t expanders = 0;
@@ -399,26 +403,24 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
         for (std::uint16_t k = 0; k < x.sepCount; ++k)
             e.Num("wSEPDeviceNumbers", x.sepIndex + k, k);
     }
-    auto inBox = [&](const Drive& d) { return d.port == x.port && d.box == x.box; };
+    auto inBox = [&](const Drive& d) { return x.Holds(d.port, d.box, d.bay); };
     WriteDriveMapOf(e, c, "dwInstalledDriveMap", "pbBigInstalledDriveMap",
                     "wOffsetToExtendedInstalledDriveMap", inBox);
     // The bus map also holds the box's tape drives.
     std::vector<std::uint16_t> tapes;
     for (const ReportedDevice& d : c.devices)
-        if (d.kind == ReportedDevice::Kind::Tape && !d.masked && d.port == x.port && d.box == x.box)
+        if (d.kind == ReportedDevice::Kind::Tape && !d.masked &&
+            (x.Holds(d.port, d.box, d.bay) ||
+             (d.bay == 0xFF && x.bayOffset == 0 && d.port == x.port && d.box == x.box)))
             tapes.push_back(d.index);
     WriteDriveMapOf(e, c, "dwBusMap", "pbBigBusMap", "wOffsetToExtendedBusMap", inBox, tapes);
     WriteDriveMapOf(e, c, nullptr, "pbBigBoxMap", "wOffsetToExtendedBoxMap", inBox);
-    e.Num("bActivePathNumber", 0);
-    e.Num("bMultiPathBox1", x.box);
-    std::uint8_t portName[16] = {};
-    std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 2), portName);
-    e.Raw("bMultiPathPort", portName, sizeof portName);
-    std::uint8_t longName[64] = {};
-    std::copy_n(x.port.begin(), std::min<std::size_t>(x.port.size(), 8), longName);
-    e.Raw("bLongConnectorName", longName, sizeof longName);
-    e.Num("bActiveConnectorMap", 0x01);
-    e.Num("bConnectorMap", 0x01);
+    EncodePaths(e, paths, x.activePath, true);
+    std::uint8_t connectors = 0;
+    for (std::size_t k = 0; k < paths.size() && k < 8; ++k)
+        connectors = static_cast<std::uint8_t>(connectors | (1u << k));
+    e.Num("bActiveConnectorMap", 1u << x.activePath);
+    e.Num("bConnectorMap", connectors);
     SetLengths(e, 1537);
     return std::move(e.Bytes());
 }
@@ -1136,11 +1138,12 @@ void PassThroughSpecialInquiry(BmicCall& call) {
     Controller& c = call.controller;
     const std::uint16_t index = call.DriveIndex();
     DiskProfile p;
+    const ReportedDevice* tape = nullptr;
     if (const Drive* d = c.DriveByIndex(index)) {
         p = DriveProfile(*d);
     } else if (const Enclosure* x = c.SepByIndex(index)) {
         p = EnclosureProfile(x->model, x->serial, x->firmware, x->sasAddress);
-    } else if (const ReportedDevice* tape = c.TapeByIndex(index)) {
+    } else if ((tape = c.TapeByIndex(index)) != nullptr) {
         p = TapeProfile(*tape);
     } else {
         return call.exchange.InvalidField();
@@ -1154,7 +1157,15 @@ void PassThroughSpecialInquiry(BmicCall& call) {
         ExecuteDisk(p, nullptr, x);
         return x.dataIn;
     };
-    const std::vector<std::uint8_t> standard = ask({0x12, 0, 0, 0, 0xFF, 0});
+    std::vector<std::uint8_t> standard = ask({0x12, 0, 0, 0, 0xFF, 0});
+    if (tape != nullptr && tape->bootRecovery) {
+        // Peripheral type 05h and the "DR-" marker at byte 44 (bVendorSpecific2).
+        static const std::uint8_t kMarker[] = {'D', 'R', '-'};
+        if (standard.size() < 56) standard.resize(56, 0);
+        standard[0] = static_cast<std::uint8_t>((standard[0] & 0xE0) | 0x05);
+        standard[4] = std::max<std::uint8_t>(standard[4], 51);
+        std::copy(std::begin(kMarker), std::end(kMarker), standard.begin() + 44);
+    }
     const std::vector<std::uint8_t> serial = ask({0x12, 1, 0x80, 0, 0xFF, 0});
     Encoder e("PASS_THROUGH_SPECIAL_INQUIRY");
     e.Num("dwNumberInquiryCommands", 3);

@@ -181,8 +181,8 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
         case ControllerTarget::Kind::Sep: {
             std::vector<std::uint8_t> occupied;
             for (const auto& d : c.drives) {
-                if (d->port == t.enclosure->port && d->box == t.enclosure->box)
-                    occupied.push_back(d->bay);
+                if (t.enclosure->Holds(d->port, d->box, d->bay))
+                    occupied.push_back(static_cast<std::uint8_t>(d->bay - t.enclosure->bayOffset));
             }
             return ExecuteEnclosure(*t.enclosure, occupied, x);
         }

@@ -16,6 +16,7 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverStorageEnclosure.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverTapeDrive.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerRows.h"
 #include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -59,6 +60,10 @@ protected:
 
     void Start(const std::string& more) {
         LoadConfig(R"({"controllers": [)" + PervanController("ctl", 2, more) + "]}");
+        NewTree();
+    }
+    // A tree of its own: the root and the controller, nothing discovered yet.
+    void NewTree() {
         root_ = Schema::ModRoot::Create();
         controller_ = Ptr(new Schema::ArrayController(AdapterAddress("ctl"), 64, 128, "ctl"));
         root_->ReceiveDevice(controller_);
@@ -283,19 +288,21 @@ std::vector<std::string> Tapes(Core::Device& device) {
 }
 
 TEST_F(EnclosureDiscovery, TapesGoBelowTheCageThatHoldsThemOrTheController) {
-    // Tape 34 sits in the second box; tape 50 in none.
-    Start(
-        R"("enclosures": [{"port": "1I", "box": 1, "bays": 8}, {"port": "2I", "box": 2, "bays": 4}],
+    // Tape 52 sits in the second box, which the controller answers on bus 3; tape 20 in none. At
+    // 16 devices per bus, the cage of box index 3 claims devices 48 to 63.
+    Start(R"("drivesPerBus": 16,
+             "enclosures": [{"port": "1I", "box": 1, "bays": 8},
+                            {"port": "2I", "box": 2, "bays": 4, "boxIndex": 3}],
              "drives": [{"at": "1I:1:1", "gb": 300}],
-             "devices": [{"kind": "tape", "at": "2I:2:3", "index": 34},
-                         {"kind": "tape", "index": 50}])");
+             "devices": [{"kind": "tape", "at": "2I:2:3", "index": 52},
+                         {"kind": "tape", "index": 20}])");
     ASSERT_TRUE(Enclosures().IsSuccess());
     Operations::DiscoverTapeDrive tapes;
     mark_ = machine_->Log().Mark();
     ASSERT_TRUE(tapes.visit(Controller()).IsSuccess());
-    // Both enclosures answered on buses 0 and 1: no further bus is asked.
-    EXPECT_EQ((std::vector<std::uint32_t>{0, 1}), Parameters(0x65));
-    EXPECT_EQ((std::vector<std::string>{"50"}), Tapes(*controller_));
+    // The two enclosures answered on buses 0 and 3: buses 0 to 3 are asked, no further one.
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3}), Parameters(0x65));
+    EXPECT_EQ((std::vector<std::string>{"20"}), Tapes(*controller_));
     Core::Device& onController = *Children(*controller_).back();
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, onController.GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ(ATTR_VALUE_ZRNT_MODE_NOT_SUPPORTED,
@@ -303,17 +310,298 @@ TEST_F(EnclosureDiscovery, TapesGoBelowTheCageThatHoldsThemOrTheController) {
     EXPECT_EQ(ATTR_VALUE_PORT_UNKNOWN, onController.GetAttributeString(ATTR_NAME_PORT));
     EXPECT_EQ(ATTR_VALUE_BOX_UNKNOWN, onController.GetAttributeString(ATTR_NAME_BOX));
 
-    // 32 drives per bus: the cage of box index 1, bay offset 0, claims devices 32 to 47.
-    Override("IDENTIFY_CONTROLLER", "bDrivesPerBus", 0x20);
     Schema::StorageEnclosure& second = *EnclosureList()[1];
+    EXPECT_EQ("3", second.GetAttributeString(ATTR_NAME_BOX_INDEX));
     Operations::DiscoverDriveCage cages;
     ASSERT_TRUE(cages.visit(second).IsSuccess());
     auto* cage = dynamic_cast<Schema::DriveCage*>(OnlyCage(second));
     ASSERT_NE(nullptr, cage);
     ASSERT_TRUE(tapes.visit(*cage).IsSuccess());
-    EXPECT_EQ((std::vector<std::string>{"34"}), Tapes(*cage));
+    EXPECT_EQ((std::vector<std::string>{"52"}), Tapes(*cage));
     EXPECT_EQ("2I", Children(*cage)[0]->GetAttributeString(ATTR_NAME_PORT));
     EXPECT_EQ("3", Children(*cage)[0]->GetAttributeString(ATTR_NAME_BAY));
+}
+
+// "device number:drive type" of the physical drives below device, its cages included.
+std::vector<std::string> AllDrives(Core::Device& device) {
+    std::vector<std::string> drives;
+    for (const auto& child : Children(device)) {
+        if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            drives.push_back(child->GetAttributeString(ATTR_NAME_DEVICE_NUMBER) + ":" +
+                             child->GetAttributeString(ATTR_NAME_DRIVE_TYPE));
+        else
+            for (const auto& d : AllDrives(*child)) drives.push_back(d);
+    }
+    return drives;
+}
+
+Core::Device* ChildNumbered(Core::Device& device, const std::string& number) {
+    for (const auto& child : Children(device))
+        if (child->GetAttributeString(ATTR_NAME_DEVICE_NUMBER) == number) return child.Get();
+    return nullptr;
+}
+
+TEST_F(EnclosureDiscovery, AMultiActuatorDriveIsOneDevicePerLunAndATapeEntryNoDrive) {
+    // Four drives outside every box, the fourth (index 3) with two actuators; a tape among the
+    // controller's non-disk entries.
+    Start(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                        {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300, "luns": 2}],
+             "devices": [{"kind": "tape", "index": 20}])");
+    Reenumerate();
+    EXPECT_EQ((std::vector<std::string>{
+                  "0:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "1:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+                  "2:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED", "800:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+                  "801:ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID"}),
+              Drives(*controller_));
+    Core::Device* second = ChildNumbered(*controller_, "801");
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ("1", second->GetAttributeString(ATTR_NAME_LUN_NUMBER));
+    // Each LUN was identified: index 3 in the parameter's top byte, the LUN below it.
+    std::vector<std::uint32_t> luns;
+    for (const auto& r : machine_->Log().BmicSince(0x15, mark_))
+        if ((r.bmicParameter >> 24) == 3) luns.push_back((r.bmicParameter >> 16) & 0xFF);
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1}), luns);
+
+    std::vector<std::string> before, after;
+    CollectIds(*controller_, before);
+    Reenumerate();
+    CollectIds(*controller_, after);
+    EXPECT_EQ(before, after);
+}
+
+TEST_F(EnclosureDiscovery, DrivesAreTypedFromTheLogicalDrivesMaps) {
+    // A mirror of drives 0 and 1 under transformation that held drive 2 before it; drive 3 its
+    // spare, in use; drive 4 nobody's.
+    Start(R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
+                        {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300},
+                        {"at": "1I:1:5", "gb": 300}],
+             "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"],
+                                "originalDrives": ["1I:1:1", "1I:1:2", "1I:1:3"]}],
+             "spares": [{"drive": "1I:1:4", "for": ["1I:1:1"]}])");
+    OnController("ctl", [](sim::Controller& c) { c.logicalDrives.at(0).activeSpares = {3}; });
+    Operations::DiscoverPhysicalDrive operation;
+    ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
+    EXPECT_EQ(
+        (std::vector<std::string>{"0:ATTR_VALUE_DRIVE_TYPE_DATA", "1:ATTR_VALUE_DRIVE_TYPE_DATA",
+                                  "2:ATTR_VALUE_DRIVE_TYPE_DATA", "3:ATTR_VALUE_DRIVE_TYPE_SPARE",
+                                  "4:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}),
+        Drives(*controller_));
+    struct Case {
+        const char* number;
+        const char* name;
+        const char* value;  // nullptr: not set
+    };
+    const Case cases[] = {
+        {"0", ATTR_NAME_TRANSIENT_DATA_DRIVE, nullptr},
+        {"2", ATTR_NAME_TRANSIENT_DATA_DRIVE, ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE},
+        {"3", ATTR_NAME_IS_ACTIVE_SPARE, ATTR_VALUE_IS_ACTIVE_SPARE_TRUE},
+        {"4", ATTR_NAME_TRANSIENT_DATA_DRIVE, nullptr},
+    };
+    for (const Case& c : cases) {
+        Core::Device* drive = ChildNumbered(*controller_, c.number);
+        ASSERT_NE(nullptr, drive) << c.number;
+        if (c.value == nullptr)
+            EXPECT_FALSE(drive->HasAttribute(c.name)) << c.number;
+        else
+            EXPECT_EQ(c.value, drive->GetAttributeString(c.name)) << c.number;
+    }
+}
+
+TEST_F(EnclosureDiscovery, AFailedLogicalDriveReadCreatesNoDriveAndKeepsTheLastPassDrives) {
+    Start(kBoxes);
+    for (std::uint8_t opcode : {std::uint8_t{0x50}, std::uint8_t{0x12}}) {
+        SCOPED_TRACE(int(opcode));
+        NewTree();
+        machine_->Inject(sim::Fault::Reject().OnBmic(opcode));
+        Operations::DiscoverPhysicalDrive operation;
+        EXPECT_FALSE(operation.visit(Controller()).IsSuccess());
+        EXPECT_TRUE(Drives(*controller_).empty());
+
+        machine_->ClearFaults();
+        Reenumerate();
+        const auto drives = AllDrives(*controller_);
+        ASSERT_EQ(5u, drives.size());
+        std::vector<std::string> before, after;
+        CollectIds(*controller_, before);
+        // The drive passes fail on the controller and on every cage: nothing is taken away.
+        machine_->Inject(sim::Fault::Reject().OnBmic(opcode));
+        Reenumerate();
+        CollectIds(*controller_, after);
+        EXPECT_EQ(before, after);
+        EXPECT_EQ(drives, AllDrives(*controller_));
+        machine_->ClearFaults();
+    }
+}
+
+TEST_F(EnclosureDiscovery, BoxesWithCoincidingKeysMergeIntoOneEnclosureWithTwoCages) {
+    // Serial AB11 on box index 0 and AB1 on box index 10 both give the key AB1100.
+    Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4, "serial": "AB11"},
+                            {"port": "2I", "box": 2, "bays": 4, "serial": "AB1", "boxIndex": 10}],
+             "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "2I:2:1", "gb": 300}])");
+    ASSERT_TRUE(Enclosures().IsSuccess());
+    // Box indexes 1 to 9 are gaps: the second box answers at the eleventh probe.
+    EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), Parameters(0x65));
+    Reenumerate();
+    const auto enclosures = EnclosureList();
+    ASSERT_EQ(1u, enclosures.size());
+    Schema::StorageEnclosure& enclosure = *enclosures[0];
+    EXPECT_EQ("AB1100", enclosure.GetEnclosureKey());
+    EXPECT_EQ("10", enclosure.GetAttributeString(ATTR_NAME_BOX_INDEX));
+    std::vector<std::string> cages;
+    for (const auto& child : Children(enclosure))
+        if (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DRIVE_CAGE))
+            cages.push_back(child->GetAttributeString(ATTR_NAME_UNIQUE_ID) + " " +
+                            Drives(*child).front());
+    EXPECT_EQ(
+        (std::vector<std::string>{ControllerId() + ",DC:001I 0:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+                                  ControllerId() + ",DC:1002I 1:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}),
+        cages);
+    EXPECT_TRUE(Drives(*controller_).empty());
+}
+
+TEST_F(EnclosureDiscovery, ACageRecordWithABayOffsetIsACageOfItsOwn) {
+    // Box 1 split into two cages: bays 1-4 at box index 0, bays 5-8 at bay offset 4.
+    Start(R"("enclosures": [{"port": "1I", "box": 1, "bays": 4},
+                            {"port": "1I", "box": 1, "bays": 4, "boxIndex": 0, "bayOffset": 4}],
+             "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:5", "gb": 300}])");
+    ASSERT_TRUE(Enclosures().IsSuccess());
+    const auto enclosures = EnclosureList();
+    ASSERT_EQ(1u, enclosures.size());
+    enclosures[0]->AddCageRecord(0, 4);
+    Operations::DiscoverDriveCage cages;
+    ASSERT_TRUE(cages.visit(*enclosures[0]).IsSuccess());
+    Operations::DiscoverPhysicalDrive drives;
+    std::vector<std::string> found;
+    for (const auto& child : Children(*enclosures[0])) {
+        auto* cage = dynamic_cast<Schema::DriveCage*>(child.Get());
+        if (cage == nullptr) continue;
+        ASSERT_TRUE(drives.visit(*cage).IsSuccess());
+        found.push_back(cage->GetAttributeString(ATTR_NAME_UNIQUE_ID) + " " +
+                        Drives(*cage).front());
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{ControllerId() + ",DC:001I 0:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED",
+                                  ControllerId() + ",DC:041I 1:ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}),
+        found);
+}
+
+TEST_F(EnclosureDiscovery, ASecondPathGivesTheMultiDomainStatusPathsAndActivePort) {
+    // Box 2 is reached through 2E and, actively, through 3E, which failed; its cage has an
+    // expander on the same paths.
+    Start(R"("enclosures": [{"port": "2E", "box": 2, "bays": 4, "expander": true,
+                             "activePath": 1, "paths": [{"port": "3E", "failed": true}]}],
+             "drives": [{"at": "2E:2:1", "gb": 300}])");
+    Operations::Rows::SetYesNo(*controller_, ATTR_NAME_DUAL_DOMAIN_ENABLED, true);
+    Operations::Rows::SetYesNo(*controller_, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED, true);
+    Operations::Rows::SetYesNo(*controller_, ATTR_NAME_MULTI_PATH_SUPPORTED, true);
+    ASSERT_TRUE(Enclosures().IsSuccess());
+    ASSERT_EQ(1u, EnclosureList().size());
+    Schema::StorageEnclosure& enclosure = *EnclosureList()[0];
+    EXPECT_EQ(ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
+              enclosure.GetAttributeString(ATTR_NAME_MULTI_DOMAIN_STATUS));
+    EXPECT_EQ(ATTR_VALUE_LOCATION_EXTERNAL, enclosure.GetAttributeString(ATTR_NAME_LOCATION));
+    EXPECT_EQ("3E", enclosure.GetAttributeString(ATTR_NAME_PORT));
+    // The active path first.
+    std::vector<std::string> listed;
+    for (const auto& path :
+         enclosure.GetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS).ToAttributeList()) {
+        Core::AttributeMap m = path.ToAttributeMap();
+        listed.push_back(m[ATTR_NAME_PORT].ToString() + " " + m[ATTR_NAME_BOX].ToString() + " " +
+                         m[ATTR_NAME_MULTI_DOMAIN_STATUS].ToString() + " " +
+                         m[ATTR_NAME_IS_PATH_ACTIVE].ToString());
+    }
+    EXPECT_EQ((std::vector<std::string>{
+                  "3E 2 ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE ATTR_VALUE_IS_PATH_ACTIVE_TRUE",
+                  "2E 2 ATTR_VALUE_MULTI_DOMAIN_STATUS_OK ATTR_VALUE_IS_PATH_ACTIVE_FALSE"}),
+              listed);
+
+    // The expander takes the long name of its active path.
+    Operations::DiscoverExpander expanders;
+    ASSERT_TRUE(expanders.visit(enclosure).IsSuccess());
+    Core::Device& expander = *Children(enclosure).back();
+    ASSERT_EQ(ATTR_VALUE_TYPE_EXPANDER, expander.GetAttributeString(ATTR_NAME_TYPE));
+    EXPECT_EQ("3E", expander.GetAttributeString(ATTR_NAME_ACTIVE_PATH_PORT));
+    EXPECT_EQ("2", expander.GetAttributeString(ATTR_NAME_ACTIVE_PATH_BOX));
+
+    // An active path number of 8 or more names no path: the short port name, no active path.
+    Override("SENSE_BUS_PARAMETERS", "bActivePathNumber", 9);
+    Override("PHYSICAL_DRIVE_STATUS", "bActivePathNumber", 9);
+    Override("SENSE_BUS_PARAMETERS", "dwFixedStructureLength", 1275);
+    ASSERT_TRUE(Enclosures().IsSuccess());
+    Schema::StorageEnclosure& again = *EnclosureList()[0];
+    EXPECT_EQ("3E", again.GetAttributeString(ATTR_NAME_PORT));
+    std::size_t active = 0;
+    std::size_t paths = 0;
+    for (const auto& path : again.GetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS).ToAttributeList()) {
+        ++paths;
+        active += path.ToAttributeMap()[ATTR_NAME_IS_PATH_ACTIVE].IsEqualTo(
+            ATTR_VALUE_IS_PATH_ACTIVE_TRUE);
+    }
+    EXPECT_EQ(2u, paths);
+    EXPECT_EQ(0u, active);
+    again.RemoveDevice(Children(again).back());
+    ASSERT_TRUE(expanders.visit(again).IsSuccess());
+    EXPECT_FALSE(Children(again).back()->HasAttribute(ATTR_NAME_ACTIVE_PATH_PORT));
+}
+
+TEST_F(EnclosureDiscovery, ATapeInBootRecoveryModeReportsItsZrntMode) {
+    // Tapes outside every box: the maker's, in boot recovery and not; the short maker name in
+    // boot recovery; another maker's in boot recovery.
+    Start(R"("devices": [{"kind": "tape", "index": 20, "bootRecovery": true},
+                         {"kind": "tape", "index": 21},
+                         {"kind": "tape", "index": 22, "vendor": "ZL", "bootRecovery": true},
+                         {"kind": "tape", "index": 23, "vendor": "ZLX", "bootRecovery": true}])");
+    Operations::DiscoverTapeDrive tapes;
+    ASSERT_TRUE(tapes.visit(Controller()).IsSuccess());
+    struct Case {
+        const char* number;
+        const char* mode;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"20", ATTR_VALUE_ZRNT_MODE_SUPPORTED_ENABLED, ATTR_VALUE_STATUS_OK_ZRNT_MODE},
+        {"21", ATTR_VALUE_ZRNT_MODE_NOT_SUPPORTED, ATTR_VALUE_STATUS_OK},
+        {"22", ATTR_VALUE_ZRNT_MODE_SUPPORTED_ENABLED, ATTR_VALUE_STATUS_OK_ZRNT_MODE},
+        {"23", ATTR_VALUE_ZRNT_MODE_NOT_SUPPORTED, ATTR_VALUE_STATUS_OK},
+    };
+    for (const Case& c : cases) {
+        Core::Device* tape = ChildNumbered(*controller_, c.number);
+        ASSERT_NE(nullptr, tape) << c.number;
+        EXPECT_EQ(c.mode, tape->GetAttributeString(ATTR_NAME_ZRNT_MODE)) << c.number;
+        EXPECT_EQ(c.status, tape->GetAttributeString(ATTR_NAME_STATUS)) << c.number;
+    }
+}
+
+TEST_F(EnclosureDiscovery, DrivesPerBusNumbersTheTapesACageClaims) {
+    // Four tapes in box 2 (box index 1): at 32 drives per bus its cage (bay offset 0) claims
+    // devices 32 to 47, at 16 devices 16 to 31.
+    Start(R"("drivesPerBus": 32,
+             "enclosures": [{"port": "1I", "box": 1, "bays": 4}, {"port": "2I", "box": 2, "bays": 4}],
+             "drives": [{"at": "1I:1:1", "gb": 300}],
+             "devices": [{"kind": "tape", "at": "2I:2:1", "index": 31},
+                         {"kind": "tape", "at": "2I:2:2", "index": 32},
+                         {"kind": "tape", "at": "2I:2:3", "index": 47},
+                         {"kind": "tape", "at": "2I:2:4", "index": 48}])");
+    struct Case {
+        int perBus;  // -1: as configured
+        std::vector<std::string> tapes;
+    };
+    const Case cases[] = {{-1, {"32", "47"}}, {0x10, {"31"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perBus);
+        NewTree();
+        OnController("ctl", [](sim::Controller& x) { x.overrides.Clear(); });
+        if (c.perBus >= 0) Override("IDENTIFY_CONTROLLER", "bDrivesPerBus", c.perBus);
+        ASSERT_TRUE(Enclosures().IsSuccess());
+        Schema::StorageEnclosure& second = *EnclosureList().at(1);
+        Operations::DiscoverDriveCage cages;
+        ASSERT_TRUE(cages.visit(second).IsSuccess());
+        auto* cage = dynamic_cast<Schema::DriveCage*>(OnlyCage(second));
+        ASSERT_NE(nullptr, cage);
+        Operations::DiscoverTapeDrive tapes;
+        ASSERT_TRUE(tapes.visit(*cage).IsSuccess());
+        EXPECT_EQ(c.tapes, Tapes(*cage));
+    }
 }
 
 }  // namespace
