@@ -7,6 +7,7 @@
 
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
 #include "ViewNodes.h"
+#include "browser/src/SALGlobals.h"
 #include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/DisplayText.h"
 #include "browser/src/views/DriveLabels.h"
@@ -363,6 +364,49 @@ TEST(DriveTexts, GroupAssignmentRowsNumberEveryGroupAndListItsDrives) {
     EXPECT_EQ((KVTSAL::DetailsRows{{"STR_PARITY_GROUP_ASSIGNMENT_LABEL|1",
                                     "STR_PDRIVE_LABEL_WITH_SN|0 GB||||||SB"}}),
               parities.second);
+}
+
+TEST(EnclosureLabels, BaseNameAndLocationParts) {
+    struct Case {
+        const char* what;
+        Attributes attributes;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"nothing known", {}, "Storage Enclosure"},
+        {"marketing name wins over the product id",
+         {{ATTR_NAME_MARKETING_NAME, "Box 12"}, {ATTR_NAME_PRODUCT_ID, "P"}},
+         "Box 12"},
+        {"the default marketing name lets the product id through",
+         {{ATTR_NAME_MARKETING_NAME, "Storage Enclosure"}, {ATTR_NAME_PRODUCT_ID, "P"}},
+         "P"},
+        {"an empty marketing name",
+         {{ATTR_NAME_MARKETING_NAME, ""}, {ATTR_NAME_PORT, "1E"}},
+         ":1E"},
+        {"internal with a serial number",
+         {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL}, {ATTR_NAME_SERIAL_NUMBER, "S"}},
+         "Internal Drive Cage"},
+        {"internal with an empty serial number",
+         {{ATTR_NAME_LOCATION, ATTR_VALUE_LOCATION_INTERNAL}, {ATTR_NAME_SERIAL_NUMBER, ""}},
+         "Storage Enclosure"},
+        {"port and box",
+         {{ATTR_NAME_PRODUCT_ID, "P"}, {ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, "2"}},
+         "P:1E:2"},
+        {"a box without a port adds nothing",
+         {{ATTR_NAME_PRODUCT_ID, "P"}, {ATTR_NAME_BOX, "2"}},
+         "P"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ptr enclosure =
+            MakeNode(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "SE:" + std::to_string(n++), c.attributes);
+        KVTSAL_PRIVATE::Globals().deviceManager.AddDevice(Id(enclosure), enclosure);
+        EXPECT_EQ(c.label, KVTSAL::GetEnclosureLabel(Id(enclosure)));
+    }
+    EXPECT_TRUE(KVTSAL::CompareEnclosureLabels("SE:0", "SE:5")) << "equal labels: not greater";
+    EXPECT_TRUE(KVTSAL::CompareEnclosureLabels("SE:7", "SE:6"));
+    EXPECT_FALSE(KVTSAL::CompareEnclosureLabels("SE:6", "SE:7"));
 }
 
 }  // namespace
