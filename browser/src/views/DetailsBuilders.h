@@ -2,9 +2,15 @@
 // gives "L0" (the tree entry) at level 0 and above, its detail groups at level 3 and above, and
 // no "L0" below 0. None reports a failure.
 //
-// The builders of controllers, arrays, logical drives, physical drives, ports, NVMe devices and
-// the controller's cache and manager entries give empty pages until their views land
-// (PendingDetailsBuilders.cpp holds those stand-ins; each view replaces its own).
+// The builders of controllers, arrays, logical drives, physical drives and the controller's cache
+// and manager entries give empty pages until their views land (PendingDetailsBuilders.cpp holds
+// those stand-ins; each view replaces its own).
+//
+// BuildNVMeControllerDetails: the tree entry of a host bus adapter (marketing name or
+// "ATTR_VALUE_TYPE_HBA"; an NVMe adapter's label is "Standard NVM Express Controller") at every
+// level from 0. BuildPortDetails: "STR_PORT_NAME" label and mode ("_SHORT", with the pending mode
+// while a change waits), then "STR_PORT_DETAILS". BuildNVMeSlotDetails: the id as label; at level
+// 3 and above it reenumerates the whole tree before its "STR_NVME_SLOT_DETAILS" rows.
 #pragma once
 
 #include <cstdint>

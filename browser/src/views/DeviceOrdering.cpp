@@ -1,11 +1,14 @@
 #include "browser/src/views/DeviceOrdering.h"
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
 
@@ -67,6 +70,12 @@ bool IdTextBefore(const DeviceIdList& ids, std::uint64_t a, std::uint64_t b) {
     return TextBefore(idA, idB);
 }
 
+// Both devices carry name: by its text; else true, so the pair stays as it is.
+bool CompareText(const DeviceHandle& a, const DeviceHandle& b, const char* name) {
+    if (!a || !b || !a->HasAttribute(name) || !b->HasAttribute(name)) return true;
+    return TextBefore(a->GetAttributeString(name), b->GetAttributeString(name));
+}
+
 }  // namespace
 
 bool ComparePortBoxBay(DeviceHandle a, DeviceHandle b) {
@@ -99,6 +108,34 @@ bool CompareArrayNumber(DeviceHandle a, DeviceHandle b) {
         return true;
     return TextBefore(a->GetAttributeString(ATTR_NAME_ARRAY_NUMBER),
                       b->GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+}
+
+bool CompareUniqueId(DeviceHandle a, const DeviceHandle& b) {
+    return CompareText(a, b, ATTR_NAME_UNIQUE_ID);
+}
+
+bool CompareSlot(DeviceHandle a, const DeviceHandle& b) {
+    return CompareText(a, b, ATTR_NAME_SLOT);
+}
+
+void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
+    SortDevicesBy(first, end, [](const DeviceHandle& a, const DeviceHandle& b) {
+        return ComparePortBoxBay(a, b);
+    });
+}
+
+void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
+    SortDevicesBy(first, end, [](const DeviceHandle& a, const DeviceHandle& b) {
+        return CompareSerialNumber(a, b);
+    });
+}
+
+void SortDevicesByUniqueId(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
+    SortDevicesBy(first, end, &CompareUniqueId);
+}
+
+void SortDevicesBySlot(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
+    SortDevicesBy(first, end, &CompareSlot);
 }
 
 // An index or id that names no device keeps its place (true), as a missing attribute does.
@@ -182,6 +219,46 @@ std::string GetEnclosureLabel(const std::string& id) {
     const std::string box = device->GetAttributeString(ATTR_NAME_BOX);
     if (port.empty()) return base;
     return box.empty() ? base + ":" + port : base + ":" + port + ":" + box;
+}
+
+std::string GetDrivePortId(DeviceHandle drive) {
+    const std::string unknown = "STR_UNKNOWN";
+    if (!drive) return unknown;
+    if (drive->HasAttribute(ATTR_NAME_PORT)) {
+        if (const DeviceHandle master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice()) {
+            const std::string name = drive->GetAttributeString(ATTR_NAME_PORT);
+            Core::DeviceFinder finder(master);
+            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
+            Core::DeviceList ports;
+            finder.FindAll(ports, 2);
+            for (const DeviceHandle& port : ports)
+                if (port && port->AttributeEquals(ATTR_NAME_PORT_NAME, name))
+                    return port->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        }
+    }
+    const char* const connectors[] = {
+        ATTR_NAME_DRIVE_CONNECTOR_PHY0, ATTR_NAME_DRIVE_CONNECTOR_PHY1,
+        ATTR_NAME_DRIVE_CONNECTOR_PHY2, ATTR_NAME_DRIVE_CONNECTOR_PHY3};
+    const std::string path = drive->GetAttributeString(ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH);
+    std::string connection;
+    if (path.size() == 1 && path[0] >= '0' && path[0] <= '3' &&
+        drive->HasAttribute(connectors[path[0] - '0']))
+        connection = drive->GetAttributeString(connectors[path[0] - '0']);
+    // A drive holds one port association (a second of the name replaces the first), listing
+    // every port it is reached through: each of them is tried against the active path.
+    DeviceHandle first;
+    for (auto it = drive->AssociationsBegin(); it != drive->AssociationsEnd(); ++it) {
+        const Common::shared_ptr<Core::DeviceAssociation>& association = *it;
+        if (!association || association->GetName() != ASSOCIATION_PORT_DEVICE) continue;
+        for (auto port = association->DevicesBegin(); port != association->DevicesEnd(); ++port) {
+            if (!*port) continue;
+            if (!first) first = *port;
+            if (!connection.empty() &&
+                (*port)->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER) == connection)
+                return (*port)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        }
+    }
+    return first ? first->GetAttributeString(ATTR_NAME_UNIQUE_ID) : unknown;
 }
 
 bool CompareEnclosureLabels(const std::string& a, const std::string& b) {

@@ -7,13 +7,20 @@
 // - ComparePortBoxBay: two-character ports ("1I", "2E") by digit and letter (E ports last, a port
 //   with a digit second after the others), other ports by length then bytes; boxes by number;
 //   bays by number, the LUN deciding between the two actuators of one multi-actuator drive.
-// - CompareSerialNumber, CompareArrayNumber: text order ("10" before "9").
+// - CompareSerialNumber, CompareArrayNumber, CompareUniqueId, CompareSlot: text order ("10"
+//   before "9").
+// - SortDevicesByPortBoxBay, ...BySerialNumber, ...ByUniqueId, ...BySlot: the exchange sort of
+//   device lists (SortDevicesBy) with those orders: equal neighbours are exchanged every time they
+//   meet, a device the order cannot place is never moved.
 // - The index predicates find the devices of two indexes of their id list through the device
 //   manager; LogicalDriveFirstIndexPredicate puts logical drives (by array, then data offset)
 //   first, then data drives, then the rest, each by location.
 // - CompareDriveSize (ATTR_NAME_TOTAL_KB, ties by location) and CompareDriveBay fall back to the
 //   ids' text order; GetDriveParentId is the drive's holder (its parent, or the cage's parent);
 //   GetEnclosureLabel the text enclosures are ordered by.
+// - GetDrivePortId: the id of the port the drive hangs on: a port below the master device named
+//   as the drive's ATTR_NAME_PORT, else the associated port reached through the drive's active
+//   path, else its first associated port, else "STR_UNKNOWN".
 //
 // Thread-safety: reads attributes through the devices' locked accessors; no state.
 #pragma once
@@ -24,10 +31,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
-
-namespace Core {
-class Device;
-}
+#include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace KVTSAL {
 
@@ -36,6 +40,13 @@ using DeviceIdList = Common::vector<std::string>;
 bool ComparePortBoxBay(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
 bool CompareSerialNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
 bool CompareArrayNumber(Common::shared_ptr<Core::Device> a, Common::shared_ptr<Core::Device> b);
+bool CompareUniqueId(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
+bool CompareSlot(Common::shared_ptr<Core::Device> a, const Common::shared_ptr<Core::Device>& b);
+
+void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
+void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
+void SortDevicesByUniqueId(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
+void SortDevicesBySlot(Core::DeviceList::iterator first, Core::DeviceList::iterator end);
 
 struct LocationIndexPredicate {
     explicit LocationIndexPredicate(DeviceIdList ids) : ids_(std::move(ids)) {}
@@ -72,6 +83,7 @@ struct DriveBayIndexPredicate {
 };
 
 std::string GetDriveParentId(Common::shared_ptr<Core::Device> drive);
+std::string GetDrivePortId(Common::shared_ptr<Core::Device> drive);
 std::string GetEnclosureLabel(const std::string& id);
 // Label of a not greater than label of b.
 bool CompareEnclosureLabels(const std::string& a, const std::string& b);

@@ -18,6 +18,7 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DriveLabels.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
@@ -339,6 +340,33 @@ void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSect
         text = "STR_BOOT_UNKNOWN_TEMPLATE|" + Param(v);
     }
     AddRow(section, name, text);
+}
+
+void AddGroupAssignmentRows(const std::string& groupType, DevicePtr logicalDrive,
+                            DetailsSection& section) {
+    if (!logicalDrive) return;
+    const std::string labelKey = groupType == ATTR_VALUE_TYPE_PARITY_GROUP
+                                     ? "STR_PARITY_GROUP_ASSIGNMENT_LABEL|"
+                                     : "STR_MIRROR_GROUP_ASSIGNMENT_LABEL|";
+    Core::DeviceFinder finder(logicalDrive);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(groupType));
+    Core::DeviceList groups;
+    finder.FindAll(groups, 2);
+    int number = 0;
+    for (const DevicePtr& group : groups) {
+        ++number;
+        if (!group || !group->HasAssociation(ASSOCIATION_DATA_DRIVE)) continue;
+        const Common::shared_ptr<Core::DeviceAssociation> drives =
+            group->GetAssociation(ASSOCIATION_DATA_DRIVE);
+        if (!drives) continue;
+        std::string label = labelKey + std::to_string(number);
+        for (auto it = drives->DevicesBegin(); it != drives->DevicesEnd(); ++it) {
+            if (!*it || !(*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+                continue;
+            AddRow(section, label, GetPhysicalDriveLabel(*it));
+            label.clear();
+        }
+    }
 }
 
 }  // namespace KVTSAL

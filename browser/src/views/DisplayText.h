@@ -54,6 +54,12 @@ void AddSurfaceAnalysisRows(DevicePtr controller, DetailsSection& section);
 void AddStripeSizeRow(DevicePtr logicalDrive, DetailsSection& section);
 void AddDiskNameRows(DevicePtr device, DetailsSection& section);
 void AddBootVolumeRow(const std::string& name, DevicePtr controller, DetailsSection& section);
+// groupType ATTR_VALUE_TYPE_PARITY_GROUP or _MIRROR_GROUP: the groups below the logical drive,
+// numbered from 1 in finder order; per group with data drives, the row
+// ("STR_PARITY_GROUP_ASSIGNMENT_LABEL|n" or "STR_MIRROR_GROUP_ASSIGNMENT_LABEL|n", first drive's
+// label), then ("", label) for each further physical drive of its data-drive association.
+void AddGroupAssignmentRows(const std::string& groupType, DevicePtr logicalDrive,
+                            DetailsSection& section);
 
 // The partition text of one disk extent (shared with the partition page).
 std::string GetPartitionText(DevicePtr extent, std::string& number);

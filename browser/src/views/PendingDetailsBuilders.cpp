@@ -19,16 +19,7 @@ DetailsPage BuildControllerDetails(DetailsDevice, std::int32_t) {
 DetailsPage BuildLogicalDriveDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
-DetailsPage BuildNVMeControllerDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
-DetailsPage BuildNVMeSlotDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
 DetailsPage BuildPhysicalDriveDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
-DetailsPage BuildPortDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
 DetailsPage BuildUnassignedDrivesDetails() {

@@ -1,12 +1,29 @@
 // The per-type listings of the device tree and the sort-list builders of the per-type views.
 //
 // Each listing appends the ids of its entries for the current selection (nothing when more than
-// one device is selected) and registers every id it returns with the device manager:
+// one device is selected) and registers every id it returns with the device manager; a selected id
+// naming no device lists nothing:
 // - EnumerateControllerIds: one selected device: its id when it is an array controller, its
 //   parent controller's id when it is an array or a storage enclosure; nothing selected: every
-//   array controller, then every failed array controller, below the root in finder order.
+//   array controller and every failed array controller below the root, by slot (SortDevicesBySlot:
+//   "10" before "2", a controller without a slot keeps its place).
 // - EnumerateHostBusAdapterIds: only with nothing selected: every host bus adapter below the
 //   root, in finder order.
+// - EnumerateArrayIds: a selected controller's arrays, a selected array itself; nothing selected:
+//   the arrays of every (not failed) array controller, controllers by slot.
+// - RegisterUnassignedDrivesOfSingleController: the unassigned-drive association of the one
+//   selected controller.
+// - EnumerateLogicalDriveIds: those of a selected controller or array; nothing selected: of every
+//   (not failed) array controller in finder order. EnumeratePartitionIds: of a selected logical
+//   drive.
+// - EnumeratePortIds, EnumerateTapeDriveIds: of a selected controller (tapes: or array); nothing
+//   selected: of every array controller in finder order.
+// - EnumerateSolidStateDeviceIds: the SSDs of a selected controller by port, box and bay, of a
+//   selected host bus adapter by serial number; nothing selected: selects each controller (slot
+//   order) and then each adapter in turn (which may reenumerate it), lists its SSDs, and clears
+//   the selection at the end.
+// - EnumerateNVMeSlotIds: every NVMe slot of the machine by id bytes, unless several devices are
+//   selected.
 // The other listings and the sort-list builders are not built yet: they list nothing and leave
 // the filter as it is.
 //
