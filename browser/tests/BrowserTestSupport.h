@@ -56,6 +56,9 @@ struct FixtureController {
 struct FixtureTree {
     std::vector<FixtureController> controllers;
     std::vector<std::string> hostBusAdapters;  // addresses
+    // ATTR_NAME_CONTROLLER_NAME by controller id, as a discovery names a supported model (the
+    // real controller read reads a known family's state only).
+    std::map<std::string, std::string> controllerNames;
 };
 
 inline FixtureTree& Tree() {
@@ -100,8 +103,14 @@ public:
     const char* GetName() const override { return OPERATION_DISCOVER_ARRAY_CONTROLLERS; }
     using FixtureDiscovery::visit;
     Core::OperationReturn visit(Schema::ModRoot& root) override {
-        for (const FixtureController& c : Tree().controllers)
-            root.ReceiveDevice(Ptr(new Schema::ArrayController(c.address, 32, 128, c.id)));
+        for (const FixtureController& c : Tree().controllers) {
+            const Ptr controller(new Schema::ArrayController(c.address, 32, 128, c.id));
+            const auto name = Tree().controllerNames.find(c.id);
+            if (name != Tree().controllerNames.end())
+                controller->SetAttribute(ATTR_NAME_CONTROLLER_NAME,
+                                         Core::AttributeValue(name->second));
+            root.ReceiveDevice(controller);
+        }
         return Core::OperationReturn();
     }
 };
@@ -267,12 +276,16 @@ private:
 class BrowserTest : public servicestest::TwoControllersOnSimulator {
 protected:
     void SetUp() override {
-        LoadTwoControllers();
+        LoadMachine();
         locks_ = std::make_unique<Platform::ScopedServices>(
             Platform::ServiceSet{.namedLock = &namedLock_});
-        Tree().controllers = {{"ctl1", AdapterAddress("ctl1"), 2, {}},
-                              {"ctl2", AdapterAddress("ctl2"), 2, {}}};
+        Tree().controllers.clear();
+        Tree().controllerNames.clear();
+        for (const char* id : {"ctl1", "ctl2"})
+            if (adapters_.count(id)) Tree().controllers.push_back({id, AdapterAddress(id), 2, {}});
     }
+    // The simulated machine; its controllers ctl1 and ctl2 (those it has) are discovered.
+    virtual void LoadMachine() { LoadTwoControllers(); }
     void TearDown() override {
         locks_.reset();
         TwoControllersOnSimulator::TearDown();

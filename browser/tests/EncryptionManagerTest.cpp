@@ -1,5 +1,6 @@
 // The encryption manager node (listing, details page) and the encryption dashboard, on fixture
-// controllers that offer or refuse the operations the links name.
+// controllers that offer or refuse the operations the links name, and on a simulated controller
+// read by the library's real controller read.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 
 #include "BrowserTestSupport.h"
 #include "ViewNodes.h"
+#include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DetailsBuilders.h"
+#include "browser/src/views/DeviceTreeListing.h"
 #include "browser/src/views/EncryptionManager.h"
 #include "browser/src/views/PerTypeListings.h"
 #include "browser/src/views/ViewKeys.h"
@@ -74,6 +77,55 @@ std::vector<std::string> SectionNames(const Common::vector<KVTSAL::DashboardSect
     std::vector<std::string> names;
     for (const KVTSAL::DashboardSection& section : dashboard) names.push_back(section.SectionName);
     return names;
+}
+
+// A whole dashboard as text: sections, rows, cells and their elements with every attribute.
+std::string Flatten(const Common::vector<KVTSAL::DashboardSection>& dashboard) {
+    std::string text;
+    for (const KVTSAL::DashboardSection& section : dashboard) {
+        text += section.SectionName + " " + section.SectionType + " " +
+                std::to_string(section.ColumnCount) + " " + section.Message + "\n";
+        for (const KVTSAL::DashboardRow& row : section.Rows) {
+            text += " row " + row.RowBorderSize + "\n";
+            for (const KVTSAL::DashboardCell& cell : row.Cells) {
+                text += "  " + cell.CellType + ":";
+                for (const KVTSAL::DashboardElement& e : cell.Elements) {
+                    text += " " + e.ElementType + "/" + e.DisplayType + "{";
+                    for (const auto& pair : e.ElementAttributes)
+                        text += pair.first + "=" + pair.second + ";";
+                    text += "}";
+                }
+                text += "\n";
+            }
+        }
+    }
+    return text;
+}
+
+// A controller with a key manager (standalone false), its boot password set and not suspended, a
+// persistent local key cache and a boot password that may be skipped: the three sections, the
+// boot password set with key manager authentication and its links in order, and the utilities
+// factory mode and rescan keys.
+void ExpectKeyManagerBootPassword(const Common::vector<KVTSAL::DashboardSection>& d) {
+    ASSERT_EQ((std::vector<std::string>{"STR_SETTINGS", "STR_ENCRYPTION_LOGIN",
+                                        "STR_ENCRYPTION_UTILITIES"}),
+              SectionNames(d));
+    const KVTSAL::DashboardRow* boot = RowLabelled(At(d, 0), "STR_ENCRYPTION_BOOT_PASSWORD");
+    ASSERT_NE(nullptr, boot);
+    ASSERT_EQ(3u, boot->Cells.Size());
+    EXPECT_EQ("STR_SET_WITH_KEY_MANAGER_AUTHENTICATION",
+              Attribute(boot->Cells[1].Elements[0], "DISPLAY_LABEL"));
+    std::vector<std::string> links;
+    for (const KVTSAL::DashboardElement& e : boot->Cells[2].Elements)
+        links.push_back(Attribute(e, "DISPLAY_LABEL"));
+    EXPECT_EQ((std::vector<std::string>{
+                  "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD",
+                  "OPERATION_WRITE_SET_ENCRYPTION_SUSPEND_BOOT_PASSWORD",
+                  "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE",
+                  "OPERATION_WRITE_SET_ENCRYPTION_DISABLE_CONTROLLER_PASSWORD_SKIP"}),
+              links);
+    EXPECT_EQ(2u, At(d, 2).Rows.Size()) << "factory mode and rescan keys";
+    EXPECT_EQ(2, At(d, 2).ColumnCount);
 }
 
 class EncryptionManager : public browsertest::BrowserTest {
@@ -204,25 +256,7 @@ TEST_F(EncryptionManager, DashboardCases) {
         Set(m, ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_SUPPORTED,
             ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_SUPPORTED_TRUE);
         d = KVTSAL::GetEncryptionDashboard();
-        EXPECT_EQ((std::vector<std::string>{"STR_SETTINGS", "STR_ENCRYPTION_LOGIN",
-                                            "STR_ENCRYPTION_UTILITIES"}),
-                  SectionNames(d));
-        const KVTSAL::DashboardRow* boot = RowLabelled(At(d, 0), "STR_ENCRYPTION_BOOT_PASSWORD");
-        ASSERT_NE(nullptr, boot);
-        ASSERT_EQ(3u, boot->Cells.Size());
-        EXPECT_EQ("STR_SET_WITH_KEY_MANAGER_AUTHENTICATION",
-                  Attribute(boot->Cells[1].Elements[0], "DISPLAY_LABEL"));
-        std::vector<std::string> links;
-        for (const KVTSAL::DashboardElement& e : boot->Cells[2].Elements)
-            links.push_back(Attribute(e, "DISPLAY_LABEL"));
-        EXPECT_EQ((std::vector<std::string>{
-                      "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD",
-                      "OPERATION_WRITE_SET_ENCRYPTION_SUSPEND_BOOT_PASSWORD",
-                      "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE",
-                      "OPERATION_WRITE_SET_ENCRYPTION_DISABLE_CONTROLLER_PASSWORD_SKIP"}),
-                  links);
-        EXPECT_EQ(2u, At(d, 2).Rows.Size()) << "factory mode and rescan keys";
-        EXPECT_EQ(2, At(d, 2).ColumnCount);
+        ExpectKeyManagerBootPassword(d);
 
         // One-button mode: no key name, boot password, firmware lock rows, no login section;
         // a drive count that is not a number shows as 0 without a rekey link.
@@ -273,6 +307,68 @@ TEST_F(EncryptionManager, DashboardCases) {
         EXPECT_EQ("UNAVAILABLE_LINK", mode.ElementType);
         EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_CHANGE_MODE_NOT_SUPPORTED",
                   Attribute(mode, "REASON"));
+    });
+}
+
+// One simulated controller with controller encryption (a key manager, the crypto officer and
+// boot passwords set, the boot password not suspended, a persistent local key cache, a skippable
+// boot password), discovered and read by the library's real controller read.
+class EncryptionManagerOnSimulator : public EncryptionManager {
+protected:
+    void SetUp() override {
+        EncryptionManager::SetUp();
+        browsertest::Tree().controllerNames["ctl1"] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+    }
+    void LoadMachine() override {
+        LoadConfig(R"({"controllers": [
+  {"id": "ctl1", "protocol": "ciss", "slot": 3, "model": "ZK RA-420", "serial": "ZKT0CRYPT01",
+   "firmware": "2.10", "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000",
+           "subdevice": "0x0100"},
+   "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}],
+   "encryption": {"enabled": true, "keyManagement": "remote", "cryptoOfficerPasswordSet": true,
+                  "bootPasswordSet": true, "skipControllerPasswordSupported": true,
+                  "localKeyCache": {"enabled": true, "persistent": true}}}]})");
+    }
+};
+
+std::string TrueOf(const std::string& name) {
+    return "ATTR_VALUE_" + name.substr(10) + "_TRUE";
+}
+std::string FalseOf(const std::string& name) {
+    return "ATTR_VALUE_" + name.substr(10) + "_FALSE";
+}
+
+TEST_F(EncryptionManagerOnSimulator, TheReadControllerShowsWhatAFixtureOfItsStateShows) {
+    InFreshProcess([this] {
+        Start();
+        const Common::vector<std::string> controllers =
+            KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
+        ASSERT_EQ(1u, controllers.Size());
+        ASSERT_TRUE(Manager().SelectDevice(controllers[0]));
+        EXPECT_EQ(std::vector<std::string>{controllers[0] + ":EM"}, Listed());
+        const Common::vector<KVTSAL::DashboardSection> read = KVTSAL::GetEncryptionDashboard();
+        ExpectKeyManagerBootPassword(read);
+
+        // A fixture controller with the attributes that state stands for shows the same.
+        const Ptr fixture = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "F");
+        for (const char* name :
+             {ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET, ATTR_NAME_ENCRYPTION_ENABLED,
+              ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET, ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_SET,
+              ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_ENABLED,
+              ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT,
+              ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_SUPPORTED})
+            Set(fixture, name, TrueOf(name));
+        for (const char* name :
+             {ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+              ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+              ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD, ATTR_NAME_ENCRYPTION_FW_LOCKED,
+              ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
+              ATTR_NAME_ENCRYPTION_HAS_LOCKED_VOLUMES_MISSING_BOOT_PASSWORD,
+              ATTR_NAME_ENCRYPTION_RECOVERY_PARAMS_SET, ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET})
+            Set(fixture, name, FalseOf(name));
+        Manager().AddDevice("F", fixture);
+        ASSERT_TRUE(Manager().SelectDevice("F"));
+        EXPECT_EQ(Flatten(KVTSAL::GetEncryptionDashboard()), Flatten(read));
     });
 }
 

@@ -391,6 +391,11 @@ struct EncryptionState {
     bool bootPasswordSet = false;
     bool locked = false;  // waiting for the boot password
     bool bootPasswordSuspended = false;
+    bool skipControllerPasswordSupported = false;  // the boot password may be skipped
+    // The local key cache (1Eh sub-command 1): none, or enabled and kept across power losses.
+    bool localKeyCacheSupported = false;
+    bool localKeyCacheEnabled = false;
+    bool localKeyCachePersistent = false;
     std::uint8_t bootUnlockAttempts = 0;  // 0-15
     std::uint32_t cryptoAttemptsRemaining = 5, userAttemptsRemaining = 5;
     std::uint32_t cryptoLockoutSeconds = 0, userLockoutSeconds = 0;

@@ -116,6 +116,38 @@ TEST_F(SimEncryptionAndPower, LocalKeysAndNoBreakout) {
     EXPECT_EQ(Bytes(256, 0), Bytes(question.begin(), question.begin() + 256)) << "no question";
 }
 
+TEST_F(SimEncryptionAndPower, SkippableBootPasswordAndLocalKeyCache) {
+    struct Case {
+        const char* name;
+        const char* state;
+        std::uint32_t cacheSupported, cacheFlags, status;
+        std::uint8_t identifyFlags, pageFlags;
+    };
+    const Case cases[] = {
+        {"skip supported, persistent cache enabled",
+         R"("keyManagement": "remote", "skipControllerPasswordSupported": true,
+            "localKeyCache": {"enabled": true, "persistent": true})",
+         1, 0x02, 0x00000400, 0x41, 0x21},
+        {"cache neither enabled nor persistent", R"("localKeyCache": {})", 1, 0, 0x00000004, 0x01,
+         0x01},
+        {"no cache, skip supported, features broken out",
+         R"("skipControllerPasswordSupported": true, "features": 1)", 0, 0, 0x00000004, 0x41, 0x61},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (machine_) machine_->Close(h_);
+        Load(std::string(R"("encryption": {)") + c.state + "}");
+        const Bytes cache = Read(0x1E, 1);
+        EXPECT_EQ(c.cacheSupported, Common::GetLe32(cache, 0));
+        EXPECT_EQ(c.cacheFlags, Common::GetLe32(cache, 16));
+        const Bytes identify = Read(0x11, 0, 1024);
+        EXPECT_EQ(c.status, Common::GetLe32(identify, 282));
+        EXPECT_EQ(c.identifyFlags, identify[126]) << "skip is bit 6 there";
+        const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
+        EXPECT_EQ(c.pageFlags, pages[PageAt(pages, 7, 1) + 4]) << "skip is bit 5 there";
+    }
+}
+
 TEST_F(SimEncryptionAndPower, WithoutEncryptionNothingIsAnswered) {
     Load();
     EXPECT_EQ(2, Send(0x1E, 3).scsiStatus);
@@ -165,6 +197,10 @@ TEST(SimEncryptionAndPowerConfig, BadEncryptionStatesAreConfigurationErrors) {
          "/encryption/bootUnlockAttempts: 16 is out of range 0..15"},
         {"password", R"("encryption": {"password": "secret"})",
          "/encryption/password: unknown key"},
+        {"cache key", R"("encryption": {"localKeyCache": {"key": "secret"}})",
+         "/encryption/localKeyCache/key: unknown key"},
+        {"cache flag", R"("encryption": {"localKeyCache": {"persistent": 1}})",
+         "/encryption/localKeyCache/persistent:"},
         {"question", R"("encryption": {"recoveryQuestion": ")" + std::string(257, 'Q') + "\"}",
          "/encryption/recoveryQuestion: longer than 256 characters"},
     };

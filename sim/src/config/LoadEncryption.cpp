@@ -16,11 +16,26 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
     EncryptionState s;
     std::string keys = "local";
     if (!r_.Object(e, at,
-                   {"enabled", "keyManagement", "cryptoOfficerPasswordSet", "userPasswordSet",
-                    "bootPasswordSet", "locked", "bootPasswordSuspended", "bootUnlockAttempts",
-                    "cryptoAttemptsRemaining", "userAttemptsRemaining", "cryptoLockoutSeconds",
-                    "userLockoutSeconds", "keyManagerRetrieval", "keyManagerConnection",
-                    "bootStatus", "recoveryQuestion", "features", "comment"}) ||
+                   {"enabled",
+                    "keyManagement",
+                    "cryptoOfficerPasswordSet",
+                    "userPasswordSet",
+                    "bootPasswordSet",
+                    "locked",
+                    "bootPasswordSuspended",
+                    "bootUnlockAttempts",
+                    "cryptoAttemptsRemaining",
+                    "userAttemptsRemaining",
+                    "cryptoLockoutSeconds",
+                    "userLockoutSeconds",
+                    "keyManagerRetrieval",
+                    "keyManagerConnection",
+                    "bootStatus",
+                    "recoveryQuestion",
+                    "features",
+                    "skipControllerPasswordSupported",
+                    "localKeyCache",
+                    "comment"}) ||
         !r_.Boolean(e, at, "enabled", s.enabled) ||
         !r_.Choice(e, at, "keyManagement", keys, {"local", "remote"}) ||
         !r_.Boolean(e, at, "cryptoOfficerPasswordSet", s.cryptoOfficerPasswordSet) ||
@@ -28,6 +43,7 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
         !r_.Boolean(e, at, "bootPasswordSet", s.bootPasswordSet) ||
         !r_.Boolean(e, at, "locked", s.locked) ||
         !r_.Boolean(e, at, "bootPasswordSuspended", s.bootPasswordSuspended) ||
+        !r_.Boolean(e, at, "skipControllerPasswordSupported", s.skipControllerPasswordSupported) ||
         !r_.Num(e, at, "bootUnlockAttempts", s.bootUnlockAttempts, false, 0, 15) ||
         !r_.Num(e, at, "cryptoAttemptsRemaining", s.cryptoAttemptsRemaining, false, 0,
                 0xFFFFFFFF) ||
@@ -41,6 +57,15 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
         return false;
     }
     s.localKeyManagement = keys == "local";
+    if (r_.Has(e, "localKeyCache")) {
+        const std::string cacheAt = Reader::At(at, "localKeyCache");
+        const json& cache = e["localKeyCache"];
+        if (!r_.Object(cache, cacheAt, {"enabled", "persistent"}) ||
+            !r_.Boolean(cache, cacheAt, "enabled", s.localKeyCacheEnabled) ||
+            !r_.Boolean(cache, cacheAt, "persistent", s.localKeyCachePersistent))
+            return false;
+        s.localKeyCacheSupported = true;
+    }
     if (r_.Has(e, "features")) {
         std::uint32_t features = 0;
         if (!r_.Num(e, at, "features", features, true, 0, 0xFFFFFF)) return false;

@@ -392,7 +392,7 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
     e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
     e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
-    e.Num("pbFeaturesSupported", EncryptionPageFlags(c) & 0x01, 8);  // encryption supported
+    e.Num("pbFeaturesSupported", EncryptionIdentifyFlags(c), 8);  // encryption features
     e.Num("dwEncryptionStatus", EncryptionStatusBits(c));
 
     // Present, external and non-disk maps.

@@ -24,6 +24,7 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     std::uint32_t bits = 0;
     if (s.enabled) bits |= 0x00000001;
     if (s.localKeyManagement) bits |= 0x00000004;  // standalone mode
+    if (s.localKeyCacheSupported && s.localKeyCacheEnabled) bits |= 0x00000400;
     if (s.cryptoOfficerPasswordSet) bits |= 0x00000800;
     if (s.userPasswordSet) bits |= 0x00001000;
     if (!s.recoveryQuestion.empty()) bits |= 0x00010000;         // recovery parameters set
@@ -34,7 +35,16 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
 
 std::uint8_t EncryptionPageFlags(const Controller& c) {
     if (!c.encryption) return 0;
-    return static_cast<std::uint8_t>(0x01 | (c.encryption->features ? 0x40 : 0x00));
+    return static_cast<std::uint8_t>(0x01 |
+                                     (c.encryption->skipControllerPasswordSupported ? 0x20 : 0) |
+                                     (c.encryption->features ? 0x40 : 0x00));
+}
+
+std::uint8_t EncryptionIdentifyFlags(const Controller& c) {
+    if (!c.encryption) return 0;
+    // The same flags as page 7/1, one bit higher; no breakout bit.
+    return static_cast<std::uint8_t>(0x01 |
+                                     (c.encryption->skipControllerPasswordSupported ? 0x40 : 0));
 }
 
 void SenseEncryption(BmicCall& call) {
@@ -50,8 +60,9 @@ void SenseEncryption(BmicCall& call) {
             return;
         }
         case 1: {
-            Encoder e("ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES");  // no local key cache
-            e.Num("dwSupportedBits", 0);
+            Encoder e("ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES");
+            e.Num("dwSupportedBits", s.localKeyCacheSupported ? 0x01u : 0u);
+            e.Num("dwFlags", s.localKeyCachePersistent ? 0x02u : 0u);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }

@@ -22,7 +22,11 @@ void SenseEncryption(BmicCall& call);  // 1Eh read
 
 // dwEncryptionStatus of IDENTIFY_CONTROLLER (0 without encryption).
 std::uint32_t EncryptionStatusBits(const Controller& controller);
-// bFlags1 of feature page 7 sub-page 1: bit 0 supported, bit 6 the features are broken out.
+// bFlags1 of feature page 7 sub-page 1: bit 0 supported, bit 5 the boot password may be
+// skipped, bit 6 the features are broken out.
 std::uint8_t EncryptionPageFlags(const Controller& controller);
+// Byte 8 of the identify data's pbFeaturesSupported: bit 0 supported, bit 6 the boot password may
+// be skipped.
+std::uint8_t EncryptionIdentifyFlags(const Controller& controller);
 
 }  // namespace sim
