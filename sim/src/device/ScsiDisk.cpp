@@ -449,7 +449,10 @@ void WriteBuffer(const DiskProfile& p, Exchange& x) {
 // ----------------------------------------------------------------------------------------
 
 void ScsiSanitize(const DiskProfile& p, Exchange& x) {
-    if (p.sanitize == nullptr || p.sata) return x.InvalidOpcode();
+    // A drive that lists no sanitize action does not know the command at all, as its supported
+    // operation codes say.
+    if (p.sanitize == nullptr || p.sata || p.sanitize->serviceActions.empty())
+        return x.InvalidOpcode();
     if (x.cdb.size() < 10) return x.InvalidField();
     DriveSanitize& s = *p.sanitize;
     const std::uint8_t action = x.Cdb(1) & 0x1F;
