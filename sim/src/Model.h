@@ -271,8 +271,8 @@ struct ReportedDevice {
     // Tape in boot-recovery mode: the standard inquiry the controller passes through (92h) reads
     // peripheral type 05h with "DR-" in its vendor-specific bytes.
     bool bootRecovery = false;
-    // Expander and SEP: the box index (position in the controller's enclosures) of the cage it
-    // serves; FFh for one that hangs on the controller itself.
+    // Expander and SEP: the box index of the cage it serves; FFh for one that hangs on the
+    // controller itself.
     std::uint8_t boxIndex = 0xFF;
     // Expander: its paths when it has more than its own port (path 0 first) and the active one.
     std::vector<DevicePath> paths;

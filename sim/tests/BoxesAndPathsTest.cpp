@@ -101,15 +101,20 @@ TEST_F(SimBoxes, ASecondPathReportsItsMapsPortsAndBoxes) {
     EXPECT_EQ(6, Common::GetLe16(two, 373));      // wExpanderDeviceNumbers
 }
 
-TEST_F(SimBoxes, TheCageExpanderNamesItsBoxIndexAndPaths) {
+TEST_F(SimBoxes, TheCageExpanderAndSepNameTheirBoxIndexAndPaths) {
+    // The SEP of box 2 (device 5) and its expander name box index 3, not the cage's position.
+    SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> sep(5, 0);
+    EXPECT_EQ(3, Send(sep).at(1220));
     SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1> identify(6, 0);
     const Bytes d = Send(identify);
-    EXPECT_EQ(3, d.at(1220));             // bBoxIndex
-    EXPECT_EQ(0x03, d.at(1736));          // bRedundantPathPresentMap
-    EXPECT_EQ(0x02, d.at(1737));          // bRedundantPathFailureMap
-    EXPECT_EQ(1, d.at(1738));             // bActivePathNumber
-    EXPECT_EQ("2E3E", Text(d, 1739, 4));  // bMultiPathPort
-    EXPECT_EQ(2, d.at(1755));             // bMultiPathBox
+    EXPECT_EQ(3, d.at(1220));               // bBoxIndex
+    EXPECT_EQ(2, Common::GetLe16(d, 194));  // wPHYCount: the cage's drive and a free PHY
+    EXPECT_EQ(2, Common::GetLe16(d, 708));  // wPHYToAttachedDeviceIndex: drive 2
+    EXPECT_EQ(0x03, d.at(1736));            // bRedundantPathPresentMap
+    EXPECT_EQ(0x02, d.at(1737));            // bRedundantPathFailureMap
+    EXPECT_EQ(1, d.at(1738));               // bActivePathNumber
+    EXPECT_EQ("2E3E", Text(d, 1739, 4));    // bMultiPathPort
+    EXPECT_EQ(2, d.at(1755));               // bMultiPathBox
     EXPECT_EQ(2, d.at(1756));
     EXPECT_EQ("2E", Text(d, 1951, 8));  // bLongConnectorName
     EXPECT_EQ("3E", Text(d, 1959, 8));

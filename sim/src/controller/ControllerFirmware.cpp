@@ -668,12 +668,14 @@ std::vector<std::uint8_t> EncodeIdentifyExpander(const Controller& c, const Repo
         EncodePaths(e, x.paths, x.activePath, false);
     else if (!x.port.empty())
         EncodePaths(e, {DevicePath{x.port, x.box, false}}, 0, false);
-    // One PHY per drive of its cage, then a free one.
+    // One PHY per drive of its cage (found by its expander: box indexes may leave gaps and cages
+    // share boxes), then a free one.
+    const Enclosure* cage = nullptr;
+    for (const Enclosure& enc : c.enclosures)
+        if (enc.expander && enc.expanderSasAddress == x.sasAddress) cage = &enc;
     std::uint16_t phy = 0;
     for (const auto& d : c.drives) {
-        if (x.boxIndex >= c.enclosures.size() || d->port != c.enclosures[x.boxIndex].port ||
-            d->box != c.enclosures[x.boxIndex].box)
-            continue;
+        if (cage == nullptr || !cage->Holds(d->port, d->box, d->bay)) continue;
         e.Num("bPHYConnectedDeviceType", IsSata(d->kind) ? 2 : 1, phy);
         e.Num("wPHYToAttachedDeviceIndex", d->index, phy);
         e.Num("bNegotiatedLogicalLinkRate", 0x0B, phy);
@@ -1009,12 +1011,11 @@ void IdentifyPhysicalDrive(BmicCall& call) {
         return;
     }
     const Controller& c = call.controller;
-    for (std::size_t i = 0; i < c.enclosures.size(); ++i) {
-        const Enclosure& x = c.enclosures[i];
+    for (const Enclosure& x : c.enclosures) {
         if (!x.HasSep(call.DriveIndex())) continue;
-        call.exchange.dataIn = EncodeIdentifySep(
-            x.vendor.empty() ? c.vendor : x.vendor, x.model, x.firmware, x.port, x.box,
-            static_cast<std::uint8_t>(i), x.SasOfSep(call.DriveIndex()), x.ubm);
+        call.exchange.dataIn =
+            EncodeIdentifySep(x.vendor.empty() ? c.vendor : x.vendor, x.model, x.firmware, x.port,
+                              x.box, x.boxIndex, x.SasOfSep(call.DriveIndex()), x.ubm);
         return;
     }
     if (const ReportedDevice* sep = c.LooseSepByIndex(call.DriveIndex())) {
