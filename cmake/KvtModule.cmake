@@ -5,7 +5,14 @@
 # below tests/ becomes one GoogleTest executable <name>_tests, registered with CTest as <name>; it
 # sees KVT_TEST_DIR (that tests/ folder, for fixtures and golden files). The library includes from
 # its layer and those beneath it, the tests besides from tests/support, sim/ and what the table
-# names for them (cmake/KvtLayers.cmake).
+# names for them (cmake/KvtLayers.cmake). With KVT_UNITY both compile in unity batches.
+function(kvt_unity target)
+  if(KVT_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE ${KVT_UNITY_BATCH})
+  endif()
+endfunction()
+
 function(kvt_module name)
   cmake_parse_arguments(M "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -13,6 +20,7 @@ function(kvt_module name)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    kvt_unity(${name})
     target_link_libraries(${name} PUBLIC kvt_options ${M_DEPS})
     set_property(GLOBAL APPEND PROPERTY KVT_MODULES ${name})
   else()
@@ -24,6 +32,7 @@ function(kvt_module name)
   file(GLOB_RECURSE tsrcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tsrcs AND KVT_BUILD_TESTS)
     add_executable(${name}_tests ${tsrcs})
+    kvt_unity(${name}_tests)
     target_link_libraries(${name}_tests PRIVATE ${name} ${M_TEST_DEPS} kvt_testsupport
                           GTest::gtest_main GTest::gmock)
     target_compile_definitions(${name}_tests PRIVATE KVT_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests")

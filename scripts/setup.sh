@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
-          clang libclang-rt-14-dev
+          clang libclang-rt-14-dev lld
           # Outside decoders the simulator's replies are checked with.
           sg3-utils hdparm gdisk fdisk)
 missing=()

@@ -9,6 +9,8 @@ bash "$root/scripts/setup.sh"
 # The cheap checks first: a misformatted file or an upward include fails before the build.
 bash "$root/scripts/format.sh" --check
 python3 "$root/scripts/check-layers.py"
+# Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
+export KVT_UNITY=ON
 bash "$root/scripts/build.sh" asan
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"

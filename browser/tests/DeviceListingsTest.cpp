@@ -20,7 +20,7 @@
 namespace {
 
 using browsertest::BrowserTest;
-using optest::AddNode;
+using optest::AddMenuNode;
 using optest::IdOf;
 using optest::Ptr;
 using servicestest::InFreshProcess;
@@ -65,55 +65,55 @@ protected:
         const auto controller = [&](const std::string& key, const char* slot) {
             Attrs attributes;
             if (slot) attributes[ATTR_NAME_SLOT] = slot;
-            return AddNode(root, key, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
+            return AddMenuNode(root, key, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
         };
         c10_ = controller("AC:10", "10");
-        arrayB_ = AddNode(c10_, "AR:B", ATTR_VALUE_TYPE_ARRAY);
-        ldB_ = AddNode(arrayB_, "LD:B", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        arrayB_ = AddMenuNode(c10_, "AR:B", ATTR_VALUE_TYPE_ARRAY);
+        ldB_ = AddMenuNode(arrayB_, "LD:B", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         c2_ = controller("AC:2", "2");
         c1_ = controller("AC:1", "1");
-        port1I_ = AddNode(c1_, "PT:1I", ATTR_VALUE_TYPE_PORT,
-                          {{ATTR_NAME_PORT_NAME, "1I"},
-                           {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
-                           {ATTR_NAME_PORT_MODE_CHANGED, ATTR_VALUE_PORT_MODE_CHANGED_TRUE},
-                           {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED}});
-        port2I_ = AddNode(c1_, "PT:2I", ATTR_VALUE_TYPE_PORT, {{ATTR_NAME_PORT_NAME, "2I"}});
+        port1I_ = AddMenuNode(c1_, "PT:1I", ATTR_VALUE_TYPE_PORT,
+                              {{ATTR_NAME_PORT_NAME, "1I"},
+                               {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
+                               {ATTR_NAME_PORT_MODE_CHANGED, ATTR_VALUE_PORT_MODE_CHANGED_TRUE},
+                               {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED}});
+        port2I_ = AddMenuNode(c1_, "PT:2I", ATTR_VALUE_TYPE_PORT, {{ATTR_NAME_PORT_NAME, "2I"}});
         const auto drive = [](const Ptr& parent, const std::string& key, const char* interfaceType,
                               const char* port, const char* box, const char* bay) {
-            return AddNode(parent, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                           {{ATTR_NAME_INTERFACE, interfaceType},
-                            {ATTR_NAME_PORT, port},
-                            {ATTR_NAME_BOX, box},
-                            {ATTR_NAME_BAY, bay}});
+            return AddMenuNode(parent, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                               {{ATTR_NAME_INTERFACE, interfaceType},
+                                {ATTR_NAME_PORT, port},
+                                {ATTR_NAME_BOX, box},
+                                {ATTR_NAME_BAY, bay}});
         };
         ssd2I_ = drive(c1_, "PD:2I", ATTR_VALUE_INTERFACE_SAS_SSD, "2I", "1", "1");
         ssd1I_ = drive(c1_, "PD:1I", ATTR_VALUE_INTERFACE_NVME_SSD_4K, "1I", "1", "3");
         hdd_ = drive(c1_, "PD:HDD", ATTR_VALUE_INTERFACE_SAS, "1I", "1", "2");
-        arrayA_ = AddNode(c1_, "AR:A", ATTR_VALUE_TYPE_ARRAY);
-        ldA_ = AddNode(arrayA_, "LD:A", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-        partition_ = AddNode(ldA_, "DE:1", ATTR_VALUE_TYPE_DISK_EXTENT);
-        tape_ = AddNode(arrayA_, "TP:1", ATTR_VALUE_TYPE_TAPE_DRIVE);
-        enclosure_ = AddNode(c1_, "SE:1", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-        cage_ = AddNode(enclosure_, "CG:1", ATTR_VALUE_TYPE_DRIVE_CAGE);
+        arrayA_ = AddMenuNode(c1_, "AR:A", ATTR_VALUE_TYPE_ARRAY);
+        ldA_ = AddMenuNode(arrayA_, "LD:A", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        partition_ = AddMenuNode(ldA_, "DE:1", ATTR_VALUE_TYPE_DISK_EXTENT);
+        tape_ = AddMenuNode(arrayA_, "TP:1", ATTR_VALUE_TYPE_TAPE_DRIVE);
+        enclosure_ = AddMenuNode(c1_, "SE:1", ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        cage_ = AddMenuNode(enclosure_, "CG:1", ATTR_VALUE_TYPE_DRIVE_CAGE);
         ssd1E_ = drive(cage_, "PD:1E", ATTR_VALUE_INTERFACE_SATA_SSD, "1E", "2", "1");
         none_ = controller("AC:N", nullptr);
-        failed_ =
-            AddNode(root, "FC:3", ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, {{ATTR_NAME_SLOT, "3"}});
-        const Ptr failedArray = AddNode(failed_, "AR:F", ATTR_VALUE_TYPE_ARRAY);
-        AddNode(failedArray, "LD:F", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-        hba_ = AddNode(root, "HBA:1", ATTR_VALUE_TYPE_HBA,
-                       {{ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME}});
+        failed_ = AddMenuNode(root, "FC:3", ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+                              {{ATTR_NAME_SLOT, "3"}});
+        const Ptr failedArray = AddMenuNode(failed_, "AR:F", ATTR_VALUE_TYPE_ARRAY);
+        AddMenuNode(failedArray, "LD:F", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        hba_ = AddMenuNode(root, "HBA:1", ATTR_VALUE_TYPE_HBA,
+                           {{ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME}});
         const auto nvme = [&](const std::string& key, const char* interfaceType,
                               const char* serial) {
-            return AddNode(
+            return AddMenuNode(
                 hba_, key, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
                 {{ATTR_NAME_INTERFACE, interfaceType}, {ATTR_NAME_SERIAL_NUMBER, serial}});
         };
         nvmeS2_ = nvme("NV:2", ATTR_VALUE_INTERFACE_NVME_SSD, "S2");
         nvme("NV:0", ATTR_VALUE_INTERFACE_NVME_HDD, "S0");
         nvmeS1_ = nvme("NV:1", ATTR_VALUE_INTERFACE_NVME_SSD, "S1");
-        slotB_ = AddNode(root, "NS:b", ATTR_VALUE_TYPE_NVME_SLOT, {{ATTR_NAME_NVME_SLOT, "7"}});
-        slotA_ = AddNode(root, "NS:a", ATTR_VALUE_TYPE_NVME_SLOT);
+        slotB_ = AddMenuNode(root, "NS:b", ATTR_VALUE_TYPE_NVME_SLOT, {{ATTR_NAME_NVME_SLOT, "7"}});
+        slotA_ = AddMenuNode(root, "NS:a", ATTR_VALUE_TYPE_NVME_SLOT);
     }
 
     Ptr c10_, arrayB_, ldB_, c2_, c1_, port1I_, port2I_, ssd2I_, ssd1I_, hdd_, arrayA_, ldA_,
@@ -211,7 +211,7 @@ TEST_F(FixtureMachine, SeveralSelectedOrAnIdOfNothingListNothing) {
                 EXPECT_TRUE(List(type).empty()) << type;
             }
         }
-        const Ptr orphan = AddNode(Ptr(), "AR:O", ATTR_VALUE_TYPE_ARRAY);
+        const Ptr orphan = AddMenuNode(Ptr(), "AR:O", ATTR_VALUE_TYPE_ARRAY);
         selected.Clear();
         selected.PushBack(IdOf(orphan));
         EXPECT_TRUE(List(KVTSAL::kTypeQuorvexController).empty());
@@ -276,22 +276,22 @@ TEST_F(FixtureMachine, PortDetailsRows) {
         Build();
         List(KVTSAL::kTypeQuorvexController);
         ASSERT_TRUE(Manager().SelectDevice(IdOf(c1_)));
-        const Ptr port =
-            AddNode(c1_, "PT:3I", ATTR_VALUE_TYPE_PORT,
-                    {{ATTR_NAME_PORT_NAME, "3I"},
-                     {ATTR_NAME_PORT_IS_BOOT_CONNECTOR, "ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_TRUE"},
-                     {ATTR_NAME_PORT_LOCATION, "ATTR_VALUE_PORT_LOCATION_INTERNAL"},
-                     {ATTR_NAME_PORT_CONNECTION_NUMBER, "2"},
-                     {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
-                     {ATTR_NAME_PORT_MODE_CHANGED, ATTR_VALUE_PORT_MODE_CHANGED_TRUE},
-                     {ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT, "ATTR_VALUE_RATE_12G"},
-                     {ATTR_NAME_PORT_PHY_COUNT, "4"},
-                     {ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL,
-                      ATTR_VALUE_BP_CURRENT_DISCOVERY_PROTOCOL_DIRECT_ATTACH},
-                     {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
-                      ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH},
-                     {ATTR_NAME_CURRENT_TARGET_COUNT, "ATTR_VALUE_CURRENT_TARGET_COUNT_4"},
-                     {ATTR_NAME_PENDING_TARGET_COUNT, "ATTR_VALUE_PENDING_TARGET_COUNT_4"}});
+        const Ptr port = AddMenuNode(
+            c1_, "PT:3I", ATTR_VALUE_TYPE_PORT,
+            {{ATTR_NAME_PORT_NAME, "3I"},
+             {ATTR_NAME_PORT_IS_BOOT_CONNECTOR, "ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_TRUE"},
+             {ATTR_NAME_PORT_LOCATION, "ATTR_VALUE_PORT_LOCATION_INTERNAL"},
+             {ATTR_NAME_PORT_CONNECTION_NUMBER, "2"},
+             {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA},
+             {ATTR_NAME_PORT_MODE_CHANGED, ATTR_VALUE_PORT_MODE_CHANGED_TRUE},
+             {ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT, "ATTR_VALUE_RATE_12G"},
+             {ATTR_NAME_PORT_PHY_COUNT, "4"},
+             {ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL,
+              ATTR_VALUE_BP_CURRENT_DISCOVERY_PROTOCOL_DIRECT_ATTACH},
+             {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
+              ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH},
+             {ATTR_NAME_CURRENT_TARGET_COUNT, "ATTR_VALUE_CURRENT_TARGET_COUNT_4"},
+             {ATTR_NAME_PENDING_TARGET_COUNT, "ATTR_VALUE_PENDING_TARGET_COUNT_4"}});
         const auto rowKeys = [](const KVTSAL::DetailsPage& page, std::size_t section) {
             std::vector<std::string> keys;
             for (const auto& row : page[section].second) keys.push_back(row.first);
@@ -328,7 +328,7 @@ TEST_F(FixtureMachine, PortDetailsRows) {
 TEST_F(BrowserTest, NVMeSlotDetailsReenumerateOnlyAtLevelThree) {
     InFreshProcess([this] {
         Start();
-        const Ptr slot = AddNode(Manager().GetRootDevice(), "NS:1", ATTR_VALUE_TYPE_NVME_SLOT);
+        const Ptr slot = AddMenuNode(Manager().GetRootDevice(), "NS:1", ATTR_VALUE_TYPE_NVME_SLOT);
         const std::size_t before = Commands();
         KVTSAL::BuildNVMeSlotDetails(slot, 2);
         EXPECT_EQ(before, Commands());

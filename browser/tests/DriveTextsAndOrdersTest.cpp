@@ -19,7 +19,7 @@ using namespace viewtest;
 
 constexpr char kMulti[] = "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE";
 
-std::vector<std::string> Names(const Core::DeviceList& list) {
+std::vector<std::string> DriveNames(const Core::DeviceList& list) {
     std::vector<std::string> names;
     for (const Ptr& device : list) names.push_back(device->GetIdText());
     return names;
@@ -78,7 +78,7 @@ TEST(DeviceOrders, PortBoxBayOrderWithTiesMissingPortsAndLuns) {
         Core::DeviceList list;
         for (const Ptr& device : c.input) list.PushBack(device);
         KVTSAL::SortDevicesByPortBoxBay(list.Begin(), list.End());
-        EXPECT_EQ(c.expected, Names(list));
+        EXPECT_EQ(c.expected, DriveNames(list));
     }
     Core::DeviceList empty;
     KVTSAL::SortDevicesByPortBoxBay(empty.Begin(), empty.End());
@@ -94,7 +94,7 @@ TEST(DeviceOrders, SlotsAsTextsAndAControllerWithoutSlotKeepsItsPlace) {
         ListOf({controller("s10", "10"), controller("s2", "2"), controller("s1", "1"),
                 controller("none", nullptr), controller("s0", "0")});
     KVTSAL::SortDevicesBySlot(list.Begin(), list.End());
-    EXPECT_EQ((std::vector<std::string>{"s1", "s10", "s2", "none", "s0"}), Names(list));
+    EXPECT_EQ((std::vector<std::string>{"s1", "s10", "s2", "none", "s0"}), DriveNames(list));
 }
 
 TEST(DeviceOrders, UniqueIdsAndSerialNumbersByTheirBytes) {
@@ -102,12 +102,12 @@ TEST(DeviceOrders, UniqueIdsAndSerialNumbersByTheirBytes) {
                                      MakeNode(ATTR_VALUE_TYPE_NVME_SLOT, "NS:ab"),
                                      MakeNode(ATTR_VALUE_TYPE_NVME_SLOT, "NS:a")});
     KVTSAL::SortDevicesByUniqueId(slots.Begin(), slots.End());
-    EXPECT_EQ((std::vector<std::string>{"NS:a", "NS:ab", "NS:b"}), Names(slots));
+    EXPECT_EQ((std::vector<std::string>{"NS:a", "NS:ab", "NS:b"}), DriveNames(slots));
 
     Core::DeviceList drives = ListOf({Drive("s9", {{ATTR_NAME_SERIAL_NUMBER, "9"}}),
                                       Drive("s10", {{ATTR_NAME_SERIAL_NUMBER, "10"}})});
     KVTSAL::SortDevicesBySerialNumber(drives.Begin(), drives.End());
-    EXPECT_EQ((std::vector<std::string>{"s10", "s9"}), Names(drives));
+    EXPECT_EQ((std::vector<std::string>{"s10", "s9"}), DriveNames(drives));
 }
 
 // ---- relations ----

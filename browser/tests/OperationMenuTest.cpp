@@ -85,8 +85,8 @@ protected:
         DeclareOperations();
         KVTSAL::FillOperationHints();
         // A device is reenumerated through its parent: the root hangs below a top node.
-        top_ = AddNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
-        root_ = AddNode(top_, "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
+        top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
+        root_ = AddMenuNode(top_, "MR:0", ATTR_VALUE_TYPE_MOD_ROOT);
     }
     void TearDown() override { KVTSAL_PRIVATE::Globals().selectedDeviceIds.Clear(); }
 
@@ -230,20 +230,20 @@ TEST(OperationPage, InvalidateEscapeAndCopy) {
 TEST_F(OperationMenu, AllPortsModeNeedsTwoModesAndMixedModeSupport) {
     const std::string offers =
         Offers({OPERATION_WRITE_SET_PORT_MODE, OPERATION_WRITE_CREATE_ARRAY});
-    const Ptr supported =
-        AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                {{ATTR_NAME_TEST_OFFERS, offers},
-                 {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
+    const Ptr supported = AddMenuNode(
+        root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+        {{ATTR_NAME_TEST_OFFERS, offers},
+         {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE"}});
     EXPECT_EQ((std::vector<std::string>{OPERATION_WRITE_SET_ALL_PORTS_MODE,
                                         OPERATION_WRITE_CREATE_ARRAY}),
               ListOf(supported));
-    const Ptr unsupported = AddNode(
+    const Ptr unsupported = AddMenuNode(
         root_, "AC:2", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
         {{ATTR_NAME_TEST_OFFERS, offers},
          {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_FALSE"}});
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_CREATE_ARRAY}, ListOf(unsupported));
-    const Ptr absent =
-        AddNode(root_, "AC:3", ATTR_VALUE_TYPE_ARRAY_CONTROLLER, {{ATTR_NAME_TEST_OFFERS, offers}});
+    const Ptr absent = AddMenuNode(root_, "AC:3", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                   {{ATTR_NAME_TEST_OFFERS, offers}});
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_CREATE_ARRAY}, ListOf(absent));
 }
 
@@ -276,8 +276,8 @@ TEST_F(OperationMenu, ModeSwitchEntriesStandWhereTheHbaModeOperationStood) {
     for (const Case& c : cases) {
         std::map<std::string, std::string> attributes = c.attributes;
         attributes[ATTR_NAME_TEST_OFFERS] = offers;
-        const Ptr controller = AddNode(root_, "AC:" + std::to_string(10 + n++),
-                                       ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
+        const Ptr controller = AddMenuNode(root_, "AC:" + std::to_string(10 + n++),
+                                           ATTR_VALUE_TYPE_ARRAY_CONTROLLER, attributes);
         std::vector<std::string> expected = {OPERATION_WRITE_CREATE_ARRAY};
         expected.insert(expected.end(), c.entries.begin(), c.entries.end());
         expected.push_back(OPERATION_WRITE_DELETE_ARRAY);
@@ -287,24 +287,24 @@ TEST_F(OperationMenu, ModeSwitchEntriesStandWhereTheHbaModeOperationStood) {
 
 TEST_F(OperationMenu, CachingArraysRenameTheirDeletionAndKeepTheBlinkLogicalDrivesNever) {
     const std::string offers = Offers({OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DEVICE_BLINK});
-    const Ptr controller = AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    const Ptr caching = AddNode(
+    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Ptr caching = AddMenuNode(
         controller, "A:0", ATTR_VALUE_TYPE_ARRAY,
         {{ATTR_NAME_TEST_OFFERS, offers}, {ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
     EXPECT_EQ((std::vector<std::string>{OPERATION_WRITE_DELETE_CACHING_ARRAY,
                                         OPERATION_WRITE_DEVICE_BLINK}),
               ListOf(caching));
     const Ptr logical =
-        AddNode(caching, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                {{ATTR_NAME_TEST_OFFERS,
-                  Offers({OPERATION_WRITE_DELETE_LOGICAL_DRIVE, OPERATION_WRITE_DEVICE_BLINK})},
-                 {ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}});
+        AddMenuNode(caching, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                    {{ATTR_NAME_TEST_OFFERS,
+                      Offers({OPERATION_WRITE_DELETE_LOGICAL_DRIVE, OPERATION_WRITE_DEVICE_BLINK})},
+                     {ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE}});
     EXPECT_EQ((std::vector<std::string>{OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE}),
               ListOf(logical));
 }
 
 TEST_F(OperationMenu, ReadsOtherThanTheStorageSystemReadNeverShow) {
-    const Ptr drive = AddNode(
+    const Ptr drive = AddMenuNode(
         root_, "PD:0", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
         {{ATTR_NAME_TEST_OFFERS,
           Offers({OPERATION_WRITE_DEVICE_BLINK, OPERATION_READ_STORAGE_SYSTEM_INFO, kReadOther})}});
@@ -316,14 +316,14 @@ TEST_F(OperationMenu, ReadsOtherThanTheStorageSystemReadNeverShow) {
 }
 
 TEST_F(OperationMenu, ArraysSwapTheirAccelerationEntry) {
-    const Ptr controller = AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const std::string offers = Offers({OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION});
     const Ptr plain =
-        AddNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_TEST_OFFERS, offers}});
-    const Ptr accelerated =
-        AddNode(controller, "A:1", ATTR_VALUE_TYPE_ARRAY,
-                {{ATTR_NAME_TEST_OFFERS, offers},
-                 {ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}});
+        AddMenuNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_TEST_OFFERS, offers}});
+    const Ptr accelerated = AddMenuNode(
+        controller, "A:1", ATTR_VALUE_TYPE_ARRAY,
+        {{ATTR_NAME_TEST_OFFERS, offers},
+         {ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH}});
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_ENABLE_ZL_SSD_BRISKLANE}, ListOf(plain));
     EXPECT_EQ(std::vector<std::string>{OPERATION_WRITE_DISABLE_ZL_SSD_BRISKLANE},
               ListOf(accelerated));
@@ -337,7 +337,7 @@ TEST_F(OperationMenu, ArraysSwapTheirAccelerationEntry) {
 class DeviceOrder : public OperationMenu {
 protected:
     Ptr Drive(const std::string& key, const std::map<std::string, std::string>& attributes) {
-        return AddNode(root_, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, attributes);
+        return AddMenuNode(root_, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, attributes);
     }
     bool Before(const std::map<std::string, std::string>& a,
                 const std::map<std::string, std::string>& b) {
@@ -388,24 +388,24 @@ TEST_F(DeviceOrder, PortsBoxesAndBays) {
 }
 
 TEST_F(DeviceOrder, ArrayNumbersAsTextAndLogicalDrivesFirst) {
-    const Ptr controller = AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    const Ptr controller = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const Ptr array9 =
-        AddNode(controller, "A:9", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "9"}});
+        AddMenuNode(controller, "A:9", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "9"}});
     const Ptr array10 =
-        AddNode(controller, "A:10", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "10"}});
+        AddMenuNode(controller, "A:10", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "10"}});
     EXPECT_TRUE(KVTSAL::CompareArrayNumber(array10, array9));
     EXPECT_FALSE(KVTSAL::CompareArrayNumber(array9, array10));
 
     const Ptr array0 =
-        AddNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "0"}});
+        AddMenuNode(controller, "A:0", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "0"}});
     const Ptr array1 =
-        AddNode(controller, "A:1", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "1"}});
-    const Ptr spare = AddNode(controller, "PD:1", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                              {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
-    const Ptr data = AddNode(controller, "PD:2", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                             {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
-    const Ptr ld1 = AddNode(array1, "LD:1", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const Ptr ld0 = AddNode(array0, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        AddMenuNode(controller, "A:1", ATTR_VALUE_TYPE_ARRAY, {{ATTR_NAME_ARRAY_NUMBER, "1"}});
+    const Ptr spare = AddMenuNode(controller, "PD:1", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                  {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
+    const Ptr data = AddMenuNode(controller, "PD:2", ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                 {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA}});
+    const Ptr ld1 = AddMenuNode(array1, "LD:1", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Ptr ld0 = AddMenuNode(array0, "LD:0", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     KVTSAL::DeviceIdList ids;
     for (const Ptr& device : {spare, data, ld1, ld0}) ids.PushBack(IdOf(device));
     Common::vector<std::uint64_t> order = {0, 1, 2, 3};
@@ -439,23 +439,23 @@ protected:
         return root;
     }
     Ptr Enclosure(const std::string& key, const std::string& box) {
-        return AddNode(controller_, key, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
-                       {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, box}});
+        return AddMenuNode(controller_, key, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE",
+                           {{ATTR_NAME_PORT, "1E"}, {ATTR_NAME_BOX, box}});
     }
     std::string Drive(const Ptr& enclosure, const std::string& key, const std::string& bay,
                       const std::string& kb) {
-        return IdOf(AddNode(enclosure, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                            {{ATTR_NAME_PORT, "1E"},
-                             {ATTR_NAME_BOX, enclosure->GetAttributeString(ATTR_NAME_BOX)},
-                             {ATTR_NAME_BAY, bay},
-                             {ATTR_NAME_TOTAL_KB, kb}}));
+        return IdOf(AddMenuNode(enclosure, key, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                {{ATTR_NAME_PORT, "1E"},
+                                 {ATTR_NAME_BOX, enclosure->GetAttributeString(ATTR_NAME_BOX)},
+                                 {ATTR_NAME_BAY, bay},
+                                 {ATTR_NAME_TOTAL_KB, kb}}));
     }
     static std::vector<std::uint64_t> List(const KVTSAL::SortList& list) {
         return std::vector<std::uint64_t>(list.SORTLIST.begin(), list.SORTLIST.end());
     }
     void SetUp() override {
         OperationMenu::SetUp();
-        controller_ = AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+        controller_ = AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     }
     Ptr controller_;
 };
@@ -553,8 +553,8 @@ TEST_F(OperationMenu, DashboardCellsAndLinks) {
 
 TEST_F(OperationMenu, OperationLinksOpenThePageOrSayWhyNot) {
     const Ptr controller =
-        AddNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                {{ATTR_NAME_TEST_OFFERS, Offers({OPERATION_WRITE_CREATE_ARRAY})}});
+        AddMenuNode(root_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                    {{ATTR_NAME_TEST_OFFERS, Offers({OPERATION_WRITE_CREATE_ARRAY})}});
     Evaluate(root_);
     KVTSAL::DashboardRow row;
     KVTSAL::AddOperationLink(row, controller, OPERATION_WRITE_CREATE_ARRAY, "label");

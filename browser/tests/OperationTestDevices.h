@@ -94,8 +94,8 @@ inline void Declare() {
 
 // A node of type below parent (the root when parent is empty) with key and attributes,
 // registered with the device manager.
-inline Ptr AddNode(const Ptr& parent, const std::string& key, const std::string& type,
-                   const std::map<std::string, std::string>& attributes = {}) {
+inline Ptr AddMenuNode(const Ptr& parent, const std::string& key, const std::string& type,
+                       const std::map<std::string, std::string>& attributes = {}) {
     Ptr node(new Node(key, type));
     for (const auto& [name, value] : attributes)
         node->SetAttribute(name, Core::AttributeValue(value));

@@ -16,7 +16,7 @@ namespace {
 using namespace browsertest;
 using servicestest::InFreshProcess;
 
-bool Offers(const char* type, const char* operation) {
+bool StartUpOffers(const char* type, const char* operation) {
     const std::vector<std::string> names = storagetest::PrototypeNames(type);
     return std::find(names.begin(), names.end(), operation) != names.end();
 }
@@ -33,7 +33,8 @@ TEST_F(StartUp, TheFirstCallDecidesAndASecondChangesNothing) {
     InFreshProcess([this] {
         AppLog log;
         Start("kvt");
-        EXPECT_TRUE(Offers(ATTR_VALUE_TYPE_ARRAY, OPERATION_WRITE_DELETE_ARRAY)) << "write set";
+        EXPECT_TRUE(StartUpOffers(ATTR_VALUE_TYPE_ARRAY, OPERATION_WRITE_DELETE_ARRAY))
+            << "write set";
         EXPECT_EQ("MR:0", Manager().GetRootDevice()->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         EXPECT_NE(Manager().GetRootDevice().Get(), Core::DeviceFactory().CreateRoot().Get())
             << "a copy of the model root";
@@ -50,10 +51,10 @@ TEST_F(StartUp, TheFirstCallDecidesAndASecondChangesNothing) {
 TEST_F(StartUp, AnyOtherApplicationNameRegistersTheDiscoverySetAlone) {
     InFreshProcess([this] {
         Start("KVT");
-        EXPECT_TRUE(Offers(ATTR_VALUE_TYPE_ARRAY, OPERATION_DISCOVER_LOGICAL_DRIVES));
-        EXPECT_FALSE(Offers(ATTR_VALUE_TYPE_ARRAY, OPERATION_WRITE_DELETE_ARRAY));
+        EXPECT_TRUE(StartUpOffers(ATTR_VALUE_TYPE_ARRAY, OPERATION_DISCOVER_LOGICAL_DRIVES));
+        EXPECT_FALSE(StartUpOffers(ATTR_VALUE_TYPE_ARRAY, OPERATION_WRITE_DELETE_ARRAY));
         EXPECT_FALSE(
-            Offers(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT));
+            StartUpOffers(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, OPERATION_WRITE_SET_ENCRYPTION_LOGOUT));
     });
 }
 

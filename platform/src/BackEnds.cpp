@@ -8,14 +8,14 @@ namespace Platform {
 
 namespace {
 
-struct Registry {
+struct BackEndTable {
     std::mutex mutex;
     std::vector<std::pair<std::string, BackEndInstaller>> backEnds;
 };
 
 // Built on first use: back ends register from static initialisers of other libraries.
-Registry& BackEnds() {
-    static Registry* registry = new Registry();
+BackEndTable& BackEnds() {
+    static BackEndTable* registry = new BackEndTable();
     return *registry;
 }
 
@@ -23,7 +23,7 @@ Registry& BackEnds() {
 
 bool RegisterBackEnd(const std::string& name, BackEndInstaller installer) {
     if (name.empty() || name.find(':') != std::string::npos || !installer) return false;
-    Registry& r = BackEnds();
+    BackEndTable& r = BackEnds();
     std::lock_guard<std::mutex> lock(r.mutex);
     for (const auto& b : r.backEnds)
         if (b.first == name) return false;
@@ -32,7 +32,7 @@ bool RegisterBackEnd(const std::string& name, BackEndInstaller installer) {
 }
 
 std::vector<std::string> BackEndNames() {
-    Registry& r = BackEnds();
+    BackEndTable& r = BackEnds();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::vector<std::string> names;
     for (const auto& b : r.backEnds) names.push_back(b.first);
@@ -45,7 +45,7 @@ BackEndResult InstallBackEnd(const std::string& value) {
     BackEndInstaller installer;
     std::string known;
     {
-        Registry& r = BackEnds();
+        BackEndTable& r = BackEnds();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (const auto& b : r.backEnds) {
             if (b.first == name) installer = b.second;

@@ -6,17 +6,14 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/src/AsciiLower.h"
+
 namespace Platform {
 
 namespace {
 
 constexpr std::uint32_t kIndexBits = 20;
 constexpr std::uint32_t kIndexMask = (1u << kIndexBits) - 1;
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -248,7 +245,7 @@ void MemoryFiles::SetDriverDirectory(const std::string& directory) {
 
 void MemoryFiles::SetVersionResource(const std::string& path, FileVersionInfo info) {
     std::lock_guard<std::mutex> lock(mutex_);
-    files_[Lower(path)] = std::move(info);
+    files_[AsciiLower(path)] = std::move(info);
 }
 
 void MemoryFiles::SetFileVersion(const std::string& path, const std::string& fileVersion) {
@@ -270,7 +267,7 @@ std::string MemoryFiles::DriverDirectory() {
 
 bool MemoryFiles::ReadVersionResource(const std::string& path, FileVersionInfo& info) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = files_.find(Lower(path));
+    const auto it = files_.find(AsciiLower(path));
     if (it == files_.end()) return false;
     info = it->second;
     return true;

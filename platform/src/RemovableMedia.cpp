@@ -87,7 +87,7 @@ std::string DiskOf(std::string name) {
 }
 
 // Mount table fields escape blanks as octal ("\040").
-std::string Unescape(const std::string& field) {
+std::string UnescapeOctal(const std::string& field) {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()) {
@@ -144,7 +144,7 @@ std::vector<LinuxRemovableMedia::Mount> LinuxRemovableMedia::RemovableMounts() {
         if (!(fields >> device >> directory) || device.rfind("/dev/", 0) != 0) continue;
         const std::string disk = DiskOf(device.substr(5));
         if (ReadFirstLine("/sys/block/" + disk + "/removable") != "1") continue;
-        mounts.push_back(Mount{device, Unescape(directory)});
+        mounts.push_back(Mount{device, UnescapeOctal(directory)});
         if (mounts.size() == 26 - kFirstLetter) break;
     }
     return mounts;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/src/AsciiLower.h"
 #include "platform/src/WinErrors.h"
 
 namespace Platform {
@@ -20,17 +21,12 @@ namespace {
 
 constexpr char kFileName[] = "kvt-settings";
 
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Key paths compare without case and without leading or trailing backslashes.
 std::string KeyOf(const std::string& path) {
     std::size_t first = path.find_first_not_of('\\');
     if (first == std::string::npos) return std::string();
     std::size_t last = path.find_last_not_of('\\');
-    return Lower(path.substr(first, last - first + 1));
+    return AsciiLower(path.substr(first, last - first + 1));
 }
 
 std::string Escape(const std::string& s) {

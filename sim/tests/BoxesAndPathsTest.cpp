@@ -19,7 +19,7 @@ using namespace simtest;
 // Box 1 of port 1I split into two cages (bays 1-4 at box index 0, bays 5-8 at offset 4); box 2 of
 // port 2E at box index 3 (1 and 2 are gaps) with an expander and a failed second path through 3E
 // that is the active one. Drives 0-2, SEPs 3-5, the expander 6, the tape 7.
-constexpr char kConfig[] = R"({"controllers": [{
+constexpr char kBoxesConfig[] = R"({"controllers": [{
     "id": "ctl1", "model": "ZK RA-420", "serial": "ZKT0BOX01", "firmware": "2.10",
     "pci": {"vendor": "0xC1A0", "device": "0x0301", "address": "0000:5E:00.0"},
     "drivesPerBus": 32,
@@ -33,7 +33,7 @@ constexpr char kConfig[] = R"({"controllers": [{
 
 class SimBoxes : public SimCommandTest {
 protected:
-    void SetUp() override { LoadConfig(kConfig); }
+    void SetUp() override { LoadConfig(kBoxesConfig); }
 
     template <class Command>
     Bytes Send(Command& c) {

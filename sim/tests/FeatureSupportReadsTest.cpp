@@ -14,14 +14,14 @@ namespace {
 
 using namespace simtest;
 
-constexpr char kController[] =
+constexpr char kFeatureController[] =
     R"("id": "ctl1", "model": "ZK RA-420", "serial": "ZKT01", "firmware": "2.10",
        "pci": {"vendor": "0xC1A0", "device": "0x0301"})";
 
 class SimFeatureSupportReads : public ::testing::Test {
 protected:
     void Load(const std::string& more = "", const std::string& top = "") {
-        std::string text = std::string("{\"controllers\": [{") + kController;
+        std::string text = std::string("{\"controllers\": [{") + kFeatureController;
         if (!more.empty()) text += ", " + more;
         text += "}]";
         if (!top.empty()) text += ", " + top;
@@ -152,7 +152,7 @@ TEST_F(SimFeatureSupportReads, FaultRulesCanWatchOneParameterOfAnOpcode) {
 
     // A parameter without an opcode to belong to is a configuration error.
     const auto loaded = sim::Machine::FromJson(
-        std::string("{\"controllers\": [{") + kController +
+        std::string("{\"controllers\": [{") + kFeatureController +
             R"(}], "faults": [{"controller": "ctl1", "parameter": 6, "action": "reject"}]})",
         "test.json");
     EXPECT_FALSE(loaded.ok());

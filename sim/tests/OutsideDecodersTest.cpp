@@ -443,7 +443,7 @@ Bytes AskDisk(sim::Machine& m, Platform::Handle h, const Bytes& cdb, std::uint32
     return data;
 }
 
-Bytes Read16(std::uint64_t lba, std::uint32_t blocks) {
+Bytes DecoderRead16(std::uint64_t lba, std::uint32_t blocks) {
     Bytes cdb(16, 0);
     cdb[0] = 0x88;
     Common::PutBe64(cdb, 2, lba);
@@ -505,8 +505,9 @@ TEST(OutsideDecodersDisks, PartitionTablesPassSgdiskAndReadBackThroughSfdisk) {
         // The image: the first and the last MiB read from the disk, zeros between.
         const Platform::Handle h = OpenOrFail(m, disk->path);
         constexpr std::uint32_t kBlocks = 2048;
-        const Bytes head = AskDisk(m, h, Read16(0, kBlocks), kBlocks * 512);
-        const Bytes tail = AskDisk(m, h, Read16(disk->blocks - kBlocks, kBlocks), kBlocks * 512);
+        const Bytes head = AskDisk(m, h, DecoderRead16(0, kBlocks), kBlocks * 512);
+        const Bytes tail =
+            AskDisk(m, h, DecoderRead16(disk->blocks - kBlocks, kBlocks), kBlocks * 512);
         m.Close(h);
         ASSERT_EQ(kBlocks * 512u, head.size());
         ASSERT_EQ(kBlocks * 512u, tail.size());

@@ -17,7 +17,7 @@ namespace {
 
 using namespace simtest;
 
-constexpr char kController[] =
+constexpr char kOverridesController[] =
     R"("id": "ctl1", "model": "ZK RA-420", "serial": "ZKT01", "firmware": "2.10",
        "pci": {"vendor": "0xC1A0", "device": "0x0301"},
        "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
@@ -37,7 +37,7 @@ std::vector<std::pair<std::pair<int, int>, int>> Pages(const Bytes& d) {
 class SimReplyOverrides : public ::testing::Test {
 protected:
     void Load(const std::string& overrides) {
-        std::string text = std::string("{\"controllers\": [{") + kController;
+        std::string text = std::string("{\"controllers\": [{") + kOverridesController;
         if (!overrides.empty()) text += ", \"overrides\": " + overrides;
         text += "}]}";
         machine_ = LoadJson(text);
@@ -172,7 +172,7 @@ TEST(SimReplyOverridesConfig, MisnamedOverridesAreConfigurationErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto loaded =
-            sim::Machine::FromJson(std::string("{\"controllers\": [{") + kController +
+            sim::Machine::FromJson(std::string("{\"controllers\": [{") + kOverridesController +
                                        ", \"overrides\": " + c.overrides + "}]}",
                                    "test.json");
         EXPECT_FALSE(loaded.ok());

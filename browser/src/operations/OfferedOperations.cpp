@@ -119,7 +119,7 @@ Exclusions MakeExclusions(const char* const (&ids)[N]) {
     return set;
 }
 
-DeviceHandle FindDevice(const std::string& id) {
+DeviceHandle FindOfferedDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
 }
 
@@ -221,7 +221,7 @@ void AppendModeSwitches(const DeviceHandle& controller, Common::vector<Operation
 
 void AppendGenericOperations(Common::vector<Operation>& operations, const std::string& id,
                              const std::string& type) {
-    const DeviceHandle device = FindDevice(id);
+    const DeviceHandle device = FindOfferedDevice(id);
     Exclusions exclusions = MakeExclusions(kGenericExclusions);
     if (type != kTypePhysicalDrive && type != kTypeAssignedDrive && type != kTypeLumbrelArray)
         exclusions.Insert(OPERATION_WRITE_DEVICE_BLINK);
@@ -250,7 +250,7 @@ Common::vector<Operation> EnumerateOperations() {
     Common::vector<Operation> operations;
     if (globals.deviceManager.AcquireDeviceLock(DeviceHandle(), true)) {
         const Common::vector<std::string>& selected = globals.selectedDeviceIds;
-        if (selected.Size() == 1 && FindDevice(selected[0]))
+        if (selected.Size() == 1 && FindOfferedDevice(selected[0]))
             operations = EnumerateDeviceOperations();
         if (!selected.Empty()) {
             const std::uint32_t kind = ClassifySelection(false);
@@ -275,7 +275,7 @@ std::uint32_t ClassifySelection(bool operationTargets) {
     std::size_t drives = 0;
     std::size_t arrays = 0;
     for (const std::string& id : ids) {
-        const DeviceHandle device = FindDevice(id);
+        const DeviceHandle device = FindOfferedDevice(id);
         if (!device) continue;
         const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
         if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE &&
@@ -316,7 +316,7 @@ Common::vector<Operation> EnumerateDeviceOperations() {
 void EnumerateControllerOperations(Common::vector<Operation>& operations) {
     const Common::vector<std::string>& selected = KVTSAL_PRIVATE::Globals().selectedDeviceIds;
     if (selected.Size() != 1) return;
-    const DeviceHandle controller = FindDevice(selected[0]);
+    const DeviceHandle controller = FindOfferedDevice(selected[0]);
     if (!controller) return;
 
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_MODE)) {
@@ -355,7 +355,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
 }
 
 void EnumerateArrayOperations(Common::vector<Operation>& operations, const std::string& arrayId) {
-    const DeviceHandle array = FindDevice(arrayId);
+    const DeviceHandle array = FindOfferedDevice(arrayId);
     WalkOffered(array, MakeExclusions(kArrayExclusions), [&](const std::string& name, const auto&) {
         if (name == OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION)
             operations.PushBack(

@@ -16,16 +16,16 @@ namespace {
 
 using KVTSAL_PRIVATE::Globals;
 
-bool EndsWith(const std::string& id, const char* suffix) {
+bool HasIdSuffix(const std::string& id, const char* suffix) {
     return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
 }
 
 DetailsPage BuildByType(const std::string& id, const DetailsDevice& device, std::int32_t level) {
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
-        if (EndsWith(id, ":CC")) return BuildControllerCacheDetails(device, level);
-        if (EndsWith(id, ":CM")) return BuildCacheManagerDetails(device, level);
-        if (EndsWith(id, ":EM")) return BuildEncryptionManagerDetails(device, level);
+        if (HasIdSuffix(id, ":CC")) return BuildControllerCacheDetails(device, level);
+        if (HasIdSuffix(id, ":CM")) return BuildCacheManagerDetails(device, level);
+        if (HasIdSuffix(id, ":EM")) return BuildEncryptionManagerDetails(device, level);
         return BuildControllerDetails(device, level);
     }
     if (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)

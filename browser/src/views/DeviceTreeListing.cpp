@@ -44,7 +44,7 @@ const ListingRow kListings[] = {
     {kTypeNvmeSlotDevice, &EnumerateNVMeSlotIds},
 };
 
-bool EndsWith(const std::string& text, const char* suffix) {
+bool IdEndsWith(const std::string& text, const char* suffix) {
     const std::string tail(suffix);
     return text.size() >= 4 && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -105,8 +105,8 @@ std::string GetBrowserDeviceType(const std::string& id) {
     if (!device) return std::string();
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER) {
-        if (EndsWith(id, ":CM")) return kTypeCacheManager;
-        if (EndsWith(id, ":EM")) return kTypeEncryptionManager;
+        if (IdEndsWith(id, ":CM")) return kTypeCacheManager;
+        if (IdEndsWith(id, ":EM")) return kTypeEncryptionManager;
         return kTypeQuorvexController;
     }
     if (type == ATTR_VALUE_TYPE_HBA) return kTypeHostBusAdapter;

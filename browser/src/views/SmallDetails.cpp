@@ -35,7 +35,7 @@ void AddRaw(const Core::AttributeSource& set, const char* name, DetailsSection& 
     if (set.HasAttribute(name)) AddRow(section, name, Param(set.GetAttributeString(name)));
 }
 
-Core::DeviceList FindBelow(const DetailsDevice& start, const char* type) {
+Core::DeviceList FindTypeBelow(const DetailsDevice& start, const char* type) {
     Core::DeviceList found;
     if (!start) return found;
     Core::DeviceFinder finder(start);
@@ -82,8 +82,8 @@ std::string EnclosureLocation(const DetailsDevice& enclosure) {
     if (port.empty()) return std::string();
     const std::string box = enclosure->GetAttributeString(ATTR_NAME_BOX);
     bool boot = false;
-    for (const DetailsDevice& candidate :
-         FindBelow(KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_PORT))
+    for (const DetailsDevice& candidate : FindTypeBelow(
+             KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_PORT))
         if (candidate->GetAttributeString(ATTR_NAME_PORT_NAME) == port) {
             boot = candidate->IsAttributeTrue(ATTR_NAME_PORT_IS_BOOT_CONNECTOR);
             break;
@@ -200,7 +200,7 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
     AddAttributeRow(ATTR_NAME_FIRMWARE_REVISION, enclosure, hardware);
     if (!enclosure->HasAttribute(ATTR_NAME_DRIVE_BAYS)) {
         unsigned int bays = 0;
-        for (const DetailsDevice& cage : FindBelow(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
+        for (const DetailsDevice& cage : FindTypeBelow(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
             unsigned int count = 0;
             Common::ParseUInt32(count, cage->GetAttributeString(ATTR_NAME_DRIVE_BAYS));
             bays += count;
@@ -213,7 +213,7 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
         AddAttributeRow(attribute, enclosure, hardware);
     page.PushBack(hardware);
 
-    const Core::DeviceList seps = FindBelow(enclosure, ATTR_VALUE_TYPE_SEP);
+    const Core::DeviceList seps = FindTypeBelow(enclosure, ATTR_VALUE_TYPE_SEP);
     if (!seps.Empty()) {
         DetailsSection versions = MakeSection("STR_SUBCOMPONENT_FIRMWARE_REVISION_LEVELS");
         for (const char* attribute : kSubcomponentVersions)

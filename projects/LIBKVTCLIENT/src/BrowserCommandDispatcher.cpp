@@ -247,12 +247,6 @@ bool AllowedDeviceTasks(Call& call) {
     return true;
 }
 
-JSONArray TextArray(const Common::vector<std::string>& texts) {
-    JSONArray array;
-    for (const std::string& text : texts) array.Add(QuotedText(text));
-    return array;
-}
-
 bool Run(Call& call) {
     const std::string& c = call.command;
     Session& session = TheSession();

@@ -16,9 +16,9 @@ using KVTCLIENT_PRIVATE::HTTPResponse;
 
 // A one-shot remote server: accepts one client, records what it sent (its head and
 // Content-Length bytes of body), answers with the scripted bytes and closes.
-class FakeRemote {
+class FakeHttpRemote {
 public:
-    explicit FakeRemote(std::string reply, bool holdOpen = false)
+    explicit FakeHttpRemote(std::string reply, bool holdOpen = false)
         : reply_(std::move(reply)), holdOpen_(holdOpen) {
         listener_ = Platform::CreateTcpSocket();
         Platform::BindIPv4(listener_, Platform::LoopbackAddress, 0);
@@ -27,7 +27,7 @@ public:
         Platform::ListenOn(listener_, 1);
         thread_ = std::thread([this] { Serve(); });
     }
-    ~FakeRemote() {
+    ~FakeHttpRemote() {
         release_.Set();
         thread_.join();
         Platform::CloseSocket(listener_);
@@ -100,7 +100,7 @@ Exchange Forward(std::uint16_t port, const std::string& method, const std::strin
 }
 
 TEST(HTTPClient, GetCarriesItsQueryInTheURI) {
-    FakeRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 5\r\nX: y\r\n\r\nhello+junk");
+    FakeHttpRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 5\r\nX: y\r\n\r\nhello+junk");
     const Exchange e = Forward(remote.Port(), "GET", "/GetDevices.json?PN0=a&PV0=1", "ignored");
     EXPECT_EQ(remote.Received(), "GET /GetDevices.json?PN0=a&PV0=1 HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(e.sent);
@@ -109,20 +109,20 @@ TEST(HTTPClient, GetCarriesItsQueryInTheURI) {
 }
 
 TEST(HTTPClient, PostSendsItsLengthAndBody) {
-    FakeRemote empty("HTTP/1.0 200 OK\r\n\r\nno length, no body");
+    FakeHttpRemote empty("HTTP/1.0 200 OK\r\n\r\nno length, no body");
     const Exchange e = Forward(empty.Port(), "POST", "/a.json");
     EXPECT_EQ(empty.Received(), "POST /a.json HTTP/1.0\r\nContent-Length: 0\r\n\r\n");
     EXPECT_TRUE(e.sent);
     EXPECT_EQ(e.body, "");
 
     const std::string body(20000, 'p');
-    FakeRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    FakeHttpRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     EXPECT_EQ(Forward(remote.Port(), "POST", "/b.json", body, "localhost").body, "ok");
     EXPECT_EQ(remote.Received(), "POST /b.json HTTP/1.0\r\nContent-Length: 20000\r\n\r\n" + body);
 }
 
 TEST(HTTPClient, CloseInTheMiddleOfTheBodyFailsAtOnce) {
-    FakeRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
+    FakeHttpRemote remote("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nhalf");
     const auto start = std::chrono::steady_clock::now();
     const Exchange e = Forward(remote.Port(), "GET", "/x.json");  // the full 60 s reply wait
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -132,7 +132,7 @@ TEST(HTTPClient, CloseInTheMiddleOfTheBodyFailsAtOnce) {
 }
 
 TEST(HTTPClient, SilentServerTimesOut) {
-    FakeRemote remote("", true);
+    FakeHttpRemote remote("", true);
     HTTPClient client("127.0.0.1", remote.Port());
     client.SetReplyWaitMs(200);
     client.Connect();

@@ -22,7 +22,7 @@ struct LoggerState {
 };
 
 // Never destroyed, so threads may still log while the process ends.
-LoggerState& State() {
+LoggerState& SharedLoggerState() {
     static LoggerState* state = new LoggerState;
     return *state;
 }
@@ -30,7 +30,7 @@ LoggerState& State() {
 }  // namespace
 
 void Logger::Print(const char* format, ...) {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     va_list arguments;
     va_start(arguments, format);
@@ -46,7 +46,7 @@ void Logger::PrintLevel(int level, const char* format, ...) {
 }
 
 void Logger::VPrint(int level, const char* format, va_list arguments) {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     if (level > state.level || state.streams.Empty()) return;
     char line[MaxLineLength + 1];
@@ -56,7 +56,7 @@ void Logger::VPrint(int level, const char* format, va_list arguments) {
 }
 
 void Logger::LogLine(int level, const char* text) {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     if (level > state.level || text == nullptr) return;
     for (auto& stream : state.streams) {
@@ -66,7 +66,7 @@ void Logger::LogLine(int level, const char* text) {
 }
 
 void Logger::HexDump(const unsigned char* bytes, std::size_t length) {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     if (state.level < DumpLevel || state.streams.Empty()) return;
     PrintLevel(DumpLevel,
@@ -95,25 +95,25 @@ void Logger::HexDump(const unsigned char* bytes, std::size_t length) {
 
 void Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream> stream) {
     if (!stream) return;
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.streams.PushBack(stream);
 }
 
 void Logger::ClearOutputStreams() {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.streams.Clear();
 }
 
 int Logger::GetLevel() {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     return state.level;
 }
 
 void Logger::SetLevel(int level) {
-    LoggerState& state = State();
+    LoggerState& state = SharedLoggerState();
     ScopedMutexLock<RecursiveProcessMutex> lock(state.mutex);
     state.level = level < 0 ? 0 : level;
 }

@@ -27,7 +27,7 @@ struct LockDevice {
     static constexpr const char* kRegistryType = "ATTR_VALUE_TYPE_TEST_LOCK_DEVICE";
 };
 
-Common::shared_ptr<Core::Device> Controller(const std::string& uniqueId) {
+Common::shared_ptr<Core::Device> LockedController(const std::string& uniqueId) {
     return Make<LockDevice>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, uniqueId);
 }
 
@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(ControllerLock, AnotherProcessCannotTakeItUntilTheHolderDies) {
-    const auto controller = Controller("1:2 3");
+    const auto controller = LockedController("1:2 3");
     EXPECT_EQ("KVT.lock.1H3A2H203", KVTCOMMON::ControllerLockName(*controller));
     int ready[2];
     ASSERT_EQ(0, ::pipe(ready));
@@ -111,7 +111,7 @@ TEST_F(ControllerLock, AnotherProcessCannotTakeItUntilTheHolderDies) {
 }
 
 TEST_F(ControllerLock, ASecondAcquireKeepsTheOneLockAndOneReleaseFreesIt) {
-    const auto controller = Controller("PCI:3:0");
+    const auto controller = LockedController("PCI:3:0");
     EXPECT_TRUE(KVTCOMMON::AcquireControllerLock(controller));
     EXPECT_TRUE(KVTCOMMON::AcquireControllerLock(controller));
     EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(controller));
@@ -125,7 +125,7 @@ TEST_F(ControllerLock, ASecondAcquireKeepsTheOneLockAndOneReleaseFreesIt) {
 
     // Releasing again, or a device never locked, or no device, changes nothing.
     KVTCOMMON::ReleaseControllerLock(controller);
-    KVTCOMMON::ReleaseControllerLock(Controller("never"));
+    KVTCOMMON::ReleaseControllerLock(LockedController("never"));
     KVTCOMMON::ReleaseControllerLock(Common::shared_ptr<Core::Device>());
     const Common::shared_ptr<Core::Device> none;
     EXPECT_FALSE(KVTCOMMON::AcquireControllerLock(none));
@@ -134,8 +134,8 @@ TEST_F(ControllerLock, ASecondAcquireKeepsTheOneLockAndOneReleaseFreesIt) {
 }
 
 TEST_F(ControllerLock, DevicesWithoutAUniqueIdShareTheBarePrefixLock) {
-    const auto first = Controller("");
-    const auto second = Controller("");
+    const auto first = LockedController("");
+    const auto second = LockedController("");
     EXPECT_EQ("KVT.lock.", KVTCOMMON::ControllerLockName(*first));
     EXPECT_TRUE(KVTCOMMON::AcquireControllerLock(first));
     EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(second));
@@ -146,7 +146,7 @@ TEST_F(ControllerLock, DevicesWithoutAUniqueIdShareTheBarePrefixLock) {
 }
 
 TEST_F(ControllerLock, AFailedAcquireHoldsNothingAndTheNextOneTriesAgain) {
-    const auto controller = Controller("busy");
+    const auto controller = LockedController("busy");
     auto other = files_->TryAcquire("KVT.lock.busy");  // another holder of the name
     ASSERT_TRUE(other);
     EXPECT_FALSE(KVTCOMMON::AcquireControllerLock(controller));
@@ -159,12 +159,12 @@ TEST_F(ControllerLock, AFailedAcquireHoldsNothingAndTheNextOneTriesAgain) {
 
 TEST_F(ControllerLock, RequestAndExecutorThreadsShareTheMapSafely) {
     // One controller both threads fight over and one of each thread's own.
-    const auto shared = Controller("shared");
+    const auto shared = LockedController("shared");
     std::vector<std::thread> threads;
     std::atomic<int> sharedHeld{0};
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {
-            const auto own = Controller("own-" + std::to_string(t));
+            const auto own = LockedController("own-" + std::to_string(t));
             for (int i = 0; i < 50; ++i) {
                 EXPECT_TRUE(KVTCOMMON::AcquireControllerLock(own));
                 EXPECT_TRUE(KVTCOMMON::IsControllerLockHeld(own));

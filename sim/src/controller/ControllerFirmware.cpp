@@ -31,11 +31,6 @@ std::uint32_t Clamp32(std::uint64_t v) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(v, 0xFFFFFFFF));
 }
 
-void SetBit(std::uint8_t* map, std::size_t bytes, std::uint16_t index) {
-    if (index / 8u < bytes)
-        map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
-}
-
 std::vector<std::uint16_t> BitsOf(const std::uint8_t* map, std::size_t bytes) {
     std::vector<std::uint16_t> out;
     for (std::size_t i = 0; i < bytes * 8 && i <= 0xFFFF; ++i) {
@@ -299,6 +294,11 @@ bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std
     }
     out = std::move(g);
     return true;
+}
+
+LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
+    const auto it = c.logicalDrives.find(number);
+    return it == c.logicalDrives.end() ? nullptr : &it->second;
 }
 
 LogicalDrive* PlaceLogicalDrive(Controller& c, std::uint16_t number, const std::string& level,
@@ -818,11 +818,6 @@ std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
 // --------------------------------------------------------------------------------
 
 namespace {
-
-LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
-    const auto it = c.logicalDrives.find(number);
-    return it == c.logicalDrives.end() ? nullptr : &it->second;
-}
 
 void IdentifyController(BmicCall& call) {
     call.exchange.dataIn = EncodeIdentifyController(call.controller);

@@ -115,6 +115,9 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& controller,
 bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data,
                               std::size_t size, LogicalGeometry& out, std::string& why);
 
+// Logical drive `number` of the controller, or null.
+LogicalDrive* FindLogical(Controller& controller, std::uint16_t number);
+
 // Places logical drive `number` of RAID `level` on the drives (indexes) in the controller's state,
 // 1 GiB per drive at an offset of its own, as the firmware would hold it; an existing drive of that
 // number is replaced. Unlike the loader and 51h it does not check how drive sets are shared, so

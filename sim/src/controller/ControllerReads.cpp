@@ -18,11 +18,6 @@ namespace sim {
 
 namespace {
 
-void SetBit(std::uint8_t* map, std::size_t bytes, std::uint16_t index) {
-    if (index / 8u < bytes)
-        map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
-}
-
 // Appends a zeroed area of `bytes` after the structure and points `offsetField` at it; answers its
 // offset.
 std::size_t AppendArea(Encoder& e, const char* offsetField, std::size_t bytes) {
@@ -44,11 +39,6 @@ bool HasBackup(const Controller& c) {
 }
 bool Supercap(const Controller& c) {
     return c.cacheMib != 0 && c.cacheBackup == "supercap";
-}
-
-LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
-    const auto it = c.logicalDrives.find(number);
-    return it == c.logicalDrives.end() ? nullptr : &it->second;
 }
 
 // A drive map of the drives a predicate selects: the 32-drive word, the 16-byte map and, beyond

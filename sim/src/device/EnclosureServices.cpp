@@ -217,10 +217,6 @@ std::vector<std::uint8_t> VersionBuffer(const Enclosure& e) {
     return d;
 }
 
-void Allot(Exchange& x, std::uint32_t allocation) {
-    if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
-}
-
 }  // namespace
 
 void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, Exchange& x) {

@@ -91,7 +91,18 @@ struct Exchange {
     void LbaOutOfRange() { Check(kSenseIllegalRequest, 0x21, 0x00); }
 };
 
+// Cuts the answer to the command's allocation length.
+inline void Allot(Exchange& x, std::uint32_t allocation) {
+    if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
+}
+
 // ---- byte helpers ---------------------------------------------------------------------------
+
+// Sets bit `index` of a bit map of `bytes` bytes; an index beyond the map sets nothing.
+inline void SetBit(std::uint8_t* map, std::size_t bytes, std::uint16_t index) {
+    if (index / 8u < bytes)
+        map[index / 8u] = static_cast<std::uint8_t>(map[index / 8u] | (1u << (index % 8u)));
+}
 
 // memcpy that accepts an empty copy with null pointers.
 inline void CopyBytes(void* to, const void* from, std::size_t n) {

@@ -12,11 +12,6 @@ constexpr std::uint8_t kAtaStatusReady = 0x50;  // DRDY | DSC
 constexpr std::uint8_t kAtaStatusError = 0x51;
 constexpr std::uint8_t kAtaErrorAbort = 0x04;
 
-// Cuts a reply to the allocation length the CDB names.
-void Allot(Exchange& x, std::uint32_t allocation) {
-    if (x.dataIn.size() > allocation) x.dataIn.resize(allocation);
-}
-
 void StandardInquiry(const DiskProfile& p, Exchange& x) {
     std::vector<std::uint8_t> d(96, 0);
     d[0] = p.peripheralType;

@@ -22,15 +22,15 @@ constexpr char kDriverDirectory[] = "C:\\Windows\\system32\\drivers";
 constexpr std::size_t kIplImageOffset = 0x10000 + 0x100;  // "$IPL" in the F0000h half
 constexpr std::size_t kIplTextOffset = 0x10000 + 0x2000;  // the descriptions
 
-std::string Hex(unsigned value, int digits) {
+std::string OsHex(unsigned value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "%0*X", digits, value);
     return text;
 }
 
 std::vector<std::string> PciHardwareIds(const PciIdentity& p) {
-    const std::string base = "PCI\\VEN_" + Hex(p.vendor, 4) + "&DEV_" + Hex(p.device, 4);
-    const std::string subsys = base + "&SUBSYS_" + Hex(p.subdevice, 4) + Hex(p.subvendor, 4);
+    const std::string base = "PCI\\VEN_" + OsHex(p.vendor, 4) + "&DEV_" + OsHex(p.device, 4);
+    const std::string subsys = base + "&SUBSYS_" + OsHex(p.subdevice, 4) + OsHex(p.subvendor, 4);
     return {subsys + "&REV_01", subsys, base + "&REV_01", base};
 }
 
@@ -89,8 +89,8 @@ Platform::NodeSpec AdapterNode(const AdapterRef& a) {
     }
     if (ui != 0) n.uiNumber = ui;
     const std::string tail =
-        "\\4&5A1D" + Hex(static_cast<unsigned>(a.index), 2) + "&0&" +
-        Hex(pci ? static_cast<unsigned>((pci->deviceNumber << 3) | pci->function) : 0u, 2) + "F0";
+        "\\4&5A1D" + OsHex(static_cast<unsigned>(a.index), 2) + "&0&" +
+        OsHex(pci ? static_cast<unsigned>((pci->deviceNumber << 3) | pci->function) : 0u, 2) + "F0";
     n.instanceId = (n.hardwareIds.empty() ? "ROOT\\" + a.id : n.hardwareIds.front()) + tail;
     return n;
 }
@@ -102,7 +102,7 @@ Platform::NodeSpec DiskNode(MachineState& m, const DiskRef& d) {
     const std::string bus = d.busType == "ATA" ? "IDE" : "SCSI";
     n.hardwareIds = {bus + "\\Disk" + vendor + "_" + Underscored(p.product), "GenDisk"};
     n.instanceId = bus + "\\DISK&VEN_" + Underscored(vendor) + "&PROD_" + Underscored(p.product) +
-                   "\\5&" + Hex(static_cast<unsigned>(d.adapter), 4) + "&0&" + d.unit;
+                   "\\5&" + OsHex(static_cast<unsigned>(d.adapter), 4) + "&0&" + d.unit;
     n.service = "disk";
     n.description = "Disk drive";
     return n;
@@ -140,7 +140,8 @@ void MachineState::Rescan() {
             for (std::uint8_t c = 0; c < a.other->ideChannels; ++c) {
                 Platform::NodeSpec ch;
                 ch.instanceId = "PCIIDE\\IDECHANNEL\\4&5A1D" +
-                                Hex(static_cast<unsigned>(a.index), 2) + "&0&" + std::to_string(c);
+                                OsHex(static_cast<unsigned>(a.index), 2) + "&0&" +
+                                std::to_string(c);
                 ch.hardwareIds = {"Internal_IDE_Channel"};
                 ch.service = "atapi";
                 ch.location = "Channel " + std::to_string(c);

@@ -167,7 +167,7 @@ const FieldRow kLU_CACHE_RAM_INFO[] = {
     {"reserved1", 39, 473, "QV_BYTE []", kFieldPlain},
 };
 
-const StructureRow kRows[] = {
+const StructureRow kCacheRows[] = {
     {37, "FLUSH_DISABLE_CACHE", 512, kFLUSH_DISABLE_CACHE, std::size(kFLUSH_DISABLE_CACHE)},
     {47, "CACHE_CONFIG_STATUS", 512, kCACHE_CONFIG_STATUS, std::size(kCACHE_CONFIG_STATUS)},
     {48, "LU_CACHE_SENSE", 512, kLU_CACHE_SENSE, std::size(kLU_CACHE_SENSE)},
@@ -179,7 +179,7 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& CacheStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kCacheRows, std::size(kCacheRows)};
     return group;
 }
 

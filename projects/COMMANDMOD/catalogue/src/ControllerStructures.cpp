@@ -354,7 +354,7 @@ const FieldRow kSENSE_EXPANSION_ABILITY[] = {
     {"reserved1", 52, 460, "QV_RESERVED []", kFieldPlain},
 };
 
-const StructureRow kRows[] = {
+const StructureRow kControllerRows[] = {
     {35, "REDUNDANT_CONTROLLER_PARAMETERS", 512, kREDUNDANT_CONTROLLER_PARAMETERS,
      std::size(kREDUNDANT_CONTROLLER_PARAMETERS)},
     {44, "IDENTIFY_CONTROLLER", 1024, kIDENTIFY_CONTROLLER, std::size(kIDENTIFY_CONTROLLER)},
@@ -373,7 +373,7 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& ControllerStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kControllerRows, std::size(kControllerRows)};
     return group;
 }
 

@@ -246,7 +246,7 @@ constexpr FieldRow kBpDiscoveryProtocolData[] = {
     {"sConnectorStructure", 2, 96, "CONNECTOR_STRUCTURE []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kEnclosureRows[] = {
     {52, "SENSOR_INFO", 1516, kSensorInfo, std::size(kSensorInfo)},
     {54, "I2C_INFO", 256, kI2cInfo, std::size(kI2cInfo)},
     {55, "MCTP_INFO", 256, kMctpInfo, std::size(kMctpInfo)},
@@ -273,7 +273,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& EnclosureStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kEnclosureRows, std::size(kEnclosureRows)};
     return group;
 }
 

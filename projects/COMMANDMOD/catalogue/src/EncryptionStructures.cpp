@@ -273,7 +273,7 @@ constexpr FieldRow kEncryptionAvailableFeatures[] = {
     {"reserved1", 8, 504, "QV_BYTE []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kEncryptionRows[] = {
     {57, "ENCRYPTION_SET_MODE", 512, kEncryptionSetMode, std::size(kEncryptionSetMode)},
     {58, "ENCRYPTION_RETURN_TO_FACTORY", 512, kEncryptionReturnToFactory,
      std::size(kEncryptionReturnToFactory)},
@@ -328,7 +328,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& EncryptionStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kEncryptionRows, std::size(kEncryptionRows)};
     return group;
 }
 

@@ -275,7 +275,7 @@ constexpr FieldRow kManufacturingData[] = {
     {"bRawData", 0, 256, "QV_BYTE []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kEventLogRows[] = {
     {43, "NVME_LOG_PAGE", 1024, kNvmeLogPage, std::size(kNvmeLogPage)},
     {152, "NOTIFY_ON_EVENT", 512, kNotifyOnEvent, std::size(kNotifyOnEvent)},
     {153, "CONTROLLER_PERSISTENT_EVENT", 188, kControllerPersistentEvent,
@@ -293,7 +293,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& EventLogStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kEventLogRows, std::size(kEventLogRows)};
     return group;
 }
 

@@ -270,7 +270,7 @@ const FieldRow kSENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED[] = {
     {"bFeatureFlags", 4, 1, "QV_BYTE", kFieldPlain},
 };
 
-const StructureRow kRows[] = {
+const StructureRow kFeaturePageRows[] = {
     {171, "SENSE_FEATURE_STARTING_HEADER", 4, kSENSE_FEATURE_STARTING_HEADER,
      std::size(kSENSE_FEATURE_STARTING_HEADER)},
     {172, "SENSE_FEATURE_PAGE_HEADER", 4, kSENSE_FEATURE_PAGE_HEADER,
@@ -363,7 +363,7 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& FeaturePageStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kFeaturePageRows, std::size(kFeaturePageRows)};
     return group;
 }
 

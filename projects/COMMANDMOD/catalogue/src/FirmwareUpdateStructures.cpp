@@ -218,7 +218,7 @@ constexpr FieldRow kOfaInitiateData[] = {
     {"bReserved", 2, 14, "QV_BYTE []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kFirmwareUpdateRows[] = {
     {1, "NO_PAYLOAD", 512, kNoPayload, std::size(kNoPayload)},
     {2, "DUMMY_PAYLOAD", 512, kDummyPayload, std::size(kDummyPayload)},
     {3, "CHAR_PAYLOAD", 512, kCharPayload, std::size(kCharPayload)},
@@ -257,7 +257,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& FirmwareUpdateStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kFirmwareUpdateRows, std::size(kFirmwareUpdateRows)};
     return group;
 }
 

@@ -289,7 +289,7 @@ const FieldRow kVOLUME_PROFILE_DATA_TOTAL[] = {
     {"dwStartTime", 24364, 4, "QV_DWORD", kFieldPlain},
 };
 
-const StructureRow kRows[] = {
+const StructureRow kLogicalDriveRows[] = {
     {13, "MIRROR_DRIVE_PAIR_INFO", 1536, kMIRROR_DRIVE_PAIR_INFO,
      std::size(kMIRROR_DRIVE_PAIR_INFO)},
     {22, "CLEAR_CONTROLLER_CONFIG", 512, kCLEAR_CONTROLLER_CONFIG,
@@ -313,7 +313,7 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& LogicalDriveStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kLogicalDriveRows, std::size(kLogicalDriveRows)};
     return group;
 }
 

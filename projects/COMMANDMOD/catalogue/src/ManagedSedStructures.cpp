@@ -231,7 +231,7 @@ constexpr FieldRow kRefreshSedStatus[] = {
     {"bReserved", 0, 32, "QV_BYTE []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kManagedSedRows[] = {
     {18, "HARDWARE_SECURITY_UPDATE_BUFFER", 128, kHardwareSecurityUpdateBuffer,
      std::size(kHardwareSecurityUpdateBuffer)},
     {19, "SPDM_CERT_BUFFER_PAYLOAD", 32768, kSpdmCertBufferPayload,
@@ -291,7 +291,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& ManagedSedStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kManagedSedRows, std::size(kManagedSedRows)};
     return group;
 }
 

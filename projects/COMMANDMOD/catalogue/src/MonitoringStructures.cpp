@@ -169,7 +169,7 @@ constexpr FieldRow kMnpStatus[] = {
     {"reserved", 8, 8, "QV_RESERVED []", kFieldPlain},
 };
 
-constexpr StructureRow kRows[] = {
+constexpr StructureRow kMonitoringRows[] = {
     {9, "SENSE_MNP_STATISTICS", 512, kSenseMnpStatistics, std::size(kSenseMnpStatistics)},
     {10, "SENSE_MNP_THRESHOLDS", 160, kSenseMnpThresholds, std::size(kSenseMnpThresholds)},
     {11, "SENSE_MNP_VIOLATIONS", 512, kSenseMnpViolations, std::size(kSenseMnpViolations)},
@@ -181,7 +181,7 @@ constexpr StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& MonitoringStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kMonitoringRows, std::size(kMonitoringRows)};
     return group;
 }
 

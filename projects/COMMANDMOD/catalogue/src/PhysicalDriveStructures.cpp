@@ -276,7 +276,7 @@ const FieldRow kEXTENDED_DRIVE_DATA[] = {
     {"pPartNumber", 13, 13, "QV_BYTE []", kFieldPlain},
 };
 
-const StructureRow kRows[] = {
+const StructureRow kPhysicalDriveRows[] = {
     {5, "ERASE_STATE", 1024, kERASE_STATE, std::size(kERASE_STATE)},
     {6, "PHYSICAL_DRIVE_ERROR_LOG_ENTRY", 20, kPHYSICAL_DRIVE_ERROR_LOG_ENTRY,
      std::size(kPHYSICAL_DRIVE_ERROR_LOG_ENTRY)},
@@ -306,7 +306,7 @@ const StructureRow kRows[] = {
 }  // namespace
 
 const StructureGroup& PhysicalDriveStructures() {
-    static const StructureGroup group{kRows, std::size(kRows)};
+    static const StructureGroup group{kPhysicalDriveRows, std::size(kPhysicalDriveRows)};
     return group;
 }
 

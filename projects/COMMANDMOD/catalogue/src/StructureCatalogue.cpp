@@ -28,26 +28,22 @@ constexpr int kMaxNesting = 16;
 
 }  // namespace
 
-namespace {
-
-// Hash of texts that also finds a std::string key by a std::string_view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>{}(text);
-    }
-};
-template <class Value>
-using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
-
-}  // namespace
-
 // The catalogue's contents live in snapshots: registration builds a new snapshot from the last
 // one and publishes it; readers take the one published last without a lock. A snapshot is never
 // changed once published, and every snapshot stays until the catalogue goes, so a reader's
 // snapshot cannot disappear under it. Structures are shared between snapshots and copied only
 // when a later registration changes them.
 struct Catalogue::Impl {
+    // Hash of texts that also finds a std::string key by a std::string_view.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    template <class Value>
+    using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
     struct Structure {
         std::string name;
         std::uint64_t size = 0;

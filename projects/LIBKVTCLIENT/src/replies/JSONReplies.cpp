@@ -19,12 +19,6 @@ JSONObject NameValueObject(const KVTSAL::NameValueList& pairs) {
     return object;
 }
 
-JSONArray TextArray(const Common::vector<std::string>& texts) {
-    JSONArray array;
-    for (const std::string& text : texts) array.Add(QuotedText(text));
-    return array;
-}
-
 JSONArray MessagesToJSON(const Common::vector<KVTSAL::OperationMessage>& messages) {
     JSONArray array;
     for (const KVTSAL::OperationMessage& message : messages) {
@@ -60,6 +54,12 @@ bool IsRowSection(const std::string& name) {
 
 JSONConstant QuotedText(const std::string& text) {
     return JSONConstant(text, true, false);
+}
+
+JSONArray TextArray(const Common::vector<std::string>& texts) {
+    JSONArray array;
+    for (const std::string& text : texts) array.Add(QuotedText(text));
+    return array;
 }
 
 JSONObject SortListsToJSON(const KVTSAL::DeviceFilter& filter) {

@@ -33,5 +33,7 @@ KVTCOMMON::JSONObject DashboardToJSON(const Common::vector<KVTSAL::DashboardSect
 
 // A quoted, escaped text constant.
 KVTCOMMON::JSONConstant QuotedText(const std::string& text);
+// An array of quoted, escaped texts.
+KVTCOMMON::JSONArray TextArray(const Common::vector<std::string>& texts);
 
 }  // namespace KVTCLIENT_PRIVATE

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr char kPervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
-constexpr char kPortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
+constexpr char kCachePervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+constexpr char kCachePortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
 
-std::string Machine(const std::string& cache = R"({"mib": 2048})") {
+std::string CacheMachine(const std::string& cache = R"({"mib": 2048})") {
     return R"({"controllers": [{"id": "ctl", "slot": 2, "model": "ZK RA-420", "serial": "ZKT01",
         "firmware": "2.10", "cache": )" +
            cache + R"(, "parameters": {"postPromptTimeout": 15},
@@ -31,8 +31,8 @@ std::string Machine(const std::string& cache = R"({"mib": 2048})") {
 
 class CacheAndPortsRead : public storagetest::ControllerOnSimulator {
 protected:
-    void Start(const char* name = kPervan, const std::string& cache = R"({"mib": 2048})") {
-        StartController(Machine(cache), name);
+    void Start(const char* name = kCachePervan, const std::string& cache = R"({"mib": 2048})") {
+        StartController(CacheMachine(cache), name);
     }
     Schema::ArrayController& C() { return Controller(); }
     Core::OperationReturn Read() {
@@ -101,7 +101,7 @@ TEST_F(CacheAndPortsRead, APassPublishesTheCacheBatteryBackupAndSubsystemRows) {
 }
 
 TEST_F(CacheAndPortsRead, ADisabledCacheAndItsBatteries) {
-    Start(kPervan, R"({"mib": 1024, "state": "disabled"})");
+    Start(kCachePervan, R"({"mib": 1024, "state": "disabled"})");
     Override("CACHE_CONFIG_STATUS", "dwStatus", 0x6);
     Override("CACHE_CONFIG_STATUS", "wFailedBatteries", 0x8001);
     ASSERT_TRUE(Read().IsSuccess());
@@ -127,12 +127,12 @@ TEST_F(CacheAndPortsRead, ADisabledCacheAndItsBatteries) {
 }
 
 TEST_F(CacheAndPortsRead, ThePortellBackupTypeDecidesTheSupercapTemperature) {
-    Start(kPortell, R"({"mib": 2048, "backup": "supercap"})");
+    Start(kCachePortell, R"({"mib": 2048, "backup": "supercap"})");
     ASSERT_TRUE(Read().IsSuccess());
     EXPECT_EQ("ATTR_VALUE_BACKUP_POWER_TYPE_SUPERCAP", Attr(ATTR_NAME_BACKUP_POWER_TYPE));
     EXPECT_EQ("30", Attr(ATTR_NAME_SUPERCAP_TEMPERATURE));
 
-    Start(kPortell, R"({"mib": 2048, "backup": "supercap"})");
+    Start(kCachePortell, R"({"mib": 2048, "backup": "supercap"})");
     Override("CACHE_CONFIG_STATUS", "bRequiredBackupPowerType", 2);
     ASSERT_TRUE(Read().IsSuccess());
     EXPECT_EQ("ATTR_VALUE_BACKUP_POWER_TYPE_BATTERY", Attr(ATTR_NAME_BACKUP_POWER_TYPE));
@@ -140,7 +140,7 @@ TEST_F(CacheAndPortsRead, ThePortellBackupTypeDecidesTheSupercapTemperature) {
 }
 
 TEST_F(CacheAndPortsRead, AFailedBackupTypeReadStaysOutOfTheResult) {
-    Start(kPortell, R"({"mib": 2048, "backup": "supercap"})");
+    Start(kCachePortell, R"({"mib": 2048, "backup": "supercap"})");
     // The subsystem publisher's read is the pass's first cache-status read.
     machine_->Inject(sim::Fault::Reject().OnBmic(0xC1).Times(1));
     const Core::OperationReturn result = Read();

@@ -74,7 +74,7 @@ FeaturePageData Pages(std::initializer_list<Page> pages) {
 }
 
 // Identify data with one configured logical drive unless said otherwise.
-IdentifyData Identify(std::uint8_t logicalDrives = 1) {
+IdentifyData CacheIdentify(std::uint8_t logicalDrives = 1) {
     IdentifyData identify;
     identify.Bytes()[0] = logicalDrives;
     return identify;
@@ -98,12 +98,12 @@ protected:
         Set(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED, ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE);
         Set(ATTR_NAME_IS_SOFTWARE_RAID, "ATTR_VALUE_IS_SOFTWARE_RAID_FALSE");
     }
-    void Sizes(const CacheConfigStatusData& status, const IdentifyData& identify = Identify(),
+    void Sizes(const CacheConfigStatusData& status, const IdentifyData& identify = CacheIdentify(),
                const FeaturePageData& pages = FeaturePageData(), bool pagesSupported = false,
                bool split = false) {
         PublishCacheSizes(C(), status, identify, pages, pagesSupported, split);
     }
-    void Status(const CacheConfigStatusData& status, const IdentifyData& identify = Identify(),
+    void Status(const CacheConfigStatusData& status, const IdentifyData& identify = CacheIdentify(),
                 const SubsystemData& subsystem = SubsystemData()) {
         PublishCacheStatus(C(), status, identify, subsystem, FeaturePageData(), false);
     }
@@ -116,7 +116,7 @@ protected:
 
 TEST_F(CachePublishers, CacheFeaturesFromPagesOrTheEvenMoreFlags) {
     // bFlags 0x13: split, read-allocation error, backup-power status; page 1/3 bit 0: override.
-    PublishCacheFeatureSupport(C(), Identify(), Pages({{1, 1, 1, {0x13}}, {1, 3, 1, {0x01}}}),
+    PublishCacheFeatureSupport(C(), CacheIdentify(), Pages({{1, 1, 1, {0x13}}, {1, 3, 1, {0x01}}}),
                                true);
     EXPECT_EQ("ATTR_VALUE_HAS_SPLITCACHE_TRUE", Attr(ATTR_NAME_HAS_SPLITCACHE));
     EXPECT_EQ("ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE",
@@ -125,7 +125,7 @@ TEST_F(CachePublishers, CacheFeaturesFromPagesOrTheEvenMoreFlags) {
     EXPECT_TRUE(C().IsAttributeTrue(ATTR_NAME_CACHE_READ_WRITE_OVERRIDE_SUPPORTED));
 
     // A cache page of length 0 says nothing; the override page still counts.
-    PublishCacheFeatureSupport(C(), Identify(), Pages({{1, 1, 0, {0x13}}, {1, 3, 1, {0x01}}}),
+    PublishCacheFeatureSupport(C(), CacheIdentify(), Pages({{1, 1, 0, {0x13}}, {1, 3, 1, {0x01}}}),
                                true);
     EXPECT_EQ("ATTR_VALUE_HAS_SPLITCACHE_FALSE", Attr(ATTR_NAME_HAS_SPLITCACHE));
     EXPECT_TRUE(C().IsAttributeFalse(ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED));
@@ -134,7 +134,7 @@ TEST_F(CachePublishers, CacheFeaturesFromPagesOrTheEvenMoreFlags) {
         << "only ever written TRUE";
 
     // Without pages: dwEvenMoreControllerFlags bits 13 and 26, valid beyond 268 bytes with bit 20.
-    IdentifyData identify = Identify();
+    IdentifyData identify = CacheIdentify();
     Put(identify, 184, 0x100000, 4);
     Put(identify, 240, 269, 4);
     Put(identify, 268, 0x2000, 4);
@@ -148,9 +148,9 @@ TEST_F(CachePublishers, CacheFeaturesFromPagesOrTheEvenMoreFlags) {
     EXPECT_TRUE(C().IsAttributeFalse(ATTR_NAME_CACHE_READ_WRITE_OVERRIDE_SUPPORTED));
 
     // No battery write cache: page 3/1 bit 0, or dwYetMoreControllerFlags bit 27.
-    PublishNoBatteryWriteCacheSupport(C(), Identify(), Pages({{3, 1, 1, {0x01}}}), true);
+    PublishNoBatteryWriteCacheSupport(C(), CacheIdentify(), Pages({{3, 1, 1, {0x01}}}), true);
     EXPECT_TRUE(C().IsAttributeTrue(ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE));
-    PublishNoBatteryWriteCacheSupport(C(), Identify(), Pages({{3, 1, 0, {0x01}}}), true);
+    PublishNoBatteryWriteCacheSupport(C(), CacheIdentify(), Pages({{3, 1, 0, {0x01}}}), true);
     EXPECT_TRUE(C().IsAttributeFalse(ATTR_NAME_FIRMWARE_SUPPORTS_NOBATTERY_WRITE_CACHE));
     Put(identify, 184, 0x8000000, 4);
     PublishNoBatteryWriteCacheSupport(C(), identify, FeaturePageData(), false);
@@ -218,7 +218,7 @@ TEST_F(CachePublishers, ReadAndWriteRowsAndTheCurrentRatio) {
         Put(status, kWriteSize, c.write, 2);
         status.Bytes()[kPercentRead] = c.readPercent;
         status.Bytes()[kPercentWrite] = c.writePercent;
-        Sizes(status, Identify(c.logicalDrives));
+        Sizes(status, CacheIdentify(c.logicalDrives));
         EXPECT_EQ(c.rows, Has(ATTR_NAME_CACHE_SIZE_READ_KB));
         EXPECT_EQ(c.rows, Has(ATTR_NAME_CACHE_SIZE_WRITE));
         if (c.rows) {
@@ -229,7 +229,7 @@ TEST_F(CachePublishers, ReadAndWriteRowsAndTheCurrentRatio) {
         EXPECT_EQ(ATTR_VALUE_CACHE_RATIO_50_50, Attr(ATTR_NAME_DEFAULT_CACHE_RATIO));
     }
     // The extended count stands for 255 configured drives: 0 of them, the default.
-    IdentifyData none = Identify(0xFF);
+    IdentifyData none = CacheIdentify(0xFF);
     Put(none, 154, 0, 2);
     CacheConfigStatusData status;
     Put(status, kTotalSize, 1000, 2);
@@ -247,7 +247,7 @@ TEST_F(CachePublishers, ASplitCacheWritesReadAndWriteButNoTotal) {
     Put(status, kWriteSize, 750, 2);
     status.Bytes()[kPercentRead] = 25;
     status.Bytes()[kPercentWrite] = 75;
-    Sizes(status, Identify(), FeaturePageData(), false, true);
+    Sizes(status, CacheIdentify(), FeaturePageData(), false, true);
     EXPECT_FALSE(Has(ATTR_NAME_CACHE_SIZE_TOTAL));
     EXPECT_EQ("500", Attr(ATTR_NAME_CACHE_SIZE_READ));
     EXPECT_EQ("750", Attr(ATTR_NAME_CACHE_SIZE_WRITE_KB));
@@ -262,12 +262,12 @@ TEST_F(CachePublishers, DefaultRatioFromTheBackedShareOrTheFirmwareDefault) {
     CacheConfigStatusData status;
     Put(status, kTotalSize, 1000, 2);
     Put(status, kNonBacked, 300, 2);
-    Sizes(status, Identify(0));
+    Sizes(status, CacheIdentify(0));
     EXPECT_EQ("70.000000", Attr(ATTR_NAME_CACHE_RATIO_MAX_WRITE_PERCENT));
     EXPECT_EQ("ATTR_VALUE_CACHE_RATIO_30_70", Attr(ATTR_NAME_DEFAULT_CACHE_RATIO));
     // The firmware's default write share, cut to a multiple of five, wins.
     status.Bytes()[kDefaultWrite] = 77;
-    Sizes(status, Identify(0));
+    Sizes(status, CacheIdentify(0));
     EXPECT_EQ("ATTR_VALUE_CACHE_RATIO_25_75", Attr(ATTR_NAME_DEFAULT_CACHE_RATIO));
     EXPECT_EQ("ATTR_VALUE_CACHE_RATIO_25_75", Attr(ATTR_NAME_CACHE_RATIO));
 
@@ -308,31 +308,31 @@ TEST_F(CachePublishers, TransformationCacheCappedUnlessTheFirmwareTakesALargeOne
 
     // Page 0Ch/1 bFlags1 bit 1, once the firmware version and model are known.
     const FeaturePageData large = Pages({{0x0C, 1, 1, {0x02}}});
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("65535", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE)) << "no firmware version";
     Set(ATTR_NAME_FIRMWARE_VERSION, "3.00");
     Set(ATTR_NAME_CONTROLLER_NAME, "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001");
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("80000", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE));
     EXPECT_EQ("40000", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB));
 
     // The controller's own size comes first; batteries that are not fine give none.
     C().SetTransformationCacheSize(300);
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("600", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE));
     Set(ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED);
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("0", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE));
     // Without batteries only powerless transformation has one.
     Put(status, kBatteryCount, 0, 2);
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("0", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE));
     C().SetPowerlessTransformationSupported(true);
-    Sizes(status, Identify(), large, true);
+    Sizes(status, CacheIdentify(), large, true);
     EXPECT_EQ("300", Attr(ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB));
 
     // Without pages: bControllerFlags bit 2 with cache operations; the 2.02 model from 1.22 on.
-    IdentifyData flagged = Identify();
+    IdentifyData flagged = CacheIdentify();
     flagged.Bytes()[41] = 0x04;
     C().SetTransformationCacheSize(0);
     C().SetPowerlessTransformationSupported(false);
@@ -453,7 +453,7 @@ TEST_F(CachePublishers, CacheStatusStateAndDisableCode) {
 TEST_F(CachePublishers, TheFailsafeAndDirtyCacheStatesWinOverTheOthers) {
     CacheConfigStatusData status;
     Put(status, kStatus, 0x80008, 4);
-    IdentifyData identify = Identify();
+    IdentifyData identify = CacheIdentify();
     Put(identify, 184, 0x100000, 4);
     Put(identify, 240, 269, 4);
     Put(identify, 268, 0x8000000, 4);
@@ -471,7 +471,7 @@ TEST_F(CachePublishers, TheFailsafeAndDirtyCacheStatesWinOverTheOthers) {
         CacheConfigStatusData dirty;
         Put(dirty, kStatus, 0x2, 4);
         dirty.Bytes()[kBravikStatus + 2] = 0x01;
-        IdentifyData reporting = Identify();
+        IdentifyData reporting = CacheIdentify();
         reporting.Bytes()[121] = 0x06;
         Status(dirty, reporting);
         const bool isDirty = std::string(count) == "2";
@@ -579,7 +579,7 @@ TEST_F(CachePublishers, ModuleRowsOverridesAndFlags) {
     Put(status, kStatus, 0x80020000, 4);
     status.Bytes()[kSupportFlags] = 0x24;
     status.Bytes()[kConfigFlags] = 0x04;
-    IdentifyData identify = Identify();
+    IdentifyData identify = CacheIdentify();
     Put(identify, 184, 0x80000000, 4);
     Status(status, identify, subsystem);
     EXPECT_EQ("72", Attr(ATTR_NAME_CACHE_MODULE_MEMORY_DATA_WIDTH));
@@ -597,7 +597,7 @@ TEST_F(CachePublishers, ModuleRowsOverridesAndFlags) {
     Put(status, kStatus, 0, 4);
     Put(status, kOverriddenRead, 3, 2);
     status.Bytes()[kSupportFlags] = 0;
-    Status(status, Identify(), SubsystemData());
+    Status(status, CacheIdentify(), SubsystemData());
     EXPECT_FALSE(Has(ATTR_NAME_CACHE_READ_OVERRIDDEN_KIB));
     EXPECT_FALSE(Has(ATTR_NAME_WAIT_FOR_CACHE_ROOM));
     EXPECT_TRUE(C().IsAttributeTrue(ATTR_NAME_FLASH_MEMORY_DETACHED)) << "never written FALSE";

@@ -30,11 +30,11 @@ namespace {
 
 using Operations::WriteSetCapabilityMask;
 
-constexpr char kPervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
+constexpr char kFeaturePervan[] = "ATTR_VALUE_CONTROLLER_NAME_PERVAN_001";
 // A model whose I2C interface is probed (the schema's I2C-capable models).
 constexpr char kI2CModel[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_003";
 
-std::string Machine(const std::string& more) {
+std::string FeatureMachine(const std::string& more) {
     return R"({"controllers": [{"id": "ctl", "slot": 2, "model": "ZK RA-420", "serial": "ZKT01",
         "firmware": "2.10", "cache": {"mib": 2048},
         "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100",
@@ -54,8 +54,8 @@ protected:
         storagetest::ControllerOnSimulator::TearDown();
     }
     // A machine with one controller (replacing an earlier one) and its device below a root.
-    void Start(const std::string& more = "", const char* name = kPervan) {
-        StartController(Machine(more), name);
+    void Start(const std::string& more = "", const char* name = kFeaturePervan) {
+        StartController(FeatureMachine(more), name);
     }
     void Override(const char* structure, const char* field, std::uint64_t value,
                   std::uint64_t index = 0) {
@@ -692,7 +692,7 @@ TEST_F(FeatureSupport, ManagementInterfaceSupportFromThePageOrAProbe) {
     EXPECT_TRUE(Parameters(0x80).empty()) << "no probe";
 
     // I2C get clear: a probe model learns its I2C interface from a read; others send nothing.
-    for (const char* model : {kI2CModel, kPervan}) {
+    for (const char* model : {kI2CModel, kFeaturePervan}) {
         SCOPED_TRACE(model);
         Start("", model);
         Page(0x0E, 0x03, kPage, 2, {{"bSubcommandsSupported", 0x0C}, {"bInterfacesEnabled", 0x02}});

@@ -14,8 +14,8 @@ namespace {
 using namespace controllertest;
 using Operations::PublishFirmwareAndHardwareInfo;
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
-constexpr char kPortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
+constexpr char kFirmwareIdentify[] = "IDENTIFY_CONTROLLER";
+constexpr char kFirmwarePortell[] = "ATTR_VALUE_CONTROLLER_NAME_PORTELL_001";
 
 class FirmwareInfo : public ControllerReadTest {
 protected:
@@ -42,14 +42,14 @@ TEST_F(FirmwareInfo, DriveCountsTakeTheMapsOfTheControllersSize) {
     Publish();
     EXPECT_EQ("3", Attr(ATTR_NAME_PHYSICAL_DRIVE_COUNT));
     // The big maps hold other drives; they are not read for 200 drives.
-    Override(kIdentify, "pbBigDrivePresentMap", 0xFF, 5);
+    Override(kFirmwareIdentify, "pbBigDrivePresentMap", 0xFF, 5);
     Publish();
     EXPECT_EQ("3", Attr(ATTR_NAME_PHYSICAL_DRIVE_COUNT));
 
     // Up to 128 drives the 16-byte maps count: present 1 and 2, external 2 and 9.
     Start(R"("drives": [{"at": "1I:1:1", "gb": 300, "index": 1},
                         {"at": "2E:1:1", "gb": 300, "index": 2}])");
-    Override(kIdentify, "pbBigExternalDriveMap", 0x02, 1);
+    Override(kFirmwareIdentify, "pbBigExternalDriveMap", 0x02, 1);
     Publish();
     EXPECT_EQ("3", Attr(ATTR_NAME_PHYSICAL_DRIVE_COUNT));
 }
@@ -57,8 +57,8 @@ TEST_F(FirmwareInfo, DriveCountsTakeTheMapsOfTheControllersSize) {
 TEST_F(FirmwareInfo, AnExtendedMapBeyondTheReplyCountsNothing) {
     Start(R"("maxPhysicalDrives": 200, "drives": [{"at": "1I:1:1", "gb": 300, "index": 150}])",
           kPervan, 200);
-    Override(kIdentify, "wOffsetToExtendedDrivePresentMap", 0xFFF0);
-    Override(kIdentify, "wOffsetToExtendedExternalDriveMap", 0);
+    Override(kFirmwareIdentify, "wOffsetToExtendedDrivePresentMap", 0xFFF0);
+    Override(kFirmwareIdentify, "wOffsetToExtendedExternalDriveMap", 0);
     Publish();
     EXPECT_EQ("0", Attr(ATTR_NAME_PHYSICAL_DRIVE_COUNT));
 }
@@ -88,8 +88,8 @@ TEST_F(FirmwareInfo, CountsAndLimitsOfARaidController) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
         Start();
-        Override(kIdentify, "bConfiguredLogicalDrives", 0xFF);
-        Override(kIdentify, c.field, c.value);
+        Override(kFirmwareIdentify, "bConfiguredLogicalDrives", 0xFF);
+        Override(kFirmwareIdentify, c.field, c.value);
         Publish();
         EXPECT_EQ(c.expected != nullptr, Has(c.attribute));
         if (c.expected) {
@@ -100,7 +100,7 @@ TEST_F(FirmwareInfo, CountsAndLimitsOfARaidController) {
 
 TEST_F(FirmwareInfo, OutsideRaidModeTheLimitsAreLeftOut) {
     Start(R"("mode": "hba")");
-    Override(kIdentify, "dwMaximumSafeFullStripeSizeMB", 3);
+    Override(kFirmwareIdentify, "dwMaximumSafeFullStripeSizeMB", 3);
     Publish();
     EXPECT_FALSE(Controller().IsRaidModeActive()) << "the feature pages' verdict";
     EXPECT_FALSE(Has(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE));
@@ -128,10 +128,10 @@ TEST_F(FirmwareInfo, FamilyRowsAndHotPlug) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.byte2));
         Start();
-        Override(kIdentify, "pbFeaturesSupported", c.byte2, 2);
-        Override(kIdentify, "pbFeaturesSupported", 0x04, 3);
-        OverrideText(kIdentify, "sOptionRomFWRev", "1.02");
-        Override(kIdentify, "wOptionRomFWBuild", 17);
+        Override(kFirmwareIdentify, "pbFeaturesSupported", c.byte2, 2);
+        Override(kFirmwareIdentify, "pbFeaturesSupported", 0x04, 3);
+        OverrideText(kFirmwareIdentify, "sOptionRomFWRev", "1.02");
+        Override(kFirmwareIdentify, "wOptionRomFWBuild", 17);
         Publish(c.family);
         EXPECT_EQ(c.familyRows, Has(ATTR_NAME_QUELLAN_BASE_SUPPORT));
         EXPECT_EQ(c.familyRows, Has(ATTR_NAME_QUELLAN_CACHE_INSTALLED));
@@ -166,8 +166,8 @@ TEST_F(FirmwareInfo, PciExpressLinkOfTheFamiliesThatReportIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.generation));
         Start();
-        Override(kIdentify, "bPCIEGeneration", c.generation);
-        Override(kIdentify, "bPCIEWidth", c.width);
+        Override(kFirmwareIdentify, "bPCIEGeneration", c.generation);
+        Override(kFirmwareIdentify, "bPCIEWidth", c.width);
         Publish(c.family);
         EXPECT_EQ(c.gen ? c.gen : "", Attr(ATTR_NAME_PCIE_GEN));
         EXPECT_EQ(c.widthText != nullptr, Has(ATTR_NAME_PCIE_WIDTH));
@@ -198,11 +198,11 @@ TEST_F(FirmwareInfo, BuildTagAndCompileStamp) {
         SCOPED_TRACE(c.name);
         Start();
         Controller().SetAttributeFromString(ATTR_NAME_FIRMWARE_BUILD, "left from before");
-        Override(kIdentify, "dwFixedStructureLength", c.fixedLength);
-        Override(kIdentify, "dwExtraControllerFlags", c.extraFlags);
-        Override(kIdentify, "wFirmwareBuildNumber", 117);
-        OverrideText(kIdentify, "sFWTag", " rc-7 ");
-        OverrideText(kIdentify, "sFirmwareCompileTimeStamp", c.stamp);
+        Override(kFirmwareIdentify, "dwFixedStructureLength", c.fixedLength);
+        Override(kFirmwareIdentify, "dwExtraControllerFlags", c.extraFlags);
+        Override(kFirmwareIdentify, "wFirmwareBuildNumber", 117);
+        OverrideText(kFirmwareIdentify, "sFWTag", " rc-7 ");
+        OverrideText(kFirmwareIdentify, "sFirmwareCompileTimeStamp", c.stamp);
         Publish();
         EXPECT_EQ(c.build ? c.build : "", Attr(ATTR_NAME_FIRMWARE_BUILD));
         EXPECT_EQ(c.build != nullptr, Has(ATTR_NAME_FIRMWARE_BUILD));
@@ -216,12 +216,12 @@ TEST_F(FirmwareInfo, BuildTagAndCompileStamp) {
 
 TEST_F(FirmwareInfo, RevisionsChecksumAndDdff) {
     Start();
-    OverrideText(kIdentify, "cMarketingRevision", "C");
-    Override(kIdentify, "bCPLDRevision", 7);
-    Override(kIdentify, "bCPURev", 2);
-    Override(kIdentify, "dwEvenMoreControllerFlags", 0x80000082);
-    OverrideText(kIdentify, "sDDFFVersion", "0202");
-    OverrideText(kIdentify, "sPartNumber", "  P12345-B21  ");
+    OverrideText(kFirmwareIdentify, "cMarketingRevision", "C");
+    Override(kFirmwareIdentify, "bCPLDRevision", 7);
+    Override(kFirmwareIdentify, "bCPURev", 2);
+    Override(kFirmwareIdentify, "dwEvenMoreControllerFlags", 0x80000082);
+    OverrideText(kFirmwareIdentify, "sDDFFVersion", "0202");
+    OverrideText(kFirmwareIdentify, "sPartNumber", "  P12345-B21  ");
     Publish();
     EXPECT_EQ("C", Attr(ATTR_NAME_HARDWARE_REVISION));
     EXPECT_EQ("7", Attr(ATTR_NAME_CPLD_REVISION));
@@ -233,10 +233,10 @@ TEST_F(FirmwareInfo, RevisionsChecksumAndDdff) {
     EXPECT_EQ(ATTR_VALUE_DDFF_VERSION_SAS_AND_SATA, Attr(ATTR_NAME_DDFF_VERSION));
 
     Start();
-    OverrideText(kIdentify, "cMarketingRevision", "c");
-    Override(kIdentify, "dwFixedStructureLength", 268);
-    Override(kIdentify, "dwEvenMoreControllerFlags", 0x80000082);
-    OverrideText(kIdentify, "sDDFFVersion", "0103");
+    OverrideText(kFirmwareIdentify, "cMarketingRevision", "c");
+    Override(kFirmwareIdentify, "dwFixedStructureLength", 268);
+    Override(kFirmwareIdentify, "dwEvenMoreControllerFlags", 0x80000082);
+    OverrideText(kFirmwareIdentify, "sDDFFVersion", "0103");
     Publish();
     EXPECT_EQ(ATTR_VALUE_HARDWARE_REVISION_UNKNOWN, Attr(ATTR_NAME_HARDWARE_REVISION));
     EXPECT_FALSE(Has(ATTR_NAME_NVRAM_CHECKSUM_STATUS)) << "the flag word does not count at 268";
@@ -247,24 +247,24 @@ TEST_F(FirmwareInfo, RevisionsChecksumAndDdff) {
 
 TEST_F(FirmwareInfo, TheVersionIsTheRunningRevisionOrTheTag) {
     Start();
-    OverrideText(kIdentify, "sPendingFirmwareVersion", " 2.20 ");
+    OverrideText(kFirmwareIdentify, "sPendingFirmwareVersion", " 2.20 ");
     PublishVersion();
     EXPECT_EQ("2.10", Attr(ATTR_NAME_FIRMWARE_VERSION));
     EXPECT_EQ("2.20", Attr(ATTR_NAME_FIRMWARE_VERSION_PENDING));
 
     // The tag names the version; a fixed part up to the pending field falls back on the ROM's
     // revision as the pending one.
-    Override(kIdentify, "dwExtraControllerFlags", 0x20000000);
-    OverrideText(kIdentify, "sFWTag", "  5.00-rc1 ");
-    Override(kIdentify, "dwFixedStructureLength", 455);
-    OverrideText(kIdentify, "sROMFirmwareRev", "2.05");
+    Override(kFirmwareIdentify, "dwExtraControllerFlags", 0x20000000);
+    OverrideText(kFirmwareIdentify, "sFWTag", "  5.00-rc1 ");
+    Override(kFirmwareIdentify, "dwFixedStructureLength", 455);
+    OverrideText(kFirmwareIdentify, "sROMFirmwareRev", "2.05");
     PublishVersion();
     EXPECT_EQ("5.00-rc1", Attr(ATTR_NAME_FIRMWARE_VERSION));
     EXPECT_EQ("2.05", Attr(ATTR_NAME_FIRMWARE_VERSION_PENDING));
 
     // An empty pending version removes the earlier one.
-    Override(kIdentify, "dwFixedStructureLength", 1024);
-    OverrideText(kIdentify, "sPendingFirmwareVersion", "");
+    Override(kFirmwareIdentify, "dwFixedStructureLength", 1024);
+    OverrideText(kFirmwareIdentify, "sPendingFirmwareVersion", "");
     PublishVersion();
     EXPECT_FALSE(Has(ATTR_NAME_FIRMWARE_VERSION_PENDING));
 }
@@ -307,7 +307,7 @@ TEST_F(FirmwareInfo, MnpDelayOfVodAndSoftwareRaidControllers) {
             Controller().SetAttributeFromString(ATTR_NAME_IS_SOFTWARE_RAID,
                                                 ATTR_VALUE_IS_SOFTWARE_RAID_TRUE);
         Controller().SetAttributeFromString(ATTR_NAME_MNP_DELAY, "left from before");
-        Override(kIdentify, "bConfiguredLogicalDrives", c.logicalDrives);
+        Override(kFirmwareIdentify, "bConfiguredLogicalDrives", c.logicalDrives);
         Override("MNP_STATUS", "wMNPDelay", 25);
         const Operations::IdentifyData identify = Identify();
         SenseControllerCommand<SenseMNPStatusTrait> mnp;
@@ -321,9 +321,9 @@ TEST_F(FirmwareInfo, MnpDelayOfVodAndSoftwareRaidControllers) {
 }
 
 TEST_F(FirmwareInfo, APassPublishesTheFirmwareOfAPortellController) {
-    Start(R"("featurePages": false, "firmwareBuild": 42)", kPortell);
-    Override(kIdentify, "bPCIEGeneration", 3);
-    Override(kIdentify, "bPCIEWidth", 8);
+    Start(R"("featurePages": false, "firmwareBuild": 42)", kFirmwarePortell);
+    Override(kFirmwareIdentify, "bPCIEGeneration", 3);
+    Override(kFirmwareIdentify, "bPCIEWidth", 8);
     EXPECT_TRUE(Read().IsSuccess());
     EXPECT_EQ("2.10", Attr(ATTR_NAME_FIRMWARE_VERSION));
     EXPECT_EQ("42", Attr(ATTR_NAME_FIRMWARE_BUILD));

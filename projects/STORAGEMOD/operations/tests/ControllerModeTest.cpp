@@ -13,7 +13,7 @@ namespace {
 using namespace controllertest;
 using Operations::PublishControllerAndHbaMode;
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
+constexpr char kModeIdentify[] = "IDENTIFY_CONTROLLER";
 constexpr char kParameters[] = "CONTROLLER_PARAMETERS";
 constexpr std::uint64_t kDravel = 0x20;             // dwExtraControllerFlags bit 5
 constexpr std::uint64_t kMixed = 0x1000;            // dwExtraControllerFlags bit 12
@@ -45,8 +45,8 @@ TEST_F(ControllerMode, TheReportedModeStandsWhenMixedModeIsNotSupported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Start();
-        Override(kIdentify, "bCurrentControllerMode", c.mode);
-        Override(kIdentify, "dwExtraControllerFlags", kDravel);
+        Override(kModeIdentify, "bCurrentControllerMode", c.mode);
+        Override(kModeIdentify, "dwExtraControllerFlags", kDravel);
         Publish();
         EXPECT_EQ(c.expected, Attr(ATTR_NAME_CONTROLLER_MODE));
         EXPECT_EQ(FalseOf(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED),
@@ -62,7 +62,7 @@ TEST_F(ControllerMode, TheReportedModeStandsWhenMixedModeIsNotSupported) {
 
 TEST_F(ControllerMode, AnUnknownModeMarksTheControllerInAPass) {
     Start();
-    Override(kIdentify, "bCurrentControllerMode", 3);
+    Override(kModeIdentify, "bCurrentControllerMode", 3);
     EXPECT_TRUE(Read().IsSuccess());
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_MODE_UNKNOWN, Attr(ATTR_NAME_CONTROLLER_MODE));
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE,
@@ -80,9 +80,9 @@ TEST_F(ControllerMode, TheModeFieldCountsOnlyPastItsOffset) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixedLength);
         Start();
-        Override(kIdentify, "dwFixedStructureLength", c.fixedLength);
-        Override(kIdentify, "dwYetMoreControllerFlags", c.yetMoreFlags);
-        Override(kIdentify, "bCurrentControllerMode", 1);
+        Override(kModeIdentify, "dwFixedStructureLength", c.fixedLength);
+        Override(kModeIdentify, "dwYetMoreControllerFlags", c.yetMoreFlags);
+        Override(kModeIdentify, "bCurrentControllerMode", 1);
         Publish();
         EXPECT_EQ(c.published, Has(ATTR_NAME_CONTROLLER_MODE));
         EXPECT_EQ(FalseOf(ATTR_NAME_HBA_MODE_SUPPORTED), Attr(ATTR_NAME_HBA_MODE_SUPPORTED));
@@ -108,8 +108,8 @@ TEST_F(ControllerMode, MixedSupportComesFromTheFlagOrElseTheFirstInternalPort) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start(R"("ports": [{"name": "1I"}, {"name": "2I"}])");
-        Override(kIdentify, "dwExtraControllerFlags", c.extraFlags);
-        Override(kIdentify, "bCurrentControllerMode", 1);
+        Override(kModeIdentify, "dwExtraControllerFlags", c.extraFlags);
+        Override(kModeIdentify, "bCurrentControllerMode", 1);
         OnController("ctl", [&](sim::Controller& controller) {
             controller.overrides.SetField(
                 "SUBSYSTEM_PARAMETERS", "additionalInternalPortInfo.bConnModeSupport", c.portModes);
@@ -147,8 +147,8 @@ TEST_F(ControllerMode, NvramFlagsGiveTheHbaModeStateOfADravelController) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nvram);
         Start();
-        Override(kIdentify, "dwExtraControllerFlags", kDravel);
-        Override(kIdentify, "bPowerUpNVRAMFlags", c.nvram);
+        Override(kModeIdentify, "dwExtraControllerFlags", kDravel);
+        Override(kModeIdentify, "bPowerUpNVRAMFlags", c.nvram);
         Override(kParameters, "bNVRAMFlags", c.nvram);
         Publish();
         EXPECT_EQ(TrueOf(ATTR_NAME_DRAVEL_MODE_SUPPORTED), Attr(ATTR_NAME_DRAVEL_MODE_SUPPORTED));
@@ -178,8 +178,8 @@ TEST_F(ControllerMode, WithoutDravelEitherNvramBitEnablesHbaModeAndAnyChangeCoun
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nvram);
         Start();
-        Override(kIdentify, "dwYetMoreControllerFlags", kHbaSupported);
-        Override(kIdentify, "bPowerUpNVRAMFlags", c.powerUp);
+        Override(kModeIdentify, "dwYetMoreControllerFlags", kHbaSupported);
+        Override(kModeIdentify, "bPowerUpNVRAMFlags", c.powerUp);
         Override(kParameters, "bNVRAMFlags", c.nvram);
         Publish();
         EXPECT_EQ(TrueOf(ATTR_NAME_HBA_MODE_SUPPORTED), Attr(ATTR_NAME_HBA_MODE_SUPPORTED));
@@ -206,7 +206,7 @@ TEST_F(ControllerMode, TheBypassThresholdNeedsThePageAndReadsZeroAs65) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Start();
-        Override(kIdentify, "dwExtraControllerFlags", kDravel);
+        Override(kModeIdentify, "dwExtraControllerFlags", kDravel);
         Override(kParameters, "dwBigBlockCacheLineBypassLimit", c.limit);
         if (c.announce) AnnounceBypassThreshold();
         Publish();
@@ -222,8 +222,8 @@ TEST_F(ControllerMode, TheBypassThresholdNeedsThePageAndReadsZeroAs65) {
 
 TEST_F(ControllerMode, AFailedParameterReadLeavesTheSupportAndTheOperationAlone) {
     Start();
-    Override(kIdentify, "dwExtraControllerFlags", kDravel);
-    Override(kIdentify, "bCurrentControllerMode", 1);
+    Override(kModeIdentify, "dwExtraControllerFlags", kDravel);
+    Override(kModeIdentify, "bCurrentControllerMode", 1);
     AnnounceBypassThreshold();
     machine_->Inject(sim::Fault::Reject().OnBmic(0x64));
     Publish();

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr Core::DeviceOperation::EnAction kPerform = 8;
+constexpr Core::DeviceOperation::EnAction kBlinkPerform = 8;
 
 constexpr char kConfig[] = R"({
   "name": "blink",
@@ -72,9 +72,10 @@ protected:
                               bool concatenate = false) {
         mark_ = machine_->Log().Mark();
         Operations::WriteDeviceBlink operation;
-        operation.SetAttribute(kPerform, ATTR_NAME_BLINK_INTERVAL, Core::AttributeValue(interval));
+        operation.SetAttribute(kBlinkPerform, ATTR_NAME_BLINK_INTERVAL,
+                               Core::AttributeValue(interval));
         if (concatenate)
-            operation.SetAttribute(kPerform, ATTR_NAME_CONCATENATE,
+            operation.SetAttribute(kBlinkPerform, ATTR_NAME_CONCATENATE,
                                    Core::AttributeValue(ATTR_VALUE_CONCATENATE_TRUE));
         return operation.visit(device);
     }

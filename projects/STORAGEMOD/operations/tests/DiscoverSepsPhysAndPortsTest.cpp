@@ -46,7 +46,7 @@ constexpr char kSeps[] =
        "drives": [{"at": "1I:1:1", "gb": 300}],
        "devices": [{"kind": "sep"}])";
 
-class ControllerDiscovery : public storagetest::ControllerOnSimulator {
+class SepControllerDiscovery : public storagetest::ControllerOnSimulator {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
 
@@ -99,7 +99,7 @@ protected:
 
 // ---- SEPs
 
-using SepDiscovery = ControllerDiscovery;
+using SepDiscovery = SepControllerDiscovery;
 
 TEST_F(SepDiscovery, OnTheControllerOnlyTheSepOfNoBoxIsAdded) {
     Start(kSeps);
@@ -246,7 +246,7 @@ TEST_F(SepDiscovery, AControllerWithoutSepsGetsNone) {
 
 // ---- PHYs
 
-using PhyDiscovery = ControllerDiscovery;
+using PhyDiscovery = SepControllerDiscovery;
 
 // "number:status:attached type:attached index" of each PHY below device.
 std::vector<std::string> Phys(Core::Device& device) {
@@ -385,10 +385,10 @@ TEST(PhyDiscoveryFilter, BelowAHostBusAdapterThereIsNoControllerToAsk) {
 
 // ---- ports
 
-using PortDiscovery = ControllerDiscovery;
+using PortDiscovery = SepControllerDiscovery;
 
 // "index:id:name:location" of the ports below device, in child order.
-std::vector<std::string> Ports(Core::Device& device) {
+std::vector<std::string> DiscoveredPorts(Core::Device& device) {
     std::vector<std::string> list;
     for (const auto& port : Children(device)) {
         if (!port->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) continue;
@@ -415,7 +415,7 @@ TEST_F(PortDiscovery, PortsWithoutNamesAreNumberedPerGroup) {
     EXPECT_TRUE(operation.pFilterImpl()->Apply(controller_).IsAvailable());
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
     EXPECT_EQ((std::vector<std::string>{"0:0:1I:I", "1:1:2I:I", "2:2:1E:E", "3:3:2E:E"}),
-              Ports(*controller_));
+              DiscoveredPorts(*controller_));
     // Without mixed mode the connection number is the port id and no mode is shown.
     const Ptr port = PortNamed(*controller_, "1E");
     ASSERT_TRUE(port);
@@ -437,7 +437,8 @@ TEST_F(PortDiscovery, LongNamesComeFirstAndSortByBytes) {
     Operations::DiscoverPorts operation;
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
     // A long name of blanks falls back to the short name.
-    EXPECT_EQ((std::vector<std::string>{"1:1:10I:I", "0:0:2I:I", "2:2:3I:I"}), Ports(*controller_));
+    EXPECT_EQ((std::vector<std::string>{"1:1:10I:I", "0:0:2I:I", "2:2:3I:I"}),
+              DiscoveredPorts(*controller_));
 }
 
 TEST_F(PortDiscovery, MixedModeShowsCurrentAndPendingModes) {
@@ -552,7 +553,7 @@ TEST_F(PortDiscovery, PortCountsBeyondTheTablesAreCutToEight) {
     Override("SUBSYSTEM_PARAMETERS", "bExternalPortCount", 255);
     Operations::DiscoverPorts operation;
     ASSERT_TRUE(operation.visit(Controller()).IsSuccess());
-    const auto ports = Ports(*controller_);
+    const auto ports = DiscoveredPorts(*controller_);
     ASSERT_EQ(16u, ports.size());
     EXPECT_EQ("8:8:1E:E", ports[8]);
 }
@@ -568,7 +569,7 @@ TEST_F(PortDiscovery, FailedReadsLeaveNoPorts) {
         machine_->Inject(sim::Fault::Reject().OnBmic(c.opcode));
         Operations::DiscoverPorts operation;
         EXPECT_EQ(c.success, operation.visit(Controller()).IsSuccess());
-        EXPECT_TRUE(Ports(*controller_).empty());
+        EXPECT_TRUE(DiscoveredPorts(*controller_).empty());
     }
 }
 

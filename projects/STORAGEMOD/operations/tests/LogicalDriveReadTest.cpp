@@ -27,7 +27,7 @@ namespace {
 
 using schematest::Handle;
 
-constexpr char kMachine[] = R"({"controllers": [
+constexpr char kLogicalDriveMachine[] = R"({"controllers": [
   {"id": "ctl", "slot": 2, "model": "ZK RA-420", "serial": "ZKT01", "firmware": "2.10",
    "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 2048},
    "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
@@ -74,7 +74,7 @@ class LogicalDriveRead : public schematest::SchemaSimTest {
 protected:
     void SetUp() override {
         Operations::WriteSetCapabilityMask::ResetSwitches();
-        LoadText(kMachine);
+        LoadText(kLogicalDriveMachine);
     }
     void TearDown() override {
         Operations::WriteSetCapabilityMask::ResetSwitches();

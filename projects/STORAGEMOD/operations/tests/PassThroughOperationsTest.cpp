@@ -39,7 +39,7 @@ using Interface::SysMod::Command::SCSIRequest;
 
 constexpr std::uint16_t kSasHdd = 0;
 constexpr std::uint16_t kSataSsd = 3;
-constexpr Core::DeviceOperation::EnAction kPerform = 8;
+constexpr Core::DeviceOperation::EnAction kPassThroughPerform = 8;
 
 class PassThrough : public simtest::SimCommandTest {
 protected:
@@ -68,7 +68,8 @@ protected:
         std::initializer_list<std::pair<const char*, Core::AttributeValue>> arguments) {
         mark_ = machine_->Log().Mark();
         Operation operation;
-        for (const auto& [name, value] : arguments) operation.SetAttribute(kPerform, name, value);
+        for (const auto& [name, value] : arguments)
+            operation.SetAttribute(kPassThroughPerform, name, value);
         return operation.visit(device);
     }
     // The first CDB bytes of what the last run sent, one entry per command.

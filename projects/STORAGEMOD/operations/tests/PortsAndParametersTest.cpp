@@ -37,7 +37,7 @@ SubsystemData Ports(const std::vector<std::uint8_t>& internal,
     return subsystem;
 }
 
-IdentifyData Identify(std::uint8_t logicalDrives) {
+IdentifyData PortsIdentify(std::uint8_t logicalDrives) {
     IdentifyData identify;
     identify.Bytes()[0] = logicalDrives;
     return identify;
@@ -54,7 +54,7 @@ protected:
         c_.SetAttributeFromString(name, "ATTR_VALUE_" + name.substr(10) + "_TRUE");
     }
     void Parameters(const ControllerParametersData& parameters,
-                    const IdentifyData& identify = Identify(1),
+                    const IdentifyData& identify = PortsIdentify(1),
                     const SubsystemData& subsystem = SubsystemData(),
                     const FeaturePageData& pages = FeaturePageData(), bool pagesSupported = false) {
         PublishControllerParameters(c_, identify, parameters, subsystem, pages, pagesSupported);
@@ -192,7 +192,7 @@ TEST_F(PortsAndParameters, PortSurveyWithMixedModeSupport) {
     Support(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        Parameters(ControllerParametersData(), Identify(1), Ports(c.internal, c.external));
+        Parameters(ControllerParametersData(), PortsIdentify(1), Ports(c.internal, c.external));
         EXPECT_EQ(c.match, c_.IsAttributeTrue(ATTR_NAME_ALL_PORTS_MATCH));
         EXPECT_EQ(c.mode, Attr(ATTR_NAME_CONTROLLER_MODE));
     }
@@ -201,18 +201,18 @@ TEST_F(PortsAndParameters, PortSurveyWithMixedModeSupport) {
     SubsystemData twelve = Ports(eightRaid, fourHba);
     twelve.Bytes()[492] = 12;
     twelve.Bytes()[493] = 0;
-    Parameters(ControllerParametersData(), Identify(1), twelve);
+    Parameters(ControllerParametersData(), PortsIdentify(1), twelve);
     EXPECT_TRUE(c_.IsAttributeTrue(ATTR_NAME_ALL_PORTS_MATCH));
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_MODE_QUORVEX, Attr(ATTR_NAME_CONTROLLER_MODE));
     // 255 ports in each list read nothing past the reply.
     SubsystemData full = Ports(eightRaid, eightRaid);
     full.Bytes()[492] = 255;
     full.Bytes()[493] = 255;
-    Parameters(ControllerParametersData(), Identify(1), full);
+    Parameters(ControllerParametersData(), PortsIdentify(1), full);
     EXPECT_EQ(ATTR_VALUE_CONTROLLER_MODE_QUORVEX, Attr(ATTR_NAME_CONTROLLER_MODE));
 
     Schema::ArrayController plain("", 32, 128, "p");
-    PublishControllerParameters(plain, Identify(1), ControllerParametersData(), Ports({1}, {}),
+    PublishControllerParameters(plain, PortsIdentify(1), ControllerParametersData(), Ports({1}, {}),
                                 FeaturePageData(), false);
     EXPECT_FALSE(plain.HasAttribute(ATTR_NAME_ALL_PORTS_MATCH)) << "no mixed-mode support";
     EXPECT_FALSE(plain.HasAttribute(ATTR_NAME_CONTROLLER_MODE));
@@ -269,7 +269,7 @@ TEST_F(PortsAndParameters, DriveWriteCachePoliciesByPortSupport) {
          {ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT, ATTR_NAME_CONTROLLER_PORT_SUPPORTS_HBA,
           ATTR_NAME_CONTROLLER_PORT_SUPPORTS_RAID})
         hbaOnly.SetAttributeFromString(name, "ATTR_VALUE_" + std::string(name + 10) + "_TRUE");
-    PublishControllerParameters(hbaOnly, Identify(1), parameters, SubsystemData(),
+    PublishControllerParameters(hbaOnly, PortsIdentify(1), parameters, SubsystemData(),
                                 FeaturePageData(), false);
     EXPECT_TRUE(hbaOnly.IsAttributeFalse(ATTR_NAME_DWC_POLICY_SUPPORTS_HBA));
     EXPECT_TRUE(hbaOnly.IsAttributeTrue(ATTR_NAME_DWC_POLICY_SUPPORTS_CONFIGURED));
@@ -283,7 +283,7 @@ TEST_F(PortsAndParameters, DriveWriteCachePoliciesByPortSupport) {
                                    "ATTR_VALUE_DRIVE_WRITE_CACHE_POLICY_SUPPORT_TRUE");
     noPorts.SetRaidModeActive(false);
     before = noPorts.AttributeCount();
-    PublishControllerParameters(noPorts, Identify(1), parameters, SubsystemData(),
+    PublishControllerParameters(noPorts, PortsIdentify(1), parameters, SubsystemData(),
                                 FeaturePageData(), false);
     EXPECT_EQ(before + 6 + 1, noPorts.AttributeCount()) << "six support rows and the POST timeout";
 }
@@ -291,13 +291,13 @@ TEST_F(PortsAndParameters, DriveWriteCachePoliciesByPortSupport) {
 TEST_F(PortsAndParameters, TheSingleDriveWriteCacheSetting) {
     ControllerParametersData parameters;
     parameters.Bytes()[125] = 0x01;
-    Parameters(parameters, Identify(0));
+    Parameters(parameters, PortsIdentify(0));
     EXPECT_EQ("ATTR_VALUE_DRIVE_WRITE_CACHE_DISABLED", Attr(ATTR_NAME_DRIVE_WRITE_CACHE))
         << "no logical drives";
-    Parameters(parameters, Identify(2));
+    Parameters(parameters, PortsIdentify(2));
     EXPECT_EQ("ATTR_VALUE_DRIVE_WRITE_CACHE_ENABLED", Attr(ATTR_NAME_DRIVE_WRITE_CACHE));
     Schema::ArrayController without("", 32, 128, "w");
-    IdentifyData identify = Identify(2);
+    IdentifyData identify = PortsIdentify(2);
     Put(identify, 184, 0x4000, 4);
     PublishControllerParameters(without, identify, parameters, SubsystemData(), FeaturePageData(),
                                 false);
@@ -322,7 +322,7 @@ TEST_F(PortsAndParameters, RaidSettingsFollowTheLogicalDrivesAndSupport) {
         Support(name);
     c_.SetTransformationCacheSize(1);
 
-    Parameters(parameters, Identify(0));
+    Parameters(parameters, PortsIdentify(0));
     EXPECT_EQ("ATTR_VALUE_ELEVATOR_SORT_ENABLED", Attr(ATTR_NAME_ELEVATOR_SORT));
     EXPECT_EQ(ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, Attr(ATTR_NAME_QUEUE_DEPTH));
     EXPECT_EQ("ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_DISABLED",
@@ -339,7 +339,7 @@ TEST_F(PortsAndParameters, RaidSettingsFollowTheLogicalDrivesAndSupport) {
     EXPECT_TRUE(c_.IsAttributeTrue(ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION));
 
     Put(parameters, 188, 197, 4);
-    Parameters(parameters, Identify(3));
+    Parameters(parameters, PortsIdentify(3));
     EXPECT_EQ("ATTR_VALUE_ELEVATOR_SORT_DISABLED", Attr(ATTR_NAME_ELEVATOR_SORT));
     EXPECT_EQ(ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, Attr(ATTR_NAME_QUEUE_DEPTH)) << "0xFFFF";
     EXPECT_EQ("ATTR_VALUE_DEGRADED_PERFORMANCE_OPTIMIZATION_ENABLED",
@@ -353,13 +353,13 @@ TEST_F(PortsAndParameters, RaidSettingsFollowTheLogicalDrivesAndSupport) {
           std::pair<int, const char*>{3, "ATTR_VALUE_QUEUE_DEPTH_16"}}) {
         SCOPED_TRACE(depth);
         Put(parameters, 6, depth, 2);
-        Parameters(parameters, Identify(3));
+        Parameters(parameters, PortsIdentify(3));
         EXPECT_EQ(value, Attr(ATTR_NAME_QUEUE_DEPTH)) << "an unknown depth keeps the earlier row";
     }
 
     // Out of RAID mode the RAID rows that are removed first stay away.
     c_.SetRaidModeActive(false);
-    Parameters(parameters, Identify(3));
+    Parameters(parameters, PortsIdentify(3));
     EXPECT_FALSE(Has(ATTR_NAME_FIRMWARE_REQUEST_COALESCING));
     EXPECT_FALSE(Has(ATTR_NAME_SURFACE_ANALYSIS_INCONSISTENCY_EVENT_NOTIFICATION));
     EXPECT_FALSE(Has(ATTR_NAME_RAID1_WRITE_BUFFERING));
@@ -378,20 +378,20 @@ TEST_F(PortsAndParameters, Raid1WriteBufferingAndPredictiveSparesFromPageOrFlags
     Put(pages, 6, 2, 2);  // two data bytes: no spare flags
     pages.Bytes()[8] = 0x08;
     pages.Bytes()[10] = 0x04;
-    Parameters(parameters, Identify(1), SubsystemData(), pages, true);
+    Parameters(parameters, PortsIdentify(1), SubsystemData(), pages, true);
     EXPECT_TRUE(c_.IsAttributeTrue(ATTR_NAME_FIRMWARE_SUPPORTS_RAID1_WRITE_BUFFERING));
     EXPECT_TRUE(c_.IsAttributeTrue(ATTR_NAME_RAID1_WRITE_BUFFERING));
     EXPECT_TRUE(c_.IsAttributeFalse(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED));
     EXPECT_FALSE(Has(ATTR_NAME_PREDICTIVE_SPARE_REBUILD));
     Put(pages, 6, 3, 2);
     Put(pages, 2, 4 + 4 + 3, 2);
-    Parameters(parameters, Identify(1), SubsystemData(), pages, true);
+    Parameters(parameters, PortsIdentify(1), SubsystemData(), pages, true);
     EXPECT_TRUE(c_.IsAttributeTrue(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED));
     EXPECT_EQ("ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED",
               Attr(ATTR_NAME_PREDICTIVE_SPARE_REBUILD));
 
     // Without pages: dwEvenMoreControllerFlags bits 5, 6 and 15.
-    IdentifyData identify = Identify(1);
+    IdentifyData identify = PortsIdentify(1);
     Put(identify, 184, 0x100000, 4);
     Put(identify, 240, 269, 4);
     Put(identify, 268, 0x40, 4);
@@ -421,7 +421,7 @@ TEST_F(PortsAndParameters, SettingsConnectorSanitizeAndPciExpress) {
           ATTR_NAME_SANITIZE_LOCK_FREEZE_SUPPORTED, ATTR_NAME_PCIE_RELAXED_ORDERING_SUPPORTED,
           ATTR_NAME_MPS_MRRS_SUPPORTED})
         Support(name);
-    IdentifyData identify = Identify(1);
+    IdentifyData identify = PortsIdentify(1);
     Put(identify, 527, 0x80, 4);
     Parameters(parameters, identify);
     EXPECT_EQ("15", Attr(ATTR_NAME_POST_PROMPT_TIMEOUT));
@@ -448,7 +448,7 @@ TEST_F(PortsAndParameters, SettingsConnectorSanitizeAndPciExpress) {
 
     parameters.Bytes()[279] = 0x11;
     parameters.Bytes()[156] = 0xAB;
-    Parameters(parameters, Identify(1));
+    Parameters(parameters, PortsIdentify(1));
     EXPECT_TRUE(c_.IsAttributeFalse(ATTR_NAME_SANITIZE_LOCK_CHANGED));
     EXPECT_EQ("AB" + std::string(30, '0'), Attr(ATTR_NAME_BOOT_VOLUME_PRIMARY));
     EXPECT_FALSE(Has(ATTR_NAME_PCIE_MRRS_OVERRIDE_SIZE)) << "no MRRS-changed reboot reason";

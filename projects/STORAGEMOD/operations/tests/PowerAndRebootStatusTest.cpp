@@ -16,7 +16,7 @@ using namespace controllertest;
 using Operations::PublishPowerAndRebootStatus;
 using Operations::PublishPowerModes;
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
+constexpr char kPowerIdentify[] = "IDENTIFY_CONTROLLER";
 constexpr char kPowerPage[] = "SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1";
 constexpr char kPowerMode[] = "GET_POWER_MODE";
 constexpr std::uint64_t kPowerModeByte = 10;  // pbFeaturesSupported byte at offset 128
@@ -56,7 +56,7 @@ protected:
 
 TEST_F(PowerModes, WithoutPagesOrPowerBitsOnlyTheTwoSupportRowsAppear) {
     Start(R"("featurePages": false)");
-    Override(kIdentify, "pbFeaturesSupported", 0, kPowerModeByte);
+    Override(kPowerIdentify, "pbFeaturesSupported", 0, kPowerModeByte);
     const std::size_t before = Controller().AttributeCount();
     Publish(false);
     EXPECT_EQ(FalseOf(ATTR_NAME_POWER_MODE_SUPPORTED), Attr(ATTR_NAME_POWER_MODE_SUPPORTED));
@@ -68,7 +68,7 @@ TEST_F(PowerModes, WithoutPagesOrPowerBitsOnlyTheTwoSupportRowsAppear) {
 
 TEST_F(PowerModes, WithoutPagesTheIdentifyByteGivesModesAndSurvival) {
     Start(R"("featurePages": false, "power": {"mode": "low-automated"})");
-    Override(kIdentify, "pbFeaturesSupported", 0x04, kPowerModeByte);
+    Override(kPowerIdentify, "pbFeaturesSupported", 0x04, kPowerModeByte);
     Publish(false);
     EXPECT_EQ(TrueOf(ATTR_NAME_POWER_MODE_SUPPORTED), Attr(ATTR_NAME_POWER_MODE_SUPPORTED));
     EXPECT_EQ(FalseOf(ATTR_NAME_POWER_MODE_PERFORMANT_SUPPORTED),
@@ -253,7 +253,7 @@ TEST_F(RebootStatus, ReasonBitsGiveTheList) {
         SCOPED_TRACE(c.name);
         Start();
         SupportReasons();
-        Override(kIdentify, "dwRebootReasons", c.reasons);
+        Override(kPowerIdentify, "dwRebootReasons", c.reasons);
         Publish();
         EXPECT_EQ(c.list, List());
         EXPECT_EQ(c.cold, Cold());
@@ -262,7 +262,7 @@ TEST_F(RebootStatus, ReasonBitsGiveTheList) {
 
 TEST_F(RebootStatus, WithoutReasonSupportTheBitsAreIgnored) {
     Start();
-    Override(kIdentify, "dwRebootReasons", 0x80000001);
+    Override(kPowerIdentify, "dwRebootReasons", 0x80000001);
     Publish();
     EXPECT_EQ(std::vector<std::string>{ATTR_VALUE_CONTROLLER_REBOOT_STATUS_NOT_REQUIRED}, List());
     EXPECT_FALSE(Cold());
@@ -327,7 +327,7 @@ TEST_F(RebootStatus, AttributesOfOtherPublishersAddReasons) {
         SupportReasons();
         for (const auto& [name, value] : c.attributes)
             Controller().SetAttributeFromString(name, value);
-        Override(kIdentify, "dwRebootReasons", c.reasons);
+        Override(kPowerIdentify, "dwRebootReasons", c.reasons);
         Publish();
         EXPECT_EQ(c.list, List());
         EXPECT_EQ(c.cold, Cold());
@@ -375,7 +375,7 @@ TEST_F(RebootStatus, EveryPassEndsWithTheListAndWritesNothing) {
 
     // The register-write phase reads the reasons again.
     SupportReasons();
-    Override(kIdentify, "dwRebootReasons", 0x80000000);
+    Override(kPowerIdentify, "dwRebootReasons", 0x80000000);
     EXPECT_TRUE(Read(2).IsSuccess());
     EXPECT_EQ(std::vector<std::string>{ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_UNKNOWN},
               List());
@@ -383,7 +383,7 @@ TEST_F(RebootStatus, EveryPassEndsWithTheListAndWritesNothing) {
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark_).empty());
 
     // A warning an earlier pass left counts in the register-write phase too.
-    Override(kIdentify, "dwRebootReasons", 0);
+    Override(kPowerIdentify, "dwRebootReasons", 0);
     Controller().SetAttributeFromString(ATTR_NAME_POWER_MODE_WARNING_REBOOT,
                                         ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_NO_REASON);
     EXPECT_TRUE(Read(2).IsSuccess());

@@ -24,7 +24,7 @@ using Operations::RISReader;
 constexpr std::uint16_t kSmall = 0;
 constexpr std::uint16_t kLarge = 1;
 
-constexpr char kConfig[] = R"({
+constexpr char kRisConfig[] = R"({
   "name": "ris",
   "controllers": [
     {"id": "ctl", "model": "ZK RA-840", "serial": "ZKTRIS", "firmware": "4.02",
@@ -58,7 +58,7 @@ std::vector<std::uint8_t> Record(std::size_t bytes, std::uint8_t entry, std::uin
 class RISReading : public simtest::SimCommandTest {
 protected:
     void SetUp() override {
-        LoadConfig(kConfig);
+        LoadConfig(kRisConfig);
         root_ = Schema::ModRoot::Create();
         controller_ = Common::shared_ptr<Core::Device>(
             new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));

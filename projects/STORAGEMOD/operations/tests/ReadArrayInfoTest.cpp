@@ -32,7 +32,7 @@ using namespace discoverytest;
 using Ptr = Common::shared_ptr<Core::Device>;
 
 // Six 300 GB drives at bays 1I:1:1 to 1I:1:6, the first ones with more members.
-std::string Drives(const std::vector<std::string>& more = {}) {
+std::string ArrayDrives(const std::vector<std::string>& more = {}) {
     std::string list;
     for (int bay = 1; bay <= 6; ++bay) {
         const std::string extra = bay <= static_cast<int>(more.size()) ? more[bay - 1] : "";
@@ -128,7 +128,7 @@ constexpr std::uint64_t kDriveBlocks = 585937500;
 constexpr std::uint64_t kMirrorBlocks = 19530752;
 
 TEST_F(ArrayRead, ArrayNumbersGiveLetterLabels) {
-    Start(Drives(), kMirror);
+    Start(ArrayDrives(), kMirror);
     const std::pair<const char*, const char*> cases[] = {
         {"0", "A"}, {"25", "Z"}, {"26", "AA"}, {"27", "AB"}, {"701", "ZZ"}, {"702", "AAA"}};
     for (const auto& [number, label] : cases) {
@@ -139,7 +139,7 @@ TEST_F(ArrayRead, ArrayNumbersGiveLetterLabels) {
 }
 
 TEST_F(ArrayRead, OneLogicalDriveAtTheStartLeavesNoGap) {
-    Start(Drives(), kMirror);
+    Start(ArrayDrives(), kMirror);
     Schema::Array& array = First();
     const std::uint64_t mark = machine_->Log().Mark();
     ASSERT_TRUE(Read(array).IsSuccess());
@@ -180,9 +180,10 @@ TEST_F(ArrayRead, SpaceBeyondTheAlignmentPaddingIsAGap) {
     // 2 MiB alignment: 4096 blocks, padding 4095. The next multiple of 4096 after the first
     // logical drive lies 3072 blocks on.
     const std::uint64_t aligned = (kMirrorBlocks / 4096 + 1) * 4096;
-    Start(Drives(), std::string(kMirror) +
-                        R"(, {"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"], "start": )" +
-                        std::to_string(aligned) + R"(, "alignExponent": 12})");
+    Start(ArrayDrives(),
+          std::string(kMirror) +
+              R"(, {"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"], "start": )" +
+              std::to_string(aligned) + R"(, "alignExponent": 12})");
     ASSERT_TRUE(Read(First()).IsSuccess());
     EXPECT_FALSE(First().HasAttribute(ATTR_NAME_ARRAY_HAS_GAPS));
     EXPECT_EQ(Core::AttributeValue(aligned - kMirrorBlocks),
@@ -191,7 +192,7 @@ TEST_F(ArrayRead, SpaceBeyondTheAlignmentPaddingIsAGap) {
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, First().GetAttributeString(ATTR_NAME_STATUS));
 
     // A first logical drive further from block 0 than its padding.
-    Start(Drives(), R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"], "start": 8})");
+    Start(ArrayDrives(), R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"], "start": 8})");
     ASSERT_TRUE(Read(First()).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_ARRAY_HAS_GAPS_TRUE, First().GetAttributeString(ATTR_NAME_ARRAY_HAS_GAPS));
     EXPECT_EQ(ATTR_VALUE_STATUS_LOGICAL_DRIVES_NOT_CONTIGUOUS,
@@ -205,7 +206,7 @@ TEST_F(ArrayRead, SizesAbove32BitsNeedTheControllersLargeDriveSupport) {
     const std::string big = R"("blocks": 5000000000)";
     for (const bool large : {false, true}) {
         SCOPED_TRACE(large);
-        Start(Drives({big, big}), kMirror);
+        Start(ArrayDrives({big, big}), kMirror);
         if (large)
             controller_->SetAttributeFromString(
                 ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
@@ -217,7 +218,7 @@ TEST_F(ArrayRead, SizesAbove32BitsNeedTheControllersLargeDriveSupport) {
 }
 
 TEST_F(ArrayRead, AnUnusableDataDriveEmptiesTheSizes) {
-    Start(Drives({R"("failed": true)"}),
+    Start(ArrayDrives({R"("failed": true)"}),
           R"({"raid": "1", "gb": 10, "drives": ["1I:1:2", "1I:1:1"]})");
     ASSERT_TRUE(Read(First()).IsSuccess());
     EXPECT_EQ("0", First().GetAttributeString(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE));
@@ -231,7 +232,7 @@ TEST_F(ArrayRead, AnUnusableDataDriveEmptiesTheSizes) {
               First().GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_FALSE(First().HasAttribute(ATTR_NAME_ARRAY_HAS_HOTPLUG_ERROR_DRIVE));
 
-    Start(Drives({R"("failed": true, "failureReason": 37)"}), kMirror);
+    Start(ArrayDrives({R"("failed": true, "failureReason": 37)"}), kMirror);
     ASSERT_TRUE(Read(First()).IsSuccess());
     EXPECT_EQ(ATTR_VALUE_ARRAY_HAS_HOTPLUG_ERROR_DRIVE_TRUE,
               First().GetAttributeString(ATTR_NAME_ARRAY_HAS_HOTPLUG_ERROR_DRIVE));
@@ -240,7 +241,7 @@ TEST_F(ArrayRead, AnUnusableDataDriveEmptiesTheSizes) {
 TEST_F(ArrayRead, ASpareOneBlockTooSmallIsReported) {
     for (const std::uint64_t spareBlocks : {kDriveBlocks - 1, kDriveBlocks}) {
         SCOPED_TRACE(spareBlocks);
-        Start(Drives(), kMirror, R"(, "spares": [{"drive": "1I:1:3", "for": ["1I:1:1"]}])");
+        Start(ArrayDrives(), kMirror, R"(, "spares": [{"drive": "1I:1:3", "for": ["1I:1:1"]}])");
         // The physical-drive read would publish the spare's size; the test stands in for it.
         Ptr spare(new Schema::PhysicalDrive(AdapterAddress("ctl"), 2, PhysicalDriveType::Spare, 0));
         spare->SetAttributeFromString(ATTR_NAME_TOTAL_BLOCKS, std::to_string(spareBlocks));
@@ -253,7 +254,7 @@ TEST_F(ArrayRead, ASpareOneBlockTooSmallIsReported) {
 }
 
 TEST_F(ArrayRead, LayoutAndFlagsFromTheLogicalDrives) {
-    Start(Drives({R"("reservedBlocks": 1000, "physicalBlockExponent": 3)"}),
+    Start(ArrayDrives({R"("reservedBlocks": 1000, "physicalBlockExponent": 3)"}),
           R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"], "moreUnitFlags": 9,)"
           R"( "redundantCablingFlags": 2, "status": "expanding"})");
     controller_->SetAttributeFromString(ATTR_NAME_MULTI_PATH_SUPPORTED,
@@ -278,7 +279,7 @@ TEST_F(ArrayRead, LayoutAndFlagsFromTheLogicalDrives) {
 TEST_F(ArrayRead, SolidStateDrivesOf4KiBBlocksCountAsDisks) {
     // Solid-state drives answer with the disk-present flag too; 4Kn blocks align by themselves.
     const std::string ssd = R"("kind": "sata-ssd", "block": 4096)";
-    Start(Drives({ssd, ssd}), kMirror);
+    Start(ArrayDrives({ssd, ssd}), kMirror);
     ASSERT_TRUE(Read(First()).IsSuccess());
     Schema::Array& array = First();
     EXPECT_EQ("4096", array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
@@ -290,7 +291,7 @@ TEST_F(ArrayRead, SolidStateDrivesOf4KiBBlocksCountAsDisks) {
 }
 
 TEST_F(ArrayRead, AFailingLogicalDriveReadLeavesTheSpaceAndStatusUnpublished) {
-    Start(Drives(), kMirror);
+    Start(ArrayDrives(), kMirror);
     machine_->Inject(sim::Fault::Reject().OnBmic(0x50));
     const Core::OperationReturn result = Read(First());
     EXPECT_FALSE(result.IsSuccess());
@@ -311,8 +312,8 @@ TEST_F(ArrayRead, AbsurdFirmwareGeometryStaysBounded) {
     // Exponents far past any width, and reserved blocks that leave no usable space.
     const std::string odd =
         R"("blocks": 600000000, "reservedBlocks": 600000000, "physicalBlockExponent": 255)";
-    Start(Drives({odd, odd}), R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"],)"
-                              R"( "alignExponent": 255})");
+    Start(ArrayDrives({odd, odd}), R"({"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"],)"
+                                   R"( "alignExponent": 255})");
     ASSERT_TRUE(Read(First()).IsSuccess());
     Schema::Array& array = First();
     EXPECT_EQ("512", array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
@@ -325,10 +326,10 @@ TEST_F(ArrayRead, AbsurdFirmwareGeometryStaysBounded) {
 
 TEST_F(ArrayRead, TheBottomUpPassTypesCacheArraysAndTheControllerCountsThem) {
     // Two data logical drives, each with an SSD cache logical drive on a drive set of its own.
-    Start(Drives(), std::string(kMirror) +
-                        R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0},)"
-                        R"( {"raid": "1", "gb": 10, "drives": ["1I:1:4", "1I:1:5"]},)"
-                        R"( {"raid": "0", "gb": 1, "drives": ["1I:1:6"], "cacheFor": 2})");
+    Start(ArrayDrives(), std::string(kMirror) +
+                             R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0},)"
+                             R"( {"raid": "1", "gb": 10, "drives": ["1I:1:4", "1I:1:5"]},)"
+                             R"( {"raid": "0", "gb": 1, "drives": ["1I:1:6"], "cacheFor": 2})");
     ASSERT_EQ(4u, Arrays().size());
     BottomUp();
     std::vector<std::string> types;
@@ -346,8 +347,8 @@ TEST_F(ArrayRead, TheBottomUpPassTypesCacheArraysAndTheControllerCountsThem) {
               ControllerAttr(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
 
     // One cache array: no error.
-    Start(Drives(), std::string(kMirror) +
-                        R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0})");
+    Start(ArrayDrives(), std::string(kMirror) +
+                             R"(, {"raid": "0", "gb": 1, "drives": ["1I:1:3"], "cacheFor": 0})");
     BottomUp();
     EXPECT_EQ("1", ControllerAttr(ATTR_NAME_CACHE_ARRAY_COUNT));
     EXPECT_FALSE(controller_->HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT_ERROR));
@@ -359,10 +360,10 @@ protected:
     // array 2: logical drive 3 on bays 5 and 6.
     void SetUp() override {
         ArrayRead::SetUp();
-        Start(Drives(), std::string(kMirror) +
-                            R"(, {"raid": "1", "gb": 10, "drives": ["1I:1:3", "1I:1:4"]},)"
-                            R"( {"raid": "1", "gb": 10, "drives": ["1I:1:3", "1I:1:4"]},)"
-                            R"( {"raid": "1", "gb": 10, "drives": ["1I:1:5", "1I:1:6"]})");
+        Start(ArrayDrives(), std::string(kMirror) +
+                                 R"(, {"raid": "1", "gb": 10, "drives": ["1I:1:3", "1I:1:4"]},)"
+                                 R"( {"raid": "1", "gb": 10, "drives": ["1I:1:3", "1I:1:4"]},)"
+                                 R"( {"raid": "1", "gb": 10, "drives": ["1I:1:5", "1I:1:6"]})");
         ASSERT_EQ(3u, Arrays().size());
     }
     static void Type(const Ptr& ld, const char* type, const char* signature, const char* other) {

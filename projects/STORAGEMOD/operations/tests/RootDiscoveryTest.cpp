@@ -26,7 +26,7 @@ namespace {
 using namespace discoverytest;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-std::string Machine() {
+std::string RootMachine() {
     const std::string drives =
         R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300},
                       {"at": "1I:1:3", "gb": 300}, {"at": "1I:1:4", "gb": 300}])";
@@ -46,7 +46,7 @@ class RootDiscovery : public simtest::SimCommandTest {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
     void SetUp() override {
-        LoadConfig(Machine());
+        LoadConfig(RootMachine());
         root_ = Schema::ModRoot::Create();
     }
     Core::OperationReturnList Pass() {

@@ -23,11 +23,11 @@ namespace {
 using Operations::Sanitize;
 using Phase = sim::DriveSanitize::Phase;
 
-constexpr std::uint16_t kSasHdd = 0;
+constexpr std::uint16_t kSanitizeSasHdd = 0;
 constexpr std::uint16_t kSasSsd = 1;
-constexpr std::uint16_t kSataSsd = 2;
+constexpr std::uint16_t kSanitizeSataSsd = 2;
 
-constexpr char kConfig[] = R"({
+constexpr char kSanitizeConfig[] = R"({
   "name": "sanitize",
   "controllers": [
     {"id": "ctl", "model": "ZK RA-840", "serial": "ZKTSANITIZE", "firmware": "4.02",
@@ -48,7 +48,7 @@ struct Progress {
 class SanitizeEngine : public simtest::SimCommandTest {
 protected:
     void SetUp() override {
-        LoadConfig(kConfig);
+        LoadConfig(kSanitizeConfig);
         Operations::WriteSetCapabilityMask::ResetSwitches();
         root_ = Schema::ModRoot::Create();
         controller_ = Common::shared_ptr<Core::Device>(
@@ -71,7 +71,7 @@ protected:
         Common::shared_ptr<Core::Device> drive(
             new Schema::PhysicalDrive(PhysicalAddress("ctl", index), index, 0, 0));
         controller_->ReceiveDevice(drive);
-        const bool sata = index == kSataSsd;
+        const bool sata = index == kSanitizeSataSsd;
         drive->SetAttributeFromString(ATTR_NAME_PROTOCOL,
                                       sata ? ATTR_VALUE_PROTOCOL_SATA : ATTR_VALUE_PROTOCOL_SAS);
         drive->SetAttributeFromString(ATTR_NAME_INTERFACE, sata ? ATTR_VALUE_INTERFACE_SATA_SSD
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(SanitizeEngine, ControllerPathCapabilityFromTheIdentifyData) {
     ControllerPath();
-    auto drive = Drive(kSasHdd);
+    auto drive = Drive(kSanitizeSasHdd);
     struct Case {
         std::uint8_t support;
         std::uint16_t overwrite, blockErase;
@@ -114,7 +114,7 @@ TEST_F(SanitizeEngine, ControllerPathCapabilityFromTheIdentifyData) {
          {Case{0x87, 0, 0, false, false, 0}, Case{0x17, 0, 0x0030, true, true, 0x30},
           Case{0x01, 0x0040, 0x0030, true, false, 0x40}}) {
         SCOPED_TRACE(int(c.support));
-        OnDrive(kSasHdd, [&](sim::Drive& d) {
+        OnDrive(kSanitizeSasHdd, [&](sim::Drive& d) {
             d.sanitizeSupport = c.support;
             d.overwriteTime = c.overwrite;
             d.blockEraseTime = c.blockErase;
@@ -143,7 +143,7 @@ TEST_F(SanitizeEngine, ControllerPathCapabilityFromTheIdentifyData) {
 
 TEST_F(SanitizeEngine, ControllerProgressReadsTheDrivesEraseCode) {
     ControllerPath();
-    auto drive = Drive(kSasHdd);
+    auto drive = Drive(kSanitizeSasHdd);
     Sanitize engine(drive);
     struct Case {
         std::uint16_t code;
@@ -166,7 +166,8 @@ TEST_F(SanitizeEngine, ControllerProgressReadsTheDrivesEraseCode) {
           Case{0x0021, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE, ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE,
                ATTR_VALUE_ERASE_PATTERN_2, 0}}) {
         SCOPED_TRACE(c.code);
-        OnController("ctl", [&](sim::Controller& ctl) { ctl.driveEraseCodes[kSasHdd] = c.code; });
+        OnController("ctl",
+                     [&](sim::Controller& ctl) { ctl.driveEraseCodes[kSanitizeSasHdd] = c.code; });
         const Progress p = Read(engine);
         EXPECT_EQ(c.status, p.status);
         EXPECT_EQ(c.eraseStatus, p.eraseStatus);
@@ -182,16 +183,17 @@ TEST_F(SanitizeEngine, ControllerProgressReadsTheDrivesEraseCode) {
 
 TEST_F(SanitizeEngine, ControllerStartWritesOnlyTheDrivesEntryAndRefusesABadTable) {
     ControllerPath();
-    Drive(kSasHdd);
+    Drive(kSanitizeSasHdd);
     auto drive = Drive(kSasSsd);
-    OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kSasHdd] = 0x3222; });
+    OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kSanitizeSasHdd] = 0x3222; });
     Sanitize engine(drive);
     Core::OperationReturn result;
     engine.Start(result, 0x0081);
     EXPECT_TRUE(result.IsSuccess());
     OnController("ctl", [](sim::Controller& c) {
         EXPECT_EQ(0x0081, c.driveEraseCodes[kSasSsd]);
-        EXPECT_EQ(0x3222, c.driveEraseCodes[kSasHdd]) << "the other entries go back as read";
+        EXPECT_EQ(0x3222, c.driveEraseCodes[kSanitizeSasHdd])
+            << "the other entries go back as read";
     });
 
     for (int fault = 0; fault < 2; ++fault) {
@@ -214,8 +216,8 @@ TEST_F(SanitizeEngine, ControllerStartWritesOnlyTheDrivesEntryAndRefusesABadTabl
 
 TEST_F(SanitizeEngine, DirectScsiCapabilityAsksTheVendorPageThenTheOperationCodes) {
     DirectPath();
-    auto hdd = Drive(kSasHdd);
-    OnDrive(kSasHdd, [](sim::Drive& d) {
+    auto hdd = Drive(kSanitizeSasHdd);
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) {
         d.sanitize.listsVendorPage = false;
         d.sanitize.serviceActions = {1, 2, 3};
     });
@@ -238,7 +240,7 @@ TEST_F(SanitizeEngine, DirectScsiCapabilityAsksTheVendorPageThenTheOperationCode
     page[33] = 0x33;  // crypto time
     page[42] = 0x0E;
     page[47] = 0x01;
-    for (const std::uint16_t index : {kSasHdd, kSasSsd}) {
+    for (const std::uint16_t index : {kSanitizeSasHdd, kSasSsd}) {
         OnDrive(index, [&](sim::Drive& d) {
             d.sanitize.listsVendorPage = true;
             d.sanitize.vendorPage = page;
@@ -259,8 +261,8 @@ TEST_F(SanitizeEngine, DirectScsiCapabilityAsksTheVendorPageThenTheOperationCode
 
 TEST_F(SanitizeEngine, DirectScsiStartAndProgress) {
     DirectPath();
-    auto drive = Drive(kSasHdd);
-    OnDrive(kSasHdd, [](sim::Drive& d) { d.sanitize.serviceActions = {1, 2, 3}; });
+    auto drive = Drive(kSanitizeSasHdd);
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) { d.sanitize.serviceActions = {1, 2, 3}; });
     Sanitize engine(drive);
     struct Case {
         std::uint16_t code;
@@ -273,23 +275,23 @@ TEST_F(SanitizeEngine, DirectScsiStartAndProgress) {
         Core::OperationReturn result(ATTR_VALUE_STATUS_FAILURE);
         engine.Start(result, c.code);
         EXPECT_TRUE(result.IsSuccess());
-        OnDrive(kSasHdd, [&](sim::Drive& d) {
+        OnDrive(kSanitizeSasHdd, [&](sim::Drive& d) {
             EXPECT_EQ(c.method, d.sanitize.method);
             EXPECT_EQ(c.unrestricted, d.sanitize.unrestricted);
         });
     }
 
-    OnDrive(kSasHdd, [](sim::Drive& d) { d.sanitize.progress = 0x8000; });
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) { d.sanitize.progress = 0x8000; });
     Progress p = Read(engine);
     EXPECT_EQ(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, p.status);
     EXPECT_EQ(ATTR_VALUE_ERASE_PATTERN_SANITIZE_UNKNOWN, p.pattern);
     EXPECT_EQ(50, p.percent);
-    OnDrive(kSasHdd, [](sim::Drive& d) { d.sanitize.progress = 0xFFFF; });
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) { d.sanitize.progress = 0xFFFF; });
     EXPECT_EQ(100, Read(engine).percent);
 
     // A restricted failure: the reenumeration reader only reports it; asked to probe, the
     // refused exit marks it restricted.
-    OnDrive(kSasHdd, [](sim::Drive& d) {
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) {
         d.sanitize.phase = Phase::Failed;
         d.sanitize.unrestricted = false;
     });
@@ -300,19 +302,19 @@ TEST_F(SanitizeEngine, DirectScsiStartAndProgress) {
     p = Read(engine, true);
     EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_RESTRICTED_SANITIZE_FAILED, p.eraseStatus);
     // (The refused exit's own sense was delivered with it; the drive keeps no copy.)
-    OnDrive(kSasHdd, [](sim::Drive& d) {
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) {
         d.sanitize.unrestricted = true;
         d.pendingSense.clear();
     });
     p = Read(engine, true);
     EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_SANITIZE_FAILED, p.eraseStatus);
-    OnDrive(kSasHdd, [](sim::Drive& d) { EXPECT_EQ(Phase::Idle, d.sanitize.phase); });
+    OnDrive(kSanitizeSasHdd, [](sim::Drive& d) { EXPECT_EQ(Phase::Idle, d.sanitize.phase); });
 }
 
 TEST_F(SanitizeEngine, DirectAtaCapabilityStartAndProgress) {
     DirectPath();
-    auto drive = Drive(kSataSsd);
-    OnDrive(kSataSsd, [](sim::Drive& d) { d.sanitize.identifyWord59 = 0xA000; });
+    auto drive = Drive(kSanitizeSataSsd);
+    OnDrive(kSanitizeSataSsd, [](sim::Drive& d) { d.sanitize.identifyWord59 = 0xA000; });
     Sanitize engine(drive);
     EXPECT_TRUE(engine.blockEraseSupported && engine.cryptoScrambleSupported);
     EXPECT_FALSE(engine.overwriteSupported);
@@ -321,7 +323,7 @@ TEST_F(SanitizeEngine, DirectAtaCapabilityStartAndProgress) {
     Core::OperationReturn result;
     engine.Start(result, 0xA8);
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
-    OnDrive(kSataSsd, [](sim::Drive& d) {
+    OnDrive(kSanitizeSataSsd, [](sim::Drive& d) {
         EXPECT_EQ(0x12, d.sanitize.method);
         EXPECT_TRUE(d.sanitize.unrestricted);
         d.sanitize.progress = 0x4000;
@@ -329,12 +331,12 @@ TEST_F(SanitizeEngine, DirectAtaCapabilityStartAndProgress) {
     Progress p = Read(engine);
     EXPECT_EQ(ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, p.status);
     EXPECT_EQ(25, p.percent);
-    OnDrive(kSataSsd, [](sim::Drive& d) { d.sanitize.phase = Phase::Completed; });
+    OnDrive(kSanitizeSataSsd, [](sim::Drive& d) { d.sanitize.phase = Phase::Completed; });
     p = Read(engine);
     EXPECT_EQ(ATTR_VALUE_STATUS_OK, p.status);
     EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_COMPLETED, p.eraseStatus);
 
-    OnDrive(kSataSsd, [](sim::Drive& d) {
+    OnDrive(kSanitizeSataSsd, [](sim::Drive& d) {
         d.sanitize.phase = Phase::Failed;
         d.sanitize.unrestricted = false;
     });
@@ -349,7 +351,7 @@ TEST_F(SanitizeEngine, DirectAtaCapabilityStartAndProgress) {
 }
 
 TEST_F(SanitizeEngine, ADirectStartThatCannotSendFailsAndSendsNothing) {
-    auto drive = Drive(kSasHdd);
+    auto drive = Drive(kSanitizeSasHdd);
     // Not a direct-access family.
     Sanitize noFamily(drive);
     EXPECT_FALSE(noFamily.directAccess);

@@ -23,7 +23,7 @@ namespace {
 namespace Disc = Interface::SysMod::Discovery;
 
 // Hexadecimal identity texts as discovery writes them (vendor first).
-std::string Hex8(std::uint16_t high, std::uint16_t low) {
+std::string IteratorHex8(std::uint16_t high, std::uint16_t low) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X%04X", high, low);
     return text;
@@ -53,10 +53,10 @@ protected:
         return type;
     }
     static std::string Pci(const ControllerIdentity& row) {
-        return Hex8(row.vendorId, row.deviceId);
+        return IteratorHex8(row.vendorId, row.deviceId);
     }
     static std::string Subsystem(const ControllerIdentity& row) {
-        return Hex8(row.subsystemVendorId, row.subsystemDeviceId);
+        return IteratorHex8(row.subsystemVendorId, row.subsystemDeviceId);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(AdapterPredicate, TheMaskAndTheGenericSwitchDecideForNamedAndUnknownContr
 
 // Four controllers: a Pervan and a Trasken one on controller drivers, a Pervan one on the HBA
 // driver and one the tables do not know.
-constexpr char kMachine[] = R"({
+constexpr char kIteratorMachine[] = R"({
   "controllers": [
     {"id": "pervan", "slot": 1, "model": "ZK P1", "serial": "ZKP0001",
      "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100",
@@ -134,7 +134,7 @@ constexpr char kMachine[] = R"({
 class AdapterDiscoveryOnSimulator : public simtest::SimCommandTest {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
-    void SetUp() override { LoadConfig(kMachine); }
+    void SetUp() override { LoadConfig(kIteratorMachine); }
     void TearDown() override {
         AllowedControllerMask::Reset();
         SimCommandTest::TearDown();

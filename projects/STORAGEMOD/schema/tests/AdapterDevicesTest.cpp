@@ -39,7 +39,7 @@ using schematest::Address;
 using schematest::TestForwarder;
 
 template <class T, class... Args>
-Ptr Make(Args&&... args) {
+Ptr MakeAdapterDevice(Args&&... args) {
     return Ptr(new T(std::forward<Args>(args)...));
 }
 
@@ -47,8 +47,8 @@ Ptr Make(Args&&... args) {
 struct Tree {
     Ptr root = Schema::ModRoot::Create();
     Ptr controller = schematest::MakeController("1");
-    Ptr hba = Make<Schema::HostBusAdapter>(std::string("hba"));
-    Ptr failed = Make<Schema::FailedArrayController>("777");
+    Ptr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("hba"));
+    Ptr failed = MakeAdapterDevice<Schema::FailedArrayController>("777");
     Tree() {
         hba->SetAttribute(ATTR_NAME_WWN_PORT, Core::AttributeValue("50000D1"));
         root->ReceiveDevice(controller);
@@ -83,27 +83,35 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
     const std::string path = "SIM\\ctl1";
     const Case cases[] = {
         {"cage below the controller", t.controller,
-         [] { return Make<Schema::DriveCage>(1, 0, "P", MapOf({})); }, ac + ",DC:10P"},
+         [] { return MakeAdapterDevice<Schema::DriveCage>(1, 0, "P", MapOf({})); }, ac + ",DC:10P"},
         {"cage with an empty port", t.hba,
-         [] { return Make<Schema::DriveCage>(12, 3, "", MapOf({})); }, hba + ",DC:123"},
+         [] { return MakeAdapterDevice<Schema::DriveCage>(12, 3, "", MapOf({})); },
+         hba + ",DC:123"},
         {"expander number 0", t.controller,
-         [&] { return Make<Schema::Expander>(Address(path, "CISS:1", "0")); }, ac + ",E:0"},
+         [&] { return MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:1", "0")); },
+         ac + ",E:0"},
         {"expander below a failed controller", t.failed,
-         [&] { return Make<Schema::Expander>(Address(path, "CISS:2", "258")); }, fac + ",E:258"},
+         [&] { return MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:2", "258")); },
+         fac + ",E:258"},
         {"SEP by device number", t.controller,
-         [&] { return Make<Schema::SEP>(Address(path, "CISS:3", "9"), false, ""); }, ac + ",S:9"},
+         [&] { return MakeAdapterDevice<Schema::SEP>(Address(path, "CISS:3", "9"), false, ""); },
+         ac + ",S:9"},
         {"SEP by SAS address", t.hba,
          [&] {
-             return Make<Schema::SEP>(Address(path, "CSMI:0:5000C50000000001", "9"), true,
-                                      "5000C50000000001");
+             return MakeAdapterDevice<Schema::SEP>(Address(path, "CSMI:0:5000C50000000001", "9"),
+                                                   true, "5000C50000000001");
          },
          hba + ",S:5000C50000000001"},
         {"external controller without box index", t.controller,
-         [&] { return Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5")); },
+         [&] {
+             return MakeAdapterDevice<Schema::ExternalArrayController>(
+                 Address(path, "CISS:4", "5"));
+         },
          ac + ",EAC:5noRemoteBoxIndex"},
         {"external controller with box index", t.controller,
          [&] {
-             auto eac = Make<Schema::ExternalArrayController>(Address(path, "CISS:5", "5"));
+             auto eac =
+                 MakeAdapterDevice<Schema::ExternalArrayController>(Address(path, "CISS:5", "5"));
              eac->SetAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX,
                                Core::AttributeValue(std::uint16_t{3}));
              return eac;
@@ -111,15 +119,15 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
          ac + ",EAC:53"},
         {"remote volume with number", t.controller,
          [] {
-             auto rv = Make<Schema::RemoteVolume>();
+             auto rv = MakeAdapterDevice<Schema::RemoteVolume>();
              rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
                               Core::AttributeValue("600508B1001C4D4E"));
              rv->SetAttribute(ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue("3"));
              return rv;
          },
          "RV:600508B1001C4D4E,V:3"},
-        {"remote volume without identifiers", t.hba, [] { return Make<Schema::RemoteVolume>(); },
-         "RV:"},
+        {"remote volume without identifiers", t.hba,
+         [] { return MakeAdapterDevice<Schema::RemoteVolume>(); }, "RV:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,25 +139,25 @@ TEST(AdapterDevices, IdTextsBelowEachKindOfAdapter) {
 
     // A cage two levels down takes the adapter's id, not the enclosure's; groups take their
     // parent's.
-    Ptr enclosure = Make<TestForwarder>("ENCLOSURE");
+    Ptr enclosure = MakeAdapterDevice<TestForwarder>("ENCLOSURE");
     t.controller->ReceiveDevice(enclosure);
-    Ptr cage = Make<Schema::DriveCage>(1, 0, "1I", MapOf({}));
+    Ptr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({}));
     enclosure->ReceiveDevice(cage);
     EXPECT_EQ(ac + ",DC:101I", Tree::Id(cage));
-    Ptr logical = Make<TestForwarder>("LD:0");
+    Ptr logical = MakeAdapterDevice<TestForwarder>("LD:0");
     t.controller->ReceiveDevice(logical);
-    Ptr mirror = Make<Schema::MirrorGroup>(1, Schema::MemberList{3, 4});
-    Ptr parity = Make<Schema::ParityGroup>(0, Schema::MemberList{});
+    Ptr mirror = MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{3, 4});
+    Ptr parity = MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{});
     logical->ReceiveDevice(mirror);
     logical->ReceiveDevice(parity);
     EXPECT_EQ(Tree::Id(logical) + ",MG:1", Tree::Id(mirror));
     EXPECT_EQ(Tree::Id(logical) + ",PG:0", Tree::Id(parity));
-    EXPECT_EQ("12", Make<Schema::MirrorGroup>(12, Schema::MemberList{})
+    EXPECT_EQ("12", MakeAdapterDevice<Schema::MirrorGroup>(12, Schema::MemberList{})
                         ->GetAttributeString(ATTR_NAME_MIRROR_GROUP_NUMBER));
 
     // Detached devices keep a well-formed text.
-    EXPECT_EQ("DC:10P", Make<Schema::DriveCage>(1, 0, "P", MapOf({}))->GetIdText());
-    EXPECT_EQ("MG:2", Make<Schema::MirrorGroup>(2, Schema::MemberList{})->GetIdText());
+    EXPECT_EQ("DC:10P", MakeAdapterDevice<Schema::DriveCage>(1, 0, "P", MapOf({}))->GetIdText());
+    EXPECT_EQ("MG:2", MakeAdapterDevice<Schema::MirrorGroup>(2, Schema::MemberList{})->GetIdText());
 }
 
 TEST(AdapterDevices, HostBusAdapterIdFallsThroughItsAttributes) {
@@ -213,55 +221,62 @@ TEST(AdapterDevices, IdentityRules) {
         bool same;
     };
     auto hbaWith = [](const char* node) {
-        auto hba = Make<Schema::HostBusAdapter>(std::string("x"));
+        auto hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("x"));
         hba->SetAttribute(ATTR_NAME_DEVICE_NODE_NAME, Core::AttributeValue(node));
         return hba;
     };
     auto volume = [](const char* id, const char* number) {
-        auto rv = Make<Schema::RemoteVolume>();
+        auto rv = MakeAdapterDevice<Schema::RemoteVolume>();
         rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue(id));
         if (number) rv->SetAttribute(ATTR_NAME_VOLUME_NUMBER, Core::AttributeValue(number));
         return rv;
     };
     const Case cases[] = {
-        {"cage: same three values, other maps", Make<Schema::DriveCage>(1, 0, "1I", MapOf({1})),
-         Make<Schema::DriveCage>(1, 0, "1I", MapOf({2})), true},
-        {"cage: other port name", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})),
-         Make<Schema::DriveCage>(1, 0, "2I", MapOf({})), false},
-        {"cage: other bay offset", Make<Schema::DriveCage>(1, 0, "1I", MapOf({})),
-         Make<Schema::DriveCage>(1, 8, "1I", MapOf({})), false},
+        {"cage: same three values, other maps",
+         MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({1})),
+         MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({2})), true},
+        {"cage: other port name", MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({})),
+         MakeAdapterDevice<Schema::DriveCage>(1, 0, "2I", MapOf({})), false},
+        {"cage: other bay offset", MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({})),
+         MakeAdapterDevice<Schema::DriveCage>(1, 8, "1I", MapOf({})), false},
         {"expander: other fields differ",
-         Make<Schema::Expander>(Address(path, "CISS:1", "1", "S1")),
-         Make<Schema::Expander>(Address(path, "CISS:1", "7", "S2")), true},
-        {"expander: other target", Make<Schema::Expander>(Address(path, "CISS:1", "1")),
-         Make<Schema::Expander>(Address(path, "CISS:2", "1")), false},
-        {"expander: other controller", Make<Schema::Expander>(Address(path, "CISS:1", "1")),
-         Make<Schema::Expander>(Address("SIM\\ctl2", "CISS:1", "1")), false},
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:1", "1", "S1")),
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:1", "7", "S2")), true},
+        {"expander: other target",
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:1", "1")),
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:2", "1")), false},
+        {"expander: other controller",
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:1", "1")),
+         MakeAdapterDevice<Schema::Expander>(Address("SIM\\ctl2", "CISS:1", "1")), false},
         {"SEP: other fields differ",
-         Make<Schema::SEP>(Address(path, "CISS:9", "9", "A"), false, ""),
-         Make<Schema::SEP>(Address(path, "CISS:9", "10", "B"), true, "X"), true},
+         MakeAdapterDevice<Schema::SEP>(Address(path, "CISS:9", "9", "A"), false, ""),
+         MakeAdapterDevice<Schema::SEP>(Address(path, "CISS:9", "10", "B"), true, "X"), true},
         {"SEP vs expander on one address",
-         Make<Schema::SEP>(Address(path, "CISS:9", "9"), false, ""),
-         Make<Schema::Expander>(Address(path, "CISS:9", "9")), false},
+         MakeAdapterDevice<Schema::SEP>(Address(path, "CISS:9", "9"), false, ""),
+         MakeAdapterDevice<Schema::Expander>(Address(path, "CISS:9", "9")), false},
         {"external controller: same path and target",
-         Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "5", "A")),
-         Make<Schema::ExternalArrayController>(Address(path, "CISS:4", "6", "B")), true},
-        {"failed controller: same identity", Make<Schema::FailedArrayController>("123"),
-         Make<Schema::FailedArrayController>("123"), true},
-        {"failed controller: one character apart", Make<Schema::FailedArrayController>("123"),
-         Make<Schema::FailedArrayController>("124"), false},
+         MakeAdapterDevice<Schema::ExternalArrayController>(Address(path, "CISS:4", "5", "A")),
+         MakeAdapterDevice<Schema::ExternalArrayController>(Address(path, "CISS:4", "6", "B")),
+         true},
+        {"failed controller: same identity",
+         MakeAdapterDevice<Schema::FailedArrayController>("123"),
+         MakeAdapterDevice<Schema::FailedArrayController>("123"), true},
+        {"failed controller: one character apart",
+         MakeAdapterDevice<Schema::FailedArrayController>("123"),
+         MakeAdapterDevice<Schema::FailedArrayController>("124"), false},
         {"HBA: same node name", hbaWith("NODE"), hbaWith("NODE"), true},
         {"HBA: node names differing in case", hbaWith("NODE"), hbaWith("node"), false},
         {"remote volume: same identifiers", volume("AB", "3"), volume("AB", "3"), true},
         {"remote volume: number missing on one", volume("AB", "3"), volume("AB", nullptr), false},
         {"mirror groups of one number, other members",
-         Make<Schema::MirrorGroup>(1, Schema::MemberList{1, 2}),
-         Make<Schema::MirrorGroup>(1, Schema::MemberList{5}), true},
+         MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{1, 2}),
+         MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{5}), true},
         {"mirror and parity group of one number",
-         Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
-         Make<Schema::ParityGroup>(0, Schema::MemberList{}), false},
-        {"parity groups of two numbers", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
-         Make<Schema::ParityGroup>(1, Schema::MemberList{}), false},
+         MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{}),
+         MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{}), false},
+        {"parity groups of two numbers",
+         MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{}),
+         MakeAdapterDevice<Schema::ParityGroup>(1, Schema::MemberList{}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,7 +289,7 @@ TEST(AdapterDevices, IdentityRules) {
         EXPECT_EQ(c.a->GetAttributes(), copy->GetAttributes());
     }
     // A group without its number attribute is the same as nothing.
-    auto stripped = Make<Schema::MirrorGroup>(1, Schema::MemberList{});
+    auto stripped = MakeAdapterDevice<Schema::MirrorGroup>(1, Schema::MemberList{});
     stripped->RemoveAttribute(ATTR_NAME_MIRROR_GROUP_NUMBER);
     EXPECT_FALSE(stripped->IsSameDevice(*stripped->Clone()));
 }
@@ -288,18 +303,20 @@ TEST(AdapterDevices, ConstructorsPublishTypeAndNumber) {
         const char* number;  // ATTR_NAME_DEVICE_NUMBER, null when not published
     };
     const Case cases[] = {
-        {"cage", Make<Schema::DriveCage>(1, 0, "", MapOf({})), ATTR_VALUE_TYPE_DRIVE_CAGE, nullptr},
-        {"expander", Make<Schema::Expander>(address), ATTR_VALUE_TYPE_EXPANDER, "42"},
-        {"HBA", Make<Schema::HostBusAdapter>(address), ATTR_VALUE_TYPE_HBA, nullptr},
-        {"remote volume", Make<Schema::RemoteVolume>(), ATTR_VALUE_TYPE_REMOTE_VOLUME, nullptr},
-        {"failed controller", Make<Schema::FailedArrayController>("1"),
+        {"cage", MakeAdapterDevice<Schema::DriveCage>(1, 0, "", MapOf({})),
+         ATTR_VALUE_TYPE_DRIVE_CAGE, nullptr},
+        {"expander", MakeAdapterDevice<Schema::Expander>(address), ATTR_VALUE_TYPE_EXPANDER, "42"},
+        {"HBA", MakeAdapterDevice<Schema::HostBusAdapter>(address), ATTR_VALUE_TYPE_HBA, nullptr},
+        {"remote volume", MakeAdapterDevice<Schema::RemoteVolume>(), ATTR_VALUE_TYPE_REMOTE_VOLUME,
+         nullptr},
+        {"failed controller", MakeAdapterDevice<Schema::FailedArrayController>("1"),
          ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, nullptr},
-        {"external controller", Make<Schema::ExternalArrayController>(address),
+        {"external controller", MakeAdapterDevice<Schema::ExternalArrayController>(address),
          ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER, "42"},
-        {"SEP", Make<Schema::SEP>(address, false, ""), ATTR_VALUE_TYPE_SEP, "42"},
-        {"mirror group", Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
+        {"SEP", MakeAdapterDevice<Schema::SEP>(address, false, ""), ATTR_VALUE_TYPE_SEP, "42"},
+        {"mirror group", MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{}),
          ATTR_VALUE_TYPE_MIRROR_GROUP, nullptr},
-        {"parity group", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
+        {"parity group", MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{}),
          ATTR_VALUE_TYPE_PARITY_GROUP, nullptr},
     };
     for (const Case& c : cases) {
@@ -310,7 +327,7 @@ TEST(AdapterDevices, ConstructorsPublishTypeAndNumber) {
             EXPECT_EQ(c.number, c.device->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
         }
     }
-    auto cage = Make<Schema::DriveCage>(1, 0, "", MapOf({}));
+    auto cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "", MapOf({}));
     EXPECT_TRUE(cage->HasAttribute(ATTR_NAME_PORT)) << "the port is published even when empty";
     EXPECT_EQ(42, Schema::SEP(address, true, "S").GetDeviceNumber());
     EXPECT_EQ(42, Schema::Expander(address).GetDeviceNumber());
@@ -326,29 +343,30 @@ TEST(AdapterDevices, EachClassAcceptsOnlyItsOwnVisitor) {
     };
     auto probe = [](auto* op) { return Common::shared_ptr<Core::DeviceOperation>(op); };
     const std::vector<Kind> kinds = {
-        {"cage", Make<Schema::DriveCage>(1, 0, "", MapOf({})),
+        {"cage", MakeAdapterDevice<Schema::DriveCage>(1, 0, "", MapOf({})),
          probe(new Probe<Schema::VisitorDriveCage, Schema::DriveCage>())},
-        {"expander", Make<Schema::Expander>(address),
+        {"expander", MakeAdapterDevice<Schema::Expander>(address),
          probe(new Probe<Schema::VisitorExpander, Schema::Expander>())},
-        {"HBA", Make<Schema::HostBusAdapter>(address),
+        {"HBA", MakeAdapterDevice<Schema::HostBusAdapter>(address),
          probe(new Probe<Schema::VisitorHostBusAdapter, Schema::HostBusAdapter>())},
-        {"remote volume", Make<Schema::RemoteVolume>(),
+        {"remote volume", MakeAdapterDevice<Schema::RemoteVolume>(),
          probe(new Probe<Schema::VisitorRemoteVolume, Schema::RemoteVolume>())},
-        {"failed controller", Make<Schema::FailedArrayController>("1"),
+        {"failed controller", MakeAdapterDevice<Schema::FailedArrayController>("1"),
          probe(new Probe<Schema::VisitorFailedArrayController, Schema::FailedArrayController>())},
-        {"external controller", Make<Schema::ExternalArrayController>(address),
+        {"external controller", MakeAdapterDevice<Schema::ExternalArrayController>(address),
          probe(
              new Probe<Schema::VisitorExternalArrayController, Schema::ExternalArrayController>())},
-        {"SEP", Make<Schema::SEP>(address, false, ""),
+        {"SEP", MakeAdapterDevice<Schema::SEP>(address, false, ""),
          probe(new Probe<Schema::VisitorSEP, Schema::SEP>())},
-        {"mirror group", Make<Schema::MirrorGroup>(0, Schema::MemberList{}),
+        {"mirror group", MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{}),
          probe(new Probe<Schema::VisitorMirrorGroup, Schema::MirrorGroup>())},
-        {"parity group", Make<Schema::ParityGroup>(0, Schema::MemberList{}),
+        {"parity group", MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{}),
          probe(new Probe<Schema::VisitorParityGroup, Schema::ParityGroup>())},
         {"physical drive",
-         Make<Schema::PhysicalDrive>(address, 1u, PhysicalDriveType::Data, std::uint8_t{0}),
+         MakeAdapterDevice<Schema::PhysicalDrive>(address, 1u, PhysicalDriveType::Data,
+                                                  std::uint8_t{0}),
          probe(new Probe<Schema::VisitorPhysicalDrive, Schema::PhysicalDrive>())},
-        {"non-Quorvex drive", Make<Schema::NonQuorvexPhysicalDrive>(address, address),
+        {"non-Quorvex drive", MakeAdapterDevice<Schema::NonQuorvexPhysicalDrive>(address, address),
          probe(
              new Probe<Schema::VisitorNonQuorvexPhysicalDrive, Schema::NonQuorvexPhysicalDrive>())},
     };
@@ -401,28 +419,31 @@ TEST(AdapterDevices, SepCapabilitiesNeedTheFullProductIdAndTheFirmwareRevision) 
 TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     Tree t;
     // A cage found again takes the new drive map and keeps its place.
-    Ptr cage = Make<Schema::DriveCage>(1, 0, "1I", MapOf({1, 2}));
+    Ptr cage = MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({1, 2}));
     t.controller->ReceiveDevice(cage);
-    EXPECT_FALSE(t.controller->ReceiveDevice(Make<Schema::DriveCage>(1, 0, "1I", MapOf({2, 5}))));
+    EXPECT_FALSE(t.controller->ReceiveDevice(
+        MakeAdapterDevice<Schema::DriveCage>(1, 0, "1I", MapOf({2, 5}))));
     auto& kept = dynamic_cast<Schema::DriveCage&>(*cage);
     EXPECT_TRUE(kept.GetDriveMap().IsBitSet(5));
     EXPECT_FALSE(kept.GetDriveMap().IsBitSet(1));
-    EXPECT_TRUE(t.controller->ReceiveDevice(Make<Schema::DriveCage>(1, 0, "2I", MapOf({}))));
+    EXPECT_TRUE(
+        t.controller->ReceiveDevice(MakeAdapterDevice<Schema::DriveCage>(1, 0, "2I", MapOf({}))));
 
     // A group found again with other members takes them.
-    Ptr group = Make<Schema::MirrorGroup>(0, Schema::MemberList{1, 2});
+    Ptr group = MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{1, 2});
     t.controller->ReceiveDevice(group);
-    EXPECT_FALSE(t.controller->ReceiveDevice(Make<Schema::MirrorGroup>(0, Schema::MemberList{7})));
+    EXPECT_FALSE(t.controller->ReceiveDevice(
+        MakeAdapterDevice<Schema::MirrorGroup>(0, Schema::MemberList{7})));
     EXPECT_EQ((Schema::MemberList{7}), dynamic_cast<Schema::MirrorGroup&>(*group).GetMemberList());
     // Another class's device changes nothing.
-    group->UpdateFrom(Make<Schema::ParityGroup>(0, Schema::MemberList{9}));
+    group->UpdateFrom(MakeAdapterDevice<Schema::ParityGroup>(0, Schema::MemberList{9}));
     EXPECT_EQ((Schema::MemberList{7}), dynamic_cast<Schema::MirrorGroup&>(*group).GetMemberList());
 
     // The same remote volume below two controllers has one id.
     Ptr other = schematest::MakeController("2");
     t.root->ReceiveDevice(other);
     auto volume = [] {
-        auto rv = Make<Schema::RemoteVolume>();
+        auto rv = MakeAdapterDevice<Schema::RemoteVolume>();
         rv->SetAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Core::AttributeValue("AB"));
         return rv;
     };
@@ -432,10 +453,10 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
     EXPECT_EQ(Tree::Id(a), Tree::Id(b));
 
     // An HBA found again under the same node name merges its attributes.
-    Ptr hba = Make<Schema::HostBusAdapter>(std::string("a"));
+    Ptr hba = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
     hba->SetAttribute(ATTR_NAME_DEVICE_NODE_NAME, Core::AttributeValue("NODE"));
     t.root->ReceiveDevice(hba);
-    Ptr again = Make<Schema::HostBusAdapter>(std::string("a"));
+    Ptr again = MakeAdapterDevice<Schema::HostBusAdapter>(std::string("a"));
     again->SetAttribute(ATTR_NAME_DEVICE_NODE_NAME, Core::AttributeValue("NODE"));
     again->SetAttribute(ATTR_NAME_MARKETING_NAME, Core::AttributeValue("ZK HB-9208"));
     EXPECT_FALSE(t.root->ReceiveDevice(again));
@@ -444,11 +465,11 @@ TEST(AdapterDevices, RediscoveryMergesIntoTheExistingChild) {
 
 TEST(AdapterDevices, OwningSearchesFallBackInOrder) {
     Tree t;
-    Ptr enclosure = Make<TestForwarder>("SE");
+    Ptr enclosure = MakeAdapterDevice<TestForwarder>("SE");
     t.controller->ReceiveDevice(enclosure);
-    Ptr hbaEnclosure = Make<TestForwarder>("SE2");
+    Ptr hbaEnclosure = MakeAdapterDevice<TestForwarder>("SE2");
     t.hba->ReceiveDevice(hbaEnclosure);
-    Ptr failedChild = Make<TestForwarder>("SE3");
+    Ptr failedChild = MakeAdapterDevice<TestForwarder>("SE3");
     t.failed->ReceiveDevice(failedChild);
     EXPECT_EQ(t.controller.Get(), Schema::FindOwningAdapter(enclosure).Get());
     EXPECT_EQ(t.controller.Get(), Schema::FindOwningController(t.controller).Get());
@@ -468,7 +489,7 @@ TEST_F(AdapterDevicesSim, BmicCommandsForwardThroughTheParentsToTheController) {
     Ptr root = Schema::ModRoot::Create();
     Ptr controller = Controller("ctl1", 32, 128);
     root->ReceiveDevice(controller);
-    Ptr enclosure = Make<TestForwarder>("SE");
+    Ptr enclosure = MakeAdapterDevice<TestForwarder>("SE");
     controller->ReceiveDevice(enclosure);
     const std::string sepAddress = PhysicalAddress("ctl1", 8, "SEP");
     struct Case {
@@ -476,11 +497,13 @@ TEST_F(AdapterDevicesSim, BmicCommandsForwardThroughTheParentsToTheController) {
         Ptr parent, device;
     };
     const Case cases[] = {
-        {"cage", enclosure, Make<Schema::DriveCage>(0, 0, "1I", MapOf({}))},
-        {"expander", enclosure, Make<Schema::Expander>(PhysicalAddress("ctl1", 9, "EXPANDER"))},
-        {"SEP", enclosure, Make<Schema::SEP>(sepAddress, false, "")},
+        {"cage", enclosure, MakeAdapterDevice<Schema::DriveCage>(0, 0, "1I", MapOf({}))},
+        {"expander", enclosure,
+         MakeAdapterDevice<Schema::Expander>(PhysicalAddress("ctl1", 9, "EXPANDER"))},
+        {"SEP", enclosure, MakeAdapterDevice<Schema::SEP>(sepAddress, false, "")},
         {"external controller", controller,
-         Make<Schema::ExternalArrayController>(PhysicalAddress("ctl1", 10, "CONTROLLER"))},
+         MakeAdapterDevice<Schema::ExternalArrayController>(
+             PhysicalAddress("ctl1", 10, "CONTROLLER"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -517,9 +540,10 @@ TEST_F(AdapterDevicesSim, ScsiCommandsGoToTheDevicesOwnAddress) {
     };
     const Case cases[] = {
         {"SEP of a controller",
-         Make<Schema::SEP>(PhysicalAddress("ctl1", sepIndex, "SEP"), false, "")},
-        {"SEP behind an HBA", Make<Schema::SEP>(HbaDeviceAddress("hba1", cardSas, "SEP"), true,
-                                                simtest::HexOf(cardSas.data(), 8))},
+         MakeAdapterDevice<Schema::SEP>(PhysicalAddress("ctl1", sepIndex, "SEP"), false, "")},
+        {"SEP behind an HBA",
+         MakeAdapterDevice<Schema::SEP>(HbaDeviceAddress("hba1", cardSas, "SEP"), true,
+                                        simtest::HexOf(cardSas.data(), 8))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

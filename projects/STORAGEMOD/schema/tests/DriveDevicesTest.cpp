@@ -34,8 +34,8 @@ const StructureCatalogue::FieldPlace& F() {
     return Schema::Field::PhysicalDriveStatus<Name>();
 }
 
-Ptr Drive(std::uint32_t number, std::uint32_t type = PhysicalDriveType::Data, std::uint8_t lun = 0,
-          const std::string& address = "addr") {
+Ptr MakeDrive(std::uint32_t number, std::uint32_t type = PhysicalDriveType::Data,
+              std::uint8_t lun = 0, const std::string& address = "addr") {
     return Ptr(new Schema::PhysicalDrive(address, number, type, lun));
 }
 
@@ -103,35 +103,36 @@ TEST(PhysicalDrive, IdTextsTakeTheAdaptersIdAndIdentityTheNumber) {
         std::string id;
     };
     const Case cases[] = {
-        {"number 0, LUN 0", controller, Drive(0), "AC:7,PD:0.0"},
+        {"number 0, LUN 0", controller, MakeDrive(0), "AC:7,PD:0.0"},
         {"multi-actuator LUN 1 of drive 3", controller,
-         Drive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1"},
-        {"in a cage: the controller's id", cage, Drive(5), "AC:7,PD:5.0"},
-        {"below an HBA", hba, Drive(2), "HBA:W1,PD:2.0"},
+         MakeDrive(MultiActuatorDeviceNumber(3, 1), 7, 1), "AC:7,PD:801.1"},
+        {"in a cage: the controller's id", cage, MakeDrive(5), "AC:7,PD:5.0"},
+        {"below an HBA", hba, MakeDrive(2), "HBA:W1,PD:2.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.parent->ReceiveDevice(c.drive);
         EXPECT_EQ(c.id, c.drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     }
-    EXPECT_EQ("PD:5.0", Drive(5)->GetIdText()) << "no owning adapter: no prefix";
+    EXPECT_EQ("PD:5.0", MakeDrive(5)->GetIdText()) << "no owning adapter: no prefix";
 
     // Same number: same drive, whatever LUN, address or type; another class never.
-    EXPECT_TRUE(Drive(5, 0, 0, "a")->IsSameDevice(*Drive(5, 2, 1, "b")));
-    EXPECT_FALSE(Drive(5)->IsSameDevice(*Drive(6)));
+    EXPECT_TRUE(MakeDrive(5, 0, 0, "a")->IsSameDevice(*MakeDrive(5, 2, 1, "b")));
+    EXPECT_FALSE(MakeDrive(5)->IsSameDevice(*MakeDrive(6)));
     Schema::NonQuorvexPhysicalDrive other("5", "5");
-    EXPECT_FALSE(Drive(5)->IsSameDevice(other));
-    EXPECT_FALSE(other.IsSameDevice(*Drive(5)));
+    EXPECT_FALSE(MakeDrive(5)->IsSameDevice(other));
+    EXPECT_FALSE(other.IsSameDevice(*MakeDrive(5)));
 }
 
 TEST(PhysicalDrive, RediscoveryKeepsOnlyTheNewAttributesAndTakesTheNewType) {
     Ptr root = Schema::ModRoot::Create();
     Ptr controller = schematest::MakeController("1");
     root->ReceiveDevice(controller);
-    Ptr drive = Drive(4, PhysicalDriveType::Spare, 0, "old address");
+    Ptr drive = MakeDrive(4, PhysicalDriveType::Spare, 0, "old address");
     drive->SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue("only the old one has it"));
     controller->ReceiveDevice(drive);
-    EXPECT_FALSE(controller->ReceiveDevice(Drive(4, PhysicalDriveType::Data, 0, "new address")));
+    EXPECT_FALSE(
+        controller->ReceiveDevice(MakeDrive(4, PhysicalDriveType::Data, 0, "new address")));
     auto& kept = dynamic_cast<Schema::PhysicalDrive&>(*drive);
     EXPECT_FALSE(kept.HasAttribute(ATTR_NAME_PRODUCT_ID));
     EXPECT_EQ(PhysicalDriveType::Data, kept.GetDriveType());

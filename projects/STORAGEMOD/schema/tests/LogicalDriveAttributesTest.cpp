@@ -96,7 +96,7 @@ TEST(DriveTexts, ExpansionFailureAndTransformationCapability) {
         EXPECT_EQ(c.text, TransformationCapabilityStatusText(c.value)) << int(c.value);
 }
 
-void Put(ConfigBuffer& config, std::size_t at, std::uint64_t value, int width) {
+void PutConfig(ConfigBuffer& config, std::size_t at, std::uint64_t value, int width) {
     ASSERT_TRUE(Schema::Field::Write(config.Bytes(), config.ByteSize(), at,
                                      static_cast<unsigned>(width), value));
 }
@@ -105,15 +105,15 @@ void Put(ConfigBuffer& config, std::size_t at, std::uint64_t value, int width) {
 ConfigBuffer Raid5(int drives, std::uint64_t blocks, std::uint16_t strip,
                    std::uint64_t offset = 0) {
     ConfigBuffer config;
-    Put(config, 6, 2, 1);   // bDataDistributionMode
-    Put(config, 12, 3, 2);  // wFaultToleranceMode: RAID 5
-    Put(config, 14, 1, 2);
-    Put(config, 16, blocks, 8);
-    Put(config, 30, 0xFFFF, 2);  // cylinders: the 64-bit size counts
-    Put(config, 50, strip, 2);
+    PutConfig(config, 6, 2, 1);   // bDataDistributionMode
+    PutConfig(config, 12, 3, 2);  // wFaultToleranceMode: RAID 5
+    PutConfig(config, 14, 1, 2);
+    PutConfig(config, 16, blocks, 8);
+    PutConfig(config, 30, 0xFFFF, 2);  // cylinders: the 64-bit size counts
+    PutConfig(config, 50, strip, 2);
     for (int d = 0; d < drives; ++d)
         config.Bytes()[98 + d / 8] |= static_cast<std::uint8_t>(1u << (d % 8));
-    Put(config, 234, offset, 8);
+    PutConfig(config, 234, offset, 8);
     return config;
 }
 
@@ -125,15 +125,15 @@ TEST(DriveTexts, ExtendedAddressing) {
         bool needed;
     };
     ConfigBuffer fromGeometry = Raid5(3, 0, 256);
-    Put(fromGeometry, 30, 1000, 2);  // 1000 cylinders x 255 heads x 63 sectors
+    PutConfig(fromGeometry, 30, 1000, 2);  // 1000 cylinders x 255 heads x 63 sectors
     fromGeometry.Bytes()[32] = 255;
     fromGeometry.Bytes()[44] = 63;
     ConfigBuffer extended = Raid5(0, 8ull << 32, 256);
     // RAID 50 of 6 drives in 4 groups: no valid layout, so no data-drive count.
     ConfigBuffer badGroups = Raid5(6, 1000, 256, 0x100000000ull);
-    Put(badGroups, 6, 7, 1);
-    Put(badGroups, 29, 4, 1);
-    Put(extended, 250, 1024, 2);  // offset word of the extended map: outside the 1024 bytes
+    PutConfig(badGroups, 6, 7, 1);
+    PutConfig(badGroups, 29, 4, 1);
+    PutConfig(extended, 250, 1024, 2);  // offset word of the extended map: outside the 1024 bytes
     const Case cases[] = {
         {"small", Raid5(3, 1000000, 256), 128, false},
         {"8 TiB on 2 data drives", Raid5(3, 0x200000000ull * 2 + 512, 256), 128, true},
@@ -152,7 +152,7 @@ TEST(DriveTexts, ExtendedAddressing) {
     }
 }
 
-Handle Drive(std::initializer_list<std::pair<const char*, const char*>> attributes) {
+Handle AttributesDrive(std::initializer_list<std::pair<const char*, const char*>> attributes) {
     Handle drive(new LogicalDrive(0, ""));
     for (const auto& [name, value] : attributes)
         drive->SetAttribute(name, Core::AttributeValue(value));
@@ -163,13 +163,14 @@ TEST(DriveStates, SelfEncryptingDriveTroubleAndVolumesInUse) {
     for (const char* status :
          {"ATTR_VALUE_STATUS_SED_LOCKED", "ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS",
           "ATTR_VALUE_STATUS_SED_QUAL_FAILED"})
-        EXPECT_TRUE(Schema::HasBadSedStatus(Drive({{ATTR_NAME_STATUS, status}}))) << status;
+        EXPECT_TRUE(Schema::HasBadSedStatus(AttributesDrive({{ATTR_NAME_STATUS, status}})))
+            << status;
     EXPECT_FALSE(Schema::HasBadSedStatus(
-        Drive({{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_MANAGED_SED_LOCKED"}})));
-    EXPECT_FALSE(Schema::HasBadSedStatus(Drive({})));
+        AttributesDrive({{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_MANAGED_SED_LOCKED"}})));
+    EXPECT_FALSE(Schema::HasBadSedStatus(AttributesDrive({})));
     EXPECT_FALSE(Schema::HasBadSedStatus(Handle()));
 
-    auto drive = Drive({});
+    auto drive = AttributesDrive({});
     EXPECT_FALSE(Schema::IsVolumeInUse(drive)) << "no association";
     Common::shared_ptr<Core::DeviceAssociation> volumes(
         new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
@@ -195,15 +196,16 @@ protected:
     }
     static Handle Pair(const char* number, const char* raid, const char* blocks,
                        const char* signature, const char* other) {
-        return Drive({{ATTR_NAME_DRIVE_NUMBER, number},
-                      {ATTR_NAME_RAID, raid},
-                      {ATTR_NAME_TOTAL_BLOCKS, blocks},
-                      {ATTR_NAME_SIGNATURE, signature},
-                      {ATTR_NAME_SIGNATURE_OTHER, other},
-                      {ATTR_NAME_STRIPE_SIZE, "256"},
-                      {ATTR_NAME_SECTORS, "63"},
-                      {ATTR_NAME_ARRAY_ACCELERATOR, "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
-                      {ATTR_NAME_DATA_OFFSET, "0"}});
+        return AttributesDrive(
+            {{ATTR_NAME_DRIVE_NUMBER, number},
+             {ATTR_NAME_RAID, raid},
+             {ATTR_NAME_TOTAL_BLOCKS, blocks},
+             {ATTR_NAME_SIGNATURE, signature},
+             {ATTR_NAME_SIGNATURE_OTHER, other},
+             {ATTR_NAME_STRIPE_SIZE, "256"},
+             {ATTR_NAME_SECTORS, "63"},
+             {ATTR_NAME_ARRAY_ACCELERATOR, "ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED"},
+             {ATTR_NAME_DATA_OFFSET, "0"}});
     }
     void NWay() {
         controller_->SetAttribute(ATTR_NAME_NWAY_MIRRORING_SUPPORTED,

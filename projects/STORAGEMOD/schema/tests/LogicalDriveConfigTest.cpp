@@ -21,7 +21,7 @@ using ConfigBuffer = Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>;
 std::uint64_t Get(const ConfigBuffer& c, std::size_t at, int width) {
     return Schema::Field::Read(c.Bytes(), c.ByteSize(), at, static_cast<unsigned>(width));
 }
-void Put(ConfigBuffer& c, std::size_t at, std::uint64_t value, int width) {
+void PutField(ConfigBuffer& c, std::size_t at, std::uint64_t value, int width) {
     ASSERT_TRUE(
         Schema::Field::Write(c.Bytes(), c.ByteSize(), at, static_cast<unsigned>(width), value));
 }
@@ -47,15 +47,15 @@ protected:
 TEST_P(BlockCounts, TheSixtyFourBitFieldsCountOnlyWithSupport) {
     const bool large = GetParam();
     ConfigBuffer config;
-    Put(config, 66, 0xFFFFFFFF, 4);
-    Put(config, 78, 0xFFFFFFFF, 4);
-    Put(config, 234, 0x123456789ull, 8);
-    Put(config, 242, 0x987654321ull, 8);
+    PutField(config, 66, 0xFFFFFFFF, 4);
+    PutField(config, 78, 0xFFFFFFFF, 4);
+    PutField(config, 234, 0x123456789ull, 8);
+    PutField(config, 242, 0x987654321ull, 8);
     std::uint64_t offset = 0, perDrive = 0;
     LogicalDrive::ResolveBlockCounts(*drive_, config, offset, perDrive);
     EXPECT_EQ(large ? 0x123456789ull : 0xFFFFFFFFull, offset);
     EXPECT_EQ(large ? 0x987654321ull : 0xFFFFFFFFull, perDrive);
-    Put(config, 66, 2048, 4);
+    PutField(config, 66, 2048, 4);
     LogicalDrive::ResolveBlockCounts(*drive_, config, offset, perDrive);
     EXPECT_EQ(2048u, offset) << "a 32-bit value stands";
 
@@ -75,7 +75,7 @@ TEST_P(BlockCounts, TheSixtyFourBitFieldsCountOnlyWithSupport) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         ConfigBuffer out;
-        Put(out, 234, 7, 8);
+        PutField(out, 234, 7, 8);
         LogicalDrive::StoreDataOffset(*drive_, out, c.offset);
         EXPECT_EQ(c.dword, Get(out, 66, 4));
         EXPECT_EQ(c.qword, Get(out, 234, 8));
@@ -168,43 +168,43 @@ TEST(ConfigFields, VersionStampByTheFirstRuleThatHolds) {
     };
     const Case cases[] = {
         {"write-cache policy", "ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT",
-         [](ConfigBuffer& c) { Put(c, 274, 3, 1); }, 20},
+         [](ConfigBuffer& c) { PutField(c, 274, 3, 1); }, 20},
         {"cache lines", "ATTR_NAME_SSD_CACHING_CONFIG_CACHE_LINE_SUPPORTED", [](ConfigBuffer&) {},
          19},
         {"NVMe", "ATTR_NAME_CONTROLLER_SUPPORTS_NVME_CONFIGURATION", [](ConfigBuffer&) {}, 18},
         {"4K RAID", "ATTR_NAME_4K_RAID_SUPPORTED", [](ConfigBuffer&) {}, 17},
-        {"LU cache write policy 3", nullptr, [](ConfigBuffer& c) { Put(c, 274, 3, 1); }, 16},
-        {"volume alignment", nullptr, [](ConfigBuffer& c) { Put(c, 88, 1, 1); }, 15},
+        {"LU cache write policy 3", nullptr, [](ConfigBuffer& c) { PutField(c, 274, 3, 1); }, 16},
+        {"volume alignment", nullptr, [](ConfigBuffer& c) { PutField(c, 88, 1, 1); }, 15},
         {"encryption", "ATTR_NAME_ENCRYPTION_SUPPORTED", [](ConfigBuffer&) {}, 15},
-        {"more unit flags bit 3", nullptr, [](ConfigBuffer& c) { Put(c, 26, 0x08, 1); }, 14},
-        {"property bit 2", nullptr, [](ConfigBuffer& c) { Put(c, 87, 0x04, 1); }, 13},
-        {"more unit flags bit 0", nullptr, [](ConfigBuffer& c) { Put(c, 26, 0x01, 1); }, 13},
-        {"property bit 1", nullptr, [](ConfigBuffer& c) { Put(c, 87, 0x02, 1); }, 11},
-        {"fast parity", nullptr, [](ConfigBuffer& c) { Put(c, 28, 0x01, 1); }, 11},
+        {"more unit flags bit 3", nullptr, [](ConfigBuffer& c) { PutField(c, 26, 0x08, 1); }, 14},
+        {"property bit 2", nullptr, [](ConfigBuffer& c) { PutField(c, 87, 0x04, 1); }, 13},
+        {"more unit flags bit 0", nullptr, [](ConfigBuffer& c) { PutField(c, 26, 0x01, 1); }, 13},
+        {"property bit 1", nullptr, [](ConfigBuffer& c) { PutField(c, 87, 0x02, 1); }, 11},
+        {"fast parity", nullptr, [](ConfigBuffer& c) { PutField(c, 28, 0x01, 1); }, 11},
         {"extended addressing", nullptr,
          [](ConfigBuffer& c) {
-             Put(c, 12, 0, 2);  // RAID 0 of one drive, offset beyond 32 bits
+             PutField(c, 12, 0, 2);  // RAID 0 of one drive, offset beyond 32 bits
              c.Bytes()[98] = 0x01;
-             Put(c, 16, 1000, 8);
-             Put(c, 30, 0xFFFF, 2);
-             Put(c, 50, 128, 2);
-             Put(c, 234, 0x100000000ull, 8);
+             PutField(c, 16, 1000, 8);
+             PutField(c, 30, 0xFFFF, 2);
+             PutField(c, 50, 128, 2);
+             PutField(c, 234, 0x100000000ull, 8);
          },
          10},
-        {"more than 2^32 blocks", nullptr, [](ConfigBuffer& c) { Put(c, 16, 0x100000000ull, 8); },
-         9},
+        {"more than 2^32 blocks", nullptr,
+         [](ConfigBuffer& c) { PutField(c, 16, 0x100000000ull, 8); }, 9},
         {"32 sectors, 65535 cylinders", nullptr,
          [](ConfigBuffer& c) {
-             Put(c, 16, 1000, 8);
-             Put(c, 30, 65535, 2);
-             Put(c, 44, 32, 1);
+             PutField(c, 16, 1000, 8);
+             PutField(c, 30, 65535, 2);
+             PutField(c, 44, 32, 1);
          },
          8},
         {"two spares", nullptr, [](ConfigBuffer& c) { c.Bytes()[114] = 0x03; }, 7},
         {"one spare and blocks", nullptr,
          [](ConfigBuffer& c) {
              c.Bytes()[114] = 0x01;
-             Put(c, 16, 1000, 8);
+             PutField(c, 16, 1000, 8);
          },
          5},
         {"none", nullptr, [](ConfigBuffer&) {}, 4},
@@ -244,8 +244,8 @@ protected:
     }
     ConfigBuffer Config(std::uint16_t blockSize, std::uint32_t signature) {
         ConfigBuffer c;
-        Put(c, 0, signature, 4);
-        Put(c, 24, blockSize, 2);
+        PutField(c, 0, signature, 4);
+        PutField(c, 24, blockSize, 2);
         return c;
     }
     void Fill(std::uint16_t drive, std::uint8_t value) {

@@ -19,7 +19,7 @@ using Strings = std::vector<std::string>;
 
 // Array A: logical drives 0, 1, 2 (RAID 5 on bays 1-3, MBR partitions); array B: drive 3 (RAID 1
 // on bays 4-5); cache array C: drives 4 and 5 (RAID 1 on bays 6-7).
-constexpr char kMachine[] =
+constexpr char kDeletionMachine[] =
     R"({"controllers": [{"id": "ctl1", "slot": 1, "model": "ZK RA-1", "serial": "S1",
     "firmware": "1.00", "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "cache": {"mib": 1},
     "drives": [{"at": "1I:1:1", "gb": 20}, {"at": "1I:1:2", "gb": 20}, {"at": "1I:1:3", "gb": 20},
@@ -37,7 +37,7 @@ class Deletion : public SchemaSimTest {
 protected:
     void SetUp() override {
         Operations::BusRescanSettings::Reset();
-        LoadText(kMachine);
+        LoadText(kDeletionMachine);
         controller_ = AddController("ctl1", "1");
         arrayA_ = MakeArray(0, {0, 1, 2}, {0, 1, 2});
         arrayB_ = MakeArray(1, {3}, {3, 4});

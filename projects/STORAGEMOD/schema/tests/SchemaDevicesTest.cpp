@@ -39,7 +39,7 @@ Schema::LogicalDrive* MakeWithKey<Schema::LogicalDrive>(const std::string& key) 
 // One schema device class: how to make one, its type, its id code, and a visitor of it. keyed:
 // identified by its key alone, with the id text code + ":" + key (arrays and logical drives have
 // identities of their own, tested beside their classes).
-struct Kind {
+struct DeviceKind {
     std::function<Common::shared_ptr<Core::Device>(const std::string&)> make;
     std::function<Common::shared_ptr<Core::DeviceOperation>()> probe;
     std::string type;
@@ -47,8 +47,8 @@ struct Kind {
     bool keyed = true;
 
     template <class Device, class Visitor>
-    static Kind Of(const char* type, const char* code, bool keyed = true) {
-        return Kind{
+    static DeviceKind Of(const char* type, const char* code, bool keyed = true) {
+        return DeviceKind{
             [](const std::string& key) {
                 return Common::shared_ptr<Core::Device>(MakeWithKey<Device>(key));
             },
@@ -57,19 +57,19 @@ struct Kind {
     }
 };
 
-const std::vector<Kind>& Kinds() {
-    static const std::vector<Kind> kinds = {
-        Kind::Of<Schema::ArrayController, Schema::VisitorArrayController>(
+const std::vector<DeviceKind>& DeviceKinds() {
+    static const std::vector<DeviceKind> kinds = {
+        DeviceKind::Of<Schema::ArrayController, Schema::VisitorArrayController>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "AC"),
-        Kind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A", false),
-        Kind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                                                                    "LD", false),
+        DeviceKind::Of<Schema::Array, Schema::VisitorArray>(ATTR_VALUE_TYPE_ARRAY, "A", false),
+        DeviceKind::Of<Schema::LogicalDrive, Schema::VisitorLogicalDrive>(
+            ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD", false),
     };
     return kinds;
 }
 
 TEST(SchemaDevices, EachClassPublishesItsTypeAndKeepsItsIdentityThroughCopies) {
-    for (const Kind& kind : Kinds()) {
+    for (const DeviceKind& kind : DeviceKinds()) {
         if (!kind.keyed) continue;
         SCOPED_TRACE(kind.type);
         auto device = kind.make("7");
@@ -85,7 +85,7 @@ TEST(SchemaDevices, EachClassPublishesItsTypeAndKeepsItsIdentityThroughCopies) {
 }
 
 TEST(SchemaDevices, TheSameKeyInAnotherClassIsAnotherDevice) {
-    const auto& kinds = Kinds();
+    const auto& kinds = DeviceKinds();
     for (std::size_t i = 0; i < kinds.size(); ++i)
         for (std::size_t j = 0; j < kinds.size(); ++j)
             if (i != j) {
@@ -95,9 +95,9 @@ TEST(SchemaDevices, TheSameKeyInAnotherClassIsAnotherDevice) {
 }
 
 TEST(SchemaDevices, EachClassAcceptsOnlyItsOwnVisitor) {
-    const auto& kinds = Kinds();
-    for (const Kind& device : kinds)
-        for (const Kind& visitor : kinds) {
+    const auto& kinds = DeviceKinds();
+    for (const DeviceKind& device : kinds)
+        for (const DeviceKind& visitor : kinds) {
             SCOPED_TRACE(device.type + " visited by the visitor of " + visitor.type);
             const std::string status = visitor.probe()->visit(*device.make("1")).GetStatus();
             EXPECT_EQ(&device == &visitor ? "REACHED" : ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE,
@@ -107,8 +107,8 @@ TEST(SchemaDevices, EachClassAcceptsOnlyItsOwnVisitor) {
 
 TEST(SchemaDevices, ReceivedDevicesTakeTheirParentsIdAndRediscoveryMergesByNumber) {
     auto root = Schema::ModRoot::Create();
-    auto controller = Kinds()[0].make("3");
-    const Kind& logical = Kinds()[2];
+    auto controller = DeviceKinds()[0].make("3");
+    const DeviceKind& logical = DeviceKinds()[2];
     auto drive = logical.make("1");
     root->ReceiveDevice(controller);
     controller->ReceiveDevice(drive);

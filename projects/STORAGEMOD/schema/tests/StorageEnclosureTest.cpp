@@ -17,7 +17,7 @@ using Ptr = Common::shared_ptr<Core::Device>;
 using Schema::StorageEnclosure;
 using schematest::AddAdapter;
 
-std::string Crc(const std::string& bytes) {
+std::string EnclosureCrc(const std::string& bytes) {
     return Common::UInt32ToString(static_cast<unsigned int>(
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()))));
 }
@@ -35,10 +35,10 @@ TEST(StorageEnclosure, PrintableKeysStayAndOthersBecomeAStableChecksum) {
     const Case cases[] = {
         {"printable, blanks included", " ABC 123 ~", " ABC 123 ~"},
         {"empty", "", ""},
-        {"0x1F", std::string("AB\x1F", 3), "CHK_" + Crc(std::string("AB\x1F", 3))},
-        {"0x7F", std::string("AB\x7F", 3), "CHK_" + Crc(std::string("AB\x7F", 3))},
-        {"0x80", std::string("AB\x80", 3), "CHK_" + Crc(std::string("AB\x80", 3))},
-        {"embedded NUL", std::string("A\0B", 3), "CHK_" + Crc(std::string("A\0B", 3))},
+        {"0x1F", std::string("AB\x1F", 3), "CHK_" + EnclosureCrc(std::string("AB\x1F", 3))},
+        {"0x7F", std::string("AB\x7F", 3), "CHK_" + EnclosureCrc(std::string("AB\x7F", 3))},
+        {"0x80", std::string("AB\x80", 3), "CHK_" + EnclosureCrc(std::string("AB\x80", 3))},
+        {"embedded NUL", std::string("A\0B", 3), "CHK_" + EnclosureCrc(std::string("A\0B", 3))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

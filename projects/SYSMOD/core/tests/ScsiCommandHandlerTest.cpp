@@ -15,8 +15,8 @@ using sysmodtest::Bytes;
 using sysmodtest::Reply;
 
 const Bytes kCdb = {0x12, 0x00, 0x00, 0x00, 0x08, 0x00};
-const Bytes kData = {'D', 'A', 'T', 'A', '1', '2', '3', '4'};
-const Bytes kSense = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0, 0, 0, 0, 0};
+const Bytes kHandlerData = {'D', 'A', 'T', 'A', '1', '2', '3', '4'};
+const Bytes kHandlerSense = {0x70, 0, 0x05, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x24, 0, 0, 0, 0, 0};
 const Bytes kAddr = {1, 2, 3, 4, 5, 6, 7, 8};
 
 class HandleScsiRequestTest : public sysmodtest::TransportTest {
@@ -62,7 +62,7 @@ std::function<void(const Call&)> CheckCiss(Bytes lun) {
     };
 }
 Reply CissReply() {
-    return Reply().Set8(76, 2).Set16(78, 1).Set(92, kSense).Set(148, kData);
+    return Reply().Set8(76, 2).Set16(78, 1).Set(92, kHandlerSense).Set(148, kHandlerData);
 }
 
 std::function<void(const Call&)> CheckCsmi(std::uint8_t phy, Bytes sas, Bytes lun) {
@@ -89,9 +89,9 @@ Reply CsmiReply() {
         .Set8(104, 2)
         .Set8(105, 2)
         .Set(106, {0, 18})
-        .Set(108, kSense)
+        .Set(108, kHandlerSense)
         .Set32(364, 8)
-        .Set(368, kData);
+        .Set(368, kHandlerData);
 }
 
 // SIS request block (sense area 32: data at 152).
@@ -124,8 +124,8 @@ Reply SisDirectReply() {
         .Set8(32, 2)
         .Set8(39, 18)
         .Set32(44, 8)
-        .Set(116, kSense)
-        .Set(152, kData);
+        .Set(116, kHandlerSense)
+        .Set(152, kHandlerData);
 }
 
 void CheckSisWrapped(const Call& c) {
@@ -161,8 +161,8 @@ Reply SisWrappedReply() {
         .Set8(256, 2)
         .Set8(257, 2)
         .Set(258, {0, 18})
-        .Set(260, kSense)
-        .Set(520, kData);
+        .Set(260, kHandlerSense)
+        .Set(520, kHandlerData);
 }
 
 void CheckScsiPassThrough(const Call& c) {
@@ -181,7 +181,7 @@ void CheckScsiPassThrough(const Call& c) {
     EXPECT_EQ(kCdb, Bytes(c.input.begin() + 36, c.input.begin() + 42));
 }
 Reply ScsiPassThroughReply() {
-    return Reply().Set8(2, 2).Set(56, kSense).DirectData(kData);
+    return Reply().Set8(2, 2).Set(56, kHandlerSense).DirectData(kHandlerData);
 }
 
 TEST_F(HandleScsiRequestTest, EveryProtocolAndAddressForm) {
@@ -231,8 +231,8 @@ TEST_F(HandleScsiRequestTest, EveryProtocolAndAddressForm) {
         EXPECT_EQ(2, o.scsiStatus);
         EXPECT_EQ(row.commandStatus, o.commandStatus);
         EXPECT_EQ(row.writesLowLevel ? 0u : 0xDEADu, o.lowLevel);
-        EXPECT_EQ(kData, o.data);
-        EXPECT_EQ(kSense, Bytes(o.sense.begin(), o.sense.begin() + 18));
+        EXPECT_EQ(kHandlerData, o.data);
+        EXPECT_EQ(kHandlerSense, Bytes(o.sense.begin(), o.sense.begin() + 18));
     }
 }
 

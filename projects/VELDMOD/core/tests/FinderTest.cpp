@@ -178,14 +178,14 @@ TEST_F(DeviceFinders, ADeletedDeviceHidesItsSubtreeFromAllButTheDeletedFinder) {
         << "FindFirst is the base's";
 }
 
-shared_ptr<Capability> Class(const std::string& name) {
+shared_ptr<Capability> FinderClass(const std::string& name) {
     return shared_ptr<Capability>(new Core::CapabilityClass(
         AttributeValue(name), AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
         AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE), AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
         AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
-shared_ptr<Capability> Instance(const std::string& value, bool isDefault = false) {
+shared_ptr<Capability> FinderInstance(const std::string& value, bool isDefault = false) {
     return shared_ptr<Capability>(
         new Core::CapabilityInstance(AttributeValue(value), isDefault, false));
 }
@@ -193,15 +193,15 @@ shared_ptr<Capability> Instance(const std::string& value, bool isDefault = false
 // ROOT > A (V1 > B (W), V2), C
 shared_ptr<Capability> Tree() {
     shared_ptr<Capability> root(new Capability());
-    shared_ptr<Capability> a = Class("ATTR_NAME_A");
-    shared_ptr<Capability> v1 = Instance("V1", true);
-    shared_ptr<Capability> b = Class("ATTR_NAME_B");
-    b->ReceiveCapability(Instance("W"));
+    shared_ptr<Capability> a = FinderClass("ATTR_NAME_A");
+    shared_ptr<Capability> v1 = FinderInstance("V1", true);
+    shared_ptr<Capability> b = FinderClass("ATTR_NAME_B");
+    b->ReceiveCapability(FinderInstance("W"));
     v1->ReceiveCapability(b);
     a->ReceiveCapability(v1);
-    a->ReceiveCapability(Instance("V2"));
+    a->ReceiveCapability(FinderInstance("V2"));
     root->ReceiveCapability(a);
-    root->ReceiveCapability(Class("ATTR_NAME_C"));
+    root->ReceiveCapability(FinderClass("ATTR_NAME_C"));
     return root;
 }
 

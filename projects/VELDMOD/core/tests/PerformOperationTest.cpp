@@ -25,7 +25,7 @@ using Core::OperationReturn;
 using stubtree::Hardware;
 using Strings = std::vector<std::string>;
 
-constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+using stubtree::kWriteDrive;
 
 // The general-category lines of the debug log, without their time stamps.
 struct LogCapture : commontest::LogCapture {

@@ -37,7 +37,7 @@ constexpr char kWriteController[] = "OPERATION_STUB_WRITE_CONTROLLER";
 constexpr char kReadDrive[] = "OPERATION_STUB_READ_DRIVE";
 constexpr char kReadOnDemandDrive[] = "OPERATION_STUB_READ_ON_DEMAND_DRIVE";
 constexpr char kAssociateDrive[] = "OPERATION_STUB_ASSOCIATE_DRIVE";
-constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+using stubtree::kWriteDrive;
 
 // Everything visited, writes deferred to first use.
 class DeferringPolicy : public Device::ReenumeratePredicate {

@@ -237,6 +237,9 @@ private:
     std::string name_;
 };
 
+// The stub write operation of a drive.
+inline constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+
 // Base of the stub operations on kind Kind: name "OPERATION_STUB_<what>_<tag>", the refusing
 // filter.
 template <class Kind>

@@ -22,7 +22,7 @@ using Core::DeviceOperation;
 using stubtree::Hardware;
 using Lock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
 
-constexpr char kWriteDrive[] = "OPERATION_STUB_WRITE_DRIVE";
+using stubtree::kWriteDrive;
 
 // An operation that refreshes the device it runs on (as writes do after a change).
 class RefreshingOperation : public DeviceOperation,

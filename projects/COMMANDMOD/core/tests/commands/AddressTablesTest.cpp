@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Drive(std::uint16_t number, const std::string& tag) {
+std::string TableDrive(std::uint16_t number, const std::string& tag) {
     return sysmodtest::MakeAddress({{DeviceAddress::kControllerPath, "ctl"},
                                     {DeviceAddress::kDeviceNumber, std::to_string(number)},
                                     {DeviceAddress::kDescription, tag},
@@ -21,8 +21,8 @@ protected:
 };
 
 TEST_F(AddressTablesTest, PhysicalDeviceTableByKindAndNumber) {
-    sys.physical.Insert(0, {Drive(1, "d1"), Drive(2, "d2")});
-    sys.physical.Insert(6, {Drive(2, "sep")});
+    sys.physical.Insert(0, {TableDrive(1, "d1"), TableDrive(2, "d2")});
+    sys.physical.Insert(6, {TableDrive(2, "sep")});
     PhysicalDeviceTable table(controller);
     EXPECT_EQ(2u, table.Count(0));
     EXPECT_EQ(0u, table.Count(5));
@@ -31,9 +31,9 @@ TEST_F(AddressTablesTest, PhysicalDeviceTableByKindAndNumber) {
     EXPECT_TRUE(table.Contains(5));  // asking for the range does
     std::vector<std::string> all(table.AllBegin(), table.AllEnd());
     ASSERT_EQ(3u, all.size());
-    EXPECT_EQ(Drive(2, "sep"), all[2]);
-    EXPECT_EQ(Drive(1, "d1"), table.FindByNumber(1));
-    EXPECT_EQ(Drive(2, "sep"), table.FindByNumber(2));  // the later kind wins
+    EXPECT_EQ(TableDrive(2, "sep"), all[2]);
+    EXPECT_EQ(TableDrive(1, "d1"), table.FindByNumber(1));
+    EXPECT_EQ(TableDrive(2, "sep"), table.FindByNumber(2));  // the later kind wins
     EXPECT_EQ("", table.FindByNumber(9));
 
     // The scripted interface forms the address "PD<index>"; the joined list is rebuilt with it.
@@ -74,7 +74,7 @@ TEST_F(AddressTablesTest, PartitionsChildrenAndAddressParts) {
     ChildDeviceList children(cmdtest::Address("adapter"));
     EXPECT_EQ(1u, children.Size());
 
-    const std::string drive = Drive(4, "d4");
+    const std::string drive = TableDrive(4, "d4");
     PhysicalDeviceAddressing addressing;
     EXPECT_EQ(DeviceAddress::kKindPhysicalDrive, addressing.GetKind(drive));
     EXPECT_EQ(3, addressing.GetCsmiAddressNumber(drive));

@@ -13,10 +13,10 @@ namespace {
 using cmdtest::Answer;
 using cmdtest::Bytes;
 
-struct ParametersTrait : BmicTrait<0x64, 512> {};
+struct CommandParametersTrait : BmicTrait<0x64, 512> {};
 
 // Counts the hooks around the sends.
-class CountingSense : public SenseControllerCommand<ParametersTrait> {
+class CountingSense : public SenseControllerCommand<CommandParametersTrait> {
 public:
     void Prepare(BMICDevice& device) override {
         ++prepared;

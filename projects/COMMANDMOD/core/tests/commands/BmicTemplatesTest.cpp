@@ -12,10 +12,10 @@ using cmdtest::Answer;
 using cmdtest::Bytes;
 using namespace Interface::SysMod::Command;
 
-struct ParametersTrait : BmicTrait<0x64, 512> {};
-struct SetParametersTrait : BmicTrait<0x63, 512> {};
+struct TemplateParametersTrait : BmicTrait<0x64, 512> {};
+struct TemplateSetParametersTrait : BmicTrait<0x63, 512> {};
 struct ResetTrait : BmicTrait<0x40, 512> {};
-struct IdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
+struct TemplateIdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
 struct LdConfigTrait : SelfSizingBmicTrait<0x50, 1024, 256> {};
 struct LdIdentifyTrait : BmicTrait<0x10, 512> {};
 struct DriveTrait : BmicTrait<0x15, 3072> {};
@@ -36,12 +36,12 @@ protected:
 };
 
 TEST_F(BmicTemplatesTest, RequestRecordsCarryTheCommandFields) {
-    SenseControllerCommand<ParametersTrait> sense(0x01020304, 0x05, 0);
+    SenseControllerCommand<TemplateParametersTrait> sense(0x01020304, 0x05, 0);
     ASSERT_TRUE(sense.Execute(controller));
 
-    Common::copy_ptr<SetParametersTrait::Structure> data;
+    Common::copy_ptr<TemplateSetParametersTrait::Structure> data;
     data->bytes[0] = 0x5A;
-    SetControllerCommand<SetParametersTrait> set(data, 0x10, 0x02, 0);
+    SetControllerCommand<TemplateSetParametersTrait> set(data, 0x10, 0x02, 0);
     ASSERT_TRUE(set.Execute(controller));
 
     NoTransferControllerCommand<ResetTrait> reset(0x18);
@@ -90,7 +90,7 @@ TEST_F(BmicTemplatesTest, RemembereredSizeGrowsTheBuffer) {
     const std::uint8_t opcode = 0x64;
     controller.SetTransferSize(opcode, 2048);
     sys.Push(Answer::Data(Bytes(2048, 0x11)));
-    SenseControllerCommand<ParametersTrait> sense;
+    SenseControllerCommand<TemplateParametersTrait> sense;
     ASSERT_TRUE(sense.Execute(controller));
     EXPECT_EQ(2048u, sys.Bmic().at(0).length);
     EXPECT_EQ(2048u, sense.GetBufferSize());
@@ -124,7 +124,7 @@ TEST_F(BmicTemplatesTest, SelfSizingControllerReadProbesOnce) {
         sys.bmic.clear();
         ConcreteBMICDevice device(cmdtest::Address("ctl"), 32, 128);
         sys.Push(row.probe);
-        SenseControllerCommand<IdentifyTrait> identify;
+        SenseControllerCommand<TemplateIdentifyTrait> identify;
         identify.SetRetryCount(0);
         identify.Execute(device);
         const auto calls = sys.Bmic();
@@ -139,7 +139,7 @@ TEST_F(BmicTemplatesTest, SelfSizingControllerReadProbesOnce) {
         // The size is remembered per opcode on that device: the next identify sends once, at that
         // size.
         sys.bmic.clear();
-        SenseControllerCommand<IdentifyTrait> again;
+        SenseControllerCommand<TemplateIdentifyTrait> again;
         ASSERT_TRUE(again.Execute(device));
         ASSERT_EQ(1u, sys.Bmic().size());
         EXPECT_EQ(std::max<std::uint32_t>(1024, row.recorded), sys.Bmic()[0].length);
@@ -179,8 +179,8 @@ TEST_F(BmicTemplatesTest, PhysicalDriveAddressing) {
     ASSERT_TRUE(plain.Execute(controller));
     SensePhysicalDriveCommand<DriveTrait, 1> withSelector(0x0102, 0x07);
     ASSERT_TRUE(withSelector.Execute(controller));
-    Common::copy_ptr<SetParametersTrait::Structure> data;
-    SetPhysicalDriveCommand<SetParametersTrait, 0> set(data, 0x0304);
+    Common::copy_ptr<TemplateSetParametersTrait::Structure> data;
+    SetPhysicalDriveCommand<TemplateSetParametersTrait, 0> set(data, 0x0304);
     ASSERT_TRUE(set.Execute(controller));
 
     const auto calls = sys.Bmic();
@@ -211,18 +211,18 @@ TEST_F(BmicTemplatesTest, TraitsDeclareSecrecy) {
     struct KeyTrait : SecretBmicTrait<0x33, 64> {};
     Common::copy_ptr<KeyTrait::Structure> key;
     SetControllerCommand<KeyTrait> set(key);
-    SenseControllerCommand<ParametersTrait> plain;
+    SenseControllerCommand<TemplateParametersTrait> plain;
     EXPECT_TRUE(set.IsSecret());
     EXPECT_FALSE(plain.IsSecret());
     EXPECT_TRUE(IsSecretTrait<KeyTrait>());
-    EXPECT_FALSE(IsSecretTrait<ParametersTrait>());
+    EXPECT_FALSE(IsSecretTrait<TemplateParametersTrait>());
 }
 
 TEST_F(BmicTemplatesTest, CopiesOwnTheirBuffers) {
     sys.Push(Answer::Data({1, 2, 3}));
-    SenseControllerCommand<ParametersTrait> first;
+    SenseControllerCommand<TemplateParametersTrait> first;
     ASSERT_TRUE(first.Execute(controller));
-    SenseControllerCommand<ParametersTrait> copy(first);
+    SenseControllerCommand<TemplateParametersTrait> copy(first);
     first.GetBytes()[0] = 9;
     EXPECT_EQ(1, copy.GetBytes()[0]);
 }

@@ -19,14 +19,14 @@ using cmdtest::Answer;
 using cmdtest::Bytes;
 
 // A controller node: a device of the tree that is also a BMIC transport.
-class Controller : public testdevices::TestDevice, public ConcreteBMICDevice {
+class DrainController : public testdevices::TestDevice, public ConcreteBMICDevice {
 public:
-    Controller()
+    DrainController()
         : TestDevice("ATTR_VALUE_TYPE_ARRAY_CONTROLLER"),
           ConcreteBMICDevice(cmdtest::Address("ctl"), 32, 128) {}
     Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
     Common::shared_ptr<Core::Device> Clone() override {
-        return Common::shared_ptr<Core::Device>(new Controller());
+        return Common::shared_ptr<Core::Device>(new DrainController());
     }
 };
 
@@ -52,7 +52,7 @@ void Collect(void* userData, const char* text, std::size_t length) {
 class EventDrainTest : public cmdtest::CommandTest {
 protected:
     EventDrainTest() {
-        drain.device = Common::shared_ptr<Core::Device>(new Controller());
+        drain.device = Common::shared_ptr<Core::Device>(new DrainController());
         drain.callback = &Collect;
         drain.userData = &collected;
     }

@@ -12,12 +12,12 @@ namespace {
 
 using cmdtest::Answer;
 
-struct ParametersTrait : BmicTrait<0x64, 512> {};
+struct ReportParametersTrait : BmicTrait<0x64, 512> {};
 
 // A device class that carries both transports, as the schema's controller does.
-class Controller : public ConcreteBMICDevice, public ConcreteSCSIDevice {
+class ReportController : public ConcreteBMICDevice, public ConcreteSCSIDevice {
 public:
-    explicit Controller(const std::string& path)
+    explicit ReportController(const std::string& path)
         : ConcreteBMICDevice(path, 32, 128), ConcreteSCSIDevice(path) {}
 };
 
@@ -44,12 +44,12 @@ std::string Attributes(const Core::OperationReturn& result) {
 
 class ExecuteAndReportTest : public cmdtest::CommandTest {
 protected:
-    Controller controller{cmdtest::Address("ctl")};
+    ReportController controller{cmdtest::Address("ctl")};
     Core::OperationReturn result;
 };
 
 TEST_F(ExecuteAndReportTest, SuccessLeavesTheResultAlone) {
-    SenseControllerCommand<ParametersTrait> sense;
+    SenseControllerCommand<ReportParametersTrait> sense;
     EXPECT_TRUE(ExecuteAndReport(sense, &controller, result));
     TestUnitReady tur;
     EXPECT_TRUE(ExecuteAndReport(tur, &controller, result));
@@ -76,7 +76,7 @@ TEST_F(ExecuteAndReportTest, TransportFailureRecordsTheLowLevelStatus) {
         SCOPED_TRACE(row.name);
         Core::OperationReturn r;
         sys.Push(Answer::Undelivered(row.code));
-        SenseControllerCommand<ParametersTrait> sense;
+        SenseControllerCommand<ReportParametersTrait> sense;
         EXPECT_FALSE(ExecuteAndReport(sense, static_cast<BMICDevice*>(&controller), r));
         EXPECT_EQ(row.expected, Attributes(r));
     }
@@ -86,7 +86,7 @@ TEST_F(ExecuteAndReportTest, CheckConditionRecordsTheFiveScsiFigures) {
     Answer refused = Answer::Check(5, 0x24, 0);
     refused.commandStatus = 1;
     sys.Push(refused);
-    SenseControllerCommand<ParametersTrait> sense;
+    SenseControllerCommand<ReportParametersTrait> sense;
     EXPECT_FALSE(ExecuteAndReport(sense, &controller, result));
     EXPECT_EQ(
         "ATTR_NAME_SCSI_ASC=36\n"
@@ -118,7 +118,7 @@ TEST_F(ExecuteAndReportTest, ARowMappingToSuccessStillRecordsTheFigures) {
     Answer recovered = Answer::Check(1, 0x17, 3);
     recovered.commandStatus = 0x21;
     sys.Push(recovered);
-    SenseControllerCommand<ParametersTrait> sense;
+    SenseControllerCommand<ReportParametersTrait> sense;
     EXPECT_TRUE(ExecuteAndReport(sense, &controller, result));
     EXPECT_EQ("23", result.GetAttributeString(ATTR_NAME_SCSI_ASC));
     EXPECT_EQ("33", result.GetAttributeString(ATTR_NAME_SCSI_COMMAND_STATUS));
@@ -127,8 +127,8 @@ TEST_F(ExecuteAndReportTest, ARowMappingToSuccessStillRecordsTheFigures) {
 
 TEST_F(ExecuteAndReportTest, AFailedResultSendsNothingFurther) {
     sys.Push(Answer::Check(5, 0x24));
-    SenseControllerCommand<ParametersTrait> first;
-    SenseControllerCommand<ParametersTrait> second(0x55);
+    SenseControllerCommand<ReportParametersTrait> first;
+    SenseControllerCommand<ReportParametersTrait> second(0x55);
     const bool chained = ExecuteAndReport(first, &controller, result) &&
                          ExecuteAndReport(second, &controller, result);
     EXPECT_FALSE(chained);
@@ -142,8 +142,8 @@ TEST_F(ExecuteAndReportTest, AFailedResultSendsNothingFurther) {
 }
 
 TEST_F(ExecuteAndReportTest, ANullDeviceSendsNothing) {
-    Controller* none = nullptr;
-    SenseControllerCommand<ParametersTrait> sense;
+    ReportController* none = nullptr;
+    SenseControllerCommand<ReportParametersTrait> sense;
     EXPECT_FALSE(ExecuteAndReport(sense, none, result));
     EXPECT_EQ("ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n", Attributes(result));
     EXPECT_TRUE(sys.Bmic().empty());
@@ -153,7 +153,7 @@ TEST_F(ExecuteAndReportTest, ATransportThatRefusesSilentlyIsAFailure) {
     // A forwarding transport with no controller behind it answers false and fills in nothing.
     class Nowhere : public BMICForwardDevice {};
     Nowhere nowhere;
-    SenseControllerCommand<ParametersTrait> sense;
+    SenseControllerCommand<ReportParametersTrait> sense;
     EXPECT_FALSE(ExecuteAndReport(sense, &nowhere, result));
     EXPECT_EQ("ATTR_NAME_STATUS=ATTR_VALUE_STATUS_FAILURE\n", Attributes(result));
     EXPECT_TRUE(sys.Bmic().empty());

@@ -14,7 +14,7 @@ using cmdtest::Answer;
 using cmdtest::Bytes;
 using namespace Interface::SysMod::Command;
 
-Bytes Image(std::size_t size) {
+Bytes DownloadImage(std::size_t size) {
     Bytes image(size);
     for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
     return image;
@@ -57,7 +57,7 @@ TEST_F(FirmwareDownloadTest, SegmentedImagesArriveWholeAtTheirOffsets) {
         SCOPED_TRACE(row.name);
         sys.scsi.clear();
         clock.ClearSleeps();
-        const Bytes image = Image(row.size);
+        const Bytes image = DownloadImage(row.size);
         std::unique_ptr<ScsiCommand> flash;
         if (row.ses)
             flash = std::make_unique<FlashSESFirmware>(row.mode, image.data(), image.size(),
@@ -84,7 +84,7 @@ TEST_F(FirmwareDownloadTest, SegmentedImagesArriveWholeAtTheirOffsets) {
 }
 
 TEST_F(FirmwareDownloadTest, SegmentedDownloadStopsAtTheFirstFailure) {
-    const Bytes image = Image(3000);
+    const Bytes image = DownloadImage(3000);
     sys.Push(Answer());
     sys.Push(Answer::Check(5, 0x26));
     FlashPhysicalDriveFirmware flash(7, image.data(), image.size(), 1000, 0);
@@ -95,7 +95,7 @@ TEST_F(FirmwareDownloadTest, SegmentedDownloadStopsAtTheFirstFailure) {
 }
 
 TEST_F(FirmwareDownloadTest, SingleCommandModesAndRefusals) {
-    const Bytes image = Image(600);
+    const Bytes image = DownloadImage(600);
     FlashPhysicalDriveFirmware whole(5, image.data(), image.size(), image.size(), 0);
     ASSERT_TRUE(whole.Execute(device));
     FlashPhysicalDriveFirmware activate(15, nullptr, 0, 0, 0);
@@ -146,7 +146,7 @@ TEST_F(FirmwareDownloadTest, SingleCommandModesAndRefusals) {
 }
 
 TEST_F(FirmwareDownloadTest, AtaDownloadMicrocodeCountsBlocks) {
-    const Bytes image = Image(2 * 512 + 512);  // three blocks
+    const Bytes image = DownloadImage(2 * 512 + 512);  // three blocks
     FlashATAPhysicalDriveFirmware flash(3, image.data(), image.size(), 1024);
     ASSERT_TRUE(flash.Execute(device));
     const auto calls = sys.Scsi();
@@ -157,14 +157,14 @@ TEST_F(FirmwareDownloadTest, AtaDownloadMicrocodeCountsBlocks) {
     EXPECT_EQ(512u, calls[1].length);
 
     sys.scsi.clear();
-    const Bytes big = Image(0x20000);  // 256 blocks: count low 0, high 1
+    const Bytes big = DownloadImage(0x20000);  // 256 blocks: count low 0, high 1
     FlashATAPhysicalDriveFirmware whole(7, big.data(), big.size(), 0);
     ASSERT_TRUE(whole.Execute(device));
     EXPECT_EQ((Bytes{0x85, 0x0A, 0x06, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x92, 0}),
               sys.Scsi().at(0).cdb);
 }
 
-std::string Record(const std::string& body) {
+std::string DownloadRecord(const std::string& body) {
     char count[3];
     std::snprintf(count, sizeof count, "%02X", static_cast<unsigned>(body.size() / 2));
     return "S1" + std::string(count) + body;
@@ -177,7 +177,7 @@ TEST_F(FirmwareDownloadTest, SRecordImagesGoRecordByRecord) {
     std::vector<std::size_t> recordStarts;
     for (int i = 0; i < 200; ++i) {
         recordStarts.push_back(text.size());
-        text += Record(body) + "\r\n";
+        text += DownloadRecord(body) + "\r\n";
     }
     text += "S9030000FC\r\n";
     const Bytes image(text.begin(), text.end());
@@ -200,7 +200,7 @@ TEST_F(FirmwareDownloadTest, SRecordImagesGoRecordByRecord) {
 }
 
 TEST_F(FirmwareDownloadTest, MalformedSRecordImagesFailWithoutSending) {
-    const std::string good = Record(std::string(8, '0')) + "\r\n";
+    const std::string good = DownloadRecord(std::string(8, '0')) + "\r\n";
     struct Row {
         const char* name;
         std::string text;
@@ -231,7 +231,7 @@ TEST_F(FirmwareDownloadTest, MalformedSRecordImagesFailWithoutSending) {
 }
 
 TEST_F(FirmwareDownloadTest, EnclosureSendsRetryUnitAttentionAndFullQueues) {
-    const Bytes image = Image(100);
+    const Bytes image = DownloadImage(100);
     Answer unitAttention = Answer::Check(6, 0x29);
     unitAttention.sense[3] = 0x12;
     unitAttention.sense[6] = 0x34;

@@ -12,7 +12,7 @@ using cmdtest::Answer;
 using cmdtest::Bytes;
 using namespace Interface::SysMod::Command;
 
-constexpr std::uint16_t kLd = 0x0102;
+constexpr std::uint16_t kFirstBlockLd = 0x0102;
 
 // A configuration whose dwSignature is stored as 78 56 34 12 and whose wBlockSize is blockSize.
 Common::copy_ptr<_LOGICAL_DRIVE_CONFIG> Config(std::uint16_t blockSize,
@@ -53,20 +53,22 @@ TEST_F(FirstBlockTest, StampWritesTheSignatureIntoAnEmptyField) {
         std::fill(block.begin() + 440, block.begin() + 444, 0);
         sys.Push(Answer::Data(block));
         if (row.size == 512)
-            StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, row.flag, Config(512));
+            StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, row.flag,
+                                                       Config(512));
         else
-            StampDiskSignature<_READ_WRITE_BUFFER_4K>(controller, kLd, row.flag, Config(4096));
+            StampDiskSignature<_READ_WRITE_BUFFER_4K>(controller, kFirstBlockLd, row.flag,
+                                                      Config(4096));
         const auto calls = sys.Bmic();
         ASSERT_EQ(2u, calls.size());
         EXPECT_EQ(0x20, calls[0].opcode);
         EXPECT_EQ(kDirectionIn, calls[0].direction);
-        EXPECT_EQ(kLd, calls[0].unit);
+        EXPECT_EQ(kFirstBlockLd, calls[0].unit);
         EXPECT_EQ(0u, calls[0].parameter);
         EXPECT_EQ(row.size, calls[0].length);
         EXPECT_EQ(row.blockCount, calls[0].blockCount);
         EXPECT_EQ(0x30, calls[1].opcode);
         EXPECT_EQ(kDirectionOut, calls[1].direction);
-        EXPECT_EQ(kLd, calls[1].unit);
+        EXPECT_EQ(kFirstBlockLd, calls[1].unit);
         EXPECT_EQ(row.size, calls[1].length);
         EXPECT_EQ(row.blockCount, calls[1].blockCount);
         Bytes expected = block;
@@ -98,9 +100,9 @@ TEST_F(FirstBlockTest, NothingIsWrittenOverASignatureOrAfterAFailedRead) {
         sys.bmic.clear();
         sys.script.clear();
         sys.Push(row.answer);
-        StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, false, Config(512));
+        StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, false, Config(512));
         EXPECT_EQ(row.reads, sys.Bmic().size());
-        ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kLd,
+        ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd,
                                                 Config(512));  // default answer: all zero, succeeds
         EXPECT_EQ(row.reads + 2, sys.Bmic().size());
     }
@@ -110,7 +112,7 @@ TEST_F(FirstBlockTest, AZeroSignatureLeavesTheFieldZero) {
     Bytes block = Block(512, 9);
     std::fill(block.begin() + 440, block.begin() + 444, 0);
     sys.Push(Answer::Data(block));
-    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, false, Config(512, 0));
+    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, false, Config(512, 0));
     ASSERT_EQ(2u, sys.Bmic().size());
     EXPECT_EQ(block, sys.Bmic()[1].data);
 }
@@ -121,9 +123,9 @@ TEST_F(FirstBlockTest, ClearZeroesTheWholeBlock) {
         sys.bmic.clear();
         sys.Push(Answer::Data(Block(size, 5)));
         if (size == 512)
-            ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kLd, Config(512));
+            ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, Config(512));
         else
-            ClearFirstBlock<_READ_WRITE_BUFFER_4K>(controller, kLd, Config(4096));
+            ClearFirstBlock<_READ_WRITE_BUFFER_4K>(controller, kFirstBlockLd, Config(4096));
         const auto calls = sys.Bmic();
         ASSERT_EQ(2u, calls.size());
         EXPECT_EQ(1u, calls[0].blockCount);
@@ -133,7 +135,7 @@ TEST_F(FirstBlockTest, ClearZeroesTheWholeBlock) {
     // A block size past the buffer zeroes the buffer, no more.
     sys.bmic.clear();
     sys.Push(Answer::Data(Block(512, 5)));
-    ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kLd, Config(4096));
+    ClearFirstBlock<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, Config(4096));
     EXPECT_EQ(Bytes(512, 0), sys.Bmic().at(1).data);
 }
 
@@ -144,14 +146,15 @@ TEST_F(FirstBlockTest, TheReadBypassesAStaleCachedBlock) {
     Bytes stale = Block(512, 7);
     std::fill(stale.begin() + 440, stale.begin() + 444, 0);
     sys.Push(Answer::Data(stale));
-    SenseLogicalDriveCommand<ReadLogicalDriveTrait<_READ_WRITE_BUFFER_512>> earlier(kLd, 1);
+    SenseLogicalDriveCommand<ReadLogicalDriveTrait<_READ_WRITE_BUFFER_512>> earlier(kFirstBlockLd,
+                                                                                    1);
     ASSERT_TRUE(earlier.Execute(controller));
     ASSERT_TRUE(CommandCache::HasEntries(path));
     // ... and the drive's block has changed since.
     Bytes fresh = Block(512, 8);
     std::fill(fresh.begin() + 440, fresh.begin() + 444, 0);
     sys.Push(Answer::Data(fresh));
-    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, false, Config(512));
+    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, false, Config(512));
     const auto calls = sys.Bmic();
     ASSERT_EQ(3u, calls.size());
     EXPECT_EQ(0x20, calls[1].opcode);
@@ -171,7 +174,7 @@ TEST_F(FirstBlockTest, AWriteCarriesOneBlockEvenAfterALargerReadOnTheController)
     Bytes block = Block(512, 2);
     std::fill(block.begin() + 440, block.begin() + 444, 0);
     sys.Push(Answer::Data(block));
-    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kLd, false, Config(512));
+    StampDiskSignature<_READ_WRITE_BUFFER_512>(controller, kFirstBlockLd, false, Config(512));
     const auto calls = sys.Bmic();
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ(512u, calls[1].length);

@@ -15,7 +15,7 @@ namespace {
 using cmdtest::Answer;
 using cmdtest::Bytes;
 
-struct IdentifyTrait : BmicTrait<0x11, 512> {};
+struct TransportIdentifyTrait : BmicTrait<0x11, 512> {};
 struct SetParametersTrait : BmicTrait<0x63, 512> {};
 
 class TransportsTest : public cmdtest::CommandTest {
@@ -58,7 +58,7 @@ TEST_F(TransportsTest, SendResultsAndPassThroughs) {
     // Delivered with CHECK CONDITION: the transport answers false.
     Answer check = Answer::Check(5, 0x24);
     sys.Push(check);
-    SenseControllerCommand<IdentifyTrait> identify;
+    SenseControllerCommand<TransportIdentifyTrait> identify;
     identify.SetRetryCount(0);
     EXPECT_FALSE(bmic.SendBmic(identify));
 
@@ -74,7 +74,7 @@ TEST_F(TransportsTest, TimingLines) {
     sysmodtest::LogCapture log(Common::DebugLog::CategoryGeneral |
                                Common::DebugLog::CategoryCommandTiming);
     ConcreteBMICDevice bmic(path, 32, 128);
-    SenseControllerCommand<IdentifyTrait> identify;
+    SenseControllerCommand<TransportIdentifyTrait> identify;
     ASSERT_TRUE(identify.Execute(bmic));
     EXPECT_EQ("", log.Text());
 
@@ -103,7 +103,7 @@ TEST(TransportsEndToEndTest, BmicCdbsReachTheController) {
                                  {DeviceAddress::kNodeKind, "ARRAY_CONTROLLER"}});
     ConcreteBMICDevice controller(address, 32, 128);
 
-    SenseControllerCommand<IdentifyTrait> sense(0x01020304, 0x0A);
+    SenseControllerCommand<TransportIdentifyTrait> sense(0x01020304, 0x0A);
     ASSERT_TRUE(sense.Execute(controller));
     Common::copy_ptr<SetParametersTrait::Structure> data;
     SetControllerCommand<SetParametersTrait> set(data, 0x00000018, 0x01);

@@ -13,7 +13,6 @@ namespace Operations {
 
 namespace {
 
-constexpr std::uint64_t kPaths = 8;
 constexpr std::uint64_t kLongNameWidth = 8;
 
 // The part of field that lies inside length bytes (size 0 when none does).
@@ -54,7 +53,7 @@ bool BoxAnswers(const BusParametersReply& reply) {
 std::string LongConnectorName(const std::uint8_t* bytes, std::uint64_t length,
                               const StructureCatalogue::FieldPlace& names, std::uint64_t path) {
     // A path number of 8 or more names no entry: it is never turned into an offset.
-    if (path >= kPaths) return std::string();
+    if (path >= kBoxPaths) return std::string();
     return Common::Trim(ReplyText(bytes, length, names.Element(path, kLongNameWidth)));
 }
 

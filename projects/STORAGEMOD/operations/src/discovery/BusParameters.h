@@ -28,9 +28,22 @@ namespace Operations {
 
 using BusParametersReply = Common::copy_ptr<SenseBusParametersTrait::Structure>;
 
+// Boxes behind a controller; paths of a box; characters of a short (sPhysicalPort) port name.
+inline constexpr std::uint8_t kMaxBoxCount = 16;
+inline constexpr std::uint64_t kBoxPaths = 8;
+inline constexpr std::uint64_t kShortPortNameWidth = 2;
+
 template <StructureCatalogue::FieldName F>
 const StructureCatalogue::FieldPlace& BusField() {
     return StructureCatalogue::CatalogueField<"SENSE_BUS_PARAMETERS", F>();
+}
+
+// A field of a box's inquiry data (BOX_INQUIRY_DATA within boxInquiryData).
+template <StructureCatalogue::FieldName F>
+const StructureCatalogue::FieldPlace& BoxInquiryField() {
+    static const StructureCatalogue::FieldPlace place = BusField<"boxInquiryData">().Within(
+        StructureCatalogue::CatalogueField<"BOX_INQUIRY_DATA", F>());
+    return place;
 }
 
 std::uint64_t ReplyNumber(const std::uint8_t* bytes, std::uint64_t length,

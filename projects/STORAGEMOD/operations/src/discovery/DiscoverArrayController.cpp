@@ -42,7 +42,7 @@ constexpr char kFailedCommunication[] = "FAILED_COMMUNICATION";
 
 const CataloguedField kMaxLogicalDrives("IDENTIFY_CONTROLLER", "wMaximumLogicalDevicesSupported");
 const CataloguedField kMaxPhysicalDrives("IDENTIFY_CONTROLLER", "wMaximumPhysicalDevicesSupported");
-const CataloguedField kFixedLength("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
+const CataloguedField kIdentifyFixedLength("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
 const CataloguedField kPciSlot("IDENTIFY_CONTROLLER", "bPCISlot");
 const CataloguedField kWidePciSlot("IDENTIFY_CONTROLLER", "wExtendedPCISlot");
 
@@ -170,7 +170,7 @@ Identified IdentifyController(const std::string& address, const std::string& ide
     std::uint16_t maxPhysical = static_cast<std::uint16_t>(kMaxPhysicalDrives.Number(data));
     if (maxLogical == 0) maxLogical = kDefaultMaxLogicalDrives;
     if (maxPhysical == 0) maxPhysical = kDefaultMaxPhysicalDrives;
-    if (kFixedLength.Number(data) < kWideSlotFixedLength) {
+    if (kIdentifyFixedLength.Number(data) < kWideSlotFixedLength) {
         identified.slotText = std::to_string(kPciSlot.Number(data));
     } else {
         identified.slotText = std::to_string(kWidePciSlot.Number(data));

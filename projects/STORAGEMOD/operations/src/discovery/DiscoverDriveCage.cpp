@@ -2,6 +2,7 @@
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -11,22 +12,6 @@
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 
 namespace Operations {
-
-namespace {
-
-template <StructureCatalogue::FieldName F>
-const StructureCatalogue::FieldPlace& Inquiry() {
-    static const StructureCatalogue::FieldPlace place = BusField<"boxInquiryData">().Within(
-        StructureCatalogue::CatalogueField<"BOX_INQUIRY_DATA", F>());
-    return place;
-}
-
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
-}
-
-}  // namespace
 
 DiscoverDriveCage::DiscoverDriveCage() : Core::DeviceOperation(7) {}
 
@@ -53,10 +38,12 @@ Core::OperationReturn DiscoverDriveCage::visit(Schema::StorageEnclosure& enclosu
         auto* cage = new Schema::DriveCage(index, bayOffset, BusPortName(reply, longNames),
                                            PhysicalDriveMap::CopyFrom(installed));
         const Common::shared_ptr<Core::Device> handle(cage);
-        SetUnlessEmpty(*cage, ATTR_NAME_PRODUCT_ID, ReplyText(reply, Inquiry<"sProductID">()));
-        SetUnlessEmpty(*cage, ATTR_NAME_VENDOR_ID, ReplyText(reply, Inquiry<"sVendorID">()));
+        SetUnlessEmpty(*cage, ATTR_NAME_PRODUCT_ID,
+                       ReplyText(reply, BoxInquiryField<"sProductID">()));
+        SetUnlessEmpty(*cage, ATTR_NAME_VENDOR_ID,
+                       ReplyText(reply, BoxInquiryField<"sVendorID">()));
         SetUnlessEmpty(*cage, ATTR_NAME_FIRMWARE_REVISION,
-                       ReplyText(reply, Inquiry<"sProductRevision">()));
+                       ReplyText(reply, BoxInquiryField<"sProductRevision">()));
         SetUnlessEmpty(*cage, ATTR_NAME_DRIVE_BAYS,
                        Common::UInt64ToDecimal(ReplyNumber(reply, BusField<"bBayCount">())));
         SetUnlessEmpty(*cage, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr std::uint8_t kExpanderKind = 5;
 constexpr std::uint8_t kNoBox = 255;
-constexpr std::uint64_t kPaths = 8;
-constexpr std::uint64_t kShortPortWidth = 2;
 constexpr std::uint64_t kWwidBytes = 8;
 constexpr std::uint64_t kVendorBytes = 8;
 constexpr std::uint64_t kProductBytes = 16;
@@ -38,11 +37,6 @@ const StructureCatalogue::FieldPlace& Status() {
 StructureCatalogue::FieldPlace Leading(StructureCatalogue::FieldPlace field, std::uint64_t bytes) {
     field.size = std::min(field.size, bytes);
     return field;
-}
-
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
 }
 
 std::string HexText(const PhysicalDriveIdentify& identify,
@@ -102,11 +96,11 @@ Core::OperationReturn Pass(Core::Device& visited, BMICDevice& transport, std::ui
         SetUnlessEmpty(*expander, ATTR_NAME_WWID,
                        HexText(identify, Leading(Status<"bWWID">(), kWwidBytes)));
         const auto present = ReplyNumber(identify, Status<"bRedundantPathPresentMap">());
-        if (multiPath && active < kPaths && (present & (std::uint64_t{1} << active))) {
+        if (multiPath && active < kBoxPaths && (present & (std::uint64_t{1} << active))) {
             const std::string activePort =
                 longNames ? LongName(identify, active)
-                          : ReplyText(identify,
-                                      Status<"bMultiPathPort">().Element(active, kShortPortWidth));
+                          : ReplyText(identify, Status<"bMultiPathPort">().Element(
+                                                    active, kShortPortNameWidth));
             SetUnlessEmpty(*expander, ATTR_NAME_ACTIVE_PATH_PORT, activePort);
             SetUnlessEmpty(*expander, ATTR_NAME_ACTIVE_PATH_BOX,
                            Common::UInt64ToDecimal(

@@ -22,7 +22,7 @@ bool StartedOnThisArray(const Common::shared_ptr<Core::ReenumerateContext>& cont
                array.GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
-void Hand(Schema::Array& array, std::uint16_t number, const std::string& address) {
+void HandLogicalDrive(Schema::Array& array, std::uint16_t number, const std::string& address) {
     array.ReceiveDevice(
         Common::shared_ptr<Core::Device>(new Schema::LogicalDrive(number, address)));
 }
@@ -49,12 +49,14 @@ Core::OperationReturn DiscoverLogicalDrive::visit(Schema::Array& array) {
             if (!map.IsBitSet(n)) continue;
             const auto number = static_cast<std::uint16_t>(n);
             const auto entry = table.FindByNumber(number);
-            Hand(array, number, entry != table.NumbersEnd() ? entry->second : std::string());
+            HandLogicalDrive(array, number,
+                             entry != table.NumbersEnd() ? entry->second : std::string());
         }
         return Core::OperationReturn();
     }
     // Without an owning controller the rebuild has no address table: the stored list stands.
-    for (const auto& record : array.GetLogicalDevices()) Hand(array, record.second, record.first);
+    for (const auto& record : array.GetLogicalDevices())
+        HandLogicalDrive(array, record.second, record.first);
     return Core::OperationReturn();
 }
 

@@ -11,7 +11,7 @@ namespace Operations {
 namespace {
 
 // How the groups of a level form; null for a level without mirror groups.
-FormGroups FormerOf(const std::string& raid) {
+FormGroups MirrorFormerOf(const std::string& raid) {
     if (raid == ATTR_VALUE_RAID_1 || raid == ATTR_VALUE_RAID_10) return &FormPairGroups;
     if (raid == ATTR_VALUE_RAID_10TVL) return &FormNamedMirrorGroups;
     if (raid == ATTR_VALUE_RAID_1TVL) return &FormTripleMirrorGroups;
@@ -25,9 +25,10 @@ DiscoverMirrorGroup::DiscoverMirrorGroup() : Core::DeviceOperation(7) {}
 DiscoverMirrorGroup::~DiscoverMirrorGroup() = default;
 
 Core::OperationReturn DiscoverMirrorGroup::visit(Schema::LogicalDrive& drive) {
-    PlaceDriveGroups(drive, &FormerOf, [](std::uint8_t number, const Schema::MemberList& members) {
-        return Common::shared_ptr<Core::Device>(new Schema::MirrorGroup(number, members));
-    });
+    PlaceDriveGroups(
+        drive, &MirrorFormerOf, [](std::uint8_t number, const Schema::MemberList& members) {
+            return Common::shared_ptr<Core::Device>(new Schema::MirrorGroup(number, members));
+        });
     return Core::OperationReturn();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -21,13 +22,8 @@ constexpr std::uint8_t kNothingAttached = 255;
 constexpr std::uint8_t kNvmeDevice = 9;
 
 template <StructureCatalogue::FieldName F>
-const StructureCatalogue::FieldPlace& Status() {
+const StructureCatalogue::FieldPlace& PhyStatusField() {
     return StructureCatalogue::CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
-}
-
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
 }
 
 }  // namespace
@@ -66,10 +62,11 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
                                    identify, 0)
              .IsSuccess())
         return result;
-    const bool pcie = ReplyNumber(identify, Status<"bDeviceType">()) == kNvmeDevice;
-    const auto& types = Status<"bPHYConnectedDeviceType">();
+    const bool pcie = ReplyNumber(identify, PhyStatusField<"bDeviceType">()) == kNvmeDevice;
+    const auto& types = PhyStatusField<"bPHYConnectedDeviceType">();
     // The count is the device's word: only the PHYs the reply's arrays hold are read.
-    const std::uint64_t count = std::min(ReplyNumber(identify, Status<"wPHYCount">()), types.size);
+    const std::uint64_t count =
+        std::min(ReplyNumber(identify, PhyStatusField<"wPHYCount">()), types.size);
     for (std::uint64_t p = 0; p < count; ++p) {
         auto* phy = new Schema::Phy(static_cast<std::uint16_t>(p));
         const Common::shared_ptr<Core::Device> handle(phy);
@@ -83,16 +80,17 @@ Core::OperationReturn DiscoverPhy::DiscoverPhysOf(Core::Device& device, std::uin
             SetUnlessEmpty(*phy, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
             SetUnlessEmpty(
                 *phy, ATTR_NAME_NEGOTIATED_LINK_RATE,
-                NegotiatedLinkRateText(rate(Status<"bNegotiatedLogicalLinkRate">()), pcie));
+                NegotiatedLinkRateText(rate(PhyStatusField<"bNegotiatedLogicalLinkRate">()), pcie));
             SetUnlessEmpty(*phy, ATTR_NAME_NEGOTIATED_PHYSICAL_LINK_RATE,
                            NegotiatedPhysicalLinkRateText(
-                               rate(Status<"bNegotiatedPhysicalLinkRate">()), pcie));
+                               rate(PhyStatusField<"bNegotiatedPhysicalLinkRate">()), pcie));
             SetUnlessEmpty(*phy, ATTR_NAME_MAXIMUM_LINK_RATE,
-                           MaximumLinkRateText(rate(Status<"bMaxLinkRate">()), pcie));
+                           MaximumLinkRateText(rate(PhyStatusField<"bMaxLinkRate">()), pcie));
             phy->SetAttribute(ATTR_NAME_ATTACHED_DEVICE_TYPE, Core::AttributeValue(type));
-            phy->SetAttribute(ATTR_NAME_ATTACHED_BMIC_INDEX,
-                              Core::AttributeValue(static_cast<std::uint16_t>(ReplyNumber(
-                                  identify, Status<"wPHYToAttachedDeviceIndex">().Element(p, 2)))));
+            phy->SetAttribute(
+                ATTR_NAME_ATTACHED_BMIC_INDEX,
+                Core::AttributeValue(static_cast<std::uint16_t>(ReplyNumber(
+                    identify, PhyStatusField<"wPHYToAttachedDeviceIndex">().Element(p, 2)))));
         }
         device.ReceiveDevice(handle);
     }

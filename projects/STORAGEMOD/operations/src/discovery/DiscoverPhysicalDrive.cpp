@@ -23,14 +23,13 @@ namespace Operations {
 
 namespace {
 
-constexpr std::uint8_t kMaxBoxes = 16;
-constexpr std::uint8_t kTapeKind = 1;  // physical-device table: devices not listed as disks
-constexpr std::uint64_t kTransformationUnderWay = 0x02;  // bConfigurationFlags
+constexpr std::uint8_t kPdTapeKind = 1;  // physical-device table: devices not listed as disks
+constexpr std::uint64_t kPdTransformationUnderWay = 0x02;  // bConfigurationFlags
 constexpr std::uint8_t kDirectAccess = 0x00;
 constexpr std::uint8_t kZonedBlock = 0x14;
 
-const CataloguedField kAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
-const CataloguedField kConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
+const CataloguedField kPdAssignedDrives("LOGICAL_DRIVE_CONFIG", "wAssignedDrives");
+const CataloguedField kPdConfigurationFlags("LOGICAL_DRIVE_CONFIG", "bConfigurationFlags");
 
 // The maps of one pass, all laid out for the controller.
 struct PassMaps {
@@ -54,7 +53,7 @@ void CollectBoxDrives(BMICDevice& transport, const IdentifyData& identify, Drive
     const auto count = ReplyNumber(
         identify, StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
     std::uint64_t found = 0;
-    for (std::uint8_t i = 0; i < kMaxBoxes && found < count; ++i) {
+    for (std::uint8_t i = 0; i < kMaxBoxCount && found < count; ++i) {
         SenseControllerCommand<SenseBusParametersTrait> probe(i);
         if (!probe.Execute(transport)) continue;
         const BusParametersReply reply = probe.GetBuffer();
@@ -94,16 +93,16 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
         SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
         if (!ExecuteAndReport(status, &transport, result) || !result.IsSuccess()) break;
         const auto& configuration = config.GetBuffer();
-        if (kAssignedDrives.Number(configuration) == 0) continue;
+        if (kPdAssignedDrives.Number(configuration) == 0) continue;
         maps.data.Or(LogicalDriveConfigDataDriveMap(transport, configuration));
         maps.spare.Or(LogicalDriveConfigSpareDriveMap(transport, configuration));
         LogicalDriveStatusActiveSpareMap active(transport);
         active.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
         maps.activeSpare.Or(active);
-        if (kConfigurationFlags.Number(configuration) & kTransformationUnderWay) {
+        if (kPdConfigurationFlags.Number(configuration) & kPdTransformationUnderWay) {
             SenseLogicalDriveCommand<SenseOriginalLogicalDriveConfigurationTrait> original(number);
             if (ExecuteAndReport(original, &transport, result) && result.IsSuccess() &&
-                kAssignedDrives.Number(original.GetBuffer()) != 0)
+                kPdAssignedDrives.Number(original.GetBuffer()) != 0)
                 maps.preTransformation.Or(
                     LogicalDriveConfigDataDriveMap(transport, original.GetBuffer()));
         }
@@ -252,7 +251,7 @@ Core::OperationReturn DiscoverPhysicalDrive::Pass(Core::Device& visited, BMICDev
     }
 
     // The controller's non-disk entries that answer as block devices.
-    for (auto it = table.Begin(kTapeKind); it != table.End(kTapeKind); ++it) {
+    for (auto it = table.Begin(kPdTapeKind); it != table.End(kPdTapeKind); ++it) {
         const std::uint16_t index = DeviceAddress::GetDeviceNumber(*it);
         if (!PlacedHere(onCage, onController, maps.enclosure, index)) continue;
         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> inquiry(index);

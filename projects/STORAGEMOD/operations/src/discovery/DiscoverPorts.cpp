@@ -10,6 +10,7 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -42,13 +43,8 @@ FieldPlace Member(std::uint64_t i) {
         .Within(StructureCatalogue::CatalogueField<S, M>());
 }
 
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
-}
-
 template <class T>
-void Set(Core::Device& device, const char* name, T value) {
+void SetPortAttribute(Core::Device& device, const char* name, T value) {
     device.SetAttribute(name, Core::AttributeValue(value));
 }
 
@@ -137,9 +133,9 @@ void PublishPortModeInfo(Core::Device& port, const Subsystem& reply, const Param
         FormatHexBytes(reinterpret_cast<const std::uint8_t*>(sas.data()), sas.size(), ""));
     const auto connection =
         static_cast<std::uint8_t>(ReplyNumber(reply, Additional<"bConnectionNumber">(g, i)));
-    Set(port, ATTR_NAME_PORT_CONNECTION_NUMBER, connection);
+    SetPortAttribute(port, ATTR_NAME_PORT_CONNECTION_NUMBER, connection);
     if (!controller.IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) {
-        Set(port, ATTR_NAME_PORT_CONNECTION_NUMBER, portId);
+        SetPortAttribute(port, ATTR_NAME_PORT_CONNECTION_NUMBER, portId);
         return;
     }
     static const char* const kModes[] = {ATTR_VALUE_PORT_MODE_QUORVEX, ATTR_VALUE_PORT_MODE_HBA,
@@ -162,7 +158,7 @@ void PublishPortModeInfo(Core::Device& port, const Subsystem& reply, const Param
         SetUnlessEmpty(port, ATTR_NAME_PENDING_PORT_MODE, kPendingModes[pending]);
     const auto support =
         static_cast<std::uint8_t>(ReplyNumber(reply, Additional<"bConnModeSupport">(g, i)));
-    Set(port, ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, support);
+    SetPortAttribute(port, ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, support);
     SetUnlessEmpty(port, ATTR_NAME_PORT_HAS_ONE_MODE,
                    support != 0 && std::popcount(static_cast<unsigned>(support & 0x7F)) > 1
                        ? ATTR_VALUE_PORT_HAS_ONE_MODE_FALSE
@@ -209,7 +205,8 @@ void PublishPortCableInfo(Core::Device& port, const Subsystem& reply, std::uint6
     };
     for (const auto& f : flags)
         if (state & f.bit) SetUnlessEmpty(port, f.name, f.value);
-    Set(port, ATTR_NAME_MANAGED_CABLE_LENGTH,
+    SetPortAttribute(
+        port, ATTR_NAME_MANAGED_CABLE_LENGTH,
         static_cast<std::uint16_t>(ReplyNumber(
             reply, Member<"managedCableInfo", "MANAGED_CABLE_INFO", "wCableLength">(j))));
     SetUnlessEmpty(
@@ -266,7 +263,7 @@ Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController& controller) 
             const Common::shared_ptr<Core::Device> port(
                 new Schema::Port(path, static_cast<std::uint16_t>(index)));
             const auto id = static_cast<std::uint8_t>(index);
-            Set(*port, ATTR_NAME_PORT_ID, id);
+            SetPortAttribute(*port, ATTR_NAME_PORT_ID, id);
             SetUnlessEmpty(*port, ATTR_NAME_PORT_NAME, PortName(reply, g, i, longNames));
             SetUnlessEmpty(
                 *port, ATTR_NAME_PORT_LOCATION,
@@ -275,9 +272,9 @@ Core::OperationReturn DiscoverPorts::visit(Schema::ArrayController& controller) 
             if (pcieRateLimits) PublishPortPCIeRateLimits(*port, reply, g, i);
             PublishPortModeInfo(*port, reply, parameters, g, i, id, controller);
             if (g.external) PublishPortCableInfo(*port, reply, i);
-            Set(*port, ATTR_NAME_PORT_PHY_COUNT,
-                static_cast<std::uint16_t>(
-                    std::popcount(ReplyNumber(reply, Physical<"qwControllerPhyMap">(g, i)))));
+            SetPortAttribute(*port, ATTR_NAME_PORT_PHY_COUNT,
+                             static_cast<std::uint16_t>(std::popcount(
+                                 ReplyNumber(reply, Physical<"qwControllerPhyMap">(g, i)))));
             ports.push_back(port);
         }
         // Byte order of the names: 10I before 2I.

@@ -7,6 +7,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/scsi/EnclosureCommands.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -23,14 +24,12 @@ namespace Operations {
 namespace {
 
 constexpr std::uint8_t kSepKind = 6;
-constexpr std::uint8_t kNoBox = 255;
-constexpr std::uint64_t kPaths = 8;
-constexpr std::uint64_t kShortPortWidth = 2;
+constexpr std::uint8_t kSepNoBox = 255;
 constexpr std::uint64_t kWwidBytes = 8;
 constexpr std::uint32_t kUbmBackplaneFlag = 1u << 20;
 
 template <StructureCatalogue::FieldName F>
-const StructureCatalogue::FieldPlace& Status() {
+const StructureCatalogue::FieldPlace& SepStatusField() {
     return StructureCatalogue::CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
 }
 
@@ -41,14 +40,9 @@ StructureCatalogue::FieldPlace Part(StructureCatalogue::FieldPlace field, std::u
     return {field.offset + from, std::min(size, field.size - from)};
 }
 
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
-}
-
-std::string LongName(const PhysicalDriveIdentify& identify, std::uint64_t path) {
-    return LongConnectorName(identify.Bytes(), identify.ByteSize(), Status<"bLongConnectorName">(),
-                             path);
+std::string SepLongName(const PhysicalDriveIdentify& identify, std::uint64_t path) {
+    return LongConnectorName(identify.Bytes(), identify.ByteSize(),
+                             SepStatusField<"bLongConnectorName">(), path);
 }
 
 Common::shared_ptr<Core::Device> NearestController(const Common::shared_ptr<Core::Device>& device) {
@@ -129,7 +123,7 @@ Common::shared_ptr<Core::Filter> DiscoverSEP::pFilterImpl() const {
 }
 
 Core::OperationReturn DiscoverSEP::visit(Schema::ArrayController& controller) {
-    return DiscoverSEPsOfParent(controller, controller, controller, kNoBox, {});
+    return DiscoverSEPsOfParent(controller, controller, controller, kSepNoBox, {});
 }
 
 Core::OperationReturn DiscoverSEP::visit(Schema::StorageEnclosure& enclosure) {
@@ -205,24 +199,24 @@ Core::OperationReturn DiscoverSEP::AdoptSEP(Core::Device& parent, BMICDevice& bm
                                    sep.GetDeviceNumber(), identify, 0)
              .IsSuccess())
         return result;
-    if (boxCheck && ReplyNumber(identify, Status<"bBoxIndex">()) != box) return result;
+    if (boxCheck && ReplyNumber(identify, SepStatusField<"bBoxIndex">()) != box) return result;
 
-    const std::uint64_t active = ReplyNumber(identify, Status<"bActivePathNumber">());
+    const std::uint64_t active = ReplyNumber(identify, SepStatusField<"bActivePathNumber">());
     std::string port;
     if (parent.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))
-        port = LongName(identify, active);
-    if (port.empty()) port = ReplyText(identify, Status<"sPhysicalPort">());
+        port = SepLongName(identify, active);
+    if (port.empty()) port = ReplyText(identify, SepStatusField<"sPhysicalPort">());
     SetUnlessEmpty(sep, ATTR_NAME_PORT, port == "??" ? ATTR_VALUE_PORT_UNKNOWN : port);
-    const auto physicalBox = ReplyNumber(identify, Status<"bPhysicalBox">());
-    if (physicalBox != 0 && physicalBox != kNoBox)
+    const auto physicalBox = ReplyNumber(identify, SepStatusField<"bPhysicalBox">());
+    if (physicalBox != 0 && physicalBox != kSepNoBox)
         SetUnlessEmpty(sep, ATTR_NAME_BOX, Common::UInt64ToDecimal(physicalBox));
     SetUnlessEmpty(sep, ATTR_NAME_VENDOR_ID,
-                   ReplyText(identify, Part(Status<"sDriveModel">(), 0, 8)));
+                   ReplyText(identify, Part(SepStatusField<"sDriveModel">(), 0, 8)));
     SetUnlessEmpty(sep, ATTR_NAME_PRODUCT_ID,
-                   ReplyText(identify, Part(Status<"sDriveModel">(), 8, 16)));
+                   ReplyText(identify, Part(SepStatusField<"sDriveModel">(), 8, 16)));
     SetUnlessEmpty(sep, ATTR_NAME_FIRMWARE_REVISION,
-                   ReplyText(identify, Status<"sDriveFirmwareRevision">()));
-    const std::string wwid = ReplyChars(identify, Part(Status<"bWWID">(), 0, kWwidBytes));
+                   ReplyText(identify, SepStatusField<"sDriveFirmwareRevision">()));
+    const std::string wwid = ReplyChars(identify, Part(SepStatusField<"bWWID">(), 0, kWwidBytes));
     SetUnlessEmpty(
         sep, ATTR_NAME_WWID,
         FormatHexBytes(reinterpret_cast<const std::uint8_t*>(wwid.data()), wwid.size(), ""));
@@ -230,29 +224,29 @@ Core::OperationReturn DiscoverSEP::AdoptSEP(Core::Device& parent, BMICDevice& bm
     if (controller && controller->IsAttributeTrue(ATTR_NAME_MULTI_PATH_SUPPORTED)) {
         const bool longNames =
             controller->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED);
-        const auto present = ReplyNumber(identify, Status<"bRedundantPathPresentMap">());
+        const auto present = ReplyNumber(identify, SepStatusField<"bRedundantPathPresentMap">());
         // A path number of 8 or more names no path: no entry is read for it.
-        if (active < kPaths && (present & (std::uint64_t{1} << active))) {
+        if (active < kBoxPaths && (present & (std::uint64_t{1} << active))) {
             const std::string activePort =
-                longNames ? LongName(identify, active)
-                          : ReplyText(identify,
-                                      Status<"bMultiPathPort">().Element(active, kShortPortWidth));
+                longNames ? SepLongName(identify, active)
+                          : ReplyText(identify, SepStatusField<"bMultiPathPort">().Element(
+                                                    active, kShortPortNameWidth));
             SetUnlessEmpty(sep, ATTR_NAME_ACTIVE_PATH_PORT, activePort);
             SetUnlessEmpty(sep, ATTR_NAME_ACTIVE_PATH_BOX,
-                           Common::UInt64ToDecimal(
-                               ReplyNumber(identify, Status<"bMultiPathBox">().Element(active))));
+                           Common::UInt64ToDecimal(ReplyNumber(
+                               identify, SepStatusField<"bMultiPathBox">().Element(active))));
         }
     }
     PublishSEPSubcomponentVersions(handle);
     if (controller && controller->IsAttributeTrue(ATTR_NAME_ID_PHYS_DRIVE_INFO_SUPPORTED)) {
         const bool ubm =
-            (ReplyNumber(identify, Status<"dwMiscDriveFlags">()) & kUbmBackplaneFlag) != 0;
+            (ReplyNumber(identify, SepStatusField<"dwMiscDriveFlags">()) & kUbmBackplaneFlag) != 0;
         SetUnlessEmpty(
             sep, ATTR_NAME_SEP_HAS_UBM_BACKPLANE,
             ubm ? ATTR_VALUE_SEP_HAS_UBM_BACKPLANE_TRUE : ATTR_VALUE_SEP_HAS_UBM_BACKPLANE_FALSE);
         sep.SetAttribute(ATTR_NAME_SEP_BACKPLANE_BUFFER_SIZE,
                          Core::AttributeValue(static_cast<std::uint32_t>(
-                             ReplyNumber(identify, Status<"dwUBMBufferSize">()))));
+                             ReplyNumber(identify, SepStatusField<"dwUBMBufferSize">()))));
     }
     PublishSEPMarketingName(sep);
     parent.ReceiveDevice(handle);

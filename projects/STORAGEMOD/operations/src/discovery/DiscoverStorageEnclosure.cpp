@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -22,10 +23,7 @@ namespace Operations {
 
 namespace {
 
-constexpr std::uint8_t kMaxBoxes = 16;
 constexpr std::uint64_t kSerialCharacters = 24;
-constexpr std::uint64_t kPaths = 8;
-constexpr std::uint64_t kShortPortWidth = 2;
 constexpr std::uint64_t kConnectorMapsValidAbove = 1275;  // dwFixedStructureLength
 
 // The three health texts of one box and the status they give.
@@ -37,13 +35,6 @@ template <StructureCatalogue::FieldName F>
 const StructureCatalogue::FieldPlace& Alarm() {
     static const StructureCatalogue::FieldPlace place =
         BusField<"alarmData">().Within(StructureCatalogue::CatalogueField<"ALARM_STRUCTURE", F>());
-    return place;
-}
-
-template <StructureCatalogue::FieldName F>
-const StructureCatalogue::FieldPlace& Inquiry() {
-    static const StructureCatalogue::FieldPlace place = BusField<"boxInquiryData">().Within(
-        StructureCatalogue::CatalogueField<"BOX_INQUIRY_DATA", F>());
     return place;
 }
 
@@ -87,29 +78,24 @@ BoxHealth ReadHealth(const BusParametersReply& reply) {
     return h;
 }
 
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
-}
-
 // The list of the box's paths (dual domain): active ones first, each group by path number.
 Core::AttributeList MultiDomainPaths(const BusParametersReply& reply, bool longNames) {
     const auto failure = ReplyNumber(reply, BusField<"bRedundantPathFailureMap">());
     const auto activePath = ReplyNumber(reply, BusField<"bActivePathNumber">());
     // A path number of 8 or more names no path: it is never used as a shift count.
-    std::uint64_t active = activePath < kPaths ? (std::uint64_t{1} << activePath) : 0;
+    std::uint64_t active = activePath < kBoxPaths ? (std::uint64_t{1} << activePath) : 0;
     std::uint64_t present =
         failure | ReplyNumber(reply, BusField<"bRedundantPathPresentMap">()) | active;
     if (ReplyNumber(reply, BusField<"dwFixedStructureLength">()) > kConnectorMapsValidAbove) {
         active |= ReplyNumber(reply, BusField<"bActiveConnectorMap">());
         present |= ReplyNumber(reply, BusField<"bConnectorMap">());
     }
-    static const StructureCatalogue::FieldPlace* const kBoxes[kPaths] = {
+    static const StructureCatalogue::FieldPlace* const kBoxes[kBoxPaths] = {
         &BusField<"bMultiPathBox1">(), &BusField<"bMultiPathBox2">(), &BusField<"bMultiPathBox3">(),
         &BusField<"bMultiPathBox4">(), &BusField<"bMultiPathBox5">(), &BusField<"bMultiPathBox6">(),
         &BusField<"bMultiPathBox7">(), &BusField<"bMultiPathBox8">()};
     Core::AttributeList activeList, inactiveList;
-    for (std::uint64_t k = 0; k < kPaths; ++k) {
+    for (std::uint64_t k = 0; k < kBoxPaths; ++k) {
         const std::uint64_t bit = std::uint64_t{1} << k;
         if (!(present & bit)) continue;
         Core::AttributeMap path;
@@ -117,7 +103,7 @@ Core::AttributeList MultiDomainPaths(const BusParametersReply& reply, bool longN
             longNames ? LongConnectorName(reply.Bytes(), reply.ByteSize(),
                                           BusField<"bLongConnectorName">(), k)
                       : Common::Trim(ReplyText(
-                            reply, BusField<"bMultiPathPort">().Element(k, kShortPortWidth))));
+                            reply, BusField<"bMultiPathPort">().Element(k, kShortPortNameWidth))));
         path[ATTR_NAME_BOX] =
             Core::AttributeValue(Common::UInt64ToDecimal(ReplyNumber(reply, *kBoxes[k])));
         path[ATTR_NAME_MULTI_DOMAIN_STATUS] =
@@ -204,7 +190,7 @@ Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::ArrayController& c
                     StructureCatalogue::CatalogueField<"IDENTIFY_CONTROLLER", "bEnclosureCount">());
     KeyList keys;
     std::uint64_t found = 0;
-    for (std::uint8_t i = 0; i < kMaxBoxes && found < count; ++i)
+    for (std::uint8_t i = 0; i < kMaxBoxCount && found < count; ++i)
         if (ProbeBox(controller, i, 0, keys, stale)) ++found;
     for (const auto& device : stale) controller.RemoveDevice(device);
     return result;
@@ -265,13 +251,13 @@ bool DiscoverStorageEnclosure::ProbeBox(Schema::ArrayController& controller, std
     SetUnlessEmpty(*enclosure, ATTR_NAME_PORT, BusPortName(reply, longNames));
     enclosure->SetAttribute(ATTR_NAME_BOX_INDEX, Core::AttributeValue(index));
     if (ReplyNumber(reply, BusField<"bInquiryValid">()) != 0) {
-        enclosure->SetAttribute(ATTR_NAME_PRODUCT_ID,
-                                Core::AttributeValue(ReplyText(reply, Inquiry<"sProductID">())));
-        enclosure->SetAttribute(ATTR_NAME_VENDOR_ID,
-                                Core::AttributeValue(ReplyText(reply, Inquiry<"sVendorID">())));
+        enclosure->SetAttribute(ATTR_NAME_PRODUCT_ID, Core::AttributeValue(ReplyText(
+                                                          reply, BoxInquiryField<"sProductID">())));
+        enclosure->SetAttribute(ATTR_NAME_VENDOR_ID, Core::AttributeValue(ReplyText(
+                                                         reply, BoxInquiryField<"sVendorID">())));
         enclosure->SetAttribute(
             ATTR_NAME_FIRMWARE_REVISION,
-            Core::AttributeValue(ReplyText(reply, Inquiry<"sProductRevision">())));
+            Core::AttributeValue(ReplyText(reply, BoxInquiryField<"sProductRevision">())));
     }
     if (controller.IsAttributeTrue(ATTR_NAME_DUAL_DOMAIN_ENABLED)) {
         const Core::AttributeList paths = MultiDomainPaths(reply, longNames);

@@ -9,6 +9,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/AdapterDescription.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -30,13 +31,11 @@ using StructureCatalogue::NestedCatalogueField;
 
 constexpr std::uint8_t kMaxBuses = 16;
 constexpr std::uint8_t kTapeKind = 1;
-constexpr std::uint64_t kPaths = 8;
-constexpr std::uint64_t kShortPortWidth = 2;
-constexpr std::uint64_t kWwidBytes = 8;
+constexpr std::uint64_t kTapeWwidBytes = 8;
 constexpr std::uint8_t kUnknown = 255;
 
 template <StructureCatalogue::FieldName F>
-const FieldPlace& Status() {
+const FieldPlace& TapeStatusField() {
     return CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
 }
 template <StructureCatalogue::FieldName F>
@@ -55,12 +54,7 @@ const FieldPlace& SerialPage() {
                                 "SCSI_DEVICE_INFORMATION", F>();
 }
 
-void SetUnlessEmpty(Core::Device& device, const char* name, const std::string& text) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        device, Core::Attribute(name, Core::AttributeValue(text)));
-}
-
-std::string HexText(const std::string& bytes) {
+std::string TapeHexText(const std::string& bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned char c : bytes) {
@@ -74,7 +68,7 @@ std::string UnknownOr(std::uint64_t value, const char* unknown) {
     return value == kUnknown ? std::string(unknown) : Common::UInt64ToDecimal(value);
 }
 
-bool IsBitSet(const DriveMap& map, std::uint64_t bit) {
+bool TapeMapHasBit(const DriveMap& map, std::uint64_t bit) {
     return bit < map.BitCapacity() && map.IsBitSet(bit);
 }
 
@@ -82,30 +76,31 @@ using TapeInquiry = Common::copy_ptr<PassThroughSpecialInquiryTrait::Structure>;
 
 void Publish(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& inquiry,
              const PhysicalDriveIdentify& identify) {
-    const std::uint64_t active = ReplyNumber(identify, Status<"bActivePathNumber">());
+    const std::uint64_t active = ReplyNumber(identify, TapeStatusField<"bActivePathNumber">());
     std::string port;
     if (visited.IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED))
         port = LongConnectorName(identify.Bytes(), identify.ByteSize(),
-                                 Status<"bLongConnectorName">(), active);
-    if (port.empty() || port == "  ") port = ReplyText(identify, Status<"sPhysicalPort">());
+                                 TapeStatusField<"bLongConnectorName">(), active);
+    if (port.empty() || port == "  ")
+        port = ReplyText(identify, TapeStatusField<"sPhysicalPort">());
     SetUnlessEmpty(tape, ATTR_NAME_PORT, port == "??" ? ATTR_VALUE_PORT_UNKNOWN : port);
-    const auto bay = ReplyNumber(identify, Status<"bPhysicalBay">());
-    SetUnlessEmpty(
-        tape, ATTR_NAME_BOX,
-        UnknownOr(ReplyNumber(identify, Status<"bPhysicalBox">()), ATTR_VALUE_BOX_UNKNOWN));
+    const auto bay = ReplyNumber(identify, TapeStatusField<"bPhysicalBay">());
+    SetUnlessEmpty(tape, ATTR_NAME_BOX,
+                   UnknownOr(ReplyNumber(identify, TapeStatusField<"bPhysicalBox">()),
+                             ATTR_VALUE_BOX_UNKNOWN));
     SetUnlessEmpty(tape, ATTR_NAME_BAY, UnknownOr(bay, ATTR_VALUE_BAY_UNKNOWN));
-    const auto present = ReplyNumber(identify, Status<"bRedundantPathPresentMap">());
-    const auto failure = ReplyNumber(identify, Status<"bRedundantPathFailureMap">());
+    const auto present = ReplyNumber(identify, TapeStatusField<"bRedundantPathPresentMap">());
+    const auto failure = ReplyNumber(identify, TapeStatusField<"bRedundantPathFailureMap">());
     if (visited.IsAttributeTrue(ATTR_NAME_MULTI_PATH_SUPPORTED)) {
         Core::AttributeList paths;
-        for (std::uint64_t i = 0; i < kPaths; ++i) {
+        for (std::uint64_t i = 0; i < kBoxPaths; ++i) {
             const std::uint64_t bit = std::uint64_t{1} << i;
             if (!((present | failure) & bit)) continue;
             Core::AttributeMap path;
-            path[ATTR_NAME_PORT] = Core::AttributeValue(
-                ReplyText(identify, Status<"bMultiPathPort">().Element(i, kShortPortWidth)));
+            path[ATTR_NAME_PORT] = Core::AttributeValue(ReplyText(
+                identify, TapeStatusField<"bMultiPathPort">().Element(i, kShortPortNameWidth)));
             path[ATTR_NAME_BOX] = Core::AttributeValue(Common::UInt64ToDecimal(
-                ReplyNumber(identify, Status<"bMultiPathBox">().Element(i))));
+                ReplyNumber(identify, TapeStatusField<"bMultiPathBox">().Element(i))));
             path[ATTR_NAME_BAY] = Core::AttributeValue(Common::UInt64ToDecimal(bay));
             path[ATTR_NAME_MULTI_DOMAIN_STATUS] =
                 Core::AttributeValue((failure & bit) ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
@@ -117,9 +112,9 @@ void Publish(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& 
         if (!paths.Empty())
             tape.SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths));
     }
-    FieldPlace wwid = Status<"bWWID">();
-    wwid.size = std::min(wwid.size, kWwidBytes);
-    SetUnlessEmpty(tape, ATTR_NAME_WWID, HexText(ReplyChars(identify, wwid)));
+    FieldPlace wwid = TapeStatusField<"bWWID">();
+    wwid.size = std::min(wwid.size, kTapeWwidBytes);
+    SetUnlessEmpty(tape, ATTR_NAME_WWID, TapeHexText(ReplyChars(identify, wwid)));
     SetUnlessEmpty(tape, ATTR_NAME_PRODUCT_ID, ReplyText(inquiry, Standard<"sProductID">()));
     const std::string vendor = ReplyChars(inquiry, Standard<"sVendorID">());
     SetUnlessEmpty(tape, ATTR_NAME_VENDOR_ID, ReplyText(inquiry, Standard<"sVendorID">()));
@@ -153,7 +148,7 @@ void Publish(Schema::TapeDrive& tape, Core::Device& visited, const TapeInquiry& 
                                               : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
 }
 
-Core::OperationReturn Pass(Core::Device& visited, BMICDevice& transport) {
+Core::OperationReturn TapePass(Core::Device& visited, BMICDevice& transport) {
     Core::OperationReturn result;
     SenseControllerCommand<IdentifyControllerTrait> identifyCommand;
     if (!ExecuteAndReport(identifyCommand, &transport, result) || !result.IsSuccess())
@@ -194,7 +189,7 @@ Core::OperationReturn Pass(Core::Device& visited, BMICDevice& transport) {
     const std::vector<std::string> addresses(table.Begin(kTapeKind), table.End(kTapeKind));
     for (const auto& address : addresses) {
         const std::uint16_t number = DeviceAddress::GetDeviceNumber(address);
-        if (IsBitSet(map, number) != onCage) continue;
+        if (TapeMapHasBit(map, number) != onCage) continue;
         SensePhysicalDriveCommand<PassThroughSpecialInquiryTrait, 0> inquiry(number);
         if (!inquiry.Execute(transport)) continue;
         const TapeInquiry reply = inquiry.GetBuffer();
@@ -222,11 +217,11 @@ Common::shared_ptr<Core::Filter> DiscoverTapeDrive::pFilterImpl() const {
 }
 
 Core::OperationReturn DiscoverTapeDrive::visit(Schema::ArrayController& controller) {
-    return Pass(controller, controller);
+    return TapePass(controller, controller);
 }
 
 Core::OperationReturn DiscoverTapeDrive::visit(Schema::DriveCage& cage) {
-    return Pass(cage, cage);
+    return TapePass(cage, cage);
 }
 
 }  // namespace Operations

@@ -16,7 +16,7 @@ namespace Operations {
 
 namespace {
 
-constexpr char kSignature[] = "VQRD_RIS";
+constexpr char kRisSignature[] = "VQRD_RIS";
 constexpr std::uint64_t kSerialAt = 4192;
 constexpr std::uint64_t kSerialBytes = 16;
 constexpr std::uint64_t kBoxAt = 16437;
@@ -85,7 +85,7 @@ std::uint8_t RISReader::ByteAt(std::uint64_t offset) const {
 bool RISReader::IsValid() const {
     const std::span<const std::uint8_t> bytes(ris_);
     if (!hasRIS_ || ris_.size() < 28) return false;
-    if (std::memcmp(ris_.data() + 8, kSignature, 8) != 0) return false;
+    if (std::memcmp(ris_.data() + 8, kRisSignature, 8) != 0) return false;
     const std::uint16_t format = Common::GetBe16(bytes, 16);
     if (format < 9 || format > 259) return false;
     const std::uint32_t end = Common::GetBe32(bytes, 24);

@@ -13,7 +13,7 @@ using Interface::SysMod::Command::SMPRequest;
 
 namespace {
 
-void Report(bool sent, Core::OperationReturn& result) {
+void ReportSmp(bool sent, Core::OperationReturn& result) {
     result.SetAttributeFromString(ATTR_NAME_STATUS,
                                   sent ? ATTR_VALUE_STATUS_SUCCESS : ATTR_VALUE_STATUS_FAILURE);
 }
@@ -54,7 +54,7 @@ Core::OperationReturn SendSMPCommand::visit(Schema::Expander& device) {
         request->function = answer.function;
         request->functionResult = answer.functionResult;
         request->responseLength = answer.responseLength;
-        Report(sent, result);
+        ReportSmp(sent, result);
         return result;
     }
     if (!HasAttribute(ATTR_NAME_SMP_COMMAND)) {
@@ -66,7 +66,7 @@ Core::OperationReturn SendSMPCommand::visit(Schema::Expander& device) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SMP_COMMAND);
         return result;
     }
-    Report(command->Execute(transport), result);
+    ReportSmp(command->Execute(transport), result);
     return result;
 }
 

@@ -19,7 +19,7 @@ std::string CacheAddressOf(Core::Device& device) {
     return transport ? transport->GetDevicePath() : std::string();
 }
 
-Common::shared_ptr<Core::Capability> StringClass(const char* name) {
+Common::shared_ptr<Core::Capability> CacheSettingClass(const char* name) {
     return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
         Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
@@ -27,7 +27,8 @@ Common::shared_ptr<Core::Capability> StringClass(const char* name) {
         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
-Common::shared_ptr<Core::Capability> Instance(const char* value, bool isDefault, bool current) {
+Common::shared_ptr<Core::Capability> CacheSettingInstance(const char* value, bool isDefault,
+                                                          bool current) {
     return Common::shared_ptr<Core::Capability>(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, current));
 }
@@ -66,14 +67,15 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::GetCapability(
     if (device->GetAttributeString(ATTR_NAME_TYPE) == ATTR_VALUE_TYPE_MOD_ROOT) {
         const bool on = CommandCache::IsEnabled();
         const bool defaultOn = CommandCache::IsSecondaryEnabled();
-        auto cache = StringClass(ATTR_NAME_COMMAND_CACHE);
-        cache->ReceiveCapability(Instance(ATTR_VALUE_COMMAND_CACHE_DISABLED, false, !on));
-        auto enabled = Instance(ATTR_VALUE_COMMAND_CACHE_ENABLED, true, on);
-        auto defaults = StringClass(ATTR_NAME_DEVICE_CACHE_DEFAULT);
+        auto cache = CacheSettingClass(ATTR_NAME_COMMAND_CACHE);
+        cache->ReceiveCapability(
+            CacheSettingInstance(ATTR_VALUE_COMMAND_CACHE_DISABLED, false, !on));
+        auto enabled = CacheSettingInstance(ATTR_VALUE_COMMAND_CACHE_ENABLED, true, on);
+        auto defaults = CacheSettingClass(ATTR_NAME_DEVICE_CACHE_DEFAULT);
         defaults->ReceiveCapability(
-            Instance(ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED, false, !defaultOn));
+            CacheSettingInstance(ATTR_VALUE_DEVICE_CACHE_DEFAULT_DISABLED, false, !defaultOn));
         defaults->ReceiveCapability(
-            Instance(ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED, true, defaultOn));
+            CacheSettingInstance(ATTR_VALUE_DEVICE_CACHE_DEFAULT_ENABLED, true, defaultOn));
         enabled->ReceiveCapability(defaults);
         cache->ReceiveCapability(enabled);
         root->ReceiveCapability(cache);
@@ -81,13 +83,15 @@ Common::shared_ptr<Core::Capability> WriteCacheSettings::GetCapability(
     }
     const std::string address = CacheAddressOf(*device);
     const bool on = CommandCache::IsDeviceEnabled(address);
-    auto cache = StringClass(ATTR_NAME_DEVICE_CACHE);
-    cache->ReceiveCapability(Instance(ATTR_VALUE_DEVICE_CACHE_DISABLED, false, !on));
-    auto enabled = Instance(ATTR_VALUE_DEVICE_CACHE_ENABLED, true, on);
+    auto cache = CacheSettingClass(ATTR_NAME_DEVICE_CACHE);
+    cache->ReceiveCapability(CacheSettingInstance(ATTR_VALUE_DEVICE_CACHE_DISABLED, false, !on));
+    auto enabled = CacheSettingInstance(ATTR_VALUE_DEVICE_CACHE_ENABLED, true, on);
     if (CommandCache::HasEntries(address)) {
-        auto clear = StringClass(ATTR_NAME_CLEAR_DEVICE_CACHE);
-        clear->ReceiveCapability(Instance(ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE, true, false));
-        clear->ReceiveCapability(Instance(ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE, false, false));
+        auto clear = CacheSettingClass(ATTR_NAME_CLEAR_DEVICE_CACHE);
+        clear->ReceiveCapability(
+            CacheSettingInstance(ATTR_VALUE_CLEAR_DEVICE_CACHE_FALSE, true, false));
+        clear->ReceiveCapability(
+            CacheSettingInstance(ATTR_VALUE_CLEAR_DEVICE_CACHE_TRUE, false, false));
         enabled->ReceiveCapability(clear);
     }
     cache->ReceiveCapability(enabled);

@@ -121,7 +121,7 @@ void PutFlags(Buffer& buffer, std::uint64_t at, const std::vector<std::uint8_t>&
     std::copy(flags.begin(), flags.end(), buffer.Bytes() + at);
 }
 
-Common::shared_ptr<Core::Capability> Instance(const char* value, bool isDefault) {
+Common::shared_ptr<Core::Capability> BlinkInstance(const char* value, bool isDefault) {
     return Common::shared_ptr<Core::Capability>(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, false));
 }
@@ -216,7 +216,7 @@ Common::shared_ptr<Core::Capability> WriteDeviceBlink::GetCapability(
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
     interval->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("86400"));
     interval->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue("0"));
-    interval->ReceiveCapability(Instance("0", true));
+    interval->ReceiveCapability(BlinkInstance("0", true));
     root->ReceiveCapability(interval);
     Common::shared_ptr<Core::Capability> concatenate(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_CONCATENATE),
@@ -224,8 +224,8 @@ Common::shared_ptr<Core::Capability> WriteDeviceBlink::GetCapability(
                                   Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
                                   Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    concatenate->ReceiveCapability(Instance(ATTR_VALUE_CONCATENATE_FALSE, true));
-    concatenate->ReceiveCapability(Instance(ATTR_VALUE_CONCATENATE_TRUE, false));
+    concatenate->ReceiveCapability(BlinkInstance(ATTR_VALUE_CONCATENATE_FALSE, true));
+    concatenate->ReceiveCapability(BlinkInstance(ATTR_VALUE_CONCATENATE_TRUE, false));
     root->ReceiveCapability(concatenate);
     return root;
 }

@@ -28,8 +28,8 @@ namespace {
 
 using Handle = Common::shared_ptr<Core::Device>;
 
-const CataloguedField kFaultToleranceMode("LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode");
-const CataloguedField kMoreUnitFlags("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
+const CataloguedField kArrayFaultToleranceMode("LOGICAL_DRIVE_CONFIG", "wFaultToleranceMode");
+const CataloguedField kArrayMoreUnitFlags("LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags");
 const CataloguedField kAlignExponent("LOGICAL_DRIVE_CONFIG", "bKVTScratchPadVolumeAlignExponent");
 const CataloguedField kRedundantCablingFlags("LOGICAL_DRIVE_STATUS", "bRedundantCablingFlags");
 
@@ -48,11 +48,12 @@ constexpr unsigned kAlignedBlockBits = 21;
 // An array with less free space than this many blocks can take no further logical drive.
 constexpr std::uint64_t kSmallestUsefulFree = 32130;
 
-void Publish(Core::AttributeSubscriber& target, const char* name, const Core::AttributeValue& v) {
+void PublishArrayValue(Core::AttributeSubscriber& target, const char* name,
+                       const Core::AttributeValue& v) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(target, Core::Attribute(name, v));
 }
 void PublishText(Core::AttributeSubscriber& target, const char* name, const std::string& text) {
-    Publish(target, name, Core::AttributeValue(text));
+    PublishArrayValue(target, name, Core::AttributeValue(text));
 }
 
 Handle ArrayControllerOf(Schema::Array& array) {
@@ -205,12 +206,12 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
     }
 
     PublishText(array, ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, Common::UInt64ToString(smallest));
-    Publish(array, ATTR_NAME_TOTAL_KB_PER_PHYSICAL_DRIVE,
-            Core::AttributeValue(std::uint64_t{blockSize} * smallest / 1024));
+    PublishArrayValue(array, ATTR_NAME_TOTAL_KB_PER_PHYSICAL_DRIVE,
+                      Core::AttributeValue(std::uint64_t{blockSize} * smallest / 1024));
     PublishText(array, ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE, Common::UInt64ToString(reserved));
     // In 64 bits: a large reserved area of 4 KiB blocks would wrap 32.
-    Publish(array, ATTR_NAME_RIS_KB_PER_PHYSICAL_DRIVE,
-            Core::AttributeValue(std::uint64_t{blockSize} * reserved / 1024));
+    PublishArrayValue(array, ATTR_NAME_RIS_KB_PER_PHYSICAL_DRIVE,
+                      Core::AttributeValue(std::uint64_t{blockSize} * reserved / 1024));
     PublishText(array, ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, Common::UInt64ToString(blockSize));
     PublishText(array, ATTR_NAME_INTERFACE, interfaceText);
     PublishText(array, ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, recordingText);
@@ -245,7 +246,7 @@ struct LayoutEntry {
     std::uint64_t alignment = 0;  // bytes
 };
 
-bool IsOneOf(const std::string& text, std::initializer_list<const char*> values) {
+bool IsArrayOneOf(const std::string& text, std::initializer_list<const char*> values) {
     for (const char* v : values)
         if (text == v) return true;
     return false;
@@ -283,8 +284,9 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             const std::uint64_t l = total > ris ? total - ris : 0;
             PublishText(array, ATTR_NAME_NEXT_DATA_OFFSET, "0");
             PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(l * dataDrives));
-            Publish(array, ATTR_NAME_FREE_KB, Core::AttributeValue(dataDrives * d * l / 1024));
-            Publish(array, ATTR_NAME_USED_KB, Core::AttributeValue(std::int32_t{0}));
+            PublishArrayValue(array, ATTR_NAME_FREE_KB,
+                              Core::AttributeValue(dataDrives * d * l / 1024));
+            PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(std::int32_t{0}));
             PublishText(array, ATTR_NAME_PERCENT_USED, "0.00");
             PublishText(array, ATTR_NAME_PERCENT_FREE, "100.00");
         }
@@ -308,26 +310,27 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
             if (!ExecuteAndReport(status, &array, result) || !result.IsSuccess()) break;
             const std::string text = Schema::LogicalDrive::GetStatusText(status.GetBuffer());
-            if (IsOneOf(text, {ATTR_VALUE_STATUS_INTERIM_RECOVERY,
-                               ATTR_VALUE_STATUS_READY_FOR_RECOVERY, ATTR_VALUE_STATUS_RECOVERING,
-                               ATTR_VALUE_STATUS_EXPANDING, ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION,
-                               ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION,
-                               ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING,
-                               ATTR_VALUE_STATUS_VOLUME_ENCODE_REQUESTED,
-                               ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEY_REQUESTED})) {
+            if (IsArrayOneOf(
+                    text,
+                    {ATTR_VALUE_STATUS_INTERIM_RECOVERY, ATTR_VALUE_STATUS_READY_FOR_RECOVERY,
+                     ATTR_VALUE_STATUS_RECOVERING, ATTR_VALUE_STATUS_EXPANDING,
+                     ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION, ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION,
+                     ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING,
+                     ATTR_VALUE_STATUS_VOLUME_ENCODE_REQUESTED,
+                     ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEY_REQUESTED})) {
                 transforming = ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE;
             } else if (text == ATTR_VALUE_STATUS_ERASE_IN_PROGRESS) {
                 flags.erasing = true;
-            } else if (IsOneOf(text, {ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_STATUS_SED_LOCKED,
-                                      ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF})) {
+            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_FAILED, ATTR_VALUE_STATUS_SED_LOCKED,
+                                           ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF})) {
                 flags.logicalDriveFailed = true;
                 flags.failedStatus = text;
                 answer = false;
-            } else if (IsOneOf(text,
-                               {ATTR_VALUE_STATUS_RPI_IN_PROGRESS, ATTR_VALUE_STATUS_RPI_QUEUED})) {
+            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_RPI_IN_PROGRESS,
+                                           ATTR_VALUE_STATUS_RPI_QUEUED})) {
                 flags.initializing = true;
-            } else if (IsOneOf(text, {ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS,
-                                      ATTR_VALUE_STATUS_SED_QUAL_FAILED})) {
+            } else if (IsArrayOneOf(text, {ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS,
+                                           ATTR_VALUE_STATUS_SED_QUAL_FAILED})) {
                 flags.sedQualification = true;
             }
             if (multiPath &&
@@ -337,7 +340,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
             if (!ExecuteAndReport(config, &array, result) || !result.IsSuccess()) break;
             const auto& buffer = config.GetBuffer();
-            if (kFaultToleranceMode.Number(buffer) != 0)
+            if (kArrayFaultToleranceMode.Number(buffer) != 0)
                 faultTolerant = ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE;
             std::uint64_t offset = 0, blocks = 0;
             Schema::LogicalDrive::ResolveBlockCounts(large, buffer, offset, blocks);
@@ -368,7 +371,7 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                 largestBlocks = blocks;
                 largestNumber = i;
             }
-            const std::uint64_t moreUnitFlags = kMoreUnitFlags.Number(buffer);
+            const std::uint64_t moreUnitFlags = kArrayMoreUnitFlags.Number(buffer);
             if (moreUnitFlags & kRoamingSpareRebuild) roaming = true;
             if (ioBypass && (moreUnitFlags & kIoBypass)) array.SetAccelerationMode(1);
         }
@@ -423,8 +426,8 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                         Common::UInt64ToString(d != 0 ? RoundUp(next, r) : next));
             PublishText(array, ATTR_NAME_MAX_ALIGNED_PHYSICAL_DRIVE_BLOCK_SIZE,
                         Common::UInt64ToString(smallestAligned));
-            Publish(array, ATTR_NAME_ALIGNMENT_LARGEST_GAP_BLOCKS,
-                    Core::AttributeValue(largestGap));
+            PublishArrayValue(array, ATTR_NAME_ALIGNMENT_LARGEST_GAP_BLOCKS,
+                              Core::AttributeValue(largestGap));
 
             if (driveDataMissing) {
                 PublishText(array, ATTR_NAME_FREE_BLOCKS, "0");
@@ -440,9 +443,9 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
                 const std::uint64_t totalKb = dataDrives * l * d / 1024;
                 const std::uint64_t freeKb = freeBlocks * d / 1024;
                 PublishText(array, ATTR_NAME_FREE_BLOCKS, Common::UInt64ToString(freeBlocks));
-                Publish(array, ATTR_NAME_FREE_KB, Core::AttributeValue(freeKb));
-                Publish(array, ATTR_NAME_USED_KB, Core::AttributeValue(totalKb - freeKb));
-                Publish(array, ATTR_NAME_TOTAL_KB, Core::AttributeValue(totalKb));
+                PublishArrayValue(array, ATTR_NAME_FREE_KB, Core::AttributeValue(freeKb));
+                PublishArrayValue(array, ATTR_NAME_USED_KB, Core::AttributeValue(totalKb - freeKb));
+                PublishArrayValue(array, ATTR_NAME_TOTAL_KB, Core::AttributeValue(totalKb));
                 if (l == 0) {
                     // No usable space: no share to speak of.
                     PublishText(array, ATTR_NAME_PERCENT_USED, "0");

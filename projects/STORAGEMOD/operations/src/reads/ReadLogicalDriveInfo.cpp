@@ -46,11 +46,11 @@ const CataloguedField kDistributionBlocks{"LOGICAL_DRIVE_CONFIG", "wDistribution
 const CataloguedField kBlockSize{"LOGICAL_DRIVE_CONFIG", "wBlockSize"};
 const CataloguedField kParityShift{"LOGICAL_DRIVE_CONFIG", "bParityShiftFactor"};
 const CataloguedField kParityDistribution{"LOGICAL_DRIVE_CONFIG", "bParityDistributionMode"};
-const CataloguedField kConfigurationFlags{"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags"};
+const CataloguedField kLdConfigurationFlags{"LOGICAL_DRIVE_CONFIG", "bConfigurationFlags"};
 const CataloguedField kBackupTimestamp{"LOGICAL_DRIVE_CONFIG", "dwKVTScratchPadBackupTimestamp"};
-const CataloguedField kMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
+const CataloguedField kLdMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
 const CataloguedField kProperty{"LOGICAL_DRIVE_CONFIG", "bKVTScratchPadLogicalDriveProperty"};
-const CataloguedField kAssignedDrives{"LOGICAL_DRIVE_CONFIG", "wAssignedDrives"};
+const CataloguedField kLdAssignedDrives{"LOGICAL_DRIVE_CONFIG", "wAssignedDrives"};
 const CataloguedField kBlocksOnVolume{"LOGICAL_DRIVE_CONFIG", "dwBlocksOnVolume"};
 const CataloguedField kBigBlocks{"LOGICAL_DRIVE_CONFIG", "qwBigBlocksInLogicalDrive"};
 const CataloguedField kParamTable{"LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable"};
@@ -61,7 +61,7 @@ const CataloguedField kMaxCylinders{"DRIVE_PARAM_TABLE", "wMaxCylinders"};
 const CataloguedField kVolumeLabel{"IDENTIFY_LOGICAL_DRIVE", "sVolumeLabel"};
 const CataloguedField kPage83{"IDENTIFY_LOGICAL_DRIVE", "bPage83Identifier"};
 // LOGICAL_DRIVE_STATUS.
-const CataloguedField kUnitStatus{"LOGICAL_DRIVE_STATUS", "bUnitStatus"};
+const CataloguedField kLdUnitStatus{"LOGICAL_DRIVE_STATUS", "bUnitStatus"};
 const CataloguedField kEncryptionFlags{"LOGICAL_DRIVE_STATUS", "bEncryptionFlags"};
 const CataloguedField kStatusFixedLength{"LOGICAL_DRIVE_STATUS", "dwFixedStructureLength"};
 const CataloguedField kAdditionalEncryption{"LOGICAL_DRIVE_STATUS", "bAdditionalEncryptionFlags"};
@@ -78,11 +78,12 @@ const CataloguedField kManagedSedFlags{"LOGICAL_DRIVE_STATUS", "bManagedSEDVolum
 constexpr std::uint64_t kBackupCandidate = 0x02;
 constexpr std::uint64_t kCacheDrive = 0x04;
 
-void Set(Core::AttributeSubscriber& device, const char* name, const Core::AttributeValue& value) {
+void SetLdAttribute(Core::AttributeSubscriber& device, const char* name,
+                    const Core::AttributeValue& value) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(device, Core::Attribute(name, value));
 }
 void SetYesNo(Core::AttributeSubscriber& device, const char* name, bool flag) {
-    Set(device, name, Rows::YesNo(name, flag));
+    SetLdAttribute(device, name, Rows::YesNo(name, flag));
 }
 
 // A field of the configuration's drive parameter table.
@@ -94,7 +95,7 @@ std::uint64_t ParamTable(const ConfigData& config, const CataloguedField& member
 
 // Sends a command into the result while it is still a success; true when it succeeded.
 template <class Command>
-bool ReadInto(Command& command, Schema::LogicalDrive& drive, Core::OperationReturn& result) {
+bool ReadLdInto(Command& command, Schema::LogicalDrive& drive, Core::OperationReturn& result) {
     if (!result.IsSuccess()) return false;
     return ExecuteAndReport(command, &drive, result) && result.IsSuccess();
 }
@@ -131,31 +132,35 @@ std::string TwoDigits(std::uint64_t value) {
 
 void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config) {
     const Handle self = drive.GetSelf();
-    Set(drive, ATTR_NAME_SIGNATURE, Common::UInt64ToDecimal(kSignature.Number(config)));
-    Set(drive, ATTR_NAME_SIGNATURE_OTHER, Common::UInt64ToDecimal(kOtherSignature.Number(config)));
+    SetLdAttribute(drive, ATTR_NAME_SIGNATURE, Common::UInt64ToDecimal(kSignature.Number(config)));
+    SetLdAttribute(drive, ATTR_NAME_SIGNATURE_OTHER,
+                   Common::UInt64ToDecimal(kOtherSignature.Number(config)));
     const std::uint64_t biosFlags = kBiosDisableFlag.Number(config);
     SetYesNo(drive, ATTR_NAME_IS_VOLUME_HIDDEN, (biosFlags & 0x02) != 0);
     const std::uint64_t mix = kDriveTypeMix.Number(config);
     SetYesNo(drive, ATTR_NAME_DRIVE_MIX, mix == 1);
-    Set(drive, ATTR_NAME_DRIVE_MIX_FLAG, Core::AttributeValue(static_cast<std::uint8_t>(mix)));
+    SetLdAttribute(drive, ATTR_NAME_DRIVE_MIX_FLAG,
+                   Core::AttributeValue(static_cast<std::uint8_t>(mix)));
     const auto distribution = static_cast<std::uint8_t>(kDistributionMode.Number(config));
     const auto consumed = static_cast<std::uint16_t>(kDrivesConsumed.Number(config));
-    Set(drive, ATTR_NAME_RAID,
-        RaidLevelText(static_cast<std::uint8_t>(kFaultToleranceMode.Number(config)), distribution,
-                      consumed));
+    SetLdAttribute(drive, ATTR_NAME_RAID,
+                   RaidLevelText(static_cast<std::uint8_t>(kFaultToleranceMode.Number(config)),
+                                 distribution, consumed));
     drive.RemoveAttribute(ATTR_NAME_PARITY_GROUP_COUNT);
     if (distribution == 7)
-        Set(drive, ATTR_NAME_PARITY_GROUP_COUNT,
+        SetLdAttribute(
+            drive, ATTR_NAME_PARITY_GROUP_COUNT,
             Core::AttributeValue(static_cast<std::uint8_t>(kParityGroups.Number(config))));
     const std::uint64_t stripe = kDistributionBlocks.Number(config);
     const std::uint64_t blockSize = kBlockSize.Number(config);
-    Set(drive, ATTR_NAME_STRIPE_SIZE, Core::AttributeValue(static_cast<std::uint32_t>(stripe)));
-    Set(drive, ATTR_NAME_STRIPE_SIZE_KB,
-        Core::AttributeValue(static_cast<std::uint32_t>((blockSize * stripe) >> 10)));
+    SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE,
+                   Core::AttributeValue(static_cast<std::uint32_t>(stripe)));
+    SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_KB,
+                   Core::AttributeValue(static_cast<std::uint32_t>((blockSize * stripe) >> 10)));
     std::uint64_t dataOffset = 0, blocksPerDrive = 0;
     Schema::LogicalDrive::ResolveBlockCounts(drive, config, dataOffset, blocksPerDrive);
-    Set(drive, ATTR_NAME_DATA_OFFSET, Common::UInt64ToDecimal(dataOffset));
-    Set(drive, ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, Common::UInt64ToDecimal(consumed));
+    SetLdAttribute(drive, ATTR_NAME_DATA_OFFSET, Common::UInt64ToDecimal(dataOffset));
+    SetLdAttribute(drive, ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, Common::UInt64ToDecimal(consumed));
     drive.RemoveAttribute(ATTR_NAME_PARITY_SHIFT);
     drive.RemoveAttribute(ATTR_NAME_PARITY_DISTRIBUTION);
     bool parityLevel = true;
@@ -164,22 +169,22 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
         if (drive.AttributeEquals(ATTR_NAME_RAID, level)) parityLevel = false;
     if (parityLevel) {
         const std::uint64_t shift = kParityShift.Number(config);
-        Set(drive, ATTR_NAME_PARITY_SHIFT,
-            shift == 0    ? ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
-            : shift == 4  ? ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES
-            : shift == 64 ? ATTR_VALUE_PARITY_SHIFT_NEVER
-                          : ATTR_VALUE_PARITY_SHIFT_UNKNOWN);
+        SetLdAttribute(drive, ATTR_NAME_PARITY_SHIFT,
+                       shift == 0    ? ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE
+                       : shift == 4  ? ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES
+                       : shift == 64 ? ATTR_VALUE_PARITY_SHIFT_NEVER
+                                     : ATTR_VALUE_PARITY_SHIFT_UNKNOWN);
         const char* const distributions[] = {ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
                                              ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
                                              ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
                                              ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC};
-        Set(drive, ATTR_NAME_PARITY_DISTRIBUTION,
-            distributions[kParityDistribution.Number(config) & 0x03]);
+        SetLdAttribute(drive, ATTR_NAME_PARITY_DISTRIBUTION,
+                       distributions[kParityDistribution.Number(config) & 0x03]);
     }
-    Set(drive, ATTR_NAME_BOOT_SUPPORT,
-        (biosFlags & 0x01) != 0 ? ATTR_VALUE_BOOT_SUPPORT_DISABLED
-                                : ATTR_VALUE_BOOT_SUPPORT_ENABLED);
-    if ((kConfigurationFlags.Number(config) & 0x01) != 0)
+    SetLdAttribute(drive, ATTR_NAME_BOOT_SUPPORT,
+                   (biosFlags & 0x01) != 0 ? ATTR_VALUE_BOOT_SUPPORT_DISABLED
+                                           : ATTR_VALUE_BOOT_SUPPORT_ENABLED);
+    if ((kLdConfigurationFlags.Number(config) & 0x01) != 0)
         AddStateValue(drive, ATTR_VALUE_STATE_POTENTIAL_STRIPE_SIZE_LOCK_UP);
 
     // Name and identifier: Identify Logical Drive, else the SCSI identification page.
@@ -187,29 +192,31 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
     SenseLogicalDriveCommand<IdentifyLogicalDriveTrait> identify(Schema::GetDriveNumber(drive));
     if (identify.Execute(drive)) {
         const IdentifyLogicalData& id = identify.GetBuffer();
-        Set(drive, ATTR_NAME_LOGICAL_DRIVE_NAME, CleanLabel(kVolumeLabel.AllBytes(id)));
+        SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_NAME, CleanLabel(kVolumeLabel.AllBytes(id)));
         const std::string page83 = kPage83.AllBytes(id);
         if (page83.find_first_not_of('\0') != std::string::npos)
-            Set(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
-                FormatHexBytes(reinterpret_cast<const std::uint8_t*>(page83.data()), page83.size(),
-                               ""));
+            SetLdAttribute(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                           FormatHexBytes(reinterpret_cast<const std::uint8_t*>(page83.data()),
+                                          page83.size(), ""));
     }
     if (!drive.HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)) {
         std::uint8_t record[VolumeIdentification::kRecordSize] = {};
         VolumeIdentification page(record);
         if (page.Execute(drive))
-            Set(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, FormatHexBytes(record, 16, ""));
+            SetLdAttribute(drive, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER,
+                           FormatHexBytes(record, 16, ""));
     }
 
     const std::uint64_t t = kBackupTimestamp.Number(config);
     if (t != 0)
-        Set(drive, ATTR_NAME_BACKUP_TIMESTAMP,
-            std::to_string(t >> 20) + "-" + TwoDigits((t >> 16) & 0xF) + "-" +
-                TwoDigits((t >> 11) & 0x1F) + " " + TwoDigits((t >> 6) & 0x1F) + ":" +
-                TwoDigits(t & 0x3F));
-    Set(drive, ATTR_NAME_SPARE_REBUILD_MODE,
-        (kMoreUnitFlags.Number(config) & 0x01) != 0 ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
-                                                    : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
+        SetLdAttribute(drive, ATTR_NAME_BACKUP_TIMESTAMP,
+                       std::to_string(t >> 20) + "-" + TwoDigits((t >> 16) & 0xF) + "-" +
+                           TwoDigits((t >> 11) & 0x1F) + " " + TwoDigits((t >> 6) & 0x1F) + ":" +
+                           TwoDigits(t & 0x3F));
+    SetLdAttribute(drive, ATTR_NAME_SPARE_REBUILD_MODE,
+                   (kLdMoreUnitFlags.Number(config) & 0x01) != 0
+                       ? ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING
+                       : ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED);
 
     drive.RemoveAttribute(ATTR_NAME_ENCRYPTION_KESTOR_MIXING_WARNING);
     const Handle array = Schema::FindOwningArray(self);
@@ -226,20 +233,23 @@ void PublishConfiguration(Schema::LogicalDrive& drive, const ConfigData& config)
 }
 
 void PublishGeometry(Schema::LogicalDrive& drive, const ConfigData& config) {
-    Set(drive, ATTR_NAME_HEADS, Common::UInt64ToDecimal(ParamTable(config, kMaxHeads)));
-    Set(drive, ATTR_NAME_SECTORS, Common::UInt64ToDecimal(ParamTable(config, kSectorsPerTrack)));
-    Set(drive, ATTR_NAME_CYLINDERS, Common::UInt64ToDecimal(ParamTable(config, kMaxCylinders)));
+    SetLdAttribute(drive, ATTR_NAME_HEADS, Common::UInt64ToDecimal(ParamTable(config, kMaxHeads)));
+    SetLdAttribute(drive, ATTR_NAME_SECTORS,
+                   Common::UInt64ToDecimal(ParamTable(config, kSectorsPerTrack)));
+    SetLdAttribute(drive, ATTR_NAME_CYLINDERS,
+                   Common::UInt64ToDecimal(ParamTable(config, kMaxCylinders)));
     std::uint64_t dataOffset = 0, blocksPerDrive = 0;
     Schema::LogicalDrive::ResolveBlockCounts(drive, config, dataOffset, blocksPerDrive);
-    Set(drive, ATTR_NAME_TOTAL_BLOCKS,
-        Common::UInt64ToDecimal(kAssignedDrives.Number(config) * blocksPerDrive));
-    Set(drive, ATTR_NAME_BLOCKS_PER_DRIVE, Common::UInt64ToDecimal(blocksPerDrive));
+    SetLdAttribute(drive, ATTR_NAME_TOTAL_BLOCKS,
+                   Common::UInt64ToDecimal(kLdAssignedDrives.Number(config) * blocksPerDrive));
+    SetLdAttribute(drive, ATTR_NAME_BLOCKS_PER_DRIVE, Common::UInt64ToDecimal(blocksPerDrive));
     const std::uint64_t blockSize = kBlockSize.Number(config);
-    Set(drive, ATTR_NAME_BLOCK_SIZE, Common::UInt64ToDecimal(blockSize));
+    SetLdAttribute(drive, ATTR_NAME_BLOCK_SIZE, Common::UInt64ToDecimal(blockSize));
     std::uint64_t usable = kBlocksOnVolume.Number(config);
     if (usable == 0xFFFFFFFF) usable = kBigBlocks.Number(config);
-    Set(drive, ATTR_NAME_USEABLE_BLOCKS, Core::AttributeValue(usable));
-    Set(drive, ATTR_NAME_VOLUME_SIZE_KB, Core::AttributeValue((usable * blockSize) >> 10));
+    SetLdAttribute(drive, ATTR_NAME_USEABLE_BLOCKS, Core::AttributeValue(usable));
+    SetLdAttribute(drive, ATTR_NAME_VOLUME_SIZE_KB,
+                   Core::AttributeValue((usable * blockSize) >> 10));
     if ((kProperty.Number(config) & 0x01) != 0)
         SetYesNo(drive, ATTR_NAME_IS_BIG_LOGICAL_DRIVE, true);
     const Handle array = Schema::FindOwningArray(drive.GetSelf());
@@ -261,10 +271,10 @@ void PublishFullStripeSize(Schema::LogicalDrive& drive, const ConfigData& config
     const std::int64_t s = Common::ParseInt64Value(drive.GetAttributeString(ATTR_NAME_STRIPE_SIZE));
     const std::int64_t k =
         Common::ParseInt64Value(drive.GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB));
-    Set(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME,
-        Core::AttributeValue(static_cast<std::uint64_t>(n * s)));
-    Set(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB,
-        Core::AttributeValue(static_cast<std::uint64_t>(n * k)));
+    SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME,
+                   Core::AttributeValue(static_cast<std::uint64_t>(n * s)));
+    SetLdAttribute(drive, ATTR_NAME_STRIPE_SIZE_FULL_VOLUME_KB,
+                   Core::AttributeValue(static_cast<std::uint64_t>(n * k)));
     if ((kProperty.Number(config) & kCacheDrive) != 0) return;
     const Handle controller = Schema::FindOwningController(drive.GetSelf());
     const std::int64_t cache = controller ? Common::ParseInt64Value(controller->GetAttributeString(
@@ -315,7 +325,7 @@ void PublishRebuild(Schema::LogicalDrive& drive, const StatusData& status, std::
                 MarkRebuildingDrive(adapter, i, replacement);
         }
     }
-    Set(drive, ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, Common::UInt64ToDecimal(left));
+    SetLdAttribute(drive, ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, Common::UInt64ToDecimal(left));
     const auto rebuild = Progress::PercentDone(
         Common::ParseUInt64Value(drive.GetAttributeString(ATTR_NAME_BLOCKS_PER_DRIVE)), left);
     Progress::Publish(drive, ATTR_NAME_REBUILD_PERCENT_COMPLETE, Progress::Text(rebuild));
@@ -335,9 +345,9 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
                                                   ATTR_VALUE_ENCRYPTION_ENABLED_TRUE)) {
         const std::uint64_t flags = kEncryptionFlags.Number(status);
         const bool encrypted = (flags & 0x01) != 0;
-        Set(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
-            encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON
-                      : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
+        SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                       encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON
+                                 : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
         const ConfigData config = ConfigurationAside(drive);
         if (encrypted && (kProperty.Number(config) & kCacheDrive) == 0) {
             const char* const names[] = {ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
@@ -360,16 +370,16 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
                     ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_RESTORE_IN_PROGRESS,
                     ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_DELETE_IN_PROGRESS};
                 const std::uint64_t state = (more >> 2) & 0x07;
-                Set(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
-                    state < 5 ? states[state] : states[0]);
+                SetLdAttribute(drive, ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
+                               state < 5 ? states[state] : states[0]);
             }
         }
     }
     if (controller && Rows::EqualsTrue(*controller, ATTR_NAME_MULTI_PATH_SUPPORTED))
-        Set(drive, ATTR_NAME_MULTI_DOMAIN_STATUS,
-            (kRedundantCabling.Number(status) & 0x02) != 0
-                ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
+        SetLdAttribute(drive, ATTR_NAME_MULTI_DOMAIN_STATUS,
+                       (kRedundantCabling.Number(status) & 0x02) != 0
+                           ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                           : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
 
     const std::uint64_t left = Progress::BlocksLeft(status);
     for (const char* name :
@@ -382,24 +392,25 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
     if (state == ATTR_VALUE_STATUS_RECOVERING) {
         PublishRebuild(drive, status, left);
     } else if (state == ATTR_VALUE_STATUS_READY_FOR_RECOVERY) {
-        Set(drive, ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, Common::UInt64ToDecimal(left));
-        Set(drive, ATTR_NAME_REBUILD_PERCENT_COMPLETE, zero);
+        SetLdAttribute(drive, ATTR_NAME_BLOCKS_LEFT_TO_REBUILD, Common::UInt64ToDecimal(left));
+        SetLdAttribute(drive, ATTR_NAME_REBUILD_PERCENT_COMPLETE, zero);
     } else if (state == ATTR_VALUE_STATUS_EXPANDING ||
                state == ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_REKEYING ||
                state == ATTR_VALUE_STATUS_ENCRYPTION_MIGRATION) {
-        Set(drive, ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Common::UInt64ToDecimal(left));
+        SetLdAttribute(drive, ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Common::UInt64ToDecimal(left));
         Progress::Publish(
             drive, ATTR_NAME_EXPAND_PERCENT_COMPLETE,
             Progress::Text(Progress::PercentDone(
                 Common::ParseUInt64Value(drive.GetAttributeString(ATTR_NAME_USEABLE_BLOCKS)),
                 left)));
     } else if (state == ATTR_VALUE_STATUS_QUEUED_FOR_EXPANSION) {
-        Set(drive, ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Common::UInt64ToDecimal(left));
-        Set(drive, ATTR_NAME_EXPAND_PERCENT_COMPLETE, zero);
+        SetLdAttribute(drive, ATTR_NAME_BLOCKS_LEFT_TO_EXPAND, Common::UInt64ToDecimal(left));
+        SetLdAttribute(drive, ATTR_NAME_EXPAND_PERCENT_COMPLETE, zero);
     } else if (state == ATTR_VALUE_STATUS_RPI_IN_PROGRESS) {
         const auto percent = Progress::PercentDone(
             Common::ParseUInt64Value(drive.GetAttributeString(ATTR_NAME_BLOCKS_PER_DRIVE)), left);
-        if (percent) Set(drive, ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, *percent);
+        if (percent)
+            SetLdAttribute(drive, ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, *percent);
     }
 
     drive.RemoveAttribute(ATTR_NAME_MEDIA_EXCHANGE_READY);
@@ -411,7 +422,8 @@ void PublishStatus(Schema::LogicalDrive& drive, const StatusData& status) {
         drive.SetAttribute(ATTR_NAME_STATUS,
                            Core::AttributeValue(ATTR_VALUE_STATUS_UNSUPPORTED_ON_THIS_CONTROLLER));
     if (controller && controller->IsAttributeTrue(ATTR_NAME_MISSING_DRIVE_COUNT_SUPPORTED))
-        Set(drive, ATTR_NAME_MISSING_DRIVE_COUNT,
+        SetLdAttribute(
+            drive, ATTR_NAME_MISSING_DRIVE_COUNT,
             Core::AttributeValue(static_cast<std::uint16_t>(kMissingDrives.Number(status))));
 }
 
@@ -463,7 +475,7 @@ void PublishEraseProgress(Schema::LogicalDrive& drive) {
         ATTR_VALUE_ERASE_STATUS_ERASING, ATTR_VALUE_ERASE_STATUS_COMPLETED,
         ATTR_VALUE_ERASE_STATUS_FAILED,  ATTR_VALUE_ERASE_STATUS_ABORTED,
         ATTR_VALUE_ERASE_STATUS_ERASING, ATTR_VALUE_ERASE_STATUS_ERASING};
-    Set(drive, ATTR_NAME_ERASE_STATUS, statuses[s]);
+    SetLdAttribute(drive, ATTR_NAME_ERASE_STATUS, statuses[s]);
     if (s != 1 && s != 2) return;
     const char* const patterns[] = {ATTR_VALUE_ERASE_PATTERN_1,
                                     ATTR_VALUE_ERASE_PATTERN_2,
@@ -473,9 +485,9 @@ void PublishEraseProgress(Schema::LogicalDrive& drive) {
                                     ATTR_VALUE_ERASE_UNRESTRICTED_SANITIZE,
                                     ATTR_VALUE_ERASE_UNMAP,
                                     ATTR_VALUE_ERASE_PATTERN_2};
-    Set(drive, ATTR_NAME_ERASE_PATTERN, patterns[(e >> 5) & 0x07]);
-    Set(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE,
-        Core::AttributeValue(static_cast<std::uint8_t>((e >> 8) & 0x7F)));
+    SetLdAttribute(drive, ATTR_NAME_ERASE_PATTERN, patterns[(e >> 5) & 0x07]);
+    SetLdAttribute(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE,
+                   Core::AttributeValue(static_cast<std::uint8_t>((e >> 8) & 0x7F)));
 }
 
 void PublishBootTarget(Schema::LogicalDrive& drive) {
@@ -538,14 +550,14 @@ Core::OperationReturn ReadLogicalDriveInfo::visit(Schema::LogicalDrive& drive) {
         drive.RemoveAttribute(name);
     const std::uint16_t number = Schema::GetDriveNumber(drive);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
-    if (!ReadInto(config, drive, result)) return result;
+    if (!ReadLdInto(config, drive, result)) return result;
     PublishConfiguration(drive, config.GetBuffer());
     PublishGeometry(drive, config.GetBuffer());
     PublishCacheAttributes(drive, config.GetBuffer());
     PublishFullStripeSize(drive, config.GetBuffer());
 
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
-    if (!ReadInto(status, drive, result)) return result;
+    if (!ReadLdInto(status, drive, result)) return result;
     PublishStatus(drive, status.GetBuffer());
     PublishSpareStatus(drive, status.GetBuffer());
     PublishManagedSedStatus(drive, status.GetBuffer());

@@ -21,6 +21,11 @@
 namespace DeviceAddress {
 
 inline constexpr std::size_t kFieldCount = 28;
+
+// Whether the text begins with the given four-character prefix ("CISS", "CSMI", "SCSI", "BMIC").
+inline bool Begins(const std::string& text, const char* prefix4) {
+    return text.compare(0, 4, prefix4, 4) == 0;
+}
 using Fields = std::array<std::string, kFieldCount>;
 
 enum Field : std::size_t {

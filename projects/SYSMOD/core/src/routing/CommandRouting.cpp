@@ -29,9 +29,7 @@ using Platform::Scsi::kBmicWrite;
 using Platform::Scsi::kStatusCheckCondition;
 constexpr char kArrayController[] = "ARRAY_CONTROLLER";
 
-bool Begins(const std::string& text, const char* prefix4) {
-    return text.compare(0, 4, prefix4, 4) == 0;
-}
+using DeviceAddress::Begins;
 
 // Opens the address's node read-write for the route and closes it afterwards.
 template <class Request, class Route>

@@ -48,9 +48,7 @@ struct ParsedAddresses {
     std::uint8_t parentBus = 0xFF, parentTarget = 0xFF, parentLun = 0xFF;
 };
 
-bool Begins(const std::string& text, const char* prefix4) {
-    return text.compare(0, 4, prefix4, 4) == 0;
-}
+using DeviceAddress::Begins;
 std::string_view After5(std::string_view text) {
     return text.size() > 5 ? text.substr(5) : std::string_view();
 }
@@ -93,7 +91,7 @@ void BuildWrapCdb(std::uint8_t* cdb, std::uint8_t controlCode, std::uint32_t tot
     Common::PutBe16({cdb, 16}, 7, static_cast<std::uint16_t>(total));
 }
 
-std::uint32_t CsmiFlagsFor(std::uint32_t direction) {
+std::uint32_t SspFlagsFor(std::uint32_t direction) {
     switch (direction) {
         case kDirectionIn:
             return Layout::kCsmiSspFlagRead;
@@ -231,7 +229,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
                       "", Layout::kCsmiTimeout, Platform::MiniportCode::kCsmiSspPassThrough,
                       static_cast<std::uint32_t>(total) - Layout::kSrbIoControlSize));
     Layout::CsmiSspPassThroughParameters params{};
-    params.flags = CsmiFlagsFor(direction);
+    params.flags = SspFlagsFor(direction);
     std::memcpy(params.lun, a.lun, 8);
     params.cdbLength = usedCdb;
     if (usedCdb) std::memcpy(params.cdb, cdb, usedCdb);

@@ -23,9 +23,7 @@ constexpr std::uint8_t kRead16 = 0x88;
 constexpr std::uint8_t kWrite16 = 0x8A;
 constexpr std::uint32_t kTransferTimeout = 60;
 
-bool Begins(const std::string& text, const char* prefix4) {
-    return text.compare(0, 4, prefix4, 4) == 0;
-}
+using DeviceAddress::Begins;
 
 std::uint16_t DriveNumberOf(const std::string& address) {
     const std::string rest = address.size() > 5 ? address.substr(5) : std::string();

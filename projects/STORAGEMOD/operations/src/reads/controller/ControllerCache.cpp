@@ -9,21 +9,19 @@ namespace Operations {
 
 namespace {
 
-constexpr char kCache[] = "CACHE_CONFIG_STATUS";
-
-const CataloguedField kShift(kCache, "bMemorySizeShiftFactor");
-const CataloguedField kTotal(kCache, "wTotalMemorySize");
-const CataloguedField kRead(kCache, "wReadCacheSize");
-const CataloguedField kWrite(kCache, "wWriteCacheSize");
-const CataloguedField kNonBacked(kCache, "wNonBatteryBackedMemorySize");
-const CataloguedField kBatteryCount(kCache, "wBatteryCount");
-const CataloguedField kBoardPresent(kCache, "bBoardPresent");
-const CataloguedField kFailedBatteries(kCache, "wFailedBatteries");
-const CataloguedField kStatus(kCache, "dwStatus");
-const CataloguedField kDisableCode(kCache, "wCacheDisableCode");
-const CataloguedField kFixedLength(kCache, "dwFixedStructureLength");
-const CataloguedField kBatteryStatus(kCache, "wBatteryStatus");
-const CataloguedField kInstalledBatteries(kCache, "wInstalledBatteries");
+const CataloguedField kShift("CACHE_CONFIG_STATUS", "bMemorySizeShiftFactor");
+const CataloguedField kTotal("CACHE_CONFIG_STATUS", "wTotalMemorySize");
+const CataloguedField kRead("CACHE_CONFIG_STATUS", "wReadCacheSize");
+const CataloguedField kWrite("CACHE_CONFIG_STATUS", "wWriteCacheSize");
+const CataloguedField kNonBacked("CACHE_CONFIG_STATUS", "wNonBatteryBackedMemorySize");
+const CataloguedField kBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
+const CataloguedField kBoardPresent("CACHE_CONFIG_STATUS", "bBoardPresent");
+const CataloguedField kFailedBatteries("CACHE_CONFIG_STATUS", "wFailedBatteries");
+const CataloguedField kStatus("CACHE_CONFIG_STATUS", "dwStatus");
+const CataloguedField kDisableCode("CACHE_CONFIG_STATUS", "wCacheDisableCode");
+const CataloguedField kFixedLength("CACHE_CONFIG_STATUS", "dwFixedStructureLength");
+const CataloguedField kBatteryStatus("CACHE_CONFIG_STATUS", "wBatteryStatus");
+const CataloguedField kInstalledBatteries("CACHE_CONFIG_STATUS", "wInstalledBatteries");
 
 // dwStatus bits 1 and 2: the cache is disabled, for now or for good.
 constexpr std::uint32_t kCacheDisabled = 0x6;

@@ -11,7 +11,6 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
 constexpr char kBrand[] = "Quorvex";
 // dwTotalStructureLength must reach past sVendorID (200, 8 bytes) for the ids to count.
 constexpr std::uint64_t kIdsEnd = 208;
@@ -19,19 +18,19 @@ constexpr std::uint64_t kIdsEnd = 208;
 constexpr float kPortellRequeryFirmware = 4.5f;
 
 const CataloguedField& TotalLength() {
-    static const CataloguedField field(kIdentify, "dwTotalStructureLength");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwTotalStructureLength");
     return field;
 }
 const CataloguedField& VendorId() {
-    static const CataloguedField field(kIdentify, "sVendorID");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "sVendorID");
     return field;
 }
 const CataloguedField& ProductId() {
-    static const CataloguedField field(kIdentify, "sProductID");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "sProductID");
     return field;
 }
 const CataloguedField& FamilyId() {
-    static const CataloguedField field(kIdentify, "sFamilyID");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "sFamilyID");
     return field;
 }
 const CataloguedField& DetailBitsSupported() {
@@ -40,8 +39,7 @@ const CataloguedField& DetailBitsSupported() {
     return field;
 }
 
-void SetUnlessEmpty(Schema::ArrayController& controller, const char* name,
-                    const std::string& text) {
+void SetModelText(Schema::ArrayController& controller, const char* name, const std::string& text) {
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         controller, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
@@ -102,17 +100,17 @@ void PublishAdapterType(Schema::ArrayController& controller, const std::string& 
 
 void PublishFamilyId(Schema::ArrayController& controller, const IdentifyData& identify) {
     if (controller.IsAttributeTrue(ATTR_NAME_FAMILY_ID_SUPPORTED))
-        SetUnlessEmpty(controller, ATTR_NAME_FAMILY_ID, FamilyId().Text(identify));
+        SetModelText(controller, ATTR_NAME_FAMILY_ID, FamilyId().Text(identify));
 }
 
 void PublishVendorAndProductIds(Schema::ArrayController& controller, const IdentifyData& identify) {
     if (TotalLength().Number(identify) <= kIdsEnd) return;
-    SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_VENDOR_ID, VendorId().Text(identify));
-    SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_PRODUCT_ID, ProductId().Text(identify));
+    SetModelText(controller, ATTR_NAME_CONTROLLER_VENDOR_ID, VendorId().Text(identify));
+    SetModelText(controller, ATTR_NAME_CONTROLLER_PRODUCT_ID, ProductId().Text(identify));
 }
 
 void PublishMarketingName(Schema::ArrayController& controller) {
-    SetUnlessEmpty(controller, ATTR_NAME_MARKETING_NAME, LookupMarketingName(controller));
+    SetModelText(controller, ATTR_NAME_MARKETING_NAME, LookupMarketingName(controller));
 }
 
 void PublishRequeryCommandSupport(Schema::ArrayController& controller, const IdentifyData&,

@@ -9,25 +9,24 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
 // Bit 20 of dwYetMoreControllerFlags: the later flag words are valid (with the length test).
 constexpr std::uint32_t kLaterFlagsValid = 0x00100000;
 constexpr std::uint32_t kFeaturePagesSupported = 0x80000000;
 
 const CataloguedField& YetMoreFlags() {
-    static const CataloguedField field(kIdentify, "dwYetMoreControllerFlags");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
     return field;
 }
 const CataloguedField& FixedLength() {
-    static const CataloguedField field(kIdentify, "dwFixedStructureLength");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
     return field;
 }
 const CataloguedField& EvenMoreFlags() {
-    static const CataloguedField field(kIdentify, "dwEvenMoreControllerFlags");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwEvenMoreControllerFlags");
     return field;
 }
 const CataloguedField& ExtraFlags() {
-    static const CataloguedField field(kIdentify, "dwExtraControllerFlags");
+    static const CataloguedField field("IDENTIFY_CONTROLLER", "dwExtraControllerFlags");
     return field;
 }
 
@@ -120,8 +119,8 @@ std::uint32_t ExtraControllerFlags(const IdentifyData& identify) {
 }
 
 std::uint16_t ConfiguredLogicalDriveCount(const IdentifyData& identify) {
-    static const CataloguedField configured(kIdentify, "bConfiguredLogicalDrives");
-    static const CataloguedField extended(kIdentify, "wExtendedLogicalUnitCount");
+    static const CataloguedField configured("IDENTIFY_CONTROLLER", "bConfiguredLogicalDrives");
+    static const CataloguedField extended("IDENTIFY_CONTROLLER", "wExtendedLogicalUnitCount");
     const std::uint64_t count = configured.Number(identify);
     if (count == 0xFF) return static_cast<std::uint16_t>(extended.Number(identify));
     return static_cast<std::uint16_t>(count);

@@ -8,13 +8,13 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerModelIdentity.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerPublishers.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerRows.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 
 namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
 constexpr char kCacheStatus[] = "CACHE_CONFIG_STATUS";
 constexpr char kExpansion[] = "SENSE_EXPANSION_ABILITY";
 constexpr char kLogicalDriveConfig[] = "LOGICAL_DRIVE_CONFIG";
@@ -33,16 +33,16 @@ constexpr std::uint8_t kDriveImproperlyConnected = 7;
         static const CataloguedField field(structure, name); \
         return field;                                        \
     }
-KVT_FIELD(SwappedCableFlags, kIdentify, "bSwappedCableFlags")
-KVT_FIELD(TaskFlags, kIdentify, "wTaskFlags")
-KVT_FIELD(MoreSwappedCableFlags, kIdentify, "bMoreSwappedCableFlags")
-KVT_FIELD(YetMoreControllerFlags, kIdentify, "dwYetMoreControllerFlags")
-KVT_FIELD(YetMoreSwappedCableFlags, kIdentify, "wYetMoreSwappedCableFlags")
-KVT_FIELD(EncryptionStatus, kIdentify, "dwEncryptionStatus")
-KVT_FIELD(RawExtraControllerFlags, kIdentify, "dwExtraControllerFlags")
-KVT_FIELD(MarketingRevisionMinor, kIdentify, "bMarketingRevisionMinor")
-KVT_FIELD(NandType, kIdentify, "sNANDType")
-KVT_FIELD(NorType, kIdentify, "sNORType")
+KVT_FIELD(SwappedCableFlags, "IDENTIFY_CONTROLLER", "bSwappedCableFlags")
+KVT_FIELD(TaskFlags, "IDENTIFY_CONTROLLER", "wTaskFlags")
+KVT_FIELD(MoreSwappedCableFlags, "IDENTIFY_CONTROLLER", "bMoreSwappedCableFlags")
+KVT_FIELD(YetMoreControllerFlags, "IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags")
+KVT_FIELD(YetMoreSwappedCableFlags, "IDENTIFY_CONTROLLER", "wYetMoreSwappedCableFlags")
+KVT_FIELD(EncryptionStatus, "IDENTIFY_CONTROLLER", "dwEncryptionStatus")
+KVT_FIELD(RawExtraControllerFlags, "IDENTIFY_CONTROLLER", "dwExtraControllerFlags")
+KVT_FIELD(MarketingRevisionMinor, "IDENTIFY_CONTROLLER", "bMarketingRevisionMinor")
+KVT_FIELD(NandType, "IDENTIFY_CONTROLLER", "sNANDType")
+KVT_FIELD(NorType, "IDENTIFY_CONTROLLER", "sNORType")
 KVT_FIELD(SupportFlags, kExpansion, "dwSupportFlags")
 KVT_FIELD(ExpansionMemorySize, kExpansion, "dwExpansionMemorySize")
 KVT_FIELD(CurrentControllerPower, "SUBSYSTEM_PARAMETERS", "dwCurrentControllerPowermW")
@@ -70,12 +70,6 @@ BMICDevice& Bmic(Schema::ArrayController& controller) {
 void SetTrueFalse(Schema::ArrayController& controller, const char* name, bool value,
                   const char* trueValue, const char* falseValue) {
     controller.SetAttributeFromString(name, value ? trueValue : falseValue);
-}
-
-void SetUnlessEmpty(Schema::ArrayController& controller, const char* name,
-                    const Core::AttributeValue& value) {
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(controller, Core::Attribute(name, value),
-                                                       false);
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ bool FirstInternalPortSupportsMixedMode(Schema::ArrayController& controller) {
 // ---- steps of the pass ----
 
 void ResetControllerState(Schema::ArrayController& controller) {
-    SetUnlessEmpty(controller, ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
+    Rows::SetUnlessEmpty(controller, ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_OK));
     controller.RemoveAttribute(ATTR_NAME_CONTROLLER_STATE);
 }
 
@@ -197,8 +191,8 @@ void PublishEncryptionConfigLockout(Schema::ArrayController& controller,
     if (controllerName != ControllerModels::kEncryptionLockoutModel) return;
     controller.RemoveAttribute(ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT);
     if ((EncryptionStatus().Number(identify) & 0x01) == 0)
-        SetUnlessEmpty(controller, ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
-                       Core::AttributeValue(ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE));
+        Rows::SetUnlessEmpty(controller, ATTR_NAME_ENCRYPTION_CONFIG_LOCKOUT,
+                             Core::AttributeValue(ATTR_VALUE_ENCRYPTION_CONFIG_LOCKOUT_TRUE));
 }
 
 void CheckZmrMode(Schema::ArrayController& controller, const IdentifyData& identify) {
@@ -233,8 +227,8 @@ void PublishDisabledConfigStatus(Schema::ArrayController& controller,
         status = ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNFLUSHABLE_CACHE_FROM_LOCKED_SED;
     else if (yetMoreSwapped & 0x2000)
         status = ATTR_VALUE_CONTROLLER_DISABLED_DIRTY_CACHE_FLUSH_FAILURE_ON_POWERUP;
-    SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS,
-                   Core::AttributeValue(status));
+    Rows::SetUnlessEmpty(controller, ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS,
+                         Core::AttributeValue(status));
 }
 
 void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
@@ -251,8 +245,9 @@ void PublishAbnormalLogicalDriveState(Schema::ArrayController& controller,
         }
     }
     if (abnormal || (YetMoreSwappedCableFlags().Number(identify) & 0x3800) != 0)
-        SetUnlessEmpty(controller, ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE,
-                       Core::AttributeValue(ATTR_VALUE_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE_TRUE));
+        Rows::SetUnlessEmpty(
+            controller, ATTR_NAME_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE,
+            Core::AttributeValue(ATTR_VALUE_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE_TRUE));
 }
 
 bool CheckLogicalDriveConfigModVersions(Schema::ArrayController& controller,
@@ -277,11 +272,11 @@ void PublishSsdCacheableSizes(Schema::ArrayController& controller) {
     if (!controller.IsAttributeTrue(ATTR_NAME_SSD_CACHING_SUPPORTED)) return;
     const int kind = controller.AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1") ? 2 : 1;
     const std::uint64_t largest = GetMaxSSDCacheSize(controller.GetSelf(), kind) / 2;
-    SetUnlessEmpty(controller, ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB,
-                   Core::AttributeValue(largest));
+    Rows::SetUnlessEmpty(controller, ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB,
+                         Core::AttributeValue(largest));
     const std::uint64_t smallest = GetMinSSDCacheSize(controller.GetSelf()) / 2;
-    SetUnlessEmpty(controller, ATTR_NAME_SSD_CACHING_MIN_CACHEABLE_DATA_VOLUME_SIZE_KB,
-                   Core::AttributeValue(smallest));
+    Rows::SetUnlessEmpty(controller, ATTR_NAME_SSD_CACHING_MIN_CACHEABLE_DATA_VOLUME_SIZE_KB,
+                         Core::AttributeValue(smallest));
 }
 
 void PublishCurrentPower(Schema::ArrayController& controller, const IdentifyData& identify,
@@ -320,15 +315,15 @@ void PublishDebugTokenInvalidation(Schema::ArrayController& controller,
 void PublishHardwareRevisionAndMemoryTypes(Schema::ArrayController& controller,
                                            const IdentifyData& identify) {
     if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_SUPPORTS_MARKETING_REV_MINOR_FIELD))
-        SetUnlessEmpty(controller, ATTR_NAME_HARDWARE_REVISION_MINOR,
-                       Core::AttributeValue(
-                           static_cast<std::uint8_t>(MarketingRevisionMinor().Number(identify))));
+        Rows::SetUnlessEmpty(controller, ATTR_NAME_HARDWARE_REVISION_MINOR,
+                             Core::AttributeValue(static_cast<std::uint8_t>(
+                                 MarketingRevisionMinor().Number(identify))));
     if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_SUPPORTS_NAND_FIELD))
-        SetUnlessEmpty(controller, ATTR_NAME_NAND_TYPE,
-                       Core::AttributeValue(NandType().AllBytes(identify)));
+        Rows::SetUnlessEmpty(controller, ATTR_NAME_NAND_TYPE,
+                             Core::AttributeValue(NandType().AllBytes(identify)));
     if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_SUPPORTS_NOR_FIELD))
-        SetUnlessEmpty(controller, ATTR_NAME_NOR_TYPE,
-                       Core::AttributeValue(NorType().AllBytes(identify)));
+        Rows::SetUnlessEmpty(controller, ATTR_NAME_NOR_TYPE,
+                             Core::AttributeValue(NorType().AllBytes(identify)));
 }
 
 void MarkCommunicationError(Schema::ArrayController& controller,

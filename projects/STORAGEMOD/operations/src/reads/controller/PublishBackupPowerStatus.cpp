@@ -9,16 +9,14 @@ namespace Operations {
 
 namespace {
 
-constexpr char kCache[] = "CACHE_CONFIG_STATUS";
-
-const CataloguedField kBackupPowerStatus(kCache, "bBackupPowerStatus");
-const CataloguedField kTotalBackups(kCache, "wTotalNumberOfBackups");
-const CataloguedField kLastBackupTime(kCache, "dwLastBackupTime");
-const CataloguedField kLastRestoreTime(kCache, "dwLastRestoreTime");
-const CataloguedField kVersionMajor(kCache, "bGreenBackupProcessorVersionMajor");
-const CataloguedField kVersionMinor(kCache, "bGreenBackupProcessorVersionMinor");
-const CataloguedField kHardwareError(kCache, "wBackupHardwareError");
-const CataloguedField kGreenBackupFlags(kCache, "bGreenBackupFlags");
+const CataloguedField kBackupPowerStatus("CACHE_CONFIG_STATUS", "bBackupPowerStatus");
+const CataloguedField kTotalBackups("CACHE_CONFIG_STATUS", "wTotalNumberOfBackups");
+const CataloguedField kLastBackupTime("CACHE_CONFIG_STATUS", "dwLastBackupTime");
+const CataloguedField kLastRestoreTime("CACHE_CONFIG_STATUS", "dwLastRestoreTime");
+const CataloguedField kVersionMajor("CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMajor");
+const CataloguedField kVersionMinor("CACHE_CONFIG_STATUS", "bGreenBackupProcessorVersionMinor");
+const CataloguedField kHardwareError("CACHE_CONFIG_STATUS", "wBackupHardwareError");
+const CataloguedField kGreenBackupFlags("CACHE_CONFIG_STATUS", "bGreenBackupFlags");
 
 constexpr const char* kBackupPowerStates[] = {
     "ATTR_VALUE_BACKUP_POWER_STATUS_UNINITIALIZED",  "ATTR_VALUE_BACKUP_POWER_STATUS_DISCONNECTED",

@@ -8,13 +8,11 @@ namespace Operations {
 
 namespace {
 
-constexpr char kCache[] = "CACHE_CONFIG_STATUS";
-
-const CataloguedField kDefaultPercentRead(kCache, "bDefaultPercentReadCache");
-const CataloguedField kDefaultPercentWrite(kCache, "bDefaultPercentWriteCache");
-const CataloguedField kStatus(kCache, "dwStatus");
-const CataloguedField kOverriddenRead(kCache, "wOverriddenPostedReadMemoryMiB");
-const CataloguedField kOverriddenWrite(kCache, "wOverriddenPostedWriteMemoryMiB");
+const CataloguedField kDefaultPercentRead("CACHE_CONFIG_STATUS", "bDefaultPercentReadCache");
+const CataloguedField kDefaultPercentWrite("CACHE_CONFIG_STATUS", "bDefaultPercentWriteCache");
+const CataloguedField kRatioStatus("CACHE_CONFIG_STATUS", "dwStatus");
+const CataloguedField kOverriddenRead("CACHE_CONFIG_STATUS", "wOverriddenPostedReadMemoryMiB");
+const CataloguedField kOverriddenWrite("CACHE_CONFIG_STATUS", "wOverriddenPostedWriteMemoryMiB");
 
 constexpr char kRatioPrefix[] = "ATTR_VALUE_CACHE_RATIO_";
 constexpr char kOverriddenPrefix[] = "ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_";
@@ -77,7 +75,7 @@ void PublishCacheRatio(Schema::ArrayController& controller, const IdentifyData& 
     controller.RemoveAttribute(ATTR_NAME_CACHE_RATIO_OVERRIDDEN);
     const std::uint64_t read = kOverriddenRead.Number(cacheStatus);
     const std::uint64_t write = kOverriddenWrite.Number(cacheStatus);
-    if ((kStatus.Number(cacheStatus) & kSizesOverridden) == 0 || read + write == 0) return;
+    if ((kRatioStatus.Number(cacheStatus) & kSizesOverridden) == 0 || read + write == 0) return;
     const CacheRatio overridden =
         OnFivePercentSteps(CacheRatio{ShareOf(read, read + write), ShareOf(write, read + write)});
     controller.SetAttributeFromString(

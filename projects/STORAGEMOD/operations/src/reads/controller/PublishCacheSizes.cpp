@@ -8,13 +8,11 @@ namespace Operations {
 
 namespace {
 
-constexpr char kCache[] = "CACHE_CONFIG_STATUS";
-
-const CataloguedField kParityReadErrors(kCache, "wParityReadErrors");
-const CataloguedField kParityWriteErrors(kCache, "wParityWriteErrors");
-const CataloguedField kPercentRead(kCache, "bPercentReadCache");
-const CataloguedField kPercentWrite(kCache, "bPercentWriteCache");
-const CataloguedField kBatteryCount(kCache, "wBatteryCount");
+const CataloguedField kParityReadErrors("CACHE_CONFIG_STATUS", "wParityReadErrors");
+const CataloguedField kParityWriteErrors("CACHE_CONFIG_STATUS", "wParityWriteErrors");
+const CataloguedField kPercentRead("CACHE_CONFIG_STATUS", "bPercentReadCache");
+const CataloguedField kPercentWrite("CACHE_CONFIG_STATUS", "bPercentWriteCache");
+const CataloguedField kSizesBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
 const CataloguedField kControllerFlags("IDENTIFY_CONTROLLER", "bControllerFlags");
 const CataloguedField kMiscFlags1("SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1", "bFlags1");
 
@@ -69,7 +67,7 @@ std::uint32_t TransformationCacheKib(const Schema::ArrayController& controller,
                                      const CacheConfigStatusData& cacheStatus,
                                      const CacheMemory& memory) {
     const std::uint32_t own = controller.GetTransformationCacheSize();
-    if (kBatteryCount.Number(cacheStatus) == 0)
+    if (kSizesBatteryCount.Number(cacheStatus) == 0)
         return controller.IsPowerlessTransformationSupported() ? own : 0;
     if (!controller.AttributeEquals(ATTR_NAME_BATTERY_STATUS, ATTR_VALUE_BATTERY_STATUS_OK))
         return 0;

@@ -12,22 +12,23 @@ namespace Operations {
 
 namespace {
 
-constexpr char kCache[] = "CACHE_CONFIG_STATUS";
-
-const CataloguedField kStatus(kCache, "dwStatus");
-const CataloguedField kDisableCode(kCache, "wCacheDisableCode");
-const CataloguedField kConfigurationFlags(kCache, "bCacheConfigurationFlags");
-const CataloguedField kBatteryCount(kCache, "wBatteryCount");
-const CataloguedField kBatteryStatus(kCache, "wBatteryStatus");
-const CataloguedField kFailedBatteries(kCache, "wFailedBatteries");
-const CataloguedField kBoardPresent(kCache, "bBoardPresent");
-const CataloguedField kCacheAutoRevision(kCache, "bCacheAutoRev");
-const CataloguedField kSupportFlags(kCache, "bCacheSupportFlags");
-const CataloguedField kBravikStatus(kCache, "bDetailedBravikHardwareStatus");
-const CataloguedField kOverriddenRead(kCache, "wOverriddenPostedReadMemoryMiB");
-const CataloguedField kOverriddenWrite(kCache, "wOverriddenPostedWriteMemoryMiB");
+const CataloguedField kCacheStatusWord("CACHE_CONFIG_STATUS", "dwStatus");
+const CataloguedField kCacheStatusDisableCode("CACHE_CONFIG_STATUS", "wCacheDisableCode");
+const CataloguedField kCacheStatusConfigurationFlags("CACHE_CONFIG_STATUS",
+                                                     "bCacheConfigurationFlags");
+const CataloguedField kCacheStatusBatteryCount("CACHE_CONFIG_STATUS", "wBatteryCount");
+const CataloguedField kCacheStatusBatteryStatus("CACHE_CONFIG_STATUS", "wBatteryStatus");
+const CataloguedField kCacheStatusFailedBatteries("CACHE_CONFIG_STATUS", "wFailedBatteries");
+const CataloguedField kCacheStatusBoardPresent("CACHE_CONFIG_STATUS", "bBoardPresent");
+const CataloguedField kCacheAutoRevision("CACHE_CONFIG_STATUS", "bCacheAutoRev");
+const CataloguedField kSupportFlags("CACHE_CONFIG_STATUS", "bCacheSupportFlags");
+const CataloguedField kBravikStatus("CACHE_CONFIG_STATUS", "bDetailedBravikHardwareStatus");
+const CataloguedField kCacheStatusOverriddenRead("CACHE_CONFIG_STATUS",
+                                                 "wOverriddenPostedReadMemoryMiB");
+const CataloguedField kCacheStatusOverriddenWrite("CACHE_CONFIG_STATUS",
+                                                  "wOverriddenPostedWriteMemoryMiB");
 const CataloguedField kFeaturesSupported("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
-const CataloguedField kYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
+const CataloguedField kCacheStatusYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
 const CataloguedField kSubsystemLength("SUBSYSTEM_PARAMETERS", "dwTotalStructureLength");
 const CataloguedField kModuleDataWidth("SUBSYSTEM_PARAMETERS", "wCacheModuleDataWidth");
 const CataloguedField kModuleTransferRate("SUBSYSTEM_PARAMETERS", "wCacheModuleXferRate");
@@ -120,14 +121,14 @@ bool HasDirtyCache(const Schema::ArrayController& controller,
 
 void PublishBatteries(Schema::ArrayController& controller,
                       const CacheConfigStatusData& cacheStatus) {
-    const std::uint64_t count = kBatteryCount.Number(cacheStatus);
+    const std::uint64_t count = kCacheStatusBatteryCount.Number(cacheStatus);
     if (count == 0) return;
     controller.SetAttributeFromString(ATTR_NAME_BATTERY_PACK_COUNT, Common::UInt64ToString(count));
     if (ReportsGoodBatteries(controller))
         controller.SetAttributeFromString(
             ATTR_NAME_BATTERY_GOOD_COUNT,
-            Common::UInt64ToString(kBatteryStatus.Number(cacheStatus)));
-    const std::uint64_t failed = kFailedBatteries.Number(cacheStatus);
+            Common::UInt64ToString(kCacheStatusBatteryStatus.Number(cacheStatus)));
+    const std::uint64_t failed = kCacheStatusFailedBatteries.Number(cacheStatus);
     if (failed != 0) {
         Core::AttributeList bits;
         for (std::uint8_t bit = 0; bit < 16; ++bit)
@@ -144,8 +145,8 @@ void PublishCacheStatus(Schema::ArrayController& controller,
                         const CacheConfigStatusData& cacheStatus, const IdentifyData& identify,
                         const SubsystemData& subsystem, const FeaturePageData& featurePages,
                         bool featurePagesSupported) {
-    const std::uint64_t status = kStatus.Number(cacheStatus);
-    const std::uint64_t code = kDisableCode.Number(cacheStatus);
+    const std::uint64_t status = kCacheStatusWord.Number(cacheStatus);
+    const std::uint64_t code = kCacheStatusDisableCode.Number(cacheStatus);
     const bool disabled = (status & (kTemporarilyDisabled | kPermanentlyDisabled)) != 0;
     std::string cacheStatusText = ATTR_VALUE_CACHE_STATUS_OK;
     std::string state;
@@ -161,7 +162,7 @@ void PublishCacheStatus(Schema::ArrayController& controller,
         dirty = HasDirtyCache(controller, cacheStatus);
     }
     Rows::SetYesNo(controller, ATTR_NAME_CACHE_BOARD_PRESENT,
-                   kBoardPresent.Number(cacheStatus) != 0);
+                   kCacheStatusBoardPresent.Number(cacheStatus) != 0);
 
     if (IsCacheUsable(controller)) {
         Rows::SetYesNo(controller, ATTR_NAME_CACHE_DISABLED, disabled);
@@ -204,9 +205,9 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     Rows::SetYesNo(controller, ATTR_NAME_FIRMWARE_CAN_WAIT_FOR_CACHE_ROOM, support & 0x04);
     if (support & 0x04)
         Rows::SetYesNo(controller, ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                       kConfigurationFlags.Number(cacheStatus) & 0x04);
+                       kCacheStatusConfigurationFlags.Number(cacheStatus) & 0x04);
     Rows::SetYesNo(controller, ATTR_NAME_FIRMWARE_ALLOWS_RECOVER_CACHE_MODULE, support & 0x20);
-    const bool flashBackedSupported = kYetMoreFlags.Number(identify) & 0x80000000;
+    const bool flashBackedSupported = kCacheStatusYetMoreFlags.Number(identify) & 0x80000000;
     Rows::SetYesNo(controller, ATTR_NAME_BRAVIK_SUPPORTED, flashBackedSupported);
     if (flashBackedSupported)
         Rows::SetYesNo(controller, ATTR_NAME_BRAVIK_INSTALLED, status & kFlashBackedModule);
@@ -241,7 +242,7 @@ void PublishCacheStatus(Schema::ArrayController& controller,
         controller.SetAttributeFromString(
             ATTR_NAME_NO_BATTERY_WRITE_CACHE,
             Rows::Enabled(ATTR_NAME_NO_BATTERY_WRITE_CACHE,
-                          kConfigurationFlags.Number(cacheStatus) & 0x02));
+                          kCacheStatusConfigurationFlags.Number(cacheStatus) & 0x02));
     } else {
         controller.RemoveAttribute(ATTR_NAME_CACHE_STATUS);
         if (hasSplitCache)
@@ -263,10 +264,10 @@ void PublishCacheStatus(Schema::ArrayController& controller,
     if (overridden) {
         controller.SetAttribute(ATTR_NAME_CACHE_READ_OVERRIDDEN_KIB,
                                 Core::AttributeValue(static_cast<std::int32_t>(
-                                    kOverriddenRead.Number(cacheStatus) * 1024)));
+                                    kCacheStatusOverriddenRead.Number(cacheStatus) * 1024)));
         controller.SetAttribute(ATTR_NAME_CACHE_WRITE_OVERRIDDEN_KIB,
                                 Core::AttributeValue(static_cast<std::int32_t>(
-                                    kOverriddenWrite.Number(cacheStatus) * 1024)));
+                                    kCacheStatusOverriddenWrite.Number(cacheStatus) * 1024)));
     }
 }
 

@@ -10,9 +10,6 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
-constexpr char kParameters[] = "CONTROLLER_PARAMETERS";
-
 constexpr std::uint32_t kHbaSupported = 0x02000000;       // dwYetMoreControllerFlags bit 25
 constexpr std::uint32_t kDravelSupported = 0x00000020;    // dwExtraControllerFlags bit 5
 constexpr std::uint32_t kMixedSupported = 0x00001000;     // dwExtraControllerFlags bit 12
@@ -51,11 +48,12 @@ const char* PendingControllerModeText(std::uint8_t nvramFlags) {
 
 void PublishControllerAndHbaMode(Schema::ArrayController& controller, const IdentifyData& identify,
                                  const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField yetMoreFlags(kIdentify, "dwYetMoreControllerFlags");
-    static const CataloguedField powerUpNvramFlags(kIdentify, "bPowerUpNVRAMFlags");
-    static const CataloguedField currentMode(kIdentify, "bCurrentControllerMode");
-    static const CataloguedField nvramFlagsField(kParameters, "bNVRAMFlags");
-    static const CataloguedField bypassLimit(kParameters, "dwBigBlockCacheLineBypassLimit");
+    static const CataloguedField yetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
+    static const CataloguedField powerUpNvramFlags("IDENTIFY_CONTROLLER", "bPowerUpNVRAMFlags");
+    static const CataloguedField currentMode("IDENTIFY_CONTROLLER", "bCurrentControllerMode");
+    static const CataloguedField nvramFlagsField("CONTROLLER_PARAMETERS", "bNVRAMFlags");
+    static const CataloguedField bypassLimit("CONTROLLER_PARAMETERS",
+                                             "dwBigBlockCacheLineBypassLimit");
     static const CataloguedField cacheFlags("SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", "bFlags");
 
     const bool hba = (yetMoreFlags.Number(identify) & kHbaSupported) != 0;

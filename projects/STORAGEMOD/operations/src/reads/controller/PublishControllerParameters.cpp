@@ -12,35 +12,36 @@ namespace Operations {
 
 namespace {
 
-constexpr char kParameters[] = "CONTROLLER_PARAMETERS";
-
-const CataloguedField kConfigurationFlags(kParameters, "bControllerConfigurationFlags");
-const CataloguedField kQueueDepth(kParameters, "wQueueDepth");
-const CataloguedField kElevatorState(kParameters, "bElevatorState");
-const CataloguedField kRebuildPriority(kParameters, "bRebuildPriority");
-const CataloguedField kExpandPriority(kParameters, "bExpandPriority");
-const CataloguedField kPostPromptTimeout(kParameters, "bPOSTPromptTimeout");
-const CataloguedField kDriveConfigurationFlags(kParameters, "bDriveConfigurationFlags");
-const CataloguedField kPrimaryBootLun(kParameters, "sPrimaryBootLUN");
-const CataloguedField kSecondaryBootLun(kParameters, "sSecondaryBootLUN");
-const CataloguedField kTotalLength(kParameters, "dwTotalStructureLength");
-const CataloguedField kMoreConfigFlags(kParameters, "dwMoreConfigFlags");
-const CataloguedField kMoreNvramFlags(kParameters, "dwMoreNVRAMFlags");
-const CataloguedField kElevatorLatency(kParameters, "wElevatorLatencySetting");
-const CataloguedField kDcacheErrorHandling(kParameters, "bDcacheErrorHandling");
-const CataloguedField kIcacheErrorHandling(kParameters, "bIcacheErrorHandling");
-const CataloguedField kConnectorModeFlags(kParameters, "bConnectorModeFlags");
-const CataloguedField kSanitizePolicy(kParameters, "bSanitizePolicy");
-const CataloguedField kDriveWriteCachePolicy(kParameters, "bDriveWriteCachePolicy");
-const CataloguedField kExpanderSpinup(kParameters, "wExpanderSpinupMinDuration");
-const CataloguedField kScanTimeout(kParameters, "wScanDevicesTimeOutPeriod");
-const CataloguedField kRelaxedOrderingCurrent(kParameters, "bPCIeRelaxedOrderingCurrent");
-const CataloguedField kRelaxedOrderingPending(kParameters, "bPCIeRelaxedOrderingPending");
-const CataloguedField kMaxPayloadSize(kParameters, "bPCIeMaxPayloadSize");
-const CataloguedField kMaxReadRequestSize(kParameters, "bPCIeMaxReadRequestSize");
-const CataloguedField kMrrsOverride(kParameters, "bPCIeMRRSOverride");
-const CataloguedField kPrebootHealthReporting(kParameters, "bPrebootHealthReporting");
-const CataloguedField kYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
+const CataloguedField kParamsConfigurationFlags("CONTROLLER_PARAMETERS",
+                                                "bControllerConfigurationFlags");
+const CataloguedField kQueueDepth("CONTROLLER_PARAMETERS", "wQueueDepth");
+const CataloguedField kElevatorState("CONTROLLER_PARAMETERS", "bElevatorState");
+const CataloguedField kRebuildPriority("CONTROLLER_PARAMETERS", "bRebuildPriority");
+const CataloguedField kExpandPriority("CONTROLLER_PARAMETERS", "bExpandPriority");
+const CataloguedField kPostPromptTimeout("CONTROLLER_PARAMETERS", "bPOSTPromptTimeout");
+const CataloguedField kDriveConfigurationFlags("CONTROLLER_PARAMETERS", "bDriveConfigurationFlags");
+const CataloguedField kPrimaryBootLun("CONTROLLER_PARAMETERS", "sPrimaryBootLUN");
+const CataloguedField kSecondaryBootLun("CONTROLLER_PARAMETERS", "sSecondaryBootLUN");
+const CataloguedField kTotalLength("CONTROLLER_PARAMETERS", "dwTotalStructureLength");
+const CataloguedField kMoreConfigFlags("CONTROLLER_PARAMETERS", "dwMoreConfigFlags");
+const CataloguedField kMoreNvramFlags("CONTROLLER_PARAMETERS", "dwMoreNVRAMFlags");
+const CataloguedField kElevatorLatency("CONTROLLER_PARAMETERS", "wElevatorLatencySetting");
+const CataloguedField kDcacheErrorHandling("CONTROLLER_PARAMETERS", "bDcacheErrorHandling");
+const CataloguedField kIcacheErrorHandling("CONTROLLER_PARAMETERS", "bIcacheErrorHandling");
+const CataloguedField kConnectorModeFlags("CONTROLLER_PARAMETERS", "bConnectorModeFlags");
+const CataloguedField kSanitizePolicy("CONTROLLER_PARAMETERS", "bSanitizePolicy");
+const CataloguedField kDriveWriteCachePolicy("CONTROLLER_PARAMETERS", "bDriveWriteCachePolicy");
+const CataloguedField kExpanderSpinup("CONTROLLER_PARAMETERS", "wExpanderSpinupMinDuration");
+const CataloguedField kScanTimeout("CONTROLLER_PARAMETERS", "wScanDevicesTimeOutPeriod");
+const CataloguedField kRelaxedOrderingCurrent("CONTROLLER_PARAMETERS",
+                                              "bPCIeRelaxedOrderingCurrent");
+const CataloguedField kRelaxedOrderingPending("CONTROLLER_PARAMETERS",
+                                              "bPCIeRelaxedOrderingPending");
+const CataloguedField kMaxPayloadSize("CONTROLLER_PARAMETERS", "bPCIeMaxPayloadSize");
+const CataloguedField kMaxReadRequestSize("CONTROLLER_PARAMETERS", "bPCIeMaxReadRequestSize");
+const CataloguedField kMrrsOverride("CONTROLLER_PARAMETERS", "bPCIeMRRSOverride");
+const CataloguedField kPrebootHealthReporting("CONTROLLER_PARAMETERS", "bPrebootHealthReporting");
+const CataloguedField kParamsYetMoreFlags("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags");
 const CataloguedField kRebootReasons("IDENTIFY_CONTROLLER", "dwRebootReasons");
 const CataloguedField kConnectionMode("ADDITIONAL_PHYSICAL_PORT_INFO", "bConnectionMode");
 const CataloguedField kRaidFlags("SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1", "bFlags");
@@ -196,7 +197,7 @@ void PublishConnectorSettings(const Inputs& in) {
 
 void PublishDriveWriteCache(const Inputs& in) {
     if (!in.IsTrue(ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_SUPPORT)) {
-        if (kYetMoreFlags.Number(in.identify) & kNoLegacyDriveWriteCache) return;
+        if (kParamsYetMoreFlags.Number(in.identify) & kNoLegacyDriveWriteCache) return;
         const bool enabled =
             in.logicalDrives != 0 && (in.Parameter(kDriveConfigurationFlags) & 0x01);
         in.SetEnabled(ATTR_NAME_DRIVE_WRITE_CACHE, enabled);
@@ -264,7 +265,7 @@ void PublishRaidSettings(const Inputs& in, const RaidSupport& support) {
     Schema::ArrayController& controller = in.controller;
     const bool transformation = controller.GetTransformationCacheSize() != 0 ||
                                 controller.IsPowerlessTransformationSupported();
-    const std::uint64_t flags = in.Parameter(kConfigurationFlags);
+    const std::uint64_t flags = in.Parameter(kParamsConfigurationFlags);
     const std::uint64_t driveFlags = in.Parameter(kDriveConfigurationFlags);
     const std::uint64_t nvram = in.Parameter(kMoreNvramFlags);
     const bool vod = in.EqualsTrue(ATTR_NAME_VOD_SUPPORTED);

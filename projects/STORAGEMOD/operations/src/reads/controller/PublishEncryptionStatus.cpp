@@ -11,8 +11,6 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
-
 // The encryption reads (1Eh), each with its sub-command in the parameter; all go out as reads.
 template <BmicTraitType Trait, std::uint32_t N>
 using EncryptionRead = SenseEncryptionClass<SenseControllerCommand<Trait>, Trait, N>;
@@ -66,7 +64,7 @@ struct Support {
 Support PublishSupportFlags(Schema::ArrayController& controller, const IdentifyData& identify,
                             const FeaturePageData& featurePages, bool featurePagesSupported) {
     static const CataloguedField pageFlags("SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1", "bFlags1");
-    static const CataloguedField features(kIdentify, "pbFeaturesSupported");
+    static const CataloguedField features("IDENTIFY_CONTROLLER", "pbFeaturesSupported");
     Support support;
     if (featurePagesSupported) {
         const FeaturePageView page(featurePages, 0x07, 0x01);
@@ -449,7 +447,7 @@ void PublishRecoveryQuestion(Schema::ArrayController& controller, Core::Operatio
 
 void PublishEncryptionStatus(Schema::ArrayController& controller, const IdentifyData& identify,
                              const FeaturePageData& featurePages, bool featurePagesSupported) {
-    static const CataloguedField encryptionStatus(kIdentify, "dwEncryptionStatus");
+    static const CataloguedField encryptionStatus("IDENTIFY_CONTROLLER", "dwEncryptionStatus");
     const Support support =
         PublishSupportFlags(controller, identify, featurePages, featurePagesSupported);
     PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(ENCRYPTION_SUPPORTED), support.supported);

@@ -16,7 +16,7 @@ struct EraseFeatures {
     bool allRaidRpi = false, scanCompletionTime = false, sensor = false;
 };
 
-EraseFeatures FromPages(const FeaturePageData& featurePages) {
+EraseFeatures EraseFromPages(const FeaturePageData& featurePages) {
     static const CataloguedField flags1Field(kBackgroundPage, "bFlags1");
     static const CataloguedField monitoringField(kBackgroundPage, "bMonitoringFlags");
     static const CataloguedField flags2Field(kBackgroundPage, "bFlags2");
@@ -39,7 +39,7 @@ EraseFeatures FromPages(const FeaturePageData& featurePages) {
     return e;
 }
 
-EraseFeatures FromIdentify(const IdentifyData& identify) {
+EraseFeatures EraseFromIdentify(const IdentifyData& identify) {
     const std::uint32_t evenMore = EvenMoreControllerFlags(identify);
     const std::uint32_t extra = ExtraControllerFlags(identify);
     EraseFeatures e;
@@ -91,7 +91,8 @@ void PublishEraseAndRebuildFeatureSupport(Schema::ArrayController& controller,
                                           const IdentifyData& identify,
                                           const FeaturePageData& featurePages,
                                           bool featurePagesSupported) {
-    EraseFeatures e = featurePagesSupported ? FromPages(featurePages) : FromIdentify(identify);
+    EraseFeatures e =
+        featurePagesSupported ? EraseFromPages(featurePages) : EraseFromIdentify(identify);
     e.sanitize = e.sanitize && WriteSetCapabilityMask::SanitizeSupport;
     if (featurePagesSupported) {
         PublishErasePage(controller, featurePages, e);

@@ -12,20 +12,18 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
-
-#define KVT_IDENTIFY_FIELD(function, name)                   \
-    const CataloguedField& function() {                      \
-        static const CataloguedField field(kIdentify, name); \
-        return field;                                        \
+#define KVT_IDENTIFY_FIELD(function, name)                               \
+    const CataloguedField& function() {                                  \
+        static const CataloguedField field("IDENTIFY_CONTROLLER", name); \
+        return field;                                                    \
     }
-KVT_IDENTIFY_FIELD(SwappedCableFlags, "bSwappedCableFlags")
+KVT_IDENTIFY_FIELD(InfoSwappedCableFlags, "bSwappedCableFlags")
 KVT_IDENTIFY_FIELD(CpuRevision, "bCPURev")
 KVT_IDENTIFY_FIELD(MarketingRevision, "cMarketingRevision")
 KVT_IDENTIFY_FIELD(DrivesPerBus, "bDrivesPerBus")
 KVT_IDENTIFY_FIELD(CpldRevision, "bCPLDRevision")
 KVT_IDENTIFY_FIELD(DaughterboardType, "bDaughterboardType")
-KVT_IDENTIFY_FIELD(MoreSwappedCableFlags, "bMoreSwappedCableFlags")
+KVT_IDENTIFY_FIELD(InfoMoreSwappedCableFlags, "bMoreSwappedCableFlags")
 KVT_IDENTIFY_FIELD(FeaturesSupported, "pbFeaturesSupported")
 KVT_IDENTIFY_FIELD(InactiveRevision, "sROMInactiveRev")
 KVT_IDENTIFY_FIELD(ActiveRomStatus, "bActiveROMStatus")
@@ -33,7 +31,7 @@ KVT_IDENTIFY_FIELD(TotalMemory, "wTotalAvailableMemorySize")
 KVT_IDENTIFY_FIELD(DdffVersion, "sDDFFVersion")
 KVT_IDENTIFY_FIELD(MaxLogicalDevices, "wMaximumLogicalDevicesSupported")
 KVT_IDENTIFY_FIELD(MaxDrivesPerLogicalUnit, "wMaximumPhysicalDrivesPerLogicalUnit")
-KVT_IDENTIFY_FIELD(YetMoreControllerFlags, "dwYetMoreControllerFlags")
+KVT_IDENTIFY_FIELD(InfoYetMoreControllerFlags, "dwYetMoreControllerFlags")
 KVT_IDENTIFY_FIELD(FirmwareBuild, "wFirmwareBuildNumber")
 KVT_IDENTIFY_FIELD(SafeFullStripeSize, "dwMaximumSafeFullStripeSizeMB")
 KVT_IDENTIFY_FIELD(Raid01StripeSize, "wMaximumRAID01StripeSize")
@@ -105,9 +103,9 @@ void PublishLimits(Schema::ArrayController& controller, const IdentifyData& iden
     controller.SetAttribute(ATTR_NAME_RAID_01_STRIPE_SIZE, word(Raid01StripeSize()));
     controller.SetAttribute(ATTR_NAME_RAID_45_STRIPE_SIZE, word(Raid45StripeSize()));
     controller.SetAttribute(ATTR_NAME_RAID_6_STRIPE_SIZE, word(Raid6StripeSize()));
-    PublishBoolean(
-        controller, KVT_BOOLEAN_ATTRIBUTE(HAS_SWAPPED_CABLE_FLAGS),
-        SwappedCableFlags().Number(identify) != 0 || MoreSwappedCableFlags().Number(identify) != 0);
+    PublishBoolean(controller, KVT_BOOLEAN_ATTRIBUTE(HAS_SWAPPED_CABLE_FLAGS),
+                   InfoSwappedCableFlags().Number(identify) != 0 ||
+                       InfoMoreSwappedCableFlags().Number(identify) != 0);
     const auto memoryMiB = static_cast<std::uint32_t>(TotalMemory().Number(identify));
     controller.SetAttribute(ATTR_NAME_CONTROLLER_MEMORY_SIZE,
                             Core::AttributeValue(std::uint32_t{memoryMiB * 2048}));
@@ -172,7 +170,7 @@ void PublishPcieLink(Schema::ArrayController& controller, const IdentifyData& id
 
 // Step 8, RAID mode only: paths, algorithms, recovery ROM and the drive and volume limits.
 void PublishPathsAndRom(Schema::ArrayController& controller, const IdentifyData& identify) {
-    PublishBits(controller, YetMoreControllerFlags().Number(identify),
+    PublishBits(controller, InfoYetMoreControllerFlags().Number(identify),
                 {{KVT_BOOLEAN_ATTRIBUTE(REDUNDANT_PATHS_TO_SOME_DRIVES), 0x00000040},
                  {KVT_BOOLEAN_ATTRIBUTE(REDUNDANT_PATHS_TO_ALL_DRIVES), 0x00000100},
                  {KVT_BOOLEAN_ATTRIBUTE(MINIMUM_MEMORY_RAID), 0x00000020},
@@ -277,7 +275,7 @@ void PublishFirmwareAndHardwareInfo(Schema::ArrayController& controller,
                                     bool featurePagesSupported) {
     ApplyFeaturePages(controller, identify, featurePages, featurePagesSupported);
     const std::string family = controller.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
-    const bool zmr = (YetMoreControllerFlags().Number(identify) & kZmrCapable) != 0 &&
+    const bool zmr = (InfoYetMoreControllerFlags().Number(identify) & kZmrCapable) != 0 &&
                      (ActiveRomStatus().Number(identify) & kZmrRom) != 0 &&
                      DaughterboardType().Number(identify) == 0;
     PublishPhysicalDriveCount(controller, identify);
@@ -289,7 +287,7 @@ void PublishFirmwareAndHardwareInfo(Schema::ArrayController& controller,
     }
     PublishEncryptionStatus(controller, identify, featurePages, featurePagesSupported);
     PublishPcieLink(controller, identify, family);
-    PublishBits(controller, YetMoreControllerFlags().Number(identify),
+    PublishBits(controller, InfoYetMoreControllerFlags().Number(identify),
                 {{KVT_BOOLEAN_ATTRIBUTE(BOOT_VOLUME_SUPPORTED), kBootVolumeSupported}});
     if (raidMode) PublishPathsAndRom(controller, identify);
     PublishBuildAndStamp(controller, identify);

@@ -8,9 +8,8 @@ namespace Operations {
 
 namespace {
 
-constexpr char kIdentify[] = "IDENTIFY_CONTROLLER";
 // dwExtraControllerFlags bit 29: the firmware names its version by its tag.
-constexpr std::uint32_t kVersionIsTag = 0x20000000;
+constexpr std::uint32_t kVersionTagFlag = 0x20000000;
 
 }  // namespace
 
@@ -27,15 +26,16 @@ std::string FormatSkeldorFirmwareVersion(const std::string& version) {
 
 void PublishFirmwareVersion(Schema::ArrayController& controller, const std::string& controllerName,
                             const IdentifyData& identify) {
-    static const CataloguedField running(kIdentify, "sRAMFirmwareRev");
-    static const CataloguedField rom(kIdentify, "sROMFirmwareRev");
-    static const CataloguedField tag(kIdentify, "sFWTag");
-    static const CataloguedField fixedLength(kIdentify, "dwFixedStructureLength");
-    static const CataloguedField pendingVersion(kIdentify, "sPendingFirmwareVersion");
+    static const CataloguedField running("IDENTIFY_CONTROLLER", "sRAMFirmwareRev");
+    static const CataloguedField rom("IDENTIFY_CONTROLLER", "sROMFirmwareRev");
+    static const CataloguedField tag("IDENTIFY_CONTROLLER", "sFWTag");
+    static const CataloguedField fixedLength("IDENTIFY_CONTROLLER", "dwFixedStructureLength");
+    static const CataloguedField pendingVersion("IDENTIFY_CONTROLLER", "sPendingFirmwareVersion");
 
     std::string version = running.AllBytes(identify);
     std::string pending = rom.AllBytes(identify);
-    if (ExtraControllerFlags(identify) & kVersionIsTag) version = Common::Trim(tag.Text(identify));
+    if (ExtraControllerFlags(identify) & kVersionTagFlag)
+        version = Common::Trim(tag.Text(identify));
     if (LookupControllerFirmwareFamily(controllerName) ==
         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR)
         version = FormatSkeldorFirmwareVersion(version);

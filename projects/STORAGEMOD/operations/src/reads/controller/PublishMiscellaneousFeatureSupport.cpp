@@ -20,7 +20,7 @@ struct MiscFeatures {
     bool hardwareSecurity = false;
 };
 
-MiscFeatures FromPages(const FeaturePageData& featurePages) {
+MiscFeatures MiscFromPages(const FeaturePageData& featurePages) {
     static const CataloguedField flags1Field(kMiscPage, "bFlags1");
     static const CataloguedField flags2Field(kMiscPage, "bFlags2");
     static const CataloguedField flags3Field(kMiscPage, "bFlags3");
@@ -60,7 +60,8 @@ MiscFeatures FromPages(const FeaturePageData& featurePages) {
     return m;
 }
 
-MiscFeatures FromIdentify(const Schema::ArrayController& controller, const IdentifyData& identify) {
+MiscFeatures MiscFromIdentify(const Schema::ArrayController& controller,
+                              const IdentifyData& identify) {
     static const CataloguedField controllerFlags("IDENTIFY_CONTROLLER", "bControllerFlags");
     const std::uint8_t features0 = FeaturesSupportedByte(identify, 0);
     const std::uint8_t features4 = FeaturesSupportedByte(identify, 4);
@@ -84,8 +85,8 @@ void PublishMiscellaneousFeatureSupport(Schema::ArrayController& controller,
                                         const IdentifyData& identify,
                                         const FeaturePageData& featurePages,
                                         bool featurePagesSupported) {
-    const MiscFeatures m =
-        featurePagesSupported ? FromPages(featurePages) : FromIdentify(controller, identify);
+    const MiscFeatures m = featurePagesSupported ? MiscFromPages(featurePages)
+                                                 : MiscFromIdentify(controller, identify);
     if (featurePagesSupported) {
         SetFlags(controller,
                  {{ATTR_NAME_DEBUG_TOKEN_INVALIDATION_SUPPORTED, m.debugTokenInvalidation},

@@ -15,7 +15,7 @@ struct RaidFeatures {
     bool raid60 = false, raid4k = false, minStripSize = false, clearConfig = false;
 };
 
-RaidFeatures FromPages(const FeaturePageData& featurePages) {
+RaidFeatures RaidFromPages(const FeaturePageData& featurePages) {
     static const CataloguedField flags(kRaidPage, "bFlags");
     static const CataloguedField flags2(kRaidPage, "bFlags2");
     static const CataloguedField spares(kRaidPage, "bFlagsForSpares");
@@ -44,7 +44,8 @@ RaidFeatures FromPages(const FeaturePageData& featurePages) {
     return r;
 }
 
-RaidFeatures FromIdentify(const Schema::ArrayController& controller, const IdentifyData& identify) {
+RaidFeatures RaidFromIdentify(const Schema::ArrayController& controller,
+                              const IdentifyData& identify) {
     static const CataloguedField raid6("IDENTIFY_CONTROLLER", "bRAID6Support");
     const bool softwareRaid = Rows::EqualsTrue(controller, ATTR_NAME_IS_SOFTWARE_RAID);
     const std::uint32_t yetMore = YetMoreControllerFlags(identify);
@@ -83,8 +84,8 @@ void PublishRaidFeatureSupport(Schema::ArrayController& controller, const Identi
          ATTR_NAME_IS_KPW_SUPPORTED, ATTR_NAME_INCONSISTENCY_REPAIR_POLICY_SUPPORTED,
          ATTR_NAME_RAID_50_SUPPORTED, ATTR_NAME_RAID_60_SUPPORTED, ATTR_NAME_4K_RAID_SUPPORTED,
          ATTR_NAME_MIN_STRIP_SIZE_SUPPORTED, ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED});
-    const RaidFeatures r =
-        featurePagesSupported ? FromPages(featurePages) : FromIdentify(controller, identify);
+    const RaidFeatures r = featurePagesSupported ? RaidFromPages(featurePages)
+                                                 : RaidFromIdentify(controller, identify);
     if (controller.IsRaidModeActive()) {
         SetFlags(controller,
                  {{ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED, r.overprovisioning},

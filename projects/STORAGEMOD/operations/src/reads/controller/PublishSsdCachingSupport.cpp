@@ -63,7 +63,7 @@ SsdCaching FromPage(const FeaturePageData& featurePages) {
     return s;
 }
 
-SsdCaching FromIdentify(const IdentifyData& identify) {
+SsdCaching SsdCachingFromIdentify(const IdentifyData& identify) {
     SsdCaching s;
     const std::uint8_t flags = FeaturesSupportedByte(identify, 6);
     s.supported = (flags & 0x01) != 0;
@@ -147,7 +147,8 @@ void PublishCacheRam(Schema::ArrayController& controller) {
 void PublishSsdCachingSupport(Schema::ArrayController& controller, const IdentifyData& identify,
                               const FeaturePageData& featurePages, bool featurePagesSupported) {
     if (!controller.IsRaidModeActive()) return;
-    const SsdCaching s = featurePagesSupported ? FromPage(featurePages) : FromIdentify(identify);
+    const SsdCaching s =
+        featurePagesSupported ? FromPage(featurePages) : SsdCachingFromIdentify(identify);
     const bool supported = s.supported && WriteSetCapabilityMask::LumbrelSupport;
     Rows::SetYesNo(controller, ATTR_NAME_SSD_CACHING_SUPPORTED, supported);
     if (!supported) return;

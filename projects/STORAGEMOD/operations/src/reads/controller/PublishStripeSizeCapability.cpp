@@ -20,7 +20,7 @@ constexpr char kModelM2[] = "ATTR_VALUE_CONTROLLER_NAME_GRELL_002";
 // Strip sizes are in 512-byte blocks; a list starts here when the firmware gives no minimum.
 constexpr std::uint64_t kSmallestStrip = 16;
 
-CapabilityHandle StringClass(const char* name) {
+CapabilityHandle StripeSizeClass(const char* name) {
     return CapabilityHandle(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
         Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
@@ -70,8 +70,8 @@ void PublishRaidLevelStripeSizes(Core::Capability& raidClass, const char* level,
     const CapabilityHandle instance(
         new Core::CapabilityInstance(Core::AttributeValue(level), false, false));
     Core::CapabilitySubscriber::AddCapability(raidClass, instance);
-    const CapabilityHandle blocks = StringClass(ATTR_NAME_STRIPE_SIZE);
-    const CapabilityHandle kib = StringClass(ATTR_NAME_STRIPE_SIZE_KB);
+    const CapabilityHandle blocks = StripeSizeClass(ATTR_NAME_STRIPE_SIZE);
+    const CapabilityHandle kib = StripeSizeClass(ATTR_NAME_STRIPE_SIZE_KB);
     Core::CapabilitySubscriber::AddCapability(*instance, blocks);
     Core::CapabilitySubscriber::AddCapability(*instance, kib);
     // A minimum of 0 would double forever; such a list starts at the smallest strip instead.
@@ -123,7 +123,7 @@ Common::shared_ptr<Core::Capability> PublishStripeSizeCapability(
             parityMin = controller->GetAttribute(ATTR_NAME_MIN_PARITY_STRIP_SIZE).HeldUInt16();
     }
 
-    const CapabilityHandle raid = StringClass(ATTR_NAME_RAID);
+    const CapabilityHandle raid = StripeSizeClass(ATTR_NAME_RAID);
     Core::CapabilitySubscriber::AddCapability(*root, raid);
     const bool tripleMirror = controller->IsRaid1TvlSupported();
     const bool parity = controller->IsParityRaidSupported();

@@ -56,7 +56,7 @@ constexpr const char* kBackupPowerTypes[] = {
     "ATTR_VALUE_BACKUP_POWER_TYPE_BATTERY", "ATTR_VALUE_BACKUP_POWER_TYPE_VANTOR_TUNDREL"};
 
 template <std::size_t N>
-bool Lists(const char* const (&list)[N], const std::string& text) {
+bool SubsystemLists(const char* const (&list)[N], const std::string& text) {
     return std::find(std::begin(list), std::end(list), text) != std::end(list);
 }
 
@@ -114,8 +114,8 @@ void PublishBackupPower(Schema::ArrayController& controller, const std::string& 
     const std::uint64_t type = read ? kBackupPowerType.Number(command.GetBuffer()) : 0;
     if (read)
         controller.SetAttributeFromString(ATTR_NAME_BACKUP_POWER_TYPE, BackupPowerTypeText(type));
-    if (Lists(kSupercapFamilies, family) ||
-        (Lists(kSupercapBackupFamilies, family) && read && type == kSupercapBackup))
+    if (SubsystemLists(kSupercapFamilies, family) ||
+        (SubsystemLists(kSupercapBackupFamilies, family) && read && type == kSupercapBackup))
         SetTemperature(controller, ATTR_NAME_SUPERCAP_TEMPERATURE, kSupercapTemperature, subsystem);
 }
 
@@ -164,7 +164,7 @@ void PublishSubsystemInformation(Schema::ArrayController& controller,
     Rows::SetUnlessEmpty(controller, ATTR_NAME_PORTS,
                          Common::UInt8ToString(static_cast<std::uint8_t>(internal + external)));
 
-    if (Lists(kTemperatureFamilies, family)) {
+    if (SubsystemLists(kTemperatureFamilies, family)) {
         SetTemperature(controller, ATTR_NAME_CONTROLLER_TEMPERATURE, kControllerTemperature,
                        subsystem);
         if (!controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,

@@ -24,7 +24,7 @@ const CataloguedField kOtherUnit{"LOGICAL_DRIVE_CONFIG", "wLUCacheOtherUnitNumbe
 const CataloguedField kAlgorithm{"LOGICAL_DRIVE_CONFIG", "bLUCacheCachingAlgorithm"};
 const CataloguedField kWritePolicy{"LOGICAL_DRIVE_CONFIG", "bLUCacheWritePolicy"};
 const CataloguedField kLineBlocks{"LOGICAL_DRIVE_CONFIG", "dwCacheLineSizeBlocks"};
-const CataloguedField kMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
+const CataloguedField kSurfaceMoreUnitFlags{"LOGICAL_DRIVE_CONFIG", "bMoreUnitFlags"};
 const CataloguedField kDisableFlag{"CACHE_CONFIG_STATUS", "bDisableFlag"};
 const CataloguedField kCacheState{"LU_CACHE_STATS", "bCacheState"};
 const CataloguedField kDirtyLines{"LU_CACHE_STATS", "dwDirtyCacheLines"};
@@ -209,7 +209,7 @@ void PublishCacheAttributes(Schema::LogicalDrive& drive, const LogicalDriveConfi
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_SSD_CACHE;
     else if (accelerator)
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE;
-    else if ((kMoreUnitFlags.Number(config) & 0x08) != 0)
+    else if ((kSurfaceMoreUnitFlags.Number(config) & 0x08) != 0)
         verdict = ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS;
     drive.SetAttribute(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, Core::AttributeValue(verdict));
 }
