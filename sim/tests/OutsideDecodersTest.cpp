@@ -559,7 +559,7 @@ TEST(OutsideDecodersDisks, PartitionTablesPassSgdiskAndReadBackThroughSfdisk) {
 
 // ---- NVMe identify --------------------------------------------------------------------------
 
-// Identify data decoded from the NVMe base specification's layouts (not the simulator's code),
+// Identify data decoded from the NVMe standard's layouts (not the simulator's code),
 // against the configuration and the operating system's device identifier.
 class OutsideDecodersNvme : public SimCommandTest {
 protected:
