@@ -62,6 +62,18 @@ JSONArray TextArray(const Common::vector<std::string>& texts) {
     return array;
 }
 
+namespace {
+
+// One level of the sort-list tree: its name and the list below it.
+JSONObject NamedJSONList(const std::string& name, const char* key, const JSONArray& list) {
+    JSONObject object;
+    object.Add(MakeJSONMember("NAME", QuotedText(name)));
+    object.Add(MakeJSONMember(key, list));
+    return object;
+}
+
+}  // namespace
+
 JSONObject SortListsToJSON(const KVTSAL::DeviceFilter& filter) {
     JSONArray filterValues;
     for (const auto& filterValue : filter.FILTER_VALUES) {
@@ -74,30 +86,15 @@ JSONObject SortListsToJSON(const KVTSAL::DeviceFilter& filter) {
                     JSONArray entries;
                     for (const std::uint64_t entry : list.SORTLIST)
                         entries.Add(JSONConstant(static_cast<unsigned long long>(entry)));
-                    JSONObject sortList;
-                    sortList.Add(MakeJSONMember("NAME", QuotedText(list.NAME)));
-                    sortList.Add(MakeJSONMember("SORTLIST", entries));
-                    sortLists.Add(sortList);
+                    sortLists.Add(NamedJSONList(list.NAME, "SORTLIST", entries));
                 }
-                JSONObject value;
-                value.Add(MakeJSONMember("NAME", QuotedText(groupValue.first)));
-                value.Add(MakeJSONMember("SORT_LISTS", sortLists));
-                groupValues.Add(value);
+                groupValues.Add(NamedJSONList(groupValue.first, "SORT_LISTS", sortLists));
             }
-            JSONObject object;
-            object.Add(MakeJSONMember("NAME", QuotedText(group.NAME)));
-            object.Add(MakeJSONMember("GROUP_VALUES", groupValues));
-            groups.Add(object);
+            groups.Add(NamedJSONList(group.NAME, "GROUP_VALUES", groupValues));
         }
-        JSONObject value;
-        value.Add(MakeJSONMember("NAME", QuotedText(filterValue.first)));
-        value.Add(MakeJSONMember("GROUPS", groups));
-        filterValues.Add(value);
+        filterValues.Add(NamedJSONList(filterValue.first, "GROUPS", groups));
     }
-    JSONObject object;
-    object.Add(MakeJSONMember("NAME", QuotedText(filter.NAME)));
-    object.Add(MakeJSONMember("FILTER_VALUES", filterValues));
-    return object;
+    return NamedJSONList(filter.NAME, "FILTER_VALUES", filterValues);
 }
 
 JSONArray OperationGroupsToJSON(const Common::vector<KVTSAL::OperationGroup>& groups) {
