@@ -207,6 +207,25 @@ struct Enclosure {
     std::uint8_t currentConfigurationMode = 0;
     std::uint32_t generation = 1;             // SES generation code
     std::vector<std::uint8_t> firmwareImage;  // what WRITE BUFFER downloads left, reassembled
+    bool inquiryValid = true;                 // 65h bInquiryValid
+    // 65h bSEPDeviceTypes (16 at most); empty: 1 with two or more power supplies, else 3.
+    std::vector<std::uint8_t> sepTypes;
+    // The backplane microcontroller (trevoBackplaneInfo) and UBM controller (ubmBackplaneInfo)
+    // 65h reports; either set only when configured.
+    struct PicBackplane {
+        std::uint8_t application = 0, bootloader = 0;
+        bool inBootloader = false;
+        std::string product;
+    };
+    struct UbmBackplane {
+        std::uint8_t major = 0, minor = 0;
+        std::uint16_t vendorId = 0;
+        std::uint32_t managerCode = 0;
+        std::string partNumber, product;
+        std::uint8_t programmingCaps = 0;
+    };
+    std::optional<PicBackplane> pic;
+    std::optional<UbmBackplane> ubmBackplane;
 
     bool HasSep(std::uint16_t index) const {
         return sep && index >= sepIndex && index - sepIndex < sepCount;
@@ -247,6 +266,16 @@ struct Port {
     std::uint32_t cableState = 0;
     std::string cablePart, cableRevision, cableSerial;
     std::uint16_t cableLength = 0;
+    // Its pending mode (64h bConnectorMode at its connection number); FFh: none set.
+    std::uint8_t pendingMode = 0xFF;
+    // The backplane discovery protocol of its connector (83h at its connection number): the codes
+    // in use, after the next reboot and by default, the management found (FFh: SGPIO when an
+    // enclosure with a SEP hangs on it, else none), the link widths now and after the next reboot,
+    // and the protocols the connector allows (page 0Eh/07h bAllowedProtocols).
+    std::uint8_t protocol = 0, nextProtocol = 0, defaultProtocol = 0;
+    std::uint8_t foundProtocol = 0xFF;
+    std::uint8_t linkWidth = 0, nextLinkWidth = 0;
+    std::uint8_t allowedProtocols = 0x87;
 };
 
 enum class ControllerProtocol : std::uint8_t { Ciss, Pqi, Sis };
@@ -475,6 +504,21 @@ struct Controller {
     std::vector<std::uint8_t> lastMaintenanceSet;  // the whole structure the last 16h carried
     // Physical-drive erase codes by drive index (E4h writes the non-zero entries, E5h reports).
     std::map<std::uint16_t, std::uint16_t> driveEraseCodes;
+    // Temperature sensors (78h, group 1), at most 32; empty: inlet, ASIC, cache, capacitor.
+    struct Sensor {
+        std::uint8_t location = 0;
+        std::uint32_t value = 0, max = 0;
+    };
+    std::vector<Sensor> sensors;
+    // Where an online firmware activation stands (D4h status): FFh none running.
+    struct Activation {
+        std::uint8_t code = 0xFF, percent = 0;
+        std::uint16_t delaySet = 0, delayRemaining = 0;  // minutes
+    };
+    Activation activation;
+    std::uint8_t linkWidthSupport = 0x07;  // page 0Eh/07h bLinkWidthSupport
+    // Requeries asked (9Ah, detail 1), counted by device specifier (FFFFFFFFh: the controller).
+    std::map<std::uint32_t, std::uint32_t> requeries;
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {
@@ -521,6 +565,15 @@ struct Controller {
         return maxPhysicalDrives <= 128 ? 16 : (maxPhysicalDrives + 7u) / 8u;
     }
     bool ExtendedDriveMaps() const { return maxPhysicalDrives > 128; }
+    // The connection number 66h gives ports[k]: its own, else its place in its group (external
+    // ports from 8), counting only the eight ports of each group the reply holds.
+    std::uint8_t ConnectionOf(std::size_t k) const {
+        std::uint8_t count = 0;
+        for (std::size_t i = 0; i < k; ++i)
+            if (ports[i].external == ports[k].external) ++count;
+        if (ports[k].connection != 0xFF) return ports[k].connection;
+        return static_cast<std::uint8_t>(ports[k].external ? 8 + count : count);
+    }
     // The identify data offers feature pages and the controller answers them.
     bool AnswersFeaturePages() const { return featurePages && !classicIdentify; }
 };

@@ -194,7 +194,8 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
                  c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(16u, d.size());
-             EXPECT_EQ(0, d[0]);
+             EXPECT_EQ(0xFF, d[0])
+                 << "idle: not running (0 would read as an unknown, active state)";
              SenseOFAClass<SenseControllerCommand<SenseOFAValidateTrait>, SenseOFAValidateTrait, 1>
                  v;
              EXPECT_EQ(0, Send(v, ctl).at(0));

@@ -122,6 +122,10 @@ private:
                               std::uint8_t adapterNo);
     bool Ports(const json& j, const std::string& path, Controller& c);
     bool PortCable(const json& pj, const std::string& path, Port& p);
+    bool PortProtocol(const json& pj, const std::string& path, Port& p);
+    bool PendingPortModes(const std::string& path, Controller& c);
+    bool Sensors(const json& j, const std::string& path, Controller& c);
+    bool Activation(const json& j, const std::string& path, Controller& c);
     // A port a drive or enclosure names: one of the listed ports, or (none listed) added.
     bool UsePort(Controller& c, bool portsGiven, const std::string& name, const std::string& at);
 
@@ -142,6 +146,7 @@ private:
                     bool portsGiven, std::uint16_t& nextIndex);
     bool EnclosureHealth(const json& j, const std::string& at, Enclosure& e);
     bool EnclosurePaths(const json& j, const std::string& at, Enclosure& e);
+    bool EnclosureBackplane(const json& j, const std::string& at, Enclosure& e);
     bool CageExpanders(const std::string& path, Controller& c, std::uint8_t adapterNo,
                        std::uint16_t& nextIndex);
     bool DrivesFitTheirEnclosures(const std::string& path, const Controller& c);

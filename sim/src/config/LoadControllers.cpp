@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "sim/src/config/ConfigCompiler.h"
 
 namespace sim::config {
@@ -46,6 +47,9 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "encryption",
                     "events",
                     "overrides",
+                    "sensors",
+                    "activation",
+                    "linkWidthSupport",
                     "comment"})) {
         return false;
     }
@@ -71,7 +75,10 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         !State(j, path, c->state))
         return false;
 
-    if (!Ports(j, path, *c)) return false;
+    if (!Ports(j, path, *c) || !PendingPortModes(path, *c) || !Sensors(j, path, *c) ||
+        !Activation(j, path, *c) ||
+        !r_.Num(j, path, "linkWidthSupport", c->linkWidthSupport, false, 0, 255))
+        return false;
     const bool portsGiven = !c->ports.empty();
     std::map<std::string, Drive*> byLocation;
     std::set<std::uint16_t> indexes;
@@ -234,7 +241,8 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
         const json& pj = (*ports)[i];
         if (!r_.Object(pj, at,
                        {"name", "kind", "shortName", "phys", "connection", "mode", "modeSupport",
-                        "rateLimit", "pcieCurrent", "pciePending", "boot", "cable"}) ||
+                        "rateLimit", "pcieCurrent", "pciePending", "boot", "cable", "pendingMode",
+                        "protocol"}) ||
             !r_.AsciiText(pj, at, "name", p.name, true, 8) ||
             !r_.Choice(pj, at, "kind", kind, {"internal", "external"}) ||
             !r_.AsciiText(pj, at, "shortName", p.shortName, false, 2) ||
@@ -245,7 +253,9 @@ bool Compiler::Ports(const json& j, const std::string& path, Controller& c) {
             !r_.Num(pj, at, "rateLimit", p.rateLimit, false, 0, 255) ||
             !r_.Num(pj, at, "pcieCurrent", p.pcieCurrent, false, 0, 255) ||
             !r_.Num(pj, at, "pciePending", p.pciePending, false, 0, 255) ||
-            !r_.Boolean(pj, at, "boot", p.boot) || !PortCable(pj, at, p)) {
+            !r_.Boolean(pj, at, "boot", p.boot) || !PortCable(pj, at, p) ||
+            !r_.Num(pj, at, "pendingMode", p.pendingMode, false, 0, 254) ||
+            !PortProtocol(pj, at, p)) {
             return false;
         }
         p.external = kind == "external";
@@ -268,6 +278,73 @@ bool Compiler::PortCable(const json& pj, const std::string& path, Port& p) {
            r_.Text(cj, at, "revision", p.cableRevision, false, 2) &&
            r_.Text(cj, at, "serial", p.cableSerial, false, 16) &&
            r_.Num(cj, at, "length", p.cableLength, false, 0, 0xFFFF);
+}
+
+// The backplane discovery protocol of a port's connector (83h) and what its connector allows.
+bool Compiler::PortProtocol(const json& pj, const std::string& path, Port& p) {
+    if (!r_.Has(pj, "protocol")) return true;
+    const std::string at = Reader::At(path, "protocol");
+    const json& bj = pj["protocol"];
+    return r_.Object(bj, at,
+                     {"current", "nextReboot", "default", "found", "linkWidth", "nextLinkWidth",
+                      "allowed"}) &&
+           r_.Num(bj, at, "current", p.protocol, false, 0, 255) &&
+           r_.Num(bj, at, "nextReboot", p.nextProtocol, false, 0, 255) &&
+           r_.Num(bj, at, "default", p.defaultProtocol, false, 0, 255) &&
+           r_.Num(bj, at, "found", p.foundProtocol, false, 0, 254) &&
+           r_.Num(bj, at, "linkWidth", p.linkWidth, false, 0, 255) &&
+           r_.Num(bj, at, "nextLinkWidth", p.nextLinkWidth, false, 0, 255) &&
+           r_.Num(bj, at, "allowed", p.allowedProtocols, false, 0, 255);
+}
+
+// A port's pending mode goes into the controller parameters (64h bConnectorMode) at its
+// connection number.
+bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
+    StructureCatalogue::RegisterAll();
+    const auto offset = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMode");
+    for (std::size_t k = 0; k < c.ports.size(); ++k) {
+        if (c.ports[k].pendingMode == 0xFF) continue;
+        const std::uint8_t connection = c.ConnectionOf(k);
+        if (!offset || connection >= 16 || *offset + connection >= c.parameters.size())
+            return r_.Fail(Reader::At(Reader::At(Reader::At(path, "ports"), k), "pendingMode"),
+                           "the port's connection number has no connector mode");
+        c.parameters[static_cast<std::size_t>(*offset) + connection] = c.ports[k].pendingMode;
+    }
+    return true;
+}
+
+// Configured temperature sensors (78h), at most 32.
+bool Compiler::Sensors(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "sensors")) return true;
+    const json* sensors = r_.Array(j, path, "sensors");
+    if (!sensors) return false;
+    if (sensors->size() > 32) return r_.Fail(Reader::At(path, "sensors"), "32 at most");
+    for (std::size_t i = 0; i < sensors->size(); ++i) {
+        const std::string at = Reader::At(Reader::At(path, "sensors"), i);
+        const json& sj = (*sensors)[i];
+        Controller::Sensor sensor;
+        if (!r_.Object(sj, at, {"location", "value", "max"}) ||
+            !r_.Num(sj, at, "location", sensor.location, false, 0, 255) ||
+            !r_.Num(sj, at, "value", sensor.value, true, 0, 0xFFFFFFFF))
+            return false;
+        sensor.max = sensor.value;
+        if (!r_.Num(sj, at, "max", sensor.max, false, 0, 0xFFFFFFFF)) return false;
+        c.sensors.push_back(sensor);
+    }
+    return true;
+}
+
+// Where an online firmware activation stands (D4h status).
+bool Compiler::Activation(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "activation")) return true;
+    const std::string at = Reader::At(path, "activation");
+    const json& aj = j["activation"];
+    Controller::Activation& a = c.activation;
+    return r_.Object(aj, at, {"code", "percent", "delaySet", "delayRemaining"}) &&
+           r_.Num(aj, at, "code", a.code, false, 0, 255) &&
+           r_.Num(aj, at, "percent", a.percent, false, 0, 255) &&
+           r_.Num(aj, at, "delaySet", a.delaySet, false, 0, 0xFFFF) &&
+           r_.Num(aj, at, "delayRemaining", a.delayRemaining, false, 0, 0xFFFF);
 }
 
 bool Compiler::UsePort(Controller& c, bool portsGiven, const std::string& name,

@@ -44,6 +44,10 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
                         "bayOffset",
                         "paths",
                         "activePath",
+                        "inquiryValid",
+                        "sepTypes",
+                        "pic",
+                        "ubmBackplane",
                         "comment"}) ||
             !r_.Boolean(ej, at, "expander", e.expander) ||
             !r_.AsciiText(ej, at, "port", e.port, true, 8) ||
@@ -55,7 +59,8 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
             !r_.AsciiText(ej, at, "firmware", e.firmware, false, 4) ||
             !EnclosureHealth(ej, at, e) || !r_.Num(ej, at, "boxIndex", e.boxIndex, false, 0, 255) ||
             !r_.Num(ej, at, "bayOffset", e.bayOffset, false, 0, 255) ||
-            !EnclosurePaths(ej, at, e)) {
+            !EnclosurePaths(ej, at, e) || !r_.Boolean(ej, at, "inquiryValid", e.inquiryValid) ||
+            !EnclosureBackplane(ej, at, e)) {
             return false;
         }
         if (e.bayOffset + e.bays > 255)
@@ -132,6 +137,52 @@ bool Compiler::EnclosurePaths(const json& j, const std::string& at, Enclosure& e
     const std::size_t count = e.paths.empty() ? 1 : e.paths.size();
     return r_.Num(j, at, "activePath", e.activePath, false, 0,
                   static_cast<std::uint8_t>(count - 1));
+}
+
+// The SEP types and the backplane microcontroller or UBM controller that 65h reports.
+bool Compiler::EnclosureBackplane(const json& j, const std::string& at, Enclosure& e) {
+    if (r_.Has(j, "sepTypes")) {
+        const json* types = r_.Array(j, at, "sepTypes");
+        if (!types) return false;
+        if (types->size() > 16) return r_.Fail(Reader::At(at, "sepTypes"), "16 at most");
+        for (std::size_t k = 0; k < types->size(); ++k) {
+            const json wrap = {{"v", (*types)[k]}};
+            std::uint8_t type = 0;
+            if (!r_.Num(wrap, Reader::At(Reader::At(at, "sepTypes"), k), "v", type, true, 0, 255))
+                return false;
+            e.sepTypes.push_back(type);
+        }
+    }
+    if (r_.Has(j, "pic")) {
+        const std::string pat = Reader::At(at, "pic");
+        const json& pj = j["pic"];
+        Enclosure::PicBackplane pic;
+        if (!r_.Object(pj, pat, {"application", "bootloader", "inBootloader", "product"}) ||
+            !r_.Num(pj, pat, "application", pic.application, false, 0, 255) ||
+            !r_.Num(pj, pat, "bootloader", pic.bootloader, false, 0, 255) ||
+            !r_.Boolean(pj, pat, "inBootloader", pic.inBootloader) ||
+            !r_.AsciiText(pj, pat, "product", pic.product, false, 16))
+            return false;
+        e.pic = pic;
+    }
+    if (r_.Has(j, "ubmBackplane")) {
+        const std::string uat = Reader::At(at, "ubmBackplane");
+        const json& uj = j["ubmBackplane"];
+        Enclosure::UbmBackplane ubm;
+        if (!r_.Object(uj, uat,
+                       {"imageMajor", "imageMinor", "vendorId", "managerCode", "partNumber",
+                        "product", "programmingCaps"}) ||
+            !r_.Num(uj, uat, "imageMajor", ubm.major, false, 0, 255) ||
+            !r_.Num(uj, uat, "imageMinor", ubm.minor, false, 0, 255) ||
+            !r_.Num(uj, uat, "vendorId", ubm.vendorId, false, 0, 0xFFFF) ||
+            !r_.Num(uj, uat, "managerCode", ubm.managerCode, false, 0, 0xFFFFFFFF) ||
+            !r_.AsciiText(uj, uat, "partNumber", ubm.partNumber, false, 32) ||
+            !r_.AsciiText(uj, uat, "product", ubm.product, false, 32) ||
+            !r_.Num(uj, uat, "programmingCaps", ubm.programmingCaps, false, 0, 255))
+            return false;
+        e.ubmBackplane = ubm;
+    }
+    return true;
 }
 
 // The cages' expanders, reported after the SEPs.

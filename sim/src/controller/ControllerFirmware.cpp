@@ -1098,6 +1098,7 @@ const std::vector<BmicRow> kBmicTable = {
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
     {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress, "ERASE_STATE"},
     {0xE4, true, std::nullopt, "erase drive", &EraseDrive},
+    {0x9A, true, std::nullopt, "perform device management", &PerformDeviceManagement},
     {0xE8, false, 1, "managed SED controller password status", &SenseManagedSed,
      "SED_CONTROLLER_PASSWORD_STATUS"},
     {0xE8, false, 2, "managed SED management status", &SenseManagedSed, "SED_MANAGEMENT_STATUS"},

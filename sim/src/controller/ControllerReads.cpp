@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/Clock.h"
@@ -255,7 +256,7 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         {0x0E,
          0x07,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
-         {{"bSupportedSubCommands", 0x0F}, {"bLinkWidthSupport", 0x07}}},
+         {{"bSupportedSubCommands", 0x0F}}},
         {0x0E,
          0x08,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_8_MANUFACTURING_DATA",
@@ -297,9 +298,13 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         one.ElementNum("PageHeader", 0, "wPageLength", one.Size() - 4);
         for (const PageValue& v : p.values) one.Num(v.field, v.value);
         if (p.page == 0x0E && p.sub == 0x07) {
-            // Each connector allows auto-detect, UBM (SAS/SATA), SGPIO and direct attach.
-            for (std::size_t k = 0; k < 16 && k < c.ports.size(); ++k) allowed[k] = 0x87;
+            // Each port's connector, at its connection number, allows what it is configured to
+            // (auto-detect, UBM (SAS/SATA), SGPIO and direct attach by default).
+            for (std::size_t k = 0; k < c.ports.size(); ++k)
+                if (const std::uint8_t at = c.ConnectionOf(k); at < 16)
+                    allowed[at] = c.ports[k].allowedProtocols;
             one.Raw("bAllowedProtocols", allowed, sizeof allowed);
+            one.Num("bLinkWidthSupport", c.linkWidthSupport);
         }
         std::vector<std::uint8_t> bytes = std::move(one.Bytes());
         if (!ShapeFeaturePage(c.overrides.FindPage(p.page, p.sub), p.page, p.sub, p.structure,
@@ -355,7 +360,7 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     e.ElementChars(inquiry, 0, "sVendorID", x.vendor.empty() ? "ZKT" : x.vendor, ' ');
     e.ElementChars(inquiry, 0, "sProductID", x.model, ' ');
     e.ElementChars(inquiry, 0, "sProductRevision", x.firmware, ' ');
-    e.Num("bInquiryValid", 1);
+    e.Num("bInquiryValid", x.inquiryValid ? 1 : 0);
     e.Num("bPhysicalBox", x.box);
     // Alarms: fan bits, temperature bits and power-supply bits are all valid.
     std::uint8_t alarm = 0, temperature = 0;
@@ -388,8 +393,11 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     e.Num("bInstalledBoxMap", 1);
     if (x.sep) {
         e.Num("bSEPCount", x.sepCount);
-        e.Num("bSEPDeviceTypes",
-              x.powerSupplies >= 2 ? 0x01 : 0x03);  // 3: power supplies not redundant
+        if (x.sepTypes.empty())
+            e.Num("bSEPDeviceTypes",
+                  x.powerSupplies >= 2 ? 0x01 : 0x03);  // 3: power supplies not redundant
+        for (std::size_t k = 0; k < x.sepTypes.size(); ++k)
+            e.Num("bSEPDeviceTypes", x.sepTypes[k], k);
         for (std::uint16_t k = 0; k < x.sepCount; ++k)
             e.Num("wSEPDeviceNumbers", x.sepIndex + k, k);
     }
@@ -409,6 +417,30 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     std::uint8_t connectors = 0;
     for (std::size_t k = 0; k < paths.size() && k < 8; ++k)
         connectors = static_cast<std::uint8_t>(connectors | (1u << k));
+    if (x.pic) {
+        e.ElementNum("trevoBackplaneInfo", 0, "bApplicationFWVersion", x.pic->application);
+        e.ElementNum("trevoBackplaneInfo", 0, "bBootloaderFWVersion", x.pic->bootloader);
+        e.ElementNum("trevoBackplaneInfo", 0, "bPICInBootloader", x.pic->inBootloader ? 1 : 0);
+        e.ElementChars("trevoBackplaneInfo", 0, "sProductString", x.pic->product, '\0');
+    }
+    if (x.ubmBackplane) {
+        const Enclosure::UbmBackplane& u = *x.ubmBackplane;
+        e.ElementNum("ubmBackplaneInfo", 0, "bImageVersionMajor", u.major);
+        e.ElementNum("ubmBackplaneInfo", 0, "bImageVersionMinor", u.minor);
+        e.ElementNum("ubmBackplaneInfo", 0, "wPCIVendorID", u.vendorId);
+        e.ElementNum("ubmBackplaneInfo", 0, "dwManagerDeviceCode", u.managerCode);
+        // The UBM texts are byte arrays in the catalogue: copied in place, NUL padded.
+        for (const auto& [member, text] :
+             {std::pair{"sPartNumber", &u.partNumber}, std::pair{"sProductString", &u.product}}) {
+            const std::size_t at =
+                e.Offset("ubmBackplaneInfo") +
+                static_cast<std::size_t>(
+                    StructureCatalogue::FieldOffset("UBM_BACKPLANE_INFO", member).value_or(0));
+            std::copy_n(text->begin(), std::min<std::size_t>(text->size(), 32),
+                        e.Bytes().begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        e.ElementNum("ubmBackplaneInfo", 0, "bProgrammingCaps", u.programmingCaps);
+    }
     e.Num("bActiveConnectorMap", 1u << x.activePath);
     e.Num("bConnectorMap", connectors);
     SetLengths(e, 1537);
@@ -725,14 +757,17 @@ void SenseSensorInfo(BmicCall& call) {
     constexpr std::size_t kRecord = 47;
     struct Sensor {
         std::uint8_t location;
-        std::uint32_t value;
+        std::uint32_t value, max;
     };
     std::vector<Sensor> sensors;
-    if ((call.unit >> 8) == 1) {                          // the temperature sensors
-        sensors.push_back({0, 25});                       // inlet ambient
-        sensors.push_back({1, kControllerTemperature});   // ASIC
-        if (c.cacheMib != 0) sensors.push_back({6, 38});  // cache module
-        if (Supercap(c)) sensors.push_back({7, 30});      // capacitor
+    if ((call.unit >> 8) == 1 && !c.sensors.empty()) {  // the configured temperature sensors
+        for (const Controller::Sensor& s : c.sensors)
+            sensors.push_back({s.location, s.value, s.max});
+    } else if ((call.unit >> 8) == 1) {  // the temperature sensors
+        sensors.push_back({0, 25, 30});  // inlet ambient
+        sensors.push_back({1, kControllerTemperature, kControllerTemperature + 5});  // ASIC
+        if (c.cacheMib != 0) sensors.push_back({6, 38, 43});                         // cache module
+        if (Supercap(c)) sensors.push_back({7, 30, 35});                             // capacitor
     }
     e.Num("dwNumberOfSensors", sensors.size());
     e.Num("dwVersion", 1);
@@ -743,7 +778,7 @@ void SenseSensorInfo(BmicCall& call) {
         Common::PutLe32(r, 4, sensors[i].value);
         r[10] = sensors[i].location;
         Common::PutLe16(r, 13, 1);  // the reading is valid
-        Common::PutLe32(r, 15, sensors[i].value + 5);
+        Common::PutLe32(r, 15, sensors[i].max);
         e.Raw("bData", r, kRecord, i * kRecord);
     }
     call.exchange.dataIn = std::move(e.Bytes());
@@ -832,15 +867,27 @@ void SenseBackplaneDiscovery(BmicCall& call) {
     const std::uint32_t which = call.parameter;
     if (which != 0 && which != 1 && which != 3) return call.exchange.InvalidField();
     Encoder e("BP_DISCOVERY_PROTOCOL_DATA");
-    const std::size_t count = std::min<std::size_t>(c.ports.size(), 16);
-    e.Num("bConnectorCount", count);
+    e.Num("bConnectorCount", std::min<std::size_t>(c.ports.size(), 16));
     e.Num("bConnectorStructSize", 6);
-    for (std::size_t k = 0; k < count; ++k) {
-        bool sgpio = false;
-        for (const Enclosure& x : c.enclosures)
-            sgpio = sgpio || (x.port == c.ports[k].name && x.sep);
-        e.ElementNum("sConnectorStructure", k, "bDiscoveryProtocol", 0);  // auto-detect
-        if (which == 0) e.ElementNum("sConnectorStructure", k, "bFoundProtocol", sgpio ? 2 : 0);
+    // Each port's connector record sits at its connection number (as 66h gives it).
+    for (std::size_t k = 0; k < c.ports.size(); ++k) {
+        const Port& p = c.ports[k];
+        const std::uint8_t at = c.ConnectionOf(k);
+        if (at >= 16) continue;
+        std::uint8_t found = p.foundProtocol;
+        if (found == 0xFF) {
+            bool sgpio = false;
+            for (const Enclosure& x : c.enclosures) sgpio = sgpio || (x.port == p.name && x.sep);
+            found = sgpio ? 2 : 0;
+        }
+        const std::uint8_t protocol = which == 0   ? p.protocol
+                                      : which == 1 ? p.nextProtocol
+                                                   : p.defaultProtocol;
+        e.ElementNum("sConnectorStructure", at, "bDiscoveryProtocol", protocol);
+        if (which == 0) e.ElementNum("sConnectorStructure", at, "bFoundProtocol", found);
+        if (which != 3)
+            e.ElementNum("sConnectorStructure", at, "bLinkWidth",
+                         which == 0 ? p.linkWidth : p.nextLinkWidth);
     }
     call.exchange.dataIn = std::move(e.Bytes());
 }
@@ -924,10 +971,13 @@ void SenseOnlineFirmwareActivation(BmicCall& call) {
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
-        case 3: {  // initiate status: nothing running
+        case 3: {  // initiate status: FFh when nothing runs
+            const Controller::Activation& a = call.controller.activation;
             Encoder e("OFA_INITIATE_STATUS_DATA");
-            e.Num("bCurrentStatus", 0);
-            e.Num("bPercentComplete", 0);
+            e.Num("bCurrentStatus", a.code);
+            e.Num("bPercentComplete", a.percent);
+            e.Num("wDelayTimeSet", a.delaySet);
+            e.Num("wDelayTimeRemaining", a.delayRemaining);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
@@ -1030,6 +1080,14 @@ void EraseDrive(BmicCall& call) {
         const std::uint16_t code = Common::GetLe16(d, at + 2 * i);
         if (code != 0) c.driveEraseCodes[static_cast<std::uint16_t>(i)] = code;
     }
+}
+
+// Device management: detail 1 asks the controller to query a device again (FFFFFFFFh: all of
+// them); each request is counted by its device specifier. Other details are refused.
+void PerformDeviceManagement(BmicCall& call) {
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    if (d.size() < 8 || Common::GetLe32(d, 0) != 1) return call.exchange.InvalidField();
+    ++call.controller.requeries[Common::GetLe32(d, 4)];
 }
 
 void GetTotalBoardPower(BmicCall& call) {

@@ -49,6 +49,7 @@ void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h
 void SenseManagedSed(BmicCall& call);                // E8h (sub-commands 1, 2, 4, 6, 8)
 void SenseEraseProgress(BmicCall& call);             // E5h
 void EraseDrive(BmicCall& call);                     // E4h
+void PerformDeviceManagement(BmicCall& call);        // 9Ah (write)
 void GetTotalBoardPower(BmicCall& call);             // EDh
 void GetPowerMode(BmicCall& call);                   // EEh
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
