@@ -342,7 +342,10 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
         const std::string status = operation->visit(*device).GetStatus();
         if (std::string(row.operation) == OPERATION_READ_LOGICAL_DRIVE_INFO ||
             std::string(row.operation) == OPERATION_READ_EXPAND_REBUILD_INFO ||
-            std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK) {
+            std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK ||
+            std::string(row.operation) == OPERATION_READ_DEVICE_LED_INFO ||
+            (std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE &&
+             expected != ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)) {
             // Built: a device without a controller reaches the body, whose first command (or
             // lookup) fails.
             EXPECT_NE(ATTR_VALUE_STATUS_SUCCESS, status);

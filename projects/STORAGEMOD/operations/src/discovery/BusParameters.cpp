@@ -5,9 +5,6 @@
 
 #include "COMMON/src/FieldText.h"
 #include "COMMON/src/TextHelpers.h"
-#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
-#include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
-#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -65,19 +62,5 @@ std::string BusPortName(const BusParametersReply& reply, bool longNamesSupported
     if (port.empty()) port = ReplyText(reply, BusField<"sPhysicalPort">());
     return port;
 }
-
-}  // namespace Operations
-
-namespace Operations {
-
-void PublishEnclosureModelName(const Common::shared_ptr<Core::Device>& enclosure) {
-    if (!enclosure || !enclosure->HasAttribute(ATTR_NAME_PRODUCT_ID)) return;
-    const std::string name = EnclosureModelName(enclosure);
-    if (!name.empty())
-        enclosure->SetAttribute(ATTR_NAME_MARKETING_NAME, Core::AttributeValue(name));
-}
-
-void PublishBackplaneInfo(Core::Device&, const BusParametersReply&,
-                          const Common::shared_ptr<Core::Device>&) {}
 
 }  // namespace Operations

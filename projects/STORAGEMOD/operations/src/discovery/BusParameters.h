@@ -77,18 +77,3 @@ std::string LongConnectorName(const std::uint8_t* bytes, std::uint64_t length,
 std::string BusPortName(const BusParametersReply& reply, bool longNamesSupported);
 
 }  // namespace Operations
-
-namespace Core {
-class Device;
-}
-
-namespace Operations {
-
-// Sets ATTR_NAME_MARKETING_NAME from the enclosure model table when the enclosure carries
-// ATTR_NAME_PRODUCT_ID.
-void PublishEnclosureModelName(const Common::shared_ptr<Core::Device>& enclosure);
-// The backplane attributes of a box: none are published yet.
-void PublishBackplaneInfo(Core::Device& device, const BusParametersReply& reply,
-                          const Common::shared_ptr<Core::Device>& controller);
-
-}  // namespace Operations

@@ -172,6 +172,8 @@ void PublishPortModeInfo(Core::Device& port, const Subsystem& reply, const Param
                        : ATTR_VALUE_PORT_IS_BOOT_CONNECTOR_FALSE);
 }
 
+}  // namespace
+
 void PublishPortCableInfo(Core::Device& port, const Subsystem& reply, std::uint64_t j) {
     for (const char* name :
          {ATTR_NAME_MANAGED_CABLE_CONNECTED, ATTR_NAME_MANAGED_CABLE_NON_ZL_CABLE_CONNECTED,
@@ -223,7 +225,17 @@ void PublishPortCableInfo(Core::Device& port, const Subsystem& reply, std::uint6
             reply, Member<"managedCableInfo", "MANAGED_CABLE_INFO", "bVendorPartNumber">(j))));
 }
 
-}  // namespace
+void PublishPortPhyRateLimits(Core::Device& port, const Subsystem& reply, bool external,
+                              std::uint64_t index) {
+    PublishPortPhyRateLimits(port, reply, Group{external, external ? "E" : "I"}, index);
+}
+
+void PublishPortModeInfo(Core::Device& port, const Subsystem& reply, const Parameters& parameters,
+                         bool external, std::uint64_t index, std::uint8_t portId,
+                         const Schema::ArrayController& controller) {
+    PublishPortModeInfo(port, reply, parameters, Group{external, external ? "E" : "I"}, index,
+                        portId, controller);
+}
 
 DiscoverPorts::DiscoverPorts() : Core::DeviceOperation(7) {}
 

@@ -18,11 +18,38 @@
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
 
+#include <cstdint>
+
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMON/inc/CopyPtr.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
+namespace Schema {
+class ArrayController;
+}
+
 namespace Operations {
+
+// The port publishers port discovery and the port read (ReadPortInfo) share, over the Sense
+// Subsystem Information reply (66h) and, for the modes, the controller parameters (64h). A port
+// is record `index` of its group (internal or external; eight records each, external cables by
+// the same index); an index of 8 or more reads nothing from the reply.
+//   PublishPortPhyRateLimits  ATTR_NAME_PORT_PHY_RATE_MAX_LIMIT.
+//   PublishPortModeInfo  SAS address and connection number; on a controller with mixed mode the
+//       current and pending modes, mode support, one-mode and changed flags, boot connector.
+//   PublishPortCableInfo  the ATTR_NAME_MANAGED_CABLE_* attributes of an external port.
+void PublishPortPhyRateLimits(
+    Core::Device& port, const Common::copy_ptr<SenseSubsystemInformationTrait::Structure>& reply,
+    bool external, std::uint64_t index);
+void PublishPortModeInfo(
+    Core::Device& port, const Common::copy_ptr<SenseSubsystemInformationTrait::Structure>& reply,
+    const Common::copy_ptr<SenseControllerParametersTrait::Structure>& parameters, bool external,
+    std::uint64_t index, std::uint8_t portId, const Schema::ArrayController& controller);
+void PublishPortCableInfo(Core::Device& port,
+                          const Common::copy_ptr<SenseSubsystemInformationTrait::Structure>& reply,
+                          std::uint64_t index);
 
 class DiscoverPorts : public Schema::VisitorArrayController, public Core::DeviceOperation {
 public:

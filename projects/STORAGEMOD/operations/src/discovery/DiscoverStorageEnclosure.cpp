@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/EnclosurePublishers.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
@@ -24,7 +25,6 @@ namespace Operations {
 namespace {
 
 constexpr std::uint64_t kSerialCharacters = 24;
-constexpr std::uint64_t kConnectorMapsValidAbove = 1275;  // dwFixedStructureLength
 
 // The three health texts of one box and the status they give.
 struct BoxHealth {
@@ -76,45 +76,6 @@ BoxHealth ReadHealth(const BusParametersReply& reply) {
     else
         h.status = ATTR_VALUE_STATUS_OK;
     return h;
-}
-
-// The list of the box's paths (dual domain): active ones first, each group by path number.
-Core::AttributeList MultiDomainPaths(const BusParametersReply& reply, bool longNames) {
-    const auto failure = ReplyNumber(reply, BusField<"bRedundantPathFailureMap">());
-    const auto activePath = ReplyNumber(reply, BusField<"bActivePathNumber">());
-    // A path number of 8 or more names no path: it is never used as a shift count.
-    std::uint64_t active = activePath < kBoxPaths ? (std::uint64_t{1} << activePath) : 0;
-    std::uint64_t present =
-        failure | ReplyNumber(reply, BusField<"bRedundantPathPresentMap">()) | active;
-    if (ReplyNumber(reply, BusField<"dwFixedStructureLength">()) > kConnectorMapsValidAbove) {
-        active |= ReplyNumber(reply, BusField<"bActiveConnectorMap">());
-        present |= ReplyNumber(reply, BusField<"bConnectorMap">());
-    }
-    static const StructureCatalogue::FieldPlace* const kBoxes[kBoxPaths] = {
-        &BusField<"bMultiPathBox1">(), &BusField<"bMultiPathBox2">(), &BusField<"bMultiPathBox3">(),
-        &BusField<"bMultiPathBox4">(), &BusField<"bMultiPathBox5">(), &BusField<"bMultiPathBox6">(),
-        &BusField<"bMultiPathBox7">(), &BusField<"bMultiPathBox8">()};
-    Core::AttributeList activeList, inactiveList;
-    for (std::uint64_t k = 0; k < kBoxPaths; ++k) {
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (!(present & bit)) continue;
-        Core::AttributeMap path;
-        path[ATTR_NAME_PORT] = Core::AttributeValue(
-            longNames ? LongConnectorName(reply.Bytes(), reply.ByteSize(),
-                                          BusField<"bLongConnectorName">(), k)
-                      : Common::Trim(ReplyText(
-                            reply, BusField<"bMultiPathPort">().Element(k, kShortPortNameWidth))));
-        path[ATTR_NAME_BOX] =
-            Core::AttributeValue(Common::UInt64ToDecimal(ReplyNumber(reply, *kBoxes[k])));
-        path[ATTR_NAME_MULTI_DOMAIN_STATUS] =
-            Core::AttributeValue((failure & bit) ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
-                                                 : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK);
-        path[ATTR_NAME_IS_PATH_ACTIVE] = Core::AttributeValue(
-            (active & bit) ? ATTR_VALUE_IS_PATH_ACTIVE_TRUE : ATTR_VALUE_IS_PATH_ACTIVE_FALSE);
-        ((active & bit) ? activeList : inactiveList).PushBack(Core::AttributeValue(path));
-    }
-    for (const auto& path : inactiveList) activeList.PushBack(path);
-    return activeList;
 }
 
 Schema::StorageEnclosure* FindEnclosureByKey(Schema::ArrayController& controller,
@@ -260,7 +221,7 @@ bool DiscoverStorageEnclosure::ProbeBox(Schema::ArrayController& controller, std
             Core::AttributeValue(ReplyText(reply, BoxInquiryField<"sProductRevision">())));
     }
     if (controller.IsAttributeTrue(ATTR_NAME_DUAL_DOMAIN_ENABLED)) {
-        const Core::AttributeList paths = MultiDomainPaths(reply, longNames);
+        const Core::AttributeList paths = BuildMultiDomainPaths(reply, longNames);
         if (!paths.Empty())
             enclosure->SetAttribute(ATTR_NAME_MULTI_DOMAIN_PATHS, Core::AttributeValue(paths));
     }

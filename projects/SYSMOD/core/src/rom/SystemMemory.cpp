@@ -1,5 +1,6 @@
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -8,8 +9,18 @@
 
 namespace Interface::SysMod {
 
+namespace {
+
+std::atomic<bool> g_evAccessSupportedForTest{false};
+
+}  // namespace
+
 bool IsEVAccessSupported() {
-    return false;
+    return g_evAccessSupportedForTest.load();
+}
+
+void SetEVAccessSupportedForTest(bool supported) {
+    g_evAccessSupportedForTest.store(supported);
 }
 
 bool ReadEV(const std::string&, void*, std::uint32_t&) {

@@ -2,7 +2,7 @@
 // platform's firmware tables (provider 'FIRM'), and the ROM variables, whose interface this
 // system does not provide: its support query answers false and every read and write fails.
 //
-// Thread-safety: no state; safe from any thread.
+// Thread-safety: no state but the atomic test switch; safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,11 @@
 
 namespace Interface::SysMod {
 
-// False: the ROM-variable interface is not available.
+// False: the ROM-variable interface is not available (unless a test says otherwise below).
 bool IsEVAccessSupported();
+// Test seam: what IsEVAccessSupported answers from now on (process-wide; false at start-up). The
+// reads and writes still fail; the boot table's test seams supply the orders.
+void SetEVAccessSupportedForTest(bool supported);
 // False; buffer and size untouched.
 bool ReadEV(const std::string& name, void* buffer, std::uint32_t& size);
 // False.

@@ -86,10 +86,13 @@ FeaturePageView::FeaturePageView(const FeaturePageData& pages, std::uint8_t page
 }
 
 std::uint64_t FeaturePageView::NumberInPage(const CataloguedField& field) const {
+    return NumberInPage(field.Offset(), field.Size());
+}
+
+std::uint64_t FeaturePageView::NumberInPage(std::uint64_t offset, std::uint64_t size) const {
     if (bytes_ == nullptr) return 0;
     const std::uint64_t end = std::min<std::uint64_t>(available_, std::uint64_t{4} + pageLength_);
-    const std::uint64_t offset = field.Offset();
-    const std::uint64_t width = std::min<std::uint64_t>(field.Size(), 8);
+    const std::uint64_t width = std::min<std::uint64_t>(size, 8);
     std::uint64_t value = 0;
     for (std::uint64_t i = 0; i < width && offset + i < end; ++i)
         value |= std::uint64_t{bytes_[offset + i]} << (8 * i);

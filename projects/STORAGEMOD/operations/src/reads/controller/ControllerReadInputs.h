@@ -107,6 +107,8 @@ public:
     // The field read within the page as well (its header and wPageLength bytes): a byte past the
     // page's end or the buffer's counts as zero, so a field cut by the page keeps its first bytes.
     std::uint64_t NumberInPage(const CataloguedField& field) const;
+    // The same for size bytes at offset from the page header (an element of an array field).
+    std::uint64_t NumberInPage(std::uint64_t offset, std::uint64_t size) const;
 
 private:
     const std::uint8_t* bytes_ = nullptr;
