@@ -9,9 +9,13 @@
 // they meet). first and end are indexes into values; end is one past the last element. The
 // predicate is taken by value and lives for the call.
 //
-// Thread-safety: touches only its arguments.
+// SortRangeComparisons counts the predicate calls of every SortRange of the process (relaxed),
+// the figure the list benchmarks report.
+//
+// Thread-safety: touches only its arguments and the counter.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -19,12 +23,19 @@
 
 namespace KVTSAL {
 
+inline std::atomic<std::uint64_t>& SortRangeComparisons() {
+    static std::atomic<std::uint64_t> count{0};
+    return count;
+}
+
 template <class Predicate>
 void SortRange(Common::vector<std::uint64_t>& values, std::uint64_t first, std::uint64_t end,
                Predicate predicate) {
     if (end > values.Size()) end = values.Size();
     if (end <= first + 1) return;
-    for (std::uint64_t length = end - first; length >= 2; --length) {
+    const std::uint64_t n = end - first;
+    SortRangeComparisons().fetch_add(n * (n - 1) / 2, std::memory_order_relaxed);
+    for (std::uint64_t length = n; length >= 2; --length) {
         for (std::uint64_t i = first; i + 1 < first + length; ++i) {
             if (!predicate(values[i], values[i + 1])) std::swap(values[i], values[i + 1]);
         }

@@ -5,32 +5,9 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/SortRange.h"
 #include "browser/src/views/DeviceOrdering.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
-
-namespace {
-
-DriveIndexList& EnclosureEntry(EnclosureGroups& enclosures, const std::string& id) {
-    for (auto& entry : enclosures)
-        if (entry.first == id) return entry.second;
-    // After every key whose label is not greater than the new key's.
-    auto position = enclosures.begin();
-    for (auto it = enclosures.begin(); it != enclosures.end(); ++it)
-        if (CompareEnclosureLabels(it->first, id)) position = it + 1;
-    const std::size_t index = static_cast<std::size_t>(position - enclosures.begin());
-    enclosures.Std().insert(enclosures.Std().begin() + static_cast<std::ptrdiff_t>(index),
-                            Common::pair<std::string, DriveIndexList>(id, DriveIndexList()));
-    return enclosures[index].second;
-}
-
-SortList MakeSortList(const std::string& name, const DriveIndexList& indexes) {
-    SortList list;
-    list.NAME = name;
-    list.SORTLIST = indexes;
-    return list;
-}
-
-}  // namespace
 
 void BuildDriveFilterGroups(Common::vector<std::string> values,
                             Common::shared_ptr<Core::Capability> capability, DeviceFilter& filter) {
@@ -56,7 +33,7 @@ void BuildDriveFilterGroups(Common::vector<std::string> values,
                             KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(
                                 attribute->second.ToString());
                         if (drive)
-                            EnclosureEntry(enclosures, GetDriveParentId(drive)).PushBack(index);
+                            HolderMapEntry(enclosures, GetDriveParentId(drive)).PushBack(index);
                     }
                 }
             }

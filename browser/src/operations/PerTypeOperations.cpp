@@ -2,12 +2,6 @@
 
 namespace KVTSAL {
 
-void EnumerateUnassignedDrivesOperations(Common::vector<Operation>&) {}
-
-OperationDetailsHandle GetUnassignedDrivesOperationDetails(const std::string& operationId) {
-    return OperationDetailsHandle(new OperationDetails(operationId));
-}
-
 void EnumerateControllerCacheOperations(Common::vector<Operation>&) {}
 
 void EnumerateCacheManagerOperations(Common::vector<Operation>&) {}

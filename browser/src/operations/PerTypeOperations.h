@@ -1,7 +1,13 @@
 // The operation lists and pages of the per-type views that the operation menus and commands call:
-// the unassigned-drive selection and the cache nodes. Declared for their callers; the views that
-// fill them are not built yet, so the lists append nothing and the page is the operation's empty
-// page.
+// the unassigned-drive selection and the cache nodes.
+// - EnumerateUnassignedDrivesOperations: the erase, stop-erase and enable-erased operations on
+//   all drives (two or more, each offering the single-drive operation), the two create
+//   operations that can take the selection as one array, and the blink, in this order.
+// - GetUnassignedDrivesOperationDetails: the blink's page with the selected drives as targets;
+//   for an accepted create or erase operation, the page of its submission of the selected ids
+//   ("STR_MSG_SEL_PDRIVES_FOR_ARRAY", "a|b|c") with the master as target; otherwise an empty page.
+// (views/UnassignedDriveSelection.cpp.) The cache-node lists are not built yet: they append
+// nothing.
 #pragma once
 
 #include <string>

@@ -40,7 +40,10 @@ DetailsPage BuildPortDetails(DetailsDevice port, std::int32_t level);
 DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t level);
 DetailsPage BuildTapeDriveDetails(DetailsDevice drive, std::int32_t level);
 DetailsPage BuildUBMBackplaneDetails(DetailsDevice backplane, std::int32_t level);
-// The page of a multi-selection of unassigned drives.
+// The page of a multi-selection of unassigned drives: "STR_LESS_INFO" with "STR_SELECTED", then
+// "STR_SIZE" (the smallest drive times their number) when an array can be created, else
+// "STR_INFORMATION" (why not) when no operation page or the create-array or move page is open,
+// else nothing (views/UnassignedDriveSelection.cpp).
 DetailsPage BuildUnassignedDrivesDetails();
 
 }  // namespace KVTSAL

@@ -3,6 +3,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/PerTypeListings.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
 

@@ -22,8 +22,5 @@ DetailsPage BuildLogicalDriveDetails(DetailsDevice, std::int32_t) {
 DetailsPage BuildPhysicalDriveDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
-DetailsPage BuildUnassignedDrivesDetails() {
-    return DetailsPage();
-}
 
 }  // namespace KVTSAL

@@ -7,6 +7,7 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/DeviceTreeListing.h"
+#include "browser/src/views/SortListBuilders.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
@@ -27,14 +28,19 @@ void AppendAndRegister(const DeviceHandle& device, Common::vector<std::string>& 
     Manager().AddDevice(id, device);
 }
 
-// Every device of the type below start, in finder order.
-Core::DeviceList FindAllOfType(const DeviceHandle& start, const char* type) {
+// Every device below start whose attribute name has that text, in finder order.
+Core::DeviceList FindAllWith(const DeviceHandle& start, const char* name, const char* value) {
     Core::DeviceList found;
     if (!start) return found;
     Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    finder.AddAttribute(name, Core::AttributeValue(value));
     finder.FindAll(found, 2);
     return found;
+}
+
+// Every device of the type below start, in finder order.
+Core::DeviceList FindAllOfType(const DeviceHandle& start, const char* type) {
+    return FindAllWith(start, ATTR_NAME_TYPE, type);
 }
 
 Core::DeviceList FindAllBelowRoot(const char* type) {
@@ -53,6 +59,12 @@ DeviceHandle SingleSelectedDevice() {
 
 bool IsOfType(const DeviceHandle& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
+}
+
+// The one selected device when it is an array controller.
+DeviceHandle SelectedController() {
+    const DeviceHandle device = SingleSelectedDevice();
+    return IsOfType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ? device : DeviceHandle();
 }
 
 bool IsSolidStateDrive(const DeviceHandle& drive) {
@@ -138,10 +150,54 @@ void RegisterUnassignedDrivesOfSingleController(Common::vector<std::string>& ids
         AppendAndRegister(*it, ids);
 }
 
-void EnumerateAssignedDriveIds(Common::vector<std::string>&) {}
-void EnumerateConfiguredDriveIds(Common::vector<std::string>&) {}
-void EnumeratePhysicalDriveIds(Common::vector<std::string>&) {}
-void EnumeratePhysicalDeviceIds(Common::vector<std::string>&) {}
+// Data drives, then spares, array by array; a spare of several arrays once per array.
+void EnumerateAssignedDriveIds(Common::vector<std::string>& ids) {
+    const DeviceHandle controller = SelectedController();
+    for (const DeviceHandle& array : FindAllOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        if (!array) continue;
+        for (const char* name : {ASSOCIATION_DATA_DRIVE, ASSOCIATION_SPARE_DRIVE}) {
+            if (!array->HasAssociation(name)) continue;
+            const Common::shared_ptr<Core::DeviceAssociation> drives = array->GetAssociation(name);
+            if (!drives) continue;
+            for (auto it = drives->DevicesBegin(); it != drives->DevicesEnd(); ++it)
+                AppendAndRegister(*it, ids);
+        }
+    }
+}
+
+// Logical drives, then data drives (not those of caching arrays), then spares.
+void EnumerateConfiguredDriveIds(Common::vector<std::string>& ids) {
+    const DeviceHandle controller = SelectedController();
+    if (!controller) return;
+    CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ids);
+    for (const DeviceHandle& drive :
+         FindAllWith(controller, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA)) {
+        if (!drive) continue;
+        DeviceHandle array = FirstAssociatedDevice(drive, ASSOCIATION_DATA_DRIVE);
+        if (!array) array = FirstAssociatedDevice(drive, ASSOCIATION_TRANSIENT_DATA_DRIVE);
+        const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        Manager().AddDevice(id, drive);
+        if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+            ids.PushBack(id);
+    }
+    for (const DeviceHandle& spare :
+         FindAllWith(controller, ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE))
+        AppendAndRegister(spare, ids);
+}
+
+void EnumeratePhysicalDriveIds(Common::vector<std::string>& ids) {
+    if (const DeviceHandle controller = SelectedController())
+        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ids);
+}
+
+// The drives first, so a drive's index is the same as in the physical-drive list.
+void EnumeratePhysicalDeviceIds(Common::vector<std::string>& ids) {
+    if (const DeviceHandle controller = SelectedController()) {
+        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ids);
+        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
+    }
+}
+
 void EnumerateLogicalDriveIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
@@ -163,7 +219,16 @@ void EnumeratePartitionIds(Common::vector<std::string>& ids) {
 }
 void EnumerateCacheManagerIds(Common::vector<std::string>&) {}
 void EnumerateCacheIds(Common::vector<std::string>&) {}
-void EnumerateStorageEnclosureIds(Common::vector<std::string>&) {}
+void EnumerateStorageEnclosureIds(Common::vector<std::string>& ids) {
+    if (Selection().Size() > 1) return;
+    if (Selection().Size() == 0) {
+        for (const DeviceHandle& controller : FindAllBelowRoot(ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
+        return;
+    }
+    if (const DeviceHandle controller = SelectedController())
+        CollectChildDeviceIds(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ids);
+}
 void EnumeratePortIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
@@ -213,12 +278,6 @@ void EnumerateNVMeSlotIds(Common::vector<std::string>& ids) {
     for (const DeviceHandle& slot : slots) AppendAndRegister(slot, ids);
 }
 
-void BuildDriveInterfaceFilter(const Common::vector<std::string>&, DeviceFilter&) {}
-void BuildAssignedDriveSortLists(DeviceFilter&) {}
-void GetConfiguredDriveSortLists(DeviceFilter&) {}
-void GetArraySortLists(DeviceFilter&) {}
-void BuildPhysicalDeviceSortLists(DeviceFilter&) {}
-void GetLogicalDriveSortLists(DeviceFilter&) {}
 void GetCacheSortLists(DeviceFilter&) {}
 
 }  // namespace KVTSAL

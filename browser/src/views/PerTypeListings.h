@@ -24,8 +24,15 @@
 //   the selection at the end.
 // - EnumerateNVMeSlotIds: every NVMe slot of the machine by id bytes, unless several devices are
 //   selected.
-// The other listings and the sort-list builders are not built yet: they list nothing and leave
-// the filter as it is.
+// - EnumerateAssignedDriveIds: of the one selected controller, array by array its data drives,
+//   then its spares (a spare of several arrays once per array).
+// - EnumerateConfiguredDriveIds: of the one selected controller, its logical drives, its data
+//   drives that belong to an array other than a caching one, then its spares.
+// - EnumeratePhysicalDriveIds, EnumeratePhysicalDeviceIds: the drives (then the enclosures) of
+//   the one selected controller. EnumerateStorageEnclosureIds: of a selected controller; nothing
+//   selected: of every array controller in finder order.
+// The cache listings and the cache sort lists are not built yet: they list nothing and leave the
+// filter as it is. The sort-list builders are described in SortListBuilders.h.
 //
 // Thread-safety: as the device manager (one request at a time).
 #pragma once
@@ -58,7 +65,6 @@ void EnumerateSolidStateDeviceIds(Common::vector<std::string>& ids);
 void EnumerateNVMeSlotIds(Common::vector<std::string>& ids);
 
 // Sort-list builders, each over the ids of its type's listing.
-void BuildDriveInterfaceFilter(const Common::vector<std::string>& ids, DeviceFilter& filter);
 void BuildAssignedDriveSortLists(DeviceFilter& filter);
 void GetConfiguredDriveSortLists(DeviceFilter& filter);
 void GetArraySortLists(DeviceFilter& filter);
