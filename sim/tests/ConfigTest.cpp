@@ -57,6 +57,25 @@ TEST(SimConfig, LargeFixtureHasExtendedMaps) {
     });
 }
 
+// The large fixture with three SATA drives on the controller's own connector, in a box that no
+// enclosure lists.
+TEST(SimConfig, LargeDirectFixtureAddsDirectlyAttachedSataDrives) {
+    auto machine = LoadFixture("large-direct.json");
+    ASSERT_TRUE(machine);
+    machine->Inspect([](const sim::Hardware& hw) {
+        const sim::Controller& c = *hw.controllers[0];
+        ASSERT_EQ(147u, c.drives.size());
+        EXPECT_EQ(40u, c.logicalDrives.size());
+        for (std::size_t i = 144; i < 147; ++i) {
+            EXPECT_EQ("1I", c.drives[i]->port);
+            EXPECT_EQ(0, c.drives[i]->box);
+            EXPECT_TRUE(c.drives[i]->kind == sim::DriveKind::SataHdd ||
+                        c.drives[i]->kind == sim::DriveKind::SataSsd);
+        }
+        for (const sim::Enclosure& e : c.enclosures) EXPECT_NE("1I", e.port);
+    });
+}
+
 TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
     const std::string controller =
         R"("id": "c", "model": "M", "serial": "S", "pci": {"vendor": "0xC1A0", "device": 1})";
