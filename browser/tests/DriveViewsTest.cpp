@@ -10,6 +10,7 @@
 
 #include "BrowserTestSupport.h"
 #include "OperationTestDevices.h"
+#include "SortListText.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
@@ -32,30 +33,6 @@ using optest::IdOf;
 using optest::Ptr;
 using servicestest::InFreshProcess;
 using Attrs = std::map<std::string, std::string>;
-
-std::string JoinViewIndexes(const Common::vector<std::uint64_t>& indexes) {
-    std::string text;
-    for (std::uint64_t index : indexes) text += (text.empty() ? "" : ",") + std::to_string(index);
-    return text;
-}
-
-std::string DumpViewFilter(const KVTSAL::DeviceFilter& filter) {
-    std::string out = filter.NAME;
-    for (const auto& [value, groups] : filter.FILTER_VALUES) {
-        out += "\n" + value;
-        for (const KVTSAL::Group& group : groups) {
-            out += " [" + group.NAME;
-            for (const auto& [set, lists] : group.GROUP_VALUES) {
-                out += " (" + set + ":";
-                for (const KVTSAL::SortList& list : lists)
-                    out += " " + list.NAME + "=" + JoinViewIndexes(list.SORTLIST);
-                out += ")";
-            }
-            out += "]";
-        }
-    }
-    return out;
-}
 
 std::vector<std::string> ListViewIds(const char* type) {
     const Common::vector<std::string> ids = KVTSAL::EnumerateDevices(type);
@@ -139,14 +116,14 @@ TEST_F(DriveViews, AssignedViewListsASharedSpareOncePerArrayUnderItsFirstArray) 
         Build();
         EXPECT_TRUE(ListViewIds(KVTSAL::kTypeAssignedDrive).empty()) << "no controller selected";
         EXPECT_EQ("Array Type",
-                  DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
+                  sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
         SelectController();
         EXPECT_EQ(ViewIdsOf({d10_, spare_, d9_, spare_, sata_}),
                   ListViewIds(KVTSAL::kTypeAssignedDrive));
         // Array keys by their id bytes: ":10" before ":3" before ":9".
         EXPECT_EQ("Array Type\nSTR_ALL [None (none: None=0,1,2,3,4)] [Array (" + IdOf(a10_) +
                       ": None=0,1,3) (" + IdOf(cache_) + ": None=4) (" + IdOf(a9_) + ": None=2)]",
-                  DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
+                  sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
     });
 }
 
@@ -156,15 +133,15 @@ TEST_F(DriveViews, AssignedViewOfOneArrayHasNoArrayGroup) {
         AddMenuNode(c_, "AR:X", ATTR_VALUE_TYPE_ARRAY);  // no drives
         SelectController(false);
         EXPECT_EQ("Array Type\nSTR_ALL [None (none: None=0,1)]",
-                  DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
+                  sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
     });
 }
 
 TEST_F(DriveViews, ConfiguredViewLeavesCachingDataOutAndGroupsByArrayNumber) {
     InFreshProcess([this] {
         Build();
-        EXPECT_EQ("STR_SHOW",
-                  DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
+        EXPECT_EQ("STR_SHOW", sortlisttext::FilterText(
+                                  KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
         SelectController();
         EXPECT_EQ(ViewIdsOf({ld10_, ld9_, d10_, d9_, spare_}),
                   ListViewIds(KVTSAL::kTypeConfiguredDrive))
@@ -183,7 +160,7 @@ TEST_F(DriveViews, ConfiguredViewLeavesCachingDataOutAndGroupsByArrayNumber) {
                 "0)]\n"
                 "STR_PHYSICAL_VIEW [STR_ARRAY" +
                 nine + "3,4)" + ten + "2,4)]",
-            DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
+            sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
     });
 }
 
@@ -193,8 +170,8 @@ TEST_F(DriveViews, PhysicalDeviceViewGroupsByInterfaceHolderAndPort) {
         EXPECT_EQ(ViewIdsOf({e_}), ListViewIds(KVTSAL::kTypeStorageEnclosure))
             << "nothing selected";
         EXPECT_TRUE(ListViewIds(KVTSAL::kTypePhysicalDevices).empty());
-        EXPECT_EQ("STR_SHOW",
-                  DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
+        EXPECT_EQ("STR_SHOW", sortlisttext::FilterText(
+                                  KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
         SelectController();
         EXPECT_EQ(ViewIdsOf({d10_, d9_, spare_, sata_}), ListViewIds(KVTSAL::kTypePhysicalDrive));
         EXPECT_EQ(ViewIdsOf({d10_, d9_, spare_, sata_, e_}),
@@ -215,7 +192,7 @@ TEST_F(DriveViews, PhysicalDeviceViewGroupsByInterfaceHolderAndPort) {
                 "\nATTR_VALUE_INTERFACE_SATA" + holders + "3) (" + IdOf(e_) + ": None=)]" +
                 ports("", "3") + "\nSTR_ALL" + holders + "3) (" + IdOf(e_) + ": None=1,0,2)]" +
                 ports("1,0,2", "3"),
-            DumpViewFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
+            sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
 
         ASSERT_TRUE(Manager().SelectDevices({IdOf(d10_), IdOf(d9_)}));
         EXPECT_TRUE(ListViewIds(KVTSAL::kTypePhysicalDrive).empty());

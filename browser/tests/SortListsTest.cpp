@@ -10,6 +10,7 @@
 #include "OperationTestDevices.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SortListText.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/views/DeviceSortLists.h"
@@ -22,31 +23,6 @@ using optest::AddMenuNode;
 using optest::IdOf;
 using optest::Ptr;
 using Attrs = std::map<std::string, std::string>;
-
-std::string JoinSortIndexes(const Common::vector<std::uint64_t>& indexes) {
-    std::string text;
-    for (std::uint64_t index : indexes) text += (text.empty() ? "" : ",") + std::to_string(index);
-    return text;
-}
-
-// NAME, then a line per filter value.
-std::string DumpSortFilter(const KVTSAL::DeviceFilter& filter) {
-    std::string out = filter.NAME;
-    for (const auto& [value, groups] : filter.FILTER_VALUES) {
-        out += "\n" + value;
-        for (const KVTSAL::Group& group : groups) {
-            out += " [" + group.NAME;
-            for (const auto& [set, lists] : group.GROUP_VALUES) {
-                out += " (" + set + ":";
-                for (const KVTSAL::SortList& list : lists)
-                    out += " " + list.NAME + "=" + JoinSortIndexes(list.SORTLIST);
-                out += ")";
-            }
-            out += "]";
-        }
-    }
-    return out;
-}
 
 KVTSAL::DeviceIdList SortIdList(std::initializer_list<Ptr> devices) {
     KVTSAL::DeviceIdList ids;
@@ -119,7 +95,7 @@ TEST_F(SortLists, ArrayTypeFilters) {
         KVTSAL::DeviceFilter filter;
         filter.NAME = KVTSAL::kEmptyFilter;
         KVTSAL::BuildArrayTypeFilter(c.ids, filter);
-        EXPECT_EQ(c.expected, DumpSortFilter(filter));
+        EXPECT_EQ(c.expected, sortlisttext::FilterText(filter));
     }
 }
 
@@ -142,7 +118,7 @@ TEST_F(SortLists, LogicalDriveFiltersGroupByArrayInDataOffsetOrder) {
     KVTSAL::BuildLogicalDriveTypeFilter(SortIdList({a100, b5, a20}), one);
     EXPECT_EQ("Drive Type\n" + std::string(data) + " [None (none: None=0,1,2)] [Array (" + IdOf(a) +
                   ": Location=2,0) (" + IdOf(b) + ": Location=1)]",
-              DumpSortFilter(one))
+              sortlisttext::FilterText(one))
         << "offsets as numbers (20 before 100); the None list keeps list order";
 
     KVTSAL::DeviceFilter two;
@@ -155,13 +131,13 @@ TEST_F(SortLists, LogicalDriveFiltersGroupByArrayInDataOffsetOrder) {
             "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE [None (none: None=0)] [Array (" +
             IdOf(a) + ": Location=0)]\n" + data + " [None (none: None=1,2)] [Array (" + IdOf(a) +
             ": Location=2,1)]",
-        DumpSortFilter(two))
+        sortlisttext::FilterText(two))
         << "a drive without an offset is never moved by a comparison";
 
     KVTSAL::DeviceFilter none;
     none.NAME = KVTSAL::kEmptyFilter;
     KVTSAL::BuildLogicalDriveTypeFilter({}, none);
-    EXPECT_EQ("EMPTY_FILTER", DumpSortFilter(none));
+    EXPECT_EQ("EMPTY_FILTER", sortlisttext::FilterText(none));
 }
 
 TEST(SortListOrders, TrailingNumbers) {
@@ -231,7 +207,7 @@ TEST_F(SortLists, DriveInterfaceFilters) {
         SCOPED_TRACE(c.what);
         KVTSAL::DeviceFilter filter;
         KVTSAL::BuildDriveInterfaceFilter(c.ids, filter);
-        EXPECT_EQ(c.expected, DumpSortFilter(filter));
+        EXPECT_EQ(c.expected, sortlisttext::FilterText(filter));
     }
 }
 
@@ -259,7 +235,7 @@ TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
         "ATTR_NAME_DRIVE_TYPE\nATTR_VALUE_DRIVE_TYPE_UNASSIGNED [STR_NONE (none: "
         "STR_SIZE=1,0 STR_LOCATION=1,0)] [STR_ENCLOSURE (" +
             IdOf(box) + ": Bay=1,0)]",
-        DumpSortFilter(luns))
+        sortlisttext::FilterText(luns))
         << "two LUNs of one bay by LUN number";
 
     // Without a size a drive compares by id text: the unsized drive's id sorts between them.
@@ -316,7 +292,7 @@ TEST_F(SortLists, CreateArrayFilterIndexesFollowTheValueList) {
             ": Bay=2,0)]\n"
             "G2 [STR_NONE (none: STR_NONE=1)] [STR_ENCLOSURE (" +
             c + ": STR_NONE=1)]",
-        DumpSortFilter(filter));
+        sortlisttext::FilterText(filter));
     for (const auto& value : filter.FILTER_VALUES)
         for (const KVTSAL::Group& g : value.second)
             for (const auto& set : g.GROUP_VALUES)
@@ -325,18 +301,22 @@ TEST_F(SortLists, CreateArrayFilterIndexesFollowTheValueList) {
 
     KVTSAL::DeviceFilter empty;
     KVTSAL::BuildCreateArrayDriveFilter(values, optest::CapabilityHandle(), empty);
-    EXPECT_EQ("ATTR_NAME_INTERFACE", DumpSortFilter(empty));
+    EXPECT_EQ("ATTR_NAME_INTERFACE", sortlisttext::FilterText(empty));
 }
 
 TEST_F(SortLists, DispatcherKeepsTheEmptyFilterWithoutABuilderOrDevices) {
     for (const char* type : {KVTSAL::kTypePhysicalDrive, KVTSAL::kTypeStorageEnclosure, "TypeX",
                              KVTSAL::kTypeLogicalArray, KVTSAL::kTypeLogicalDrive})
-        EXPECT_EQ("EMPTY_FILTER", DumpSortFilter(KVTSAL::GetDeviceSortLists(type))) << type;
+        EXPECT_EQ("EMPTY_FILTER", sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(type)))
+            << type;
     EXPECT_EQ("ATTR_NAME_INTERFACE",
-              DumpSortFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeUnassignedDrive)));
-    EXPECT_EQ("Array Type", DumpSortFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
-    EXPECT_EQ("STR_SHOW", DumpSortFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
-    EXPECT_EQ("STR_SHOW", DumpSortFilter(KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
+              sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeUnassignedDrive)));
+    EXPECT_EQ("Array Type",
+              sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeAssignedDrive)));
+    EXPECT_EQ("STR_SHOW",
+              sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypeConfiguredDrive)));
+    EXPECT_EQ("STR_SHOW",
+              sortlisttext::FilterText(KVTSAL::GetDeviceSortLists(KVTSAL::kTypePhysicalDevices)));
 }
 
 }  // namespace
