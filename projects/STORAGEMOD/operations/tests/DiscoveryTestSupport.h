@@ -43,12 +43,22 @@ public:
     AddressList raid, csmi, nvme, other;
     // When set, changes the physical-device tables the lower transport lists.
     std::function<void(PhysicalDeviceMap&)> physical;
+    // When set, changes the logical-device addresses the lower transport lists.
+    std::function<void(AddressList&, LogicalDeviceMap&)> logical;
+    // When set, changes the child disks of an adapter the lower transport lists.
+    std::function<void(AddressList&)> children;
+    // When set, sees (and may change) each SCSI request after the lower transport answered it.
+    std::function<void(const std::string&, Interface::SysMod::Command::SCSIRequest&)> scsiAnswered;
+    // When set, sees (and may change) each NVMe request after the lower transport answered it.
+    std::function<void(Interface::SysMod::Command::NVMERequest&)> nvmeAnswered;
 
     bool SendBmic(const std::string& p, Interface::SysMod::Command::BMICRequest& r) override {
         return lower_.SendBmic(p, r);
     }
     bool SendScsi(const std::string& p, Interface::SysMod::Command::SCSIRequest& r) override {
-        return lower_.SendScsi(p, r);
+        const bool sent = lower_.SendScsi(p, r);
+        if (scsiAnswered) scsiAnswered(p, r);
+        return sent;
     }
     bool SendAta(const std::string& p, Interface::SysMod::Command::ATARequest& r) override {
         return lower_.SendAta(p, r);
@@ -60,7 +70,9 @@ public:
         return lower_.SendSmp(p, r);
     }
     bool SendNvme(const std::string& p, Interface::SysMod::Command::NVMERequest& r) override {
-        return lower_.SendNvme(p, r);
+        const bool sent = lower_.SendNvme(p, r);
+        if (nvmeAnswered) nvmeAnswered(r);
+        return sent;
     }
     bool SendLogicalIO(const std::string& p,
                        Interface::SysMod::Command::LogicalIORequest& r) override {
@@ -86,9 +98,11 @@ public:
     void DiscoverLogicalDevices(const std::string& p, AddressList& a,
                                 LogicalDeviceMap& n) override {
         lower_.DiscoverLogicalDevices(p, a, n);
+        if (logical) logical(a, n);
     }
     void DiscoverAdapterChildren(const std::string& p, AddressList& c) override {
         lower_.DiscoverAdapterChildren(p, c);
+        if (children) children(c);
     }
     bool LogicalDeviceAddressForNumber(const std::string& p, std::uint16_t number,
                                        LogicalDeviceMap& n) override {
