@@ -404,24 +404,8 @@ TEST_F(NonRaidDrives, ANamespaceLbaDataSizePast15PublishesNoBlockSize) {
 
 // ---- CSMI adapters and their enclosures
 
-// A drive on the adapter; expander a (SEP, two drives) on phy 1; expander b (no SEP, one drive)
-// on phy 2 with expander c (SEP, one drive) cascaded below it.
-constexpr char kCsmi[] = R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208",
-    "serial": "ZKH1", "pci": {"vendor": "0xC2B0", "device": "0x0087", "address": "0000:07:00.0"},
-    "sasAddress": "500C1A0040000000", "phys": 8,
-    "drives": [{"phy": 0, "gb": 100, "sasAddress": "500C1A0040000010"}],
-    "expanders": [
-      {"id": "a", "phy": 1, "phyCount": 12, "sep": true, "sasAddress": "500C1A0040000100",
-       "drives": [{"phy": 2, "gb": 100, "sasAddress": "500C1A0040000011"},
-                  {"phy": 3, "gb": 100, "sasAddress": "500C1A0040000012"}]},
-      {"id": "b", "phy": 2, "phyCount": 8, "sasAddress": "500C1A0040000200",
-       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000013"}]},
-      {"id": "c", "parent": "b", "parentPhy": 3, "phyCount": 8, "sep": true,
-       "sasAddress": "500C1A0040000300",
-       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000014"}]}]}]})";
-
 TEST_F(NonRaidDrives, CsmiDrivesOnExpandersWithASepAreLeftForTheirEnclosures) {
-    Start(kCsmi);
+    Start(kCsmiAdapterTopology);
     Discover(Adapter());
     // The drive on the adapter's phy and the one behind the expander without a SEP.
     EXPECT_EQ((std::vector<std::string>{"500C1A0040000010", "500C1A0040000013"}),
@@ -446,7 +430,7 @@ TEST_F(NonRaidDrives, CsmiDrivesOnExpandersWithASepAreLeftForTheirEnclosures) {
 }
 
 TEST_F(NonRaidDrives, ADiskFoundAgainKeepsItsIdAndTakesTheNewIdentification) {
-    Start(kCsmi);
+    Start(kCsmiAdapterTopology);
     Discover(Adapter());
     const std::vector<Ptr> before = Children(Adapter());
     ASSERT_EQ(2u, before.size());

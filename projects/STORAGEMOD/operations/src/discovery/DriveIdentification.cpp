@@ -26,7 +26,7 @@ namespace Operations {
 namespace {
 
 constexpr std::uint32_t kIdentifyTimeout = 15;
-constexpr std::uint32_t kInquiryBytes = 96;
+constexpr std::uint32_t kStandardInquiryBytes = 96;
 constexpr std::uint32_t kPageListBytes = 96;
 constexpr std::uint32_t kPageListMaxCodes = 92;
 constexpr std::uint32_t kCharacteristicsBytes = 64;
@@ -218,7 +218,7 @@ bool IdentifyScsiDrive(const Common::shared_ptr<Core::Device>& handle, bool nvme
     auto* drive = dynamic_cast<Schema::NonQuorvexPhysicalDrive*>(handle.Get());
     if (drive == nullptr) return false;
     SCSIDevice& device = *drive;
-    std::uint8_t inquiry[kInquiryBytes] = {};
+    std::uint8_t inquiry[kStandardInquiryBytes] = {};
     SCSIIdentify identify(inquiry, sizeof inquiry);
     if (!SendIdentifyCdb(identify, device)) return false;
 
