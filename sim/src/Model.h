@@ -96,6 +96,9 @@ struct Drive {
     std::uint8_t qbxSupport = 0;  // bQBXSupport: 0 supported, 1-7 why not
     std::uint64_t risStart = 0;   // qwRISStartingLBA
     std::uint32_t risBlocks = 0;  // dwRISSize
+    // What its device identification page (VPD 83h) carries: "naa" (the logical unit's NAA),
+    // "naa+port" (and the target port's NAA), "scsi-name", "eui64", or "none" (page not listed).
+    std::string designators = "naa";
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
@@ -132,6 +135,7 @@ struct LogicalDrive {
     Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
     bool exposed = true;                     // the operating system shows it as a disk
     bool external = false;                   // reported as an external logical device
+    std::uint8_t boxIndex = 0;               // external: the box of the external array (LUN byte 2)
     std::uint8_t unitStatus = 0;             // LOGICAL_DRIVE_STATUS bUnitStatus
     std::uint8_t redundantCablingFlags = 0;  // LOGICAL_DRIVE_STATUS bRedundantCablingFlags
     // A transformation under way (bConfigurationFlags bit 1): the drives of the configuration

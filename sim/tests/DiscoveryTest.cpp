@@ -13,12 +13,17 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
+#include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
+#include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/discovery/OsDisks.h"
 #include "SYSMOD/core/src/discovery/PhysicalDeviceDiscovery.h"
 #include "SYSMOD/core/src/rom/SystemRomBootTable.h"
 #include "SYSMOD/core/src/routing/CommandRouting.h"
+#include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 #include "SYSMOD/core/tests/SysmodTestSupport.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/Volumes.h"
@@ -590,6 +595,86 @@ TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
     Disc::QueryDiskProperties(*nv.begin(), p);
     EXPECT_EQ(4096u, p.blockSize);
     EXPECT_EQ(100000000000ull / 4096, p.blockCount);
+}
+
+TEST_F(SimDiscovery, NamespaceIdentifyThroughTheStorageProtocolQuery) {
+    Load(kDisks);
+    Adapters();
+    AddressList nv, ld;
+    ASSERT_EQ(1u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv));
+    ASSERT_EQ(3u, Disc::DiscoverAdapterChildren(AdapterByPath("ctl"), ld));
+    const std::string node = FieldsOf(*nv.begin())[DeviceAddress::kNodePath];
+    Common::copy_ptr<std::uint8_t> data(std::uint64_t{Interface::SysMod::Nvme::kIdentifySize});
+    const std::span<const std::uint8_t> bytes(data.Get(), Interface::SysMod::Nvme::kIdentifySize);
+    ASSERT_TRUE(Interface::SysMod::Nvme::QueryIdentifyController(data, node));
+    EXPECT_EQ(0xC3C0, Common::GetLe16(bytes, 0));
+    EXPECT_EQ("ZKN1000001", std::string(reinterpret_cast<const char*>(data.Get()) + 4, 10));
+    EXPECT_EQ(1u, Common::GetLe32(bytes, 516));
+    ASSERT_TRUE(Interface::SysMod::Nvme::QueryIdentifyNamespace(data, node));
+    EXPECT_EQ(100000000000ull / 4096, Common::GetLe64(bytes, 0));
+    EXPECT_EQ(12, bytes[130]);  // LBADS of the 4096-byte format
+    // A logical drive's disk has no NVMe data to give.
+    EXPECT_FALSE(Interface::SysMod::Nvme::QueryIdentifyController(
+        data, FieldsOf(*ld.begin())[DeviceAddress::kNodePath]));
+}
+
+TEST_F(SimDiscovery, DesignatorsOfTheDeviceIdentificationPage) {
+    Load(R"({"others": [{"id": "plain", "pci": {"vendor": "0xC4D0", "device": "0x0011"},
+      "driver": {"service": "ZKPLAIN"}, "disks": [
+        {"gb": 100, "sasAddress": "5000C50000000010"},
+        {"gb": 100, "sasAddress": "5000C50000000020", "designators": "naa+port"},
+        {"gb": 100, "sasAddress": "5000C50000000030", "designators": "scsi-name"},
+        {"gb": 100, "sasAddress": "5000C50000000040", "designators": "eui64"},
+        {"gb": 100, "sasAddress": "5000C50000000050", "designators": "none"}]}]})");
+    Adapters();
+    AddressList disks;
+    ASSERT_EQ(5u, Disc::DiscoverAdapterChildren(AdapterByPath("plain"), disks));
+    // code set, association, type, bytes (hex) of each designator
+    const std::vector<std::vector<std::string>> expected = {
+        {"1/0/3 5000C50000000010"},
+        {"1/0/3 5000C50000000020", "1/1/3 5000C50000000021"},
+        {"3/0/8 6E61612E3530303043353030303030303030333000000000"},
+        {"1/0/2 5000C50000000040"},
+        {}};
+    std::size_t i = 0;
+    for (const std::string& address : disks) {
+        SCOPED_TRACE(i);
+        ConcreteSCSIDevice disk(address);
+        std::uint8_t list[96] = {};
+        SCSIReadVPDPage pages(list, sizeof list, 0x00);
+        ASSERT_TRUE(pages.Execute(disk));
+        const bool listed = std::find(list + 4, list + 4 + list[3], 0x83) != list + 4 + list[3];
+        EXPECT_EQ(!expected[i].empty(), listed);
+        VPDPage83 page;
+        EXPECT_EQ(listed, page.Execute(disk));
+        std::vector<std::string> found;
+        for (const auto& d : page.Designators())
+            found.push_back(std::to_string(d.codeSet) + "/" + std::to_string(d.association) + "/" +
+                            std::to_string(d.designatorType) + " " + d.designatorHex);
+        EXPECT_EQ(expected[i], found);
+        ++i;
+    }
+}
+
+TEST_F(SimDiscovery, AnExternalLogicalDriveNamesItsBoxInLunByteTwo) {
+    const std::string controller =
+        R"({"controllers": [{"id": "ctl", "model": "ZK RA-420", "serial": "ZKT1",
+      "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+      "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+      "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 20},
+                        {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 20, )";
+    Load(controller + R"("external": true, "boxIndex": 7}]}]})");
+    Adapters();
+    AddressList external;
+    Disc::LocalLogicalDeviceMap local;
+    Disc::DiscoverLogicalDevices(AdapterByPath("ctl"), external, local);
+    ASSERT_EQ(1u, external.Size());
+    EXPECT_EQ("CISS:0100074001000000", FieldsOf(*external.begin())[DeviceAddress::kTarget]);
+    EXPECT_EQ(7, DeviceAddress::GetLogicalDeviceNumber(*external.begin()));
+    // Only an external logical drive has such a box.
+    const auto refused = sim::Machine::FromJson(controller + R"("boxIndex": 7}]}]})");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(std::string::npos, refused.error.find("boxIndex")) << refused.error;
 }
 
 TEST_F(SimDiscovery, RescanRemovesTheDiskOfADeletedLogicalDrive) {

@@ -68,6 +68,7 @@ private:
         std::string label;
         bool exposed = true;
         bool external = false;
+        std::uint8_t boxIndex = 0;
         const json* source = nullptr;
         std::string status = "ok";
         std::int64_t start = -1;  // blocks from the start of the drives; -1: after the last one

@@ -74,6 +74,9 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
         return r_.Fail(Reader::At(path, "sasAddress"), "expected 16 hexadecimal digits");
     }
     if (!r_.Boolean(j, path, "failed", d.failed)) return false;
+    if (!r_.Choice(j, path, "designators", d.designators,
+                   {"naa", "naa+port", "scsi-name", "eui64", "none"}))
+        return false;
     if (!r_.Num(j, path, "temperature", d.temperature, false, 0, 100)) return false;
     if (!r_.Num(j, path, "powerOnHours", d.powerOnHours, false, 0, 0xFFFFFFFF) ||
         !r_.Num(j, path, "percentageUsed", d.percentageUsed, false, 0, 255)) {

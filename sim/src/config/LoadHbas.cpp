@@ -68,9 +68,10 @@ bool Compiler::HbaIdentity(const json& j, const std::string& path, Hba& h, std::
 bool Compiler::HbaDrive(const json& dj, const std::string& at, std::uint8_t adapterNo,
                         std::uint16_t serialNo, const std::string& adapterId, std::uint8_t phyCount,
                         std::set<std::uint8_t>& phys, std::vector<std::unique_ptr<Drive>>& into) {
-    if (!r_.Object(dj, at,
-                   {"phy", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor",
-                    "sasAddress", "failed", "temperature", "partitions", "comment"})) {
+    if (!r_.Object(
+            dj, at,
+            {"phy", "kind", "gb", "block", "rpm", "model", "serial", "firmware", "vendor",
+             "sasAddress", "failed", "temperature", "designators", "partitions", "comment"})) {
         return false;
     }
     auto d = std::make_unique<Drive>();

@@ -72,6 +72,7 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
                     "exposed",
                     "status",
                     "external",
+                    "boxIndex",
                     "configModMajorVersion",
                     "transforming",
                     "originalDrives",
@@ -102,9 +103,12 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
         !r_.Num(lj, at, "configModMajorVersion", p.spec.configModMajorVersion, false, 0, 255))
         return false;
     if (!r_.AsciiText(lj, at, "name", p.label, false, 64) ||
-        !r_.Boolean(lj, at, "exposed", p.exposed) || !r_.Boolean(lj, at, "external", p.external)) {
+        !r_.Boolean(lj, at, "exposed", p.exposed) || !r_.Boolean(lj, at, "external", p.external) ||
+        !r_.Num(lj, at, "boxIndex", p.boxIndex, false, 0, 255)) {
         return false;
     }
+    if (r_.Has(lj, "boxIndex") && !p.external)
+        return r_.Fail(Reader::At(at, "boxIndex"), "only an external logical drive has a box");
     p.source = &lj;
     std::string why;
     const auto layout =
@@ -307,6 +311,7 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
     ld.volumeId = VolumeIdentifier(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
                                    static_cast<std::uint8_t>(c.slot), ld.number);
     ld.external = p.external;
+    ld.boxIndex = p.boxIndex;
     const std::string key = c.id + "&ld" + std::to_string(ld.number);
     if (!Partitions(*p.source, p.path, ld.data, ld.geometry.blockSize, ld.geometry.blocks, key))
         return false;

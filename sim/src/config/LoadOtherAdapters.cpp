@@ -48,7 +48,7 @@ bool Compiler::OtherAt(const json& j, const std::string& path) {
         const json& dj = (*disks)[i];
         if (!r_.Object(dj, at,
                        {"channel", "kind", "gb", "block", "rpm", "model", "serial", "firmware",
-                        "vendor", "partitions", "comment"})) {
+                        "vendor", "sasAddress", "designators", "partitions", "comment"})) {
             return false;
         }
         auto d = std::make_unique<Drive>();

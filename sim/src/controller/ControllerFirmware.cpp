@@ -1195,7 +1195,10 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
     } else {
         for (const auto& [n, ld] : c.logicalDrives) {
             Bytes8 lun = LogicalDriveLun(n);
-            if (ld.external) lun[4] = 1;
+            if (ld.external) {
+                lun[2] = ld.boxIndex;
+                lun[4] = 1;
+            }
             add(lun, ld.volumeId.data(), 16, 0);
         }
     }

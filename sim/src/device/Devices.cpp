@@ -37,6 +37,7 @@ DiskProfile DriveProfile(const Drive& d) {
     p.revision = d.firmware;
     p.serial = d.serial;
     p.naa.assign(d.sasAddress.begin(), d.sasAddress.end());
+    p.designators = d.designators;
     p.blocks = d.blocks;
     p.blockSize = d.blockSize;
     p.rpm = d.rpm;

@@ -30,13 +30,43 @@ void StandardInquiry(const DiskProfile& p, Exchange& x) {
     x.dataIn = std::move(d);
 }
 
+// The designators of a unit configured with more than its logical unit's NAA: that NAA and its
+// target port's (SAS, the address + 1), a SCSI name string ("naa." and the hex digits, UTF-8,
+// padded to four bytes) or an EUI-64 (the first eight bytes of the name).
+void DeviceIdentificationDesignators(const DiskProfile& p, std::vector<std::uint8_t>& d) {
+    if (p.designators == "naa+port") {
+        d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
+        d.insert(d.end(), p.naa.begin(), p.naa.end());
+        std::vector<std::uint8_t> port = p.naa;
+        port.back() = static_cast<std::uint8_t>(port.back() + 1);
+        d.insert(d.end(), {0x61, 0x93, 0x00, static_cast<std::uint8_t>(port.size())});
+        d.insert(d.end(), port.begin(), port.end());
+    } else if (p.designators == "scsi-name") {
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string name = "naa.";
+        for (const std::uint8_t b : p.naa) {
+            name += kDigits[b >> 4];
+            name += kDigits[b & 0x0F];
+        }
+        name.resize((name.size() + 4) & ~std::size_t{3}, '\0');
+        d.insert(d.end(), {0x03, 0x08, 0x00, static_cast<std::uint8_t>(name.size())});
+        d.insert(d.end(), name.begin(), name.end());
+    } else {  // eui64
+        d.insert(d.end(), {0x01, 0x02, 0x00, 0x08});
+        d.insert(d.end(), p.naa.begin(), p.naa.begin() + std::min<std::size_t>(8, p.naa.size()));
+        d.resize(d.size() + 8 - std::min<std::size_t>(8, p.naa.size()), 0);
+    }
+}
+
 void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
     std::vector<std::uint8_t> d(4, 0);
     d[0] = p.peripheralType;
     d[1] = page;
     switch (page) {
         case 0x00:
-            d.insert(d.end(), {0x00, 0x80, 0x83, 0x86});
+            d.insert(d.end(), {0x00, 0x80});
+            if (p.designators != "none") d.push_back(0x83);
+            d.push_back(0x86);
             if (p.sata) d.push_back(0x89);
             if (p.blocks != 0) d.push_back(0xB1);
             if (!p.sanitize || p.sanitize->listsVendorPage) d.push_back(0xD0);
@@ -45,7 +75,10 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
             d.insert(d.end(), p.serial.begin(), p.serial.end());
             break;
         case 0x83: {
-            if (!p.naa.empty()) {
+            if (p.designators == "none") return x.InvalidField();
+            if (!p.naa.empty() && p.designators != "naa") {
+                DeviceIdentificationDesignators(p, d);
+            } else if (!p.naa.empty()) {
                 // Logical unit, NAA, binary.
                 d.insert(d.end(), {0x01, 0x03, 0x00, static_cast<std::uint8_t>(p.naa.size())});
                 d.insert(d.end(), p.naa.begin(), p.naa.end());

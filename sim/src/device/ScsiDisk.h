@@ -44,6 +44,7 @@ struct DiskProfile {
     std::string revision;                // INQUIRY revision (4); ATA firmware for SATA
     std::string serial;                  // VPD 80h; ATA serial number for SATA
     std::vector<std::uint8_t> naa;       // VPD 83h logical-unit designator (8 or 16 bytes)
+    std::string designators = "naa";     // what VPD 83h carries (Drive::designators)
     std::uint64_t blocks = 0;            // 0 for devices without media
     std::uint32_t blockSize = 512;
     std::uint32_t rpm = 0;  // 0: solid state

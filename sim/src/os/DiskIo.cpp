@@ -1,5 +1,6 @@
 // The disk and volume I/O controls of the simulated operating system: storage property queries
-// (device, device identifiers, access alignment; adapter and miniport on adapter nodes),
+// (device, device identifiers, access alignment, an NVMe namespace's identify data through the
+// protocol-specific property; adapter and miniport on adapter nodes),
 // device number, geometry, length, the drive layout read from the disk's own partition table
 // (MBR, GPT or raw) and a volume's disk extents. Answers are built in the platform's layouts and
 // cut to the caller's buffer; a buffer too small for the layout or the extents fails the way the
@@ -187,6 +188,35 @@ std::vector<std::uint8_t> DriveLayout(const BlockStore* media, std::uint32_t blo
     return out;
 }
 
+// The protocol-specific property of an NVMe namespace's disk: the identify data the query names
+// (CNS in the request value, namespace in the sub-value) behind the answer's descriptor. False
+// for any other disk or request.
+bool NvmeProtocolData(Call& call, const DiskRef& disk, std::vector<std::uint8_t>& answer) {
+    NvmeDevice* device = call.m.adapters[disk.adapter].nvme;
+    if (disk.ns == nullptr || device == nullptr ||
+        call.packet.size() < sizeof(L::StorageProtocolQuery))
+        return false;
+    const auto query = L::Load<L::StorageProtocolQuery>(call.packet.data(), 0);
+    const L::StorageProtocolSpecificData& s = query.specific;
+    if (s.protocolType != L::kStorageProtocolNvme || s.dataType != L::kNvmeDataTypeIdentify ||
+        s.dataOffset != L::kStorageProtocolSpecificDataOffset)
+        return false;
+    std::uint8_t command[64] = {};
+    command[0] = 0x06;
+    std::memcpy(command + 4, &s.requestSubValue, 4);
+    std::memcpy(command + 40, &s.requestValue, 4);
+    std::vector<std::uint8_t> data;
+    if (ExecuteNvmeAdmin(*device, command, {}, data) != 0 || s.dataLength < data.size())
+        return false;
+    L::StorageProtocolDataDescriptor head{};
+    head.version = head.size = sizeof head;
+    head.specific = s;
+    head.specific.dataLength = static_cast<std::uint32_t>(data.size());
+    Append(answer, head);
+    answer.insert(answer.end(), data.begin(), data.end());
+    return true;
+}
+
 }  // namespace
 
 bool ServeDiskControl(Call& call, const DiskRef& disk) {
@@ -207,6 +237,11 @@ bool ServeDiskControl(Call& call, const DiskRef& disk) {
             } else if (property == L::kStorageDeviceIdProperty) {
                 if (!DeviceIdDescriptor(p, disk, answer))
                     return call.FailWith(b, Platform::kErrorNotSupported);
+            } else if (property == L::kStorageAdapterProtocolSpecificProperty) {
+                if (!NvmeProtocolData(call, disk, answer))
+                    return call.FailWith(b, Platform::kErrorNotSupported);
+                if (call.outLen < answer.size())
+                    return call.FailWith(b, Platform::kErrorInsufficientBuffer);
             } else if (property == L::kStorageAccessAlignmentProperty) {
                 L::StorageAccessAlignmentDescriptor a{};
                 a.version = a.size = sizeof a;

@@ -30,28 +30,11 @@ namespace {
 using namespace discoverytest;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-// A drive on the adapter; expander a (SEP, two drives) on phy 1; expander b (no SEP, one drive)
-// on phy 2 with expander c (SEP, one drive) cascaded below it.
-constexpr char kAdapter[] = R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208",
-    "serial": "ZKH1", "pci": {"vendor": "0xC2B0", "device": "0x0087", "address": "0000:07:00.0"},
-    "sasAddress": "500C1A0040000000", "phys": 8,
-    "drives": [{"phy": 0, "gb": 100, "sasAddress": "500C1A0040000010"}],
-    "expanders": [
-      {"id": "a", "phy": 1, "phyCount": 12, "sep": true, "sepSerial": "ENCA-0001",
-       "sasAddress": "500C1A0040000100",
-       "drives": [{"phy": 2, "gb": 100, "sasAddress": "500C1A0040000011"},
-                  {"phy": 3, "gb": 100, "sasAddress": "500C1A0040000012"}]},
-      {"id": "b", "phy": 2, "phyCount": 8, "sasAddress": "500C1A0040000200",
-       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000013"}]},
-      {"id": "c", "parent": "b", "parentPhy": 3, "phyCount": 8, "sep": true,
-       "sepSerial": "ENCC-0001", "sasAddress": "500C1A0040000300",
-       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000014"}]}]}]})";
-
 class AdapterEnclosures : public simtest::SimCommandTest {
 protected:
     static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
 
-    void Start(const std::string& config = kAdapter) {
+    void Start(const std::string& config = kCsmiAdapterTopology) {
         LoadConfig(config);
         root_ = Schema::ModRoot::Create();
         Operations::DiscoverHostBusAdapter adapters;
@@ -153,7 +136,7 @@ TEST_F(AdapterEnclosures, ASepThatDoesNotAnswerMakesNoEnclosure) {
 }
 
 TEST_F(AdapterEnclosures, ASerialLongerThanThePageIsCutToTheBytesReceived) {
-    std::string config = kAdapter;
+    std::string config = kCsmiAdapterTopology;
     const std::string serial(255, 'S');
     config.replace(config.find("ENCA-0001"), 9, serial);
     Start(config);

@@ -1,7 +1,7 @@
 // Helpers of the discovery tests: a transport that lists adapter addresses the test writes
 // (locations and node states the platform never reports) while every command still reaches the
-// simulated machine, a controller whose PCI identity the identity table names, and walks of the
-// device tree.
+// simulated machine, a controller whose PCI identity the identity table names, a CSMI adapter
+// with expanders and SEPs, and walks of the device tree.
 #pragma once
 
 #include <cstdio>
@@ -33,9 +33,27 @@ inline std::string PervanController(const std::string& id, int bus, const std::s
            "\"}" + (more.empty() ? std::string() : ", " + more) + "}";
 }
 
+// A drive on the adapter; expander a (SEP, two drives) on phy 1; expander b (no SEP, one drive)
+// on phy 2 with expander c (SEP, one drive) cascaded below it.
+inline constexpr char kCsmiAdapterTopology[] =
+    R"({"hbas": [{"id": "hba", "slot": 2, "model": "ZK HB-9208",
+    "serial": "ZKH1", "pci": {"vendor": "0xC2B0", "device": "0x0087", "address": "0000:07:00.0"},
+    "sasAddress": "500C1A0040000000", "phys": 8,
+    "drives": [{"phy": 0, "gb": 100, "sasAddress": "500C1A0040000010"}],
+    "expanders": [
+      {"id": "a", "phy": 1, "phyCount": 12, "sep": true, "sepSerial": "ENCA-0001",
+       "sasAddress": "500C1A0040000100",
+       "drives": [{"phy": 2, "gb": 100, "sasAddress": "500C1A0040000011"},
+                  {"phy": 3, "gb": 100, "sasAddress": "500C1A0040000012"}]},
+      {"id": "b", "phy": 2, "phyCount": 8, "sasAddress": "500C1A0040000200",
+       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000013"}]},
+      {"id": "c", "parent": "b", "parentPhy": 3, "phyCount": 8, "sep": true,
+       "sepSerial": "ENCC-0001", "sasAddress": "500C1A0040000300",
+       "drives": [{"phy": 1, "gb": 100, "sasAddress": "500C1A0040000014"}]}]}]})";
+
 // Lists the addresses the test gives (each list replacing the platform's), lets the test change
-// the physical-device tables, and hands everything else to the transport that was installed
-// before.
+// the physical-device tables, the logical-device and child lists and the SCSI and NVMe replies,
+// and hands everything else to the transport that was installed before.
 class ListedAdapters final : public SysModTransport {
 public:
     explicit ListedAdapters(SysModTransport& lower) : lower_(lower), scope_(*this) {}
@@ -43,12 +61,22 @@ public:
     AddressList raid, csmi, nvme, other;
     // When set, changes the physical-device tables the lower transport lists.
     std::function<void(PhysicalDeviceMap&)> physical;
+    // When set, changes the logical-device addresses the lower transport lists.
+    std::function<void(AddressList&, LogicalDeviceMap&)> logical;
+    // When set, changes the child disks of an adapter the lower transport lists.
+    std::function<void(AddressList&)> children;
+    // When set, sees (and may change) each SCSI request after the lower transport answered it.
+    std::function<void(const std::string&, Interface::SysMod::Command::SCSIRequest&)> scsiAnswered;
+    // When set, sees (and may change) each NVMe request after the lower transport answered it.
+    std::function<void(Interface::SysMod::Command::NVMERequest&)> nvmeAnswered;
 
     bool SendBmic(const std::string& p, Interface::SysMod::Command::BMICRequest& r) override {
         return lower_.SendBmic(p, r);
     }
     bool SendScsi(const std::string& p, Interface::SysMod::Command::SCSIRequest& r) override {
-        return lower_.SendScsi(p, r);
+        const bool sent = lower_.SendScsi(p, r);
+        if (scsiAnswered) scsiAnswered(p, r);
+        return sent;
     }
     bool SendAta(const std::string& p, Interface::SysMod::Command::ATARequest& r) override {
         return lower_.SendAta(p, r);
@@ -60,7 +88,9 @@ public:
         return lower_.SendSmp(p, r);
     }
     bool SendNvme(const std::string& p, Interface::SysMod::Command::NVMERequest& r) override {
-        return lower_.SendNvme(p, r);
+        const bool sent = lower_.SendNvme(p, r);
+        if (nvmeAnswered) nvmeAnswered(r);
+        return sent;
     }
     bool SendLogicalIO(const std::string& p,
                        Interface::SysMod::Command::LogicalIORequest& r) override {
@@ -86,9 +116,11 @@ public:
     void DiscoverLogicalDevices(const std::string& p, AddressList& a,
                                 LogicalDeviceMap& n) override {
         lower_.DiscoverLogicalDevices(p, a, n);
+        if (logical) logical(a, n);
     }
     void DiscoverAdapterChildren(const std::string& p, AddressList& c) override {
         lower_.DiscoverAdapterChildren(p, c);
+        if (children) children(c);
     }
     bool LogicalDeviceAddressForNumber(const std::string& p, std::uint16_t number,
                                        LogicalDeviceMap& n) override {

@@ -1,19 +1,146 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverNonQuorvexPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include <string>
+#include <vector>
+
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
+#include "COMMON/inc/Containers.h"
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/discovery/DriveIdentification.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
+#include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
+
+namespace {
+
+constexpr char kMegaRaidComment[] = "VELDAPI doesn't know how to talk to MegaRAID controllers";
+constexpr char kPercComment[] = "VELDAPI doesn't know how to talk to PERC controllers";
+constexpr char kHbaNotDiscoveredComment[] = "The HBA was not correctly discovered";
+
+// "<a as two hex digits><b>" of a "CSMI:<a>:<b>" field; "00" for any other field.
+std::string EnclosureDriveKey(std::uint8_t number, const std::string& text) {
+    return Common::ByteToHex(number) + text;
+}
+std::string TargetDriveKey(const std::string& address) {
+    return EnclosureDriveKey(DeviceAddress::GetCsmiAddressNumber(address),
+                             DeviceAddress::GetCsmiAddressText(address));
+}
+std::string AttachedDriveKey(const std::string& address) {
+    return EnclosureDriveKey(DeviceAddress::GetParentCsmiPortNumber(address),
+                             DeviceAddress::GetParentTargetText(address));
+}
+
+class DiscoverNonQuorvexPhysicalDriveFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
+        Core::FilterReturn answer;
+        if (!device) return answer;
+        const auto adapter = Schema::FindOwningAdapter(device);
+        if (!adapter || !adapter->HasAttribute(ATTR_NAME_MARKETING_NAME)) return answer;
+        const std::string name =
+            Common::ToUpper(adapter->GetAttributeString(ATTR_NAME_MARKETING_NAME));
+        const char* comment = nullptr;
+        if (name.find("MEGARAID") != std::string::npos)
+            comment = kMegaRaidComment;
+        else if (name.find("PERC") != std::string::npos)
+            comment = kPercComment;
+        else if (device->AttributeEquals(ATTR_NAME_SUBSYSTEM_ID, "0") ||
+                 device->AttributeEquals(ATTR_NAME_DEVICE_ID, "0"))
+            comment = kHbaNotDiscoveredComment;
+        if (comment != nullptr) {
+            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+            answer.SetUnavailableComment(comment);
+        }
+        return answer;
+    }
+};
+
+// Identifies a candidate by SCSI and hands it to parent when it answers.
+void PlaceScsiDrive(Core::Device& parent, const std::string& address) {
+    const Common::shared_ptr<Core::Device> drive(
+        new Schema::NonQuorvexPhysicalDrive(address, address));
+    if (IdentifyScsiDrive(drive, false)) parent.ReceiveDevice(drive);
+}
+
+}  // namespace
 
 DiscoverNonQuorvexPhysicalDrive::DiscoverNonQuorvexPhysicalDrive() : Core::DeviceOperation(7) {}
 
 DiscoverNonQuorvexPhysicalDrive::~DiscoverNonQuorvexPhysicalDrive() = default;
 
-Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdapter&) {
-    return NotYetBuilt(*this);
+Common::shared_ptr<Core::Filter> DiscoverNonQuorvexPhysicalDrive::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new DiscoverNonQuorvexPhysicalDriveFilter());
 }
 
-Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::StorageEnclosure&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdapter& adapter) {
+    const std::string& path = adapter.ConcreteSCSIDevice::GetDevicePath();
+    if (!adapter.AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA))
+        return DiscoverAdapterDrives(
+            adapter, path,
+            adapter.AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME));
+
+    Core::OperationReturn result;
+    PhysicalDeviceTable table(path);
+    Common::set<std::string> expanders, enclosures;
+    for (auto it = table.Begin(DeviceAddress::kKindExpander);
+         it != table.End(DeviceAddress::kKindExpander); ++it)
+        expanders.Insert(TargetDriveKey(*it));
+    for (auto it = table.Begin(DeviceAddress::kKindSep); it != table.End(DeviceAddress::kKindSep);
+         ++it) {
+        const std::string key = AttachedDriveKey(*it);
+        if (expanders.Contains(key)) enclosures.Insert(key);
+    }
+    const std::vector<std::string> drives(table.Begin(DeviceAddress::kKindPhysicalDrive),
+                                          table.End(DeviceAddress::kKindPhysicalDrive));
+    // A drive on an expander that carries a SEP sits in that enclosure and is found there.
+    for (const std::string& address : drives)
+        if (!enclosures.Contains(AttachedDriveKey(address))) PlaceScsiDrive(adapter, address);
+    return result;
+}
+
+Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::StorageEnclosure& enclosure) {
+    Core::OperationReturn result;
+    const Schema::StorageEnclosure::AddressList drives = enclosure.GetDriveAddressList();
+    for (const auto& address : drives) PlaceScsiDrive(enclosure, address);
+    return result;
+}
+
+Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrives(
+    Schema::HostBusAdapter& adapter, const std::string& adapterPath, bool nvme) {
+    Core::OperationReturn result;
+    const ChildDeviceList children(adapterPath);
+    for (const std::string& child : children)
+        DiscoverAdapterDrive(adapter, child, nvme, adapterPath);
+    return result;
+}
+
+void DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrive(Schema::HostBusAdapter& adapter,
+                                                           const std::string& childAddress,
+                                                           bool nvme,
+                                                           const std::string& adapterPath) {
+    DeviceAddress::Fields fields;
+    DeviceAddress::Split(childAddress, fields);
+    const std::string& bus = fields[DeviceAddress::kBusType];
+    const Common::shared_ptr<Core::Device> drive(
+        new Schema::NonQuorvexPhysicalDrive(childAddress, adapterPath));
+    bool place = false;
+    if (nvme || bus == "NVME") {
+        place = IdentifyNvmeDrive(adapter.GetSelf(), drive, childAddress) ||
+                IdentifyScsiDrive(drive, true);
+    } else if (bus == "SCSI") {
+        place = IdentifyScsiDrive(drive, false);
+    } else if (bus == "SCSIPT" || bus == "ATA") {
+        place = IdentifyAtaDrive(drive);
+    }
+    // "RAID" and every other bus type: the operating system's RAID disks are no drives of ours.
+    if (place) adapter.ReceiveDevice(drive);
 }
 
 }  // namespace Operations

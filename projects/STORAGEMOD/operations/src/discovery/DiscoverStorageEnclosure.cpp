@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/discovery/DriveIdentification.h"
 #include "STORAGEMOD/operations/src/reads/EnclosurePublishers.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
@@ -241,9 +242,6 @@ namespace {
 
 constexpr char kAdapterItself[] = "0000000000000000";
 constexpr std::uint32_t kInquiryBytes = 96;
-constexpr std::uint32_t kSerialPageBytes = 255;
-constexpr std::uint32_t kSerialPageHeader = 4;
-constexpr std::uint32_t kSerialPageTimeout = 15;
 
 // "<port as two hex digits><SAS address>".
 std::string TopologyKey(std::uint8_t port, const std::string& address) {
@@ -252,23 +250,6 @@ std::string TopologyKey(std::uint8_t port, const std::string& address) {
 
 bool IsAdapterItself(const std::string& address) {
     return address.size() == 16 && address.compare(0, 16, kAdapterItself) == 0;
-}
-
-// The text of the unit serial number page: the length byte says how many bytes follow the
-// header, but never more than the buffer received.
-std::string SerialNumberOf(SCSIDevice& sep) {
-    std::uint8_t page[kSerialPageBytes] = {};
-    VPDPage80 command(page);
-    command.SetBypassCache(true);
-    command.SetTimeout(kSerialPageTimeout);
-    if (!command.Execute(sep)) return std::string();
-    std::uint32_t received = command.GetRequest()->length;
-    if (received == 0 || received > kSerialPageBytes) received = kSerialPageBytes;
-    if (received <= kSerialPageHeader) return std::string();
-    const std::uint32_t length = std::min<std::uint32_t>(page[3], received - kSerialPageHeader);
-    std::string serial(reinterpret_cast<const char*>(page + kSerialPageHeader), length);
-    serial.resize(std::min(serial.size(), serial.find('\0')));
-    return Common::Trim(serial);
 }
 
 }  // namespace
@@ -332,7 +313,7 @@ void DiscoverStorageEnclosure::WalkExpander(Schema::HostBusAdapter& adapter, con
         const std::string product(reinterpret_cast<const char*>(inquiry + 16), 16);
         SetUnlessEmpty(*sep, ATTR_NAME_FIRMWARE_REVISION, firmware);
         SetUnlessEmpty(*sep, ATTR_NAME_PRODUCT_ID, product);
-        const std::string serial = SerialNumberOf(*sep);
+        const std::string serial = ReadUnitSerialNumber(*sep);
         Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                  "CSMI Enclosure Found. Index: %d, SN: %s", depth, serial.c_str());
         auto* made =
