@@ -121,14 +121,14 @@ TEST_F(SimShortReplies, NvmeIdentifyThatMovedTooLittleFails) {
 
 // What one execution of a SCSI or ATA read left: its result, its low-level status and the
 // request's length.
-struct Outcome {
+struct ReadOutcome {
     bool ok = false;
     std::uint32_t lowLevel = 0;
     std::uint32_t moved = 0;
 };
 
 template <class Command>
-Outcome RunScsi(const std::string& address, Command& command) {
+ReadOutcome RunScsiRead(const std::string& address, Command& command) {
     ConcreteSCSIDevice device(address);
     command.SetBypassCache(true);
     command.SetDoNotCache(true);
@@ -137,7 +137,7 @@ Outcome RunScsi(const std::string& address, Command& command) {
 }
 
 template <class Command>
-Outcome RunAta(const std::string& address, Command& command) {
+ReadOutcome RunAtaRead(const std::string& address, Command& command) {
     ConcreteATADevice device(address);
     const bool ok = command.Execute(device);
     return {ok, command.GetLowLevelStatus(), command.GetRequest()->length};
@@ -148,28 +148,28 @@ Outcome RunAta(const std::string& address, Command& command) {
 struct DeviceRead {
     std::string name;
     std::string address;
-    std::function<Outcome(const std::string&)> run;
+    std::function<ReadOutcome(const std::string&)> run;
     std::uint32_t needs = 0;
 };
 
 // Standard INQUIRY data through the product revision.
 constexpr std::uint32_t kInquiryNeeds = 36;
 
-Outcome Inquiry(const std::string& address) {
+ReadOutcome InquiryRead(const std::string& address) {
     std::uint8_t data[96] = {};
     SCSIIdentify command(data, sizeof data);
-    return RunScsi(address, command);
+    return RunScsiRead(address, command);
 }
-Outcome AtaIdentify(const std::string& address) {
+ReadOutcome AtaIdentifyRead(const std::string& address) {
     ATAIdentify command;
-    return RunAta(address, command);
+    return RunAtaRead(address, command);
 }
 
 // Device indexes of ctl1 in status.json.
-constexpr std::uint16_t kSasHdd = 0;
-constexpr std::uint16_t kSasSsd = 2;
-constexpr std::uint16_t kSataSsd = 3;
-constexpr std::uint16_t kCageSep = 8;
+constexpr std::uint16_t kShortSasHdd = 0;
+constexpr std::uint16_t kShortSasSsd = 2;
+constexpr std::uint16_t kShortSataSsd = 3;
+constexpr std::uint16_t kShortCageSep = 8;
 
 TEST_F(SimShortReplies, ScsiAndAtaReadsThatMovedTooLittleFailOnEveryPath) {
     sim::Bytes8 expanderSep{};
@@ -181,110 +181,112 @@ TEST_F(SimShortReplies, ScsiAndAtaReadsThatMovedTooLittleFailOnEveryPath) {
     ASSERT_TRUE(local.Contains(0));
     const std::string logicalDrive = local.Find(0)->second;
 
-    const std::string sep = PhysicalAddress("ctl1", kCageSep, "SEP");
-    const std::string hdd = PhysicalAddress("ctl1", kSasHdd);
+    const std::string sep = PhysicalAddress("ctl1", kShortCageSep, "SEP");
+    const std::string hdd = PhysicalAddress("ctl1", kShortSasHdd);
     const std::string hbaSep = HbaDeviceAddress("hba1", expanderSep, "SEP");
     const std::vector<DeviceRead> reads = {
         // Enclosure discovery (controller pass-through and CSMI SSP).
-        {"INQUIRY of a SEP", sep, Inquiry, kInquiryNeeds},
-        {"INQUIRY of a SEP behind a host bus adapter", hbaSep, Inquiry, kInquiryNeeds},
+        {"INQUIRY of a SEP", sep, InquiryRead, kInquiryNeeds},
+        {"INQUIRY of a SEP behind a host bus adapter", hbaSep, InquiryRead, kInquiryNeeds},
         {"serial number page of a SEP behind a host bus adapter", hbaSep,
          [](const std::string& a) {
              std::uint8_t page[255] = {};
              VPDPage80 command(page);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"enclosure configuration page", sep,
          [](const std::string& a) {
              std::vector<std::uint8_t> page(ReadEnclosureConfigurationDiagnosticPage::kPageSize);
              ReadEnclosureConfigurationDiagnosticPage command(page.data());
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"enclosure version buffer", sep,
          [](const std::string& a) {
              std::uint8_t buffer[ReadEnclosureSubcomponentVersions::kBufferSize] = {};
              ReadEnclosureSubcomponentVersions command(buffer);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"element descriptor page", sep,
          [](const std::string& a) {
              std::vector<std::uint8_t> page(ReadEnclosureSubcomponentVersions2::kBufferSize);
              ReadEnclosureSubcomponentVersions2 command(page.data());
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         // The erase engine's reads of a drive.
         {"supported VPD pages", hdd,
          [](const std::string& a) {
              std::uint8_t pages[96] = {};
              SCSIReadVPDPage command(pages, sizeof pages, 0x00);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
-        {"supported operation code of SANITIZE", PhysicalAddress("ctl1", kSasSsd),
+        {"supported operation code of SANITIZE", PhysicalAddress("ctl1", kShortSasSsd),
          [](const std::string& a) {
              std::uint8_t reply[64] = {};
              SCSIReportSupportedOpCodes command(reply, sizeof reply, 0x48, 0x03, 2);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"REQUEST SENSE", hdd,
          [](const std::string& a) {
              std::uint8_t sense[32] = {};
              SCSIRequestSense command(sense, sizeof sense);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
-        {"READ LOG EXT", PhysicalAddress("ctl1", kSataSsd),
+        {"READ LOG EXT", PhysicalAddress("ctl1", kShortSataSsd),
          [](const std::string& a) {
              std::uint8_t directory[512] = {};
              ATAReadLogExt command(0x00, 0, 1, directory, sizeof directory);
-             return RunAta(a, command);
+             return RunAtaRead(a, command);
          }},
-        {"IDENTIFY DEVICE in ATA PASS-THROUGH", PhysicalAddress("ctl1", kSataSsd), AtaIdentify},
+        {"IDENTIFY DEVICE in ATA PASS-THROUGH", PhysicalAddress("ctl1", kShortSataSsd),
+         AtaIdentifyRead},
         // The first-block reader.
         {"READ(10)", hdd,
          [](const std::string& a) {
              std::uint8_t block[1024] = {};
              SCSIRead10 command(0, block, sizeof block, 512);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"READ(16)", hdd,
          [](const std::string& a) {
              std::uint8_t block[512] = {};
              SCSIRead16 command(0, block, sizeof block, 512);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         // The logical drive read (as the volume identification reads it).
         {"device identification page", logicalDrive,
          [](const std::string& a) {
              VPDPage83 command;
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         // The other paths.
-        {"INQUIRY of the SIS controller", AdapterAddress("ctl3"), Inquiry, kInquiryNeeds},
-        {"INQUIRY wrapped for a drive of the SIS controller", PhysicalAddress("ctl3", 0), Inquiry,
-         kInquiryNeeds},
-        {"IDENTIFY DEVICE wrapped for the SIS controller", PhysicalAddress("ctl3", 0), AtaIdentify},
+        {"INQUIRY of the SIS controller", AdapterAddress("ctl3"), InquiryRead, kInquiryNeeds},
+        {"INQUIRY wrapped for a drive of the SIS controller", PhysicalAddress("ctl3", 0),
+         InquiryRead, kInquiryNeeds},
+        {"IDENTIFY DEVICE wrapped for the SIS controller", PhysicalAddress("ctl3", 0),
+         AtaIdentifyRead},
         {"INQUIRY in the SCSI pass-through of a disk", DiskAddress("hba1", "exp1-phy3", "SAS"),
-         Inquiry, kInquiryNeeds},
+         InquiryRead, kInquiryNeeds},
         {"READ(10) in the SCSI pass-through of a disk", DiskAddress("hba1", "exp1-phy3", "SAS"),
          [](const std::string& a) {
              std::uint8_t block[512] = {};
              SCSIRead10 command(0, block, sizeof block, 512);
-             return RunScsi(a, command);
+             return RunScsiRead(a, command);
          }},
         {"IDENTIFY DEVICE in the ATA pass-through of a disk", DiskAddress("hba1", "phy0", "ATA"),
-         AtaIdentify},
+         AtaIdentifyRead},
         {"READ LOG EXT in the ATA pass-through of a disk", DiskAddress("hba1", "phy0", "ATA"),
          [](const std::string& a) {
              std::uint8_t directory[512] = {};
              ATAReadLogExt command(0x00, 0, 1, directory, sizeof directory);
-             return RunAta(a, command);
+             return RunAtaRead(a, command);
          }},
         {"IDENTIFY DEVICE in the SCSI pass-through of a disk", DiskAddress("hba1", "phy0", "SCSI"),
-         AtaIdentify},
+         AtaIdentifyRead},
     };
     for (const DeviceRead& read : reads) {
         SCOPED_TRACE(read.name);
         machine_->ClearFaults();
-        const Outcome whole = read.run(read.address);
+        const ReadOutcome whole = read.run(read.address);
         ASSERT_TRUE(whole.ok) << LogText(*machine_);
         const std::uint32_t needs = read.needs != 0 ? read.needs : whole.moved;
         ASSERT_GE(whole.moved, needs);
@@ -293,7 +295,7 @@ TEST_F(SimShortReplies, ScsiAndAtaReadsThatMovedTooLittleFailOnEveryPath) {
             SCOPED_TRACE(std::to_string(kept) + " of " + std::to_string(whole.moved) + " bytes");
             machine_->ClearFaults();
             machine_->Inject(sim::Fault::Short(kept).Always());
-            const Outcome cut = read.run(read.address);
+            const ReadOutcome cut = read.run(read.address);
             EXPECT_FALSE(cut.ok);
             EXPECT_EQ(kShortTransfer, cut.lowLevel);
             EXPECT_EQ(kept, cut.moved);
