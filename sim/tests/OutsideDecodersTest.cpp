@@ -1,14 +1,17 @@
 // The simulator's replies, dumped and decoded offline by the standard tools (sg3-utils, hdparm,
 // gdisk, fdisk; installed by scripts/setup.sh): every LUN behind each controller of the default
-// machine answers INQUIRY, every VPD page it lists, REQUEST SENSE in both formats, its log pages,
-// its enclosure pages and (SATA drives) ATA IDENTIFY so the tools decode them without complaint,
-// and the decoded vendor, product, serial, capacity, block size and rotation rate are the
-// configuration's. Partition tables the loader writes pass sgdisk's verification and read back
-// through sfdisk as configured. Mode pages and NVMe identify data, which no tool decodes offline,
-// go through small decoders written from the standards' layouts.
+// machine, the drives and enclosure processors behind its host bus adapter, and the LUNs of a SIS
+// controller and tape drives (a machine of their own) answer INQUIRY, every VPD page it lists,
+// REQUEST SENSE in both formats, its log pages, its enclosure pages and (SATA drives) ATA IDENTIFY
+// so the tools decode them without complaint, and the decoded vendor, product, serial, capacity,
+// block size and rotation rate are the configuration's. Partition tables the loader writes pass
+// sgdisk's verification and read back through sfdisk as configured. Mode pages and NVMe identify
+// data, which no tool decodes offline, go through small decoders written from the standards'
+// layouts.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/nvme/NVMEIdentify.h"
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+#include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "platform/src/DiskIoLayouts.h"
 #include "platform/src/StorageQueryLayouts.h"
 #include "sim/src/Model.h"
@@ -91,6 +96,9 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 struct Lun {
     std::string name;
     std::array<std::uint8_t, 8> address{};
+    // A device address: asked through the library's routing (SIS, CSMI) instead of the
+    // controller pass-through packet.
+    std::string route;
     std::string vendor, product, serial;  // empty: not checked
     std::string firmware;                 // SATA drives: the IDENTIFY firmware revision
     std::uint32_t rpm = 0;                // 0: solid state
@@ -103,22 +111,50 @@ struct Lun {
     bool sep = false;
 };
 
-class OutsideDecoders : public ::testing::Test {
+// A CDB through the library's routing by device address; the data area whole, the residual
+// from the length the routing left in the request.
+Answer SendRouted(const std::string& address, const Bytes& cdb, std::uint32_t room) {
+    namespace Cmd = Interface::SysMod::Command;
+    Answer a;
+    a.data.assign(room, 0);
+    std::uint8_t sense[64] = {};
+    Cmd::SCSIRequest r;
+    r.direction = Cmd::kDirectionIn;
+    r.timeout = 10;
+    r.cdb = cdb.data();
+    r.cdbLength = static_cast<std::uint8_t>(cdb.size());
+    r.buffer = a.data.data();
+    r.length = room;
+    r.sense = sense;
+    r.senseLength = sizeof sense;
+    const bool sent = Cmd::SendScsi(address, r);
+    a.ok = sent || (r.lowLevelStatus == 0 && r.scsiStatus != 0);
+    a.scsiStatus = r.scsiStatus;
+    a.residual = room - std::min(room, r.length);
+    return a;
+}
+
+class OutsideDecoders : public SimCommandTest {
 protected:
     void SetUp() override {
         for (const char* tool : {"sg_inq", "sg_vpd", "sg_decode_sense"})
             ASSERT_TRUE(HasTool(tool)) << tool << " is missing: run scripts/setup.sh";
         auto loaded = sim::Machine::FromFile(kvt::test::TestDir() + "/../configs/default.json");
         ASSERT_TRUE(loaded.ok()) << loaded.error;
-        machine_ = std::move(loaded.machine);
+        Install(std::move(loaded.machine));
         file_ = ::testing::TempDir() + "kvt_outside_decoder.bin";
     }
-    void TearDown() override { std::remove(file_.c_str()); }
+    void TearDown() override {
+        std::remove(file_.c_str());
+        SimCommandTest::TearDown();
+    }
 
-    // Sends a CDB to a LUN of the controller; the data that came back (empty on failure).
+    // Sends a CDB to a LUN; the data that came back (empty on failure).
     Bytes Ask(Platform::Handle h, const Lun& lun, const Bytes& cdb, std::uint32_t room,
               Answer* answer = nullptr) {
-        Answer a = SendCiss(*machine_, h, lun.address.data(), cdb, L::kCissDirectionRead, room);
+        Answer a = lun.route.empty() ? SendCiss(*machine_, h, lun.address.data(), cdb,
+                                                L::kCissDirectionRead, room)
+                                     : SendRouted(lun.route, cdb, room);
         EXPECT_TRUE(a.ok) << lun.name;
         if (answer) *answer = a;
         if (!a.ok || a.scsiStatus != 0) return {};
@@ -142,8 +178,11 @@ protected:
         machine_->Inspect([&](const sim::Hardware& hw) {
             for (const auto& c : hw.controllers) {
                 if (c->id != controller) continue;
+                // A SIS controller's LUNs are reached through its management device.
+                const bool sis = c->protocol == sim::ControllerProtocol::Sis;
                 Lun self;
                 self.name = controller + " controller";
+                if (sis) self.route = AdapterAddress(controller);
                 self.vendor = c->vendor;
                 self.product = c->model;
                 self.serial = c->serial;
@@ -152,6 +191,9 @@ protected:
                     Lun l;
                     l.name = controller + " logical drive " + std::to_string(number);
                     l.address = LogicalLun(number);
+                    if (sis)
+                        l.route = DeviceAddressOf(controller, "CISS:" + HexOf(l.address.data(), 8),
+                                                  "LOCAL_LOGICAL_DEVICE");
                     l.vendor = c->vendor;
                     l.product = "LOGICAL VOLUME";
                     l.blocks = ld.geometry.blocks;
@@ -170,6 +212,7 @@ protected:
                     Lun l;
                     l.name = controller + " drive " + d->location;
                     l.address = PhysicalLun(d->index);
+                    if (sis) l.route = PhysicalAddress(controller, d->index);
                     l.serial = d->serial;
                     l.product = d->model;
                     l.firmware = d->firmware;
@@ -179,6 +222,17 @@ protected:
                     l.temperature = d->temperature;
                     l.media = true;
                     l.sata = sim::IsSata(d->kind);
+                    luns.push_back(l);
+                }
+                for (const sim::ReportedDevice& device : c->devices) {
+                    if (device.kind != sim::ReportedDevice::Kind::Tape || device.masked) continue;
+                    Lun l;
+                    l.name = controller + " tape " + std::to_string(device.index);
+                    l.address = PhysicalLun(device.index);
+                    if (sis) l.route = PhysicalAddress(controller, device.index, "TAPE_DRIVE");
+                    l.vendor = device.vendor;
+                    l.product = device.model;
+                    l.serial = device.serial;
                     luns.push_back(l);
                 }
                 for (const auto& e : c->enclosures) {
@@ -197,9 +251,62 @@ protected:
         return luns;
     }
 
+    // A drive of a host bus adapter (through CSMI SSP), as configured.
+    Lun HbaDriveLun(const std::string& hba, const sim::Drive& d) {
+        Lun l;
+        l.name = hba + " drive " + d.location;
+        l.route = HbaDeviceAddress(hba, d.sasAddress, "PHYSICAL_DRIVE");
+        l.serial = d.serial;
+        l.product = d.model;
+        l.firmware = d.firmware;
+        l.rpm = d.rpm;
+        l.blocks = d.blocks;
+        l.blockSize = d.blockSize;
+        l.temperature = d.temperature;
+        l.media = true;
+        l.sata = sim::IsSata(d.kind);
+        return l;
+    }
+
+    // One drive of each kind behind the host bus adapter (directly or behind its expanders) and
+    // the enclosure processors of its expanders.
+    std::vector<Lun> LunsOfHba(const std::string& hba) {
+        std::vector<Lun> luns;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& a : hw.hbas) {
+                if (a->id != hba) continue;
+                std::set<sim::DriveKind> kinds;
+                const auto add = [&](const sim::Drive& d) {
+                    if (!d.failed && kinds.insert(d.kind).second)
+                        luns.push_back(HbaDriveLun(hba, d));
+                };
+                for (const auto& d : a->drives) add(*d);
+                for (const auto& e : a->expanders) {
+                    for (const auto& d : e->drives) add(*d);
+                    if (!e->sep) continue;
+                    Lun l;
+                    l.name = hba + " enclosure processor of " + e->id;
+                    l.route = HbaDeviceAddress(hba, e->sepSasAddress, "SEP");
+                    l.product = e->sepUnit.model;
+                    l.bays = e->sepUnit.bays;
+                    l.fans = e->sepUnit.fans;
+                    l.sep = true;
+                    luns.push_back(l);
+                }
+            }
+        });
+        return luns;
+    }
+
     void CheckController(const std::string& controller) {
-        const Platform::Handle h = OpenOrFail(*machine_, machine_->AdapterPath(controller));
-        for (const Lun& lun : LunsOf(controller)) {
+        CheckLuns(machine_->AdapterPath(controller), LunsOf(controller));
+    }
+
+    // Every check that applies to each LUN; `path` is the adapter's node (the controller
+    // pass-through packet's).
+    void CheckLuns(const std::string& path, const std::vector<Lun>& luns) {
+        const Platform::Handle h = OpenOrFail(*machine_, path);
+        for (const Lun& lun : luns) {
             SCOPED_TRACE(lun.name);
             CheckInquiry(h, lun);
             CheckVpdPages(h, lun);
@@ -403,7 +510,6 @@ protected:
         EXPECT_TRUE(geometry) << "a disk has the rigid disk geometry page";
     }
 
-    std::unique_ptr<sim::Machine> machine_;
     std::string file_;
 };
 
@@ -416,6 +522,55 @@ TEST_F(OutsideDecoders, EveryControllerLunDecodesAsConfigured) {
     ASSERT_FALSE(controllers.empty());
     for (const std::string& id : controllers) {
         SCOPED_TRACE(id);
+        CheckController(id);
+    }
+}
+
+TEST_F(OutsideDecoders, HostBusAdapterDrivesAndEnclosureProcessorsDecodeAsConfigured) {
+    std::vector<std::string> hbas;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        for (const auto& a : hw.hbas) hbas.push_back(a->id);
+    });
+    ASSERT_FALSE(hbas.empty());
+    for (const std::string& id : hbas) {
+        SCOPED_TRACE(id);
+        const std::vector<Lun> luns = LunsOfHba(id);
+        const auto has = [&](auto pick) { return std::any_of(luns.begin(), luns.end(), pick); };
+        EXPECT_TRUE(has([](const Lun& l) { return l.sata; })) << "a SATA drive";
+        EXPECT_TRUE(has([](const Lun& l) { return l.media && !l.sata; })) << "a SAS drive";
+        EXPECT_TRUE(has([](const Lun& l) { return l.sep; })) << "an enclosure processor";
+        CheckLuns(machine_->AdapterPath(id), luns);
+    }
+}
+
+// A SIS controller with a logical drive and a tape, and a tape behind a RAID controller.
+constexpr char kSisAndTapes[] = R"({"controllers": [
+  {"id": "sis", "protocol": "sis", "slot": 6, "model": "ZK RS-3100", "serial": "ZKT0DECODE1",
+   "firmware": "1.60", "pci": {"vendor": "0xC1A0", "device": "0x0285"},
+   "management": {"bus": 0, "target": 63, "lun": 0},
+   "drives": [{"at": "0:1:1", "kind": "sata-hdd", "gb": 1000},
+              {"at": "0:1:2", "kind": "sata-hdd", "gb": 1000},
+              {"at": "0:1:3", "kind": "sas-ssd", "gb": 400}],
+   "logicalDrives": [{"raid": "0", "drives": ["0:1:1", "0:1:2"], "gb": 500, "name": "stripe"}],
+   "devices": [{"kind": "tape", "index": 300, "vendor": "ZEKTRA", "model": "ZL TAPE 7",
+                "serial": "TP0043", "firmware": "L4A2"}]},
+  {"id": "raid", "slot": 3, "model": "ZK RA-420", "serial": "ZKT0DECODE2", "firmware": "2.10",
+   "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+   "drives": [{"at": "1I:1:1", "gb": 300}],
+   "devices": [{"kind": "tape", "index": 300, "at": "2E:1:4", "vendor": "ZEKTRA",
+                "model": "ZL TAPE 7", "serial": "TP0042", "firmware": "L4A2"}]}]})";
+
+TEST_F(OutsideDecoders, SisControllerLunsAndTapesDecodeAsConfigured) {
+    scope_.reset();
+    machine_.reset();
+    adapters_.clear();
+    LoadConfig(kSisAndTapes);
+    // The SIS controller, its logical drive, a drive of each kind and its tape; the RAID
+    // controller, its drive and its tape.
+    const std::pair<const char*, std::size_t> controllers[] = {{"sis", 5}, {"raid", 3}};
+    for (const auto& [id, count] : controllers) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(count, LunsOf(id).size());
         CheckController(id);
     }
 }

@@ -112,9 +112,12 @@ bool ServeAtaDirect(Call& call, const DiskRef& disk) {
         x.room = apt.dataTransferLength;
         PostFault(b.hit, x);
     }
-    if (rec.direction == DataDirection::In)
+    if (rec.direction == DataDirection::In) {
         CopyBytes(data, x.dataIn.data(),
                   std::min<std::size_t>(x.DataInCount(), apt.dataTransferLength));
+        // The driver tells the host how much of its buffer holds the answer.
+        apt.dataTransferLength = x.DataInCount();
+    }
     std::memcpy(apt.currentTaskFile, regs, 8);
     std::memcpy(apt.previousTaskFile, high, 8);
     L::Store(p.data(), 0, apt);

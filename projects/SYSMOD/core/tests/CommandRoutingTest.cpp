@@ -190,7 +190,9 @@ TEST_F(CommandRoutingTest, BmicTakesEachProtocolsPathAndReturnsItsStatuses) {
          },
          true, 0, 2, true},
         {"SIS device wrapped in BMIC 68h", "2", kLun,
-         Reply().Set8(31, 1).Set8(32, 0).Set32(44, 380).Set8(253, 1).Set8(257, 0).Set(520, kData),
+         // The CSMI status block's data count (payload offset 364) says 8 bytes moved.
+         Reply().Set8(31, 1).Set8(32, 0).Set32(44, 380).Set8(253, 1).Set8(257, 0).Set32(516, 8).Set(
+             520, kData),
          [&](const Call& c) {
              EXPECT_EQ(0x42264u, c.InputU32(16));
              EXPECT_EQ((Bytes{0x27, 0, 0, 0, 0, 0x18, 0x68, 0x01, 0x7C, 0}),

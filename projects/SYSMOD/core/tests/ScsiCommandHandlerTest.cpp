@@ -162,6 +162,7 @@ Reply SisWrappedReply() {
         .Set8(257, 2)
         .Set(258, {0, 18})
         .Set(260, kHandlerSense)
+        .Set32(516, 8)  // the CSMI status block's data count (payload offset 364)
         .Set(520, kHandlerData);
 }
 

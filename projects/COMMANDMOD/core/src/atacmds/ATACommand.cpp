@@ -14,10 +14,21 @@ bool ATACommand::Send(ATADevice& device) {
     return device.SendAta(*this);
 }
 
+std::uint32_t ATACommand::RequiredLength() const {
+    return 0;
+}
+
 bool ATACommand::Execute(ATADevice& device) {
     std::memset(resultRegisters_, 0, sizeof resultRegisters_);
     request_.timeout = timeout_;
-    const bool sent = Send(device);
+    askedLength_.Restore(request_.length);
+    const std::uint32_t asked = request_.length;
+    bool sent = Send(device);
+    askedLength_.Note(asked, request_.length);
+    if (sent && IsShortRead(request_.direction, request_.length, RequiredLength())) {
+        request_.lowLevelStatus = kShortTransfer;
+        sent = false;
+    }
     if (sent) Complete();
     std::memcpy(resultRegisters_, request_.returnRegisters, sizeof resultRegisters_);
     return sent;

@@ -5,8 +5,10 @@
 // Execute, a copy of the eleven returned registers. It answers the status interface in its simple
 // form: the request's low-level status, command and SCSI status 0, not a known status, an empty
 // text. Subclasses set the task files in their constructor and may override Complete (run only
-// after a successful send). The cache flags are handed to the transport (the cache passes ATA
-// commands straight on).
+// after a successful send). After Execute the request's length is the number of data bytes that
+// moved; the next Execute asks for the full length again. A read that moved fewer bytes than
+// RequiredLength fails with low-level status kShortTransfer (Complete does not run). The cache
+// flags are handed to the transport (the cache passes ATA commands straight on).
 //
 // Thread-safety: a command object belongs to one thread.
 #pragma once
@@ -37,6 +39,8 @@ public:
 
     // Zeroes the result registers, sends, completes on success and copies the returned registers.
     bool Execute(ATADevice& device);
+    // Data bytes a successful read must have moved; 0 in the base.
+    virtual std::uint32_t RequiredLength() const;
 
     void SetDoNotCache(const bool& value) { doNotCache_ = value; }
     bool GetDoNotCache() const { return doNotCache_; }
@@ -67,4 +71,7 @@ protected:
     bool doNotCache_ = false;
     bool bypassCache_ = false;
     std::uint32_t timeout_ = 0;
+
+private:
+    AskedLength askedLength_;
 };

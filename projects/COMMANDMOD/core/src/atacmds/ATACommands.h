@@ -26,6 +26,8 @@ public:
     // Points the request at this object's own buffer (also after a copy) and sends.
     bool Send(ATADevice& device) override;
     void Complete() override;
+    // The readers decode the whole structure.
+    std::uint32_t RequiredLength() const override { return kSize; }
 
 private:
     Common::copy_ptr<std::uint8_t> data_;
@@ -36,6 +38,8 @@ class ATAReadLogExt : public ATACommand {
 public:
     ATAReadLogExt(std::uint8_t logAddress, std::uint8_t pageNumber, std::uint8_t count,
                   std::uint8_t* buffer, std::uint16_t length);
+    // Every byte of the pages asked for is the log's.
+    std::uint32_t RequiredLength() const override { return length_; }
 
 private:
     std::uint8_t logAddress_, pageNumber_, count_;

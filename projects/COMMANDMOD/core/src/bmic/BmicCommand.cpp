@@ -39,14 +39,8 @@ bool BmicCommand::Deliver(BMICDevice& device) {
     }
     const std::uint32_t asked = request_.length;
     const bool ok = device.SendBmic(*this);
-    lengthLowered_ = request_.length != asked;
-    if (lengthLowered_) askedLength_ = asked;
+    askedLength_.Note(asked, request_.length);
     return ok;
-}
-
-void BmicCommand::RestoreLength() {
-    if (lengthLowered_) request_.length = askedLength_;
-    lengthLowered_ = false;
 }
 
 void BmicCommand::ClearAnswer() {
@@ -65,7 +59,7 @@ bool BmicCommand::Execute(BMICDevice& sender) {
     ResetStatus();
     std::uint8_t sense[kCommandSenseSize] = {};
     request_.timeout = timeout_;
-    RestoreLength();
+    askedLength_.Restore(request_.length);
     // The transport that carries the command, looked up once (a device below a controller
     // forwards to the controller's), and kept alive until the command is done.
     const BMICDevice::Route route = sender.ResolveRoute();
@@ -79,7 +73,7 @@ bool BmicCommand::Execute(BMICDevice& sender) {
         // one.
         request_.sense = sense;
         ClearAnswer();
-        RestoreLength();
+        askedLength_.Restore(request_.length);
         sent = Send(device);
         if (!IsRetryable(sense) || retries >= retryCount_) break;
         ++retries;
@@ -95,8 +89,7 @@ bool BmicCommand::Execute(BMICDevice& sender) {
     if (!RecordAnswer(sent, request_.lowLevelStatus, request_.commandStatus, request_.scsiStatus,
                       sense, senseLength, SenseFormat::Fixed))
         return false;
-    if (request_.direction == Interface::SysMod::Command::kDirectionIn &&
-        request_.length < RequiredLength()) {
+    if (IsShortRead(request_.direction, request_.length, RequiredLength())) {
         SetTransportFailure(kShortTransfer);
         request_.lowLevelStatus = kShortTransfer;
         return false;

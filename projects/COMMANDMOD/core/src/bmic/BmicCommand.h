@@ -84,12 +84,9 @@ protected:
     bool secret_ = false;
 
 private:
-    // The length asked for by the last Execute, restored before the next one when the transport
+    // The length asked for by the last send, restored before the next one when the transport
     // lowered it to the bytes moved.
-    std::uint32_t askedLength_ = 0;
-    bool lengthLowered_ = false;
-
-    void RestoreLength();
+    AskedLength askedLength_;
 
     // The answer in the request is a transient check condition worth repeating.
     bool IsRetryable(const std::uint8_t* sense) const;

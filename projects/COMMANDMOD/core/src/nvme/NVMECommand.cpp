@@ -17,14 +17,12 @@ std::uint32_t NVMECommand::RequiredLength() const {
 
 bool NVMECommand::Execute(NVMEDevice& device) {
     request_.timeout = timeout_;
-    if (lengthLowered_) request_.length = askedLength_;
+    askedLength_.Restore(request_.length);
     const std::uint32_t asked = request_.length;
     const bool sent = Send(device);
-    lengthLowered_ = request_.length != asked;
-    askedLength_ = asked;
+    askedLength_.Note(asked, request_.length);
     if (!sent) return false;
-    if (request_.direction == Interface::SysMod::Command::kDirectionIn &&
-        request_.length < RequiredLength()) {
+    if (IsShortRead(request_.direction, request_.length, RequiredLength())) {
         request_.lowLevelStatus = kShortTransfer;
         return false;
     }

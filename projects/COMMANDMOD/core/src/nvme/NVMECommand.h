@@ -49,6 +49,5 @@ protected:
     std::uint32_t timeout_ = 0;
 
 private:
-    std::uint32_t askedLength_ = 0;
-    bool lengthLowered_ = false;
+    AskedLength askedLength_;
 };

@@ -1,5 +1,6 @@
 #include "COMMANDMOD/core/src/scsi/CdbCommand.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "COMMANDMOD/core/src/transport/Transports.h"
@@ -35,7 +36,12 @@ bool CdbCommand::SendCdb(SCSIDevice& device) {
     request_.buffer = buffer_;
     request_.length = length_;
     ClearAnswer();
-    return device.SendScsi(*this) && request_.scsiStatus == 0;
+    if (!device.SendScsi(*this) || request_.scsiStatus != 0) return false;
+    if (IsShortRead(direction_, request_.length, RequiredLength())) {
+        request_.lowLevelStatus = kShortTransfer;
+        return false;
+    }
+    return true;
 }
 
 bool CdbCommand::Refuse() {
@@ -48,6 +54,16 @@ bool CdbCommand::Send(SCSIDevice& device) {
     const bool ok = SendCdb(device);
     if (ok) Complete();
     return ok;
+}
+
+std::uint32_t CdbCommand::StatedPageLength(std::uint32_t header, std::size_t offset,
+                                           unsigned width) const {
+    const std::uint32_t asked = buffer_ == nullptr ? 0 : length_;
+    if (request_.length < header || asked < header) return std::min(header, asked);
+    const std::span<const std::uint8_t> reply(buffer_, asked);
+    const std::uint64_t stated =
+        Common::ReadInteger(reply, offset, width, std::endian::big).value_or(0);
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(header + stated, asked));
 }
 
 void CdbCommand::ReplyFieldToHostOrder(std::size_t offset, unsigned width) {

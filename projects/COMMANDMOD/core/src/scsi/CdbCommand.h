@@ -9,6 +9,9 @@
 // length field, an unknown service action or mode) is refused: nothing is sent, and Execute
 // reports the transport status kCommandRefused, so a refusal can never read as success.
 //
+// A read that moved fewer bytes than RequiredLength fails with transport status kShortTransfer
+// before Complete runs; the request's length shows the bytes that moved.
+//
 // Buffers belong to the caller and must hold at least the transfer length; the command keeps
 // only the pointer.
 //
@@ -55,7 +58,7 @@ protected:
     void MarkRefused() { refused_ = true; }
 
     // Sends the request as built now, the answer of an earlier send within this Execute cleared
-    // first; true when delivered with GOOD status.
+    // first; true when delivered with GOOD status and at least RequiredLength bytes of a read.
     bool SendCdb(SCSIDevice& device);
     // Sends nothing and leaves kCommandRefused as the transport status; false.
     bool Refuse();
@@ -63,6 +66,10 @@ protected:
     virtual void Complete() {}
 
     std::uint8_t* Buffer() const { return buffer_; }
+    // What a read of a page that states its own length needs: its `header` bytes and the count
+    // the big-endian field of `width` bytes at `offset` gives of the bytes after the header,
+    // bounded by the transfer asked for. Call it after the send (it reads the reply).
+    std::uint32_t StatedPageLength(std::uint32_t header, std::size_t offset, unsigned width) const;
     // Rewrites the big-endian reply field of `width` bytes at `offset` in host order, for reading
     // through the buffer's structure; a field not wholly inside the transfer is left as it is.
     void ReplyFieldToHostOrder(std::size_t offset, unsigned width);

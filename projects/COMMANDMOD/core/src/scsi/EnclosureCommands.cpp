@@ -23,6 +23,10 @@ void Join(std::string& slot, int& counter, const std::string& text) {
     slot += "(" + std::to_string(counter) + ") " + text;
 }
 
+// A diagnostic page's (or the version buffer's) header; bytes 2-3 count the bytes after it.
+constexpr std::uint32_t kPageHeader = 4;
+constexpr std::size_t kPageLengthAt = 2;
+
 }  // namespace
 
 ReadSEPConfigurationMode::ReadSEPConfigurationMode(std::uint8_t* buffer)
@@ -42,6 +46,10 @@ WriteSEPZoning::WriteSEPZoning(std::uint8_t enable)
 ReadEnclosureConfigurationDiagnosticPage::ReadEnclosureConfigurationDiagnosticPage(
     std::uint8_t* buffer)
     : CdbCommand({0x1C, 0x01, 0x01, 0x04, 0x0C, 0}, Cmd::kDirectionIn, buffer, kPageSize) {}
+
+std::uint32_t ReadEnclosureConfigurationDiagnosticPage::RequiredLength() const {
+    return StatedPageLength(kPageHeader, kPageLengthAt, 2);
+}
 
 void ReadEnclosureConfigurationDiagnosticPage::Complete() {
     ReplyFieldToHostOrder(2, 2);
@@ -73,6 +81,10 @@ ReadEnclosureSubcomponentVersions::ReadEnclosureSubcomponentVersions(std::uint8_
     : CdbCommand({0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0xA4, 0}, Cmd::kDirectionIn, buffer,
                  kBufferSize) {}
 
+std::uint32_t ReadEnclosureSubcomponentVersions::RequiredLength() const {
+    return StatedPageLength(kPageHeader, kPageLengthAt, 2);
+}
+
 void ReadEnclosureSubcomponentVersions::Complete() {
     ReplyFieldToHostOrder(2, 2);
 }
@@ -99,6 +111,10 @@ const std::string& ReadEnclosureSubcomponentVersions::GetVersion(int index) cons
 
 ReadEnclosureSubcomponentVersions2::ReadEnclosureSubcomponentVersions2(std::uint8_t* buffer)
     : CdbCommand({0x1C, 0x01, 0x07, 0x04, 0x08, 0}, Cmd::kDirectionIn, buffer, kBufferSize) {}
+
+std::uint32_t ReadEnclosureSubcomponentVersions2::RequiredLength() const {
+    return StatedPageLength(kPageHeader, kPageLengthAt, 2);
+}
 
 void ReadEnclosureSubcomponentVersions2::Complete() {
     ReplyFieldToHostOrder(2, 2);

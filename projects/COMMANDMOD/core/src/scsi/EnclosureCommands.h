@@ -43,6 +43,8 @@ class ReadEnclosureConfigurationDiagnosticPage : public CdbCommand {
 public:
     static constexpr std::uint32_t kPageSize = 1032;
     explicit ReadEnclosureConfigurationDiagnosticPage(std::uint8_t* buffer);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
     // The primary subenclosure's product revision (page bytes 44-47), its ASCII digits and dots.
     std::string GetProductRevision() const;
 
@@ -75,6 +77,8 @@ public:
     static constexpr int kVersionCount = 7;
 
     explicit ReadEnclosureSubcomponentVersions(std::uint8_t* buffer);
+    // The buffer's 4-byte header and the entry bytes it states.
+    std::uint32_t RequiredLength() const override;
     // Fills the version texts from the reply; always true.
     bool Parse();
     // Version text `index` (empty out of range).
@@ -98,6 +102,8 @@ public:
     static constexpr int kVersionCount = 22;
 
     explicit ReadEnclosureSubcomponentVersions2(std::uint8_t* buffer);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
     // Fills the version texts; always true.
     bool Parse(const std::uint8_t* configurationPage);
     const std::string& GetVersion(int index) const;

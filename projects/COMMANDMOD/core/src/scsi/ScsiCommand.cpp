@@ -10,6 +10,10 @@ bool ScsiCommand::Send(SCSIDevice& device) {
     return device.SendScsi(*this) && request_.scsiStatus == 0;
 }
 
+std::uint32_t ScsiCommand::RequiredLength() const {
+    return 0;
+}
+
 void ScsiCommand::ClearAnswer() {
     ClearAnswerOf(request_);
 }

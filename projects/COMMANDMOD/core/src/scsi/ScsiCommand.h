@@ -9,6 +9,11 @@
 // on a data underrun / overrun that the device completed with GOOD status; a CHECK CONDITION is a
 // failure whatever the command status word says.
 //
+// The transport leaves the request's length at the number of data bytes that moved. A read that
+// moved fewer bytes than RequiredLength (the fields its caller goes on to read) fails with
+// transport status kShortTransfer, however the device completed it (CdbCommand checks it before
+// its post-processing runs).
+//
 // Commands that carry secrets (security protocol data, passwords) mark themselves secret: the
 // transport then keeps them out of the command cache.
 //
@@ -34,6 +39,8 @@ public:
     // Fills the request (subclasses) and hands it to the transport; the base answers true when
     // SCSIDevice::SendScsi did and the request's SCSI status is 0.
     virtual bool Send(SCSIDevice& device);
+    // Data bytes a successful read must have moved; 0 in the base (any transfer will do).
+    virtual std::uint32_t RequiredLength() const;
 
     void SetDoNotCache(const bool& value) { doNotCache_ = value; }
     bool GetDoNotCache() const { return doNotCache_; }

@@ -15,6 +15,15 @@ constexpr std::uint8_t Low(std::uint32_t value) {
     return static_cast<std::uint8_t>(value & 0xFF);
 }
 
+// Standard INQUIRY data through the product revision.
+constexpr std::uint32_t kStandardInquiryBytes = 36;
+// A VPD page's header; its page length (bytes 2-3) counts the bytes after it.
+constexpr std::uint32_t kVpdHeader = 4;
+constexpr std::size_t kVpdPageLengthAt = 2;
+// Sense data up to its additional length (byte 7), which counts the bytes after it.
+constexpr std::uint32_t kSenseHeader = 8;
+constexpr std::size_t kSenseAdditionalLengthAt = 7;
+
 // Blocks of a block transfer; 0 when the arguments describe none.
 std::uint64_t BlockCount(std::uint32_t length, std::uint16_t blockSize) {
     return blockSize == 0 ? 0 : length / blockSize;
@@ -58,25 +67,53 @@ TestUnitReady::TestUnitReady()
 ReportStandardInquiry::ReportStandardInquiry(std::uint8_t* buffer)
     : CdbCommand({0x12, 0, 0, 0, 0x5F, 0}, Cmd::kDirectionIn, buffer, 95) {}
 
+std::uint32_t ReportStandardInquiry::RequiredLength() const {
+    return kStandardInquiryBytes;
+}
+
 SCSIIdentify::SCSIIdentify(std::uint8_t* buffer, std::uint32_t length)
     : CdbCommand({0x12, 0, 0, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {}
+
+std::uint32_t SCSIIdentify::RequiredLength() const {
+    return std::min(GetLength(), kStandardInquiryBytes);
+}
 
 SCSIReadVPDPage::SCSIReadVPDPage(std::uint8_t* buffer, std::uint32_t length, std::uint8_t pageCode)
     : CdbCommand({0x12, 0x01, pageCode, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {}
 
+std::uint32_t SCSIReadVPDPage::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
+}
+
 VPDPage80::VPDPage80(std::uint8_t* buffer)
     : CdbCommand({0x12, 0x01, 0x80, 0, 0xFF, 0}, Cmd::kDirectionIn, buffer, 255) {}
+
+std::uint32_t VPDPage80::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
+}
 
 VPDPage86::VPDPage86(std::uint8_t* buffer)
     : CdbCommand({0x12, 0x01, 0x86, 0, 0x40, 0}, Cmd::kDirectionIn, buffer, 64) {}
 
+std::uint32_t VPDPage86::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
+}
+
 VPDPageD0::VPDPageD0(std::uint8_t* buffer)
     : CdbCommand({0x12, 0x01, 0xD0, 0, 0x3C, 0}, Cmd::kDirectionIn, buffer, 60) {}
+
+std::uint32_t VPDPageD0::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
+}
 
 SCSIRequestSense::SCSIRequestSense(std::uint8_t* buffer, std::uint32_t length)
     : CdbCommand({0x03, 0, 0, 0, Low(length), 0}, Cmd::kDirectionIn, buffer, length) {
     SetDoNotCache(true);
     SetBypassCache(true);
+}
+
+std::uint32_t SCSIRequestSense::RequiredLength() const {
+    return StatedPageLength(kSenseHeader, kSenseAdditionalLengthAt, 1);
 }
 
 SCSIModeSense::SCSIModeSense(std::uint8_t* buffer, std::uint32_t length, std::uint8_t page,
@@ -119,6 +156,10 @@ SCSIRead10::SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t le
     PutCdbField(7, 2, blocks);
 }
 
+std::uint32_t SCSIRead10::RequiredLength() const {
+    return GetLength();
+}
+
 SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
                        std::uint16_t blockSize)
     : CdbCommand({0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Cmd::kDirectionIn, buffer,
@@ -127,6 +168,10 @@ SCSIRead16::SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t le
     if (blocks == 0) MarkRefused();
     PutCdbField(2, 8, lba);
     PutCdbField(10, 4, blocks);
+}
+
+std::uint32_t SCSIRead16::RequiredLength() const {
+    return GetLength();
 }
 
 SCSIWrite10::SCSIWrite10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
@@ -145,10 +190,16 @@ SCSIReportSupportedOpCodes::SCSIReportSupportedOpCodes(std::uint8_t* buffer, std
                                                        std::uint8_t reportingOptions)
     : CdbCommand({0xA3, 0x0C, static_cast<std::uint8_t>(reportingOptions & 0x07), operationCode, 0,
                   serviceAction, 0, 0, 0, 0, 0, 0},
-                 Cmd::kDirectionIn, buffer, length) {
+                 Cmd::kDirectionIn, buffer, length),
+      reportingOptions_(static_cast<std::uint8_t>(reportingOptions & 0x07)) {
     PutCdbField(6, 4, length);
     SetDoNotCache(true);
     SetBypassCache(true);
+}
+
+std::uint32_t SCSIReportSupportedOpCodes::RequiredLength() const {
+    // All commands: a 4-byte list length; one command: its CDB size in bytes 2-3.
+    return reportingOptions_ == 0 ? StatedPageLength(4, 0, 4) : StatedPageLength(4, 2, 2);
 }
 
 ReadPDLogPage::ReadPDLogPage(std::uint8_t* buffer)
@@ -237,6 +288,10 @@ VPDPage83::VPDPage83() : CdbCommand({0x12, 0x01, 0x83, 0, 0x9D, 0}, Cmd::kDirect
     SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
 }
 
+std::uint32_t VPDPage83::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
+}
+
 bool VPDPage83::Send(SCSIDevice& device) {
     designators_.Clear();
     std::memset(page_, 0, sizeof page_);
@@ -264,6 +319,10 @@ void VPDPage83::Complete() {
 VolumeIdentification::VolumeIdentification(std::uint8_t* record)
     : CdbCommand({0x12, 0x01, 0x83, 0, 0x9D, 0}, Cmd::kDirectionIn, nullptr, 0), record_(record) {
     SetTransfer(Cmd::kDirectionIn, page_, sizeof page_);
+}
+
+std::uint32_t VolumeIdentification::RequiredLength() const {
+    return StatedPageLength(kVpdHeader, kVpdPageLengthAt, 2);
 }
 
 bool VolumeIdentification::Send(SCSIDevice& device) {

@@ -33,42 +33,56 @@ public:
 class ReportStandardInquiry : public CdbCommand {
 public:
     explicit ReportStandardInquiry(std::uint8_t* buffer);
+    // Standard INQUIRY data holds at least 36 bytes (through the product revision).
+    std::uint32_t RequiredLength() const override;
 };
 
 // Standard INQUIRY: 12 00 00 00 (length & FF) 00; transfer length bytes.
 class SCSIIdentify : public CdbCommand {
 public:
     SCSIIdentify(std::uint8_t* buffer, std::uint32_t length);
+    // The 36 bytes of standard INQUIRY data, or the fewer asked for.
+    std::uint32_t RequiredLength() const override;
 };
 
 // INQUIRY of a VPD page: 12 01 page 00 (length & FF) 00; transfer length bytes.
 class SCSIReadVPDPage : public CdbCommand {
 public:
     SCSIReadVPDPage(std::uint8_t* buffer, std::uint32_t length, std::uint8_t pageCode);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 };
 
 // Unit serial number page: 12 01 80 00 FF 00, 255 bytes.
 class VPDPage80 : public CdbCommand {
 public:
     explicit VPDPage80(std::uint8_t* buffer);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 };
 
 // Extended INQUIRY data page: 12 01 86 00 40 00, 64 bytes.
 class VPDPage86 : public CdbCommand {
 public:
     explicit VPDPage86(std::uint8_t* buffer);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 };
 
 // Vendor page D0h: 12 01 D0 00 3C 00, 60 bytes.
 class VPDPageD0 : public CdbCommand {
 public:
     explicit VPDPageD0(std::uint8_t* buffer);
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 };
 
 // REQUEST SENSE: 03 00 00 00 (length & FF) 00; never cached.
 class SCSIRequestSense : public CdbCommand {
 public:
     SCSIRequestSense(std::uint8_t* buffer, std::uint32_t length);
+    // The sense data's first 8 bytes and the additional length byte 7 states.
+    std::uint32_t RequiredLength() const override;
 };
 
 // MODE SENSE(10) without block descriptors: 5A 08 page subpage 00 00 00 L(2) 00. A length past
@@ -111,6 +125,8 @@ class SCSIRead10 : public CdbCommand {
 public:
     SCSIRead10(std::uint32_t lba, std::uint8_t* buffer, std::uint32_t length,
                std::uint16_t blockSize);
+    // Every block asked for.
+    std::uint32_t RequiredLength() const override;
 };
 
 // READ(16): 88 00 LBA(8) N(4) 00 00 with N = length / block size; refused as READ(10).
@@ -118,6 +134,8 @@ class SCSIRead16 : public CdbCommand {
 public:
     SCSIRead16(std::uint64_t lba, std::uint8_t* buffer, std::uint32_t length,
                std::uint16_t blockSize);
+    // Every block asked for.
+    std::uint32_t RequiredLength() const override;
 };
 
 // WRITE(10): 2A 00 LBA(4) 00 N(2) 00 with N = length / the drive's block size. Refused for block
@@ -136,6 +154,12 @@ public:
     SCSIReportSupportedOpCodes(std::uint8_t* buffer, std::uint32_t length,
                                std::uint8_t operationCode, std::uint8_t serviceAction,
                                std::uint8_t reportingOptions);
+    // The reply's 4-byte header and the length it states (of the command list, or of one
+    // command's CDB usage data).
+    std::uint32_t RequiredLength() const override;
+
+private:
+    std::uint8_t reportingOptions_;
 };
 
 // LOG SENSE of the background scan results page (15h, cumulative): 4D 00 55 00 00 00 00 00 14 00
@@ -256,6 +280,8 @@ public:
 
     VPDPage83();
     bool Send(SCSIDevice& device) override;
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 
     DesignatorList::iterator DesignatorsBegin() { return designators_.Begin(); }
     DesignatorList::iterator DesignatorsEnd() { return designators_.End(); }
@@ -277,6 +303,8 @@ public:
     static constexpr std::uint32_t kRecordSize = 24;
     explicit VolumeIdentification(std::uint8_t* record);
     bool Send(SCSIDevice& device) override;
+    // The page header and the page length it states.
+    std::uint32_t RequiredLength() const override;
 
 private:
     std::uint8_t page_[VPDPage83::kPageSize] = {};

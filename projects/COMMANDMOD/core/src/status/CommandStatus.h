@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "SYSMOD/core/src/routing/CommandRequests.h"
+
 class CommandStatus {
 public:
     // Transport status of the last execution; 0 when the request reached the device.
@@ -108,6 +110,33 @@ inline constexpr std::uint32_t kCommandRefused = 87;
 // Transport status of a read that moved fewer bytes than the fields its caller goes on to read
 // (ERROR_BAD_LENGTH): a zeroed or partial buffer must not pass for the device's answer.
 inline constexpr std::uint32_t kShortTransfer = 24;
+
+// A read (data from the device) that moved fewer bytes than `required`, the fields its caller
+// goes on to read.
+inline bool IsShortRead(std::uint32_t direction, std::uint32_t moved, std::uint32_t required) {
+    return direction == Interface::SysMod::Command::kDirectionIn && moved < required;
+}
+
+// The length a command's request asked for. The transport leaves the request's length at the
+// bytes that moved; a command whose request is built once puts the asked length back before its
+// next send, so that send asks for all of it again.
+class AskedLength {
+public:
+    // Before a send: the asked length back in `length` when the last send lowered it.
+    void Restore(std::uint32_t& length) {
+        if (lowered_) length = asked_;
+        lowered_ = false;
+    }
+    // After a send that asked for `asked` and left `moved` in the request.
+    void Note(std::uint32_t asked, std::uint32_t moved) {
+        lowered_ = moved != asked;
+        asked_ = asked;
+    }
+
+private:
+    std::uint32_t asked_ = 0;
+    bool lowered_ = false;
+};
 
 // Sense sizes every command provides.
 inline constexpr std::uint32_t kCommandSenseSize = 32;

@@ -120,10 +120,11 @@ void UniqueIdFromInquiry(const NodeHandle& node, Fields& f) {
                                     nullptr)) {
         return;
     }
+    // The pass-through leaves the bytes that moved in length: the page must lie within them.
     length = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(page.size()));
     if (length < 4) return;
     const std::uint32_t pageLength = Common::GetBe16(page, 2);
-    if (pageLength >= length - 4) return;
+    if (pageLength > length - 4) return;
     const std::uint32_t end = 4 + pageLength;
     for (std::uint32_t at = 4; at + 4 <= end;) {
         const std::uint32_t size = page[at + 3];

@@ -27,8 +27,12 @@ constexpr std::uint32_t kEntrySize = 24;
 // Longest LUN list read (bytes after the header): far above any controller's device limit.
 constexpr std::uint32_t kMaxReportListBytes = kEntrySize * 65536;
 
+// The report's header (its list length counts the bytes after it).
+constexpr std::uint32_t kReportHeader = 8;
+
+// One report read into data; `moved` the bytes that came back.
 bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
-                std::vector<std::uint8_t>& data) {
+                std::vector<std::uint8_t>& data, std::uint32_t& moved) {
     std::uint8_t cdb[12] = {};
     cdb[0] = opcode;
     cdb[1] = select;
@@ -41,23 +45,27 @@ bool SendReport(const std::string& controller, std::uint8_t opcode, std::uint8_t
     request.cdbLength = sizeof cdb;
     request.buffer = data.data();
     request.length = allocation;
-    return Command::SendScsi(controller, request);
+    const bool ok = Command::SendScsi(controller, request);
+    moved = std::min(request.length, allocation);
+    return ok;
 }
 
 // The report's entries: two reads, the second sized by the first. Only entries that both
-// replies' headers list and that the second buffer holds are kept.
+// replies' headers list and that the second reply moved whole are kept; a reply without its
+// header is a failed read.
 bool ReadReport(const std::string& controller, std::uint8_t opcode, std::uint8_t select,
                 std::vector<std::uint8_t>& data, std::uint32_t& entries) {
     entries = 0;
-    data.assign(8, 0);
-    if (!SendReport(controller, opcode, select, data)) return false;
+    data.assign(kReportHeader, 0);
+    std::uint32_t moved = 0;
+    if (!SendReport(controller, opcode, select, data, moved) || moved < kReportHeader) return false;
     const std::uint32_t length = std::min(Common::GetBe32(data, 0), kMaxReportListBytes);
     const std::uint32_t count = length / kEntrySize;
     if (count == 0) return false;
-    data.assign(std::size_t{length} + 8, 0);
-    if (!SendReport(controller, opcode, select, data)) return false;
+    data.assign(std::size_t{length} + kReportHeader, 0);
+    if (!SendReport(controller, opcode, select, data, moved) || moved < kReportHeader) return false;
     const std::uint32_t second = Common::GetBe32(data, 0) / kEntrySize;
-    entries = std::min(count, second);
+    entries = std::min({count, second, (moved - kReportHeader) / kEntrySize});
     return true;
 }
 
@@ -99,6 +107,8 @@ public:
     void Classify(const Entity& e, const Parent* parent) {
         if (e.deviceType != 0x10) return;
         static const std::uint8_t cdb[6] = {0x12, 0x00, 0x00, 0x00, 0x74, 0x00};
+        // The device type (byte 0) and the product id (bytes 16-31) are read.
+        constexpr std::uint32_t kInquiryBytesRead = 32;
         std::uint8_t data[116] = {};
         std::uint8_t sense[40] = {};
         std::uint32_t length = sizeof data;
@@ -107,7 +117,8 @@ public:
         std::memcpy(address + 1, e.sasAddress, 8);
         if (!Command::CsmiSspPassThrough(context_, node_, Command::kDirectionIn, address, cdb,
                                          sizeof cdb, data, length, sense, sizeof sense,
-                                         scsiStatus)) {
+                                         scsiStatus) ||
+            length < kInquiryBytesRead) {
             return;
         }
         const std::string product(reinterpret_cast<const char*>(data + 16), 16);

@@ -23,7 +23,7 @@ struct BMICRequest {
     std::uint32_t parameter = 0;  // CDB bytes 2-5, most significant first
     std::uint16_t unit = 0;       // low byte: unit byte (CDB 1); high byte: index byte (CDB 9)
     std::uint8_t* buffer = nullptr;
-    std::uint32_t length = 0;          // buffer size in bytes
+    std::uint32_t length = 0;          // in: buffer size; a read's written: the bytes moved
     std::uint32_t lowLevelStatus = 0;  // written: 0 or the operating-system error
     std::uint16_t commandStatus = 0;   // written: controller command status
     std::uint8_t scsiStatus = 0;       // written
@@ -41,7 +41,7 @@ struct SCSIRequest {
     const std::uint8_t* cdb = nullptr;
     std::uint8_t cdbLength = 0;
     std::uint8_t* buffer = nullptr;
-    std::uint32_t length = 0;          // in: buffer size; some paths write the bytes moved
+    std::uint32_t length = 0;          // in: buffer size; a read's written: the bytes moved
     std::uint32_t lowLevelStatus = 0;  // written
     std::uint16_t commandStatus = 0;   // written: controller command status, 0 on other paths
     std::uint8_t scsiStatus = 0;       // written
@@ -101,7 +101,7 @@ struct ATARequest {
     std::uint8_t returnRegisters[kReturnRegisterCount] = {};  // written on the SCSI-carried paths
     std::uint8_t senseResponseCode = 0;                       // written on the SCSI-carried paths
     std::uint8_t* buffer = nullptr;
-    std::uint32_t length = 0;
+    std::uint32_t length = 0;          // in: buffer size; a read's written: the bytes moved
     std::uint32_t lowLevelStatus = 0;  // written
     std::uint8_t scsiStatus = 0;       // written: status of the carrying exchange, 0 when direct
     // Optional: receives the returned task file (direct path, at most 8 bytes) or the sense data
@@ -116,7 +116,7 @@ struct NVMERequest {
     std::uint8_t command[64] = {};  // submission queue entry
     std::uint32_t queueId = 0;      // 0: admin queue
     std::uint8_t* buffer = nullptr;
-    std::uint32_t length = 0;
+    std::uint32_t length = 0;          // in: buffer size; a read's written: the bytes moved
     std::uint32_t lowLevelStatus = 0;  // written
     std::uint16_t status = 0;          // written when the completion reports an error
 };

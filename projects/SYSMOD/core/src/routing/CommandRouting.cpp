@@ -83,6 +83,8 @@ bool SendAtaOverScsi(const NodeHandle& node, const Fields& fields, ATARequest& r
     }
     request.lowLevelStatus = scsi.lowLevelStatus;
     request.scsiStatus = scsi.scsiStatus;
+    // The SCSI path lowered its length to the data bytes that moved.
+    if (request.direction == kDirectionIn) request.length = std::min(scsi.length, request.length);
     const std::uint32_t received = std::min<std::uint32_t>(scsi.senseLength, sizeof sense);
     if (request.outputBuffer && request.outputLength) {
         std::memcpy(request.outputBuffer, sense,

@@ -263,10 +263,14 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
              inner.sspStatus == Layout::kCsmiSspStatusCompleted;
     }
     if (!ok) return false;
-    if (takesData && callerLength)
-        std::memcpy(buffer, payload.data() + Layout::kCsmiSspDataOffset, callerLength);
     const auto inner = Layout::Load<Layout::CsmiSspPassThroughStatus>(
         payload.data(), offsetof(Layout::CsmiSspPassThroughBuffer, status));
+    if (takesData && callerLength) {
+        // The device's count of the bytes it moved, never more than the caller's buffer.
+        const std::uint32_t innerMoved = std::min(inner.dataBytes, callerLength);
+        std::memcpy(buffer, payload.data() + Layout::kCsmiSspDataOffset, innerMoved);
+        bufferLength = innerMoved;
+    }
     if (inner.dataPresent == Layout::kCsmiDataPresentSense && sense && senseLength) {
         const std::uint32_t responseLength = Common::GetBe16(inner.responseLength, 0);
         std::memcpy(sense, inner.response,
@@ -279,7 +283,7 @@ bool SendSis(const NodeHandle& node, const ParsedAddresses& a, std::uint32_t dir
 bool SendScsiPassThrough(std::uint32_t& lowLevelStatus, const NodeHandle& node,
                          const std::string& address, std::uint32_t direction,
                          const std::uint8_t* cdb, std::uint8_t cdbLength, std::uint8_t* buffer,
-                         std::uint32_t bufferLength, std::uint32_t timeout, std::uint8_t* sense,
+                         std::uint32_t& bufferLength, std::uint32_t timeout, std::uint8_t* sense,
                          std::uint32_t& senseLength, std::uint8_t& scsiStatus) {
     Layout::ScsiPassThroughDirectWithSense spt{};
     spt.sptd.length = sizeof(Layout::ScsiPassThroughDirect);
@@ -309,6 +313,9 @@ bool SendScsiPassThrough(std::uint32_t& lowLevelStatus, const NodeHandle& node,
         Common::DebugLog::Printf(kTraceCategoryScsi, "Error Code: 0x%4X", lowLevelStatus);
         return false;
     }
+    // The driver leaves the bytes that moved in the transfer length.
+    if (spt.sptd.dataIn == Layout::kScsiDataIn && buffer)
+        bufferLength = std::min(spt.sptd.dataTransferLength, bufferLength);
     if (returned > sizeof(Layout::ScsiPassThroughDirect) && sense && senseLength) {
         if (senseLength > kScsiPassThroughSenseSize) {
             std::memset(sense, 0, senseLength);

@@ -26,8 +26,9 @@ struct NodeHandle;
 namespace Interface::SysMod::Command {
 
 // Sends one CDB (protocol = field 20, address = field 21, parentAddress = field 24, nodeKind =
-// field 23 or "ARRAY_CONTROLLER" for BMIC requests). bufferLength and senseLength are in/out;
-// sense may be null with senseLength 0; commandStatus may be null.
+// field 23 or "ARRAY_CONTROLLER" for BMIC requests). bufferLength and senseLength are in/out:
+// every path lowers bufferLength of a read to the data bytes that moved; sense may be null with
+// senseLength 0; commandStatus may be null.
 bool HandleScsiRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                        std::uint16_t protocol, const std::string& address,
                        const std::string& parentAddress, const std::string& nodeKind,

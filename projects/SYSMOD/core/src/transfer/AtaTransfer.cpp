@@ -125,7 +125,7 @@ void DecodeAtaReturnRegisters(const std::uint8_t* sense, std::uint32_t length,
 bool HandleAtaRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                       std::uint32_t direction, const std::uint8_t* previousTaskFile,
                       const std::uint8_t* currentTaskFile, std::uint8_t* buffer,
-                      std::uint32_t length, std::uint32_t timeout, std::uint8_t* output,
+                      std::uint32_t& length, std::uint32_t timeout, std::uint8_t* output,
                       std::uint32_t outputLength, std::uint8_t* returnRegisters) {
     if (!Discovery::IsValid(node)) {
         lowLevelStatus = node.lastError;
@@ -155,6 +155,9 @@ bool HandleAtaRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle
         std::memcpy(output, apt.currentTaskFile,
                     std::min<std::uint32_t>(outputLength, sizeof apt.currentTaskFile));
     }
+    // The driver leaves the bytes that moved in the transfer length.
+    if (ok && (apt.ataFlags & Layout::kAtaFlagDataIn) && buffer)
+        length = std::min(apt.dataTransferLength, length);
     if (ok && returnRegisters && returned >= sizeof apt) {
         // The returned task files hold error in the features and status in the command position.
         const std::uint8_t* hi = apt.previousTaskFile;

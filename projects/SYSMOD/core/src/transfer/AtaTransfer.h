@@ -39,11 +39,12 @@ void DecodeAtaReturnRegisters(const std::uint8_t* sense, std::uint32_t length, A
 // output, when given, receives min(outputLength, 8) bytes of the returned current task file,
 // whatever the outcome; returnRegisters (when given) receives the returned task files in the
 // order of the status return descriptor when the I/O control succeeded. The result is the I/O
-// control's success; lowLevelStatus its error or the node's open error.
+// control's success; lowLevelStatus its error or the node's open error. length (in: the buffer's
+// size) of a read comes back as the data bytes that moved.
 bool HandleAtaRequest(std::uint32_t& lowLevelStatus, const Discovery::NodeHandle& node,
                       std::uint32_t direction, const std::uint8_t* previousTaskFile,
                       const std::uint8_t* currentTaskFile, std::uint8_t* buffer,
-                      std::uint32_t length, std::uint32_t timeout, std::uint8_t* output,
+                      std::uint32_t& length, std::uint32_t timeout, std::uint8_t* output,
                       std::uint32_t outputLength, std::uint8_t* returnRegisters = nullptr);
 
 }  // namespace Interface::SysMod::Command
