@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,11 +15,14 @@
 #include "BrowserTestSupport.h"
 #include "COMMON/src/AttributeValue.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "ViewNodes.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/StatusMessageKeys.h"
 #include "browser/src/views/StatusMessageRules.h"
 #include "browser/src/views/StatusMessages.h"
+#include "sim/tests/SimCommandFixture.h"
 #include "tests/support/Golden.h"
 
 namespace {
@@ -170,6 +176,33 @@ TEST_F(StatusFrame, OwnMessagesThenEncryptionNodeThenChildrenDepthFirst) {
         KVTSAL_PRIVATE::StatusMessageSet managed;
         KVTSAL::BuildStatusMessages(Id(controller), controller, managed, true);
         EXPECT_EQ(set.Messages().Size(), managed.Messages().Size());
+    });
+}
+
+TEST_F(StatusFrame, DetailsPageStatusSectionShowsTheMessages) {
+    InFreshProcess([this] {
+        const Ptr controller = MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C");
+        const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E",
+                                      {{ATTR_NAME_FAN_STATUS, ATTR_VALUE_FAN_STATUS_FAILURE}});
+        const Ptr drive = AddNode(enclosure, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
+                                  {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
+        Manager().AddDevice(Id(enclosure), enclosure);
+        const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(Id(enclosure), 2, false);
+        ASSERT_FALSE(page.Empty());
+        const KVTSAL::DetailsSection& status = page[page.Size() - 1];
+        ASSERT_EQ("STATUS", status.first);
+        std::map<std::string, std::string> rows;
+        for (const auto& row : status.second) rows[row.first] = row.second;
+        EXPECT_EQ("2", rows["STATUS_COUNT_TOTAL"]);
+        EXPECT_EQ("1", rows["STATUS_COUNT_FAIL"]);
+        EXPECT_EQ("332", rows["STATUS_CODES_FAIL"]);
+        EXPECT_EQ("STR_MSG_FAN_FAILURE|LABEL|" + Id(enclosure), rows["STATUS_MESSAGES_FAIL"]);
+        EXPECT_EQ("341", rows["STATUS_CODES_WARN"]);
+        EXPECT_EQ("STR_MSG_PREDICITIVE_FAILURE|LABEL|" + Id(drive), rows["STATUS_MESSAGES_WARN"]);
+        // Level 1: the enclosure's own messages only.
+        const KVTSAL::DetailsPage own = KVTSAL::GetDeviceDetails(Id(enclosure), 1, false);
+        ASSERT_FALSE(own.Empty());
+        EXPECT_EQ("1", own[own.Size() - 1].second[0].second);
     });
 }
 
@@ -839,6 +872,46 @@ TEST(EncryptionManagerStatus, RuleTable) {
          {}},
     };
     RunCases(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, cases, ":EM");
+}
+
+// ---- a whole simulated machine ----
+
+class StatusOnMachine : public simtest::SimCommandTest {};
+
+// The status test machine, discovered and read by the storage library, ctl1 with a recovering
+// mirror and a supported controller identity.
+TEST_F(StatusOnMachine, WholeSystemCheck) {
+    InFreshProcess([this] {
+        std::ifstream file(KVT_ROOT_DIR "/sim/tests/configs/status.json");
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string config = text.str();
+        const std::string mirror = R"("name": "mirror"})";
+        const std::size_t at = config.find(mirror);
+        ASSERT_NE(std::string::npos, at);
+        config.replace(at, mirror.size(), R"("name": "mirror", "status": "recovering"})");
+        // ctl1 as a controller model the library supports.
+        const std::string pci =
+            R"("pci": {"vendor": "0xC1A0", "device": "0x0301", "subvendor": "0xC1A0", "subdevice": "0x0A44"})";
+        const std::size_t pciAt = config.find(pci);
+        ASSERT_NE(std::string::npos, pciAt);
+        config.replace(
+            pciAt, pci.size(),
+            R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:02:00.0"})");
+        LoadConfig(config);
+        STORAGEMOD::RegisterOperations();
+        const Ptr root = Schema::ModRoot::Create();
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+
+        KVTSAL_PRIVATE::StatusMessageSet set;
+        KVTSAL::BuildStatusMessages(Id(root), root, set, true);
+        // The enclosure's fan and power supplies, the recovering mirror; the failed drive (2E:1:3)
+        // joins the list once the physical drive reads publish its status.
+        std::string listing;
+        for (const std::string& line : Summary(set, true)) listing += line + "\n";
+        kvt::test::ExpectGolden("status_messages_machine.txt", listing);
+    });
 }
 
 }  // namespace
