@@ -802,11 +802,12 @@ TEST_F(StatusFrame, DrivesOnAnHbaModePortAreNotUsedForRaid) {
 
 TEST(OtherDeviceStatus, NonRaidDrivesEnclosuresAndTapes) {
     RunCases(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
-             {{"failed and short of spare space",
+             {{"failed, wear log full, short of spare space",
                {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED},
+                {ATTR_NAME_EXINFO_LOG_FULL, ATTR_VALUE_EXINFO_LOG_FULL_TRUE},
                 {ATTR_NAME_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD,
                  ATTR_VALUE_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_TRUE}},
-               {"FAIL 274 STR_MSG_PDRIVE_FAILED",
+               {"FAIL 274 STR_MSG_PDRIVE_FAILED", "WARN 280 STR_MSG_ORVEX_WEAR_GAUGE_LOG_FULL",
                 "WARN 355 STR_MSG_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_TRUE"}},
               {"no erase rules behind a non-RAID path",
                {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS}},

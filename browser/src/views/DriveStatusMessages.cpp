@@ -25,11 +25,15 @@ constexpr StatusValueRule kDriveFurtherStatusRules[] = {
     {ATTR_VALUE_STATUS_SIZE_NOT_VALID, "STR_MSG_SIZE_NOT_VALID", STATUS_WARN, 352},
 };
 
-constexpr StatusConditionRule kDriveWearRules[] = {
+constexpr StatusConditionRule kDrivePathRules[] = {
     {ATTR_NAME_MULTI_DOMAIN_STATUS, ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE,
      "STR_PDRIVE_MULTIDOMAIN_PATH_FAILURE", STATUS_WARN, 799},
     {ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER, ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE,
      "STR_MSG_UNSUPPORTED_CONFIG_MEMBER", STATUS_WARN, 730},
+};
+
+// Wear and life, the same for drives behind RAID and non-RAID paths.
+constexpr StatusConditionRule kDriveWearRules[] = {
     {ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT, ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
      "STR_MSG_PDRIVE_SMART_TRIP", STATUS_WARN, 276},
     {ATTR_NAME_EXINFO_HAS_56DAY_WARNING, ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
@@ -80,21 +84,14 @@ constexpr StatusConditionRule kDriveEncryptionRules[] = {
      "STR_MSG_PD_MANAGED_SED_IS_DATA_LOCKED", STATUS_INFO, 706},
 };
 
-constexpr StatusConditionRule kNonRaidDriveRules[] = {
+constexpr StatusConditionRule kNonRaidDriveStatusRules[] = {
     {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED, "STR_MSG_PDRIVE_FAILED", STATUS_FAIL, 274},
     {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE, "STR_MSG_PREDICITIVE_FAILURE",
      STATUS_WARN, 341},
     {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_REBUILDING, "STR_MSG_REBUILDING", STATUS_WARN, 342},
-    {ATTR_NAME_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT, ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_TRUE,
-     "STR_MSG_PDRIVE_SMART_TRIP", STATUS_WARN, 276},
-    {ATTR_NAME_EXINFO_HAS_56DAY_WARNING, ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_TRUE,
-     "STR_MSG_PDRIVE_56DAY_WARNING", STATUS_INFO, 277},
-    {ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_5PERCENT,
-     "STR_MSG_PDRIVE_5PERCENT_LIFE_REMAINING", STATUS_INFO, 278},
-    {ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING, ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_2PERCENT,
-     "STR_MSG_PDRIVE_2PERCENT_LIFE_REMAINING", STATUS_INFO, 279},
-    {ATTR_NAME_EXINFO_LOG_FULL, ATTR_VALUE_EXINFO_LOG_FULL_TRUE,
-     "STR_MSG_ORVEX_WEAR_GAUGE_LOG_FULL", STATUS_WARN, 280},
+};
+
+constexpr StatusConditionRule kNonRaidDriveWarningRules[] = {
     {ATTR_NAME_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD,
      ATTR_VALUE_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_TRUE,
      "STR_MSG_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_TRUE", STATUS_WARN, 355},
@@ -188,6 +185,7 @@ void AddPhysicalDriveStatusMessages(const StatusTarget& target) {
     AddEraseMessages(target);
     AddFailureMessage(target);
     AddStatusValueRules(target, ATTR_NAME_STATUS, kDriveFurtherStatusRules);
+    AddStatusConditionRules(target, kDrivePathRules);
     AddStatusConditionRules(target, kDriveWearRules);
     AddUnusableForRaidMessages(target);
     if (target.Has(ATTR_NAME_DRIVE_UNSUPPORTED_REASON))
@@ -212,7 +210,9 @@ void AddPhysicalDriveStatusMessages(const StatusTarget& target) {
 }
 
 void AddNonRaidDriveStatusMessages(const StatusTarget& target) {
-    AddStatusConditionRules(target, kNonRaidDriveRules);
+    AddStatusConditionRules(target, kNonRaidDriveStatusRules);
+    AddStatusConditionRules(target, kDriveWearRules);
+    AddStatusConditionRules(target, kNonRaidDriveWarningRules);
 }
 
 void AddStorageEnclosureStatusMessages(const StatusTarget& target) {
