@@ -1,13 +1,40 @@
-// Status message set and its grouping.
+// Status message set and its grouping; the frame of the status messages.
 
 #include "browser/src/views/StatusMessages.h"
 
+#include "COMMON/src/AttributeValue.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/BrowserKeys.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/views/StatusMessageKeys.h"
+#include "browser/src/views/StatusMessageRules.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL_PRIVATE {
+
+namespace {
+
+// The id names a controller's pseudo-node of that three-character suffix.
+bool HasNodeSuffix(const std::string& id, const char* suffix) {
+    return id.size() >= 3 && id.compare(id.size() - 3, 3, suffix) == 0;
+}
+
+}  // namespace
+
+void AddStatusValueRules(const StatusTarget& target, const char* name,
+                         std::span<const StatusValueRule> rows) {
+    if (!target.Has(name)) return;
+    const std::string text = target.Text(name);
+    for (const StatusValueRule& row : rows)
+        if (text == row.value) target.Add(row.text, row.severity, row.code);
+}
+
+void AddStatusConditionRules(const StatusTarget& target,
+                             std::span<const StatusConditionRule> rows) {
+    for (const StatusConditionRule& row : rows)
+        if (target.Is(row.name, row.value)) target.Add(row.text, row.severity, row.code);
+}
 
 void StatusMessageSet::Add(const _StatusMessage& message) {
     if (message.severity > highest_) highest_ = message.severity;
@@ -39,12 +66,56 @@ KVTSAL::GroupedStatusMessages StatusMessageSet::GroupBySeverity() const {
 namespace KVTSAL {
 
 void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device> device,
-                         KVTSAL_PRIVATE::StatusMessageSet& set, bool recursive) {
-    // The messages themselves come with the status-message producer; nothing to add yet.
-    (void)id;
-    (void)device;
-    (void)set;
-    (void)recursive;
+                         KVTSAL_PRIVATE::StatusMessageSet& set, bool children) {
+    using namespace KVTSAL_PRIVATE;
+    if (!device) return;
+    const StatusTarget target(id, device, set);
+    if (HasNodeSuffix(id, ":EM")) {
+        AddEncryptionManagerStatusMessages(target);
+        return;
+    }
+    if (HasNodeSuffix(id, ":CC")) {
+        AddControllerCacheStatusMessages(target);
+        return;
+    }
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+        AddControllerStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_ARRAY)
+        AddArrayStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+        AddLogicalDriveStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
+        AddPhysicalDriveStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE)
+        AddNonRaidDriveStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)
+        AddStorageEnclosureStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_TAPE_DRIVE)
+        AddTapeDriveStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)
+        AddFailedControllerStatusMessages(target);
+    if (!children) return;
+
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+        (device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED) ||
+         device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED)))
+        BuildStatusMessages(id + ":EM", device, set, false);
+    // A copy of the handles: registering and recursing must not walk a list that changes.
+    Common::vector<Common::shared_ptr<Core::Device>> below;
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        below.PushBack(*child);
+    for (const Common::shared_ptr<Core::Device>& child : below) {
+        if (!child) continue;
+        const std::string childId = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        Globals().deviceManager.AddDevice(childId, child);
+        BuildStatusMessages(childId, child, set, true);
+    }
+}
+
+std::string PrefixAttributeText(const char* prefix, const Core::AttributeValue& value) {
+    const std::string text = value.ToString();
+    return std::string(prefix ? prefix : "") + text;
 }
 
 bool IsCachedDriveDeleteBlocked(Common::shared_ptr<Core::Device> logicalDrive) {

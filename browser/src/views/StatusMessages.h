@@ -5,10 +5,22 @@
 // them in the order added; the grouped form holds, per severity, (code, text + "|LABEL|" + id),
 // so the page shows the named device's label with each message.
 //
-// BuildStatusMessages is the per-device message producer; until the status messages themselves
-// are built it adds no message (callers get empty counts).
+// BuildStatusMessages(id, device, set, children) appends the messages of one device, chosen by its
+// id and kind, each carrying id:
+// - an id ending in ":EM": the encryption manager node's messages, read from the controller
+//   handed in; nothing else;
+// - an id ending in ":CC": the controller cache node's one message; nothing else;
+// - otherwise the rules of the device's ATTR_NAME_TYPE (array controller, array, logical drive,
+//   physical drive, drive behind a non-RAID path, storage enclosure, tape drive, failed
+//   controller; any other kind has none); with children, then a controller's ":EM" node (when it
+//   supports encryption or controller-managed self-encrypting drives) and each child's subtree,
+//   depth first, every child first registered with the device manager under its unique id.
+// The rule tables themselves are in StatusMessageRules.h. Nothing is merged: a text several rules
+// give is appended once per rule. Reads use the device's locked accessors; the set belongs to the
+// caller, which reads it after the call.
 //
-// Thread-safety: a set belongs to the call that created it.
+// Thread-safety: a set belongs to the call that created it; BuildStatusMessages runs on the
+// request thread (the device manager's registrations rely on one request at a time).
 #pragma once
 
 #include <cstdint>
@@ -19,8 +31,9 @@
 #include "COMMON/inc/SharedPtr.h"
 
 namespace Core {
+class AttributeValue;
 class Device;
-}
+}  // namespace Core
 
 namespace KVTSAL {
 
@@ -72,9 +85,12 @@ private:
 
 namespace KVTSAL {
 
-// Fills set with the messages of device (and, recursive, of the devices below it).
+// Appends the messages of device under id (and, with children, of the nodes below it) to set.
 void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device> device,
-                         KVTSAL_PRIVATE::StatusMessageSet& set, bool recursive);
+                         KVTSAL_PRIVATE::StatusMessageSet& set, bool children);
+
+// prefix followed by the value's display text.
+std::string PrefixAttributeText(const char* prefix, const Core::AttributeValue& value);
 
 // A primary-LUN drive of an SSD cache that may not be deleted because another drive of its cache
 // array still uses it.

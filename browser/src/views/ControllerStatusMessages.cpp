@@ -1,0 +1,458 @@
+// Status messages of a controller, a controller that failed to start and a controller's cache
+// node.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "COMMON/src/AttributeValue.h"
+#include "COMMON/src/TextHelpers.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/views/StatusMessageKeys.h"
+#include "browser/src/views/StatusMessageRules.h"
+
+namespace KVTSAL_PRIVATE {
+
+namespace {
+
+using KVTSAL::STATUS_FAIL;
+using KVTSAL::STATUS_FATAL;
+using KVTSAL::STATUS_INFO;
+using KVTSAL::STATUS_WARN;
+
+constexpr StatusValueRule kNvramChecksumRules[] = {
+    {ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID, "STR_MSG_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID",
+     STATUS_FAIL, 250},
+    {ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP, "STR_MSG_NVRAM_CHECKSUM_STATUS_USING_BACKUP",
+     STATUS_WARN, 251},
+    {ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED, "STR_MSG_NVRAM_CHECKSUM_STATUS_FAILED", STATUS_FAIL,
+     252},
+};
+
+constexpr StatusValueRule kBatteryRules[] = {
+    {ATTR_VALUE_BATTERY_STATUS_FAILED, "STR_MSG_BATTERY_FAILED", STATUS_WARN, 263},
+    {ATTR_VALUE_BATTERY_STATUS_NOT_FULLY_CHARGED, "STR_MSG_BATTERY_RECHARGING", STATUS_WARN, 772},
+};
+
+constexpr StatusValueRule kCacheStateRules[] = {
+    {ATTR_VALUE_CACHE_STATE_DISABLED_KPW_ENABLER_MISSING,
+     "STR_MSG_CACHE_DISABLED_KPW_ENABLER_MISSING", STATUS_WARN, 788},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_CACHE_SIZE_MISMATCH,
+     "STR_MSG_CACHE_DISABLED_CACHE_SIZE_MISMATCH", STATUS_WARN, 784},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_EXPAND_IN_PROGRESS,
+     "STR_MSG_CACHE_DISABLED_EXPAND_IN_PROGRESS", STATUS_WARN, 303},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_QUELLAN_CACHE,
+     "STR_MSG_CACHE_DISABLED_DIRTY_QUELLAN_CACHE", STATUS_FAIL, 305},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_LOW_RESOURCES, "STR_MSG_CACHE_DISABLED_LOW_RESOURCES",
+     STATUS_WARN, 774},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_READ_ERROR, "STR_MSG_CACHE_DISABLED_READ_ERROR", STATUS_WARN,
+     261},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_REQUIRES_REBOOT, "STR_MSG_CACHE_DISABLED_REQUIRES_REBOOT",
+     STATUS_WARN, 323},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_RUN_ZOR, "STR_MSG_CACHE_DISABLED_RUN_ZOR", STATUS_WARN, 324},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_SNAPSHOT_IN_PROGRESS,
+     "STR_MSG_CACHE_DISABLED_SNAPSHOT_IN_PROGRESS", STATUS_WARN, 325},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR, "STR_MSG_CACHE_DISABLED_WRITE_ERROR", STATUS_WARN,
+     262},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_WRONG_BOARD, "STR_MSG_CACHE_DISABLED_WRONG_BOARD", STATUS_WARN,
+     346},
+    {ATTR_VALUE_CACHE_STATE_VALID_DATA_FOUND_IN_CACHE, "STR_MSG_CACHE_DISABLED_VALID_DATA",
+     STATUS_WARN, 771},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_MODULE_NOT_SUPPORTED_BY_FIRMWARE,
+     "STR_MSG_CACHE_DISABLED_MODULE_NOT_SUPPORTED", STATUS_WARN, 773},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS,
+     "STR_MSG_CACHE_DISABLED_EXCESSIVE_ECC_ERRORS", STATUS_WARN, 789},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS_AT_POST,
+     "STR_MSG_CACHE_DISABLED_EXCESSIVE_ECC_ERRORS_AT_POST", STATUS_WARN, 790},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_ACCEL_BOARD_NOT_ATTACHED,
+     "STR_MSG_CACHE_DISABLED_ACCEL_BOARD_NOT_ATTACHED", STATUS_WARN, 791},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_UNSUPPORTED_BATTERIES,
+     "STR_MSG_CACHE_DISABLED_UNSUPPORTED_BATTERIES", STATUS_WARN, 792},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_NOT_ENOUGH_BATTERIES,
+     "STR_MSG_CACHE_DISABLED_NOT_ENOUGH_BATTERIES", STATUS_WARN, 793},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_CABLE_ERROR, "STR_MSG_CACHE_DISABLED_CABLE_ERROR", STATUS_WARN,
+     856},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_NOT_ATTACHED,
+     "STR_MSG_CACHE_DISABLED_BRAVIK_CAPACITOR_NOT_ATTACHED", STATUS_WARN, 822},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_BACKUP_OPERATION_FAILED,
+     "STR_MSG_CACHE_DISABLED_BRAVIK_BACKUP_OPERATION_FAILED", STATUS_WARN, 823},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_RESTORE_OPERATION_FAILED,
+     "STR_MSG_CACHE_DISABLED_BRAVIK_RESTORE_OPERATION_FAILED", STATUS_WARN, 824},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_HARDWARE_FAILURE,
+     "STR_MSG_CACHE_DISABLED_BRAVIK_HARDWARE_FAILURE", STATUS_WARN, 825},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_CHARGE_FAILED,
+     "STR_MSG_CACHE_DISABLED_BRAVIK_CAPACITOR_CHARGE_FAILED", STATUS_WARN, 826},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE,
+     "STR_MSG_CACHE_DISABLED_INCOMPATIBLE_CACHE_MODULE", STATUS_WARN, 827},
+    {ATTR_VALUE_CACHE_STATE_DISABLED_CHARGER_FAILED, "STR_MSG_CACHE_DISABLED_CHARGER_FAILED",
+     STATUS_WARN, 828},
+};
+
+constexpr StatusValueRule kControllerStateRules[] = {
+    {ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE, "STR_MSG_UNSUPPORTED_ZMR_MODE", STATUS_FATAL,
+     283},
+    {ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION,
+     "STR_MSG_CONTROLLER_NEED_UPDATED_STORAGEMOD_VERSION", STATUS_FATAL, 275},
+    {ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE,
+     "STR_MSG_CONTROLLER_UNSUPPORTED_CONTROLLER_MODE", STATUS_FATAL, 285},
+    {ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR,
+     "STR_MSG_CONTROLLER_COMMUNICATION_ERROR", STATUS_FATAL, 290},
+    {ATTR_VALUE_CONTROLLER_STATE_VORTANE_204_FIRMWARE_NEEDS_UPGRADE,
+     "STR_MSG_CONTROLLER_VORTANE_204_FIRMWARE_NEEDS_UPGRADE", STATUS_FATAL, 345},
+    {ATTR_VALUE_CONTROLLER_STATE_DIRTY_CACHE_NEEDS_FIRMWARE_DOWNGRADE,
+     "STR_MSG_CONTROLLER_STATE_DIRTY_CACHE_NEEDS_FIRMWARE_DOWNGRADE", STATUS_FATAL, 971},
+};
+
+constexpr StatusValueRule kRedundancyRules[] = {
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_FAILURE, "STR_MSG_REDUNDANCY_FAIL_CACHE_FAILURE",
+     STATUS_WARN, 296},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_CACHE_SIZE_MISMATCH,
+     "STR_MSG_REDUNDANCY_FAIL_CACHE_SIZE_MISMATCH", STATUS_WARN, 295},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY, "STR_MSG_REDUNDANCY_FAIL_DRIVE_DISPARITY",
+     STATUS_WARN, 297},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_EXPANSION_IN_PROGRESS,
+     "STR_MSG_REDUNDANCY_FAIL_EXPANSION_IN_PROGRESS", STATUS_WARN, 334},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_FIRMWARE_MISMATCH,
+     "STR_MSG_REDUNDANCY_FAIL_FIRMWARE_MISMATCH", STATUS_WARN, 294},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_ICL_NOT_ESTABLISHED,
+     "STR_MSG_REDUNDANCY_FAIL_ICL_NOT_ESTABLISHED", STATUS_WARN, 293},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_INVALID_DRIVE_FOR_REDUNDANCY,
+     "STR_MSG_REDUNDANCY_FAIL_INVALID_DRIVE_FOR_REDUNDANCY", STATUS_WARN, 302},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_MODEL_MISMATCH, "STR_MSG_REDUNDANCY_FAIL_MODEL_MISMATCH",
+     STATUS_WARN, 292},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_NOT_INSTALLED, "STR_MSG_REDUNDANCY_FAIL_NOT_INSTALLED",
+     STATUS_WARN, 291},
+    {ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON, "STR_MSG_REDUNDANCY_FAIL_UNKNOWN_REASON",
+     STATUS_WARN, 304},
+};
+
+constexpr StatusValueRule kDisabledConfigRules[] = {
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_CONFIG", STATUS_FAIL, 720},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_VOLUMES_REACHED,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_MAX_VOLUMES_REACHED", STATUS_FAIL, 721},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_MAX_PDRIVES_REACHED,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_MAX_PDRIVES_REACHED", STATUS_FAIL, 722},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_NOT_BACKWARDS_COMPATIBLE,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_NOT_BACKWARDS_COMPATIBLE", STATUS_FAIL, 723},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_PARITY_RAID", STATUS_FAIL, 724},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_EXPANDER_FOUND_ON_ZMR,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_EXPANDER_FOUND_ON_ZMR", STATUS_FAIL, 725},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_EXCEEDED_ZMR_MAX_VOLUMES,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_EXCEEDED_ZMR_MAX_VOLUMES", STATUS_FAIL, 726},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_VOLUME_POS_ON_ZMR,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_BAD_VOLUME_POS_ON_ZMR", STATUS_FAIL, 727},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_ZMR_RAID,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNSUPPORTED_ZMR_RAID", STATUS_FAIL, 728},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_BAD_DRIVE_INDEX_ON_ZMR,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_BAD_DRIVE_INDEX_ON_ZMR", STATUS_FAIL, 729},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_REDUNDANT_PATHS_NOT_SUPPORTED,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_STATUS_REDUNDANT_PATHS_NOT_SUPPORTED", STATUS_FAIL, 731},
+    {ATTR_VALUE_CONTROLLER_DISABLED_DIRTY_CACHE_FLUSH_FAILURE_ON_POWERUP,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_DIRTY_CACHE_FLUSH_FAILURE_ON_POWERUP", STATUS_FAIL, 978},
+    {ATTR_VALUE_CONTROLLER_DISABLED_CONFIG_STATUS_HAS_UNFLUSHABLE_CACHE_FROM_LOCKED_SED,
+     "STR_MSG_CONTROLLER_DISABLED_CONFIG_HAS_UNFLUSHABLE_CACHE_FROM_LOCKED_SED", STATUS_FAIL, 975},
+};
+
+// The RAID-5-without-cache warning has no row: no read publishes its condition.
+constexpr StatusConditionRule kSingleWarningRules[] = {
+    {ATTR_NAME_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE,
+     ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE, "STR_MSG_SURFACE_ANALYSIS_FW_UPDATE",
+     STATUS_WARN, 732},
+    {ATTR_NAME_SPLITCACHE_READ_ALLOCATION_ERROR, ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE,
+     "STR_WARNING_SPLITCACHE_READ_ALLOCATION_FAILED", STATUS_WARN, 809},
+    {ATTR_NAME_POWER_MODE_WARNING_TEMPERATURE, ATTR_VALUE_POWER_MODE_WARNING_TEMPERATURE_TRUE,
+     "STR_WARNING_POWER_MODE_TEMPERATURE", STATUS_WARN, 841},
+    {ATTR_NAME_POWER_MODE_WARNING_CHANGED_MODE, ATTR_VALUE_POWER_MODE_WARNING_CHANGED_MODE_TRUE,
+     "STR_WARNING_POWER_MODE_CHANGED_MODE", STATUS_INFO, 842},
+    {ATTR_NAME_POWER_MODE_WARNING_CHANGED_DRIVE, ATTR_VALUE_POWER_MODE_WARNING_CHANGED_DRIVE_TRUE,
+     "STR_WARNING_POWER_MODE_CHANGED_DRIVE", STATUS_INFO, 843},
+};
+
+constexpr StatusValueRule kPowerModeRebootRules[] = {
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_NO_REASON,
+     "STR_WARNING_POWER_MODE_REBOOT_REQUIRED_NO_REASON", STATUS_INFO, 844},
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_POWER_SAVINGS,
+     "STR_WARNING_POWER_MODE_REBOOT_REQUIRED_POWER_SAVINGS", STATUS_INFO, 845},
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_PERFORMANCE,
+     "STR_WARNING_POWER_MODE_REBOOT_REQUIRED_PERFORMANCE", STATUS_INFO, 846},
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_NO_REASON,
+     "STR_WARNING_POWER_MODE_REBOOT_COLD_REQUIRED_NO_REASON", STATUS_INFO, 847},
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_POWER_SAVINGS,
+     "STR_WARNING_POWER_MODE_REBOOT_COLD_REQUIRED_POWER_SAVINGS", STATUS_INFO, 848},
+    {ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_PERFORMANCE,
+     "STR_WARNING_POWER_MODE_REBOOT_COLD_REQUIRED_PERFORMANCE", STATUS_INFO, 849},
+};
+
+// Failed controller: status text to message text and code (the lockup text is built).
+struct FailedControllerRule {
+    const char* status;
+    const char* text;
+    std::int32_t code;
+};
+constexpr FailedControllerRule kFailedControllerRules[] = {
+    {ATTR_VALUE_STATUS_SYS_PQI_DRIVER_CONFLICT, "STR_CONTROLLER_DRIVER_MISMATCH_ERROR", 858},
+    {ATTR_VALUE_STATUS_MISSING_NODE, "STR_CONTROLLER_MISSING_NODE", 863},
+    {ATTR_VALUE_STATUS_COMMUNICATION_FAILED, "STR_CONTROLLER_COMMUNICATION_ERROR", 859},
+    {ATTR_VALUE_STATUS_OFFLINE, "STR_CONTROLLER_OFFLINE", 860},
+    {ATTR_VALUE_STATUS_POWEROFF, "STR_CONTROLLER_POWEROFF", 861},
+    {ATTR_VALUE_STATUS_UNKNOWN, "STR_CONTROLLER_UNKNOWN_ERROR_STATUS", 862},
+};
+
+// The devices below the controller that carry every (name, value) pair.
+std::uint64_t CountControllerDevicesBelow(
+    const Common::shared_ptr<Core::Device>& controller,
+    std::initializer_list<std::pair<const char*, const char*>> criteria) {
+    Core::DeviceFinder finder(controller);
+    for (const auto& [name, value] : criteria)
+        finder.AddAttribute(name, Core::AttributeValue(value));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return static_cast<std::uint64_t>(found.Size());
+}
+
+// Rule 1: another process holds the lock of the current master controller. Without a master
+// device there is no lock to ask about (the manager's "no" would then mean nothing is selected).
+void AddSystemLockMessage(const StatusTarget& target) {
+    _SALDeviceManager& manager = Globals().deviceManager;
+    if (manager.GetMasterDevice() && !manager.AcquireDeviceLock(DeviceHandle(), false))
+        target.Add("STR_MSG_CONTROLLER_IS_LOCKED", STATUS_INFO, 853);
+}
+
+// Rule 3: one message listing the pending reboot reasons.
+void AddRebootReasonsMessage(const StatusTarget& target) {
+    if (!target.IsTrue(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS)) return;
+    const Core::Device& controller = *target.Device();
+    if (controller.AttributeListContains(ATTR_NAME_CONTROLLER_REBOOT_STATUS,
+                                         ATTR_VALUE_CONTROLLER_REBOOT_STATUS_NOT_REQUIRED))
+        return;
+    std::string text = target.IsTrue(ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED)
+                           ? "STR_BOOT_TYPE_STATUS_COLD_TEMPLATE_VARIABLE_LIST"
+                           : "STR_BOOT_TYPE_STATUS_WARM_TEMPLATE_VARIABLE_LIST";
+    text += "|VARIABLE_LENGTH_LIST";
+    if (target.Has(ATTR_NAME_CONTROLLER_REBOOT_STATUS))
+        for (const Core::AttributeValue& reason :
+             controller.GetAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS).ToAttributeList())
+            text += KVTSAL::PrefixAttributeText("|", reason);
+    target.Add(text, STATUS_WARN, 973);
+}
+
+// Rule 4: online firmware activation.
+void AddFirmwareActivationMessages(const StatusTarget& target) {
+    if (!target.IsTrue(ATTR_NAME_CONTROLLER_OFA_SUPPORTED) ||
+        !target.IsTrue(ATTR_NAME_CONTROLLER_OFA_ENABLED) || !target.Has(ATTR_NAME_OFA_STATUS))
+        return;
+    const std::string status = target.Text(ATTR_NAME_OFA_STATUS);
+    if (target.Has(ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE))
+        target.Add("STR_MSG_OFA_STATUS_PERCENT_COMPLETE|" +
+                       target.Text(ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE),
+                   STATUS_INFO, 969);
+    if (status == ATTR_VALUE_OFA_STATUS_NOT_RUNNING) return;
+    if (status == ATTR_VALUE_OFA_STATUS_INITIATE_PENDING ||
+        status == ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING)
+        target.Add(status + "|" + target.Text(ATTR_NAME_OFA_DELAY_TIME_REMAINING), STATUS_INFO,
+                   969);
+    else if (status == ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED ||
+             status == ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED)
+        target.Add(status, STATUS_INFO, 970);
+    else
+        target.Add("STR_MSG_OFA_OPERATIONS_UNAVAILABLE|" + status, STATUS_INFO, 969);
+}
+
+// Rule 10: the cache state table; its disabled-run-ZOR row holds only while the disable code does
+// not say a reboot clears the failure (rule 11 says that instead).
+void AddCacheStateMessages(const StatusTarget& target) {
+    const bool clearedByReboot =
+        target.Is(ATTR_NAME_CACHE_STATE_DISABLE_CODE,
+                  ATTR_VALUE_CACHE_STATE_DISABLE_CODE_FAILURE_CLEARED_REQUIRES_REBOOT);
+    for (const StatusValueRule& row : kCacheStateRules) {
+        if (!target.Is(ATTR_NAME_CACHE_STATE, row.value)) continue;
+        if (clearedByReboot &&
+            std::string_view(row.value) == ATTR_VALUE_CACHE_STATE_DISABLED_RUN_ZOR)
+            continue;
+        target.Add(row.text, row.severity, row.code);
+    }
+}
+
+// Rule 16: a cache that is not configured matters only when some counted logical drive would use
+// it.
+void AddCacheNotConfiguredMessage(const StatusTarget& target) {
+    if (!target.Is(ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED)) return;
+    bool show = !target.Is(ATTR_NAME_PHYSICAL_DRIVE_COUNT, "0");
+    bool hbaMode = false;
+    if (target.Is(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA))
+        hbaMode = true;
+    else if (!target.Has(ATTR_NAME_CONTROLLER_MODE))
+        hbaMode = target.Is(ATTR_NAME_HBA_MODE_ENABLED, ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+    if (hbaMode) return;
+    if (target.Has(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT)) {
+        const Common::shared_ptr<Core::Device>& controller = target.Device();
+        std::uint64_t counted = 0;
+        Common::ParseUInt64(counted, target.Text(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT));
+        counted += CountControllerDevicesBelow(
+            controller, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE},
+                         {ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                          ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY}});
+        if (counted == 0) {
+            show = false;
+        } else {
+            std::uint64_t bypassing = 0;
+            for (const char* kind : {ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+                                     ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY})
+                bypassing += CountControllerDevicesBelow(
+                    controller, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE},
+                                 {ATTR_NAME_LOGICAL_DRIVE_TYPE, kind},
+                                 {ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                  ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS}});
+            if (bypassing == counted) show = false;
+        }
+    }
+    if (show) target.Add("STR_MSG_CACHE_NOT_CONFIGURED", STATUS_WARN, 347);
+}
+
+// Rule 22: HBA mode warnings.
+void AddHbaModeMessages(const StatusTarget& target) {
+    const bool hbaEnabled = target.Is(ATTR_NAME_HBA_MODE_ENABLED, ATTR_VALUE_HBA_MODE_ENABLED_TRUE);
+    if (!target.Is(ATTR_NAME_DRAVEL_MODE_SUPPORTED, ATTR_VALUE_DRAVEL_MODE_SUPPORTED_TRUE)) {
+        if (hbaEnabled) target.Add("STR_WARNING_CONTROLLER_MODE_HBA", STATUS_INFO, 834);
+        return;
+    }
+    const bool plain = !target.Is(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_DRAVEL);
+    if (target.Is(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA)) {
+        if (target.Is(ATTR_NAME_HBA_MODE_ENABLED, ATTR_VALUE_HBA_MODE_ENABLED_FALSE))
+            target.Add(plain ? "STR_WARNING_HBA_MODE_DISABLE" : "STR_WARNING_HBA_MODE_DISABLE_RAID",
+                       STATUS_WARN, 838);
+    } else if (target.Is(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX) &&
+               hbaEnabled) {
+        target.Add(plain ? "STR_WARNING_HBA_MODE_ENABLE" : "STR_WARNING_HBA_RAID_MODE_ENABLE",
+                   STATUS_WARN, 837);
+    }
+}
+
+// Rule 23: mixed port modes, over every port below the controller.
+void AddMixedPortModeMessages(const StatusTarget& target) {
+    if (!target.IsTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED)) return;
+    Core::DeviceFinder finder(target.Device());
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
+    Core::DeviceList ports;
+    finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
+    bool changed = false;
+    bool exposed = false;
+    bool capable = false;
+    for (const Common::shared_ptr<Core::Device>& port : ports) {
+        if (!port) continue;
+        changed = changed || port->AttributeEquals(ATTR_NAME_PORT_MODE_CHANGED,
+                                                   ATTR_VALUE_PORT_MODE_CHANGED_TRUE);
+        exposed = exposed ||
+                  port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED) ||
+                  port->AttributeEquals(ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA);
+        unsigned char bitmap = 0;
+        Common::ParseUInt8(bitmap, port->GetAttributeString(ATTR_NAME_PORT_MODE_SUPPORT_BITMAP));
+        capable = capable || (bitmap & 2u) != 0;
+    }
+    if (!target.IsTrue(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS) &&
+        !target.Is(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_UNKNOWN) && changed)
+        target.Add("STR_CONTROLLER_PORT_MODE_CHANGED", STATUS_WARN, 962);
+    if (target.IsTrue(ATTR_NAME_ENCRYPTION_ENABLED) && exposed)
+        target.Add("STR_MSG_PORT_DRIVE_EXPOSED_ARE_NOT_ENCRYPTED", STATUS_INFO, 964);
+    if (capable && target.Has(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT)) {
+        std::uint64_t count = 0;
+        Common::ParseUInt64(count, target.Text(ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT));
+        if (count > 0) target.Add("STR_HBA_MODE_UNAVAILABLE", STATUS_INFO, 965);
+    }
+}
+
+}  // namespace
+
+void AddControllerStatusMessages(const StatusTarget& target) {
+    AddSystemLockMessage(target);
+    if (target.Has(ATTR_NAME_CACHE_ARRAY_COUNT)) {
+        unsigned short cacheArrays = 0;
+        Common::ParseUInt16(cacheArrays, target.Text(ATTR_NAME_CACHE_ARRAY_COUNT));
+        if (cacheArrays > 0) target.Add("STR_MSG_CONTROLLER_ENABLED_FOR_LUMBREL", STATUS_INFO, 813);
+    }
+    AddRebootReasonsMessage(target);
+    AddFirmwareActivationMessages(target);
+    if (target.Is(ATTR_NAME_QUELLAN_CACHE_SUPPORTED, ATTR_VALUE_QUELLAN_CACHE_SUPPORTED_TRUE) &&
+        target.Is(ATTR_NAME_QUELLAN_CACHE_INSTALLED, ATTR_VALUE_QUELLAN_CACHE_INSTALLED_FALSE))
+        target.Add("STR_MSG_CACHE_SUPPORTED_NOT_INSTALLED", STATUS_WARN, 306);
+    bool cacheProblem = false;
+    if (!target.Is(ATTR_NAME_CACHE_STATE, ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_QUELLAN_CACHE) &&
+        target.Is(ATTR_NAME_CONTROLLER_STATE, ATTR_VALUE_CONTROLLER_STATE_CACHE_PROBLEM)) {
+        target.Add("STR_MSG_CONTROLLER_CACHE_STATUS_PROBLEM", STATUS_FATAL, 351);
+        cacheProblem = true;
+    }
+    if (target.Is(ATTR_NAME_PHYSICAL_DRIVE_COUNT, "0"))
+        target.Add("STR_ERR_NO_DRIVES", STATUS_WARN, 267);
+    AddStatusValueRules(target, ATTR_NAME_NVRAM_CHECKSUM_STATUS, kNvramChecksumRules);
+    AddStatusValueRules(target, ATTR_NAME_BATTERY_STATUS, kBatteryRules);
+    AddCacheStateMessages(target);
+    if (target.Is(ATTR_NAME_CACHE_STATE_DISABLE_CODE,
+                  ATTR_VALUE_CACHE_STATE_DISABLE_CODE_FAILURE_CLEARED_REQUIRES_REBOOT))
+        target.Add("STR_MSG_CACHE_FAILURE_CLEARED_REQUIRES_REBOOT", STATUS_WARN, 323);
+    if (target.Device()->HasOperation(OPERATION_WRITE_RECOVER_CACHE_MODULE))
+        target.Add("STR_MSG_CACHE_BACKUP_FAILURE", STATUS_WARN, 968);
+    if (cacheProblem &&
+        target.Is(ATTR_NAME_CACHE_STATE, ATTR_VALUE_CACHE_STATE_ERROR_DETECTED_RUN_ZOR))
+        target.Add("STR_MSG_CACHE_ERROR_DETECTED_RUN_ZOR", STATUS_FATAL, 857);
+    if (target.Is(ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING,
+                  ATTR_VALUE_SSD_CACHING_NOBATTERY_WARNING_TRUE))
+        target.Add("STR_MSG_SSD_CACHING_NOBATTERY_WARNING", STATUS_WARN, 830);
+    if (target.Is(ATTR_NAME_FLASH_MEMORY_DETACHED, ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE))
+        target.Add("STR_MSG_FLASH_MEMORY_DETACHED", STATUS_WARN, 794);
+    AddCacheNotConfiguredMessage(target);
+    AddStatusValueRules(target, ATTR_NAME_CONTROLLER_STATE, kControllerStateRules);
+    AddStatusValueRules(target, ATTR_NAME_REDUNDANCY_STATE, kRedundancyRules);
+    AddStatusValueRules(target, ATTR_NAME_CONTROLLER_DISABLED_CONFIG_STATUS, kDisabledConfigRules);
+    AddStatusConditionRules(target, kSingleWarningRules);
+    if (!target.IsTrue(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS))
+        AddStatusValueRules(target, ATTR_NAME_POWER_MODE_WARNING_REBOOT, kPowerModeRebootRules);
+    AddHbaModeMessages(target);
+    AddMixedPortModeMessages(target);
+    if (target.IsTrue(ATTR_NAME_PORT_MODE_CHANGED_WITHOUT_USER_INPUT))
+        target.Add("STR_MSG_PORT_MODE_CHANGED", STATUS_INFO, 865);
+    if (!target.IsTrue(ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS) &&
+        target.IsTrue(ATTR_NAME_REBOOT_REQUIRED_FOR_BACKPLANE_DISCOVERY_PROTOCOL))
+        target.Add("STR_MSG_BACKPLANE_DISCOVERY_PROTOCOL_CHANGED", STATUS_WARN, 972);
+    if (target.IsTrue(ATTR_NAME_PORT_MODE_CONFLICT_USER_INPUT_REQUIRED))
+        target.Add("STR_MSG_PORT_MODE_CONFLICT", STATUS_FAIL, 866);
+    if (target.Has(ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED) &&
+        (target.IsTrue(ATTR_NAME_SANITIZE_LOCK_FREEZE_SUPPORTED) ||
+         target.IsTrue(ATTR_NAME_SANITIZE_LOCK_ANTIFREEZE_SUPPORTED)) &&
+        target.IsTrue(ATTR_NAME_SANITIZE_LOCK_CHANGED))
+        target.Add("STR_MSG_SANITIZE_LOCK_CHANGE_REBOOT", STATUS_WARN, 864);
+}
+
+void AddFailedControllerStatusMessages(const StatusTarget& target) {
+    const std::string status = target.Text(ATTR_NAME_STATUS);
+    if (target.Has(ATTR_NAME_STATUS) && status == ATTR_VALUE_STATUS_LOCKED_UP) {
+        const unsigned short code = target.Has(ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE)
+                                        ? Common::ParseUInt16Value(target.Text(
+                                              ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE))
+                                        : 0;
+        target.Add(code != 0
+                       ? "STR_CONTROLLER_LOCKUP_ERROR_WITH_CODE|" + Common::WordToHex(code) + "h"
+                       : std::string("STR_CONTROLLER_LOCKUP_ERROR_WITHOUT_CODE"),
+                   STATUS_FATAL, 851);
+        return;
+    }
+    if (target.Has(ATTR_NAME_STATUS))
+        for (const FailedControllerRule& row : kFailedControllerRules)
+            if (status == row.status) {
+                target.Add(row.text, STATUS_FATAL, row.code);
+                return;
+            }
+    target.Add("", STATUS_FATAL, 851);
+}
+
+void AddControllerCacheStatusMessages(const StatusTarget& target) {
+    if (target.Is(ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN,
+                  ATTR_VALUE_CACHE_READ_WRITE_OVERRIDDEN_TRUE))
+        target.Add("STR_MSG_CACHE_READ_WRITE_OVERRIDDEN", STATUS_INFO, 976);
+}
+
+}  // namespace KVTSAL_PRIVATE
