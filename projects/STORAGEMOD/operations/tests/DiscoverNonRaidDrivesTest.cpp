@@ -194,6 +194,8 @@ TEST_F(NonRaidDrives, AUnitSerialLengthPastTheReplyIsCutToTheBytesReceived) {
         if (FieldOf(p, DeviceAddress::kNodePath) != path || !r.cdb || r.cdb[0] != 0x12 ||
             r.cdb[2] != 0x80 || !r.buffer || r.length < 4)
             return;
+        // The device fills the whole 255-byte allocation, as a page claiming 259 bytes would.
+        r.length = 255;
         for (std::uint32_t i = 4; i < r.length; ++i) r.buffer[i] = 'S';
         r.buffer[3] = 0xFF;
     };
