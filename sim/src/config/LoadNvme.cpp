@@ -13,8 +13,8 @@ namespace sim::config {
 bool Compiler::NvmeAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
                    {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature",
-                    "percentageUsed", "powerOnHours", "criticalWarning", "gb", "block", "namespaces", "uiNumber", "location",
-                    "partitions", "comment"})) {
+                    "percentageUsed", "powerOnHours", "criticalWarning", "gb", "block",
+                    "namespaces", "uiNumber", "location", "partitions", "comment"})) {
         return false;
     }
     auto n = std::make_unique<NvmeDevice>();

@@ -593,7 +593,8 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bLogicalBlocksPerPhysicalBlockExponent", d.physicalBlockExponent);
     e.Num("dwDriveFeatureFlags", d.featureFlags);
     e.Chars("sDriveModel", d.model, ' ');
-    e.Chars("sDriveSerialNumber", d.serial, ' ');
+    // The serial number as the drive's own page 80h gives it.
+    e.Chars("sDriveSerialNumber", d.serial);
     e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
     e.Chars("sPhysicalPort", d.port.substr(0, 2));
     e.Num("bPhysicalBox", d.box);
@@ -614,7 +615,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
         EncodePaths(e, d.paths, d.activePath, false);
     else
         EncodePaths(e, {DevicePath{d.port, d.box, false}}, 0, false);
-    e.Chars("bLongBoxConnectorName", d.port.substr(0, 8));
+    const std::string boxConnector = d.port.substr(0, 8);
+    e.Raw("bLongBoxConnectorName", reinterpret_cast<const std::uint8_t*>(boxConnector.data()),
+          boxConnector.size());
     if (d.kind == DriveKind::NvmeSsd) {
         e.Num("wPCIeSegment", d.pcieSegment);
         e.Num("bPCIeBus", d.pcieBus);

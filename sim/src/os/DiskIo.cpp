@@ -213,7 +213,8 @@ bool ProtocolSpecificAnswer(Call& call, const DiskRef& disk, std::vector<std::ui
     if (asked.dataType == L::kNvmeDataTypeLogPage) {
         command[0] = 0x02;
         Common::PutLe32(command, 4, 0xFFFFFFFF);
-        Common::PutLe32(command, 40, ((asked.dataLength / 4 - 1) << 16) | (asked.requestValue & 0xFF));
+        Common::PutLe32(command, 40,
+                        ((asked.dataLength / 4 - 1) << 16) | (asked.requestValue & 0xFF));
     } else if (asked.dataType == L::kNvmeDataTypeIdentify) {
         command[0] = 0x06;
         Common::PutLe32(command, 4, asked.requestSubValue);
