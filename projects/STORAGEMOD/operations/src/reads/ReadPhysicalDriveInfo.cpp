@@ -37,18 +37,18 @@ bool PdTrue(const Handle& device, const char* name) {
     return device && device->IsAttributeTrue(name);
 }
 
-const char* FailedStatus(const PhysicalDriveIdentify& identify) {
+const char* DriveFailedStatus(const PhysicalDriveIdentify& identify) {
     return IdentifyField<"bLastFailureReason">(identify) == kFailedDueToPsa
                ? ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
                : ATTR_VALUE_STATUS_FAILED;
 }
 
-std::string TrimmedField(const PhysicalDriveIdentify& identify,
+std::string TrimmedIdentifyField(const PhysicalDriveIdentify& identify,
                          const StructureCatalogue::FieldPlace& field) {
     return Common::Trim(PhysicalRead::IdentifyChars(identify, field));
 }
 
-void InterfaceAndKind(PhysicalDriveReadContext& c) {
+void PublishInterfaceAndKind(PhysicalDriveReadContext& c) {
     Schema::PhysicalDrive& drive = c.drive;
     c.interfaceText = DriveInterfaceText(c.identify);
     Set(drive, ATTR_NAME_INTERFACE, Core::AttributeValue(c.interfaceText));
@@ -67,16 +67,16 @@ void InterfaceAndKind(PhysicalDriveReadContext& c) {
     Set(drive, ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, Core::AttributeValue(c.smrText));
 }
 
-void Location(PhysicalDriveReadContext& c) {
+void PublishDriveLocation(PhysicalDriveReadContext& c) {
     std::string name;
     if (PdTrue(c.adapter, ATTR_NAME_LONG_BOX_CONNECTOR_NAME_SUPPORTED)) {
         name =
-            TrimmedField(c.identify, Schema::Field::PhysicalDriveStatus<"bLongBoxConnectorName">());
+            TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"bLongBoxConnectorName">());
     } else if (PdTrue(c.adapter, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED)) {
         // Only the eight names the field holds: an active path of 8 or more names none.
         const std::uint64_t active = IdentifyField<"bActivePathNumber">(c.identify);
         if (active < 8)
-            name = TrimmedField(
+            name = TrimmedIdentifyField(
                 c.identify,
                 Schema::Field::PhysicalDriveStatus<"bLongConnectorName">().Element(active, 8));
     }
@@ -93,13 +93,13 @@ void Location(PhysicalDriveReadContext& c) {
                                         : Common::UInt64ToDecimal(bay)));
 }
 
-std::uint64_t TotalBlocks(const PhysicalDriveReadContext& c, bool largeDrives) {
+std::uint64_t DriveTotalBlocks(const PhysicalDriveReadContext& c, bool largeDrives) {
     const std::uint64_t blocks = IdentifyField<"dwTotalBlocks">(c.identify);
     return largeDrives && blocks == kAllBlocks32 ? IdentifyField<"qwBIGTotalBlockCount">(c.identify)
                                                  : blocks;
 }
 
-void StatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDrives) {
+void DriveStatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDrives) {
     Schema::PhysicalDrive& drive = c.drive;
     const PhysicalDriveIdentify& id = c.identify;
     drive.RemoveAttribute(ATTR_NAME_SANITIZE_ERASE_RUNNING);
@@ -133,7 +133,7 @@ void StatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDri
         Set(drive, ATTR_NAME_STATUS, Core::AttributeValue(status));
     };
     if (!(d & 0x01) && !(d & 0x02) && !(x & 0x10)) {
-        setStatus(FailedStatus(id));
+        setStatus(DriveFailedStatus(id));
     } else if ((x & 0x200) && (x & 0x400)) {
         setStatus(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
     } else if ((q >= 2 && q <= 5) || q >= 8) {
@@ -156,7 +156,7 @@ void StatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDri
     } else if (eraseRunning) {
     } else if ((m & 0x01) && (m & 0x04) && ((m & 0x02) || (m & 0x08))) {
         setStatus(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
-    } else if (TotalBlocks(c, largeDrives) == 0) {
+    } else if (DriveTotalBlocks(c, largeDrives) == 0) {
         setStatus(ATTR_VALUE_STATUS_SIZE_NOT_VALID);
     } else {
         PublishMNPStatistics(c.adapter, drive, id);
@@ -169,7 +169,7 @@ void StatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDri
     }
 }
 
-void SerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
+void PublishSerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
     Schema::PhysicalDrive& drive = c.drive;
     if (!drive.HasAttribute(ATTR_NAME_SERIAL_NUMBER)) return;
     PublishVPD80SerialNumber(c.self);
@@ -177,10 +177,10 @@ void SerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
                drive.GetAttributeString(ATTR_NAME_SERIAL_NUMBER) !=
                    drive.GetAttributeString(ATTR_NAME_VPD80_SERIAL_NUMBER));
     const std::string model =
-        TrimmedField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveModel">());
+        TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveModel">());
     const std::string firmware =
-        TrimmedField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveFirmwareRevision">());
-    std::string minimum = TrimmedField(
+        TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveFirmwareRevision">());
+    std::string minimum = TrimmedIdentifyField(
         c.identify, Schema::Field::PhysicalDriveStatus<"sMinimumGoodFirmwareRevision">());
     if (minimum.empty() && model == kMinimumFirmwareModel)
         for (const char* old : kMinimumFirmwareOld)
@@ -193,7 +193,7 @@ void SerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
     SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(DRIVE_REQUIRES_FW_UPDATE), requiresUpdate);
 }
 
-void ReservedInformationSector(PhysicalDriveReadContext& c) {
+void PublishReservedInformationSector(PhysicalDriveReadContext& c) {
     if (!WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load()) return;
     RISReader reader(&c.drive);
     if (reader.IsValid()) {
@@ -211,7 +211,7 @@ void ReservedInformationSector(PhysicalDriveReadContext& c) {
     }
 }
 
-void DriveTypeRestrictions(PhysicalDriveReadContext& c) {
+void PublishDriveTypeRestrictions(PhysicalDriveReadContext& c) {
     if (!(IdentifyField<"bDeviceFlags">(c.identify) & 0x01)) return;
     const std::uint64_t q = IdentifyField<"bQBXSupport">(c.identify);
     const std::string& i = c.interfaceText;
@@ -227,12 +227,12 @@ void DriveTypeRestrictions(PhysicalDriveReadContext& c) {
                   Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID));
 }
 
-void GeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
+void PublishGeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
     Schema::PhysicalDrive& drive = c.drive;
     const PhysicalDriveIdentify& id = c.identify;
     const std::uint64_t blockSize = IdentifyField<"wLogicalBlockSize">(id);
     const std::uint64_t reserved = IdentifyField<"dwReservedBlocks">(id);
-    const std::uint64_t blocks = TotalBlocks(c, largeDrives);
+    const std::uint64_t blocks = DriveTotalBlocks(c, largeDrives);
     Set(drive, ATTR_NAME_RIS_BLOCKS, Core::AttributeValue(Common::UInt64ToDecimal(reserved)));
     Set(drive, ATTR_NAME_RIS_KB, Core::AttributeValue((blockSize * reserved) >> 10));
     Set(drive, ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(blockSize));
@@ -250,7 +250,7 @@ void GeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
         Core::AttributeValue(PdTrue(c.arrayController, ATTR_NAME_DRIVE_LONG_PRODUCT_ID_SUPPORT)
                                  ? IdentifyText<"bLongProductID">(id)
                                  : IdentifyText<"sDriveModel">(id)));
-    SerialAndFirmwareChecks(c);
+    PublishSerialAndFirmwareChecks(c);
     std::uint8_t wwid[8];
     for (std::uint64_t k = 0; k < 8; ++k) wwid[k] = PhysicalRead::IdentifyFieldByte<"bWWID">(id, k);
     const std::string wwidText = FormatHexBytes(wwid, 8, "");
@@ -306,11 +306,11 @@ void GeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
                                       ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
         SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(RPI_CAPABLE),
                    (IdentifyField<"wExtraDeviceFlags">(id) & 0x4000) != 0);
-    ReservedInformationSector(c);
-    DriveTypeRestrictions(c);
+    PublishReservedInformationSector(c);
+    PublishDriveTypeRestrictions(c);
 }
 
-void BootTarget(PhysicalDriveReadContext& c) {
+void PublishBootTarget(PhysicalDriveReadContext& c) {
     if (!c.controller || !c.controller->HasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY) ||
         !c.drive.HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
         return;
@@ -360,7 +360,7 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
     const bool identified = identifyResult.IsSuccess();
 
     PublishExtendedDriveData(device, c.identify, c.controller);
-    InterfaceAndKind(c);
+    PublishInterfaceAndKind(c);
     Steps::NVMeData(c);
     Steps::WriteCache(c);
     Steps::CarrierAuthentication(c);
@@ -374,15 +374,15 @@ Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device
         Steps::Connectors(c);
     Sanitize engine(device);
     Steps::SanitizeCapabilities(c, engine);
-    Location(c);
+    PublishDriveLocation(c);
     Steps::MultiPath(c);
     if (identified) {
-        StatusDecision(c, engine, largeDrives);
-        GeometryAndIdentity(c, largeDrives);
+        DriveStatusDecision(c, engine, largeDrives);
+        PublishGeometryAndIdentity(c, largeDrives);
     } else {
-        Set(device, ATTR_NAME_STATUS, Core::AttributeValue(FailedStatus(c.identify)));
+        Set(device, ATTR_NAME_STATUS, Core::AttributeValue(DriveFailedStatus(c.identify)));
     }
-    BootTarget(c);
+    PublishBootTarget(c);
     Steps::SelfEncryptingDrive(c);
     Steps::UnsupportedReasons(c);
     device.SetAttributeFromString(ATTR_NAME_ARRAY_DRIVE, DriveTypeKey(c.self));

@@ -22,7 +22,7 @@ constexpr std::uint64_t kMiscMaskedFromHba = 1u << 7;
 constexpr std::uint64_t kMiscExposedFlag = 1u << 8;
 constexpr std::uint64_t kMiscExposedIdFlag = 1u << 14;
 
-struct MnpRow {
+struct MnpStatisticsRow {
     const char* name;
     CataloguedField field;
     bool allOnesSkipped;
@@ -32,7 +32,7 @@ struct MnpRow {
     { key, {"SENSE_MNP_STATISTICS", field}, skip }
 
 // dwReferenceTime is published in whole hours (below) and heads the list.
-const MnpRow kMnpRows[] = {
+const MnpStatisticsRow kMnpRows[] = {
     KVT_MNP_ROW(ATTR_NAME_MNP_PREDICTIVE_FAILURES, "dwPredictiveFailureErrors", false),
     KVT_MNP_ROW(ATTR_NAME_MNP_SECTORS_READ, "qwSectorsRead", true),
     KVT_MNP_ROW(ATTR_NAME_MNP_SECTORS_WRITTEN, "qwSectorsWritten", true),
@@ -60,7 +60,7 @@ const MnpRow kMnpRows[] = {
 
 #undef KVT_MNP_ROW
 
-std::uint64_t AllOnes(std::uint64_t size) {
+std::uint64_t MnpAllOnes(std::uint64_t size) {
     return size >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * size)) - 1;
 }
 
@@ -149,9 +149,9 @@ void PublishMNPStatistics(Common::shared_ptr<Core::Device> adapter, Schema::Phys
     const auto& reply = command.GetBuffer();
     Set(drive, ATTR_NAME_MNP_SERVICE_HOURS,
         Core::AttributeValue(Common::UInt64ToDecimal(referenceTime.Number(reply) / 60)));
-    for (const MnpRow& row : kMnpRows) {
+    for (const MnpStatisticsRow& row : kMnpRows) {
         const std::uint64_t value = row.field.Number(reply);
-        if (row.allOnesSkipped && value == AllOnes(row.field.Size())) continue;
+        if (row.allOnesSkipped && value == MnpAllOnes(row.field.Size())) continue;
         Set(drive, row.name, Core::AttributeValue(Common::UInt64ToDecimal(value)));
     }
 }

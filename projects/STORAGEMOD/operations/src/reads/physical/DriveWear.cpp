@@ -34,13 +34,13 @@ constexpr std::size_t kWearHoursAt = 18;
 constexpr std::size_t kWearUtilisationAt = 26;
 constexpr std::size_t kWearLogFullAt = 28;
 
-bool PageListed(const std::uint8_t* bitmap, std::uint8_t code) {
+bool WearPageListed(const std::uint8_t* bitmap, std::uint8_t code) {
     return (bitmap[code / 8] & (1u << (code % 8))) != 0;
 }
 
 // Sends a LOG SENSE the wear readers keep fresh: never from the cache, time-out 15.
 template <class Command>
-bool SendFresh(Command& command, SCSIDevice& transport) {
+bool SendWearFresh(Command& command, SCSIDevice& transport) {
     command.SetBypassCache(true);
     command.SetTimeout(kWearLogTimeout);
     return command.Execute(transport);
@@ -55,7 +55,7 @@ void PublishWearLevelFields(Core::AttributeSource& drive, std::span<const std::u
                Common::GetBe16(page, kWearLogFullAt) == 0xFFFF);
 }
 
-void PublishEstimate(Core::AttributeSource& drive, double c, double hours) {
+void PublishWearEstimate(Core::AttributeSource& drive, double c, double hours) {
     const double days = (100.0 - c) / ((c / hours) * 24.0);
     Set(drive, ATTR_NAME_EXINFO_SSD_REMAINING_DAYS_UNTIL_WEAROUT,
         Core::AttributeValue(Common::UInt32ToString(static_cast<std::uint32_t>(days))));
@@ -66,7 +66,7 @@ void PublishEstimate(Core::AttributeSource& drive, double c, double hours) {
                                          : ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE));
 }
 
-bool ReadAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page, std::uint8_t* buffer) {
+bool ReadWearAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page, std::uint8_t* buffer) {
     ATAReadLogExt command(log, page, 1, buffer, 512);
     return command.Execute(transport);
 }
@@ -76,16 +76,16 @@ bool ReadAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page, std::
 void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
     std::uint8_t bitmap[32] = {};
     ReadSupportedLogPages pages(bitmap);
-    if (!SendFresh(pages, transport)) return;
+    if (!SendWearFresh(pages, transport)) return;
     SetAlways(drive, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST,
               Core::AttributeValue(PhysicalRead::LogPageListText(bitmap, 256)));
 
     bool supported = false;
     double hours = 0, utilisation = 0;
-    if (PageListed(bitmap, kWearLevelPage)) {
+    if (WearPageListed(bitmap, kWearLevelPage)) {
         std::uint8_t page[260] = {};
         ReadWLLPage wear(page);
-        if (SendFresh(wear, transport)) {
+        if (SendWearFresh(wear, transport)) {
             const std::uint16_t h = Common::GetBe16(page, kWearHoursAt);
             hours = h;
             Set(drive, ATTR_NAME_EXINFO_POWER_ON_HOURS,
@@ -93,8 +93,8 @@ void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
             PublishWearLevelFields(drive, page, utilisation);
             supported = true;
         }
-    } else if (PageListed(bitmap, kSolidStateMediaPage) &&
-               PageListed(bitmap, kBackgroundScanPage)) {
+    } else if (WearPageListed(bitmap, kSolidStateMediaPage) &&
+               WearPageListed(bitmap, kBackgroundScanPage)) {
         std::uint8_t media[12] = {};
         ReadSSMLogPage ssm(media);
         if (ssm.Execute(transport)) {
@@ -117,16 +117,16 @@ void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
     SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(EXINFO_SUPPORTED), supported);
 
     bool trip = false;
-    if (PageListed(bitmap, kInformationalExceptionsPage)) {
+    if (WearPageListed(bitmap, kInformationalExceptionsPage)) {
         std::uint8_t exceptions[16] = {};
         ReadWLLSmartPageParam0 param0(exceptions);
-        if (SendFresh(param0, transport)) {
+        if (SendWearFresh(param0, transport)) {
             trip = exceptions[8] == 0x5D && exceptions[9] == 0x73;
             SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(EXINFO_HAS_SMART_TRIP_SSD_WEAROUT), trip);
         }
         std::uint8_t cycles[12] = {};
         ReadWLLSmartPageParam4 param4(cycles);
-        if (SendFresh(param4, transport)) {
+        if (SendWearFresh(param4, transport)) {
             char text[20];
             std::snprintf(
                 text, sizeof text, "%ld",
@@ -139,7 +139,7 @@ void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
 
 void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
     std::uint8_t directory[512] = {};
-    if (!ReadAtaLog(transport, 0x00, 0, directory)) return;
+    if (!ReadWearAtaLog(transport, 0x00, 0, directory)) return;
     const std::span<const std::uint8_t> words(directory);
     std::uint8_t listed[32] = {};
     for (unsigned log = 0; log < 256; ++log)
@@ -148,9 +148,9 @@ void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
               Core::AttributeValue(PhysicalRead::LogPageListText(listed, 256)));
 
     bool supported = false;
-    if (PageListed(listed, kAtaWearLevelLog)) {
+    if (WearPageListed(listed, kAtaWearLevelLog)) {
         std::uint8_t page[512] = {};
-        if (ReadAtaLog(transport, kAtaWearLevelLog, 0, page)) {
+        if (ReadWearAtaLog(transport, kAtaWearLevelLog, 0, page)) {
             const std::uint16_t hours =
                 Common::GetBe16(std::span<const std::uint8_t>(page), kWearHoursAt);
             Set(drive, ATTR_NAME_EXINFO_POWER_ON_HOURS,
@@ -165,7 +165,7 @@ void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
                 Common::GetBe16(std::span<const std::uint8_t>(page), kWearLogFullAt) == 0xFFFF);
             supported = true;
         }
-    } else if (PageListed(listed, kAtaDeviceStatisticsLog)) {
+    } else if (WearPageListed(listed, kAtaDeviceStatisticsLog)) {
         const std::uint32_t hours = ReadATAPowerOnHours(transport);
         const std::uint8_t utilisation = ReadATAPercentageUsed(transport);
         Set(drive, ATTR_NAME_EXINFO_POWER_ON_HOURS,
@@ -180,7 +180,7 @@ void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
 
 void PublishWearOutEstimate(Core::AttributeSource& drive, double utilisation, double hours) {
     const double c = std::min(utilisation, 100.0);
-    if (hours > 0 && c > 0) return PublishEstimate(drive, c, hours);
+    if (hours > 0 && c > 0) return PublishWearEstimate(drive, c, hours);
     SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(EXINFO_HAS_56DAY_WARNING), false);
     Set(drive, ATTR_NAME_EXINFO_HAS_UTILIZATION_WARNING,
         Core::AttributeValue(ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE));
@@ -189,18 +189,18 @@ void PublishWearOutEstimate(Core::AttributeSource& drive, double utilisation, do
 void PublishSATAWearOutEstimate(double utilisation, std::uint64_t hours,
                                 Core::AttributeSource& drive) {
     if (utilisation > 0 && hours != 0)
-        PublishEstimate(drive, std::min(utilisation, 100.0), static_cast<double>(hours));
+        PublishWearEstimate(drive, std::min(utilisation, 100.0), static_cast<double>(hours));
 }
 
 std::uint32_t ReadATAPowerOnHours(ATADevice& transport) {
     std::uint8_t page[512] = {};
-    if (!ReadAtaLog(transport, kAtaDeviceStatisticsLog, 0x01, page)) return 0;
+    if (!ReadWearAtaLog(transport, kAtaDeviceStatisticsLog, 0x01, page)) return 0;
     return Common::GetLe32(std::span<const std::uint8_t>(page), 16);
 }
 
 std::uint8_t ReadATAPercentageUsed(ATADevice& transport) {
     std::uint8_t page[512] = {};
-    if (!ReadAtaLog(transport, kAtaDeviceStatisticsLog, 0x07, page)) return 0;
+    if (!ReadWearAtaLog(transport, kAtaDeviceStatisticsLog, 0x07, page)) return 0;
     return std::min<std::uint8_t>(page[8], 100);
 }
 

@@ -11,18 +11,18 @@ namespace Operations {
 namespace {
 
 // How a field of the log is published.
-enum class LogValue { Byte, Word, Dword, Qword, Counter128, Count56 };
+enum class NVMeLogKind { Byte, Word, Dword, Qword, Counter128, Count56 };
 
-struct LogRow {
+struct NVMeLogRow {
     const char* name;
     CataloguedField field;
-    LogValue kind;
+    NVMeLogKind kind;
 };
 
 #define KVT_NVME_LOG_ROW(key, field, kind) \
-    { key, {"NVME_LOG_PAGE", field}, LogValue::kind }
+    { key, {"NVME_LOG_PAGE", field}, NVMeLogKind::kind }
 
-const LogRow kHealthLogRows[] = {
+const NVMeLogRow kHealthLogRows[] = {
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG1_CRITICAL_WARNING, "bCriticalWarning", Byte),
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG1_COMPOSITE_TEMP, "wCompositeTemperature", Word),
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG1_AVAILABLE_SPARE, "bAvailableSpare", Byte),
@@ -58,7 +58,7 @@ const LogRow kHealthLogRows[] = {
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG1_TEMP2_TOTAL_TIME, "dTotalTimeTemp2", Dword),
 };
 
-const LogRow kExtendedLogRows[] = {
+const NVMeLogRow kExtendedLogRows[] = {
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG2_PHYSICAL_MEDIA_UNITS_WRITTEN, "bPhysicalMediaUnitsWritten",
                      Counter128),
     KVT_NVME_LOG_ROW(ATTR_NAME_LOG2_PHYSICAL_MEDIA_UNITS_READ, "bPhysicalMediaUnitsRead",
@@ -108,7 +108,7 @@ const LogRow kExtendedLogRows[] = {
 #undef KVT_NVME_LOG_ROW
 
 // A field's bytes as far as the reply holds them, the rest zero.
-void NVMeLogFieldBytes(const LogRow& row, const NVMeLogPageData& page, std::uint8_t* out,
+void NVMeLogFieldBytes(const NVMeLogRow& row, const NVMeLogPageData& page, std::uint8_t* out,
                        std::size_t count) {
     std::memset(out, 0, count);
     const std::uint8_t* bytes = page.Bytes();
@@ -118,31 +118,31 @@ void NVMeLogFieldBytes(const LogRow& row, const NVMeLogPageData& page, std::uint
         if (offset + k < length) out[k] = bytes[offset + k];
 }
 
-Core::AttributeValue NVMeLogValue(const LogRow& row, const NVMeLogPageData& page) {
+Core::AttributeValue NVMeLogValue(const NVMeLogRow& row, const NVMeLogPageData& page) {
     std::uint8_t bytes[16];
     NVMeLogFieldBytes(row, page, bytes, sizeof bytes);
     const std::span<const std::uint8_t> view(bytes);
     switch (row.kind) {
-        case LogValue::Byte:
+        case NVMeLogKind::Byte:
             return Core::AttributeValue(bytes[0]);
-        case LogValue::Word:
+        case NVMeLogKind::Word:
             return Core::AttributeValue(Common::GetLe16(view, 0));
-        case LogValue::Dword:
+        case NVMeLogKind::Dword:
             return Core::AttributeValue(Common::GetLe32(view, 0));
-        case LogValue::Qword:
+        case NVMeLogKind::Qword:
             return Core::AttributeValue(Common::GetLe64(view, 0));
-        case LogValue::Count56:
+        case NVMeLogKind::Count56:
             return Core::AttributeValue(Common::GetInteger(view, 0, 7, std::endian::little));
-        case LogValue::Counter128:
+        case NVMeLogKind::Counter128:
         default:
             return Core::AttributeValue(Common::UInt128ToString(bytes));
     }
 }
 
 template <std::size_t N>
-void PublishNVMeLogRows(Core::AttributeSource& drive, const LogRow (&rows)[N],
+void PublishNVMeLogRows(Core::AttributeSource& drive, const NVMeLogRow (&rows)[N],
                         const NVMeLogPageData& page) {
-    for (const LogRow& row : rows) PhysicalRead::Set(drive, row.name, NVMeLogValue(row, page));
+    for (const NVMeLogRow& row : rows) PhysicalRead::Set(drive, row.name, NVMeLogValue(row, page));
 }
 
 }  // namespace
