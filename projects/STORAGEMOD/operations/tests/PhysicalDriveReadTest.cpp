@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "COMMON/inc/CopyPtr.h"
+#include "COMMON/src/ByteOrder.h"
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/ReadExtendedInfo.h"
@@ -20,6 +23,7 @@
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "SYSMOD/core/src/transfer/NvmeTransfer.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/WinErrors.h"
@@ -582,6 +586,21 @@ TEST_F(DirectNVMeRead, AFailingOpenMakesTheQueryFail) {
     EXPECT_EQ(ATTR_VALUE_EXINFO_SUPPORTED_FALSE,
               drive_->GetAttributeString(ATTR_NAME_EXINFO_SUPPORTED));
     EXPECT_FALSE(drive_->HasAttribute(ATTR_NAME_WARNING_VOLATILE_MEMORY_BACKUP_DEVICE_FAILED));
+}
+
+TEST_F(DirectNVMeRead, TheStorageQueryAnswersIdentifyAndLogPagesOfNamespacesOnly) {
+    using namespace Interface::SysMod::Nvme;
+    Common::copy_ptr<std::uint8_t> identify(std::uint64_t{kIdentifySize});
+    ASSERT_TRUE(QueryIdentifyController(identify, disk_.path));
+    EXPECT_EQ(0xC3C0, Common::GetLe16(std::span<const std::uint8_t>(identify.Bytes(), 4096), 0));
+    Common::copy_ptr<std::uint8_t> space(std::uint64_t{kIdentifySize});
+    ASSERT_TRUE(QueryIdentifyNamespace(space, disk_.path));
+    EXPECT_NE(0u, Common::GetLe64(std::span<const std::uint8_t>(space.Bytes(), 4096), 0));
+    Common::copy_ptr<std::uint8_t> health(std::uint64_t{kHealthLogSize});
+    ASSERT_TRUE(QueryHealthLog(health, disk_.path));
+    EXPECT_EQ(16, health.Bytes()[0]);
+    EXPECT_EQ(273 + 45, Common::GetLe16(std::span<const std::uint8_t>(health.Bytes(), 512), 1));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
 }
 
 TEST_F(DirectNVMeRead, TheFilterTakesSolidStateAndNVMeInterfaces) {

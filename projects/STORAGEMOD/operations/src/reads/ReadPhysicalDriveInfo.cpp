@@ -44,7 +44,7 @@ const char* DriveFailedStatus(const PhysicalDriveIdentify& identify) {
 }
 
 std::string TrimmedIdentifyField(const PhysicalDriveIdentify& identify,
-                         const StructureCatalogue::FieldPlace& field) {
+                                 const StructureCatalogue::FieldPlace& field) {
     return Common::Trim(PhysicalRead::IdentifyChars(identify, field));
 }
 
@@ -70,8 +70,8 @@ void PublishInterfaceAndKind(PhysicalDriveReadContext& c) {
 void PublishDriveLocation(PhysicalDriveReadContext& c) {
     std::string name;
     if (PdTrue(c.adapter, ATTR_NAME_LONG_BOX_CONNECTOR_NAME_SUPPORTED)) {
-        name =
-            TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"bLongBoxConnectorName">());
+        name = TrimmedIdentifyField(c.identify,
+                                    Schema::Field::PhysicalDriveStatus<"bLongBoxConnectorName">());
     } else if (PdTrue(c.adapter, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED)) {
         // Only the eight names the field holds: an active path of 8 or more names none.
         const std::uint64_t active = IdentifyField<"bActivePathNumber">(c.identify);
@@ -178,8 +178,8 @@ void PublishSerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
                    drive.GetAttributeString(ATTR_NAME_VPD80_SERIAL_NUMBER));
     const std::string model =
         TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveModel">());
-    const std::string firmware =
-        TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveFirmwareRevision">());
+    const std::string firmware = TrimmedIdentifyField(
+        c.identify, Schema::Field::PhysicalDriveStatus<"sDriveFirmwareRevision">());
     std::string minimum = TrimmedIdentifyField(
         c.identify, Schema::Field::PhysicalDriveStatus<"sMinimumGoodFirmwareRevision">());
     if (minimum.empty() && model == kMinimumFirmwareModel)

@@ -66,7 +66,8 @@ void PublishWearEstimate(Core::AttributeSource& drive, double c, double hours) {
                                          : ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_NONE));
 }
 
-bool ReadWearAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page, std::uint8_t* buffer) {
+bool ReadWearAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page,
+                    std::uint8_t* buffer) {
     ATAReadLogExt command(log, page, 1, buffer, 512);
     return command.Execute(transport);
 }
