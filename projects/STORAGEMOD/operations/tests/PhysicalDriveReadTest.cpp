@@ -34,8 +34,9 @@ namespace {
 
 using Handle = Common::shared_ptr<Core::Device>;
 
-constexpr std::uint16_t kHdd = 0, kSasSsd = 1, kSataSsd = 2, kNvme = 3, kTwoPaths = 4, kSed = 5;
-constexpr std::uint16_t kDualActuator = 7;
+constexpr std::uint16_t kPdHdd = 0, kPdSasSsd = 1, kPdSataSsd = 2, kPdNvme = 3, kPdTwoPaths = 4,
+                        kPdSed = 5;
+constexpr std::uint16_t kPdDualActuator = 7;
 
 constexpr char kPhysicalReadConfig[] = R"({
   "name": "physical-read",
@@ -123,7 +124,7 @@ public:
 // ---- the drive behind a controller -------------------------------------------------------------
 
 TEST_F(PhysicalDriveRead, ASecondActuatorIsIdentifiedAsItsDriveWithItsLun) {
-    auto unit = Drive(kDualActuator, 1201, 1, PhysicalDriveType::UnsupportedForRaid);
+    auto unit = Drive(kPdDualActuator, 1201, 1, PhysicalDriveType::UnsupportedForRaid);
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Read(*unit).GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ(7u, unit->GetDriveMapIndex());
     EXPECT_EQ(1201u, unit->GetDeviceNumber()) << "the identity stays the device number";
@@ -135,7 +136,7 @@ TEST_F(PhysicalDriveRead, ASecondActuatorIsIdentifiedAsItsDriveWithItsLun) {
     EXPECT_TRUE(unit->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE));
 }
 
-struct IdentifyCase {
+struct PhysicalIdentifyCase {
     const char* name;
     std::function<void(PhysicalDriveRead&)> arrange;
     const char* attribute;
@@ -143,7 +144,7 @@ struct IdentifyCase {
 };
 
 TEST_F(PhysicalDriveRead, IdentifyFieldsBecomeStatusGeometryAndLocation) {
-    const std::vector<IdentifyCase> cases = {
+    const std::vector<PhysicalIdentifyCase> cases = {
         {"32-bit count without large-drive support",
          [](PhysicalDriveRead& t) { t.Identify("dwTotalBlocks", 0xFFFFFFFF); },
          ATTR_NAME_TOTAL_BLOCKS, "4294967295"},
@@ -202,12 +203,12 @@ TEST_F(PhysicalDriveRead, IdentifyFieldsBecomeStatusGeometryAndLocation) {
          [](PhysicalDriveRead& t) { t.Identify("bLogicalBlocksPerPhysicalBlockExponent", 3); },
          ATTR_NAME_NATIVE_BLOCK_SIZE, "4096"},
     };
-    for (const IdentifyCase& c : cases) {
+    for (const PhysicalIdentifyCase& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         c.arrange(*this);
-        auto drive = Drive(kHdd);
+        auto drive = Drive(kPdHdd);
         EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Read(*drive).GetAttributeString(ATTR_NAME_STATUS));
         if (c.expected)
             EXPECT_EQ(c.expected, drive->GetAttributeString(c.attribute));
@@ -217,7 +218,7 @@ TEST_F(PhysicalDriveRead, IdentifyFieldsBecomeStatusGeometryAndLocation) {
 }
 
 TEST_F(PhysicalDriveRead, AFailingIdentifyGivesFailedStatusAndStillSucceeds) {
-    auto drive = Drive(kHdd);
+    auto drive = Drive(kPdHdd);
     machine_->Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnBmic(0x15).Always());
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Read(*drive).GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILED, drive->GetAttributeString(ATTR_NAME_STATUS));
@@ -227,7 +228,7 @@ TEST_F(PhysicalDriveRead, AFailingIdentifyGivesFailedStatusAndStillSucceeds) {
 
 TEST_F(PhysicalDriveRead, ADriveOutsideAControllerFailsItsRead) {
     Common::shared_ptr<Schema::PhysicalDrive> orphan(
-        new Schema::PhysicalDrive(PhysicalAddress("ctl", kHdd), kHdd, 0, 0));
+        new Schema::PhysicalDrive(PhysicalAddress("ctl", kPdHdd), kPdHdd, 0, 0));
     root_->ReceiveDevice(orphan);
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, Read(*orphan).GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_TRUE(Sent().empty());
@@ -243,7 +244,7 @@ TEST_F(PhysicalDriveRead, NVMeDriveHealthLogsPcieAndTransferSize) {
             o.SetField("NVME_LOG_PAGE", "bHostReadCommands", 0xFF, k);
         for (std::uint64_t k = 0; k < 7; ++k) o.SetField("NVME_LOG_PAGE", "bRefreshCount", 0xFF, k);
     });
-    auto drive = Drive(kNvme);
+    auto drive = Drive(kPdNvme);
     Read(*drive);
     EXPECT_EQ("16", drive->GetAttributeString(ATTR_NAME_LOG1_CRITICAL_WARNING));
     EXPECT_EQ("4294967296", drive->GetAttributeString(ATTR_NAME_LOG1_DATA_UNITS_READ));
@@ -257,10 +258,10 @@ TEST_F(PhysicalDriveRead, NVMeDriveHealthLogsPcieAndTransferSize) {
     EXPECT_EQ("65", drive->GetAttributeString(ATTR_NAME_NVME_DRIVE_PCIE_BUS));
     EXPECT_EQ("128", drive->GetAttributeString(ATTR_NAME_NVME_MDTS_VALUE_KB));
     ASSERT_EQ(1u, Bmic(0xAA).size());
-    EXPECT_EQ(kNvme, Bmic(0xAA)[0].bmicParameter >> 24);
+    EXPECT_EQ(kPdNvme, Bmic(0xAA)[0].bmicParameter >> 24);
 
     // A SAS drive has no NVMe in its interface: no log page, PCIe or health attributes.
-    auto hdd = Drive(kHdd);
+    auto hdd = Drive(kPdHdd);
     Read(*hdd);
     EXPECT_TRUE(Bmic(0xAA).empty());
     EXPECT_FALSE(hdd->HasAttribute(ATTR_NAME_DRIVE_HEALTH_LOG_SUPPORT));
@@ -280,7 +281,7 @@ TEST_F(PhysicalDriveRead, StatisticsOfAStampedDrive) {
             ctl.overrides.SetField("SENSE_MNP_STATISTICS", "qwSectorsRead", ~std::uint64_t{0});
             ctl.overrides.SetField("SENSE_MNP_STATISTICS", "dwPredictiveFailureErrors", 0xFFFFFFFF);
         });
-        auto drive = Drive(kHdd);
+        auto drive = Drive(kPdHdd);
         Read(*drive);
         EXPECT_EQ(c.hours, drive->GetAttributeString(ATTR_NAME_MNP_SERVICE_HOURS));
         EXPECT_FALSE(drive->HasAttribute(ATTR_NAME_MNP_SECTORS_READ)) << "all ones: not kept";
@@ -289,7 +290,7 @@ TEST_F(PhysicalDriveRead, StatisticsOfAStampedDrive) {
     }
     TearDown();
     SetUp();
-    auto unstamped = Drive(kHdd);
+    auto unstamped = Drive(kPdHdd);
     Read(*unstamped);
     EXPECT_TRUE(Bmic(0xA0).empty()) << "bDriveStamped 0 sends no A0h";
     EXPECT_FALSE(unstamped->HasAttribute(ATTR_NAME_MNP_SERVICE_HOURS));
@@ -310,7 +311,7 @@ TEST_F(PhysicalDriveRead, HostExposureInHbaModeWithoutMixedMode) {
         Controller(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_HBA);
         Identify("dwMiscDriveFlags", c.misc);
         Identify("bConnectorMode", 0);
-        auto drive = Drive(kHdd, kHdd, 0, PhysicalDriveType::HbaMode);
+        auto drive = Drive(kPdHdd, kPdHdd, 0, PhysicalDriveType::HbaMode);
         Read(*drive);
         EXPECT_EQ(c.exposed, drive->GetAttributeString(ATTR_NAME_DRIVE_EXPOSED_TO_OS));
         EXPECT_EQ(c.masked, drive->GetAttributeString(ATTR_NAME_MASKED_FROM_HBA_HAS_RIS));
@@ -319,7 +320,7 @@ TEST_F(PhysicalDriveRead, HostExposureInHbaModeWithoutMixedMode) {
 
 TEST_F(PhysicalDriveRead, ExtendedDriveDataOnlyForOemIdOne) {
     ControllerTrue(ATTR_NAME_EXTENDED_DRIVE_DATA_SUPPORTED);
-    auto plain = Drive(kHdd);
+    auto plain = Drive(kPdHdd);
     Read(*plain);
     EXPECT_TRUE(Bmic(0x84).empty());
     Identify("bExtendedDriveDataOEMID", 1);
@@ -331,7 +332,7 @@ TEST_F(PhysicalDriveRead, ExtendedDriveDataOnlyForOemIdOne) {
 
 TEST_F(PhysicalDriveRead, MultiDomainDriveListsTheActivePathFirst) {
     ControllerTrue(ATTR_NAME_MULTI_PATH_SUPPORTED);
-    auto drive = Drive(kTwoPaths);
+    auto drive = Drive(kPdTwoPaths);
     Read(*drive);
     EXPECT_EQ("1", drive->GetAttributeString(ATTR_NAME_MULTI_DOMAIN_PATH_ACTIVE_PATH));
     EXPECT_EQ("2", drive->GetAttributeString(ATTR_NAME_MULTI_DOMAIN_PATH_TOTAL_PATHS));
@@ -364,9 +365,9 @@ TEST_F(PhysicalDriveRead, ForeignOwnedSelfEncryptingDriveKeyIdentifiers) {
         ControllerTrue(ATTR_NAME_SED_INFO_SUPPORTED);
         if (c.extended)
             OnController("ctl", [](sim::Controller& ctl) {
-                ctl.DriveByIndex(kSed)->featureFlags |= 1u << 18;
+                ctl.DriveByIndex(kPdSed)->featureFlags |= 1u << 18;
             });
-        auto drive = Drive(kSed);
+        auto drive = Drive(kPdSed);
         Read(*drive);
         EXPECT_EQ(ATTR_VALUE_DRIVE_FEATURE_SED_TRUE,
                   drive->GetAttributeString(ATTR_NAME_DRIVE_FEATURE_SED));
@@ -379,18 +380,18 @@ TEST_F(PhysicalDriveRead, ForeignOwnedSelfEncryptingDriveKeyIdentifiers) {
         const auto sent = Bmic(0xE8);
         ASSERT_EQ(1u, sent.size());
         EXPECT_EQ(c.extended ? 7u : 3u, sent[0].bmicParameter);
-        EXPECT_EQ(kSed, sent[0].bmicUnit & 0xFF);
+        EXPECT_EQ(kPdSed, sent[0].bmicUnit & 0xFF);
     }
 }
 
 TEST_F(PhysicalDriveRead, AnOversizedForeignKeyIdentifierIsCappedAtItsField) {
     ControllerTrue(ATTR_NAME_SED_INFO_SUPPORTED);
     OnController("ctl", [](sim::Controller& ctl) {
-        ctl.DriveByIndex(kSed)->featureFlags |= 1u << 18;
+        ctl.DriveByIndex(kPdSed)->featureFlags |= 1u << 18;
         ctl.overrides.SetField("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED", "dwForeignKeyIdentifierSize",
                                0xFFFFFFFF);
     });
-    auto drive = Drive(kSed);
+    auto drive = Drive(kPdSed);
     Read(*drive);
     EXPECT_EQ(512u,
               drive->GetAttributeString(ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER)
@@ -402,7 +403,7 @@ TEST_F(PhysicalDriveRead, NoPassSendsAWrite) {
     ControllerTrue(ATTR_NAME_EXTENDED_DRIVE_DATA_SUPPORTED);
     ControllerTrue(ATTR_NAME_MULTI_PATH_SUPPORTED);
     const std::uint64_t start = machine_->Log().Mark();
-    for (std::uint16_t index : {kHdd, kSasSsd, kSataSsd, kNvme, kTwoPaths, kSed}) {
+    for (std::uint16_t index : {kPdHdd, kPdSasSsd, kPdSataSsd, kPdNvme, kPdTwoPaths, kPdSed}) {
         auto drive = Drive(index);
         Read(*drive);
         ReadExtended(*drive);
@@ -435,10 +436,10 @@ TEST_F(PhysicalDriveRead, SasWearFromPage36) {
         TearDown();
         SetUp();
         OnController("ctl", [&](sim::Controller& ctl) {
-            ctl.DriveByIndex(kSasSsd)->percentageUsed = c.used;
-            ctl.DriveByIndex(kSasSsd)->smartTrip = c.trip;
+            ctl.DriveByIndex(kPdSasSsd)->percentageUsed = c.used;
+            ctl.DriveByIndex(kPdSasSsd)->smartTrip = c.trip;
         });
-        auto drive = Drive(kSasSsd);
+        auto drive = Drive(kPdSasSsd);
         drive->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD);
         EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS,
                   ReadExtended(*drive).GetAttributeString(ATTR_NAME_STATUS));
@@ -469,7 +470,7 @@ TEST_F(PhysicalDriveRead, SasWearFromPage36) {
 }
 
 TEST_F(PhysicalDriveRead, SataWearReadsLogB6Only) {
-    auto drive = Drive(kSataSsd);
+    auto drive = Drive(kPdSataSsd);
     drive->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SATA_SSD);
     ReadExtended(*drive);
     std::vector<unsigned> logs;
