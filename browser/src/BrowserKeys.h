@@ -5,6 +5,7 @@
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 
 #define KVT_BROWSER_KEY(key) inline constexpr char key[] = #key;
 
@@ -15,7 +16,6 @@ KVT_BROWSER_KEY(ATTR_NAME_CAPABILITY_MASK_OFFLINE)
 KVT_BROWSER_KEY(ATTR_VALUE_CAPABILITY_MASK_OFFLINE_ENABLE)
 
 // Operation menus and pages.
-KVT_BROWSER_KEY(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)
 KVT_BROWSER_KEY(OPERATION_READ_STORAGE_SYSTEM_INFO)
 KVT_BROWSER_KEY(OPERATION_WRITE_CREATE_ARRAY)
 KVT_BROWSER_KEY(OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY)

@@ -58,6 +58,13 @@ struct AdapterState {
     std::uint16_t failureCode = 0;
 };
 
+// One path (domain) to a box or device: its connector, the box it reaches there, whether it failed.
+struct DevicePath {
+    std::string port;
+    std::uint8_t box = 0;
+    bool failed = false;
+};
+
 // A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
 struct Drive {
     std::string location;  // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
@@ -99,6 +106,27 @@ struct Drive {
     // What its device identification page (VPD 83h) carries: "naa" (the logical unit's NAA),
     // "naa+port" (and the target port's NAA), "scsi-name", "eui64", or "none" (page not listed).
     std::string designators = "naa";
+    // Its paths when it has more than its own port (path 0 first) and the active one; each
+    // path's port is also its long connector name.
+    std::vector<DevicePath> paths;
+    std::uint8_t activePath = 0;
+    // Controller encryption as 15h reports it (bEncryptionFlags, dwMiscDriveFlags bit 1, the key's
+    // name).
+    bool encrypted = false;
+    std::uint8_t encryptionFlags = 0;
+    std::string keyName;
+    // NVMe: where it sits on PCIe and its largest transfer (dwMDTSValue, bytes).
+    std::uint16_t pcieSegment = 0;
+    std::uint8_t pcieBus = 0, pcieDevice = 0, pcieFunction = 0;
+    std::uint32_t mdtsBytes = 0;
+    // Health: the NVMe critical warning bits, the SCSI wear-out trip (informational exception
+    // 5Dh/73h) and the power cycles its logs count.
+    std::uint8_t criticalWarning = 0;
+    bool smartTrip = false;
+    std::uint32_t powerCycles = 42;
+    // A foreign-owned self-encrypting drive's key identifiers (E8h sub-commands 3 and 7); secret:
+    // the command log never records them.
+    std::string foreignKeyId, resetForeignKeyId;
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.
@@ -165,13 +193,6 @@ struct LogicalDrive {
     std::uint16_t eraseCode = 0;
     // Set when it is the cache unit of an SSD cache.
     std::optional<SsdCacheUnit> ssdCache;
-};
-
-// One path (domain) to a box or device: its connector, the box it reaches there, whether it failed.
-struct DevicePath {
-    std::string port;
-    std::uint8_t box = 0;
-    bool failed = false;
 };
 
 // An enclosure (drive cage or expander card) with its enclosure processor's state.
@@ -638,6 +659,8 @@ struct NvmeDevice {
     DriverInfo driver;
     std::uint8_t temperature = 35;  // degrees Celsius
     std::uint8_t percentageUsed = 0;
+    std::uint32_t powerOnHours = 1200;
+    std::uint8_t criticalWarning = 0;  // bits 0-4 of the health log's critical warning
     std::uint32_t uiNumber = 0;
     std::string location;  // empty: the location text of its PCI address
     std::vector<std::unique_ptr<Namespace>> namespaces;

@@ -153,7 +153,7 @@ TEST_F(SimDriveCommands, LogPagesOfHardAndSolidStateDrives) {
         ReadWLLSmartPageParam4 ie4c(ie4.data());
         ASSERT_TRUE(ie4c.Execute(drive));
         EXPECT_EQ(0x0004, Common::GetBe16(ie4, 4));
-        EXPECT_EQ(c.percentageUsed, ie4[11]);
+        EXPECT_EQ(42u, Common::GetBe32(ie4, 8)) << "the power cycles the readers take";
         if (c.percentageUsed == 0) {
             // A hard drive has no solid state media page.
             Bytes ssm(12, 0);

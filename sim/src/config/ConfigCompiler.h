@@ -148,6 +148,13 @@ private:
     bool EnclosureHealth(const json& j, const std::string& at, Enclosure& e);
     bool EnclosurePaths(const json& j, const std::string& at, Enclosure& e);
     bool EnclosureBackplane(const json& j, const std::string& at, Enclosure& e);
+    // A device's paths beyond its own port and box (path 0), up to eight in all, and the active
+    // one ("paths", "activePath").
+    bool DevicePaths(const json& j, const std::string& at, const std::string& port,
+                     std::uint8_t box, std::vector<DevicePath>& paths, std::uint8_t& activePath);
+    // What a RAID controller's drive reports beyond the shared fields: paths, encryption, PCIe,
+    // health, sanitize, native block size, self-encryption and foreign key identifiers.
+    bool ControllerDriveExtras(const json& j, const std::string& at, Drive& d);
     bool CageExpanders(const std::string& path, Controller& c, std::uint8_t adapterNo,
                        std::uint16_t& nextIndex);
     bool DrivesFitTheirEnclosures(const std::string& path, const Controller& c);

@@ -102,6 +102,58 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
     return true;
 }
 
+bool Compiler::ControllerDriveExtras(const json& j, const std::string& at, Drive& d) {
+    if (!DevicePaths(j, at, d.port, d.box, d.paths, d.activePath) ||
+        !r_.Boolean(j, at, "encrypted", d.encrypted) ||
+        !r_.Num(j, at, "encryptionFlags", d.encryptionFlags, false, 0, 255) ||
+        !r_.AsciiText(j, at, "keyName", d.keyName, false, 64) ||
+        !r_.Num(j, at, "mdtsBytes", d.mdtsBytes, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, at, "criticalWarning", d.criticalWarning, false, 0, 255) ||
+        !r_.Boolean(j, at, "smartTrip", d.smartTrip) ||
+        !r_.Num(j, at, "powerCycles", d.powerCycles, false, 0, 0xFFFFFFFF) ||
+        !r_.Text(j, at, "foreignKeyId", d.foreignKeyId, false, 256) ||
+        !r_.Text(j, at, "resetForeignKeyId", d.resetForeignKeyId, false, 256))
+        return false;
+    if (r_.Has(j, "pcie")) {
+        const std::string pat = Reader::At(at, "pcie");
+        const json& pj = *j.find("pcie");
+        if (!r_.Object(pj, pat, {"segment", "bus", "device", "function", "comment"}) ||
+            !r_.Num(pj, pat, "segment", d.pcieSegment, false, 0, 0xFFFF) ||
+            !r_.Num(pj, pat, "bus", d.pcieBus, false, 0, 255) ||
+            !r_.Num(pj, pat, "device", d.pcieDevice, false, 0, 31) ||
+            !r_.Num(pj, pat, "function", d.pcieFunction, false, 0, 7))
+            return false;
+    }
+    // The native (physical) block: 4096 on 512-byte blocks is 512e.
+    std::uint32_t native = 0;
+    if (!r_.Num(j, at, "nativeBlock", native, false, 512, 65536)) return false;
+    if (native != 0) {
+        std::uint8_t exponent = 0;
+        while ((std::uint64_t{d.blockSize} << exponent) < native && exponent < 16) ++exponent;
+        if ((std::uint64_t{d.blockSize} << exponent) != native)
+            return r_.Fail(Reader::At(at, "nativeBlock"),
+                           "must be the block size times a power of two");
+        d.physicalBlockExponent = exponent;
+    }
+    std::string sed = "none";
+    if (!r_.Choice(j, at, "sed", sed, {"none", "opal", "enterprise"})) return false;
+    if (sed != "none") d.featureFlags |= 0x1u | (sed == "opal" ? 0x2000u : 0x4000u);
+    if (r_.Has(j, "sanitize")) {
+        const std::string sat = Reader::At(at, "sanitize");
+        const json& sj = *j.find("sanitize");
+        if (!r_.Object(sj, sat,
+                       {"support", "overwriteTime", "blockEraseTime", "cryptoEraseTime", "policy",
+                        "comment"}) ||
+            !r_.Num(sj, sat, "support", d.sanitizeSupport, false, 0, 255) ||
+            !r_.Num(sj, sat, "overwriteTime", d.overwriteTime, false, 0, 0xFFFF) ||
+            !r_.Num(sj, sat, "blockEraseTime", d.blockEraseTime, false, 0, 0xFFFF) ||
+            !r_.Num(sj, sat, "cryptoEraseTime", d.cryptoEraseTime, false, 0, 0xFFFF) ||
+            !r_.Num(sj, sat, "policy", d.sanitizePolicy, false, 0, 255))
+            return false;
+    }
+    return true;
+}
+
 bool Compiler::ParseBay(const std::string& text, Drive& d) {
     const std::size_t a = text.find(':');
     const std::size_t b = a == std::string::npos ? a : text.find(':', a + 1);
@@ -144,29 +196,45 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
     for (std::size_t i = 0; i < drives->size(); ++i) {
         const std::string at = Reader::At(Reader::At(path, "drives"), i);
         const json& dj = (*drives)[i];
-        if (!r_.Object(dj, at, {"at",
-                                "kind",
-                                "gb",
-                                "block",
-                                "rpm",
-                                "model",
-                                "serial",
-                                "firmware",
-                                "vendor",
-                                "sasAddress",
-                                "failed",
-                                "temperature",
-                                "powerOnHours",
-                                "percentageUsed",
-                                "index",
-                                "luns",
-                                "smr",
-                                "blocks",
-                                "reservedBlocks",
-                                "physicalBlockExponent",
-                                "featureFlags",
-                                "failureReason",
-                                "comment"})) {
+        if (!r_.Object(dj, at,
+                       {"at",
+                        "kind",
+                        "gb",
+                        "block",
+                        "rpm",
+                        "model",
+                        "serial",
+                        "firmware",
+                        "vendor",
+                        "sasAddress",
+                        "failed",
+                        "temperature",
+                        "powerOnHours",
+                        "percentageUsed",
+                        "index",
+                        "luns",
+                        "smr",
+                        "blocks",
+                        "reservedBlocks",
+                        "physicalBlockExponent",
+                        "featureFlags",
+                        "failureReason",
+                        "paths",
+                        "activePath",
+                        "encrypted",
+                        "encryptionFlags",
+                        "keyName",
+                        "pcie",
+                        "mdtsBytes",
+                        "criticalWarning",
+                        "smartTrip",
+                        "powerCycles",
+                        "foreignKeyId",
+                        "resetForeignKeyId",
+                        "nativeBlock",
+                        "sed",
+                        "sanitize",
+                        "comment"})) {
             return false;
         }
         auto d = std::make_unique<Drive>();
@@ -187,6 +255,7 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
         if (!indexes.insert(d->index).second)
             return r_.Fail(Reader::At(at, "index"), "drive index used twice");
         if (!DriveCommon(dj, at, *d, adapterNo, d->index, c.id)) return false;
+        if (!ControllerDriveExtras(dj, at, *d)) return false;
         byLocation[d->location] = d.get();
         c.drives.push_back(std::move(d));
     }

@@ -116,27 +116,32 @@ bool Compiler::EnclosureHealth(const json& j, const std::string& at, Enclosure& 
 
 // The paths beyond the enclosure's own port (path 0), up to eight in all, and the active one.
 bool Compiler::EnclosurePaths(const json& j, const std::string& at, Enclosure& e) {
+    return DevicePaths(j, at, e.port, e.box, e.paths, e.activePath);
+}
+
+bool Compiler::DevicePaths(const json& j, const std::string& at, const std::string& port,
+                           std::uint8_t box, std::vector<DevicePath>& out,
+                           std::uint8_t& activePath) {
     if (r_.Has(j, "paths")) {
         const json* paths = r_.Array(j, at, "paths");
         if (!paths) return false;
         if (paths->size() > 7) return r_.Fail(Reader::At(at, "paths"), "at most 7 more paths");
-        e.paths.push_back(DevicePath{e.port, e.box, false});
+        out.push_back(DevicePath{port, box, false});
         for (std::size_t k = 0; k < paths->size(); ++k) {
             const std::string pat = Reader::At(Reader::At(at, "paths"), k);
             const json& pj = (*paths)[k];
-            DevicePath path{std::string(), e.box, false};
+            DevicePath path{std::string(), box, false};
             if (!r_.Object(pj, pat, {"port", "box", "failed", "comment"}) ||
                 !r_.Text(pj, pat, "port", path.port, true, 8) ||
                 !r_.Num(pj, pat, "box", path.box, false, 0, 255) ||
                 !r_.Boolean(pj, pat, "failed", path.failed)) {
                 return false;
             }
-            e.paths.push_back(path);
+            out.push_back(path);
         }
     }
-    const std::size_t count = e.paths.empty() ? 1 : e.paths.size();
-    return r_.Num(j, at, "activePath", e.activePath, false, 0,
-                  static_cast<std::uint8_t>(count - 1));
+    const std::size_t count = out.empty() ? 1 : out.size();
+    return r_.Num(j, at, "activePath", activePath, false, 0, static_cast<std::uint8_t>(count - 1));
 }
 
 // The SEP types and the backplane microcontroller or UBM controller that 65h reports.

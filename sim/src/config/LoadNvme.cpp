@@ -13,8 +13,8 @@ namespace sim::config {
 bool Compiler::NvmeAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
                    {"id", "slot", "model", "serial", "firmware", "pci", "driver", "temperature",
-                    "percentageUsed", "gb", "block", "namespaces", "uiNumber", "location",
-                    "partitions", "comment"})) {
+                    "percentageUsed", "powerOnHours", "criticalWarning", "gb", "block",
+                    "namespaces", "uiNumber", "location", "partitions", "comment"})) {
         return false;
     }
     auto n = std::make_unique<NvmeDevice>();
@@ -25,7 +25,9 @@ bool Compiler::NvmeAt(const json& j, const std::string& path) {
         !r_.AsciiText(j, path, "firmware", n->firmware, false, 8) || !Pci(j, path, n->pci, true) ||
         !Driver(j, path, n->driver, "stornvme", "stornvme.sys", "10.0.19041.1") ||
         !r_.Num(j, path, "temperature", n->temperature, false, 0, 100) ||
-        !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255)) {
+        !r_.Num(j, path, "percentageUsed", n->percentageUsed, false, 0, 255) ||
+        !r_.Num(j, path, "powerOnHours", n->powerOnHours, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "criticalWarning", n->criticalWarning, false, 0, 255)) {
         return false;
     }
     n->uiNumber = n->slot;

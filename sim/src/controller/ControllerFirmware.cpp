@@ -593,7 +593,8 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bLogicalBlocksPerPhysicalBlockExponent", d.physicalBlockExponent);
     e.Num("dwDriveFeatureFlags", d.featureFlags);
     e.Chars("sDriveModel", d.model, ' ');
-    e.Chars("sDriveSerialNumber", d.serial, ' ');
+    // The serial number as the drive's own page 80h gives it.
+    e.Chars("sDriveSerialNumber", d.serial);
     e.Chars("sDriveFirmwareRevision", d.firmware, ' ');
     e.Chars("sPhysicalPort", d.port.substr(0, 2));
     e.Num("bPhysicalBox", d.box);
@@ -605,7 +606,25 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bDeviceFlags", d.failed ? 0 : 1);
     e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
-    e.Num("dwMiscDriveFlags", d.smrFlags);
+    // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
+    const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
+    e.Num("dwMiscDriveFlags", d.smrFlags | nvmeLogs | (d.encrypted ? 0x02u : 0u));
+    e.Num("bEncryptionFlags", d.encryptionFlags);
+    e.Chars("sEncryptionKeyName", d.keyName);
+    if (!d.paths.empty())
+        EncodePaths(e, d.paths, d.activePath, false);
+    else
+        EncodePaths(e, {DevicePath{d.port, d.box, false}}, 0, false);
+    const std::string boxConnector = d.port.substr(0, 8);
+    e.Raw("bLongBoxConnectorName", reinterpret_cast<const std::uint8_t*>(boxConnector.data()),
+          boxConnector.size());
+    if (d.kind == DriveKind::NvmeSsd) {
+        e.Num("wPCIeSegment", d.pcieSegment);
+        e.Num("bPCIeBus", d.pcieBus);
+        e.Num("bPCIeDevice", d.pcieDevice);
+        e.Num("bPCIeFunction", d.pcieFunction);
+        e.Num("dwMDTSValue", d.mdtsBytes);
+    }
     e.Raw("bWWID", d.sasAddress.data(), d.sasAddress.size());
     // PHY 0 links to the controller (or the cage's expander) at the drive's rate; the second PHY
     // of a SAS drive is not attached.
@@ -1102,9 +1121,13 @@ const std::vector<BmicRow> kBmicTable = {
     {0xE8, false, 1, "managed SED controller password status", &SenseManagedSed,
      "SED_CONTROLLER_PASSWORD_STATUS"},
     {0xE8, false, 2, "managed SED management status", &SenseManagedSed, "SED_MANAGEMENT_STATUS"},
+    {0xE8, false, 3, "managed SED foreign key identifier", &SenseManagedSed,
+     "SED_FOREIGN_KEY_IDENTIFIER"},
     {0xE8, false, 4, "managed SED master key identifier", &SenseManagedSed,
      "SED_MASTER_KEY_IDENTIFIER"},
     {0xE8, false, 6, "managed SED key manager action", &SenseManagedSed, "SED_KMS_ACTION"},
+    {0xE8, false, 7, "managed SED foreign key identifier (extended)", &SenseManagedSed,
+     "SED_FOREIGN_KEY_IDENTIFIER_EXTENDED"},
     {0xE8, false, 8, "managed SED master key identifier (extended)", &SenseManagedSed,
      "SED_MASTER_KEY_IDENTIFIER_EXTENDED"},
     {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower, "TOTAL_BOARD_POWER"},

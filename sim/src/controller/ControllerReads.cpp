@@ -1003,6 +1003,33 @@ void SenseManagedSed(BmicCall& call) {
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
+        case 3:
+        case 7: {
+            // A drive's foreign key identifiers: the drive index's low byte in the unit byte.
+            const Drive* d = call.controller.DriveByIndex(call.unit & 0xFF);
+            if (d == nullptr) return call.exchange.InvalidField();
+            const auto bytesOf = [](const std::string& id) {
+                return reinterpret_cast<const std::uint8_t*>(id.data());
+            };
+            if (call.parameter == 3) {
+                Encoder e("SED_FOREIGN_KEY_IDENTIFIER");
+                e.Raw("sForeignKey", bytesOf(d->foreignKeyId),
+                      std::min<std::size_t>(d->foreignKeyId.size(), 32));
+                e.Raw("sResetForeignKey", bytesOf(d->resetForeignKeyId),
+                      std::min<std::size_t>(d->resetForeignKeyId.size(), 32));
+                call.exchange.dataIn = std::move(e.Bytes());
+                return;
+            }
+            Encoder e("SED_FOREIGN_KEY_IDENTIFIER_EXTENDED");
+            const std::size_t n = std::min<std::size_t>(d->foreignKeyId.size(), 256);
+            const std::size_t r = std::min<std::size_t>(d->resetForeignKeyId.size(), 256);
+            e.Num("dwForeignKeyIdentifierSize", n);
+            e.Num("dwResetForeignKeyIdentifierSize", r);
+            e.Raw("bForeignKeyIdentifier", bytesOf(d->foreignKeyId), n);
+            e.Raw("bResetForeignKeyIdentifier", bytesOf(d->resetForeignKeyId), r);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
         case 4: {
             Encoder e("SED_MASTER_KEY_IDENTIFIER");
             const std::string& id = m.masterKeyIdentifier;
@@ -1227,14 +1254,16 @@ void ReadDriveNvmeLogPage(BmicCall& call) {
     const Drive* d = AddressedDrive(call);
     if (d == nullptr) return;
     if (d->kind != DriveKind::NvmeSsd) return call.exchange.InvalidField();
-    call.exchange.dataIn = EncodeNvmeHealth(d->temperature, d->percentageUsed, d->powerOnHours);
+    call.exchange.dataIn = EncodeNvmeHealth(d->temperature, d->percentageUsed, d->powerOnHours,
+                                            d->criticalWarning, d->powerCycles);
 }
 
 std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
-                                           std::uint8_t percentageUsed,
-                                           std::uint32_t powerOnHours) {
+                                           std::uint8_t percentageUsed, std::uint32_t powerOnHours,
+                                           std::uint8_t criticalWarning,
+                                           std::uint32_t powerCycles) {
     Encoder e("NVME_LOG_PAGE");
-    e.Num("bCriticalWarning", 0);
+    e.Num("bCriticalWarning", criticalWarning);
     e.Num("wCompositeTemperature", 273u + temperatureCelsius);  // kelvin
     e.Num("bAvailableSpare", 100);
     e.Num("bAvailableSpareThreshold", 10);
@@ -1242,7 +1271,7 @@ std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
     std::uint8_t counter[16] = {};
     Common::PutLe32(counter, 0, powerOnHours);
     e.Raw("bPowerOnHours", counter, sizeof counter);
-    Common::PutLe32(counter, 0, 42);
+    Common::PutLe32(counter, 0, powerCycles);
     e.Raw("bPowerCycles", counter, sizeof counter);
     e.Num("wTempSensor1", 273u + temperatureCelsius);
     return std::move(e.Bytes());

@@ -65,7 +65,9 @@ void CancelEventNotify(BmicCall& call);  // D1h
 // The NVMe SMART / health information (log page 02h) in the catalogue's NVME_LOG_PAGE layout
 // (1024 bytes; an NVMe device returns its first 512).
 std::vector<std::uint8_t> EncodeNvmeHealth(std::uint8_t temperatureCelsius,
-                                           std::uint8_t percentageUsed, std::uint32_t powerOnHours);
+                                           std::uint8_t percentageUsed, std::uint32_t powerOnHours,
+                                           std::uint8_t criticalWarning = 0,
+                                           std::uint32_t powerCycles = 42);
 
 // The controller's temperature as its sensors and subsystem parameters report it.
 inline constexpr std::uint8_t kControllerTemperature = 45;

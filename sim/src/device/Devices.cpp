@@ -46,6 +46,8 @@ DiskProfile DriveProfile(const Drive& d) {
     p.temperature = d.temperature;
     p.powerOnHours = d.powerOnHours;
     p.percentageUsed = d.percentageUsed;
+    p.powerCycles = d.powerCycles;
+    p.smartTrip = d.smartTrip;
     return p;
 }
 
@@ -505,7 +507,8 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
             if (lid != 0x02) return kInvalidField;
             // The health page as the catalogue lays it out; an NVMe device keeps its first 512
             // bytes.
-            std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed, 1200);
+            std::vector<std::uint8_t> d = EncodeNvmeHealth(n.temperature, n.percentageUsed,
+                                                           n.powerOnHours, n.criticalWarning);
             d.resize(512);
             d.resize(std::min<std::size_t>(d.size(), std::size_t{dwords} * 4));
             dataIn = std::move(d);

@@ -332,10 +332,14 @@ void LogSense(const DiskProfile& p, Exchange& x) {
             AddParameter(d, 0x0000, v, from);
             break;
         }
-        case 0x2F:  // informational exceptions: no exception, temperatures
-            AddParameter(d, 0x0000, {0, 0, p.temperature, 60, 0, 0, 0, 0}, from);
-            AddParameter(d, 0x0004, {0, 0, 0, p.percentageUsed}, from);
+        case 0x2F: {  // informational exceptions: the exception (or none), temperatures, cycles
+            const std::uint8_t asc = p.smartTrip ? 0x5D : 0, ascq = p.smartTrip ? 0x73 : 0;
+            AddParameter(d, 0x0000, {asc, ascq, p.temperature, 60, 0, 0, 0, 0}, from);
+            std::vector<std::uint8_t> cycles(4, 0);
+            Common::PutBe32(cycles, 0, p.powerCycles);
+            AddParameter(d, 0x0004, cycles, from);
             break;
+        }
         case 0x36: {  // wear level (vendor): fields at fixed offsets of the page
             d.resize(56, 0);
             Common::PutBe16(

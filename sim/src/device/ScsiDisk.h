@@ -53,6 +53,8 @@ struct DiskProfile {
     std::uint8_t temperature = 30;
     std::uint32_t powerOnHours = 1200;
     std::uint8_t percentageUsed = 0;  // solid state: endurance used
+    std::uint32_t powerCycles = 42;   // start-stop cycles (log page 2Fh parameter 0004h)
+    bool smartTrip = false;           // informational exception 5Dh/73h (wear-out trip)
     std::vector<std::uint8_t>* firmwareImage =
         nullptr;  // where microcode downloads go; null: none taken
     // Where a CHECK CONDITION's sense waits for REQUEST SENSE until the next command; null: none.

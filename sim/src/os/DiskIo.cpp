@@ -188,30 +188,52 @@ std::vector<std::uint8_t> DriveLayout(const BlockStore* media, std::uint32_t blo
     return out;
 }
 
-// The protocol-specific property of an NVMe namespace's disk: the identify data the query names
-// (CNS in the request value, namespace in the sub-value) behind the answer's descriptor. False
-// for any other disk or request.
-bool NvmeProtocolData(Call& call, const DiskRef& disk, std::vector<std::uint8_t>& answer) {
-    NvmeDevice* device = call.m.adapters[disk.adapter].nvme;
-    if (disk.ns == nullptr || device == nullptr ||
-        call.packet.size() < sizeof(L::StorageProtocolQuery))
+// The adapter protocol-specific query of an NVMe namespace's disk: the identify data or the log
+// page it names, as the device's admin command answers it, after a descriptor that repeats the
+// request. The storage driver runs no pass-through for it; false (with the Windows error) when
+// the disk is no NVMe namespace or the request names nothing the device answers.
+bool ProtocolSpecificAnswer(Call& call, const DiskRef& disk, std::vector<std::uint8_t>& answer,
+                            std::uint32_t& error) {
+    NvmeDevice* nvme = call.m.adapters.at(disk.adapter).nvme;
+    if (disk.ns == nullptr || nvme == nullptr) {
+        error = Platform::kErrorNotSupported;
         return false;
+    }
+    if (call.packet.size() < sizeof(L::StorageProtocolQuery)) {
+        error = Platform::kErrorInvalidParameter;
+        return false;
+    }
     const auto query = L::Load<L::StorageProtocolQuery>(call.packet.data(), 0);
-    const L::StorageProtocolSpecificData& s = query.specific;
-    if (s.protocolType != L::kStorageProtocolNvme || s.dataType != L::kNvmeDataTypeIdentify ||
-        s.dataOffset != L::kStorageProtocolSpecificDataOffset)
-        return false;
+    const L::StorageProtocolSpecificData& asked = query.specific;
     std::uint8_t command[64] = {};
-    command[0] = 0x06;
-    std::memcpy(command + 4, &s.requestSubValue, 4);
-    std::memcpy(command + 40, &s.requestValue, 4);
-    std::vector<std::uint8_t> data;
-    if (ExecuteNvmeAdmin(*device, command, {}, data) != 0 || s.dataLength < data.size())
+    if (asked.protocolType != L::kStorageProtocolNvme || asked.dataLength == 0 ||
+        asked.dataLength > 4096 || asked.dataLength % 4 != 0) {
+        error = Platform::kErrorInvalidParameter;
         return false;
+    }
+    if (asked.dataType == L::kNvmeDataTypeLogPage) {
+        command[0] = 0x02;
+        Common::PutLe32(command, 4, 0xFFFFFFFF);
+        Common::PutLe32(command, 40,
+                        ((asked.dataLength / 4 - 1) << 16) | (asked.requestValue & 0xFF));
+    } else if (asked.dataType == L::kNvmeDataTypeIdentify) {
+        command[0] = 0x06;
+        Common::PutLe32(command, 4, asked.requestSubValue);
+        Common::PutLe32(command, 40, asked.requestValue & 0xFF);
+    } else {
+        error = Platform::kErrorInvalidParameter;
+        return false;
+    }
+    std::vector<std::uint8_t> data;
+    if (ExecuteNvmeAdmin(*nvme, command, {}, data) != 0) {
+        error = Platform::kErrorInvalidFunction;
+        return false;
+    }
+    data.resize(asked.dataLength, 0);
     L::StorageProtocolDataDescriptor head{};
     head.version = head.size = sizeof head;
-    head.specific = s;
-    head.specific.dataLength = static_cast<std::uint32_t>(data.size());
+    head.specific = asked;
+    head.specific.dataOffset = L::kStorageProtocolSpecificDataOffset;
     Append(answer, head);
     answer.insert(answer.end(), data.begin(), data.end());
     return true;
@@ -238,8 +260,9 @@ bool ServeDiskControl(Call& call, const DiskRef& disk) {
                 if (!DeviceIdDescriptor(p, disk, answer))
                     return call.FailWith(b, Platform::kErrorNotSupported);
             } else if (property == L::kStorageAdapterProtocolSpecificProperty) {
-                if (!NvmeProtocolData(call, disk, answer))
-                    return call.FailWith(b, Platform::kErrorNotSupported);
+                std::uint32_t error = 0;
+                if (!ProtocolSpecificAnswer(call, disk, answer, error))
+                    return call.FailWith(b, error);
                 if (call.outLen < answer.size())
                     return call.FailWith(b, Platform::kErrorInsufficientBuffer);
             } else if (property == L::kStorageAccessAlignmentProperty) {

@@ -335,7 +335,8 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
                  (std::string(row.type) == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE &&
                   (std::string(row.operation) == OPERATION_DISCOVER_EXPANDERS ||
                    std::string(row.operation) == OPERATION_DISCOVER_SEPS)) ||
-                 std::string(row.operation) == OPERATION_DISCOVER_PHYS)
+                 std::string(row.operation) == OPERATION_DISCOVER_PHYS ||
+                 std::string(row.operation) == OPERATION_READ_PHYSICAL_DRIVE_INFO)
             expected = ATTR_VALUE_STATUS_FAILURE;  // no controller above to send through
         else if (info.kind == Core::DeviceOperation::KIND_ON_REQUEST || info.action == 0)
             expected = ATTR_VALUE_STATUS_NOT_SUPPORTED;

@@ -1,15 +1,392 @@
 #include "STORAGEMOD/operations/src/reads/ReadPhysicalDriveInfo.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/maintenance/RISReader.h"
+#include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/operations/src/reads/physical/DriveDetails.h"
+#include "STORAGEMOD/operations/src/reads/physical/DriveStatistics.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalReadSupport.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
+#include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
+
+namespace {
+
+using PhysicalRead::IdentifyText;
+using PhysicalRead::Set;
+using PhysicalRead::SetAlways;
+using PhysicalRead::SetBoolean;
+using Handle = Common::shared_ptr<Core::Device>;
+namespace Steps = PhysicalDriveSteps;
+
+constexpr std::uint8_t kFailedDueToPsa = 55;
+constexpr std::uint64_t kAllBlocks32 = 0xFFFFFFFF;
+
+// The maker's one drive model whose listed firmware revisions need a newer one even when the
+// drive names no minimum.
+constexpr char kMinimumFirmwareModel[] = "ATA     ZK0480GFJTE";
+constexpr const char* kMinimumFirmwareOld[] = {"ZK01", "ZK02", "ZK03"};
+constexpr char kMinimumFirmwareNew[] = "ZK04";
+
+bool PdTrue(const Handle& device, const char* name) {
+    return device && device->IsAttributeTrue(name);
+}
+
+const char* DriveFailedStatus(const PhysicalDriveIdentify& identify) {
+    return IdentifyField<"bLastFailureReason">(identify) == kFailedDueToPsa
+               ? ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA
+               : ATTR_VALUE_STATUS_FAILED;
+}
+
+std::string TrimmedIdentifyField(const PhysicalDriveIdentify& identify,
+                                 const StructureCatalogue::FieldPlace& field) {
+    return Common::Trim(PhysicalRead::IdentifyChars(identify, field));
+}
+
+void PublishInterfaceAndKind(PhysicalDriveReadContext& c) {
+    Schema::PhysicalDrive& drive = c.drive;
+    c.interfaceText = DriveInterfaceText(c.identify);
+    Set(drive, ATTR_NAME_INTERFACE, Core::AttributeValue(c.interfaceText));
+    if (c.interfaceText == ATTR_VALUE_INTERFACE_UNKNOWN)
+        Set(drive, ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID));
+    const auto luns =
+        static_cast<std::uint8_t>(IdentifyField<"bMultiLUNDeviceLUNCount">(c.identify));
+    SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(IS_MULTI_ACTUATOR_DRIVE), luns >= 2);
+    if (luns >= 2) Set(drive, ATTR_NAME_MULTI_ACTUATOR_LUN_COUNT, Core::AttributeValue(luns));
+    Set(drive, ATTR_NAME_LUN_COUNT, Core::AttributeValue(luns));
+    c.protocolText = DriveProtocolText(c.identify);
+    Set(drive, ATTR_NAME_PROTOCOL, Core::AttributeValue(c.protocolText));
+    Set(drive, ATTR_NAME_MEDIA_TYPE, Core::AttributeValue(DriveMediaTypeText(c.identify)));
+    c.smrText = DriveSMRSupportText(c.identify);
+    Set(drive, ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, Core::AttributeValue(c.smrText));
+}
+
+void PublishDriveLocation(PhysicalDriveReadContext& c) {
+    std::string name;
+    if (PdTrue(c.adapter, ATTR_NAME_LONG_BOX_CONNECTOR_NAME_SUPPORTED)) {
+        name = TrimmedIdentifyField(c.identify,
+                                    Schema::Field::PhysicalDriveStatus<"bLongBoxConnectorName">());
+    } else if (PdTrue(c.adapter, ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED)) {
+        // Only the eight names the field holds: an active path of 8 or more names none.
+        const std::uint64_t active = IdentifyField<"bActivePathNumber">(c.identify);
+        if (active < 8)
+            name = TrimmedIdentifyField(
+                c.identify,
+                Schema::Field::PhysicalDriveStatus<"bLongConnectorName">().Element(active, 8));
+    }
+    if (name.empty() || name == "  ") name = IdentifyText<"sPhysicalPort">(c.identify);
+    Set(c.drive, ATTR_NAME_PORT,
+        Core::AttributeValue(name == "??" ? std::string(ATTR_VALUE_PORT_UNKNOWN) : name));
+    const std::uint64_t box = IdentifyField<"bPhysicalBox">(c.identify);
+    const std::uint64_t bay = IdentifyField<"bPhysicalBay">(c.identify);
+    Set(c.drive, ATTR_NAME_BOX,
+        Core::AttributeValue(box == 255 ? std::string(ATTR_VALUE_BOX_UNKNOWN)
+                                        : Common::UInt64ToDecimal(box)));
+    Set(c.drive, ATTR_NAME_BAY,
+        Core::AttributeValue(bay == 255 ? std::string(ATTR_VALUE_BAY_UNKNOWN)
+                                        : Common::UInt64ToDecimal(bay)));
+}
+
+std::uint64_t DriveTotalBlocks(const PhysicalDriveReadContext& c, bool largeDrives) {
+    const std::uint64_t blocks = IdentifyField<"dwTotalBlocks">(c.identify);
+    return largeDrives && blocks == kAllBlocks32 ? IdentifyField<"qwBIGTotalBlockCount">(c.identify)
+                                                 : blocks;
+}
+
+void DriveStatusDecision(PhysicalDriveReadContext& c, Sanitize& engine, bool largeDrives) {
+    Schema::PhysicalDrive& drive = c.drive;
+    const PhysicalDriveIdentify& id = c.identify;
+    drive.RemoveAttribute(ATTR_NAME_SANITIZE_ERASE_RUNNING);
+    bool eraseRunning = false;
+    const std::string interfaceNow = drive.GetAttributeString(ATTR_NAME_INTERFACE);
+    if (!(c.controller &&
+          c.controller->AttributeEquals(ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED,
+                                        ATTR_VALUE_CONTROLLER_SANITIZE_SUPPORTED_TRUE)) &&
+        (interfaceNow == ATTR_VALUE_INTERFACE_SAS_SSD ||
+         interfaceNow == ATTR_VALUE_INTERFACE_SATA_SSD ||
+         interfaceNow == ATTR_VALUE_INTERFACE_SAS || interfaceNow == ATTR_VALUE_INTERFACE_SATA) &&
+        engine.directAccess) {
+        std::string status, eraseStatus, pattern;
+        std::uint16_t percent = 0;
+        engine.ReadProgress(status, eraseStatus, pattern, percent);
+        if (status == ATTR_VALUE_STATUS_ERASE_IN_PROGRESS) {
+            eraseRunning = true;
+            Set(drive, ATTR_NAME_SANITIZE_ERASE_RUNNING,
+                Core::AttributeValue(ATTR_VALUE_SANITIZE_ERASE_RUNNING_TRUE));
+            Set(drive, ATTR_NAME_STATUS, Core::AttributeValue(status));
+            Set(drive, ATTR_NAME_ERASE_STATUS, Core::AttributeValue(eraseStatus));
+            Set(drive, ATTR_NAME_ERASE_PATTERN, Core::AttributeValue(pattern));
+            Set(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(percent));
+        }
+    }
+    const std::uint64_t d = IdentifyField<"bDeviceFlags">(id);
+    const std::uint64_t m = IdentifyField<"bMoreDeviceFlags">(id);
+    const std::uint64_t x = IdentifyField<"wExtraDeviceFlags">(id);
+    const auto q = static_cast<std::uint8_t>(IdentifyField<"bQBXSupport">(id));
+    const auto setStatus = [&](const char* status) {
+        Set(drive, ATTR_NAME_STATUS, Core::AttributeValue(status));
+    };
+    if (!(d & 0x01) && !(d & 0x02) && !(x & 0x10)) {
+        setStatus(DriveFailedStatus(id));
+    } else if ((x & 0x200) && (x & 0x400)) {
+        setStatus(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+    } else if ((q >= 2 && q <= 5) || q >= 8) {
+        setStatus(ATTR_VALUE_STATUS_NOT_SUPPORTED);
+        Set(drive, ATTR_NAME_QBX_SUPPORT, Core::AttributeValue(ExternalArraySupportText(&q)));
+    } else if (drive.AttributeEquals(ATTR_NAME_TRANSIENT_DATA_DRIVE,
+                                     ATTR_VALUE_TRANSIENT_DATA_DRIVE_TRUE)) {
+        setStatus(ATTR_VALUE_STATUS_TRANSIENT_DATA_DRIVE);
+    } else if (x & 0x10) {
+        if (!eraseRunning) {
+            std::string status, eraseStatus, pattern;
+            std::uint16_t percent = 0;
+            Sanitize progress(c.self);
+            progress.ReadEraseProgress(status, eraseStatus, pattern, percent);
+            Set(drive, ATTR_NAME_STATUS, Core::AttributeValue(status));
+            Set(drive, ATTR_NAME_ERASE_STATUS, Core::AttributeValue(eraseStatus));
+            Set(drive, ATTR_NAME_ERASE_PATTERN, Core::AttributeValue(pattern));
+            Set(drive, ATTR_NAME_ERASE_PERCENT_COMPLETE, Core::AttributeValue(percent));
+        }
+    } else if (eraseRunning) {
+    } else if ((m & 0x01) && (m & 0x04) && ((m & 0x02) || (m & 0x08))) {
+        setStatus(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
+    } else if (DriveTotalBlocks(c, largeDrives) == 0) {
+        setStatus(ATTR_VALUE_STATUS_SIZE_NOT_VALID);
+    } else {
+        PublishMNPStatistics(c.adapter, drive, id);
+        setStatus(ATTR_VALUE_STATUS_OK);
+    }
+    if (q == 6 || q == 7) {
+        Set(drive, ATTR_NAME_DRIVE_TYPE,
+            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID));
+        Set(drive, ATTR_NAME_QBX_SUPPORT, Core::AttributeValue(ExternalArraySupportText(&q)));
+    }
+}
+
+void PublishSerialAndFirmwareChecks(PhysicalDriveReadContext& c) {
+    Schema::PhysicalDrive& drive = c.drive;
+    if (!drive.HasAttribute(ATTR_NAME_SERIAL_NUMBER)) return;
+    PublishVPD80SerialNumber(c.self);
+    SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(SERIAL_NUMBER_MISMATCH),
+               drive.GetAttributeString(ATTR_NAME_SERIAL_NUMBER) !=
+                   drive.GetAttributeString(ATTR_NAME_VPD80_SERIAL_NUMBER));
+    const std::string model =
+        TrimmedIdentifyField(c.identify, Schema::Field::PhysicalDriveStatus<"sDriveModel">());
+    const std::string firmware = TrimmedIdentifyField(
+        c.identify, Schema::Field::PhysicalDriveStatus<"sDriveFirmwareRevision">());
+    std::string minimum = TrimmedIdentifyField(
+        c.identify, Schema::Field::PhysicalDriveStatus<"sMinimumGoodFirmwareRevision">());
+    if (minimum.empty() && model == kMinimumFirmwareModel)
+        for (const char* old : kMinimumFirmwareOld)
+            if (firmware == old) minimum = kMinimumFirmwareNew;
+    bool requiresUpdate = false;
+    if (!minimum.empty()) {
+        Set(drive, ATTR_NAME_MIN_GOOD_FIRMWARE_REVISION, Core::AttributeValue(minimum));
+        requiresUpdate = firmware < minimum;
+    }
+    SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(DRIVE_REQUIRES_FW_UPDATE), requiresUpdate);
+}
+
+void PublishReservedInformationSector(PhysicalDriveReadContext& c) {
+    if (!WriteSetCapabilityMask::ReadPhysicalDriveControllerInfo.load()) return;
+    RISReader reader(&c.drive);
+    if (reader.IsValid()) {
+        SetAlways(c.drive, ATTR_NAME_CREATING_CONTROLLER_SERIAL_NUMBER,
+                  Core::AttributeValue(reader.GetCreatingControllerSerialNumber()));
+        SetAlways(c.drive, ATTR_NAME_CREATING_CONTROLLER_DRIVE_BOX,
+                  Core::AttributeValue(reader.GetDriveBox()));
+        SetAlways(c.drive, ATTR_NAME_CREATING_CONTROLLER_DRIVE_BAY,
+                  Core::AttributeValue(reader.GetDriveBay()));
+        SetAlways(c.drive, ATTR_NAME_CREATING_CONTROLLER_DRIVE_INDEX,
+                  Core::AttributeValue(reader.GetDriveEntry()));
+        SetAlways(c.drive, ATTR_NAME_RIS_VALID, Core::AttributeValue(ATTR_VALUE_RIS_VALID_TRUE));
+    } else {
+        SetAlways(c.drive, ATTR_NAME_RIS_VALID, Core::AttributeValue(ATTR_VALUE_RIS_VALID_FALSE));
+    }
+}
+
+void PublishDriveTypeRestrictions(PhysicalDriveReadContext& c) {
+    if (!(IdentifyField<"bDeviceFlags">(c.identify) & 0x01)) return;
+    const std::uint64_t q = IdentifyField<"bQBXSupport">(c.identify);
+    const std::string& i = c.interfaceText;
+    const bool nvme = i == ATTR_VALUE_INTERFACE_NVME_HDD || i == ATTR_VALUE_INTERFACE_NVME_HDD_4K ||
+                      i == ATTR_VALUE_INTERFACE_NVME_SSD || i == ATTR_VALUE_INTERFACE_NVME_SSD_4K;
+    const bool unsupported =
+        (q == 0 && c.smrText != ATTR_VALUE_SHINGLED_MAGNETIC_RECORDING_SUPPORT_NONE) ||
+        (q == 0 && !PdTrue(c.controller, ATTR_NAME_4K_RAID_SUPPORTED) &&
+         IdentifyField<"wLogicalBlockSize">(c.identify) == 4096) ||
+        (nvme && !PdTrue(c.controller, ATTR_NAME_CONTROLLER_SUPPORTS_NVME_CONFIGURATION));
+    if (unsupported)
+        SetAlways(c.drive, ATTR_NAME_DRIVE_TYPE,
+                  Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID));
+}
+
+void PublishGeometryAndIdentity(PhysicalDriveReadContext& c, bool largeDrives) {
+    Schema::PhysicalDrive& drive = c.drive;
+    const PhysicalDriveIdentify& id = c.identify;
+    const std::uint64_t blockSize = IdentifyField<"wLogicalBlockSize">(id);
+    const std::uint64_t reserved = IdentifyField<"dwReservedBlocks">(id);
+    const std::uint64_t blocks = DriveTotalBlocks(c, largeDrives);
+    Set(drive, ATTR_NAME_RIS_BLOCKS, Core::AttributeValue(Common::UInt64ToDecimal(reserved)));
+    Set(drive, ATTR_NAME_RIS_KB, Core::AttributeValue((blockSize * reserved) >> 10));
+    Set(drive, ATTR_NAME_BLOCK_SIZE, Core::AttributeValue(blockSize));
+    Set(drive, ATTR_NAME_TOTAL_BLOCKS, Core::AttributeValue(Common::UInt64ToDecimal(blocks)));
+    Set(drive, ATTR_NAME_TOTAL_KB, Core::AttributeValue((blocks * blockSize) >> 10));
+    Set(drive, ATTR_NAME_MARKETING_BLOCKS, Core::AttributeValue(MarketingCapacityText(drive)));
+    Set(drive, ATTR_NAME_LOCATION_HINT, Core::AttributeValue(DriveLocationHint(c.adapter, drive)));
+    const std::uint64_t exponent = IdentifyField<"bLogicalBlocksPerPhysicalBlockExponent">(id);
+    Set(drive, ATTR_NAME_NATIVE_BLOCK_SIZE,
+        Core::AttributeValue(Common::UInt32ToString(
+            static_cast<std::uint32_t>(blockSize << std::min<std::uint64_t>(exponent, 63)))));
+    Set(drive, ATTR_NAME_SERIAL_NUMBER,
+        Core::AttributeValue(IdentifyText<"sDriveSerialNumber">(id)));
+    Set(drive, ATTR_NAME_DRIVE_MODEL,
+        Core::AttributeValue(PdTrue(c.arrayController, ATTR_NAME_DRIVE_LONG_PRODUCT_ID_SUPPORT)
+                                 ? IdentifyText<"bLongProductID">(id)
+                                 : IdentifyText<"sDriveModel">(id)));
+    PublishSerialAndFirmwareChecks(c);
+    std::uint8_t wwid[8];
+    for (std::uint64_t k = 0; k < 8; ++k) wwid[k] = PhysicalRead::IdentifyFieldByte<"bWWID">(id, k);
+    const std::string wwidText = FormatHexBytes(wwid, 8, "");
+    if (wwidText != std::string(16, '0'))
+        Set(drive, ATTR_NAME_WWID, Core::AttributeValue(wwidText));
+    Set(drive, ATTR_NAME_FIRMWARE_REVISION,
+        Core::AttributeValue(IdentifyText<"sDriveFirmwareRevision">(id)));
+    Set(drive, ATTR_NAME_STAMPED,
+        Core::AttributeValue(IdentifyField<"bDriveStamped">(id) != 0 ? ATTR_VALUE_STAMPED_YES
+                                                                     : ATTR_VALUE_STAMPED_NO));
+    Set(drive, ATTR_NAME_LAST_FAILURE_REASON,
+        Core::AttributeValue(DriveLastFailureReasonText(
+            static_cast<std::uint8_t>(IdentifyField<"bLastFailureReason">(id)))));
+    Set(drive, ATTR_NAME_PHY_COUNT,
+        Core::AttributeValue(Common::UInt64ToDecimal(IdentifyField<"wPHYCount">(id))));
+    const auto rpm = static_cast<std::uint32_t>(IdentifyField<"dwRPM">(id));
+    const std::uint64_t type = IdentifyField<"bDeviceType">(id);
+    if (rpm > 1 && (type == 0 || type == 1 || type == 2 || type == 10))
+        Set(drive, ATTR_NAME_ROTATIONAL_SPEED,
+            Core::AttributeValue(Common::UInt32ToString((rpm + 50) / 100 * 100)));
+    const std::uint64_t even = IdentifyField<"bEvenMoreDeviceFlags">(id);
+    if (type == 1) {
+        SetAlways(drive, ATTR_NAME_NCQ_CAPABLE,
+                  Core::AttributeValue((even & 0x40) ? ATTR_VALUE_NCQ_CAPABLE_TRUE
+                                                     : ATTR_VALUE_NCQ_CAPABLE_FALSE));
+        if (even & 0x40)
+            SetAlways(drive, ATTR_NAME_NCQ_ENABLED,
+                      Core::AttributeValue((even & 0x80) ? ATTR_VALUE_NCQ_ENABLED_TRUE
+                                                         : ATTR_VALUE_NCQ_ENABLED_FALSE));
+    }
+    if (IdentifyField<"bRedundantPathPresentMap">(id) != 0)
+        SetAlways(drive, ATTR_NAME_MULTI_DOMAIN_STATUS,
+                  Core::AttributeValue(IdentifyField<"bRedundantPathFailureMap">(id) != 0
+                                           ? ATTR_VALUE_MULTI_DOMAIN_STATUS_PATH_FAILURE
+                                           : ATTR_VALUE_MULTI_DOMAIN_STATUS_OK));
+    SetAlways(drive, ATTR_NAME_UNSUPPORTED_CONFIG_MEMBER,
+              Core::AttributeValue((IdentifyField<"wExtraDeviceFlags">(id) & 0x40)
+                                       ? ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_TRUE
+                                       : ATTR_VALUE_UNSUPPORTED_CONFIG_MEMBER_FALSE));
+    const std::uint64_t length = id.Bytes() ? id.ByteSize() : 0;
+    const auto current = static_cast<std::uint8_t>(IdentifyField<"bCurrentTemperature">(id));
+    if (length > 1792 && current >= 1 && current <= 254)
+        SetAlways(drive, ATTR_NAME_CURRENT_TEMPERATURE, Core::AttributeValue(current));
+    const auto threshold = static_cast<std::uint8_t>(IdentifyField<"bTemperatureThreshold">(id));
+    if (length > 1793 && threshold != 0)
+        SetAlways(drive, ATTR_NAME_TEMPERATURE_THRESHOLD, Core::AttributeValue(threshold));
+    const auto maximum = static_cast<std::uint8_t>(IdentifyField<"bMaximumTemperature">(id));
+    if (length > 1794 && maximum != 0 &&
+        !(c.controller && c.controller->AttributeEquals(ATTR_NAME_CONTROLLER_VENDOR_ID, "Lantor")))
+        SetAlways(drive, ATTR_NAME_MAXIMUM_TEMPERATURE, Core::AttributeValue(maximum));
+    if (c.controller &&
+        c.controller->AttributeEquals(ATTR_NAME_RAPID_PARITY_INITIALIZATION_SUPPORTED,
+                                      ATTR_VALUE_RAPID_PARITY_INITIALIZATION_SUPPORTED_TRUE))
+        SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(RPI_CAPABLE),
+                   (IdentifyField<"wExtraDeviceFlags">(id) & 0x4000) != 0);
+    PublishReservedInformationSector(c);
+    PublishDriveTypeRestrictions(c);
+}
+
+void PublishBootTarget(PhysicalDriveReadContext& c) {
+    if (!c.controller || !c.controller->HasAttribute(ATTR_NAME_BOOT_VOLUME_PRIMARY) ||
+        !c.drive.HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
+        return;
+    const std::string id = c.drive.GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
+    if (id == c.controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_PRIMARY) ||
+        id == c.controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_SECONDARY))
+        Set(c.drive, ATTR_NAME_BOOT_TARGET, Core::AttributeValue(ATTR_VALUE_BOOT_TARGET_TRUE));
+}
+
+}  // namespace
 
 ReadPhysicalDriveInfo::ReadPhysicalDriveInfo() : Core::DeviceOperation(7) {}
 
 ReadPhysicalDriveInfo::~ReadPhysicalDriveInfo() = default;
 
-Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn ReadPhysicalDriveInfo::visit(Schema::PhysicalDrive& device) {
+    for (const char* name :
+         {ATTR_NAME_ERASE_STATUS, ATTR_NAME_ERASE_PATTERN, ATTR_NAME_ERASE_PERCENT_COMPLETE,
+          ATTR_NAME_SANITIZE_ESTIMATED_TIME, ATTR_NAME_SANITIZE_CRYPTO_SCRAMBLE_ESTIMATED_TIME,
+          ATTR_NAME_QBX_SUPPORT, ATTR_NAME_CURRENT_TEMPERATURE, ATTR_NAME_TEMPERATURE_THRESHOLD,
+          ATTR_NAME_MAXIMUM_TEMPERATURE, ATTR_NAME_BOOT_TARGET})
+        device.RemoveAttribute(name);
+
+    PhysicalDriveReadContext c(device);
+    c.self = device.GetSelf();
+    const Handle parent = device.GetParent();
+    c.adapter = Schema::FindOwningAdapter(parent);
+    c.controller = Schema::FindOwningController(parent);
+    // Every step reads the controller's attributes and sends through it: a drive outside one
+    // cannot be read.
+    if (!c.adapter || !c.controller) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    Core::DeviceFinder finder(c.adapter);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    c.arrayController = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+
+    if (IsMultiActuatorDeviceNumber(device.GetDriveMapIndex()))
+        device.SetDriveMapIndex(MultiActuatorDriveIndex(device.GetDriveMapIndex()));
+    c.driveIndex = static_cast<std::uint16_t>(device.GetDriveMapIndex());
+    const bool largeDrives =
+        c.controller->AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                      ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+
+    c.identify = PhysicalDriveIdentify(std::uint64_t{3072});
+    Core::OperationReturn identifyResult;
+    ReadPhysicalDriveIdentify(identifyResult, c.controller, device, c.driveIndex, c.identify,
+                              device.GetLunNumber());
+    const bool identified = identifyResult.IsSuccess();
+
+    PublishExtendedDriveData(device, c.identify, c.controller);
+    PublishInterfaceAndKind(c);
+    Steps::NVMeData(c);
+    Steps::WriteCache(c);
+    Steps::CarrierAuthentication(c);
+    Steps::SsdWear(c);
+    Steps::Encryption(c);
+    Steps::WriteBufferModes(c);
+    PublishDriveHostExposure(c.identify, c.controller, device);
+    Steps::UniqueIds(c);
+    if (c.controller->AttributeEquals(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
+                                      ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE))
+        Steps::Connectors(c);
+    Sanitize engine(device);
+    Steps::SanitizeCapabilities(c, engine);
+    PublishDriveLocation(c);
+    Steps::MultiPath(c);
+    if (identified) {
+        DriveStatusDecision(c, engine, largeDrives);
+        PublishGeometryAndIdentity(c, largeDrives);
+    } else {
+        Set(device, ATTR_NAME_STATUS, Core::AttributeValue(DriveFailedStatus(c.identify)));
+    }
+    PublishBootTarget(c);
+    Steps::SelfEncryptingDrive(c);
+    Steps::UnsupportedReasons(c);
+    device.SetAttributeFromString(ATTR_NAME_ARRAY_DRIVE, DriveTypeKey(c.self));
+    return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace Operations

@@ -18,6 +18,7 @@ PhysicalDrive::PhysicalDrive(const std::string& address, std::uint32_t deviceNum
     : ConcreteSCSIDevice(address),
       ConcreteATADevice(address),
       deviceNumber_(deviceNumber),
+      driveMapIndex_(deviceNumber),
       lunNumber_(lunNumber),
       driveType_(driveType) {
     SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
@@ -36,6 +37,7 @@ PhysicalDrive::PhysicalDrive(const PhysicalDrive& other)
       DeviceOperationRegistry<PhysicalDrive>(),
       flag_(other.flag_),
       deviceNumber_(other.deviceNumber_),
+      driveMapIndex_(other.driveMapIndex_),
       lunNumber_(other.lunNumber_),
       driveType_(other.driveType_) {}
 

@@ -79,8 +79,11 @@ public:
     PhysicalDrive(const PhysicalDrive& other);
     ~PhysicalDrive() override;
 
-    // The device number, which association predicates test as a bit position in drive maps.
-    std::uint32_t GetDriveMapIndex() const { return deviceNumber_; }
+    // The bit position in drive maps: the device number until the physical drive read reduces a
+    // multi-actuator unit's number to its drive index (SetDriveMapIndex). The identity stays the
+    // device number.
+    std::uint32_t GetDriveMapIndex() const { return driveMapIndex_; }
+    void SetDriveMapIndex(std::uint32_t index) { driveMapIndex_ = index; }
     std::uint32_t GetDeviceNumber() const { return deviceNumber_; }
     std::uint8_t GetLunNumber() const { return lunNumber_; }
     // A PhysicalDriveType code.
@@ -105,6 +108,7 @@ public:
 private:
     bool flag_ = false;
     std::uint32_t deviceNumber_;
+    std::uint32_t driveMapIndex_;
     std::uint8_t lunNumber_;
     std::uint32_t driveType_;
 };
