@@ -10,6 +10,7 @@
 // layouts.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -84,9 +85,15 @@ std::string HexLines(const Bytes& bytes) {
     return text;
 }
 
+// A path in the temporary directory private to this process: several checkouts' suites may run
+// this test at once on one machine.
+std::string DecoderTempPath(const std::string& name) {
+    return ::testing::TempDir() + "kvt_" + std::to_string(::getpid()) + "_" + name;
+}
+
 // Writes bytes to a file of the test's temporary directory; its path.
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = DecoderTempPath(name);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -142,7 +149,7 @@ protected:
         auto loaded = sim::Machine::FromFile(kvt::test::TestDir() + "/../configs/default.json");
         ASSERT_TRUE(loaded.ok()) << loaded.error;
         Install(std::move(loaded.machine));
-        file_ = ::testing::TempDir() + "kvt_outside_decoder.bin";
+        file_ = DecoderTempPath("outside_decoder.bin");
     }
     void TearDown() override {
         std::remove(file_.c_str());
@@ -666,7 +673,7 @@ TEST(OutsideDecodersDisks, PartitionTablesPassSgdiskAndReadBackThroughSfdisk) {
         m.Close(h);
         ASSERT_EQ(kBlocks * 512u, head.size());
         ASSERT_EQ(kBlocks * 512u, tail.size());
-        const std::string path = ::testing::TempDir() + "kvt_disk_" + c.unit + ".img";
+        const std::string path = DecoderTempPath("disk_" + c.unit + ".img");
         {
             std::ofstream out(path, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(head.data()),

@@ -1,6 +1,6 @@
 // The disk and volume I/O controls of the simulated operating system: storage property queries
-// (device, device identifiers, access alignment, an NVMe namespace's identify data through the
-// protocol-specific property; adapter and miniport on adapter nodes),
+// (device, device identifiers, access alignment, an NVMe namespace's identify data and log pages
+// through the protocol-specific property; adapter and miniport on adapter nodes),
 // device number, geometry, length, the drive layout read from the disk's own partition table
 // (MBR, GPT or raw) and a volume's disk extents. Answers are built in the platform's layouts and
 // cut to the caller's buffer; a buffer too small for the layout or the extents fails the way the
