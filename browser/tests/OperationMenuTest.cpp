@@ -519,7 +519,7 @@ TEST_F(FilterGroups, AnIdWithoutADeviceKeepsItsIndexButJoinsNoEnclosure) {
 
 // ---- dashboard ----
 
-std::vector<std::string> Attributes(const KVTSAL::DashboardElement& element) {
+std::vector<std::string> ElementAttributes(const KVTSAL::DashboardElement& element) {
     std::vector<std::string> out;
     for (const auto& [name, value] : element.ElementAttributes) out.push_back(name + "=" + value);
     return out;
@@ -531,14 +531,15 @@ TEST_F(OperationMenu, DashboardCellsAndLinks) {
     ASSERT_EQ(2u, row.Cells.Size());
     EXPECT_EQ("STATUSLEVEL", row.Cells[0].CellType);
     EXPECT_EQ(std::vector<std::string>{"STATUS_LEVEL=WARNING"},
-              Attributes(row.Cells[0].Elements[0]));
+              ElementAttributes(row.Cells[0].Elements[0]));
     EXPECT_EQ("STATUS_LONG", row.Cells[1].CellType);
     EXPECT_EQ("STATUS_LONG", row.Cells[1].Elements[0].ElementType);
-    EXPECT_EQ(std::vector<std::string>{"DISPLAY_LABEL=L"}, Attributes(row.Cells[1].Elements[0]));
+    EXPECT_EQ(std::vector<std::string>{"DISPLAY_LABEL=L"},
+              ElementAttributes(row.Cells[1].Elements[0]));
 
     KVTSAL::AddLabelCell(row, "");
     EXPECT_EQ((std::vector<std::string>{"LABEL_TYPE=String", "DISPLAY_LABEL="}),
-              Attributes(row.Cells[2].Elements[0]));
+              ElementAttributes(row.Cells[2].Elements[0]));
     KVTSAL::AddActionLink(row, 7, "x", "A", "P");
     ASSERT_EQ(4u, row.Cells.Size()) << "index 7 on three cells appends cell 3";
     EXPECT_EQ("ACTION", row.Cells[3].CellType);
@@ -565,14 +566,14 @@ TEST_F(OperationMenu, OperationLinksOpenThePageOrSayWhyNot) {
     EXPECT_EQ((std::vector<std::string>{
                   "DISPLAY_LABEL=label", "LINK_TYPE=Action", "ACTION=GetOperationDetails",
                   std::string("ACTION_PARAM=") + OPERATION_WRITE_CREATE_ARRAY}),
-              Attributes(row.Cells[0].Elements[0]));
+              ElementAttributes(row.Cells[0].Elements[0]));
     EXPECT_EQ(
         (std::vector<std::string>{"DISPLAY_LABEL=label", "LINK_TYPE=Unavailable",
                                   std::string("REASON=") + ATTR_VALUE_UNAVAILABLE_REASON_TEST}),
-        Attributes(row.Cells[1].Elements[0]));
+        ElementAttributes(row.Cells[1].Elements[0]));
     EXPECT_EQ((std::vector<std::string>{"DISPLAY_LABEL=label", "LINK_TYPE=Unavailable",
                                         "REASON=STR_NO_UNAVAILABLE_REASON_AVAILABLE"}),
-              Attributes(row.Cells[2].Elements[0]));
+              ElementAttributes(row.Cells[2].Elements[0]));
 
     KVTSAL::AddOperationLinkInThirdCell(row, controller, OPERATION_WRITE_CREATE_ARRAY, "again");
     EXPECT_EQ(3u, row.Cells.Size());

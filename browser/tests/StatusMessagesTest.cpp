@@ -28,7 +28,11 @@
 namespace {
 
 using namespace viewtest;
+// Declared here so a unity batch that also brings in another fixture's Node still picks these.
 using servicestest::InFreshProcess;
+using viewtest::Attributes;
+using viewtest::Node;
+using viewtest::Ptr;
 using Lines = std::vector<std::string>;
 
 // The "yes" value of a yes/no attribute name (ATTR_NAME_X gives ATTR_VALUE_X_TRUE).
