@@ -126,6 +126,33 @@ TEST_F(SimEndToEnd, LogicalIoWriteThenReadAtAHighBlock) {
     }
 }
 
+// A block read that moved fewer bytes than the blocks asked is no read, on the LUN path and the
+// BMIC path alike.
+TEST_F(SimEndToEnd, LogicalIoReadsThatMovedTooLittleFail) {
+    struct Case {
+        const char* controller;
+        std::uint16_t drive;
+        bool bmic;
+    };
+    const Case cases[] = {{"ctl1", 1, false}, {"ctl2", 0, true}, {"ctl3", 0, true}};
+    for (const Case& c : cases) {
+        for (const std::uint32_t kept : {0u, 512u, 8191u}) {
+            SCOPED_TRACE(std::string(c.controller) + ", " + std::to_string(kept) + " bytes");
+            machine_->ClearFaults();
+            if (c.bmic)
+                machine_->Inject(sim::Fault::Short(kept).OnBmic(0x20).Always());
+            else
+                machine_->Inject(sim::Fault::Short(kept).OnScsi(0x88).Always());
+            Bytes back(8192, 0);
+            Cmd::LogicalIORequest r;
+            r.buffer = back.data();
+            r.length = static_cast<std::uint32_t>(back.size());
+            EXPECT_FALSE(Cmd::SendLogicalIO(LogicalAddress(c.controller, c.drive), r));
+            EXPECT_EQ(Cmd::kShortTransfer, r.status);
+        }
+    }
+}
+
 TEST_F(SimEndToEnd, AtaIdentifyOnEveryAtaPath) {
     std::string sasOfHbaSata;
     machine_->Inspect([&](const sim::Hardware& hw) {

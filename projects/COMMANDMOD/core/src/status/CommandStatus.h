@@ -107,9 +107,9 @@ private:
 // expressed in its CDB (ERROR_INVALID_PARAMETER); it reads as not delivered, never as success.
 inline constexpr std::uint32_t kCommandRefused = 87;
 
-// Transport status of a read that moved fewer bytes than the fields its caller goes on to read
-// (ERROR_BAD_LENGTH): a zeroed or partial buffer must not pass for the device's answer.
-inline constexpr std::uint32_t kShortTransfer = 24;
+// Transport status of a read that moved fewer bytes than its caller reads (defined beside the
+// request layouts, where the block transfers use it too).
+using Interface::SysMod::Command::kShortTransfer;
 
 // A read (data from the device) that moved fewer bytes than `required`, the fields its caller
 // goes on to read.

@@ -16,6 +16,10 @@ inline constexpr std::uint32_t kDirectionOut = 2;
 inline constexpr std::uint32_t kDirectionBoth = 4;
 inline constexpr std::uint32_t kDirectionNone = 5;
 
+// Transport status of a read that moved fewer bytes than the fields its caller goes on to read
+// (ERROR_BAD_LENGTH): a zeroed or partial buffer must not pass for the device's answer.
+inline constexpr std::uint32_t kShortTransfer = 24;
+
 struct BMICRequest {
     std::uint32_t direction = 0;
     std::uint32_t timeout = 0;    // seconds

@@ -103,7 +103,13 @@ bool SendLogicalIOCommand(std::uint32_t& lowLevelStatus, const Discovery::NodeHa
                                 "LOGICAL_DRIVE", handlerDirection, cdb, 16, buffer, bufferLength,
                                 kTransferTimeout, nullptr, senseLength, scsiStatus, nullptr);
     // A CHECK CONDITION (a medium error, say) means the blocks did not move.
-    return ok && scsiStatus == 0;
+    if (!ok || scsiStatus != 0) return false;
+    // Blocks that did not all arrive are no read: the rest of the buffer is not the drive's data.
+    if (!write && bufferLength < blocks * size) {
+        lowLevelStatus = kShortTransfer;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Interface::SysMod::Command

@@ -4,7 +4,8 @@
 // controllers. Length / block size blocks move (block size 0 means 512).
 //
 // A transfer counts as done only when the path delivered it and the device answered with GOOD
-// status; a controller that rejects the packet fails it.
+// status; a controller that rejects the packet fails it, and a read that moved fewer than the
+// blocks asked fails with kShortTransfer.
 // Thread-safety: no state; each call owns its CDB.
 #pragma once
 
