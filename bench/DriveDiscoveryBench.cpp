@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverDriveCage.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhysicalDrive.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverStorageEnclosure.h"
@@ -26,10 +25,7 @@
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
-#include "VELDMOD/core/src/ModRoot.h"
 #include "bench/BenchMachine.h"
-#include "platform/src/FakeClock.h"
-#include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 
 namespace {
@@ -44,37 +40,13 @@ std::vector<Ptr> ChildrenOf(Core::Device& device, const char* type) {
 }
 
 // The large machine installed as the process's platform services, and its controller in a tree.
-class LargeMachine {
+class LargeMachine : public benchmachine::ControllerMachine {
 public:
-    LargeMachine() {
-        auto loaded =
-            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/large.json");
-        error = loaded.error;
-        machine = std::move(loaded.machine);
-        if (!machine) return;
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock;
-        scope = std::make_unique<Platform::ScopedServices>(services);
-        DeviceAddress::Fields f;
-        if (!benchmachine::AdapterFields(*machine, "big", f)) {
-            error = "no controller big";
-            return;
-        }
-        address = DeviceAddress::Join(f);
-        root = Schema::ModRoot::Create();
-        controller = Ptr(new Schema::ArrayController(address, 64, 256, "big"));
-        root->ReceiveDevice(controller);
-        controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
-    }
-    ~LargeMachine() { CommandCache::SetEnabled(false); }
-
-    // Cache off, or on (emptied first) with the controller's state enabled.
-    void SetCache(bool on) {
-        CommandCache::SetEnabled(false);
-        if (!on) return;
-        CommandCache::SetEnabled(true);
-        CommandCache::SetSecondaryEnabled(true);
-        CommandCache::AddDevice(address);
+    LargeMachine()
+        : ControllerMachine(
+              sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/large.json")) {
+        if (error.empty())
+            controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
     }
     Schema::ArrayController& Controller() {
         return static_cast<Schema::ArrayController&>(*controller);
@@ -109,13 +81,7 @@ public:
         state.ResumeTiming();
     }
 
-    std::string error;
-    std::string address;
     std::size_t bmic = 0;
-    Platform::FakeClock clock;
-    std::unique_ptr<sim::Machine> machine;
-    std::unique_ptr<Platform::ScopedServices> scope;
-    Ptr root, controller;
 };
 
 constexpr std::size_t kDrives = 144;

@@ -16,16 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "STORAGEMOD/operations/src/reads/ReadPhysicalDriveInfo.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
-#include "VELDMOD/core/src/ModRoot.h"
 #include "bench/BenchMachine.h"
-#include "platform/src/FakeClock.h"
-#include "platform/src/Services.h"
 #include "sim/src/Machine.h"
 #include "sim/src/controller/ControllerFirmware.h"
 
@@ -50,29 +46,15 @@ std::string ReadBenchConfig() {
            drives + "]}]}";
 }
 
-class ReadBenchMachine {
+class ReadBenchMachine : public benchmachine::ControllerMachine {
 public:
-    ReadBenchMachine() {
-        auto loaded = sim::Machine::FromJson(ReadBenchConfig());
-        error = loaded.error;
-        machine = std::move(loaded.machine);
-        if (!machine) return;
+    ReadBenchMachine() : ControllerMachine(sim::Machine::FromJson(ReadBenchConfig())) {
+        if (!error.empty()) return;
         // Every drive is stamped.
         machine->Modify([](sim::Hardware& hw) {
             hw.controllers[0]->overrides.SetField("PHYSICAL_DRIVE_STATUS", "bDriveStamped", 1);
         });
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock;
-        scope = std::make_unique<Platform::ScopedServices>(services);
-        DeviceAddress::Fields f;
-        if (!benchmachine::AdapterFields(*machine, "big", f)) {
-            error = "no controller big";
-            return;
-        }
-        address = DeviceAddress::Join(f);
-        root = Schema::ModRoot::Create();
-        controller = Ptr(new Schema::ArrayController(address, 64, 256, "big"));
-        root->ReceiveDevice(controller);
+        const DeviceAddress::Fields f = fields;
         for (const char* name :
              {ATTR_NAME_MULTI_PATH_SUPPORTED, ATTR_NAME_EXTENDED_DRIVE_DATA_SUPPORTED,
               ATTR_NAME_SED_INFO_SUPPORTED, ATTR_NAME_ID_PHYS_DRIVE_PCIE_INFO_SUPPORTED})
@@ -96,15 +78,6 @@ public:
             drivesInTree.push_back(drive);
         }
     }
-    ~ReadBenchMachine() { CommandCache::SetEnabled(false); }
-
-    void SetCache(bool on) {
-        CommandCache::SetEnabled(false);
-        if (!on) return;
-        CommandCache::SetEnabled(true);
-        CommandCache::SetSecondaryEnabled(true);
-        CommandCache::AddDevice(address);
-    }
     bool ReadAll() {
         bool ok = true;
         for (const Ptr& drive : drivesInTree) {
@@ -124,12 +97,7 @@ public:
         state.ResumeTiming();
     }
 
-    std::string error, address;
     std::size_t commands = 0, bmic = 0;
-    Platform::FakeClock clock;
-    std::unique_ptr<sim::Machine> machine;
-    std::unique_ptr<Platform::ScopedServices> scope;
-    Ptr root, controller;
     std::vector<Ptr> drivesInTree;
 };
 
