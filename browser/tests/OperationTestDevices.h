@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceOrdering.h"
 
 namespace optest {
 
@@ -110,6 +112,13 @@ inline Ptr AddMenuNode(const Ptr& parent, const std::string& key, const std::str
 
 inline std::string IdOf(const Ptr& device) {
     return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+}
+
+// The ids of devices, in the order given.
+inline KVTSAL::DeviceIdList IdListOf(std::initializer_list<Ptr> devices) {
+    KVTSAL::DeviceIdList ids;
+    for (const Ptr& device : devices) ids.PushBack(IdOf(device));
+    return ids;
 }
 
 // Reads and write operations evaluated afresh over the whole tree below root.

@@ -24,12 +24,6 @@ using optest::IdOf;
 using optest::Ptr;
 using Attrs = std::map<std::string, std::string>;
 
-KVTSAL::DeviceIdList SortIdList(std::initializer_list<Ptr> devices) {
-    KVTSAL::DeviceIdList ids;
-    for (const Ptr& device : devices) ids.PushBack(IdOf(device));
-    return ids;
-}
-
 class SortLists : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,17 +68,17 @@ TEST_F(SortLists, ArrayTypeFilters) {
     };
     const Case cases[] = {
         {"no arrays", {}, "EMPTY_FILTER"},
-        {"one array", SortIdList({a9}),
+        {"one array", optest::IdListOf({a9}),
          "ATTR_NAME_ARRAY_TYPE\nATTR_VALUE_ARRAY_TYPE_DATA [None (none: None=0)]"},
-        {"two arrays of one type by number as text", SortIdList({a9, a10}),
+        {"two arrays of one type by number as text", optest::IdListOf({a9, a10}),
          "ATTR_NAME_ARRAY_TYPE\nATTR_VALUE_ARRAY_TYPE_DATA [None (none: Label=1,0)]"},
-        {"two types: all first, then by type text", SortIdList({a9, cache, a10}),
+        {"two types: all first, then by type text", optest::IdListOf({a9, cache, a10}),
          "ATTR_NAME_ARRAY_TYPE\n"
          "STR_ALL [Array Type (ATTR_VALUE_ARRAY_TYPE_CACHE: None=1) (ATTR_VALUE_ARRAY_TYPE_DATA: "
          "Label=2,0)]\n"
          "ATTR_VALUE_ARRAY_TYPE_CACHE [None (none: None=1)]\n"
          "ATTR_VALUE_ARRAY_TYPE_DATA [None (none: Label=2,0)]"},
-        {"no type is the empty type", SortIdList({untyped, a9}),
+        {"no type is the empty type", optest::IdListOf({untyped, a9}),
          "ATTR_NAME_ARRAY_TYPE\n"
          "STR_ALL [Array Type (: None=0) (ATTR_VALUE_ARRAY_TYPE_DATA: None=1)]\n"
          " [None (none: None=0)]\n"
@@ -115,14 +109,14 @@ TEST_F(SortLists, LogicalDriveFiltersGroupByArrayInDataOffsetOrder) {
     const Ptr aNone = drive(a, "LD:4", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE", nullptr);
 
     KVTSAL::DeviceFilter one;
-    KVTSAL::BuildLogicalDriveTypeFilter(SortIdList({a100, b5, a20}), one);
+    KVTSAL::BuildLogicalDriveTypeFilter(optest::IdListOf({a100, b5, a20}), one);
     EXPECT_EQ("Drive Type\n" + std::string(data) + " [None (none: None=0,1,2)] [Array (" + IdOf(a) +
                   ": Location=2,0) (" + IdOf(b) + ": Location=1)]",
               sortlisttext::FilterText(one))
         << "offsets as numbers (20 before 100); the None list keeps list order";
 
     KVTSAL::DeviceFilter two;
-    KVTSAL::BuildLogicalDriveTypeFilter(SortIdList({aNone, a100, a20}), two);
+    KVTSAL::BuildLogicalDriveTypeFilter(optest::IdListOf({aNone, a100, a20}), two);
     EXPECT_EQ(
         "Drive Type\n"
         "STR_ALL [None (none: None=0,1,2)] [Array (" +
@@ -181,15 +175,15 @@ TEST_F(SortLists, DriveInterfaceFilters) {
     };
     const Case cases[] = {
         {"no drives", {}, "ATTR_NAME_INTERFACE"},
-        {"one drive", SortIdList({sata}),
+        {"one drive", optest::IdListOf({sata}),
          "ATTR_NAME_INTERFACE\nATTR_VALUE_INTERFACE_SATA [STR_NONE (none: STR_NONE=0)] "
          "[STR_ENCLOSURE (" +
              c + ": STR_NONE=0)]"},
-        {"one interface: equal sizes by port, box and bay", SortIdList({sas3, sas1}),
+        {"one interface: equal sizes by port, box and bay", optest::IdListOf({sas3, sas1}),
          "ATTR_NAME_INTERFACE\nATTR_VALUE_INTERFACE_SAS [STR_NONE (none: STR_SIZE=1,0 "
          "STR_LOCATION=1,0)] [STR_ENCLOSURE (" +
              e + ": Bay=1,0)]"},
-        {"two interfaces", SortIdList({sas3, sata, sas1}),
+        {"two interfaces", optest::IdListOf({sas3, sata, sas1}),
          "ATTR_NAME_INTERFACE\n"
          "STR_ALL [STR_NONE (none: STR_SIZE=1,2,0 STR_LOCATION=1,2,0)] [ATTR_NAME_INTERFACE "
          "(ATTR_VALUE_INTERFACE_SAS: STR_SIZE=2,0 STR_LOCATION=2,0) (ATTR_VALUE_INTERFACE_SATA: "
@@ -230,7 +224,7 @@ TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
     const Ptr unsized = Drive(box, "PD:N", ATTR_VALUE_INTERFACE_SAS, "1E", "1", "2", nullptr);
 
     KVTSAL::DeviceFilter luns;
-    KVTSAL::BuildDriveTypeFilter(SortIdList({lun1, lun0}), luns);
+    KVTSAL::BuildDriveTypeFilter(optest::IdListOf({lun1, lun0}), luns);
     EXPECT_EQ(
         "ATTR_NAME_DRIVE_TYPE\nATTR_VALUE_DRIVE_TYPE_UNASSIGNED [STR_NONE (none: "
         "STR_SIZE=1,0 STR_LOCATION=1,0)] [STR_ENCLOSURE (" +
@@ -239,7 +233,7 @@ TEST_F(SortLists, DriveOrdersWithoutSizesAndLunsOfOneDrive) {
         << "two LUNs of one bay by LUN number";
 
     // Without a size a drive compares by id text: the unsized drive's id sorts between them.
-    const KVTSAL::DeviceIdList ids = SortIdList({lun1, unsized, lun0});
+    const KVTSAL::DeviceIdList ids = optest::IdListOf({lun1, unsized, lun0});
     EXPECT_EQ(IdOf(unsized) < IdOf(lun1), KVTSAL::CompareDriveSize(ids, 1, 0));
     EXPECT_EQ(IdOf(lun1) < IdOf(unsized), KVTSAL::CompareDriveSize(ids, 0, 1));
 }
@@ -275,7 +269,7 @@ TEST_F(SortLists, CreateArrayFilterIndexesFollowTheValueList) {
     first->ReceiveCapability(group("G3", {}));
 
     // The values hold d0, d1, d2 in an order of their own.
-    const KVTSAL::DeviceIdList values = SortIdList({d1, d2, d0});
+    const KVTSAL::DeviceIdList values = optest::IdListOf({d1, d2, d0});
     KVTSAL::DeviceFilter filter;
     KVTSAL::BuildCreateArrayDriveFilter(values, first, filter);
     const std::string e = IdOf(box);

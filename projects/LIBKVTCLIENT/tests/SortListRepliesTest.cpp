@@ -22,12 +22,6 @@ using optest::IdOf;
 using optest::Ptr;
 using Attrs = std::map<std::string, std::string>;
 
-KVTSAL::DeviceIdList Ids(std::initializer_list<Ptr> devices) {
-    KVTSAL::DeviceIdList ids;
-    for (const Ptr& device : devices) ids.PushBack(IdOf(device));
-    return ids;
-}
-
 void Associate(const Ptr& device, const char* name, std::initializer_list<Ptr> partners) {
     Common::shared_ptr<Core::DeviceAssociation> association(new Core::DeviceAssociation(name));
     for (const Ptr& partner : partners) association->ReceiveDevice(partner);
@@ -83,14 +77,17 @@ TEST(SortListReplies, GoldenReplies) {
     };
     const Case cases[] = {
         {"no arrays", &KVTSAL::BuildArrayTypeFilter, {}},
-        {"arrays of one type", &KVTSAL::BuildArrayTypeFilter, Ids({a9, a10})},
-        {"arrays of two types", &KVTSAL::BuildArrayTypeFilter, Ids({a9, cache, a10})},
-        {"logical drives", &KVTSAL::BuildLogicalDriveTypeFilter, Ids({ld9a, ld10, ld9b})},
+        {"arrays of one type", &KVTSAL::BuildArrayTypeFilter, optest::IdListOf({a9, a10})},
+        {"arrays of two types", &KVTSAL::BuildArrayTypeFilter, optest::IdListOf({a9, cache, a10})},
+        {"logical drives", &KVTSAL::BuildLogicalDriveTypeFilter,
+         optest::IdListOf({ld9a, ld10, ld9b})},
         {"no drives", &KVTSAL::BuildDriveInterfaceFilter, {}},
-        {"drives of one interface", &KVTSAL::BuildDriveInterfaceFilter, Ids({d9, d10})},
-        {"drives of two interfaces", &KVTSAL::BuildDriveInterfaceFilter, Ids({d9, sata, d10})},
+        {"drives of one interface", &KVTSAL::BuildDriveInterfaceFilter,
+         optest::IdListOf({d9, d10})},
+        {"drives of two interfaces", &KVTSAL::BuildDriveInterfaceFilter,
+         optest::IdListOf({d9, sata, d10})},
         {"configured drives", &KVTSAL::BuildConfiguredDriveSortLists,
-         Ids({ld10, ld9a, ld9b, d10, d9, spare})},
+         optest::IdListOf({ld10, ld9a, ld9b, d10, d9, spare})},
     };
     std::string all;
     for (const Case& c : cases) {
