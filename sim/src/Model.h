@@ -178,7 +178,7 @@ struct LogicalDrive {
     std::vector<std::uint16_t> replacementDrives;  // being rebuilt or waiting for it
     std::vector<std::uint16_t> failedDrives;
     std::vector<std::uint16_t> activeSpares;
-    std::map<std::uint16_t, std::uint16_t> spareToReplace;  // drive -> the spare replacing it
+    std::map<std::uint16_t, std::uint16_t> spareToReplace;  // active spare -> the drive it replaces
     std::optional<std::uint16_t> rebuildingDrive;           // none: FFh / FFFFh
     std::map<std::uint16_t, std::uint8_t> rebuildPercent;   // beyond 128 drives only
     std::uint8_t spareStatus = 0;                           // bSpareStatus
@@ -331,6 +331,13 @@ struct ReportedDevice {
     // Expander: its paths when it has more than its own port (path 0 first) and the active one.
     std::vector<DevicePath> paths;
     std::uint8_t activePath = 0;
+    // External controller: the remote enclosure box in its LUN (byte 3, 0-63); the designators its
+    // device-identification page (VPD 83h) carries, in order: 8-byte NAA names (its own, then
+    // its enclosure's), and a vendor-specific designator (empty: none). It identifies itself (15h)
+    // with vendor, model, firmware, port, paths and sasAddress as a tape does.
+    std::uint8_t remoteBox = 0;
+    std::vector<Bytes8> naaDesignators;
+    std::vector<std::uint8_t> vendorDesignator;
 };
 
 // A field of a reply that the configuration or a test fixes, whatever the firmware state says:
@@ -533,6 +540,7 @@ struct Controller {
     struct Sensor {
         std::uint8_t location = 0;
         std::uint32_t value = 0, max = 0;
+        bool valid = true;  // the record's valid word (bytes 13-14) is 1, else 0
     };
     std::vector<Sensor> sensors;
     // Where an online firmware activation stands (D4h status): FFh none running.

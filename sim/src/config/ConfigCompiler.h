@@ -163,6 +163,7 @@ private:
     bool Devices(const json& j, const std::string& path, Controller& c, std::uint16_t& nextIndex);
     bool TapeIdentity(const json& dj, const std::string& at, const Controller& c,
                       ReportedDevice& d);
+    bool ExternalControllerIdentity(const json& dj, const std::string& at, ReportedDevice& d);
 
     // LoadLogicalDrives.cpp
     bool LogicalDrives(const json& j, const std::string& path, Controller& c,

@@ -323,9 +323,10 @@ bool Compiler::Sensors(const json& j, const std::string& path, Controller& c) {
         const std::string at = Reader::At(Reader::At(path, "sensors"), i);
         const json& sj = (*sensors)[i];
         Controller::Sensor sensor;
-        if (!r_.Object(sj, at, {"location", "value", "max"}) ||
+        if (!r_.Object(sj, at, {"location", "value", "max", "valid"}) ||
             !r_.Num(sj, at, "location", sensor.location, false, 0, 255) ||
-            !r_.Num(sj, at, "value", sensor.value, true, 0, 0xFFFFFFFF))
+            !r_.Num(sj, at, "value", sensor.value, true, 0, 0xFFFFFFFF) ||
+            !r_.Boolean(sj, at, "valid", sensor.valid))
             return false;
         sensor.max = sensor.value;
         if (!r_.Num(sj, at, "max", sensor.max, false, 0, 0xFFFFFFFF)) return false;

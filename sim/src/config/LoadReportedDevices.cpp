@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "sim/src/config/ConfigCompiler.h"
@@ -21,7 +22,8 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
         std::string kind;
         if (!r_.Object(dj, at,
                        {"kind", "index", "number", "type", "masked", "vendor", "model", "serial",
-                        "firmware", "at", "sasAddress", "bootRecovery", "comment"}) ||
+                        "firmware", "at", "sasAddress", "bootRecovery", "port", "boxIndex", "naa",
+                        "tbm", "comment"}) ||
             !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "sep", "other"})) {
             return false;
         }
@@ -52,7 +54,15 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
             }
             nextIndex = static_cast<std::uint16_t>(std::max<int>(nextIndex, d.index + 1));
         }
-        if (!TapeIdentity(dj, at, c, d)) return false;
+        if (d.kind == ReportedDevice::Kind::ExternalController) {
+            if (!ExternalControllerIdentity(dj, at, d)) return false;
+        } else {
+            for (const char* key : {"port", "boxIndex", "naa", "tbm"}) {
+                if (r_.Has(dj, key))
+                    return r_.Fail(Reader::At(at, key), "only an external controller takes it");
+            }
+            if (!TapeIdentity(dj, at, c, d)) return false;
+        }
         // A SEP of no box: its own SAS address.
         if (d.kind == ReportedDevice::Kind::Sep)
             d.sasAddress = MakeSasAddress(static_cast<std::uint8_t>(hw_->controllers.size() + 1),
@@ -102,6 +112,55 @@ bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Control
     if (!r_.Text(dj, at, "sasAddress", sas, false)) return false;
     if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress))
         return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
+    return true;
+}
+
+// An external controller's identity: vendor, model, firmware, connector ("port", two characters,
+// blanks and "??" allowed), WWID ("sasAddress"), remote enclosure box ("boxIndex", 0-63), the NAA
+// names of its VPD 83h page ("naa", 16 hexadecimal digits each) and a vendor-specific designator
+// carrying an address ("tbm", "a.b.c.d" in its bytes 16-19).
+bool Compiler::ExternalControllerIdentity(const json& dj, const std::string& at,
+                                          ReportedDevice& d) {
+    for (const char* key : {"serial", "at", "bootRecovery"}) {
+        if (r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
+    }
+    d.vendor = "ZKT";
+    d.model = "ZK EXT ARRAY";
+    d.firmware = "1.00";
+    std::string sas, tbm;
+    if (!r_.AsciiText(dj, at, "vendor", d.vendor, false, 8) ||
+        !r_.AsciiText(dj, at, "model", d.model, false, 16) ||
+        !r_.AsciiText(dj, at, "firmware", d.firmware, false, 8) ||
+        !r_.Text(dj, at, "port", d.port, false, 2) ||
+        !r_.Num(dj, at, "boxIndex", d.remoteBox, false, 0, 63) ||
+        !r_.Text(dj, at, "sasAddress", sas, false) || !r_.Text(dj, at, "tbm", tbm, false)) {
+        return false;
+    }
+    if (!sas.empty() && !ParseSasAddress(sas, d.sasAddress))
+        return r_.Fail(Reader::At(at, "sasAddress"), "expected 16 hexadecimal digits");
+    const json* naa = r_.Array(dj, at, "naa");
+    if (!naa) return false;
+    for (std::size_t i = 0; i < naa->size(); ++i) {
+        Bytes8 name{};
+        if (!(*naa)[i].is_string() || !ParseSasAddress((*naa)[i].get<std::string>(), name))
+            return r_.Fail(Reader::At(Reader::At(at, "naa"), i), "expected 16 hexadecimal digits");
+        d.naaDesignators.push_back(name);
+    }
+    if (!tbm.empty()) {
+        unsigned a = 0, b = 0, c = 0, e = 0;
+        char end = 0;
+        if (std::sscanf(tbm.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &e, &end) != 4 || a > 255 ||
+            b > 255 || c > 255 || e > 255)
+            return r_.Fail(Reader::At(at, "tbm"), "expected \"a.b.c.d\" of numbers 0-255");
+        d.vendorDesignator.assign(20, 0);
+        const std::string tag = "ZKT TBM";
+        std::copy(tag.begin(), tag.end(), d.vendorDesignator.begin());
+        d.vendorDesignator[16] = static_cast<std::uint8_t>(a);
+        d.vendorDesignator[17] = static_cast<std::uint8_t>(b);
+        d.vendorDesignator[18] = static_cast<std::uint8_t>(c);
+        d.vendorDesignator[19] = static_cast<std::uint8_t>(e);
+    }
+    if (!d.port.empty()) d.paths.push_back(DevicePath{d.port, 0, false});
     return true;
 }
 

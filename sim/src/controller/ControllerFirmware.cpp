@@ -559,11 +559,12 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
         if (c.ExtendedDriveMaps()) e.Bytes().resize(at + c.DriveMapBytes(), 0);
         WriteDriveMap(e, c, m.legacy, m.big, m.offset, at, *m.drives);
     }
-    // Spare to replace: byte entries for the first 32 and 128 drives, 16-bit ones extended; the
-    // per-drive rebuild percentages exist only extended.
-    for (const auto& [drive, spare] : ld.spareToReplace) {
-        if (drive < 32) e.Num("bSpareToReplaceMap", spare & 0xFF, drive);
-        if (drive < 128) e.Num("pbBigSpareToReplaceMap", spare & 0xFF, drive);
+    // Spare to replace (entry n: the drive active spare n replaces): byte entries for the first 32
+    // and 128 drives, 16-bit ones extended; the per-drive rebuild percentages exist only
+    // extended.
+    for (const auto& [spare, replaced] : ld.spareToReplace) {
+        if (spare < 32) e.Num("bSpareToReplaceMap", replaced & 0xFF, spare);
+        if (spare < 128) e.Num("pbBigSpareToReplaceMap", replaced & 0xFF, spare);
     }
     if (c.ExtendedDriveMaps()) {
         const std::size_t spares = e.Bytes().size();
@@ -571,8 +572,9 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
         e.Bytes().resize(percent + c.maxPhysicalDrives, 0);
         e.Num("wOffsetToExtendedSpareToReplaceMap", spares);
         e.Num("wOffsetToDriveRebuildPercentage", percent);
-        for (const auto& [drive, spare] : ld.spareToReplace)
-            if (drive < c.maxPhysicalDrives) Common::PutLe16(e.Bytes(), spares + 2u * drive, spare);
+        for (const auto& [spare, replaced] : ld.spareToReplace)
+            if (spare < c.maxPhysicalDrives)
+                Common::PutLe16(e.Bytes(), spares + 2u * spare, replaced);
         for (const auto& [drive, value] : ld.rebuildPercent)
             if (drive < c.maxPhysicalDrives) e.Bytes()[percent + drive] = value;
     }
@@ -651,7 +653,18 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("qwRISStartingLBA", d.risStart);
     e.Num("dwRISSize", d.risBlocks);
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
-    (void)c;
+    // The connection numbers of the controller ports the drive's paths use, path 0 first.
+    std::vector<std::string> portsUsed;
+    for (const DevicePath& path : d.paths) portsUsed.push_back(path.port);
+    if (portsUsed.empty()) portsUsed.push_back(d.port);
+    std::size_t connectors = 0;
+    for (const std::string& name : portsUsed) {
+        for (std::size_t k = 0; k < c.ports.size() && connectors < 4; ++k) {
+            if (c.ports[k].name != name) continue;
+            e.Num("bConnectorInfo", c.ConnectionOf(k), connectors++);
+            break;
+        }
+    }
     return std::move(e.Bytes());
 }
 
@@ -669,6 +682,29 @@ std::vector<std::uint8_t> EncodeIdentifyTape(const ReportedDevice& t) {
     e.Raw("bWWID", t.sasAddress.data(), t.sasAddress.size());
     e.Num("wPHYCount", 1);
     e.Raw("bDeviceUniqueID", t.sasAddress.data(), t.sasAddress.size());
+    return std::move(e.Bytes());
+}
+
+// An external array controller: vendor and product in the model field, its firmware, connector,
+// WWID and paths (each path present; the active one as configured).
+std::vector<std::uint8_t> EncodeIdentifyExternalController(const ReportedDevice& r) {
+    Encoder e("PHYSICAL_DRIVE_STATUS");
+    std::string model = r.vendor.substr(0, 8);
+    model.resize(8, ' ');
+    e.Chars("sDriveModel", model + r.model, ' ');
+    e.Chars("sDriveFirmwareRevision", r.firmware, ' ');
+    e.Chars("sPhysicalPort", r.port.substr(0, 2));
+    e.Raw("bWWID", r.sasAddress.data(), r.sasAddress.size());
+    std::uint8_t present = 0;
+    std::uint8_t names[16] = {};
+    for (std::size_t k = 0; k < r.paths.size() && k < 8; ++k) {
+        present = static_cast<std::uint8_t>(present | (1u << k));
+        std::copy_n(r.paths[k].port.begin(), std::min<std::size_t>(r.paths[k].port.size(), 2),
+                    names + 2 * k);
+    }
+    e.Num("bRedundantPathPresentMap", present);
+    e.Num("bActivePathNumber", r.activePath);
+    e.Raw("bMultiPathPort", names, sizeof names);
     return std::move(e.Bytes());
 }
 
@@ -1038,6 +1074,16 @@ void IdentifyPhysicalDrive(BmicCall& call) {
         return;
     }
     const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
+    // An external controller is addressed by its entry number where no drive has that index.
+    if (!d) {
+        for (const ReportedDevice& r : c.devices) {
+            if (r.kind != ReportedDevice::Kind::ExternalController || r.masked ||
+                r.number != call.DriveIndex())
+                continue;
+            call.exchange.dataIn = EncodeIdentifyExternalController(r);
+            return;
+        }
+    }
     // Bits 16-23 select the LUN (actuator) of a multi-actuator drive; each answers the drive's
     // data.
     const std::uint8_t lun = static_cast<std::uint8_t>(call.parameter >> 16);
@@ -1202,7 +1248,8 @@ void ReportLuns(Controller& c, Exchange& x, bool physical) {
                     break;
                 case ReportedDevice::Kind::ExternalController:
                     type = 7;
-                    lun = Bytes8{r.number, 0, 0, 0, 0, 0, 0, 0};
+                    lun = Bytes8{r.number, 0, 0, static_cast<std::uint8_t>(r.remoteBox & 0x3F),
+                                 0,        0, 0, 0};
                     break;
                 case ReportedDevice::Kind::Sep:
                     type = 6;

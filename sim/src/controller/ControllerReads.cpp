@@ -758,11 +758,12 @@ void SenseSensorInfo(BmicCall& call) {
     struct Sensor {
         std::uint8_t location;
         std::uint32_t value, max;
+        bool valid = true;
     };
     std::vector<Sensor> sensors;
     if ((call.unit >> 8) == 1 && !c.sensors.empty()) {  // the configured temperature sensors
         for (const Controller::Sensor& s : c.sensors)
-            sensors.push_back({s.location, s.value, s.max});
+            sensors.push_back({s.location, s.value, s.max, s.valid});
     } else if ((call.unit >> 8) == 1) {  // the temperature sensors
         sensors.push_back({0, 25, 30});  // inlet ambient
         sensors.push_back({1, kControllerTemperature, kControllerTemperature + 5});  // ASIC
@@ -777,7 +778,7 @@ void SenseSensorInfo(BmicCall& call) {
         r[0] = static_cast<std::uint8_t>(i);
         Common::PutLe32(r, 4, sensors[i].value);
         r[10] = sensors[i].location;
-        Common::PutLe16(r, 13, 1);  // the reading is valid
+        Common::PutLe16(r, 13, sensors[i].valid ? 1 : 0);  // the reading is valid
         Common::PutLe32(r, 15, sensors[i].max);
         e.Raw("bData", r, kRecord, i * kRecord);
     }

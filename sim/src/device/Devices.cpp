@@ -112,6 +112,29 @@ DiskProfile EnclosureProfile(const std::string& model, const std::string& serial
     return p;
 }
 
+// An external array controller: peripheral type 0Ch with its configured designators.
+DiskProfile ExternalControllerProfile(const ReportedDevice& r) {
+    DiskProfile p;
+    p.peripheralType = 0x0C;
+    p.vendor = r.vendor;
+    p.product = r.model;
+    p.revision = r.firmware;
+    p.serial = r.serial;
+    p.designators = "raw";
+    for (const Bytes8& naa : r.naaDesignators) {
+        p.rawDesignators.insert(p.rawDesignators.end(), {0x01, 0x03, 0x00, 0x08});
+        p.rawDesignators.insert(p.rawDesignators.end(), naa.begin(), naa.end());
+    }
+    if (!r.vendorDesignator.empty()) {
+        const std::size_t n = std::min<std::size_t>(r.vendorDesignator.size(), 255);
+        p.rawDesignators.insert(p.rawDesignators.end(),
+                                {0x02, 0x00, 0x00, static_cast<std::uint8_t>(n)});
+        p.rawDesignators.insert(p.rawDesignators.end(), r.vendorDesignator.begin(),
+                                r.vendorDesignator.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    return p;
+}
+
 DiskProfile TapeProfile(const ReportedDevice& tape) {
     DiskProfile p;
     p.peripheralType = 0x01;
@@ -144,6 +167,17 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
         return t;
     }
     const std::uint8_t bus = lun[7] & 0x3F;
+    if (lun[1] == 0 && lun[2] == 0 && lun[4] == 0 && lun[5] == 0 && lun[6] == 0 && lun[7] == 0) {
+        for (ReportedDevice& r : c.devices) {
+            if (r.kind != ReportedDevice::Kind::ExternalController || r.masked ||
+                r.number != lun[0] || r.remoteBox != (lun[3] & 0x3F))
+                continue;
+            t.kind = ControllerTarget::Kind::External;
+            t.tape = &r;
+            t.name = "external controller " + std::to_string(r.number);
+            return t;
+        }
+    }
     if ((lun[3] & 0x3F) != 0 || bus == 0) {
         t.name = "lun " + HexText(lun.data(), 8);
         return t;
@@ -191,6 +225,8 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
         }
         case ControllerTarget::Kind::Tape:
             return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
+        case ControllerTarget::Kind::External:
+            return ExecuteDisk(ExternalControllerProfile(*t.tape), nullptr, x);
         case ControllerTarget::Kind::None:
             x.answered = false;
             return;

@@ -34,18 +34,19 @@ DiskProfile TapeProfile(const ReportedDevice& tape);
 
 // What a controller LUN address names.
 struct ControllerTarget {
-    enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep, Tape };
+    enum class Kind : std::uint8_t { None, Controller, Logical, Physical, Sep, Tape, External };
     Kind kind = Kind::None;
     LogicalDrive* ld = nullptr;
     Drive* drive = nullptr;
     Enclosure* enclosure = nullptr;
-    ReportedDevice* tape = nullptr;
-    std::string name;  // for the command log
+    ReportedDevice* tape = nullptr;  // also the external controller
+    std::string name;                // for the command log
 };
 
 // Controller LUN addressing: all zeros the controller; byte 3 top bits 01b a logical drive (number
 // in bytes 0-1); addressing bits of byte 3 clear a physical device (bus in byte 7 from 1, target in
-// byte 6; index (bus - 1) * 256 + target): a drive, a SEP or a tape drive.
+// byte 6; index (bus - 1) * 256 + target): a drive, a SEP or a tape drive; entry number in byte 0,
+// remote box in byte 3 and the rest zero: an external controller.
 ControllerTarget ResolveLun(Controller& c, const Bytes8& lun);
 // Runs a CDB on the target; an empty target leaves `x.answered` false.
 void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x);

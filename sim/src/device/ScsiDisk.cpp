@@ -76,7 +76,9 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
             break;
         case 0x83: {
             if (p.designators == "none") return x.InvalidField();
-            if (!p.naa.empty() && p.designators != "naa") {
+            if (p.designators == "raw") {
+                d.insert(d.end(), p.rawDesignators.begin(), p.rawDesignators.end());
+            } else if (!p.naa.empty() && p.designators != "naa") {
                 DeviceIdentificationDesignators(p, d);
             } else if (!p.naa.empty()) {
                 // Logical unit, NAA, binary.

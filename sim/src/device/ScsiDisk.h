@@ -44,8 +44,10 @@ struct DiskProfile {
     std::string revision;                // INQUIRY revision (4); ATA firmware for SATA
     std::string serial;                  // VPD 80h; ATA serial number for SATA
     std::vector<std::uint8_t> naa;       // VPD 83h logical-unit designator (8 or 16 bytes)
-    std::string designators = "naa";     // what VPD 83h carries (Drive::designators)
-    std::uint64_t blocks = 0;            // 0 for devices without media
+    std::string designators = "naa";     // what VPD 83h carries (Drive::designators; "raw":
+                                         // rawDesignators as they are)
+    std::vector<std::uint8_t> rawDesignators;
+    std::uint64_t blocks = 0;  // 0 for devices without media
     std::uint32_t blockSize = 512;
     std::uint32_t rpm = 0;  // 0: solid state
     bool sata = false;      // answers ATA PASS-THROUGH
