@@ -1,7 +1,12 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationArrayControllerPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
 
@@ -10,8 +15,17 @@ AssociationArrayControllerPhysicalDrive::AssociationArrayControllerPhysicalDrive
 
 AssociationArrayControllerPhysicalDrive::~AssociationArrayControllerPhysicalDrive() = default;
 
-Core::OperationReturn AssociationArrayControllerPhysicalDrive::visit(Core::Device&) {
-    return NotYetBuilt(*this);
+Common::shared_ptr<Core::Filter> AssociationArrayControllerPhysicalDrive::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new FilterControllerStatusNoEncryptionLockoutCheck());
+}
+
+Core::OperationReturn AssociationArrayControllerPhysicalDrive::visit(Core::Device& device) {
+    Core::OperationReturn result;
+    const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    ArrayControllerUnassignedDrivePredicate unassigned(ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE,
+                                                       AssociationPredicateBase::kRecordOnSource);
+    Associate(self, unassigned, Schema::FindOwningAdapter(self));
+    return result;
 }
 
 }  // namespace Operations

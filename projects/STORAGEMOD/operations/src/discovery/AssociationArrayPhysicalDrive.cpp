@@ -1,7 +1,12 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationArrayPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include <cstdint>
+
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -10,8 +15,20 @@ AssociationArrayPhysicalDrive::AssociationArrayPhysicalDrive()
 
 AssociationArrayPhysicalDrive::~AssociationArrayPhysicalDrive() = default;
 
-Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn AssociationArrayPhysicalDrive::visit(Core::Device& device) {
+    Core::OperationReturn result;
+    const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    constexpr std::uint32_t kBoth =
+        AssociationPredicateBase::kRecordOnSource | AssociationPredicateBase::kRecordOnPartner;
+    DataDrivePredicate data(ASSOCIATION_DATA_DRIVE, kBoth);
+    SpareDrivePredicate spare(ASSOCIATION_SPARE_DRIVE, kBoth);
+    TransientDataDrivePredicate transient(ASSOCIATION_TRANSIENT_DATA_DRIVE, kBoth);
+    PredicateList predicates;
+    predicates.PushBack(&data);
+    predicates.PushBack(&spare);
+    predicates.PushBack(&transient);
+    AssociateAll(self, predicates, Schema::FindOwningAdapter(self));
+    return result;
 }
 
 }  // namespace Operations

@@ -1,7 +1,10 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationMultiActuatorPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -10,8 +13,14 @@ AssociationMultiActuatorPhysicalDrive::AssociationMultiActuatorPhysicalDrive()
 
 AssociationMultiActuatorPhysicalDrive::~AssociationMultiActuatorPhysicalDrive() = default;
 
-Core::OperationReturn AssociationMultiActuatorPhysicalDrive::visit(Core::Device&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn AssociationMultiActuatorPhysicalDrive::visit(Core::Device& device) {
+    Core::OperationReturn result;
+    const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    MADrivePredicate luns(
+        ASSOCIATION_MULTI_ACTUATOR_PHYSICAL_DRIVE,
+        AssociationPredicateBase::kRecordOnSource | AssociationPredicateBase::kRecordOnPartner);
+    Associate(self, luns, Schema::FindOwningAdapter(self));
+    return result;
 }
 
 }  // namespace Operations

@@ -1,7 +1,10 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationParityGroupPhysicalDrive.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -10,8 +13,13 @@ AssociationParityGroupPhysicalDrive::AssociationParityGroupPhysicalDrive()
 
 AssociationParityGroupPhysicalDrive::~AssociationParityGroupPhysicalDrive() = default;
 
-Core::OperationReturn AssociationParityGroupPhysicalDrive::visit(Core::Device&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn AssociationParityGroupPhysicalDrive::visit(Core::Device& device) {
+    Core::OperationReturn result;
+    const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    DataDriveParityGroupPredicate members(ASSOCIATION_DATA_DRIVE,
+                                          AssociationPredicateBase::kRecordOnSource);
+    Associate(self, members, Schema::FindOwningAdapter(self));
+    return result;
 }
 
 }  // namespace Operations

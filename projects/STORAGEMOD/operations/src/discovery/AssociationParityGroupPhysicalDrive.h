@@ -1,8 +1,11 @@
 // Operations::AssociationParityGroupPhysicalDrive: links a parity group to its physical drives.
 //
+// Lists a parity group's member drives in its "ASSOCIATION_DATA_DRIVE" (the drives hold
+// no link back). Always ATTR_VALUE_STATUS_SUCCESS.
+//
 // Association operation (kind 3); action mask 7: it runs in the association pass of a
 // reenumeration. It searches the tree for partners of type ATTR_VALUE_TYPE_PHYSICAL_DRIVE. It
-// visits every device class itself. It answers as Operations::NotYetBuilt describes.
+// visits every device class itself.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once

@@ -1,6 +1,10 @@
 #include "STORAGEMOD/operations/src/discovery/AssociationPortDevice.h"
 
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -8,8 +12,16 @@ AssociationPortDevice::AssociationPortDevice() : Core::DeviceAssociationOperatio
 
 AssociationPortDevice::~AssociationPortDevice() = default;
 
-Core::OperationReturn AssociationPortDevice::visit(Core::Device&) {
-    return NotYetBuilt(*this);
+Core::OperationReturn AssociationPortDevice::visit(Core::Device& device) {
+    Core::OperationReturn result;
+    const Common::shared_ptr<Core::Device> self = device.GetSelf();
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(self);
+    PortDevicePredicate drives(
+        ASSOCIATION_PORT_DEVICE,
+        AssociationPredicateBase::kRecordOnSource | AssociationPredicateBase::kRecordOnPartner,
+        controller);
+    AssociateWithType(self, drives, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, controller);
+    return result;
 }
 
 }  // namespace Operations

@@ -1,0 +1,265 @@
+#include "STORAGEMOD/operations/src/discovery/AssociationPredicates.h"
+
+#include <array>
+#include <cstring>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/discovery/BusParameters.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/array/MirrorGroup.h"
+#include "STORAGEMOD/schema/src/array/ParityGroup.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace Operations {
+
+namespace {
+
+// A drive index or device number as the predicates read it from an attribute.
+std::uint16_t AssociationNumber(const Core::Device& device, const char* name) {
+    return Common::ParseUInt16Value(device.GetAttributeString(name));
+}
+
+template <class Group>
+bool GroupHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate) {
+    const auto* group = dynamic_cast<const Group*>(visited.Get());
+    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    if (group == nullptr || drive == nullptr) return false;
+    for (const std::uint16_t member : group->GetMemberList())
+        if (member == drive->GetDriveMapIndex()) return true;
+    return false;
+}
+
+// Which of an array's maps a predicate reads.
+enum class ArrayMap { kData, kSpare, kTransient };
+
+bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candidate,
+                        ArrayMap which) {
+    auto* array = dynamic_cast<Schema::Array*>(visited.Get());
+    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    if (array == nullptr || drive == nullptr) return false;
+    const PhysicalDriveMap& map = which == ArrayMap::kData    ? array->GetDataDriveMap()
+                                  : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
+                                                              : array->GetTransientDriveMap();
+    return map.IsBitSet(drive->GetDriveMapIndex());
+}
+
+// The connector names of an enclosure's paths as its box's bus parameters give them.
+bool EnclosurePathNamed(const BusParametersReply& reply, bool longNames, const std::string& name) {
+    std::uint64_t paths = ReplyNumber(reply, BusField<"bRedundantPathPresentMap">()) |
+                          ReplyNumber(reply, BusField<"bRedundantPathFailureMap">());
+    paths |= std::uint64_t{1} << (ReplyNumber(reply, BusField<"bActivePathNumber">()) & 0x1F);
+    const auto& fixedLength = BusField<"dwFixedStructureLength">();
+    const auto& extraPaths = BusField<"bConnectorMap">();
+    if (ReplyNumber(reply, fixedLength) > extraPaths.offset)
+        paths |= ReplyNumber(reply, extraPaths);
+    const std::string shortName = ReplyText(reply, BusField<"sPhysicalPort">());
+    for (std::uint64_t i = 0; i < kBoxPaths; ++i) {
+        if (!((paths >> i) & 1)) continue;
+        const std::string connector = longNames
+                                          ? LongConnectorName(reply.Bytes(), reply.ByteSize(),
+                                                              BusField<"bLongConnectorName">(), i)
+                                          : shortName;
+        if (connector == name) return true;
+    }
+    return false;
+}
+
+// A physical drive (RAID or not) matches the volume by model and serial number, else by WWID.
+bool DriveMatchesVolume(const Core::Device& volume, const Core::Device& drive,
+                        const std::string& identifier) {
+    const std::string model = volume.GetAttributeString(ATTR_NAME_VOLUME_MODEL);
+    const std::string serial = volume.GetAttributeString(ATTR_NAME_VOLUME_SERIAL_NUMBER);
+    bool match = false;
+    if (!model.empty() && !serial.empty() && drive.HasAttribute(ATTR_NAME_DRIVE_MODEL) &&
+        Common::Trim(drive.GetAttributeString(ATTR_NAME_DRIVE_MODEL)).find(model) !=
+            std::string::npos) {
+        if (drive.HasAttribute(ATTR_NAME_SERIAL_NUMBER) &&
+            serial == Common::Trim(drive.GetAttributeString(ATTR_NAME_SERIAL_NUMBER)))
+            match = true;
+        else if (drive.HasAttribute(ATTR_NAME_VPD80_SERIAL_NUMBER) &&
+                 serial == Common::Trim(drive.GetAttributeString(ATTR_NAME_VPD80_SERIAL_NUMBER)))
+            match = true;
+    }
+    if (!match && !identifier.empty())
+        match = drive.GetAttributeString(ATTR_NAME_WWID) == identifier;
+    // Each LUN of a multi-actuator drive is its own volume.
+    if (match && drive.IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE) &&
+        drive.HasAttribute(ATTR_NAME_LUN_NUMBER) && volume.HasAttribute(ATTR_NAME_VOLUME_LUN_ID))
+        match = drive.GetAttributeString(ATTR_NAME_LUN_NUMBER) ==
+                volume.GetAttributeString(ATTR_NAME_VOLUME_LUN_ID);
+    return match;
+}
+
+}  // namespace
+
+bool ArrayControllerUnassignedDrivePredicate::Match(const DeviceHandle&,
+                                                    const DeviceHandle& candidate) {
+    return candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_TYPE) &&
+           candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED;
+}
+
+bool DataDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+    return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kData);
+}
+
+bool SpareDrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+    return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kSpare);
+}
+
+bool TransientDataDrivePredicate::Match(const DeviceHandle& visited,
+                                        const DeviceHandle& candidate) {
+    return ArrayMapHoldsDrive(visited, candidate, ArrayMap::kTransient);
+}
+
+bool DataDriveMirrorGroupPredicate::Match(const DeviceHandle& visited,
+                                          const DeviceHandle& candidate) {
+    return GroupHoldsDrive<Schema::MirrorGroup>(visited, candidate);
+}
+
+bool DataDriveParityGroupPredicate::Match(const DeviceHandle& visited,
+                                          const DeviceHandle& candidate) {
+    return GroupHoldsDrive<Schema::ParityGroup>(visited, candidate);
+}
+
+std::map<std::uint16_t, std::uint16_t> ActiveSpareReplacementMap(const DeviceHandle& logicalDrive) {
+    std::map<std::uint16_t, std::uint16_t> replaced;
+    auto* drive = dynamic_cast<Schema::LogicalDrive*>(logicalDrive.Get());
+    if (drive == nullptr) return replaced;
+    SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(Schema::GetDriveNumber(*drive));
+    Core::OperationReturn local;
+    if (!ExecuteAndReport(status, drive, local) || !local.IsSuccess()) return replaced;
+    const BMICDevice& transport = *drive;
+    LogicalDriveStatusActiveSpareMap spares(transport);
+    spares.ReadFromStructure(status.GetBytes(), status.GetBufferSize());
+    const LogicalDriveStatusSpareToReplaceArray replacing(transport, status.GetBuffer());
+    for (std::uint64_t i = 0; i < spares.BitCapacity(); ++i) {
+        if (!spares.IsBitSet(i)) continue;
+        // An entry beyond the reply stands for no drive.
+        if (const auto entry = replacing.Entry(i))
+            replaced[static_cast<std::uint16_t>(i)] = static_cast<std::uint16_t>(*entry);
+    }
+    return replaced;
+}
+
+bool ActiveSparePredicate::Match(const DeviceHandle& spare, const DeviceHandle& candidate) {
+    if (!spare || !candidate || spare.Get() == candidate.Get()) return false;
+    if (spare->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE ||
+        candidate->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_DATA)
+        return false;
+    const Schema::DeviceHandleList logicalDrives =
+        Schema::FindDevicesOfType(Schema::FindOwningAdapter(spare), ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    if (!spare->HasAttribute(ATTR_NAME_DEVICE_NUMBER) ||
+        !candidate->HasAttribute(ATTR_NAME_DEVICE_NUMBER))
+        return false;
+    const std::uint16_t s = AssociationNumber(*spare, ATTR_NAME_DEVICE_NUMBER);
+    const std::uint16_t d = AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER);
+    for (const DeviceHandle& logicalDrive : logicalDrives) {
+        const auto replaced = ActiveSpareReplacementMap(logicalDrive);
+        const auto it = replaced.find(s);
+        if (it != replaced.end() && it->second == d) return true;
+    }
+    return false;
+}
+
+bool MADrivePredicate::Match(const DeviceHandle& visited, const DeviceHandle& candidate) {
+    if (!dynamic_cast<Schema::PhysicalDrive*>(visited.Get()) ||
+        !dynamic_cast<Schema::PhysicalDrive*>(candidate.Get()))
+        return false;
+    for (const DeviceHandle* d : {&visited, &candidate}) {
+        if (!(*d)->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)) return false;
+        for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
+            if (!(*d)->HasAttribute(name)) return false;
+    }
+    if (visited->GetAttributeString(ATTR_NAME_UNIQUE_ID) ==
+        candidate->GetAttributeString(ATTR_NAME_UNIQUE_ID))
+        return false;
+    for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
+        if (visited->GetAttributeString(name) != candidate->GetAttributeString(name)) return false;
+    return true;
+}
+
+PortDevicePredicate::PortDevicePredicate(const std::string& associationName, std::uint32_t flags,
+                                         DeviceHandle controller)
+    : AssociationPredicateBase(associationName, flags),
+      controller_(controller),
+      mixedMode_(controller && controller->AttributeEquals(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED,
+                                                           ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE)
+                     ? 1
+                     : 0) {}
+
+bool PortDevicePredicate::Match(const DeviceHandle& port, const DeviceHandle& candidate) {
+    if (!port || !candidate ||
+        candidate->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_PHYSICAL_DRIVE)
+        return false;
+    const Core::AttributeValue number = port->GetAttribute(ATTR_NAME_PORT_CONNECTION_NUMBER);
+    const std::uint8_t* held = number.Get<std::uint8_t>();
+    const std::uint8_t connection = held ? *held : 0;
+    if (mixedMode_ != 0) {
+        auto* controller = dynamic_cast<Schema::ArrayController*>(controller_.Get());
+        if (controller == nullptr) return false;
+        PhysicalDriveIdentify identify;
+        Core::OperationReturn local;
+        ReadPhysicalDriveIdentify(local, controller_, *controller,
+                                  AssociationNumber(*candidate, ATTR_NAME_DEVICE_NUMBER), identify,
+                                  0);
+        // A failed identify leaves the connector bytes zero.
+        const auto& connectors = Schema::Field::PhysicalDriveStatus<"bConnectorInfo">();
+        for (std::uint64_t i = 0; i < connectors.size; ++i)
+            if (ReplyNumber(identify, connectors.Element(i)) == connection) return true;
+        return false;
+    }
+    return candidate->HasAttribute(ATTR_NAME_PORT) &&
+           port->GetAttributeString(ATTR_NAME_PORT_NAME) ==
+               candidate->GetAttributeString(ATTR_NAME_PORT);
+}
+
+bool StorageEnclosurePortPredicate::Match(const DeviceHandle& enclosure, const DeviceHandle& port) {
+    if (!enclosure || !port ||
+        enclosure->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_STORAGE_ENCLOSURE ||
+        port->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_PORT)
+        return false;
+    const std::string name = port->GetAttributeString(ATTR_NAME_PORT_NAME);
+    if (!dynamic_cast<Schema::StorageEnclosure*>(enclosure.Get())) return false;
+    const DeviceHandle adapter = Schema::FindOwningAdapter(enclosure);
+    auto* transport = dynamic_cast<ConcreteBMICDevice*>(adapter.Get());
+    if (transport == nullptr) return false;
+    const std::uint8_t box =
+        Common::StringToUInt8(enclosure->GetAttributeString(ATTR_NAME_BOX_INDEX));
+    SenseControllerCommand<SenseBusParametersTrait> bus(box);
+    if (!bus.Execute(*transport)) return false;
+    return EnclosurePathNamed(
+        bus.GetBuffer(), adapter->IsAttributeTrue(ATTR_NAME_LONG_CONNECTOR_NAMES_SUPPORTED), name);
+}
+
+bool StorageVolumeLogicalDrivePredicate::Match(const DeviceHandle& volume,
+                                               const DeviceHandle& candidate) {
+    if (!volume || !candidate) return false;
+    const std::string identifier = volume->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    const std::string type = candidate->GetAttributeString(ATTR_NAME_TYPE);
+    if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE || type == ATTR_VALUE_TYPE_REMOTE_VOLUME)
+        return candidate->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) == identifier;
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE ||
+        type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE)
+        return DriveMatchesVolume(*volume, *candidate, identifier);
+    return false;
+}
+
+bool RemoteVolumeExternalControllerPredicate::Match(const DeviceHandle& volume,
+                                                    const DeviceHandle& controller) {
+    return volume && controller && controller->HasAttribute(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX) &&
+           controller->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX) ==
+               volume->GetAttributeString(ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX);
+}
+
+}  // namespace Operations
