@@ -31,7 +31,7 @@ using discoverytest::Children;
 using discoverytest::PervanController;
 using Ptr = Common::shared_ptr<Core::Device>;
 
-std::vector<Ptr> OfType(Core::Device& device, const char* type) {
+std::vector<Ptr> ChildrenOfType(Core::Device& device, const char* type) {
     std::vector<Ptr> found;
     for (const Ptr& child : Children(device))
         if (child->AttributeEquals(ATTR_NAME_TYPE, type)) found.push_back(child);
@@ -76,7 +76,7 @@ TEST_F(SmallNodes, SensorsCarryTheirReadingsAndTheControllerTheLastOfEachLocatio
                                         "ATTR_VALUE_BMIC_SENSOR_SUPPORTED_TRUE");
     OnlyDiscovery sensorsOnly(OPERATION_DISCOVER_SENSORS);
     controller_->Reenumerate(sensorsOnly);
-    const std::vector<Ptr> sensors = OfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
+    const std::vector<Ptr> sensors = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
     ASSERT_EQ(5u, sensors.size());
     struct Expected {
         const char* location;
@@ -105,7 +105,7 @@ TEST_F(SmallNodes, SensorsCarryTheirReadingsAndTheControllerTheLastOfEachLocatio
 
     // A second pass replaces each sensor by one of the same id.
     controller_->Reenumerate(sensorsOnly);
-    const std::vector<Ptr> again = OfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
+    const std::vector<Ptr> again = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR);
     ASSERT_EQ(5u, again.size());
     for (std::size_t i = 0; i < again.size(); ++i)
         EXPECT_EQ(sensors[i]->GetAttributeString(ATTR_NAME_UNIQUE_ID),
@@ -134,7 +134,7 @@ TEST_F(SmallNodes, NoSensorsWithoutSupportAFailedReadOrMoreThan32) {
             });
         Operations::DiscoverSensors operation;
         EXPECT_TRUE(operation.visit(Controller()).IsSuccess());
-        EXPECT_TRUE(OfType(Controller(), ATTR_VALUE_TYPE_SENSOR).empty());
+        EXPECT_TRUE(ChildrenOfType(Controller(), ATTR_VALUE_TYPE_SENSOR).empty());
         EXPECT_FALSE(Controller().HasAttribute(ATTR_NAME_CONTROLLER_TEMPERATURE));
     }
 }
@@ -160,7 +160,7 @@ TEST_F(SmallNodes, TheTaskReadsTheScanStateAndSurvivesAFailedRead) {
             });
         Operations::DiscoverTasks operation;
         EXPECT_TRUE(operation.visit(Controller()).IsSuccess());
-        const std::vector<Ptr> tasks = OfType(Controller(), ATTR_VALUE_TYPE_TASK);
+        const std::vector<Ptr> tasks = ChildrenOfType(Controller(), ATTR_VALUE_TYPE_TASK);
         ASSERT_EQ(1u, tasks.size());
         EXPECT_EQ("SurfaceScan", tasks[0]->GetAttributeString(ATTR_NAME_TASK_NAME));
         EXPECT_EQ(ATTR_VALUE_TASK_TYPE_SURFACE_SCAN,
@@ -203,7 +203,7 @@ TEST_F(SmallNodes, OnlyAnArrayControllerGetsATask) {
     Controller().SetAttributeFromString(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER);
     Operations::DiscoverTasks operation;
     EXPECT_TRUE(operation.visit(Controller()).IsSuccess());
-    EXPECT_TRUE(OfType(Controller(), ATTR_VALUE_TYPE_TASK).empty());
+    EXPECT_TRUE(ChildrenOfType(Controller(), ATTR_VALUE_TYPE_TASK).empty());
     EXPECT_TRUE(machine_->Log().BmicSince(0x70).empty());
 }
 
@@ -221,12 +221,12 @@ TEST_F(SmallNodes, TheServerHoldsOneSlotPerDesignation) {
     Operations::DiscoverServer server;
     EXPECT_TRUE(server.pFilterImpl()->Apply(root_).IsAvailable());
     ASSERT_TRUE(server.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
-    const std::vector<Ptr> servers = OfType(*root_, ATTR_VALUE_TYPE_SERVER);
+    const std::vector<Ptr> servers = ChildrenOfType(*root_, ATTR_VALUE_TYPE_SERVER);
     ASSERT_EQ(1u, servers.size());
     auto& node = static_cast<Schema::Server&>(*servers[0]);
     Operations::DiscoverSlot slots;
     ASSERT_TRUE(slots.visit(node).IsSuccess());
-    const std::vector<Ptr> found = OfType(node, ATTR_VALUE_TYPE_SLOT);
+    const std::vector<Ptr> found = ChildrenOfType(node, ATTR_VALUE_TYPE_SLOT);
     ASSERT_EQ(3u, found.size());
     // The repeated designation merged into the first slot.
     EXPECT_EQ("PCIe Slot 1", found[0]->GetAttributeString(ATTR_NAME_SLOT_DESIGNATION));
@@ -248,7 +248,7 @@ TEST_F(SmallNodes, SlotFieldsReadAsNumbers) {
     root_->ReceiveDevice(server);
     Operations::DiscoverSlot slots;
     ASSERT_TRUE(slots.visit(static_cast<Schema::Server&>(*server)).IsSuccess());
-    const std::vector<Ptr> found = OfType(*server, ATTR_VALUE_TYPE_SLOT);
+    const std::vector<Ptr> found = ChildrenOfType(*server, ATTR_VALUE_TYPE_SLOT);
     ASSERT_EQ(3u, found.size());
     EXPECT_EQ("258", found[0]->GetAttributeString(ATTR_NAME_SLOT_ID));
     EXPECT_EQ("1", found[0]->GetAttributeString(ATTR_NAME_SLOT_SEGMENT_NUMBER));
@@ -262,7 +262,7 @@ TEST_F(SmallNodes, WithoutATableThereIsNoServerAndNoSlot) {
     Start("", R"("smbios": {"present": false})");
     Operations::DiscoverServer server;
     EXPECT_TRUE(server.visit(static_cast<Schema::ModRoot&>(*root_)).IsSuccess());
-    EXPECT_TRUE(OfType(*root_, ATTR_VALUE_TYPE_SERVER).empty());
+    EXPECT_TRUE(ChildrenOfType(*root_, ATTR_VALUE_TYPE_SERVER).empty());
     Ptr node(new Schema::Server());
     root_->ReceiveDevice(node);
     Operations::DiscoverSlot slots;
@@ -301,7 +301,7 @@ protected:
     std::vector<Ptr> Slots() {
         Operations::DiscoverNVMeSlot operation;
         EXPECT_TRUE(operation.visit(static_cast<Schema::Server&>(*server_)).IsSuccess());
-        return OfType(*server_, ATTR_VALUE_TYPE_NVME_SLOT);
+        return ChildrenOfType(*server_, ATTR_VALUE_TYPE_NVME_SLOT);
     }
     Ptr server_;
 };
@@ -373,7 +373,7 @@ TEST_F(Backplanes, EachEntryBecomesABackplaneNamedBySepAndIndex) {
     const std::vector<sim::CommandRecord> sent = machine_->Log().BmicSince(0x5C);
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(3u, sent[0].bmicParameter);
-    const std::vector<Ptr> found = OfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
+    const std::vector<Ptr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
     ASSERT_EQ(2u, found.size());
     EXPECT_NE(std::string::npos, found[0]->GetIdText().find(",UBMBackplane:3:0"));
     EXPECT_NE(std::string::npos, found[1]->GetIdText().find(",UBMBackplane:3:1"));
@@ -405,7 +405,7 @@ TEST_F(Backplanes, FortyEntriesGiveThirtyTwoBackplanes) {
     });
     Operations::DiscoverUBMBackplane operation;
     ASSERT_TRUE(operation.visit(Sep()).IsSuccess());
-    const std::vector<Ptr> found = OfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
+    const std::vector<Ptr> found = ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE);
     ASSERT_EQ(32u, found.size());
     EXPECT_NE(std::string::npos, found[31]->GetIdText().find(",UBMBackplane:3:31"));
 }
@@ -415,7 +415,7 @@ TEST_F(Backplanes, AFailedReadIsReportedAndASepWithoutBackplaneIsNotApplicable) 
     machine_->Inject(sim::Fault::Reject().OnBmic(0x5C));
     Operations::DiscoverUBMBackplane operation;
     EXPECT_FALSE(operation.visit(Sep()).IsSuccess());
-    EXPECT_TRUE(OfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE).empty());
+    EXPECT_TRUE(ChildrenOfType(Sep(), ATTR_VALUE_TYPE_UBM_BACKPLANE).empty());
     EXPECT_TRUE(operation.pFilterImpl()->Apply(sep_).IsAvailable());
 
     sep_->RemoveAttribute(ATTR_NAME_SEP_HAS_UBM_BACKPLANE);
@@ -432,7 +432,7 @@ TEST_F(Backplanes, AFailedReadIsReportedAndASepWithoutBackplaneIsNotApplicable) 
 
 // ---- external array controllers
 
-constexpr char kExternal[] = R"("devices": [
+constexpr char kExternalControllers[] = R"("devices": [
     {"kind": "controller", "number": 100, "boxIndex": 7, "vendor": "ZKT", "model": "ZK MSA 2060",
      "firmware": "G2.1", "port": "1E", "sasAddress": "500C1A0040001000",
      "naa": ["500C1A0040001000", "500C1A0040001100", "500C1A0040001200"], "tbm": "10.1.2.3"},
@@ -444,12 +444,12 @@ protected:
     std::vector<Ptr> Discover(bool success = true) {
         Operations::DiscoverExternalArrayController operation;
         EXPECT_EQ(success, operation.visit(Controller()).IsSuccess());
-        return OfType(Controller(), ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
+        return ChildrenOfType(Controller(), ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
     }
 };
 
 TEST_F(ExternalControllers, IdentityComesFromIdentifyAndTheDeviceIdentificationPage) {
-    Start(kExternal);
+    Start(kExternalControllers);
     const std::vector<Ptr> found = Discover();
     ASSERT_EQ(2u, found.size());
     const Ptr& a = found[0];
@@ -479,7 +479,7 @@ TEST_F(ExternalControllers, IdentityComesFromIdentifyAndTheDeviceIdentificationP
 }
 
 TEST_F(ExternalControllers, BlankPortsShortDesignatorsAndFarPathsPublishNothing) {
-    Start(kExternal);
+    Start(kExternalControllers);
     machine_->Modify([](sim::Hardware& hw) {
         sim::ReportedDevice& r = hw.controllers[0]->devices[0];
         r.port = "  ";
@@ -494,13 +494,13 @@ TEST_F(ExternalControllers, BlankPortsShortDesignatorsAndFarPathsPublishNothing)
 }
 
 TEST_F(ExternalControllers, AFailedIdentifyEndsThePassAndAFailedPageOnlyLosesTheAddresses) {
-    Start(kExternal);
+    Start(kExternalControllers);
     machine_->Inject(sim::Fault::Reject().OnBmic(0x15).After(1));
     const std::vector<Ptr> found = Discover(false);
     ASSERT_EQ(1u, found.size());
     EXPECT_EQ("100", found[0]->GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
 
-    Start(kExternal);
+    Start(kExternalControllers);
     machine_->Inject(sim::Fault::Reject().OnScsi(0x12));
     const std::vector<Ptr> without = Discover();
     ASSERT_EQ(2u, without.size());

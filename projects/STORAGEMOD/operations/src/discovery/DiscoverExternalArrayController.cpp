@@ -23,8 +23,8 @@ namespace Operations {
 namespace {
 
 constexpr std::uint8_t kExternalControllerKind = 7;
-constexpr std::uint64_t kVendorBytes = 8;
-constexpr std::uint64_t kProductBytes = 16;
+constexpr std::uint64_t kExternalVendorBytes = 8;
+constexpr std::uint64_t kExternalProductBytes = 16;
 constexpr std::uint64_t kExternalWwidBytes = 8;
 // Designators of the device-identification page: vendor specific, NAA.
 constexpr std::uint8_t kVendorSpecificDesignator = 0;
@@ -46,8 +46,8 @@ const StructureCatalogue::FieldPlace& ExternalIdentifyField() {
     return StructureCatalogue::CatalogueField<"PHYSICAL_DRIVE_STATUS", F>();
 }
 
-StructureCatalogue::FieldPlace PartOf(StructureCatalogue::FieldPlace field, std::uint64_t skip,
-                                      std::uint64_t bytes) {
+StructureCatalogue::FieldPlace ExternalFieldPart(StructureCatalogue::FieldPlace field,
+                                                 std::uint64_t skip, std::uint64_t bytes) {
     if (field.size <= skip) return StructureCatalogue::FieldPlace::Nowhere();
     return {field.offset + skip, std::min(bytes, field.size - skip)};
 }
@@ -57,20 +57,21 @@ void SetExternalText(Core::Device& device, const char* name, const std::string& 
         device, Core::Attribute(name, Core::AttributeValue(text)), false);
 }
 
-void PublishIdentity(Core::Device& external, const PhysicalDriveIdentify& identify) {
+void PublishExternalIdentity(Core::Device& external, const PhysicalDriveIdentify& identify) {
     const auto& model = ExternalIdentifyField<"sDriveModel">();
     SetExternalText(external, ATTR_NAME_VENDOR_ID,
-                    ReplyText(identify, PartOf(model, 0, kVendorBytes)));
-    SetExternalText(external, ATTR_NAME_PRODUCT_ID,
-                    ReplyText(identify, PartOf(model, kVendorBytes, kProductBytes)));
+                    ReplyText(identify, ExternalFieldPart(model, 0, kExternalVendorBytes)));
+    SetExternalText(
+        external, ATTR_NAME_PRODUCT_ID,
+        ReplyText(identify, ExternalFieldPart(model, kExternalVendorBytes, kExternalProductBytes)));
     SetExternalText(external, ATTR_NAME_FIRMWARE_REVISION,
                     ReplyText(identify, ExternalIdentifyField<"sDriveFirmwareRevision">()));
     const std::string port = ReplyText(identify, ExternalIdentifyField<"sPhysicalPort">());
     if (port != "  ")
         SetExternalText(external, ATTR_NAME_CONTROLLER_PORT,
                         port == "??" ? std::string(ATTR_VALUE_CONTROLLER_PORT_UNKNOWN) : port);
-    const std::string wwid =
-        ReplyChars(identify, PartOf(ExternalIdentifyField<"bWWID">(), 0, kExternalWwidBytes));
+    const std::string wwid = ReplyChars(
+        identify, ExternalFieldPart(ExternalIdentifyField<"bWWID">(), 0, kExternalWwidBytes));
     SetExternalText(
         external, ATTR_NAME_WWID,
         FormatHexBytes(reinterpret_cast<const std::uint8_t*>(wwid.data()), wwid.size(), ""));
@@ -84,7 +85,7 @@ void PublishIdentity(Core::Device& external, const PhysicalDriveIdentify& identi
                                                 active, kShortPortNameWidth)));
 }
 
-void PublishDesignators(Schema::ExternalArrayController& external) {
+void PublishExternalDesignators(Schema::ExternalArrayController& external) {
     VPDPage83 page;
     if (!page.Execute(static_cast<SCSIDevice&>(external))) return;
     bool firstNaaSeen = false;
@@ -137,8 +138,8 @@ Core::OperationReturn DiscoverExternalArrayController::visit(Schema::ArrayContro
         ReadPhysicalDriveIdentify(result, self, controller, external.GetDeviceNumber(), identify,
                                   0);
         if (!result.IsSuccess()) break;
-        PublishIdentity(external, identify);
-        PublishDesignators(external);
+        PublishExternalIdentity(external, identify);
+        PublishExternalDesignators(external);
         SetExternalText(external, ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX,
                         Common::UInt64ToDecimal(DeviceAddress::GetLogicalDeviceNumber(address)));
         controller.ReceiveDevice(device);
