@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +144,43 @@ TEST_F(Associations, ArraysGroupsAndTheControllerLinkTheirDrivesTheSameOnEveryPa
 
     Pass();
     EXPECT_EQ(first, Dump());
+}
+
+// The whole reenumeration from the root: discovery and reads publish what the predicates read.
+TEST_F(Associations, AFullReenumerationLinksTheSameOnItsSecondPass) {
+    LoadConfig(R"({"controllers": [)" + PervanController("ctl", 2, R"("drives": [
+        {"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "1I:1:3", "gb": 300},
+        {"at": "1I:1:4", "gb": 300}],
+        "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
+        "spares": [{"drive": "1I:1:3", "for": ["1I:1:1"]}])") +
+               "]}");
+    root_ = Schema::ModRoot::Create();
+    Core::Device::ReenumeratePredicate everything;
+    root_->Reenumerate(everything);
+    const auto first = Dump();
+    root_->Reenumerate(everything);
+    EXPECT_EQ(first, Dump());
+    std::size_t data = 0, spare = 0, unassigned = 0, volume = 0;
+    for (const auto& [owner, members] : first) {
+        const auto count = [&](const char* name) {
+            return owner.size() >= std::strlen(name) &&
+                           owner.compare(owner.size() - std::strlen(name), std::string::npos,
+                                         name) == 0
+                       ? static_cast<std::size_t>(std::count(members.begin(), members.end(), ' '))
+                       : 0;
+        };
+        data += count(ASSOCIATION_DATA_DRIVE);
+        spare += count(ASSOCIATION_SPARE_DRIVE);
+        unassigned += count(ASSOCIATION_UNASSIGNED_PHYSICAL_DRIVE);
+        volume += count(ASSOCIATION_STORAGE_VOLUME_DEVICE);
+    }
+    // The array lists two data drives and a spare, each of them lists the array, the mirror
+    // group lists the two data drives; the controller lists the fourth drive; the operating
+    // system's disk and the logical drive list each other.
+    EXPECT_EQ(6u, data);
+    EXPECT_EQ(2u, spare);
+    EXPECT_EQ(1u, unassigned);
+    EXPECT_EQ(2u, volume);
 }
 
 TEST_F(Associations, AControllerWhoseStatusIsNotOkLinksNoUnassignedDrive) {
