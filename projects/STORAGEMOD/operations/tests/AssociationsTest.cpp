@@ -29,6 +29,7 @@
 #include "STORAGEMOD/schema/src/link/Port.h"
 #include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
 #include "STORAGEMOD/schema/src/volume/StorageVolume.h"
+#include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
 #include "VELDMOD/core/src/Filter.h"
 
 namespace {
@@ -83,12 +84,6 @@ protected:
         drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, type);
         return drive;
     }
-    static PhysicalDriveMap Map(std::initializer_list<std::uint16_t> bits,
-                                std::uint16_t size = 128) {
-        PhysicalDriveMap map(size);
-        for (const std::uint16_t bit : bits) map.SetBit(bit);
-        return map;
-    }
     Ptr AddArray(const PhysicalDriveMap& data, const PhysicalDriveMap& transient,
                  const PhysicalDriveMap& spare) {
         Ptr array(new Schema::Array(0, LogicalDriveMap(32), data, transient, spare,
@@ -116,7 +111,8 @@ TEST_F(Associations, ArraysGroupsAndTheControllerLinkTheirDrivesTheSameOnEveryPa
     const Ptr unassigned = Drive(controller_, 4, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     Drive(controller_, 5, ATTR_VALUE_DRIVE_TYPE_HBA_MODE);
     Drive(controller_, 6, ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING);
-    const Ptr array = AddArray(Map({0, 1, 3}), Map({3}), Map({2}));
+    const Ptr array = AddArray(schematest::DriveBits({0, 1, 3}), schematest::DriveBits({3}),
+                               schematest::DriveBits({2}));
     const Ptr ld(new Schema::LogicalDrive(0, ""));
     array->ReceiveDevice(ld);
     const Ptr mirror(new Schema::MirrorGroup(0, {0, 1}));
@@ -215,7 +211,9 @@ protected:
             second.activeSpares = {spareIndex};
             second.spareToReplace = {{spareIndex, replaced}};
         });
-        const Ptr array = AddArray(Map({0, 1}, maxDrives), Map({}, maxDrives), Map({}, maxDrives));
+        const Ptr array =
+            AddArray(schematest::DriveBits({0, 1}, maxDrives), schematest::DriveBits({}, maxDrives),
+                     schematest::DriveBits({}, maxDrives));
         for (std::uint16_t n : {0, 1}) array->ReceiveDevice(Ptr(new Schema::LogicalDrive(n, "")));
     }
 };
@@ -430,7 +428,8 @@ protected:
 
 TEST_F(VolumeLinks, InRaidModeAVolumeLinksItsLogicalDriveElseARemoteVolume) {
     Start();
-    const Ptr array = AddArray(Map({0, 1}), Map({}), Map({}));
+    const Ptr array = AddArray(schematest::DriveBits({0, 1}), schematest::DriveBits({}),
+                               schematest::DriveBits({}));
     const Ptr ld(new Schema::LogicalDrive(0, ""));
     array->ReceiveDevice(ld);
     ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "LD0");
@@ -457,7 +456,8 @@ TEST_F(VolumeLinks, InHbaAndMixedModeDrivesMatchByModelAndSerialElseWwid) {
         SCOPED_TRACE(c.mode);
         Start();
         Controller().SetAttributeFromString(ATTR_NAME_CONTROLLER_MODE, c.mode);
-        const Ptr array = AddArray(Map({0, 1}), Map({}), Map({}));
+        const Ptr array = AddArray(schematest::DriveBits({0, 1}), schematest::DriveBits({}),
+                                   schematest::DriveBits({}));
         const Ptr ld(new Schema::LogicalDrive(0, ""));
         array->ReceiveDevice(ld);
         ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, "LD0");

@@ -24,25 +24,18 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
         const Common::shared_ptr<Core::Device> adapter = Schema::FindOwningAdapter(device);
-        if (!adapter ||
-            !adapter->HasAttribute(
-                ATTR_NAME_LOGICAL_DRIVE_COUNT) ||
-            std::strtol(adapter
-                            ->GetAttributeString(
-                                ATTR_NAME_LOGICAL_DRIVE_COUNT)
-                            .c_str(),
-                        nullptr, 10) == 0) {
+        if (!adapter || !adapter->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT) ||
+            std::strtol(adapter->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_COUNT).c_str(), nullptr,
+                        10) == 0) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED);
             return answer;
         }
-        if (!device->AttributeEquals(ATTR_NAME_TYPE,
-                                     ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
+        if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             answer.SetUnavailableComment(
                 "Device is not a physical drive - ATTR_NAME_TYPE "
                 "== ATTR_VALUE_TYPE_PHYSICAL_DRIVE");
-        } else if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE,
-                                            ATTR_VALUE_DRIVE_TYPE_SPARE)) {
+        } else if (!device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE)) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             answer.SetUnavailableComment(
                 "Device is not a spare drive - "
