@@ -24,6 +24,7 @@
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/server/Server.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace {
 
@@ -337,6 +338,43 @@ TEST_F(NVMeSlots, TheLastMatchingDriveWins) {
     ASSERT_FALSE(slots.empty());
     EXPECT_EQ("9", slots[0]->GetAttributeString(ATTR_NAME_BMIC_INDEX));
     EXPECT_EQ("2I:1:5", slots[0]->GetAttributeString(ATTR_NAME_PORT_BOX_BAY));
+}
+
+// Enabled, the server, slot, NVMe-slot and task discoveries join a reenumeration from the root.
+TEST_F(NVMeSlots, EnabledTheSmallNodesJoinAFullReenumeration) {
+    LoadConfig(R"({"controllers": [)" + PervanController("ctl", 2, R"("slot": 2)") + R"(],
+        "nvme": [{"id": "nv1", "slot": 12, "model": "ZK N1", "serial": "ZKN01", "gb": 10,
+                  "pci": {"vendor": "0xC1A0", "device": "0x0A10", "address": "0001:5E:00.0"}}],
+        "smbios": {"slots": [{"designation": "PCIe Slot 2", "usage": 4, "id": 2, "bus": 2}]}})");
+    using Core::DeviceOperationRegistration;
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_MOD_ROOT,
+                                                 OPERATION_DISCOVER_SERVER);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_SERVER, OPERATION_DISCOVER_SLOTS);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_SERVER,
+                                                 OPERATION_DISCOVER_NVME_SLOTS);
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                 OPERATION_DISCOVER_TASKS);
+    const Ptr root = Schema::ModRoot::Create();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+    root->Reenumerate(everything);
+    // Leave the lists as registration made them for the other tests.
+    DeviceOperationRegistry<Schema::ModRoot>::PrototypeList().PopBack();
+    DeviceOperationRegistry<Schema::Server>::PrototypeList().PopBack();
+    DeviceOperationRegistry<Schema::Server>::PrototypeList().PopBack();
+    DeviceOperationRegistry<Schema::ArrayController>::PrototypeList().PopBack();
+
+    const std::vector<Ptr> servers = ChildrenOfType(*root, ATTR_VALUE_TYPE_SERVER);
+    ASSERT_EQ(1u, servers.size());
+    const std::vector<Ptr> slots = ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_SLOT);
+    ASSERT_EQ(1u, slots.size());
+    EXPECT_EQ("PCIe Slot 2", slots[0]->GetAttributeString(ATTR_NAME_SLOT_DESIGNATION));
+    const std::vector<Ptr> nvme = ChildrenOfType(*servers[0], ATTR_VALUE_TYPE_NVME_SLOT);
+    ASSERT_EQ(1u, nvme.size());
+    EXPECT_EQ("NVMeDrive:12:0001:5e:00:00", nvme[0]->GetIdText());
+    const std::vector<Ptr> controllers = ChildrenOfType(*root, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    ASSERT_EQ(1u, controllers.size());
+    EXPECT_EQ(1u, ChildrenOfType(*controllers[0], ATTR_VALUE_TYPE_TASK).size());
 }
 
 // ---- UBM backplanes
