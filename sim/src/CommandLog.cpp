@@ -1,5 +1,9 @@
 #include "sim/src/CommandLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/src/IoControlCodes.h"
@@ -166,9 +170,31 @@ std::string CommandRecord::Describe() const {
     return s;
 }
 
+CommandLog::~CommandLog() {
+    if (file_ >= 0) ::close(file_);
+}
+
+bool CommandLog::AppendToFile(const std::string& path) {
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_ >= 0) ::close(file_);
+    file_ = fd;
+    return true;
+}
+
 std::uint64_t CommandLog::Add(CommandRecord record) {
     std::lock_guard<std::mutex> lock(mutex_);
     record.sequence = next_++;
+    if (file_ >= 0) {
+        // One write per line: O_APPEND keeps lines whole when several processes share the file.
+        const std::string line = record.Describe() + "\n";
+        ssize_t n;
+        do {
+            n = ::write(file_, line.data(), line.size());
+        } while (n < 0 && errno == EINTR);
+    }
     records_.push_back(std::move(record));
     return records_.back().sequence;
 }

@@ -73,6 +73,15 @@ struct CommandRecord {
 
 class CommandLog {
 public:
+    CommandLog() = default;
+    ~CommandLog();
+    CommandLog(const CommandLog&) = delete;
+    CommandLog& operator=(const CommandLog&) = delete;
+
+    // From now on also appends each record as it is added, one Describe() line (without the
+    // outcome of a later Complete), to the file (created 0600 when missing, never through a
+    // symbolic link), for tests that watch a process from outside. False when it cannot be opened.
+    bool AppendToFile(const std::string& path);
     // Appends a record (its sequence number is set here) and returns the number.
     std::uint64_t Add(CommandRecord record);
     // Updates the outcome of a record added before.
@@ -95,6 +104,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<CommandRecord> records_;
     std::uint64_t next_ = 1;
+    int file_ = -1;
 };
 
 }  // namespace sim

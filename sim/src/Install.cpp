@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,10 @@ InstallResult InstallForPlatform(const std::string& platform) {
         result.error = loaded.error;
         return result;
     }
+    const char* logFile = std::getenv(kCommandLogFileVariable);
+    if (logFile != nullptr && *logFile != '\0' && !loaded.machine->Log().AppendToFile(logFile))
+        std::fprintf(stderr, "%s=%s: the command log file cannot be opened\n",
+                     kCommandLogFileVariable, logFile);
     std::lock_guard<std::mutex> lock(g_mutex);
     // Settings persist in the process's settings directory; the rest is the machine's own view.
     Platform::ServiceSet services = loaded.machine->Services();

@@ -23,6 +23,10 @@ class Machine;
 // failed (file, JSON path, what).
 using InstallResult = Platform::BackEndResult;
 
+// With this variable set, an installed machine also appends its command log, one line per
+// record, to the file it names (CommandLog::AppendToFile).
+inline constexpr const char* kCommandLogFileVariable = "KVT_SIM_LOG";
+
 // The name the simulator registers under.
 inline constexpr const char* kBackEndName = "sim";
 

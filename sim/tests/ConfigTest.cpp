@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +289,46 @@ TEST(SimConfig, InstallsFromThePlatformSetting) {
         Platform::Services::GetDeviceIo().Open(adapters[0].path, Platform::Access::Read).IsOpen());
     Platform::Services::Reset();
     Platform::Services::Install(before);
+}
+
+// With KVT_SIM_LOG the installed machine's log also goes, a line per record, to that file: new,
+// 0600, appended to, never through a symbolic link.
+TEST(SimConfig, CommandLogFileFromTheEnvironment) {
+    char folder[] = "/tmp/kvt-sim-log-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/log";
+    ::setenv(sim::kCommandLogFileVariable, file.c_str(), 1);
+    Platform::ServiceSet before = Platform::Services::Current();
+    const auto good =
+        sim::InstallForPlatform("sim:" + kvt::test::TestDir() + "/configs/small.json");
+    ::unsetenv(sim::kCommandLogFileVariable);
+    ASSERT_TRUE(good.installed) << good.error;
+    sim::Machine& machine = *sim::InstalledMachine();
+    const auto h = OpenOrFail(machine, machine.AdapterPath(machine.Adapters()[0].id));
+    SendBmic(machine, h, false, 0x11, 0, 0, 1024);
+    SendBmic(machine, h, true, 0x16, 0, 0, 512);
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("BMIC 26h op 11h"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("BMIC 27h op 16h"), std::string::npos) << lines[1];
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string link = std::string(folder) + "/link";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    EXPECT_FALSE(machine.Log().AppendToFile(link));
+    EXPECT_TRUE(machine.Log().AppendToFile(file));
+    SendBmic(machine, h, false, 0x11, 0, 0, 1024);
+    std::ifstream again(file);
+    int count = 0;
+    for (std::string line; std::getline(again, line);) ++count;
+    EXPECT_EQ(count, 3);
+    Platform::Services::Reset();
+    Platform::Services::Install(before);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The platform's registry finds the simulator by its name alone: start-up needs no sim/ header.

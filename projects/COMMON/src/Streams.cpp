@@ -17,8 +17,9 @@ OutputStream& OutputStream::WriteString(const std::string& text) {
     return *this;
 }
 
+// "e": close-on-exec, so a program the process starts never inherits an open log file.
 OutputStreamToFile::OutputStreamToFile(const char* path, const bool& append)
-    : file_(path ? std::fopen(path, append ? "ab" : "wb") : nullptr) {}
+    : file_(path ? std::fopen(path, append ? "abe" : "wbe") : nullptr) {}
 
 OutputStreamToFile::~OutputStreamToFile() {
     if (file_ != nullptr) std::fclose(file_);
@@ -86,7 +87,7 @@ void OutputStreamToBuffer::Clear() {
 }
 
 InputStreamFromFile::InputStreamFromFile(const char* path)
-    : file_(path ? std::fopen(path, "rb") : nullptr) {}
+    : file_(path ? std::fopen(path, "rbe") : nullptr) {}
 
 InputStreamFromFile::~InputStreamFromFile() {
     if (file_ != nullptr) std::fclose(file_);

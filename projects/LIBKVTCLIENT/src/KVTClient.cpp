@@ -126,6 +126,7 @@ void WaitForExitCommand(int minutes) {
     const std::shared_ptr<KVTCOMMON::Event> exit = PublishExitEvent();
     Platform::Clock& clock = Platform::Services::GetClock();
     for (;;) {
+        if (GetModuleState().hostExitRequested.exchange(false)) break;
         if (exit->IsSet()) {
             // A request during the grace time resets the event and so cancels the exit.
             clock.SleepMilliseconds(kExitGraceMs);
@@ -136,6 +137,10 @@ void WaitForExitCommand(int minutes) {
         clock.SleepMilliseconds(kExitPollMs);
     }
     WithdrawExitEvent();
+}
+
+void RequestExit() {
+    GetModuleState().hostExitRequested = true;
 }
 
 void SetIgnoreSessionState(bool ignore) {

@@ -50,6 +50,9 @@ void RaiseStartupBarrier();
 // the exit), or, for 1 to 60 minutes, until that long has passed since the last request. Waits
 // on the platform clock.
 void WaitForExitCommand(int minutes);
+// Ends the current (or the next) WaitForExitCommand at its next poll, without the grace time: the
+// host's way out on a signal. Only sets an atomic flag, so a signal-handling thread may call it.
+void RequestExit();
 
 // While true, the browser session check always passes.
 void SetIgnoreSessionState(bool ignore);

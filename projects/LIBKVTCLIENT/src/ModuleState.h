@@ -24,6 +24,7 @@ struct ModuleState {
     std::string accessToken;  // empty until Initialize: every application request is refused
     std::atomic<long long> lastRequestTime{0};
     std::atomic<bool> ignoreSession{false};
+    std::atomic<bool> hostExitRequested{false};  // RequestExit: end WaitForExitCommand
 };
 ModuleState& GetModuleState();
 

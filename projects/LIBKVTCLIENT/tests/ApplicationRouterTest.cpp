@@ -223,6 +223,30 @@ TEST_F(ApplicationRouterTest, RequestWithinTheGraceTimeCancelsTheExit) {
     app_.Get("/ExitApplication.json");
 }
 
+// The host's exit (a signal): the wait ends at its next poll, with no grace time, even when the
+// request came before the wait began; the flag is used up.
+TEST_F(ApplicationRouterTest, HostExitRequestEndsTheWaitWithoutGrace) {
+    HookedClock clock;
+    Platform::ScopedServices services({.clock = &clock});
+    int sleeps = 0;
+    clock.onSleep = [&](std::uint32_t ms) {
+        EXPECT_NE(ms, 3000u);
+        if (++sleeps == 5) KVTCLIENT::RequestExit();
+    };
+    KVTCLIENT::WaitForExitCommand(0);
+    EXPECT_EQ(sleeps, 5);
+
+    KVTCLIENT::RequestExit();
+    sleeps = 0;
+    KVTCLIENT::WaitForExitCommand(0);
+    EXPECT_EQ(sleeps, 0);
+    clock.onSleep = [&](std::uint32_t) {
+        if (++sleeps == 2) KVTCLIENT::RequestExit();
+    };
+    KVTCLIENT::WaitForExitCommand(0);
+    EXPECT_EQ(sleeps, 2);
+}
+
 // A remote instance that answers one request with a fixed reply and keeps what it received.
 class FakeRemote {
 public:
