@@ -1,8 +1,8 @@
-#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "VELDMOD/core/src/LibraryOptions.h"
+#include "launcher/src/Launcher.h"
 
-int main() {
-    std::printf("libkvt %s\n", Core::GetLibraryVersionText().c_str());
-    return 0;
+int main(int argc, char** argv) {
+    return KVTLAUNCHER::RunLauncher(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -5,12 +5,30 @@ packages=(cmake ninja-build g++ pkg-config ccache zlib1g-dev libminizip-dev libe
           libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev unzip clang-format python3
           clang libclang-rt-14-dev lld
           # Outside decoders the simulator's replies are checked with.
-          sg3-utils hdparm gdisk fdisk)
+          sg3-utils hdparm gdisk fdisk
+          # kvt's own window, and the whole-system tests: Chromium driven by playwright-core,
+          # the window on a virtual display.
+          libwebkit2gtk-4.1-dev chromium xvfb xauth xdotool x11-apps)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Node and npm may come from elsewhere (one package holding both): only what lacks a command.
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+# The whole-system tests' driver, pinned, into tests/e2e/node_modules (ignored by git); it uses
+# the system's Chromium and never downloads a browser.
+install_playwright() {
+  local e2e="$root/tests/e2e"
+  [ -f "$e2e/node_modules/playwright-core/package.json" ] && return 0
+  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --prefix "$e2e" --no-audit --no-fund \
+    --no-package-lock --silent
+}
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ ${#missing[@]} -eq 0 ]; then
+  install_playwright
+  exit 0
+fi
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 export DEBIAN_FRONTEND=noninteractive
@@ -19,3 +37,4 @@ export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o DPkg::Lock::Timeout=600)
 "${as_root[@]}" "${apt[@]}" update -qq
 "${as_root[@]}" "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+install_playwright

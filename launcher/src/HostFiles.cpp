@@ -1,0 +1,116 @@
+#include "launcher/src/HostFiles.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace KVTLAUNCHER {
+
+namespace {
+
+bool WriteAllTo(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool FinishPrivateFile(int fd, const std::string& path, const std::string& text,
+                       std::string& error) {
+    // The mode asked for at creation is reduced by the umask; 0600 is set explicitly.
+    const bool ok = ::fchmod(fd, 0600) == 0 && WriteAllTo(fd, text) && ::fsync(fd) == 0;
+    if (!ok) error = path + ": " + std::strerror(errno);
+    ::close(fd);
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
+bool UsableRuntimeFolder(const std::string& folder) {
+    return !folder.empty() && folder[0] == '/';
+}
+
+}  // namespace
+
+bool WritePrivateFile(const std::string& path, const std::string& text, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return FinishPrivateFile(fd, path, text, error);
+}
+
+std::string EscapeHtmlAttribute(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string WriteLaunchPage(const std::string& runtimeFolder, const std::string& url,
+                            std::string& error) {
+    std::string folder = runtimeFolder;
+    if (!UsableRuntimeFolder(folder)) {
+        char made[] = "/tmp/kvt-XXXXXX";
+        if (::mkdtemp(made) == nullptr) {
+            error = std::string("/tmp: ") + std::strerror(errno);
+            return std::string();
+        }
+        folder = made;
+    }
+    std::string path = folder + "/kvt-launch-XXXXXX.htm";
+    const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        error = folder + ": " + std::strerror(errno);
+        if (folder != runtimeFolder) ::rmdir(folder.c_str());
+        return std::string();
+    }
+    const std::string target = EscapeHtmlAttribute(url);
+    const std::string page =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
+        "<meta name=\"referrer\" content=\"no-referrer\">"
+        "<meta http-equiv=\"refresh\" content=\"0;url=" +
+        target + "\"><title>kvt</title></head><body></body></html>\n";
+    if (!FinishPrivateFile(fd, path, page, error)) {
+        if (folder != runtimeFolder) ::rmdir(folder.c_str());
+        return std::string();
+    }
+    return path;
+}
+
+void RemoveLaunchPage(const std::string& path, const std::string& runtimeFolder) {
+    if (path.empty()) return;
+    ::unlink(path.c_str());
+    if (UsableRuntimeFolder(runtimeFolder)) return;
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos) ::rmdir(path.substr(0, slash).c_str());
+}
+
+}  // namespace KVTLAUNCHER
