@@ -1,0 +1,183 @@
+// What the whole-system tests share: a kvt process on the default simulated machine, the system's
+// Chromium driven by playwright-core, and waits on events with generous limits (a loaded 2-core
+// machine), never fixed sleeps where an event can be awaited. Everything started here is ended
+// when the test process ends, however it ends.
+'use strict';
+
+const { spawn, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
+const KVT = process.env.KVT_PROGRAM;
+const SKIP = 77; // CTest's skip code
+
+let playwright = null;
+try {
+    playwright = require('playwright-core');
+} catch (e) {
+    playwright = null;
+}
+
+// Exits with the skip code when something the tests need is missing.
+function requireTools() {
+    const missing = [];
+    if (!KVT || !fs.existsSync(KVT)) missing.push('KVT_PROGRAM');
+    if (!playwright) missing.push('playwright-core (bash scripts/setup.sh)');
+    if (!fs.existsSync(CHROMIUM)) missing.push(CHROMIUM);
+    if (missing.length) {
+        console.log('skipped, missing: ' + missing.join(', '));
+        process.exit(SKIP);
+    }
+}
+
+const started = new Set();
+function endAll() {
+    for (const child of started) {
+        try {
+            process.kill(child.pid, 'SIGKILL');
+        } catch (e) {
+            // already gone
+        }
+    }
+}
+process.on('exit', endAll);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+    process.on(signal, () => {
+        endAll();
+        process.exit(1);
+    });
+}
+
+function tempFolder(tag) {
+    return fs.mkdtempSync(path.join(os.tmpdir(), 'kvt-e2e-' + tag + '-'));
+}
+
+async function waitFor(what, predicate, timeoutMs = 120000, stepMs = 100) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+        const value = await predicate();
+        if (value) return value;
+        if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+        await new Promise((resolve) => setTimeout(resolve, stepMs));
+    }
+}
+
+// A kvt process. options: args (after the program), env (added), folder.
+class Kvt {
+    constructor(options = {}) {
+        this.folder = options.folder || tempFolder('kvt');
+        this.simLog = path.join(this.folder, 'sim.log');
+        this.urlFile = path.join(this.folder, 'url');
+        const args = options.args || ['-ui', 'headless', '-urlfile', this.urlFile];
+        const env = Object.assign(
+            {
+                PATH: process.env.PATH,
+                HOME: this.folder,
+                LANG: 'C',
+                KVT_PLATFORM: 'sim',
+                KVT_SETTINGS_DIR: this.folder,
+                KVT_SIM_LOG: this.simLog,
+            },
+            process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {},
+            options.env || {}
+        );
+        this.stderr = '';
+        this.stdout = '';
+        this.child = spawn(options.program || KVT, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+        started.add(this.child);
+        this.child.stdout.on('data', (d) => (this.stdout += d));
+        this.child.stderr.on('data', (d) => (this.stderr += d));
+        this.exitCode = null;
+        this.exited = new Promise((resolve) => {
+            this.child.on('exit', (code, signal) => {
+                started.delete(this.child);
+                this.exitCode = code === null ? 128 + (os.constants.signals[signal] || 0) : code;
+                resolve(this.exitCode);
+            });
+        });
+    }
+
+    get pid() {
+        return this.child.pid;
+    }
+
+    // The start URL from the URL file, once kvt has written it.
+    async startUrl() {
+        return waitFor('the URL file', () => {
+            if (this.exitCode !== null) throw new Error('kvt ended with ' + this.exitCode + ': ' + this.stderr);
+            try {
+                const text = fs.readFileSync(this.urlFile, 'utf8');
+                return text.endsWith('\n') ? text.trim() : null;
+            } catch (e) {
+                return null;
+            }
+        }, 300000);
+    }
+
+    simLines() {
+        try {
+            return fs.readFileSync(this.simLog, 'utf8').split('\n').filter((l) => l);
+        } catch (e) {
+            return [];
+        }
+    }
+
+    // The exit code, or null when kvt did not end within the limit.
+    async waitForExit(timeoutMs = 120000) {
+        let timer;
+        const limit = new Promise((resolve) => (timer = setTimeout(() => resolve(null), timeoutMs)));
+        const code = await Promise.race([this.exited, limit]);
+        clearTimeout(timer);
+        return code;
+    }
+
+    async stop() {
+        if (this.exitCode !== null) return this.exitCode;
+        this.child.kill('SIGTERM');
+        const code = await this.waitForExit(60000);
+        if (code === null) this.child.kill('SIGKILL');
+        return this.exited;
+    }
+
+    cleanUp() {
+        fs.rmSync(this.folder, { recursive: true, force: true });
+    }
+}
+
+async function launchChromium(extraArgs = [], downloads) {
+    return playwright.chromium.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        args: ['--no-first-run', '--disable-gpu', ...extraArgs],
+        downloadsPath: downloads,
+        timeout: 180000,
+    });
+}
+
+// Command lines of every process, to check that none carries a secret.
+function commandLinesHolding(secret) {
+    const found = [];
+    for (const entry of fs.readdirSync('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+            const line = fs.readFileSync('/proc/' + entry + '/cmdline');
+            if (line.includes(secret)) found.push(entry + ': ' + line.toString().replace(/\0/g, ' '));
+        } catch (e) {
+            // gone, or not ours to read
+        }
+    }
+    return found;
+}
+
+function run(program, args) {
+    return spawnSync(program, args, { encoding: 'utf8' });
+}
+
+// The token of a start URL (the fragment "#t=...").
+function tokenOf(url) {
+    return decodeURIComponent(url.slice(url.indexOf('#t=') + 3));
+}
+
+module.exports = { requireTools, Kvt, launchChromium, waitFor, commandLinesHolding, run, tokenOf, tempFolder, SKIP };

@@ -1,0 +1,136 @@
+// The browser interface end to end: kvt -ui headless on the default simulated machine, Chromium
+// on its start URL, the user's paths through the page, and Exit.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const support = require('./support');
+
+support.requireTools();
+
+// A command from inside the page, as the page sends it (token from sessionStorage).
+async function pageCommand(page, name, values) {
+    return page.evaluate(
+        async ([commandName, parameters]) => {
+            const body = parameters.map((v, k) => 'PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const reply = await fetch(commandName + '.json', {
+                method: 'POST',
+                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
+                body,
+            });
+            return reply.json();
+        },
+        [name, values]
+    );
+}
+
+test('the browser interface drives kvt from start to exit', { timeout: 900000 }, async (t) => {
+    const kvt = new support.Kvt();
+    const downloads = support.tempFolder('downloads');
+    const browser = await support.launchChromium([], downloads);
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+        fs.rmSync(downloads, { recursive: true, force: true });
+    });
+
+    const url = await kvt.startUrl();
+    const token = support.tokenOf(url);
+    assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/kvt\.htm\?WLA=1#t=.+$/);
+    assert.equal(fs.statSync(kvt.urlFile).mode & 0o777, 0o600);
+
+    const context = await browser.newContext({ acceptDownloads: true });
+    const page = await context.newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    assert.equal(await page.evaluate(() => window.location.hash), '');
+    assert.equal(await page.evaluate(() => window.location.href), url.slice(0, url.indexOf('#')));
+
+    await t.test('the tree shows the controllers by name', async () => {
+        await page.waitForSelector('#tree[data-loaded="true"]');
+        let named = 0;
+        let count = 0;
+        for (const type of ['TypeQuorvexController', 'TypeHostBusAdapter']) {
+            const ids = (await pageCommand(page, 'EnumerateDevices', [type])).RequestResult;
+            for (const id of ids) {
+                // The name the server gives (a controller's details may not name it yet).
+                const tasks = await pageCommand(page, 'EnumerateAllowedDeviceTasks', [id]);
+                const name = tasks.MARKETING_NAME || tasks.NAME || id;
+                const label = await page.textContent(`#tree button[data-device="${id}"]`);
+                assert.equal(label, name, id);
+                count++;
+                if (name !== id) named++;
+            }
+        }
+        assert.ok(count >= 4, 'the default machine shows its RAID controller and host bus adapters');
+        assert.ok(named >= 3, 'controllers appear by name');
+    });
+
+    const controller = (await pageCommand(page, 'EnumerateDevices', ['TypeQuorvexController'])).RequestResult[0];
+
+    await t.test("a controller's details load", async () => {
+        await page.click(`#tree button[data-device="${controller}"]`);
+        await page.waitForSelector(`#details[data-device="${controller}"]`);
+        assert.equal(await page.getAttribute('#details', 'data-status'), '0');
+        await page.waitForSelector('#operations button[data-operation]');
+        await page.waitForSelector(`#tree li:has(> button[data-device="${controller}"]) > ul[data-expanded]`);
+    });
+
+    await t.test('identify blinks the controller\'s drives', async () => {
+        const before = kvt.simLines().length;
+        await page.click('#identify');
+        await page.waitForSelector('#operation-page[data-operation="OPERATION_WRITE_DEVICE_BLINK"]');
+        assert.equal(await page.getAttribute('#operation-page', 'data-status'), 'Executed');
+        const blink = await support.waitFor('the blink in the command log', () =>
+            kvt.simLines().slice(before).find((l) => / BMIC 27h op 16h /.test(l))
+        );
+        assert.ok(blink);
+    });
+
+    await t.test('a diagnostic report runs, and its archive downloads whole', async () => {
+        await page.click('button[data-view="reports"]');
+        await page.click('#report-start');
+        await page.waitForSelector('#report-state[data-state="done"]', { timeout: 600000 });
+        await page.click('#report-view');
+        await page.waitForFunction(() => document.getElementById('report-text').textContent.length > 0);
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click('#report-download')]);
+        assert.equal(download.suggestedFilename(), 'ZORReport.zip');
+        const saved = path.join(downloads, 'ZORReport.zip');
+        await download.saveAs(saved);
+        const check = support.run('unzip', ['-t', saved]);
+        assert.equal(check.status, 0, check.stdout + check.stderr);
+    });
+
+    await t.test('a console line answers', async () => {
+        await page.click('button[data-view="console"]');
+        await page.fill('#console-line', 'help');
+        await page.press('#console-line', 'Enter');
+        await page.waitForSelector('#console-output[data-replies="1"]');
+        const output = await page.textContent('#console-output');
+        assert.ok(output.length > '> help\n'.length, output);
+    });
+
+    await t.test('the other views answer', async () => {
+        await page.click('button[data-view="activities"]');
+        await page.waitForSelector('#activities[data-loaded]');
+        await page.click('button[data-view="settings"]');
+        await page.waitForFunction(() => document.querySelectorAll('#variables tr').length > 5);
+        assert.match(await page.textContent('#variables'), /TypeQuorvexController/);
+        await page.click('button[data-view="dashboard"]');
+    });
+
+    await t.test('no command line holds the token', () => {
+        assert.deepEqual(support.commandLinesHolding(token), []);
+    });
+
+    await t.test('Exit ends kvt with 0', async () => {
+        await page.click('button[data-view="devices"]');
+        // The page may close itself with kvt's exit.
+        await page.click('#exit', { noWaitAfter: true }).catch(() => {});
+        assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
+    });
+});
