@@ -11,11 +11,15 @@ const support = require('./support');
 
 support.requireTools();
 
-// The attacker's page: it knows the port, not the token.
-function attackPage(port) {
+const blinkBody = (controller) =>
+    `PN0=a&PV0=OPERATION_WRITE_DEVICE_BLINK&PN1=b&PV1=${encodeURIComponent(controller)}`;
+const executeBody = 'PN0=Button&PV0=Execute&PN1=ATTR_NAME_BLINK_INTERVAL&PV1=86400';
+
+// The attacker's page: it knows the port and the controller's id, not the token.
+function attackPage(port, controller) {
     const target = `http://127.0.0.1:${port}`;
-    const blink = 'PN0=a&PV0=OPERATION_WRITE_DEVICE_BLINK&PN1=b&PV1=AC%3Actl1';
-    const execute = 'PN0=Button&PV0=Execute&PN1=ATTR_NAME_BLINK_INTERVAL&PV1=86400';
+    const blink = blinkBody(controller);
+    const execute = executeBody;
     return `<!DOCTYPE html><html><head><title>elsewhere</title></head><body>
 <img id="img" src="${target}/ExitApplication.json">
 <iframe id="framed" src="${target}/kvt.htm"></iframe>
@@ -43,9 +47,10 @@ test('pages of other origins cannot reach kvt', { timeout: 900000 }, async (t) =
     const kvt = new support.Kvt();
     const url = await kvt.startUrl();
     const port = Number(new URL(url).port);
+    let controller = '';
     const attacker = http.createServer((request, response) => {
         response.writeHead(200, { 'Content-Type': 'text/html' });
-        response.end(attackPage(port));
+        response.end(attackPage(port, controller));
     });
     await new Promise((resolve) => attacker.listen(0, '127.0.0.1', resolve));
     const browser = await support.launchChromium([`--host-resolver-rules=MAP evil.example 127.0.0.1`]);
@@ -62,6 +67,8 @@ test('pages of other origins cannot reach kvt', { timeout: 900000 }, async (t) =
     own.setDefaultTimeout(180000);
     await own.goto(url);
     await own.waitForSelector('#tree[data-loaded="true"]');
+    controller = await own.getAttribute('#tree button[data-type="TypeQuorvexController"]', 'data-device');
+    assert.ok(controller);
     const linesBefore = kvt.simLines().length;
 
     await t.test('another loopback port: fetch, image, form and frame are refused', async () => {
@@ -103,7 +110,18 @@ test('pages of other origins cannot reach kvt', { timeout: 900000 }, async (t) =
         const blinks = kvt.simLines().slice(linesBefore).filter((l) => / BMIC 27h op 16h /.test(l));
         assert.deepEqual(blinks, []);
         // The user's page still works.
-        await own.click('#tree button[data-device]');
+        await own.click(`#tree button[data-device="${controller}"]`);
         await own.waitForSelector('#details[data-status="0"]');
+        // The same two requests from the user's page, with its token, do blink: the refused
+        // ones would have.
+        const mark = kvt.simLines().length;
+        await own.evaluate(async ([blink, execute]) => {
+            const token = sessionStorage.getItem('kvt.token');
+            for (const [name, body] of [['GetOperationDetails', blink], ['ExecuteOperation', execute]])
+                await fetch(name + '.json', { method: 'POST', headers: { 'X-KVT-Token': token }, body });
+        }, [blinkBody(controller), executeBody]);
+        await support.waitFor('the blink', () =>
+            kvt.simLines().slice(mark).some((l) => / BMIC 27h op 16h /.test(l))
+        );
     });
 });
