@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "VELDMOD/core/src/TreeText.h"
+
 namespace KVTLAUNCHER {
 
 namespace {
@@ -48,32 +50,6 @@ bool WritePrivateFile(const std::string& path, const std::string& text, std::str
     return FinishPrivateFile(fd, path, text, error);
 }
 
-std::string EscapeHtmlAttribute(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string WriteLaunchPage(const std::string& runtimeFolder, const std::string& url,
                             std::string& error) {
     std::string folder = runtimeFolder;
@@ -92,7 +68,8 @@ std::string WriteLaunchPage(const std::string& runtimeFolder, const std::string&
         if (folder != runtimeFolder) ::rmdir(folder.c_str());
         return std::string();
     }
-    const std::string target = EscapeHtmlAttribute(url);
+    std::string target = url;
+    TreeText::EscapeXml(target);  // as an attribute value
     const std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
         "<meta name=\"referrer\" content=\"no-referrer\">"

@@ -19,7 +19,4 @@ std::string WriteLaunchPage(const std::string& runtimeFolder, const std::string&
 // Removes the launch page (and the folder made for it, when one was).
 void RemoveLaunchPage(const std::string& path, const std::string& runtimeFolder);
 
-// The text with the characters that matter in an HTML attribute replaced by references.
-std::string EscapeHtmlAttribute(const std::string& text);
-
 }  // namespace KVTLAUNCHER

@@ -134,7 +134,10 @@ test('-ui browser gives xdg-open a launch file that holds the URL; SIGTERM ends 
     assert.equal(path.dirname(launch), runtime);
     assert.equal(fs.lstatSync(launch).mode & 0o777, 0o600);
     const page = fs.readFileSync(launch, 'utf8');
-    const url = page.match(/url=([^"]+)"/)[1].replace(/&amp;/g, '&');
+    const url = page
+        .match(/url=([^"]+)"/)[1]
+        .replace(/&#x([0-9a-f]+);/gi, (all, hex) => String.fromCharCode(parseInt(hex, 16)))
+        .replace(/&amp;/g, '&');
     assert.match(url, /^http:\/\/127\.0\.0\.1:\d+\/kvt\.htm\?WLA=1#t=.+/);
     const token = support.tokenOf(url);
     assert.ok(!args.join(' ').includes(token));
