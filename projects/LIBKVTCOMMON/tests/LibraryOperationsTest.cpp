@@ -4,10 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "STORAGEMOD/operations/src/discovery/WriteAllowedControllerDiscovery.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "ServicesTestSupport.h"
 #include "TwoControllersOnSimulator.h"
@@ -51,6 +57,36 @@ TEST(LibraryOperations, TheSupportedListRestrictsControllerDiscovery) {
             EXPECT_FALSE(IsControllerNameAllowed("ATTR_VALUE_CONTROLLER_NAME_PERVAN_001 "));
             EXPECT_FALSE(IsControllerNameAllowed("attr_value_controller_name_pervan_001"));
         }
+    });
+}
+
+// The machine the system runs on by default: every RAID controller on it is a supported model, so
+// the restricted discovery still brings up both with their logical drives.
+class DefaultMachineUnderTheSupportedList : public simtest::SimCommandTest {};
+
+TEST_F(DefaultMachineUnderTheSupportedList, FindsBothRaidControllers) {
+    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    LoadConfig(text.str());
+    InFreshProcess([] {
+        KVTCOMMON::RegisterDiscoveryOperations();
+        const Ptr root = Schema::ModRoot::Create();
+        root->CreateOperations();
+        KVTCOMMON::RegisterSupportedControllers(root);
+        ASSERT_EQ(ATTR_VALUE_MASK_TYPE_ENABLED, AllowedControllerMask::GetMaskType());
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        std::size_t controllers = 0, logicalDrives = 0;
+        std::function<void(const Ptr&)> walk = [&](const Ptr& device) {
+            controllers += dynamic_cast<Schema::ArrayController*>(device.Get()) != nullptr;
+            logicalDrives += dynamic_cast<Schema::LogicalDrive*>(device.Get()) != nullptr;
+            for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+                walk(*child);
+        };
+        walk(root);
+        EXPECT_EQ(2u, controllers);
+        EXPECT_EQ(7u, logicalDrives);
     });
 }
 
