@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
 
@@ -68,3 +69,12 @@ inline std::string Id(const Ptr& device) {
 }
 
 }  // namespace viewtest
+
+namespace Common {
+
+// A details row prints as "key" = "value" in a failed expectation.
+inline void PrintTo(const pair<std::string, std::string>& row, std::ostream* out) {
+    *out << '"' << row.first << "\" = \"" << row.second << '"';
+}
+
+}  // namespace Common
