@@ -22,26 +22,6 @@ using servicestest::InFreshProcess;
 using viewtest::Attributes;
 using viewtest::Ptr;
 
-std::vector<std::string> ArraySectionNames(const KVTSAL::DetailsPage& page) {
-    std::vector<std::string> names;
-    for (const KVTSAL::DetailsSection& section : page) names.push_back(section.first);
-    return names;
-}
-
-const KVTSAL::DetailsRows* ArrayRows(const KVTSAL::DetailsPage& page, const std::string& name) {
-    for (const KVTSAL::DetailsSection& section : page)
-        if (section.first == name) return &section.second;
-    return nullptr;
-}
-
-std::string ArrayRow(const KVTSAL::DetailsPage& page, const std::string& section,
-                     const std::string& key) {
-    if (const KVTSAL::DetailsRows* rows = ArrayRows(page, section))
-        for (const auto& row : *rows)
-            if (row.first == key) return row.second;
-    return "<none>";
-}
-
 std::string DriveKey(const Ptr& drive) {
     return KVTSAL::GetPhysicalDriveLabel(drive) + "|" + Id(drive);
 }
@@ -90,11 +70,11 @@ TEST(ArrayEntry, RowsLevelsAndIcons) {
         };
         for (const auto& [interfaceText, icon] : icons) {
             array->SetAttribute(ATTR_NAME_INTERFACE, Core::AttributeValue(interfaceText));
-            EXPECT_EQ(icon, ArrayRow(KVTSAL::BuildArrayDetails(array, 0), "L0", "ICON"))
+            EXPECT_EQ(icon, PageRow(KVTSAL::BuildArrayDetails(array, 0), "L0", "ICON"))
                 << interfaceText;
         }
         array->RemoveAttribute(ATTR_NAME_INTERFACE);
-        EXPECT_EQ("ICON_SAS_ARRAY", ArrayRow(KVTSAL::BuildArrayDetails(array, 0), "L0", "ICON"));
+        EXPECT_EQ("ICON_SAS_ARRAY", PageRow(KVTSAL::BuildArrayDetails(array, 0), "L0", "ICON"));
     });
 }
 
@@ -135,8 +115,8 @@ TEST(ArrayDetails, StatusNamesTheDrivesOfTheMostSevereMessages) {
                 AddNode(array, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P",
                         {{ATTR_NAME_STATUS, c.physicalStatus}});
             const KVTSAL::DetailsPage page = KVTSAL::BuildArrayDetails(array, 3);
-            EXPECT_EQ(c.status, ArrayRow(page, "STR_ARRAY_DETAILS", ATTR_NAME_STATUS));
-            EXPECT_EQ(c.overlay, ArrayRow(page, "L0", "ICON_OVERLAY_STATUS"));
+            EXPECT_EQ(c.status, PageRow(page, "STR_ARRAY_DETAILS", ATTR_NAME_STATUS));
+            EXPECT_EQ(c.overlay, PageRow(page, "L0", "ICON_OVERLAY_STATUS"));
         }
     });
 }
@@ -163,15 +143,15 @@ TEST(ArrayDetails, FreeUsedAndTotalSpace) {
                 MakeNode(ATTR_VALUE_TYPE_ARRAY, "A",
                          {{ATTR_NAME_FREE_KB, c.freeKiB}, {ATTR_NAME_PERCENT_FREE, c.percent}});
             const KVTSAL::DetailsPage page = KVTSAL::BuildArrayDetails(array, 3);
-            EXPECT_EQ(c.text, ArrayRow(page, "L0", "FREE_SPACE"));
+            EXPECT_EQ(c.text, PageRow(page, "L0", "FREE_SPACE"));
             EXPECT_EQ(c.detailsRow ? c.text : "<none>",
-                      ArrayRow(page, "STR_ARRAY_DETAILS", ATTR_NAME_FREE_KB));
-            EXPECT_EQ(c.text, ArrayRow(page, "STR_LESS_INFO", ATTR_NAME_FREE_KB));
+                      PageRow(page, "STR_ARRAY_DETAILS", ATTR_NAME_FREE_KB));
+            EXPECT_EQ(c.text, PageRow(page, "STR_LESS_INFO", ATTR_NAME_FREE_KB));
             // No data drives: no used space, a total of nothing.
-            EXPECT_EQ("<none>", ArrayRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_USED_SPACE"));
+            EXPECT_EQ("<none>", PageRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_USED_SPACE"));
             EXPECT_EQ("STR_MIB|0",
-                      ArrayRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_TOTAL_USABLE_SPACE"));
-            EXPECT_EQ("STR_LPD_COUNT|0|0", ArrayRow(page, "STR_LESS_INFO", "GUI_NUMBER_DRIVES"));
+                      PageRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_TOTAL_USABLE_SPACE"));
+            EXPECT_EQ("STR_LPD_COUNT|0|0", PageRow(page, "STR_LESS_INFO", "GUI_NUMBER_DRIVES"));
         }
 
         const Ptr controller = MakeArrayController();
@@ -185,11 +165,11 @@ TEST(ArrayDetails, FreeUsedAndTotalSpace) {
         Associate(array, ASSOCIATION_DATA_DRIVE, {d1, d2, d3});
         const KVTSAL::DetailsPage page = KVTSAL::BuildArrayDetails(array, 3);
         EXPECT_EQ("STR_GIB_PERCENT|2.0|66",
-                  ArrayRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_USED_SPACE"));
+                  PageRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_USED_SPACE"));
         EXPECT_EQ("STR_GIB|3.0",
-                  ArrayRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_TOTAL_USABLE_SPACE"));
-        EXPECT_EQ("STR_LPD_COUNT|0|3", ArrayRow(page, "STR_LESS_INFO", "GUI_NUMBER_DRIVES"));
-        EXPECT_EQ(nullptr, ArrayRows(page, "STR_LOGICAL_DRIVES"));
+                  PageRow(page, "STR_ARRAY_DETAILS", "GUI_ARRAY_TOTAL_USABLE_SPACE"));
+        EXPECT_EQ("STR_LPD_COUNT|0|3", PageRow(page, "STR_LESS_INFO", "GUI_NUMBER_DRIVES"));
+        EXPECT_EQ(nullptr, PageRows(page, "STR_LOGICAL_DRIVES"));
     });
 }
 
@@ -228,18 +208,18 @@ TEST(ArrayDetails, DataSpareAndFailedDrives) {
                                                 "STR_FAILED_DRIVES",
                                                 "STR_DEVICE_PATH",
                                                 "STR_LESS_INFO"};
-        EXPECT_EQ(sections, ArraySectionNames(page));
+        EXPECT_EQ(sections, PageSectionNames(page));
         const KVTSAL::DetailsRows logicalRows{{"STR_LDRIVE_NAME|1|L", "1.00 GiB (1.07 GB)"}};
-        EXPECT_EQ(logicalRows, *ArrayRows(page, "STR_LOGICAL_DRIVES"));
+        EXPECT_EQ(logicalRows, *PageRows(page, "STR_LOGICAL_DRIVES"));
         const KVTSAL::DetailsRows dataRows{{DriveKey(good), ""}};
-        EXPECT_EQ(dataRows, *ArrayRows(page, "STR_PHYSICAL_DRIVES"));
+        EXPECT_EQ(dataRows, *PageRows(page, "STR_PHYSICAL_DRIVES"));
         const KVTSAL::DetailsRows spareRows{{DriveKey(spare), ""}};
-        EXPECT_EQ(spareRows, *ArrayRows(page, "STR_SPARE_DRIVES"));
+        EXPECT_EQ(spareRows, *PageRows(page, "STR_SPARE_DRIVES"));
         const KVTSAL::DetailsRows failedRows{{DriveKey(failed), DriveKey(spare)},
                                              {DriveKey(failedSpare), ""}};
-        EXPECT_EQ(failedRows, *ArrayRows(page, "STR_FAILED_DRIVES"));
+        EXPECT_EQ(failedRows, *PageRows(page, "STR_FAILED_DRIVES"));
         const KVTSAL::DetailsRows path{{"STR_CONTROLLER_NAME_SLOT|Smart RA|3|C", ""}};
-        EXPECT_EQ(path, *ArrayRows(page, "STR_DEVICE_PATH"));
+        EXPECT_EQ(path, *PageRows(page, "STR_DEVICE_PATH"));
 
         // The only data drive failed: an empty data section, then the failed one.
         const Ptr lone = AddNode(controller, ATTR_VALUE_TYPE_ARRAY, "B");
@@ -248,12 +228,12 @@ TEST(ArrayDetails, DataSpareAndFailedDrives) {
         EXPECT_EQ(
             (std::vector<std::string>{"L0", "STR_ARRAY_DETAILS", "STR_PHYSICAL_DRIVES",
                                       "STR_FAILED_DRIVES", "STR_DEVICE_PATH", "STR_LESS_INFO"}),
-            ArraySectionNames(lonePage));
-        EXPECT_TRUE(ArrayRows(lonePage, "STR_PHYSICAL_DRIVES")->Empty());
+            PageSectionNames(lonePage));
+        EXPECT_TRUE(PageRows(lonePage, "STR_PHYSICAL_DRIVES")->Empty());
 
         // An array without a controller: no device path, no controller rows.
         const Ptr orphan = MakeNode(ATTR_VALUE_TYPE_ARRAY, "O");
-        EXPECT_EQ(nullptr, ArrayRows(KVTSAL::BuildArrayDetails(orphan, 3), "STR_DEVICE_PATH"));
+        EXPECT_EQ(nullptr, PageRows(KVTSAL::BuildArrayDetails(orphan, 3), "STR_DEVICE_PATH"));
     });
 }
 
@@ -275,7 +255,7 @@ TEST(ArrayDetails, ControllerDependentRows) {
                      {ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR, "ATTR_VALUE_Y"},
                      {ATTR_NAME_SPARE_REBUILD_MODE, "ATTR_VALUE_Z"}});
         const auto rows = [&] {
-            return *ArrayRows(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS");
+            return *PageRows(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS");
         };
         // Without data logical drives the array's drives are independent of the accelerator.
         const KVTSAL::DetailsRows independent{
@@ -303,8 +283,8 @@ TEST(ArrayDetails, ControllerDependentRows) {
         EXPECT_EQ(accelerated, rows());
         controller->SetAttribute(ATTR_NAME_ADAPTER_TYPE,
                                  Core::AttributeValue(ATTR_VALUE_ADAPTER_TYPE_DRAVEL));
-        EXPECT_EQ("<none>", ArrayRow(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS",
-                                     ATTR_NAME_ACCELERATION_MODE));
+        EXPECT_EQ("<none>", PageRow(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS",
+                                    ATTR_NAME_ACCELERATION_MODE));
     });
 }
 
@@ -328,8 +308,8 @@ TEST_F(ArrayDetailsInTree, SplitMirrorPartnerByTheFirstDrivesSignature) {
         AddNode(backup, ATTR_VALUE_TYPE_LOGICAL_DRIVE, "L2",
                 {{ATTR_NAME_SIGNATURE, "222"}, {ATTR_NAME_SIGNATURE_OTHER, "111"}});
         const auto typeRow = [](const Ptr& array) {
-            return ArrayRow(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS",
-                            ATTR_NAME_ARRAY_TYPE);
+            return PageRow(KVTSAL::BuildArrayDetails(array, 3), "STR_ARRAY_DETAILS",
+                           ATTR_NAME_ARRAY_TYPE);
         };
         EXPECT_EQ("STR_BACKUP_ARRAY_WITH_PRIMARY|", typeRow(backup));
         EXPECT_EQ(ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_PRIMARY,

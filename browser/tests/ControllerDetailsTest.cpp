@@ -21,27 +21,6 @@ using viewtest::Attributes;
 using viewtest::Node;
 using viewtest::Ptr;
 
-std::vector<std::string> ControllerSectionNames(const KVTSAL::DetailsPage& page) {
-    std::vector<std::string> names;
-    for (const KVTSAL::DetailsSection& section : page) names.push_back(section.first);
-    return names;
-}
-
-const KVTSAL::DetailsSection* ControllerSection(const KVTSAL::DetailsPage& page,
-                                                const std::string& name) {
-    for (const KVTSAL::DetailsSection& section : page)
-        if (section.first == name) return &section;
-    return nullptr;
-}
-
-std::string ControllerRow(const KVTSAL::DetailsPage& page, const std::string& section,
-                          const std::string& key) {
-    if (const KVTSAL::DetailsSection* found = ControllerSection(page, section))
-        for (const auto& row : found->second)
-            if (row.first == key) return row.second;
-    return "<none>";
-}
-
 Ptr MakeController(Attributes attributes = {}) {
     return MakeNode(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "C", attributes);
 }
@@ -49,27 +28,6 @@ Ptr MakeController(Attributes attributes = {}) {
 std::string YesValue(const std::string& name) {
     return "ATTR_VALUE_" + name.substr(10) + "_TRUE";
 }
-
-// Answers fixed manufacturing data, or fails.
-class FixedManufacturingData : public Core::DeviceOperation {
-public:
-    FixedManufacturingData(Attributes values, bool succeed) : Core::DeviceOperation(7) {
-        if (!succeed) result_ = Core::OperationReturn("ATTR_VALUE_STATUS_COMMUNICATION_FAILED");
-        for (const auto& [key, value] : values) result_.SetAttributeFromString(key, value);
-    }
-    const char* GetName() const override {
-        return OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA;
-    }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Core::Device&) override {
-        ++runs;
-        return result_;
-    }
-    int runs = 0;
-
-private:
-    Core::OperationReturn result_;
-};
 
 TEST(ControllerEntry, RowsNamesAndEscapedTexts) {
     InFreshProcess([] {
@@ -106,19 +64,17 @@ TEST(ControllerEntry, RowsNamesAndEscapedTexts) {
         // Nothing known: the generic names, unknown location, the OEM table.
         const KVTSAL::DetailsPage bare = KVTSAL::BuildControllerDetails(MakeController(), 2);
         ASSERT_EQ(1u, bare.Size());
-        EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_GENERIC", ControllerRow(bare, "L0", "NAME"));
-        EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_GENERIC",
-                  ControllerRow(bare, "L0", "MARKETING_NAME"));
-        EXPECT_EQ("STR_CONTROLLER_LOCATION_UNKNOWN", ControllerRow(bare, "L0", "LOCATION"));
-        EXPECT_EQ("", ControllerRow(bare, "L0", "LABEL"));
-        EXPECT_EQ("<none>", ControllerRow(bare, "L0", "ICON_OVERLAY_STATE"));
+        EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_GENERIC", PageRow(bare, "L0", "NAME"));
+        EXPECT_EQ("ATTR_VALUE_CONTROLLER_NAME_GENERIC", PageRow(bare, "L0", "MARKETING_NAME"));
+        EXPECT_EQ("STR_CONTROLLER_LOCATION_UNKNOWN", PageRow(bare, "L0", "LOCATION"));
+        EXPECT_EQ("", PageRow(bare, "L0", "LABEL"));
+        EXPECT_EQ("<none>", PageRow(bare, "L0", "ICON_OVERLAY_STATE"));
 
         const std::pair<const char*, const char*> vendors[] = {
             {" ZL  ", "h"}, {"Vantor", "h"}, {"zl", "m"}, {"ZLX", "m"}, {"", "m"}};
         for (const auto& [id, table] : vendors) {
             const Ptr device = MakeController({{ATTR_NAME_CONTROLLER_VENDOR_ID, id}});
-            EXPECT_EQ(table,
-                      ControllerRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "VENDOR"))
+            EXPECT_EQ(table, PageRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "VENDOR"))
                 << '"' << id << '"';
         }
     });
@@ -140,8 +96,7 @@ TEST(ControllerEntry, IconByFailureAndEmbeddedSlot) {
         for (const Case& c : cases) {
             const Ptr device =
                 MakeNode(c.type, "C", {{ATTR_NAME_SLOT, c.slot}, {ATTR_NAME_CONTROLLER_NAME, "N"}});
-            EXPECT_EQ(c.icon,
-                      ControllerRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "ICON"))
+            EXPECT_EQ(c.icon, PageRow(KVTSAL::BuildControllerDetails(device, 0), "L0", "ICON"))
                 << c.type << " slot " << c.slot;
         }
     });
@@ -176,8 +131,8 @@ TEST(ControllerEntry, OverlayCountsTheWholeSubtree) {
             for (int i = 0; i < c.warnings; ++i)
                 AddNode(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "P" + std::to_string(i),
                         {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_PREDICTIVE_FAILURE}});
-            EXPECT_EQ(c.overlay, ControllerRow(KVTSAL::BuildControllerDetails(controller, 0), "L0",
-                                               "ICON_OVERLAY_STATUS"));
+            EXPECT_EQ(c.overlay, PageRow(KVTSAL::BuildControllerDetails(controller, 0), "L0",
+                                         "ICON_OVERLAY_STATUS"));
         }
     });
 }
@@ -186,14 +141,13 @@ TEST(ControllerEntry, BackplanesAtEveryLevelUnderTheirSeps) {
     InFreshProcess([] {
         const Ptr controller = MakeController();
         EXPECT_EQ((std::vector<std::string>{"L0"}),
-                  ControllerSectionNames(KVTSAL::BuildControllerDetails(controller, 0)));
+                  PageSectionNames(KVTSAL::BuildControllerDetails(controller, 0)));
         EXPECT_TRUE(KVTSAL::BuildControllerDetails(controller, -1).Empty());
 
         // A backplane below no SEP makes the section appear without a row.
         const Ptr loose = AddNode(controller, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B0");
         const KVTSAL::DetailsPage alone = KVTSAL::BuildControllerDetails(controller, 0);
-        ASSERT_EQ((std::vector<std::string>{"L0", "STR_UBM_BACKPLANES"}),
-                  ControllerSectionNames(alone));
+        ASSERT_EQ((std::vector<std::string>{"L0", "STR_UBM_BACKPLANES"}), PageSectionNames(alone));
         EXPECT_TRUE(alone[1].second.Empty());
 
         const Ptr enclosure = AddNode(controller, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "E");
@@ -203,7 +157,7 @@ TEST(ControllerEntry, BackplanesAtEveryLevelUnderTheirSeps) {
         AddNode(sep, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B1", {{ATTR_NAME_UBM_INSTANCE, "1"}});
         AddNode(sep, ATTR_VALUE_TYPE_UBM_BACKPLANE, "B2", {{ATTR_NAME_UBM_INSTANCE, "<2>"}});
         const KVTSAL::DetailsPage below = KVTSAL::BuildControllerDetails(controller, -1);
-        ASSERT_EQ((std::vector<std::string>{"STR_UBM_BACKPLANES"}), ControllerSectionNames(below));
+        ASSERT_EQ((std::vector<std::string>{"STR_UBM_BACKPLANES"}), PageSectionNames(below));
         const KVTSAL::DetailsRows expected{
             {"STR_SEP_ENCLOSURE|ZK| | | | ", ""},
             {"STR_UBM_BACKPLANE_LABEL|1|B1", ""},
@@ -248,8 +202,7 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
         for (const PciCase& c : pci) {
             const KVTSAL::DetailsPage page =
                 KVTSAL::BuildControllerDetails(MakeController(c.attributes), 3);
-            EXPECT_EQ(c.value, ControllerRow(page, "STR_CONTROLLER_HARDWARE_INFO", c.key))
-                << c.value;
+            EXPECT_EQ(c.value, PageRow(page, "STR_CONTROLLER_HARDWARE_INFO", c.key)) << c.value;
         }
 
         struct RateCase {
@@ -267,9 +220,9 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
         for (const RateCase& c : rates) {
             const Ptr device = MakeController(
                 {{ATTR_NAME_PCIE_GEN, c.generation}, {ATTR_NAME_PCIE_WIDTH, c.width}});
-            EXPECT_EQ(c.value, ControllerRow(KVTSAL::BuildControllerDetails(device, 3),
-                                             "STR_CONTROLLER_HARDWARE_INFO",
-                                             "STR_NEGOTIATED_PCIE_DATA_RATE"))
+            EXPECT_EQ(c.value,
+                      PageRow(KVTSAL::BuildControllerDetails(device, 3),
+                              "STR_CONTROLLER_HARDWARE_INFO", "STR_NEGOTIATED_PCIE_DATA_RATE"))
                 << c.generation << " x" << c.width;
         }
 
@@ -278,18 +231,18 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
                                           {ATTR_NAME_CONTROLLER_NAME, "RA"},
                                           {ATTR_NAME_MARKETING_NAME, "Smart <RA>"}});
         const KVTSAL::DetailsPage plainPage = KVTSAL::BuildControllerDetails(plain, 3);
-        EXPECT_EQ("1.98-0", ControllerRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO",
-                                          ATTR_NAME_FIRMWARE_VERSION));
-        EXPECT_EQ("Smart &lt;RA&gt;", ControllerRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO",
-                                                    ATTR_NAME_CONTROLLER_NAME));
+        EXPECT_EQ("1.98-0",
+                  PageRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_FIRMWARE_VERSION));
+        EXPECT_EQ("Smart &lt;RA&gt;",
+                  PageRow(plainPage, "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_CONTROLLER_NAME));
         const Ptr quellan = MakeController({{ATTR_NAME_FIRMWARE_VERSION, "1.98<b>"},
                                             {ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                              ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN}});
         const KVTSAL::DetailsPage quellanPage = KVTSAL::BuildControllerDetails(quellan, 3);
-        EXPECT_EQ("1.98&lt;b&gt;", ControllerRow(quellanPage, "STR_CONTROLLER_HARDWARE_INFO",
-                                                 "STR_RAID_STACK_VERSION"));
-        EXPECT_EQ("<none>", ControllerRow(quellanPage, "STR_CONTROLLER_HARDWARE_INFO",
-                                          ATTR_NAME_FIRMWARE_VERSION));
+        EXPECT_EQ("1.98&lt;b&gt;",
+                  PageRow(quellanPage, "STR_CONTROLLER_HARDWARE_INFO", "STR_RAID_STACK_VERSION"));
+        EXPECT_EQ("<none>",
+                  PageRow(quellanPage, "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_FIRMWARE_VERSION));
 
         struct PortCase {
             const char* internal;
@@ -305,8 +258,8 @@ TEST(ControllerHardware, PciAddressDataRateFirmwareAndPorts) {
             const Ptr device = MakeController({{ATTR_NAME_PORTS_INTERNAL, c.internal},
                                                {ATTR_NAME_PORTS_EXTERNAL, c.external},
                                                {ATTR_NAME_PORTS, "3"}});
-            EXPECT_EQ(c.value, ControllerRow(KVTSAL::BuildControllerDetails(device, 3),
-                                             "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_PORTS));
+            EXPECT_EQ(c.value, PageRow(KVTSAL::BuildControllerDetails(device, 3),
+                                       "STR_CONTROLLER_HARDWARE_INFO", ATTR_NAME_PORTS));
         }
     });
 }
@@ -357,8 +310,7 @@ TEST(ControllerSections, ModesDecideBootAdvancedAndConfiguration) {
             const Ptr controller = MakeController();
             for (const auto& [name, value] : c.attributes)
                 controller->SetAttribute(name, Core::AttributeValue(value));
-            EXPECT_EQ(c.sections,
-                      ControllerSectionNames(KVTSAL::BuildControllerDetails(controller, 3)))
+            EXPECT_EQ(c.sections, PageSectionNames(KVTSAL::BuildControllerDetails(controller, 3)))
                 << c.what;
         }
     });
@@ -370,22 +322,21 @@ TEST(ControllerSections, ManufacturingDataOnlyAfterASuccessfulRead) {
             MakeController({{ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
                              ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT}});
         const auto offer = [&](Attributes values, bool succeed) {
-            auto* read = new FixedManufacturingData(values, succeed);
-            static_cast<Node&>(*controller).Offer(Common::shared_ptr<Core::DeviceOperation>(read));
-            return read;
+            return OfferFixedResult(controller, OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA,
+                                    values, succeed);
         };
-        EXPECT_EQ(nullptr, ControllerSection(KVTSAL::BuildControllerDetails(controller, 3),
-                                             "STR_LABEL_CONTROLLER_MANUFACTURING_DATA"));
+        EXPECT_EQ(nullptr, PageRows(KVTSAL::BuildControllerDetails(controller, 3),
+                                    "STR_LABEL_CONTROLLER_MANUFACTURING_DATA"));
 
-        FixedManufacturingData* failing = offer({{ATTR_NAME_MANUFACTURING_WWID, "50"}}, false);
-        EXPECT_EQ(nullptr, ControllerSection(KVTSAL::BuildControllerDetails(controller, 3),
-                                             "STR_LABEL_CONTROLLER_MANUFACTURING_DATA"));
+        FixedResultOperation* failing = offer({{ATTR_NAME_MANUFACTURING_WWID, "50"}}, false);
+        EXPECT_EQ(nullptr, PageRows(KVTSAL::BuildControllerDetails(controller, 3),
+                                    "STR_LABEL_CONTROLLER_MANUFACTURING_DATA"));
         EXPECT_EQ(1, failing->runs);
 
-        FixedManufacturingData* read = offer({{ATTR_NAME_MANUFACTURING_PART_NUMBER, "P<1>"},
-                                              {ATTR_NAME_MANUFACTURING_WWID, "5001"},
-                                              {ATTR_NAME_MANUFACTURING_1_MODEL, "M"}},
-                                             true);
+        FixedResultOperation* read = offer({{ATTR_NAME_MANUFACTURING_PART_NUMBER, "P<1>"},
+                                            {ATTR_NAME_MANUFACTURING_WWID, "5001"},
+                                            {ATTR_NAME_MANUFACTURING_1_MODEL, "M"}},
+                                           true);
         EXPECT_EQ(1u, KVTSAL::BuildControllerDetails(controller, 2).Size());  // the entry only
         EXPECT_EQ(0, read->runs);
         const KVTSAL::DetailsPage page = KVTSAL::BuildControllerDetails(controller, 3);
@@ -398,16 +349,15 @@ TEST(ControllerSections, ManufacturingDataOnlyAfterASuccessfulRead) {
             ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
             Core::AttributeValue(ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_OEM1));
         const KVTSAL::DetailsRows oem{{ATTR_NAME_MANUFACTURING_1_MODEL, "M"}};
-        EXPECT_EQ(oem, ControllerSection(KVTSAL::BuildControllerDetails(controller, 3),
-                                         "STR_LABEL_CONTROLLER_MANUFACTURING_DATA")
-                           ->second);
+        EXPECT_EQ(oem, *PageRows(KVTSAL::BuildControllerDetails(controller, 3),
+                                 "STR_LABEL_CONTROLLER_MANUFACTURING_DATA"));
         // Any other format: the section, empty.
         controller->RemoveAttribute(ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT);
         const KVTSAL::DetailsPage unknownFormat = KVTSAL::BuildControllerDetails(controller, 3);
-        const KVTSAL::DetailsSection* none =
-            ControllerSection(unknownFormat, "STR_LABEL_CONTROLLER_MANUFACTURING_DATA");
+        const KVTSAL::DetailsRows* none =
+            PageRows(unknownFormat, "STR_LABEL_CONTROLLER_MANUFACTURING_DATA");
         ASSERT_NE(nullptr, none);
-        EXPECT_TRUE(none->second.Empty());
+        EXPECT_TRUE(none->Empty());
         EXPECT_EQ(3, read->runs);
     });
 }
@@ -438,9 +388,8 @@ TEST(ControllerSections, PowerWarningsAndPendingReboot) {
              "STR_BOOT_POWER_MODE_REBOOT_TEMPLATE|STR_BOOT_TYPE_COLD|"
              "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE2"},
         };
-        EXPECT_EQ(expected, ControllerSection(KVTSAL::BuildControllerDetails(controller, 3),
-                                              "STR_LABEL_CONTROLLER_POWER_SETTINGS")
-                                ->second);
+        EXPECT_EQ(expected, *PageRows(KVTSAL::BuildControllerDetails(controller, 3),
+                                      "STR_LABEL_CONTROLLER_POWER_SETTINGS"));
 
         // No reboot reasons: the warning attribute as it stands, unless it says none is needed.
         const Ptr plain = MakeController(
@@ -450,15 +399,14 @@ TEST(ControllerSections, PowerWarningsAndPendingReboot) {
               "ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED"}});
         const KVTSAL::DetailsRows survival{
             {ATTR_NAME_SURVIVAL_MODE_ENABLED, "ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE"}};
-        EXPECT_EQ(survival, ControllerSection(KVTSAL::BuildControllerDetails(plain, 3),
-                                              "STR_LABEL_CONTROLLER_POWER_SETTINGS")
-                                ->second);
+        EXPECT_EQ(survival, *PageRows(KVTSAL::BuildControllerDetails(plain, 3),
+                                      "STR_LABEL_CONTROLLER_POWER_SETTINGS"));
         plain->SetAttribute(ATTR_NAME_POWER_MODE_SUPPORTED,
                             Core::AttributeValue(ATTR_VALUE_POWER_MODE_SUPPORTED_TRUE));
-        EXPECT_EQ("ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED",
-                  ControllerRow(KVTSAL::BuildControllerDetails(plain, 3),
-                                "STR_LABEL_CONTROLLER_POWER_SETTINGS",
-                                ATTR_NAME_POWER_MODE_WARNING_REBOOT));
+        EXPECT_EQ(
+            "ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED",
+            PageRow(KVTSAL::BuildControllerDetails(plain, 3), "STR_LABEL_CONTROLLER_POWER_SETTINGS",
+                    ATTR_NAME_POWER_MODE_WARNING_REBOOT));
     });
 }
 
@@ -469,8 +417,8 @@ TEST(ControllerSections, PortsSensorsEnclosuresAndTapes) {
              {ATTR_NAME_CONTROLLER_TEMPERATURE, "50"},
              {ATTR_NAME_BATTERY_PACK_COUNT, "0"}});
         // A Quellan controller without cache board, battery or sensors: no temperature section.
-        EXPECT_EQ(nullptr, ControllerSection(KVTSAL::BuildControllerDetails(controller, 3),
-                                             "STR_TEMPERATURE_SENSORS"));
+        EXPECT_EQ(nullptr, PageRows(KVTSAL::BuildControllerDetails(controller, 3),
+                                    "STR_TEMPERATURE_SENSORS"));
 
         controller->SetAttribute(ATTR_NAME_BMIC_SENSOR_SUPPORTED,
                                  Core::AttributeValue(YesValue(ATTR_NAME_BMIC_SENSOR_SUPPORTED)));
@@ -502,8 +450,8 @@ TEST(ControllerSections, PortsSensorsEnclosuresAndTapes) {
             {"STR_SENSOR_ID|0", ""},
             {ATTR_NAME_SENSOR_CURRENT_VALUE, "45"},
         };
-        ASSERT_NE(nullptr, ControllerSection(page, "STR_TEMPERATURE_SENSORS"));
-        EXPECT_EQ(temperatures, ControllerSection(page, "STR_TEMPERATURE_SENSORS")->second);
+        ASSERT_NE(nullptr, PageRows(page, "STR_TEMPERATURE_SENSORS"));
+        EXPECT_EQ(temperatures, *PageRows(page, "STR_TEMPERATURE_SENSORS"));
         const KVTSAL::DetailsRows ports{
             {"STR_PORT_NAME|1I", ""},
             {ATTR_NAME_BP_CURRENT_DISCOVERY_PROTOCOL, "ATTR_VALUE_BP_CURRENT_UBM"},
@@ -513,14 +461,14 @@ TEST(ControllerSections, PortsSensorsEnclosuresAndTapes) {
             {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL, "ATTR_VALUE_BP_NEXT_REBOOT_SGPIO"},
             {"STR_PORT_NAME|3", ""},
         };
-        EXPECT_EQ(ports, ControllerSection(page, "STR_CONTROLLER_PORT")->second);
+        EXPECT_EQ(ports, *PageRows(page, "STR_CONTROLLER_PORT"));
         const KVTSAL::DetailsRows enclosures{{"Shelf&#x7C;12|E", ""}};
-        EXPECT_EQ(enclosures, ControllerSection(page, "STR_STORAGE_ENCLOSURES")->second);
+        EXPECT_EQ(enclosures, *PageRows(page, "STR_STORAGE_ENCLOSURES"));
         const KVTSAL::DetailsRows tapes{{"STR_TAPE_DRIVE|T", ""}};
-        EXPECT_EQ(tapes, ControllerSection(page, "STR_TAPE_DEVICES")->second);
+        EXPECT_EQ(tapes, *PageRows(page, "STR_TAPE_DEVICES"));
         const std::vector<std::string> tail{"STR_CONTROLLER_STATUS", "STR_TEMPERATURE_SENSORS",
                                             "STR_STORAGE_ENCLOSURES", "STR_TAPE_DEVICES"};
-        const std::vector<std::string> names = ControllerSectionNames(page);
+        const std::vector<std::string> names = PageSectionNames(page);
         EXPECT_EQ(tail, std::vector<std::string>(names.end() - 4, names.end()));
     });
 }
@@ -532,7 +480,7 @@ TEST(ControllerSections, BootControllerRowOnlyOfflineAndState) {
                             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
                             {ATTR_NAME_CONTROLLER_STATE, "ATTR_VALUE_CONTROLLER_STATE_X"}});
         const auto row = [&](const char* section, const char* key) {
-            return ControllerRow(KVTSAL::BuildControllerDetails(controller, 3), section, key);
+            return PageRow(KVTSAL::BuildControllerDetails(controller, 3), section, key);
         };
         EXPECT_EQ("<none>", row("STR_CONTROLLER_CONFIGURATION", ATTR_NAME_IS_BOOT_CONTROLLER));
         EXPECT_EQ(ATTR_VALUE_STATUS_OK, row("STR_CONTROLLER_STATUS", ATTR_NAME_CONTROLLER_STATE));

@@ -21,31 +21,11 @@ using viewtest::Attributes;
 using viewtest::Node;
 using viewtest::Ptr;
 
-std::vector<std::string> DriveSectionNames(const KVTSAL::DetailsPage& page) {
-    std::vector<std::string> names;
-    for (const KVTSAL::DetailsSection& section : page) names.push_back(section.first);
-    return names;
-}
-
-const KVTSAL::DetailsRows* DriveRows(const KVTSAL::DetailsPage& page, const std::string& name) {
-    for (const KVTSAL::DetailsSection& section : page)
-        if (section.first == name) return &section.second;
-    return nullptr;
-}
-
-std::string DriveRow(const KVTSAL::DetailsPage& page, const std::string& section,
-                     const std::string& key) {
-    if (const KVTSAL::DetailsRows* rows = DriveRows(page, section))
-        for (const auto& row : *rows)
-            if (row.first == key) return row.second;
-    return "<none>";
-}
-
 // Every value under that key in the section, in order.
 std::vector<std::string> DriveRowsOf(const KVTSAL::DetailsPage& page, const std::string& section,
                                      const std::string& key) {
     std::vector<std::string> values;
-    if (const KVTSAL::DetailsRows* rows = DriveRows(page, section))
+    if (const KVTSAL::DetailsRows* rows = PageRows(page, section))
         for (const auto& row : *rows)
             if (row.first == key) values.push_back(row.second);
     return values;
@@ -67,23 +47,8 @@ struct DriveTree {
     Ptr drive;
 };
 
-// Answers fixed cache statistics.
-class FixedCacheStatistics : public Core::DeviceOperation {
-public:
-    explicit FixedCacheStatistics(Attributes counters) : Core::DeviceOperation(7) {
-        for (const auto& [key, value] : counters) result_.SetAttributeFromString(key, value);
-    }
-    const char* GetName() const override { return OPERATION_READ_SSD_CACHE_STATS; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Core::Device&) override { return result_; }
-
-private:
-    Core::OperationReturn result_;
-};
-
 void OfferCacheStatistics(const Ptr& drive, Attributes counters) {
-    static_cast<Node&>(*drive).Offer(
-        Common::shared_ptr<Core::DeviceOperation>(new FixedCacheStatistics(counters)));
+    OfferFixedResult(drive, OPERATION_READ_SSD_CACHE_STATS, counters);
 }
 
 TEST(LogicalDriveEntry, LabelsNumbersAndRows) {
@@ -145,8 +110,8 @@ TEST(LogicalDriveEntry, LabelsNumbersAndRows) {
             for (const auto& [name, value] : c.attributes)
                 drive->SetAttribute(name, Core::AttributeValue(value));
             const KVTSAL::DetailsPage entry = KVTSAL::BuildLogicalDriveDetails(drive, 0);
-            EXPECT_EQ(c.label, DriveRow(entry, "L0", "LABEL")) << c.what;
-            EXPECT_EQ(c.raidLevel, DriveRow(entry, "L0", "RAID_LEVEL")) << c.what;
+            EXPECT_EQ(c.label, PageRow(entry, "L0", "LABEL")) << c.what;
+            EXPECT_EQ(c.raidLevel, PageRow(entry, "L0", "RAID_LEVEL")) << c.what;
         }
     });
 }
@@ -177,7 +142,7 @@ TEST(LogicalDriveDetails, DataDriveSectionsAndRows) {
                                                 "STR_PARITY_GROUPS",
                                                 "STR_DEVICE_PATH",
                                                 "STR_LESS_INFO"};
-        EXPECT_EQ(sections, DriveSectionNames(page));
+        EXPECT_EQ(sections, PageSectionNames(page));
         const KVTSAL::DetailsRows details{
             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
             {ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA},
@@ -190,17 +155,17 @@ TEST(LogicalDriveDetails, DataDriveSectionsAndRows) {
             {ATTR_NAME_LOGICAL_DRIVE_NAME, "logs&lt;1&gt;"},
             {"ATTR_NAME_LOGICAL_DRIVE_BOOT", "ATTR_VALUE_LOGICAL_DRIVE_BOOT_PRIMARY"},
         };
-        EXPECT_EQ(details, *DriveRows(page, "STR_LOGICAL_DRIVE_DETAILS"));
+        EXPECT_EQ(details, *PageRows(page, "STR_LOGICAL_DRIVE_DETAILS"));
         // The accelerator attribute is absent: the section stays, empty.
-        EXPECT_TRUE(DriveRows(page, "ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR")->Empty());
+        EXPECT_TRUE(PageRows(page, "ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR")->Empty());
         // No master device: the array's entry alone.
         const KVTSAL::DetailsRows path{{"STR_ARRAY_NAME_SHORT|A|1|A", ""}};
-        EXPECT_EQ(path, *DriveRows(page, "STR_DEVICE_PATH"));
+        EXPECT_EQ(path, *PageRows(page, "STR_DEVICE_PATH"));
         const KVTSAL::DetailsRows summary{
             {ATTR_NAME_RAID, ATTR_VALUE_RAID_50},
             {"Disk Name", "&#x2F;dev&#x2F;sda"},
         };
-        EXPECT_EQ(summary, *DriveRows(page, "STR_LESS_INFO"));
+        EXPECT_EQ(summary, *PageRows(page, "STR_LESS_INFO"));
 
         struct MirrorCase {
             const char* raid;
@@ -212,11 +177,11 @@ TEST(LogicalDriveDetails, DataDriveSectionsAndRows) {
         for (const MirrorCase& c : groups) {
             tree.drive->SetAttribute(ATTR_NAME_RAID, Core::AttributeValue(c.raid));
             const KVTSAL::DetailsPage grouped = tree.Page();
-            EXPECT_EQ(c.section != nullptr, DriveRows(grouped, "STR_MIRROR_GROUPS") != nullptr ||
-                                                DriveRows(grouped, "STR_PARITY_GROUPS") != nullptr)
+            EXPECT_EQ(c.section != nullptr, PageRows(grouped, "STR_MIRROR_GROUPS") != nullptr ||
+                                                PageRows(grouped, "STR_PARITY_GROUPS") != nullptr)
                 << c.raid;
             if (c.section) {
-                EXPECT_NE(nullptr, DriveRows(grouped, c.section)) << c.raid;
+                EXPECT_NE(nullptr, PageRows(grouped, c.section)) << c.raid;
             }
         }
     });
@@ -273,8 +238,8 @@ TEST(LogicalDriveDetails, StatusAndParityRows) {
                 tree.drive->SetAttribute(name, Core::AttributeValue(value));
             const KVTSAL::DetailsPage page = tree.Page();
             EXPECT_EQ(c.status, DriveRowsOf(page, "STR_LOGICAL_DRIVE_DETAILS", ATTR_NAME_STATUS));
-            EXPECT_EQ(c.parity, DriveRow(page, "STR_LOGICAL_DRIVE_DETAILS",
-                                         ATTR_NAME_PARITY_INITIALIZATION_STATUS));
+            EXPECT_EQ(c.parity, PageRow(page, "STR_LOGICAL_DRIVE_DETAILS",
+                                        ATTR_NAME_PARITY_INITIALIZATION_STATUS));
         }
     });
 }
@@ -308,8 +273,8 @@ TEST(LogicalDriveDetails, CacheDriveWritePolicyAndStatistics) {
                 tree.drive->SetAttribute(ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED,
                                          Core::AttributeValue(c.requested));
             EXPECT_EQ(c.row ? c.requested : "<none>",
-                      DriveRow(tree.Page(), "STR_LUMBREL_DETAILS",
-                               ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED));
+                      PageRow(tree.Page(), "STR_LUMBREL_DETAILS",
+                              ATTR_NAME_CACHE_WRITE_POLICY_REQUESTED));
         }
 
         const DriveTree tree({{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE},
@@ -322,7 +287,7 @@ TEST(LogicalDriveDetails, CacheDriveWritePolicyAndStatistics) {
                               {ATTR_NAME_VOLUME_SIZE_KB, "1024"}});
         EXPECT_EQ((std::vector<std::string>{"L0", "STR_LUMBREL_DETAILS", "STR_MIRROR_GROUPS",
                                             "STR_DEVICE_PATH", "STR_LESS_INFO"}),
-                  DriveSectionNames(tree.Page()));
+                  PageSectionNames(tree.Page()));
         OfferCacheStatistics(tree.drive, {{ATTR_NAME_READ_CACHE_HIT_RATE, "87.5"}});
         const KVTSAL::DetailsPage page = tree.Page();
         const KVTSAL::DetailsRows details{
@@ -333,11 +298,11 @@ TEST(LogicalDriveDetails, CacheDriveWritePolicyAndStatistics) {
             {ATTR_NAME_DRIVE_NUMBER, "4"},
             {ATTR_NAME_VOLUME_SIZE_KB, "1 MiB (1 MB)"},
         };
-        EXPECT_EQ(details, *DriveRows(page, "STR_LUMBREL_DETAILS"));
+        EXPECT_EQ(details, *PageRows(page, "STR_LUMBREL_DETAILS"));
         const KVTSAL::DetailsRows statistics{{ATTR_NAME_READ_CACHE_HIT_RATE, "88%"},
                                              {ATTR_NAME_WRITE_CACHE_HIT_RATE, "0"}};
-        ASSERT_NE(nullptr, DriveRows(page, "STR_LUMBREL_STATS"));
-        EXPECT_EQ(statistics, *DriveRows(page, "STR_LUMBREL_STATS"));
+        ASSERT_NE(nullptr, PageRows(page, "STR_LUMBREL_STATS"));
+        EXPECT_EQ(statistics, *PageRows(page, "STR_LUMBREL_STATS"));
     });
 }
 
@@ -371,8 +336,8 @@ TEST(LogicalDriveDetails, BootRowByVolumeIdentifier) {
                 tree.controller->SetAttribute(
                     ATTR_NAME_BOOT_VOLUME_SUPPORTED,
                     Core::AttributeValue("ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE"));
-            EXPECT_EQ(c.row, DriveRow(tree.Page(), "STR_LOGICAL_DRIVE_DETAILS",
-                                      "ATTR_NAME_LOGICAL_DRIVE_BOOT"))
+            EXPECT_EQ(c.row, PageRow(tree.Page(), "STR_LOGICAL_DRIVE_DETAILS",
+                                     "ATTR_NAME_LOGICAL_DRIVE_BOOT"))
                 << c.what;
         }
         // A drive without an array or controller above it still gets its page.
@@ -382,8 +347,8 @@ TEST(LogicalDriveDetails, BootRowByVolumeIdentifier) {
                       {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED}});
         const KVTSAL::DetailsPage page = KVTSAL::BuildLogicalDriveDetails(alone, 3);
         EXPECT_EQ("ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED|",
-                  DriveRow(page, "STR_LOGICAL_DRIVE_DETAILS", ATTR_NAME_STATUS));
-        EXPECT_TRUE(DriveRows(page, "STR_DEVICE_PATH")->Empty());
+                  PageRow(page, "STR_LOGICAL_DRIVE_DETAILS", ATTR_NAME_STATUS));
+        EXPECT_TRUE(PageRows(page, "STR_DEVICE_PATH")->Empty());
     });
 }
 
@@ -422,23 +387,22 @@ TEST_F(LogicalDriveUnderMaster, SurfaceScanManagedSedAndDevicePath) {
              {ATTR_NAME_MARKETING_NAME, "Smart RA"}});
         const KVTSAL::DetailsPage page = KVTSAL::BuildLogicalDriveDetails(drive, 3);
         EXPECT_EQ("STR_SURFACE_SCAN_DURATION|1|2|5",
-                  DriveRow(page, "STR_LOGICAL_DRIVE_DETAILS",
-                           ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS));
-        EXPECT_EQ(
-            "ATTR_VALUE_MANAGED_SED_VOLUME_SECURED_TRUE",
-            DriveRow(page, "STR_LOGICAL_DRIVE_DETAILS", ATTR_NAME_MANAGED_SED_VOLUME_SECURED));
-        EXPECT_EQ("ICON_OVERLAY_STATE_ENCRYPTION", DriveRow(page, "L0", "ICON_OVERLAY_STATE"));
+                  PageRow(page, "STR_LOGICAL_DRIVE_DETAILS",
+                          ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS));
+        EXPECT_EQ("ATTR_VALUE_MANAGED_SED_VOLUME_SECURED_TRUE",
+                  PageRow(page, "STR_LOGICAL_DRIVE_DETAILS", ATTR_NAME_MANAGED_SED_VOLUME_SECURED));
+        EXPECT_EQ("ICON_OVERLAY_STATE_ENCRYPTION", PageRow(page, "L0", "ICON_OVERLAY_STATE"));
         const KVTSAL::DetailsRows path{{"STR_CONTROLLER_NAME_EMBEDDED_SLOT|Smart RA|C", ""},
                                        {"STR_ARRAY_NAME_SHORT||1|A", ""}};
-        EXPECT_EQ(path, *DriveRows(page, "STR_DEVICE_PATH"));
+        EXPECT_EQ(path, *PageRows(page, "STR_DEVICE_PATH"));
 
         // Not completed: the completion rows but no duration.
         drive->SetAttribute(
             ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED,
             Core::AttributeValue("ATTR_VALUE_SURFACE_SCAN_LOGICAL_DRIVE_COMPLETED_FALSE"));
         EXPECT_EQ("<none>",
-                  DriveRow(KVTSAL::BuildLogicalDriveDetails(drive, 3), "STR_LOGICAL_DRIVE_DETAILS",
-                           ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS));
+                  PageRow(KVTSAL::BuildLogicalDriveDetails(drive, 3), "STR_LOGICAL_DRIVE_DETAILS",
+                          ATTR_NAME_SURFACE_SCAN_LOGICAL_DRIVE_LAST_PASS_TIME_SECONDS));
     });
 }
 
@@ -451,8 +415,8 @@ TEST_F(LogicalDriveUnderMaster, ControllerCacheAndSsdCacheAccelerators) {
                    {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
                   {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED}});
         const auto accelerator = [&] {
-            return *DriveRows(KVTSAL::BuildLogicalDriveDetails(drive, 3),
-                              "ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR");
+            return *PageRows(KVTSAL::BuildLogicalDriveDetails(drive, 3),
+                             "ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR");
         };
         const KVTSAL::DetailsRows disabled{
             {"STR_LOGICAL_DRIVE_ACCELERATOR_SHORT",
@@ -492,7 +456,7 @@ TEST_F(LogicalDriveUnderMaster, ControllerCacheAndSsdCacheAccelerators) {
                                          {ATTR_NAME_WRITE_CACHE_HIT_RATE, "0"}};
         EXPECT_EQ(cached, accelerator());
         EXPECT_EQ("STR_CACHED_LDRIVE_NAME|1",
-                  DriveRow(KVTSAL::BuildLogicalDriveDetails(drive, 0), "L0", "LABEL"));
+                  PageRow(KVTSAL::BuildLogicalDriveDetails(drive, 0), "L0", "LABEL"));
     });
 }
 

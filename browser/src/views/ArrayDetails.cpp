@@ -117,7 +117,7 @@ std::string ArrayStatusText(const DetailsDevice& array,
     if (physical)
         return warning ? "ATTR_VALUE_STATUS_HAS_WARNING_PHYSICAL_DRIVE"
                        : "ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE";
-    return status;
+    return Param(status);
 }
 
 // The split-mirror partner: the array of the logical drive whose signature the first logical

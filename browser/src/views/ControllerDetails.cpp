@@ -7,6 +7,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/MakerIdentity.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -57,11 +58,13 @@ DetailsSection ControllerEntrySection(const DetailsDevice& controller) {
     const std::string mixed = Param(ControllerText(controller, ATTR_NAME_HBA_MIXED_MODE_SUPPORTED));
     const bool encrypted = controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
                                                        ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
+    // The maker's string table ("h") or the OEM one ("m"), by the controller's own vendor id.
     std::string vendor = "m";
     if (controller->HasAttribute(ATTR_NAME_CONTROLLER_VENDOR_ID)) {
         const std::string id =
             Common::Trim(ControllerText(controller, ATTR_NAME_CONTROLLER_VENDOR_ID));
-        if (id == "ZL" || id == "Vantor") vendor = "h";
+        for (const char* maker : KVTCOMMON::kMakerVendorIds)
+            if (id == maker) vendor = "h";
     }
 
     DetailsSection entry = MakeSection(kSectionEntry);
