@@ -185,8 +185,14 @@ TEST_F(DeviceDetails, DispatchLevelsSelectionsAndActivityRows) {
         EXPECT_EQ(16u, status.second.Size());
 
         EXPECT_TRUE(KVTSAL::GetDeviceDetails("MR:0,NO:SUCH", 3, true).Empty());
-        // An array has no page of its own yet: nothing, and no activity rows either.
-        EXPECT_TRUE(KVTSAL::GetDeviceDetails(Id(drive), 0, false).Empty());
+        // A logical drive's entry ends with the activity rows of its own expansion.
+        const KVTSAL::DetailsPage expanding = KVTSAL::GetDeviceDetails(Id(drive), 0, false);
+        ASSERT_EQ(1u, expanding.Size());
+        const KVTSAL::DetailsRows& rows = expanding[0].second;
+        ASSERT_LE(2u, rows.Size());
+        EXPECT_EQ("COMPLETION_PERCENTAGE", rows[rows.Size() - 2].first);
+        EXPECT_EQ("45.67", rows[rows.Size() - 2].second);
+        EXPECT_EQ("ICON_OVERLAY_ACTIVITY_EXPANDING", rows[rows.Size() - 1].second);
 
         KVTSAL_PRIVATE::Globals().selectedDeviceIds = {Id(physical), Id(array)};
         const KVTSAL::DetailsPage several = KVTSAL::GetDeviceDetails("", 0, false);

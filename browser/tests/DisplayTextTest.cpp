@@ -96,31 +96,17 @@ TEST(CapacityText, BinaryThenDecimal) {
     EXPECT_EQ("465.76 GiB (500.11 GB)", KVTSAL::GetLogicalDriveSizeText(drive));
 }
 
-// Answers fixed statistics counters.
-class SsdCacheStatistics : public Core::DeviceOperation {
-public:
-    explicit SsdCacheStatistics(Attributes counters) : Core::DeviceOperation(7) {
-        for (const auto& [key, value] : counters) result_.SetAttributeFromString(key, value);
-    }
-    const char* GetName() const override { return OPERATION_READ_SSD_CACHE_STATS; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    Core::OperationReturn visit(Core::Device&) override { return result_; }
-
-private:
-    Core::OperationReturn result_;
-};
-
 TEST(SsdCacheStatisticsRows, CountersAndRoundedHitRates) {
     const Ptr drive = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD");
     KVTSAL::DetailsSection section = KVTSAL::MakeSection("S");
     EXPECT_FALSE(KVTSAL::AddSsdCacheStatisticsRows(drive, section));
     EXPECT_TRUE(section.second.Empty());
 
-    static_cast<Node&>(*drive).Offer(Common::shared_ptr<Core::DeviceOperation>(
-        new SsdCacheStatistics({{ATTR_NAME_READ_CACHE_HIT_RATE, "87.5"},
-                                {ATTR_NAME_WRITE_CACHE_HITS, "7|"},
-                                {ATTR_NAME_WRITE_CACHE_MISSES_TOTAL, "3"},
-                                {ATTR_NAME_WRITE_CACHE_HIT_RATE, "12.49"}})));
+    OfferFixedResult(drive, OPERATION_READ_SSD_CACHE_STATS,
+                     {{ATTR_NAME_READ_CACHE_HIT_RATE, "87.5"},
+                      {ATTR_NAME_WRITE_CACHE_HITS, "7|"},
+                      {ATTR_NAME_WRITE_CACHE_MISSES_TOTAL, "3"},
+                      {ATTR_NAME_WRITE_CACHE_HIT_RATE, "12.49"}});
     EXPECT_TRUE(KVTSAL::AddSsdCacheStatisticsRows(drive, section));
     const KVTSAL::DetailsRows expected{
         {ATTR_NAME_READ_CACHE_HIT_RATE, "88%"},
@@ -131,8 +117,7 @@ TEST(SsdCacheStatisticsRows, CountersAndRoundedHitRates) {
     EXPECT_EQ(expected, section.second);
 
     const Ptr failing = MakeNode(ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LD2");
-    static_cast<Node&>(*failing).Offer(
-        Common::shared_ptr<Core::DeviceOperation>(new SsdCacheStatistics({})));
+    OfferFixedResult(failing, OPERATION_READ_SSD_CACHE_STATS, {});
     KVTSAL::DetailsSection rates = KVTSAL::MakeSection("S");
     EXPECT_TRUE(KVTSAL::AddSsdCacheStatisticsRows(failing, rates));
     const KVTSAL::DetailsRows zeros{{ATTR_NAME_READ_CACHE_HIT_RATE, "0"},

@@ -1,17 +1,21 @@
 // Plain devices for the details views' tests: a node of any type with any attributes, children
-// received as in a discovery, associations, and operations it offers for a test.
+// received as in a discovery, associations, and operations it offers for a test (one that answers
+// fixed attributes among them); and lookups in a built details page.
 #pragma once
 
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "browser/src/views/DetailsPage.h"
 
 namespace viewtest {
 
@@ -67,4 +71,66 @@ inline std::string Id(const Ptr& device) {
     return device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
 }
 
+// An operation of that name that answers fixed attributes, with a failure status unless it
+// succeeds; counts its runs.
+class FixedResultOperation : public Core::DeviceOperation {
+public:
+    FixedResultOperation(std::string name, Attributes values, bool succeed = true)
+        : Core::DeviceOperation(7), name_(std::move(name)) {
+        if (!succeed) result_ = Core::OperationReturn("ATTR_VALUE_STATUS_COMMUNICATION_FAILED");
+        for (const auto& [key, value] : values) result_.SetAttributeFromString(key, value);
+    }
+    const char* GetName() const override { return name_.c_str(); }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Core::OperationReturn visit(Core::Device&) override {
+        ++runs;
+        return result_;
+    }
+    int runs = 0;
+
+private:
+    std::string name_;
+    Core::OperationReturn result_;
+};
+
+// Offers a new fixed-result operation on a Node and answers it.
+inline FixedResultOperation* OfferFixedResult(const Ptr& node, const std::string& name,
+                                              Attributes values, bool succeed = true) {
+    auto* operation = new FixedResultOperation(name, values, succeed);
+    static_cast<Node&>(*node).Offer(Common::shared_ptr<Core::DeviceOperation>(operation));
+    return operation;
+}
+
+inline std::vector<std::string> PageSectionNames(const KVTSAL::DetailsPage& page) {
+    std::vector<std::string> names;
+    for (const KVTSAL::DetailsSection& section : page) names.push_back(section.first);
+    return names;
+}
+
+// The rows of the first section of that name; null when there is none.
+inline const KVTSAL::DetailsRows* PageRows(const KVTSAL::DetailsPage& page,
+                                           const std::string& name) {
+    for (const KVTSAL::DetailsSection& section : page)
+        if (section.first == name) return &section.second;
+    return nullptr;
+}
+
+// The value of the first row of that key in the section; "<none>" when there is none.
+inline std::string PageRow(const KVTSAL::DetailsPage& page, const std::string& section,
+                           const std::string& key) {
+    if (const KVTSAL::DetailsRows* rows = PageRows(page, section))
+        for (const auto& row : *rows)
+            if (row.first == key) return row.second;
+    return "<none>";
+}
+
 }  // namespace viewtest
+
+namespace Common {
+
+// A details row prints as "key" = "value" in a failed expectation.
+inline void PrintTo(const pair<std::string, std::string>& row, std::ostream* out) {
+    *out << '"' << row.first << "\" = \"" << row.second << '"';
+}
+
+}  // namespace Common

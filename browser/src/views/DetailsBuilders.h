@@ -2,9 +2,15 @@
 // gives "L0" (the tree entry) at level 0 and above, its detail groups at level 3 and above, and
 // no "L0" below 0. None reports a failure.
 //
-// The builders of controllers, arrays, logical drives, physical drives and the controller's cache
-// and manager entries give empty pages until their views land (PendingDetailsBuilders.cpp holds
-// those stand-ins; each view replaces its own).
+// The builders of physical drives and the controller's cache and manager entries give empty pages
+// until their views land (PendingDetailsBuilders.cpp holds those stand-ins; each view replaces
+// its own).
+//
+// BuildControllerDetails: its UBM backplanes (below its SEPs) at every level, so level -1 gives
+// them alone; at level 3 and above it runs the manufacturing-data read when offered.
+// BuildArrayDetails and BuildLogicalDriveDetails: nothing below level 0. The controller, array
+// and logical-drive entries count the status messages of their whole subtree for the overlay,
+// which registers the devices below with the device manager.
 //
 // BuildNVMeControllerDetails: the tree entry of a host bus adapter (marketing name or
 // "ATTR_VALUE_TYPE_HBA"; an NVMe adapter's label is "Standard NVM Express Controller") at every

@@ -4,19 +4,10 @@
 
 namespace KVTSAL {
 
-DetailsPage BuildArrayDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
 DetailsPage BuildCacheManagerDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
 DetailsPage BuildControllerCacheDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
-DetailsPage BuildControllerDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
-DetailsPage BuildLogicalDriveDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }
 DetailsPage BuildPhysicalDriveDetails(DetailsDevice, std::int32_t) {

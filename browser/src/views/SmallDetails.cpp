@@ -11,11 +11,11 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DetailsBuilders.h"
+#include "browser/src/views/DetailsHelpers.h"
 #include "browser/src/views/DisplayNames.h"
 #include "browser/src/views/DisplayText.h"
 #include "browser/src/views/ViewKeys.h"
@@ -33,15 +33,6 @@ std::string HitRate(const Core::AttributeSource& set, const char* name) {
 
 void AddRaw(const Core::AttributeSource& set, const char* name, DetailsSection& section) {
     if (set.HasAttribute(name)) AddRow(section, name, Param(set.GetAttributeString(name)));
-}
-
-Core::DeviceList FindTypeBelow(const DetailsDevice& start, const char* type) {
-    Core::DeviceList found;
-    if (!start) return found;
-    Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
 }
 
 const char* const kSubcomponentVersions[] = {
@@ -82,7 +73,7 @@ std::string EnclosureLocation(const DetailsDevice& enclosure) {
     if (port.empty()) return std::string();
     const std::string box = enclosure->GetAttributeString(ATTR_NAME_BOX);
     bool boot = false;
-    for (const DetailsDevice& candidate : FindTypeBelow(
+    for (const DetailsDevice& candidate : DevicesOfTypeBelow(
              KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_PORT))
         if (candidate->GetAttributeString(ATTR_NAME_PORT_NAME) == port) {
             boot = candidate->IsAttributeTrue(ATTR_NAME_PORT_IS_BOOT_CONNECTOR);
@@ -200,7 +191,8 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
     AddAttributeRow(ATTR_NAME_FIRMWARE_REVISION, enclosure, hardware);
     if (!enclosure->HasAttribute(ATTR_NAME_DRIVE_BAYS)) {
         unsigned int bays = 0;
-        for (const DetailsDevice& cage : FindTypeBelow(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
+        for (const DetailsDevice& cage :
+             DevicesOfTypeBelow(enclosure, ATTR_VALUE_TYPE_DRIVE_CAGE)) {
             unsigned int count = 0;
             Common::ParseUInt32(count, cage->GetAttributeString(ATTR_NAME_DRIVE_BAYS));
             bays += count;
@@ -213,7 +205,7 @@ DetailsPage BuildStorageEnclosureDetails(DetailsDevice enclosure, std::int32_t l
         AddAttributeRow(attribute, enclosure, hardware);
     page.PushBack(hardware);
 
-    const Core::DeviceList seps = FindTypeBelow(enclosure, ATTR_VALUE_TYPE_SEP);
+    const Core::DeviceList seps = DevicesOfTypeBelow(enclosure, ATTR_VALUE_TYPE_SEP);
     if (!seps.Empty()) {
         DetailsSection versions = MakeSection("STR_SUBCOMPONENT_FIRMWARE_REVISION_LEVELS");
         for (const char* attribute : kSubcomponentVersions)
