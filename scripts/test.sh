@@ -13,7 +13,8 @@ python3 "$root/scripts/check-layers.py"
 export KVT_UNITY=ON
 bash "$root/scripts/build.sh" asan
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
+# setup.sh installed what the whole-system tests use: a test that would skip fails instead.
+KVT_E2E_REQUIRED=1 ctest --test-dir "$root/build/asan" --output-on-failure -j "$jobs"
 # The device tree's concurrency and tree-change poller tests once more under ThreadSanitizer.
 bash "$root/scripts/build.sh" tsan --target kvt_veldmod_tests kvt_libkvtclient_tests
 KVT_TEST_DIR="$root/projects/VELDMOD/core/tests" \

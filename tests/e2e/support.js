@@ -11,7 +11,8 @@ const path = require('node:path');
 
 const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
 const KVT = process.env.KVT_PROGRAM;
-const SKIP = 77; // CTest's skip code
+// CTest's skip code; scripts/test.sh installs every tool first, so there a missing one fails.
+const SKIP = process.env.KVT_E2E_REQUIRED === '1' ? 1 : 77;
 
 let playwright = null;
 try {
