@@ -97,6 +97,10 @@ std::string _SALDeviceManager::GetRegisteredMasterId(const std::string& id) cons
     return it != masterIds_.End() ? it->second : std::string();
 }
 
+void _SALDeviceManager::AddMasterId(const std::string& id, const std::string& masterId) {
+    masterIds_.Insert(id, masterId);
+}
+
 bool _SALDeviceManager::SelectDevice(const std::string& id) {
     DeviceHandle device = FindDevice(id);
     std::string masterId = GetRegisteredMasterId(id);

@@ -67,6 +67,9 @@ public:
     static DeviceHandle GetMasterDeviceOf(DeviceHandle device);
     // The registered master id; empty when absent.
     std::string GetRegisteredMasterId(const std::string& id) const;
+    // Records masterId as the master id of a pseudo-device's id (a manager node of a controller)
+    // without a device table entry, so FindDevice resolves id to the master's current handle.
+    void AddMasterId(const std::string& id, const std::string& masterId);
 
     bool SelectDevice(const std::string& id);
     bool SelectDevices(const Common::vector<std::string>& ids);

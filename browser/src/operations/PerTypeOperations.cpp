@@ -1,9 +1,54 @@
 #include "browser/src/operations/PerTypeOperations.h"
 
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/Device.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/views/StatusMessageKeys.h"
+#include "browser/src/views/ViewKeys.h"
+
 namespace KVTSAL {
 
-void EnumerateControllerCacheOperations(Common::vector<Operation>&) {}
+namespace {
 
-void EnumerateCacheManagerOperations(Common::vector<Operation>&) {}
+using CacheOperationDevice = Common::shared_ptr<Core::Device>;
+
+void AppendIfOffered(const CacheOperationDevice& device, const char* offered, const char* listed,
+                     Common::vector<Operation>& operations) {
+    if (device && device->HasOperation(offered)) operations.PushBack(Operation(listed));
+}
+
+// The controller's own cache operations, in menu order.
+void AppendControllerCacheOperations(const CacheOperationDevice& controller,
+                                     Common::vector<Operation>& operations) {
+    for (const char* name :
+         {OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR, OPERATION_WRITE_RECOVER_CACHE_MODULE,
+          OPERATION_WRITE_CREATE_CACHING_ARRAY})
+        AppendIfOffered(controller, name, name, operations);
+}
+
+}  // namespace
+
+void EnumerateControllerCacheOperations(Common::vector<Operation>& operations) {
+    AppendControllerCacheOperations(KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(),
+                                    operations);
+}
+
+void EnumerateCacheManagerOperations(Common::vector<Operation>& operations) {
+    const CacheOperationDevice controller =
+        KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    if (!controller) return;
+    AppendControllerCacheOperations(controller, operations);
+    // While a caching array can be created there is none to extend or delete.
+    if (controller->HasOperation(OPERATION_WRITE_CREATE_CACHING_ARRAY)) return;
+    for (const CacheOperationDevice& array :
+         Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY)) {
+        if (!array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) continue;
+        AppendIfOffered(array, OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE,
+                        OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE, operations);
+        AppendIfOffered(array, OPERATION_WRITE_DELETE_ARRAY, OPERATION_WRITE_DELETE_CACHING_ARRAY,
+                        operations);
+        break;
+    }
+}
 
 }  // namespace KVTSAL

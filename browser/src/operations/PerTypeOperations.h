@@ -6,8 +6,12 @@
 // - GetUnassignedDrivesOperationDetails: the blink's page with the selected drives as targets;
 //   for an accepted create or erase operation, the page of its submission of the selected ids
 //   ("STR_MSG_SEL_PDRIVES_FOR_ARRAY", "a|b|c") with the master as target; otherwise an empty page.
-// (views/UnassignedDriveSelection.cpp.) The cache-node lists are not built yet: they append
-// nothing.
+// (views/UnassignedDriveSelection.cpp.)
+// - EnumerateControllerCacheOperations: of the master device (the controller), in this order,
+//   each it offers: manage array accelerator, recover cache module, create caching array.
+// - EnumerateCacheManagerOperations: the same; then, only when the controller does not offer to
+//   create a caching array, of its first caching array: create caching logical drive when offered
+//   and delete caching array when the array offers its deletion.
 #pragma once
 
 #include <string>

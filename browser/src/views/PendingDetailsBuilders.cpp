@@ -4,12 +4,6 @@
 
 namespace KVTSAL {
 
-DetailsPage BuildCacheManagerDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
-DetailsPage BuildControllerCacheDetails(DetailsDevice, std::int32_t) {
-    return DetailsPage();
-}
 DetailsPage BuildPhysicalDriveDetails(DetailsDevice, std::int32_t) {
     return DetailsPage();
 }

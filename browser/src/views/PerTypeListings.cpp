@@ -217,8 +217,6 @@ void EnumeratePartitionIds(Common::vector<std::string>& ids) {
     if (IsOfType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_DISK_EXTENT, ids);
 }
-void EnumerateCacheManagerIds(Common::vector<std::string>&) {}
-void EnumerateCacheIds(Common::vector<std::string>&) {}
 void EnumerateStorageEnclosureIds(Common::vector<std::string>& ids) {
     if (Selection().Size() > 1) return;
     if (Selection().Size() == 0) {
@@ -253,7 +251,6 @@ void EnumerateTapeDriveIds(Common::vector<std::string>& ids) {
         IsOfType(device, ATTR_VALUE_TYPE_ARRAY))
         CollectChildDeviceIds(device, ATTR_VALUE_TYPE_TAPE_DRIVE, ids);
 }
-void EnumerateCachingArrayIds(Common::vector<std::string>&) {}
 // With nothing selected, selects each controller and adapter in turn (which may reenumerate it)
 // and clears the selection at the end.
 void EnumerateSolidStateDeviceIds(Common::vector<std::string>& ids) {
@@ -277,7 +274,5 @@ void EnumerateNVMeSlotIds(Common::vector<std::string>& ids) {
     SortDevicesByUniqueId(slots.Begin(), slots.End());
     for (const DeviceHandle& slot : slots) AppendAndRegister(slot, ids);
 }
-
-void GetCacheSortLists(DeviceFilter&) {}
 
 }  // namespace KVTSAL

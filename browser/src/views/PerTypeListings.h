@@ -31,8 +31,8 @@
 // - EnumeratePhysicalDriveIds, EnumeratePhysicalDeviceIds: the drives (then the enclosures) of
 //   the one selected controller. EnumerateStorageEnclosureIds: of a selected controller; nothing
 //   selected: of every array controller in finder order.
-// The cache listings and the cache sort lists are not built yet: they list nothing and leave the
-// filter as it is. The sort-list builders are described in SortListBuilders.h.
+// The cache listings and the cache sort lists are described in CacheNodes.h, the other sort-list
+// builders in SortListBuilders.h.
 //
 // Thread-safety: as the device manager (one request at a time).
 #pragma once
