@@ -2,9 +2,8 @@
 // gives "L0" (the tree entry) at level 0 and above, its detail groups at level 3 and above, and
 // no "L0" below 0. None reports a failure.
 //
-// The builders of physical drives and the controller's cache and manager entries give empty pages
-// until their views land (PendingDetailsBuilders.cpp holds those stand-ins; each view replaces
-// its own).
+// The cache manager and controller cache pages: CacheNodes.h; the physical drive page:
+// PhysicalDriveDetails.h.
 //
 // BuildControllerDetails: its UBM backplanes (below its SEPs) at every level, so level -1 gives
 // them alone; at level 3 and above it runs the manufacturing-data read when offered.
