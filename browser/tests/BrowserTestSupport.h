@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,6 +327,24 @@ inline std::vector<std::string> IdsBelow(const std::string& id, const char* type
     finder.FindAll(found, 2);
     for (const Ptr& device : found) ids.push_back(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
+}
+
+// The text of sim/tests/configs/status.json with its ctl1 given the identity of a controller
+// model the library supports (so discovery finds it as an array controller); empty when the file
+// cannot be read or no longer holds ctl1's identity.
+inline std::string StatusMachineWithSupportedController() {
+    std::ifstream file(KVT_ROOT_DIR "/sim/tests/configs/status.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string config = text.str();
+    const std::string pci =
+        R"("pci": {"vendor": "0xC1A0", "device": "0x0301", "subvendor": "0xC1A0", "subdevice": "0x0A44"})";
+    const std::size_t at = config.find(pci);
+    if (at == std::string::npos) return std::string();
+    config.replace(
+        at, pci.size(),
+        R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:02:00.0"})");
+    return config;
 }
 
 }  // namespace browsertest

@@ -26,24 +26,6 @@ namespace {
 using namespace viewtest;
 using servicestest::InFreshProcess;
 
-class OfferedCacheOperation : public Core::DeviceOperation {
-public:
-    explicit OfferedCacheOperation(std::string name)
-        : Core::DeviceOperation(7), name_(std::move(name)) {}
-    const char* GetName() const override { return name_.c_str(); }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Core::Device&) override { return Core::OperationReturn(); }
-
-private:
-    std::string name_;
-};
-
-void OfferCacheOperation(const Ptr& device, const std::string& operation) {
-    dynamic_cast<Node&>(*device).Offer(
-        Common::shared_ptr<Core::DeviceOperation>(new OfferedCacheOperation(operation)));
-}
-
 std::vector<std::string> CacheOperationNames(const Common::vector<KVTSAL::Operation>& operations) {
     std::vector<std::string> names;
     for (const KVTSAL::Operation& operation : operations) names.push_back(operation.Name);
@@ -191,10 +173,10 @@ TEST_F(CacheNodes, OperationsOfTheNodes) {
         BuildTree();
         for (const char* name :
              {OPERATION_WRITE_RECOVER_CACHE_MODULE, OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR})
-            OfferCacheOperation(c1_, name);
+            OfferNamedOperation(c1_, name);
         for (const char* name :
              {OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE, OPERATION_WRITE_DELETE_ARRAY})
-            OfferCacheOperation(a_, name);
+            OfferNamedOperation(a_, name);
         Common::vector<KVTSAL::Operation> none;
         KVTSAL::EnumerateCacheManagerOperations(none);
         EXPECT_TRUE(none.Empty()) << "no master device";
@@ -209,7 +191,7 @@ TEST_F(CacheNodes, OperationsOfTheNodes) {
                   CacheOperationNames(manager));
 
         // Offering to create a caching array hides the array's operations.
-        OfferCacheOperation(c1_, OPERATION_WRITE_CREATE_CACHING_ARRAY);
+        OfferNamedOperation(c1_, OPERATION_WRITE_CREATE_CACHING_ARRAY);
         const std::vector<std::string> own = {OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR,
                                               OPERATION_WRITE_RECOVER_CACHE_MODULE,
                                               OPERATION_WRITE_CREATE_CACHING_ARRAY};

@@ -22,23 +22,6 @@ namespace {
 using namespace viewtest;
 using servicestest::InFreshProcess;
 
-class Offered : public Core::DeviceOperation {
-public:
-    explicit Offered(std::string name) : Core::DeviceOperation(7), name_(std::move(name)) {}
-    const char* GetName() const override { return name_.c_str(); }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Core::Device&) override { return Core::OperationReturn(); }
-
-private:
-    std::string name_;
-};
-
-void Offer(const Ptr& device, const std::string& operation) {
-    dynamic_cast<Node&>(*device).Offer(
-        Common::shared_ptr<Core::DeviceOperation>(new Offered(operation)));
-}
-
 void Set(const Ptr& device, const std::string& name, const std::string& value) {
     device->SetAttribute(name, Core::AttributeValue(value));
 }
@@ -206,7 +189,7 @@ TEST(EncryptionManagerDetails, LoginStateAndOperation) {
     Set(c, ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
         "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE");
     Set(c, ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
-    Offer(c, "OPERATION_WRITE_SET_ENCRYPTION_LOGIN");
+    OfferNamedOperation(c, "OPERATION_WRITE_SET_ENCRYPTION_LOGIN");
     page = KVTSAL::BuildEncryptionManagerDetails(c, 3);
     ASSERT_EQ(6u, page[0].second.Size());
     EXPECT_EQ("STR_ENCRYPTION_NOT_LOGGED_IN", page[0].second[1].second);
@@ -238,7 +221,7 @@ TEST_F(EncryptionManager, DashboardCases) {
         EXPECT_EQ("UNAVAILABLE_LINK", refused.ElementType);
         EXPECT_EQ("OPERATION_WRITE_SET_ENCRYPTION_MODE", Attribute(refused, "DISPLAY_LABEL"));
         EXPECT_EQ("STR_NO_UNAVAILABLE_REASON_AVAILABLE", Attribute(refused, "REASON"));
-        Offer(m, "OPERATION_WRITE_SET_ENCRYPTION_MODE");
+        OfferNamedOperation(m, "OPERATION_WRITE_SET_ENCRYPTION_MODE");
         d = KVTSAL::GetEncryptionDashboard();
         const KVTSAL::DashboardElement& offered = At(d, 0).Rows[1].Cells[0].Elements[0];
         EXPECT_EQ("ACTION_LINK", offered.ElementType);

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -724,19 +722,9 @@ std::string FlattenDrivePage(const KVTSAL::DetailsPage& page) {
 // the controller cache page of each controller.
 TEST_F(DrivePagesOnMachine, EveryDrivePage) {
     InFreshProcess([this] {
-        std::ifstream file(KVT_ROOT_DIR "/sim/tests/configs/status.json");
-        std::stringstream config;
-        config << file.rdbuf();
-        std::string text = config.str();
-        // ctl1 as a controller model the library supports.
-        const std::string pci =
-            R"("pci": {"vendor": "0xC1A0", "device": "0x0301", "subvendor": "0xC1A0", "subdevice": "0x0A44"})";
-        const std::size_t pciAt = text.find(pci);
-        ASSERT_NE(std::string::npos, pciAt);
-        text.replace(
-            pciAt, pci.size(),
-            R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:02:00.0"})");
-        LoadConfig(text);
+        const std::string config = browsertest::StatusMachineWithSupportedController();
+        ASSERT_FALSE(config.empty());
+        LoadConfig(config);
         STORAGEMOD::RegisterOperations();
         const Ptr root = Schema::ModRoot::Create();
         Core::Device::ReenumeratePredicate everything;

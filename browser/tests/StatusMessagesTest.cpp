@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -887,22 +885,12 @@ class StatusOnMachine : public simtest::SimCommandTest {};
 // mirror and a supported controller identity.
 TEST_F(StatusOnMachine, WholeSystemCheck) {
     InFreshProcess([this] {
-        std::ifstream file(KVT_ROOT_DIR "/sim/tests/configs/status.json");
-        std::stringstream text;
-        text << file.rdbuf();
-        std::string config = text.str();
+        std::string config = browsertest::StatusMachineWithSupportedController();
+        ASSERT_FALSE(config.empty());
         const std::string mirror = R"("name": "mirror"})";
         const std::size_t at = config.find(mirror);
         ASSERT_NE(std::string::npos, at);
         config.replace(at, mirror.size(), R"("name": "mirror", "status": "recovering"})");
-        // ctl1 as a controller model the library supports.
-        const std::string pci =
-            R"("pci": {"vendor": "0xC1A0", "device": "0x0301", "subvendor": "0xC1A0", "subdevice": "0x0A44"})";
-        const std::size_t pciAt = config.find(pci);
-        ASSERT_NE(std::string::npos, pciAt);
-        config.replace(
-            pciAt, pci.size(),
-            R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:02:00.0"})");
         LoadConfig(config);
         STORAGEMOD::RegisterOperations();
         const Ptr root = Schema::ModRoot::Create();

@@ -14,6 +14,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 #include "browser/src/views/DetailsPage.h"
 
@@ -47,6 +48,25 @@ private:
     std::string name_;
     std::map<std::string, Common::shared_ptr<Core::DeviceOperation>> offered_;
 };
+
+// An on-request operation that does nothing, offered under its name.
+class NamedOperation : public Core::DeviceOperation {
+public:
+    explicit NamedOperation(std::string name) : Core::DeviceOperation(7), name_(std::move(name)) {}
+    const char* GetName() const override { return name_.c_str(); }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Core::Device&) override { return Core::OperationReturn(); }
+
+private:
+    std::string name_;
+};
+
+// device (a Node) offers the operation.
+inline void OfferNamedOperation(const Ptr& device, const std::string& operation) {
+    dynamic_cast<Node&>(*device).Offer(
+        Common::shared_ptr<Core::DeviceOperation>(new NamedOperation(operation)));
+}
 
 inline Ptr MakeNode(const std::string& type, const std::string& name, Attributes attributes = {}) {
     return Ptr(new Node(type, name, attributes));
