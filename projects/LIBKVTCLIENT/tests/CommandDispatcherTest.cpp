@@ -195,7 +195,9 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         std::atomic<bool> hold{true};
-        KVTSDL_PRIVATE::SetControllerStepHook([&hold] {
+        std::atomic<int> held{0};  // controller steps that reached the hold
+        KVTSDL_PRIVATE::SetControllerStepHook([&hold, &held] {
+            ++held;
             while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
         const std::string busy = "{\"isGeneratorBusy\" : true,\"RequestStatus\" : 0}";
@@ -233,8 +235,12 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
 
         // A cancelled run ends the waits although the generator is still busy.
         hold = true;
+        const int heldBefore = held;
         EXPECT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassZORReport").body);
+        // Cancelled only once the run is inside a controller step, so it is surely still busy.
+        for (int i = 0; i < 600 && held == heldBefore; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
         EXPECT_EQ(0u, app.Get("/ZORReport.zip").body.find("PK"));
         EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
