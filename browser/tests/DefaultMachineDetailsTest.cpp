@@ -25,15 +25,7 @@ using servicestest::InFreshProcess;
 
 class DefaultMachinePages : public simtest::SimCommandTest {
 protected:
-    void SetUp() override {
-        sim::LoadResult loaded =
-            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        Platform::ServiceSet services = loaded.machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(loaded.machine), &services);
-    }
+    void SetUp() override { LoadDefaultMachine(&namedLock_); }
 
     Platform::MemoryNamedLock namedLock_;
 };

@@ -42,6 +42,17 @@ protected:
         services.clock = &clock_;
         Install(std::move(machine), &services);
     }
+    // Installs the machine the system runs on by default (sim/configs/default.json) with every
+    // service it provides; `namedLock`, when given, stands in for the system's named locks.
+    void LoadDefaultMachine(Platform::NamedLock* namedLock = nullptr) {
+        sim::LoadResult loaded =
+            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        Platform::ServiceSet services = loaded.machine->Services();
+        services.clock = &clock_;
+        if (namedLock) services.namedLock = namedLock;
+        Install(std::move(loaded.machine), &services);
+    }
     void Install(std::unique_ptr<sim::Machine> machine,
                  const Platform::ServiceSet* services = nullptr) {
         machine_ = std::move(machine);

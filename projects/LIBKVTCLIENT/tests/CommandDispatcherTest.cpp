@@ -149,12 +149,7 @@ TEST(ViewNumber, SignedDecimalPrefix) {
 class OnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override {
-        sim::LoadResult loaded =
-            sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-        ASSERT_TRUE(loaded.ok()) << loaded.error;
-        Platform::ServiceSet services = loaded.machine->Services();
-        services.clock = &clock_;
-        Install(std::move(loaded.machine), &services);
+        LoadDefaultMachine();
         locks_ = std::make_unique<Platform::ScopedServices>(
             Platform::ServiceSet{.namedLock = &namedLock_});
     }

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
@@ -65,10 +63,7 @@ TEST(LibraryOperations, TheSupportedListRestrictsControllerDiscovery) {
 class DefaultMachineUnderTheSupportedList : public simtest::SimCommandTest {};
 
 TEST_F(DefaultMachineUnderTheSupportedList, FindsBothRaidControllers) {
-    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    LoadConfig(text.str());
+    LoadDefaultMachine();
     InFreshProcess([] {
         KVTCOMMON::RegisterDiscoveryOperations();
         const Ptr root = Schema::ModRoot::Create();

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,10 +124,7 @@ protected:
 };
 
 TEST_F(DefaultMachine, BothRaidControllersComeUp) {
-    std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    LoadConfig(text.str());
+    LoadDefaultMachine();
     Ptr root = Schema::ModRoot::Create();
     Core::Device::ReenumeratePredicate everything;
     root->Reenumerate(everything);
