@@ -9,26 +9,16 @@
 #include <cstring>
 
 #include "VELDMOD/core/src/TreeText.h"
+#include "platform/src/FileDescriptors.h"
 
 namespace KVTLAUNCHER {
 
 namespace {
 
-bool WriteAllTo(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool FinishPrivateFile(int fd, const std::string& path, const std::string& text,
                        std::string& error) {
     // The mode asked for at creation is reduced by the umask; 0600 is set explicitly.
-    const bool ok = ::fchmod(fd, 0600) == 0 && WriteAllTo(fd, text) && ::fsync(fd) == 0;
+    const bool ok = ::fchmod(fd, 0600) == 0 && Platform::WriteAll(fd, text) && ::fsync(fd) == 0;
     if (!ok) error = path + ": " + std::strerror(errno);
     ::close(fd);
     if (!ok) ::unlink(path.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/src/AsciiLower.h"
+#include "platform/src/FileDescriptors.h"
 #include "platform/src/WinErrors.h"
 
 namespace Platform {
@@ -88,19 +89,6 @@ bool MakeDirectories(const std::string& dir) {
             if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         }
         if (i < dir.size()) part += dir[i];
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
     }
     return true;
 }
