@@ -430,12 +430,13 @@
         const heading = el('header', { class: 'details-heading' });
         heading.appendChild(el('h2', {}, [deviceIcon(entry), el('span', { text: labels.get(id) || id })]));
         const facts = [];
+        const summaryRows = summary ? rowsOf(summary).filter(([, value]) => value) : [];
+        const summaryValues = summaryRows.map(([, value]) => text(value, vendor));
         SUMMARY_KEYS.forEach((key) => {
-            if (entry[key]) facts.push(text(entry[key], vendor));
+            const fact = entry[key] ? text(entry[key], vendor) : '';
+            if (fact && !summaryValues.includes(fact)) facts.push(fact);
         });
-        if (summary) rowsOf(summary).forEach(([key, value]) => {
-            if (value) facts.push(text(key, vendor) + ': ' + text(value, vendor));
-        });
+        summaryRows.forEach(([key, value]) => facts.push(text(key, vendor) + ': ' + text(value, vendor)));
         const shown = facts.filter((fact, k) => fact && fact !== labels.get(id) && facts.indexOf(fact) === k);
         if (shown.length) heading.appendChild(el('p', { class: 'summary', text: shown.join(' · ') }));
         return heading;

@@ -15,7 +15,10 @@ const support = require('./support');
 support.requireTools();
 
 const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e2e-walk');
-const STRINGS = path.join(__dirname, '..', '..', 'htmlroot', 'strings');
+// The tables kvt serves: the HTML folder beside the program (a copy of htmlroot).
+const STRINGS = process.env.KVT_PROGRAM
+    ? path.join(path.dirname(process.env.KVT_PROGRAM), '..', 'HTML', 'strings')
+    : path.join(__dirname, '..', '..', 'htmlroot', 'strings');
 const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b/g;
 
 function readTable(file) {
@@ -113,14 +116,16 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
             await page.click(`#tree button[data-device="${id}"]`);
             await page.waitForSelector(`#details[data-device="${id}"][data-level="3"]`);
             const warnings = await page.$$eval('#details .messages li[data-severity="WARN"]', (n) => n.map((x) => x.innerText));
-            if (warnings.length) found = { id, type, warnings };
+            if (!warnings.length) continue;
+            found = { id, type, warnings };
+            assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
         }
         assert.ok(found, 'a controller with warnings');
+        const words = (t) => t.replace(/\s+/g, ' ').trim();
         const driveLabels = await page.$$eval('#tree button .label', (n) => n.map((x) => x.textContent));
         for (const warning of found.warnings) {
-            assert.ok(driveLabels.some((label) => warning.includes(label)), warning + ' names its drive');
+            assert.ok(driveLabels.some((label) => words(warning).includes(words(label))), warning + ' names its drive');
         }
-        assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
     });
 
     await t.test('operations are named entries with their hints', async () => {
