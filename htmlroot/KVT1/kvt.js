@@ -252,10 +252,10 @@
     // ---- device tree -------------------------------------------------------------------------
 
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
-    const CHILD_TYPES = [
-        'TypeLogicalArray', 'TypeLogicalDrive', 'TypeUnassignedDrive', 'TypeAssignedDrive',
-        'TypeSolidStateDevice', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeNvmeSlotDevice',
-    ];
+    // Below a controller, after its arrays (each with its logical drives, data and spare drives)
+    // and the drives in no array; below an adapter, its drives.
+    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCache', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
+    const ADAPTER_DRIVES = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
 
     // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
     // for the texts that name the device.
@@ -290,26 +290,86 @@
         for (const id of ids) await deviceEntry(id).catch(() => {});
     }
 
-    async function treeEntry(id, type, withChildren, parentId) {
+    // loadChildren(list), when given, fills the entry's list on its first click.
+    async function treeEntry(id, type, loadChildren, parentId) {
         const entry = await deviceEntry(id, parentId);
         const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
             deviceIcon(entry),
             el('span', { class: 'label', text: labels.get(id) || id }),
         ]);
-        const item = el('li', {}, [button]);
+        const toggle = el('button', { type: 'button', class: 'toggle', 'aria-expanded': 'false', text: '▸' });
         const children = el('ul');
-        item.appendChild(children);
+        const item = el('li', { class: 'leaf' }, [toggle, button, children]);
+        toggle.addEventListener('click', () => setOpen(item, children.hidden));
         button.addEventListener('click', () => selectDevice(id, type, button).catch(reportError));
-        if (withChildren) button.addEventListener('click', () => expand(id, children).catch(reportError), { once: true });
+        if (loadChildren) {
+            item.classList.remove('leaf');
+            const load = async () => {
+                await loadChildren(children);
+                children.dataset.expanded = 'true';
+                setOpen(item, true);
+            };
+            button.addEventListener('click', () => load().catch(reportError), { once: true });
+        }
         return item;
     }
 
-    async function expand(id, list) {
-        for (const type of CHILD_TYPES) {
-            const ids = await result('EnumerateDevices', [type, id]);
-            for (const child of ids || []) list.appendChild(await treeEntry(child, type, false, id));
+    function setOpen(item, open) {
+        const list = item.querySelector(':scope > ul');
+        const toggle = item.querySelector(':scope > button.toggle');
+        list.hidden = !open;
+        toggle.textContent = open ? '▾' : '▸';
+        toggle.setAttribute('aria-expanded', String(open));
+    }
+
+    async function listed(type, parentId) {
+        return (await result('EnumerateDevices', parentId ? [type, parentId] : [type])) || [];
+    }
+
+    // The data and spare drives of an array, from its details (rows that name a drive).
+    async function arrayDrives(arrayId) {
+        const sections = (await command('GetDeviceDetails', [arrayId, '3'])).RequestResult || [];
+        const drives = [];
+        sections.filter((s) => s.SectionName === 'STR_PHYSICAL_DRIVES' || s.SectionName === 'STR_SPARE_DRIVES').forEach((section) => {
+            (section.SectionLabels || []).forEach((key) => {
+                const device = splitDeviceReference(key).device;
+                if (device) drives.push([device, section.SectionName === 'STR_SPARE_DRIVES' ? 'spare' : 'data']);
+            });
+        });
+        return drives;
+    }
+
+    // What lies below a controller or adapter, each device once, where its kind belongs.
+    async function expand(id, type, list) {
+        const placed = new Set();
+        async function place(childId, childType, into, role) {
+            if (placed.has(childId)) return null;
+            placed.add(childId);
+            const item = await treeEntry(childId, childType, null, id);
+            if (role) item.dataset.role = role;
+            into.appendChild(item);
+            return item;
         }
-        list.dataset.expanded = 'true';
+        function opened(item) {
+            item.classList.remove('leaf');
+            setOpen(item, true);
+            return item.querySelector(':scope > ul');
+        }
+        if (type !== 'TypeQuorvexController') {
+            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) await place(drive, kind, list);
+            return;
+        }
+        for (const arrayId of await listed('TypeLogicalArray', id)) {
+            const item = await place(arrayId, 'TypeLogicalArray', list);
+            if (!item) continue;
+            const below = opened(item);
+            for (const drive of await listed('TypeLogicalDrive', arrayId)) await place(drive, 'TypeLogicalDrive', below);
+            for (const [drive, role] of await arrayDrives(arrayId)) await place(drive, 'TypeAssignedDrive', below, role);
+        }
+        for (const drive of await listed('TypeLogicalDrive', id)) await place(drive, 'TypeLogicalDrive', list);
+        for (const drive of await listed('TypeUnassignedDrive', id)) await place(drive, 'TypeUnassignedDrive', list, 'unassigned');
+        for (const drive of await listed('TypePhysicalDrive', id)) await place(drive, 'TypeAssignedDrive', list);
+        for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) await place(node, kind, list);
     }
 
     async function loadTree() {
@@ -322,9 +382,12 @@
         await command('ClearDeviceSelection');
         const top = [];
         for (const type of TOP_TYPES.filter((t) => types.includes(t))) {
-            ((await result('EnumerateDevices', [type])) || []).forEach((id) => top.push([id, type]));
+            (await listed(type)).forEach((id) => top.push([id, type]));
         }
-        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, true));
+        // NVMe slots belong to the machine, not to a controller: once, and only where supported.
+        const slots = (await command('GetVariables')).NvmeSlotSupport === 'YES' ? await listed('TypeNvmeSlotDevice') : [];
+        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, (children) => expand(id, type, children)));
+        for (const id of slots) list.appendChild(await treeEntry(id, 'TypeNvmeSlotDevice', null));
         await command('ClearDeviceSelection');
         tree.dataset.loaded = 'true';
     }

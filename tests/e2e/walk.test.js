@@ -51,6 +51,59 @@ async function checkScreen(page, name) {
     assert.deepEqual(tokens, [], name + ' shows keys');
 }
 
+// A command from inside the page, with the page's token.
+async function pageCommand(page, name, values) {
+    return page.evaluate(
+        async ([commandName, parameters]) => {
+            const body = parameters.map((v, k) => 'PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const reply = await fetch(commandName + '.json', {
+                method: 'POST',
+                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
+                body,
+            });
+            return reply.json();
+        },
+        [name, values]
+    );
+}
+
+async function listed(page, type, parent) {
+    return (await pageCommand(page, 'EnumerateDevices', [type, parent])).RequestResult || [];
+}
+
+// Expands every controller and adapter, then compares the tree with the server's listings: each
+// id once, each below the controller or array it belongs to, NVMe slots only where supported.
+async function checkTreePlacement(page) {
+    const top = await page.$$eval('#tree > ul > li > button[data-device]', (nodes) =>
+        nodes.map((n) => ({ id: n.dataset.device, type: n.dataset.type }))
+    );
+    for (const { id, type } of top) {
+        if (type === 'TypeNvmeSlotDevice') continue;
+        await page.click(`#tree button[data-device="${id}"]`);
+        await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
+    }
+    const ids = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
+    const twice = ids.filter((id, k) => ids.indexOf(id) !== k);
+    assert.deepEqual(twice, [], 'no device listed twice');
+
+    const below = (parent, child) =>
+        page.$(`#tree li:has(> button[data-device="${parent}"]) button[data-device="${child}"]`);
+    for (const { id, type } of top.filter((d) => d.type === 'TypeQuorvexController')) {
+        for (const kind of ['TypeLogicalArray', 'TypeLogicalDrive', 'TypePhysicalDrive', 'TypeUnassignedDrive', 'TypeStorageEnclosure', 'TypePort', 'TypeCacheManager', 'TypeEncryptionManager']) {
+            for (const child of await listed(page, kind, id)) assert.ok(await below(id, child), `${child} (${kind}) below ${id} (${type})`);
+        }
+        for (const array of await listed(page, 'TypeLogicalArray', id)) {
+            for (const drive of await listed(page, 'TypeLogicalDrive', array)) assert.ok(await below(array, drive), `${drive} below ${array}`);
+            assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) li[data-role="data"]`), `${array} shows its data drives`);
+        }
+    }
+    const variables = await pageCommand(page, 'GetVariables', []);
+    const slots = await page.$$eval('#tree button[data-type="TypeNvmeSlotDevice"]', (n) => n.length);
+    if (variables.NvmeSlotSupport !== 'YES') assert.equal(slots, 0, 'no NVMe slot where the server has no slot support');
+    else assert.equal(slots, (await listed(page, 'TypeNvmeSlotDevice', '')).length);
+    return ids;
+}
+
 async function missingTexts(page) {
     const listed = await page.evaluate(() => document.body.dataset.missingTexts || '');
     return listed ? listed.split(' ').sort() : [];
@@ -72,10 +125,7 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     const page = await openPage(browser, kvt);
 
     await t.test('the tree', async () => {
-        for (const top of await page.$$eval('#tree > ul > li > button', (nodes) => nodes.map((n) => n.dataset.device))) {
-            await page.click(`#tree button[data-device="${top}"]`);
-            await page.waitForSelector(`#tree li:has(> button[data-device="${top}"]) > ul[data-expanded]`);
-        }
+        await checkTreePlacement(page);
         // Every entry has its picture with a status overlay where the server gives one.
         assert.ok(await page.$$eval('#tree .icon img:not(.overlay)', (n) => n.length) > 10);
         assert.ok(await page.$$eval('#tree .icon img.overlay', (n) => n.length) > 0);
@@ -193,4 +243,19 @@ test('-lang de words the start page and tree from the German table, English wher
         if (key in english) assert.equal(served.h[key], german[key], key);
     }
     await checkScreen(page, 'de-start');
+});
+
+test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
+    const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
+    const kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + config } });
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+    const ids = await checkTreePlacement(page);
+    assert.ok(ids.length > 40, 'the large machine shows its drives');
+    await checkScreen(page, 'large-tree');
 });
