@@ -301,7 +301,7 @@
         const children = el('ul');
         const item = el('li', { class: 'leaf' }, [toggle, button, children]);
         toggle.addEventListener('click', () => setOpen(item, children.hidden));
-        button.addEventListener('click', () => selectDevice(id, type, button).catch(reportError));
+        button.addEventListener('click', (event) => selectDevice(id, type, button, event).catch(reportError));
         if (loadChildren) {
             item.classList.remove('leaf');
             const load = async () => {
@@ -394,13 +394,34 @@
 
     let current = { id: '', type: '' };
 
-    async function selectDevice(id, type, button) {
+    // Ctrl-click (or Cmd-click) adds a device to the selection or takes it out; a plain click
+    // selects one device.
+    let chosen = [];
+
+    async function selectDevice(id, type, button, event) {
+        if (event && (event.ctrlKey || event.metaKey)) return chooseDevice(id, type, button);
+        chosen = [id];
         document.querySelectorAll('.tree button.selected').forEach((b) => b.classList.remove('selected'));
         if (button) button.classList.add('selected');
         current = { id: id, type: type };
         clear(byId('operation-page'));
         await showDetails(id, 'GetDeviceDetails');
         await showOperations(id, type);
+    }
+
+    async function chooseDevice(id, type, button) {
+        if (chosen.includes(id)) chosen = chosen.filter((c) => c !== id);
+        else chosen.push(id);
+        button.classList.toggle('selected', chosen.includes(id));
+        if (chosen.length === 1) {
+            const only = document.querySelector('#tree button[data-device="' + CSS.escape(chosen[0]) + '"]');
+            return selectDevice(chosen[0], only ? only.dataset.type : type, only);
+        }
+        if (!chosen.length) return;
+        current = { id: '', type: '' };
+        clear(byId('operation-page'));
+        await showSelection(chosen.slice());
+        await showCombinedOperations(chosen.slice());
     }
 
     // ---- details page ------------------------------------------------------------------------
@@ -551,11 +572,43 @@
         details.dataset.sections = String(sections.length);
     }
 
+    // The page of several selected devices (unassigned drives have one; others a summary).
+    async function showSelection(ids) {
+        const serial = ++detailsShown;
+        const reply = await command('GetDeviceDetails', ids.concat([detailsLevel]));
+        const sections = reply.RequestResult || [];
+        const groups = el('div', { id: 'details-sections' });
+        for (const section of sections) {
+            if (section.SectionName === 'STATUS') groups.appendChild(await renderStatus(section, vendors.get(ids[0])));
+            else if (section.SectionName !== 'L0') groups.appendChild(renderGroup(section, vendors.get(ids[0])));
+        }
+        if (serial !== detailsShown) return;
+        const details = clear(byId('details'));
+        const heading = el('header', { class: 'details-heading' }, [el('h2', { text: text('STR_PAGE_SELECTED_DEVICES|' + ids.length) })]);
+        heading.appendChild(el('p', { class: 'summary', text: ids.map((id) => labels.get(id) || id).join(' · ') }));
+        details.appendChild(heading);
+        details.appendChild(groups);
+        details.dataset.device = ids.join(' ');
+        details.dataset.level = detailsLevel;
+        details.dataset.status = String(reply.RequestStatus);
+        details.dataset.sections = String(sections.length);
+    }
+
     // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
-        const box = clear(byId('operations'));
-        const vendor = vendors.get(id);
         const groups = (await result('EnumerateOperations', ['', id])) || [];
+        renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
+        void type;
+    }
+
+    // The operations a selection of several devices offers together; each opens its page.
+    async function showCombinedOperations(ids) {
+        const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
+        renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
+    }
+
+    function renderOperationList(groups, vendor, open, shownFor) {
+        const box = clear(byId('operations'));
         box.appendChild(el('h3', { text: text('STR_PAGE_OPERATIONS') }));
         groups.forEach((group) => {
             if (groups.length > 1 || group.GroupName !== 'Default Group') box.appendChild(el('h4', { text: text(group.GroupName, vendor) }));
@@ -567,16 +620,15 @@
                         type: 'button',
                         'data-operation': operation.Name,
                         text: text(operation.Label, vendor),
-                        onclick: () => openOperation(operation.Name, id).catch(reportError),
+                        onclick: () => open(operation.Name).catch(reportError),
                     }),
                     el('span', { class: 'hint', text: hint }),
                 ]));
             });
             box.appendChild(list);
         });
-        box.dataset.device = id;
+        box.dataset.device = shownFor;
         box.dataset.loaded = String(groups.length);
-        void type;
     }
 
     // ---- operation pages ---------------------------------------------------------------------

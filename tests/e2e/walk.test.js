@@ -196,6 +196,32 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         assert.ok(entries.some((e) => e.hint.trim()), 'operations carry their hints');
     });
 
+    await t.test('two unassigned drives selected together: their page and combined operations', async () => {
+        const unassigned = devices.filter((d) => d.type === 'TypeUnassignedDrive').map((d) => d.id);
+        assert.ok(unassigned.length >= 2, 'the default machine has two unassigned drives');
+        const [first, second] = unassigned;
+        await page.click(`#tree button[data-device="${first}"]`);
+        await page.waitForSelector(`#operations[data-device="${first}"]`);
+        await page.click(`#tree button[data-device="${second}"]`, { modifiers: ['Control'] });
+        const both = `${first} ${second}`;
+        await page.waitForSelector(`#details[data-device="${both}"]`);
+        await page.waitForSelector(`#operations[data-device="${both}"]`);
+        assert.equal(await page.$$eval('#tree button.selected', (n) => n.length), 2);
+        assert.ok(await page.$('#details .group[data-section="STR_LESS_INFO"]'), 'the selection page');
+        // The combined operations are what the server offers this selection (the default
+        // machine's controller may offer none); each opens its page.
+        const combined = await page.$$eval('#operations button[data-operation]', (n) => n.map((b) => b.dataset.operation));
+        const expected = (await pageCommand(page, 'EnumerateCombineOperations', ['', first, second])).RequestResult || [];
+        assert.deepEqual(combined, expected.flatMap((g) => g.OperationList.map((o) => o.Name)));
+        await checkScreen(page, 'multi-selection');
+        if (combined.length) {
+            await page.click(`#operations button[data-operation="${combined[0]}"]`);
+            await page.waitForSelector(`#operation-page[data-operation="${combined[0]}"]`);
+            await checkScreen(page, 'multi-selection-operation');
+            await page.click('#operation-page button[data-action="Cancel"]').catch(() => {});
+        }
+    });
+
     await t.test('activities, encryption, reports and settings', async () => {
         await showView(page, 'activities', '#activities[data-loaded]');
         await checkScreen(page, 'activities');
