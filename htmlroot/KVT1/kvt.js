@@ -194,10 +194,20 @@
 
     // ---- views -------------------------------------------------------------------------------
 
+    // While the activities are on the screen they are read again every few seconds.
+    const ACTIVITY_POLL_MS = 3000;
+    let activityTimer = 0;
+
     function showView(name) {
         document.querySelectorAll('.view').forEach((view) => {
             view.hidden = view.id !== 'view-' + name;
         });
+        window.clearInterval(activityTimer);
+        if (name === 'activities') {
+            activityTimer = window.setInterval(() => {
+                if (!byId('view-activities').hidden) loadActivities().catch(reportError);
+            }, ACTIVITY_POLL_MS);
+        }
         const loaders = { activities: loadActivities, dashboard: loadDashboard, settings: loadSettings, reports: loadRemovables };
         if (loaders[name]) loaders[name]().catch(reportError);
     }
@@ -751,8 +761,30 @@
         return node;
     }
 
+    // The RAID controller of the device picked in the tree, if any.
+    function pickedController() {
+        const ids = current.id ? [current.id] : chosen;
+        for (const id of ids) {
+            const button = document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]');
+            const top = button && button.closest('#tree > ul > li');
+            const head = top && top.querySelector(':scope > button[data-device]');
+            if (head && head.dataset.type === 'TypeQuorvexController') return head.dataset.device;
+        }
+        return '';
+    }
+
+    // The encryption of one controller: the one picked in the tree, named; without one the page
+    // asks for it.
     async function loadDashboard() {
         const box = clear(byId('dashboard'));
+        const controller = pickedController();
+        box.dataset.controller = controller;
+        if (!controller) {
+            box.appendChild(el('p', { class: 'ask', text: text('STR_PAGE_DASHBOARD_CHOOSE') }));
+            return;
+        }
+        box.appendChild(el('h2', { text: text('STR_PAGE_DASHBOARD_FOR|' + (await deviceLabel(controller))) }));
+        await command('SelectDevice', [controller]);
         const dashboard = (await result('GetEncryptionDashboard')) || {};
         (dashboard.Sections || []).forEach((section) => {
             box.appendChild(el('h3', { text: text(section.SectionName) }));
@@ -796,9 +828,10 @@
     let reportTimer = 0;
 
     function reportButtons(done) {
-        ['report-view', 'report-download', 'report-save'].forEach((id) => {
+        ['report-view', 'report-download'].forEach((id) => {
             byId(id).disabled = !done;
         });
+        byId('report-save').disabled = !done || !byId('removable').options.length;
     }
 
     async function startReport() {
@@ -835,9 +868,20 @@
         }
     }
 
+    // An HTML report is shown rendered, in a frame that may run no script; anything else as text.
     async function viewReport() {
         const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
-        byId('report-text').textContent = await reply.text();
+        const content = await reply.text();
+        const frame = byId('report-frame');
+        const html = /^\s*</.test(content);
+        frame.hidden = !html;
+        byId('report-text').hidden = html;
+        if (html) {
+            frame.srcdoc = content;
+            frame.dataset.loaded = 'true';
+        } else {
+            byId('report-text').textContent = content;
+        }
     }
 
     function archiveName() {
@@ -859,6 +903,11 @@
         const select = clear(byId('removable'));
         const drives = (await result('EnumerateRemovableDevices')) || [];
         drives.forEach((drive) => select.appendChild(el('option', { value: drive.RemovableDeviceID, text: text(drive.RemovableDeviceDescription) })));
+        // Saving is offered only with a removable drive to save to.
+        ['removable', 'removable-name', 'report-save'].forEach((id) => {
+            byId(id).hidden = !drives.length;
+        });
+        byId('report-save').disabled = !drives.length || byId('report-view').disabled;
     }
 
     async function saveReport() {

@@ -225,10 +225,18 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     await t.test('activities, encryption, reports and settings', async () => {
         await showView(page, 'activities', '#activities[data-loaded]');
         await checkScreen(page, 'activities');
+        // The dashboard names the controller of the devices picked last.
         await showView(page, 'dashboard');
-        await page.waitForFunction(() => document.getElementById('dashboard').childElementCount > 0);
+        await page.waitForFunction(() => document.getElementById('dashboard').childElementCount > 1);
+        const controller = await page.getAttribute('#dashboard', 'data-controller');
+        assert.ok(controller, 'a controller was picked');
+        const label = await page.textContent(`#tree button[data-device="${controller}"] .label`);
+        assert.ok((await page.textContent('#dashboard h2')).includes(label));
         await checkScreen(page, 'dashboard');
+        // Saving a report is offered only with a removable drive to save to.
         await showView(page, 'reports');
+        const removables = (await pageCommand(page, 'EnumerateRemovableDevices', [])).RequestResult || [];
+        await page.waitForFunction((count) => document.getElementById('report-save').hidden === (count === 0), removables.length);
         await checkScreen(page, 'reports');
         await showView(page, 'settings');
         await page.waitForFunction(() => document.querySelectorAll('#variables tr').length > 5);
@@ -269,6 +277,11 @@ test('-lang de words the start page and tree from the German table, English wher
         if (key in english) assert.equal(served.h[key], german[key], key);
     }
     await checkScreen(page, 'de-start');
+
+    // With nothing picked in the tree, the encryption view asks for a controller.
+    await showView(page, 'dashboard', '#dashboard .ask');
+    assert.equal(await page.getAttribute('#dashboard', 'data-controller'), '');
+    await checkScreen(page, 'de-dashboard-ask');
 });
 
 test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
