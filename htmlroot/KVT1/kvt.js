@@ -576,10 +576,85 @@
         tools.appendChild(el('button', { type: 'button', id: 'identify', text: text('STR_IDENTIFY_DEVICE'), onclick: () => identify(id).catch(reportError) }));
         details.appendChild(tools);
         details.appendChild(groups);
+        if (entry.DEVICE_TYPE === 'TypeQuorvexController' && level === '3') {
+            const lists = el('section', { id: 'drive-lists', class: 'group' });
+            details.appendChild(lists);
+            await renderDriveLists(id, lists, { kind: DRIVE_LISTS[0][0], filter: 0, group: 0, sort: 0 });
+        }
         details.dataset.device = id;
         details.dataset.level = level;
         details.dataset.status = String(reply.RequestStatus);
         details.dataset.sections = String(sections.length);
+    }
+
+    // ---- drive lists: the server's sort lists, filters and groups -------------------------
+
+    // The lists a controller's page offers, each a listing type whose sort lists the server
+    // computes (indexes into that listing's ids).
+    const DRIVE_LISTS = [
+        ['TypePhysicalDevices', 'STR_PAGE_LIST_PHYSICAL_DEVICES'],
+        ['TypeAssignedDrive', 'STR_PAGE_LIST_ASSIGNED_DRIVES'],
+        ['TypeUnassignedDrive', 'STR_PAGE_LIST_UNASSIGNED_DRIVES'],
+        ['TypeLogicalDrive', 'STR_PAGE_LIST_LOGICAL_DRIVES'],
+    ];
+
+    function chooser(name, options, chosenValue, onChange) {
+        const select = el('select', { 'data-list': name });
+        options.forEach(([value, label]) => {
+            const option = el('option', { value: value, text: label });
+            if (value === chosenValue) option.selected = true;
+            select.appendChild(option);
+        });
+        select.addEventListener('change', () => onChange(select.value));
+        return select;
+    }
+
+    // state: { kind, filter, group, sort } by position; the box is filled again on each change.
+    async function renderDriveLists(controller, box, state) {
+        const ids = await listed(state.kind, controller);
+        const sortLists = (await command('GetDeviceSortLists', [state.kind, controller])).RequestResult || {};
+        for (const id of ids) if (!labels.has(id)) await deviceEntry(id, controller).catch(() => {});
+        const filters = sortLists.FILTER_VALUES || [];
+        const filter = filters[state.filter] || filters[0];
+        const groups = (filter && filter.GROUPS) || [];
+        const group = groups[state.group] || groups[0];
+        const sortNames = group && group.GROUP_VALUES.length ? group.GROUP_VALUES[0].SORT_LISTS.map((l) => l.NAME) : [];
+        const redraw = (change) => renderDriveLists(controller, box, Object.assign(state, change)).catch(reportError);
+
+        clear(box);
+        box.appendChild(el('h3', { text: text('STR_PAGE_DRIVE_LISTS') }));
+        const row = el('div', { class: 'row' });
+        row.appendChild(chooser('kind', DRIVE_LISTS.map(([kind, key]) => [kind, text(key)]), state.kind,
+            (kind) => redraw({ kind: kind, filter: 0, group: 0, sort: 0 })));
+        if (filters.length) row.appendChild(chooser('filter', filters.map((f, k) => [String(k), text(f.NAME)]), String(state.filter),
+            (k) => redraw({ filter: Number(k), group: 0, sort: 0 })));
+        if (groups.length > 1) row.appendChild(chooser('group', groups.map((g, k) => [String(k), text(g.NAME)]), String(state.group),
+            (k) => redraw({ group: Number(k), sort: 0 })));
+        if (sortNames.length > 1) row.appendChild(chooser('sort', sortNames.map((n, k) => [String(k), text(n)]), String(state.sort),
+            (k) => redraw({ sort: Number(k) })));
+        box.appendChild(row);
+
+        // Without sort lists the listing's own order is the list.
+        const values = group ? group.GROUP_VALUES : [{ NAME: '', SORT_LISTS: [{ NAME: '', SORTLIST: ids.map((id, k) => k) }] }];
+        const lists = el('div', { class: 'drive-lists' });
+        for (const value of values) {
+            const order = ((value.SORT_LISTS || [])[state.sort] || (value.SORT_LISTS || [])[0] || {}).SORTLIST || [];
+            if (!order.length) continue;
+            if (value.NAME && value.NAME !== 'none') {
+                const title = DEVICE_ID.test(value.NAME) ? await deviceLabel(value.NAME) : text(value.NAME);
+                lists.appendChild(el('h4', { text: title }));
+            }
+            const list = el('ul', { class: 'drive-list' });
+            order.forEach((index) => {
+                const id = ids[index];
+                if (id) list.appendChild(el('li', { 'data-device': id }, [deviceLink(id, labels.get(id) || id)]));
+            });
+            lists.appendChild(list);
+        }
+        box.appendChild(lists);
+        box.dataset.kind = state.kind;
+        box.dataset.state = [state.kind, state.filter, state.group, state.sort].join('/');
+        box.dataset.shown = String(lists.querySelectorAll('li').length);
     }
 
     // The page of several selected devices (unassigned drives have one; others a summary).

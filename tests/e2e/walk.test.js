@@ -196,6 +196,33 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         assert.ok(entries.some((e) => e.hint.trim()), 'operations carry their hints');
     });
 
+    await t.test("a controller's drive lists follow the server's filters and groups", async () => {
+        const controller = devices.find((d) => d.type === 'TypeQuorvexController').id;
+        await page.click(`#tree button[data-device="${controller}"]`);
+        await page.waitForSelector(`#details[data-device="${controller}"][data-level="3"]`);
+        for (const kind of ['TypePhysicalDevices', 'TypeAssignedDrive']) {
+            if ((await page.getAttribute('#drive-lists', 'data-kind')) !== kind) {
+                await page.selectOption('#drive-lists select[data-list="kind"]', kind);
+                await page.waitForSelector(`#drive-lists[data-kind="${kind}"] select[data-list="filter"]`);
+            }
+            const ids = await listed(page, kind, controller);
+            const lists = (await pageCommand(page, 'GetDeviceSortLists', [kind, controller])).RequestResult;
+            assert.ok(lists.FILTER_VALUES.length > 0, kind + ' has filters');
+            for (let f = 0; f < lists.FILTER_VALUES.length; f++) {
+                const groups = lists.FILTER_VALUES[f].GROUPS;
+                for (let g = 0; g < groups.length; g++) {
+                    await page.selectOption('#drive-lists select[data-list="filter"]', String(f));
+                    if (groups.length > 1) await page.selectOption('#drive-lists select[data-list="group"]', String(g));
+                    const expected = groups[g].GROUP_VALUES.flatMap((v) => v.SORT_LISTS[0].SORTLIST.map((k) => ids[k]));
+                    await page.waitForSelector(`#drive-lists[data-state="${kind}/${f}/${groups.length > 1 ? g : 0}/0"]`);
+                    const shown = await page.$$eval('#drive-lists li[data-device]', (n) => n.map((x) => x.dataset.device));
+                    assert.deepEqual(shown, expected, `${kind} filter ${f} group ${g}`);
+                }
+            }
+        }
+        await checkScreen(page, 'drive-lists');
+    });
+
     await t.test('two unassigned drives selected together: their page and combined operations', async () => {
         const unassigned = devices.filter((d) => d.type === 'TypeUnassignedDrive').map((d) => d.id);
         assert.ok(unassigned.length >= 2, 'the default machine has two unassigned drives');
@@ -218,7 +245,8 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
             await page.click(`#operations button[data-operation="${combined[0]}"]`);
             await page.waitForSelector(`#operation-page[data-operation="${combined[0]}"]`);
             await checkScreen(page, 'multi-selection-operation');
-            await page.click('#operation-page button[data-action="Cancel"]').catch(() => {});
+            const cancel = await page.$('#operation-page button[data-action="Cancel"]');
+            if (cancel) await cancel.click();
         }
     });
 
