@@ -27,7 +27,8 @@ namespace {
 using servicestest::InFreshProcess;
 
 // Splits at every `separator` outside "[...]".
-std::vector<std::string> SplitOutsideBrackets(const std::string& text, const std::string& separator) {
+std::vector<std::string> SplitOutsideBrackets(const std::string& text,
+                                              const std::string& separator) {
     std::vector<std::string> parts(1);
     int depth = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -45,9 +46,9 @@ std::vector<std::string> SplitOutsideBrackets(const std::string& text, const std
 
 std::string UnescapeHTML(std::string text) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&lt;", "<"},     {"&gt;", ">"},     {"&quot;", "\""},  {"&#x27;", "'"},
-        {"&#x2F;", "/"},   {"&#x25;", "%"},   {"&#x7C;", "|"},   {"&#x24;", "$"},
-        {"&#x5B;", "["},   {"&#x5D;", "]"},   {"&amp;", "&"}};
+        {"&lt;", "<"},   {"&gt;", ">"},   {"&quot;", "\""}, {"&#x27;", "'"},
+        {"&#x2F;", "/"}, {"&#x25;", "%"}, {"&#x7C;", "|"},  {"&#x24;", "$"},
+        {"&#x5B;", "["}, {"&#x5D;", "]"}, {"&amp;", "&"}};
     for (const auto& [entity, character] : kEntities)
         for (std::size_t at = text.find(entity); at != std::string::npos;
              at = text.find(entity, at + 1))
@@ -109,7 +110,8 @@ private:
         }
         return text;
     }
-    static std::string PlaceTemplate(const std::string& text, const std::vector<std::string>& params) {
+    static std::string PlaceTemplate(const std::string& text,
+                                     const std::vector<std::string>& params) {
         static const std::regex kPlace("<([0-9])[a-z]*>");
         return Place(std::regex_replace(text, kPlace, "<$1>"), params, "<", ">", 0);
     }
@@ -142,7 +144,7 @@ std::string PageInWords(const TextExpander& words, const std::string& id, std::i
         for (const auto& row : section.second)
             text += words.Expand(row.first) + " = " +
                     (row.first.starts_with("STATUS_MESSAGES_") ? words.ExpandList(row.second)
-                                                              : words.Expand(row.second)) +
+                                                               : words.Expand(row.second)) +
                     "\n";
     }
     return text;
@@ -170,18 +172,18 @@ TEST_F(DefaultMachineTexts, EveryPageReadsAsWords) {
 
         auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
         std::string text;
-        const Common::vector<std::string> controllers =
+        Common::vector<std::string> controllers =
             KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
         ASSERT_FALSE(controllers.Empty());
+        for (const std::string& adapter : KVTSAL::EnumerateDevices(KVTSAL::kTypeHostBusAdapter))
+            controllers.PushBack(adapter);
         for (const std::string& controller : controllers) {
             ASSERT_TRUE(manager.SelectDevice(controller));
-            for (const std::int32_t level : {0, 3})
-                text += PageInWords(words, controller, level);
+            for (const std::int32_t level : {0, 3}) text += PageInWords(words, controller, level);
             for (const char* type :
                  {KVTSAL::kTypeLogicalArray, KVTSAL::kTypeLogicalDrive, KVTSAL::kTypePhysicalDrive})
                 for (const std::string& id : KVTSAL::EnumerateDevices(type))
-                    for (const std::int32_t level : {0, 3})
-                        text += PageInWords(words, id, level);
+                    for (const std::int32_t level : {0, 3}) text += PageInWords(words, id, level);
         }
         kvt::test::ExpectGolden("default_machine_texts.txt", text);
 
