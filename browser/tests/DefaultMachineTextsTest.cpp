@@ -1,5 +1,5 @@
-// The default simulated machine's pages read as words: every display text of every device's page at
-// levels 0 and 3, expanded with the English string table the server serves, leaves no text key
+// The default simulated machine's pages read as words: every display text of every device's page
+// (controllers, host bus adapters and the devices below them) at levels 0 and 3, expanded with the English string table the server serves, leaves no text key
 // behind, and the labels a storage administrator looks at first read as such.
 
 #include <gtest/gtest.h>
@@ -181,7 +181,10 @@ TEST_F(DefaultMachineTexts, EveryPageReadsAsWords) {
             ASSERT_TRUE(manager.SelectDevice(controller));
             for (const std::int32_t level : {0, 3}) text += PageInWords(words, controller, level);
             for (const char* type :
-                 {KVTSAL::kTypeLogicalArray, KVTSAL::kTypeLogicalDrive, KVTSAL::kTypePhysicalDrive})
+                 {KVTSAL::kTypeLogicalArray, KVTSAL::kTypeLogicalDrive, KVTSAL::kTypePhysicalDrive,
+                  KVTSAL::kTypeStorageEnclosure, KVTSAL::kTypeTapeDrive, KVTSAL::kTypePort,
+                  KVTSAL::kTypeCacheManager, KVTSAL::kTypeControllerCache,
+                  KVTSAL::kTypeEncryptionManager, KVTSAL::kTypeNvmeSlotDevice})
                 for (const std::string& id : KVTSAL::EnumerateDevices(type))
                     for (const std::int32_t level : {0, 3}) text += PageInWords(words, id, level);
         }
