@@ -65,11 +65,14 @@ def product_files(root):
                 yield rel
 
 
-CPP_TOKENS = re.compile(r"""//[^\n]*|/\*.*?(?:\*/|\Z)|"((?:[^"\\\n]|\\.)*)"|'(?:[^'\\\n]|\\.)*'""", re.S)
-PAGE_TOKENS = re.compile(
-    r"""//[^\n]*|/\*.*?(?:\*/|\Z)|"((?:[^"\\\n]|\\.)*)"|'((?:[^'\\\n]|\\.)*)'|`((?:[^`\\]|\\.)*)`""",
-    re.S,
-)
+# Comments, then string literals (their text in a group); C++ character literals are skipped,
+# pages also quote with ' and `.
+COMMENT = r"//[^\n]*|/\*.*?(?:\*/|\Z)"
+DOUBLE = r'"((?:[^"\\\n]|\\.)*)"'
+SINGLE = r"'((?:[^'\\\n]|\\.)*)'"
+CHARACTER = r"'(?:[^'\\\n]|\\.)*'"
+CPP_TOKENS = re.compile("|".join((COMMENT, DOUBLE, CHARACTER)), re.S)
+PAGE_TOKENS = re.compile("|".join((COMMENT, DOUBLE, SINGLE, r"`((?:[^`\\]|\\.)*)`")), re.S)
 
 
 class Lines:
@@ -203,6 +206,11 @@ def ownership_lists(text, _keys):
         yield f"STR_SED_OWNERSHIP_LIST{n}"
 
 
+def suffix_rule(suffix, base):
+    """A builder entry for a file that appends `suffix` to the keys matching `base`."""
+    return suffixed(suffix, base), set(), {suffix}
+
+
 def chain(*builders):
     def build(text, keys):
         for b in builders:
@@ -266,30 +274,16 @@ BUILDERS = {
         {"OPERATION_", "STR_OP_HINT_"},
         set(),
     ),
-    "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": (
-        suffixed("_PERCENT", r"STR_[MGT]IB"),
-        set(),
-        {"_PERCENT"},
+    "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),
+    "browser/src/views/DisplayNames.cpp": suffix_rule("_SHORT", r"STR_\w*ARRAY_NAME(_WITH_SPARE)?"),
+    "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
+        "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"
     ),
-    "browser/src/views/DisplayNames.cpp": (
-        suffixed("_SHORT", r"STR_\w*ARRAY_NAME(_WITH_SPARE)?"),
-        set(),
-        {"_SHORT"},
+    "browser/src/views/DriveLabels.cpp": suffix_rule(
+        "_WITH_LOCATION", r"STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_\w+"
     ),
-    "browser/src/views/ListedDeviceDetails.cpp": (
-        suffixed("_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"),
-        set(),
-        {"_SHORT"},
-    ),
-    "browser/src/views/DriveLabels.cpp": (
-        suffixed("_WITH_LOCATION", r"STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_\w+"),
-        set(),
-        {"_WITH_LOCATION"},
-    ),
-    "browser/src/views/Activities.cpp": (
-        suffixed("_WITH_PROGRESS", r"STR_MSG_DEVICE_(INITIALIZING|ERASING|REBUILDING)"),
-        set(),
-        {"_WITH_PROGRESS"},
+    "browser/src/views/Activities.cpp": suffix_rule(
+        "_WITH_PROGRESS", r"STR_MSG_DEVICE_(INITIALIZING|ERASING|REBUILDING)"
     ),
     "browser/src/views/PhysicalDriveDetails.cpp": (
         chain(
@@ -472,7 +466,8 @@ def read_table(path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
-    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--root", default=os.path.dirname(here))
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--params", action="store_true")
     args = parser.parse_args()
