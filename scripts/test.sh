@@ -6,9 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-# The cheap checks first: a misformatted file or an upward include fails before the build.
+# The cheap checks first: a misformatted file, an upward include or a key without an English text
+# fails before the build.
 bash "$root/scripts/format.sh" --check
 python3 "$root/scripts/check-layers.py"
+python3 "$root/scripts/check-keys.py"
 # Unity batches: a clean build of the whole tree in a fraction of the time (scripts/build.sh).
 export KVT_UNITY=ON
 bash "$root/scripts/build.sh" asan
