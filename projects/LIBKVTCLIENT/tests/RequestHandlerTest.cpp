@@ -43,6 +43,9 @@ TEST_F(RequestHandlerTest, FilesCarryTheirCacheHeaders) {
     EXPECT_EQ(Header(png.headers, "Referrer-Policy"), "no-referrer");
     EXPECT_EQ(Header(png.headers, "Content-Security-Policy"), "<none>");
 
+    kvt_test::WriteFile(app_.Root() + "/icon.svg", "<svg/>");
+    EXPECT_EQ(Header(app_.Get("/icon.svg").headers, "Content-Type"), "image/svg+xml");
+
     const auto css = app_.Get("/style.css");
     EXPECT_EQ(Header(css.headers, "Cache-Control"), "max-age=0, public");
     EXPECT_EQ(Header(css.headers, "Expires"), FormatHTTPDate(now));
