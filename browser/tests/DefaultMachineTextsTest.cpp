@@ -1,6 +1,7 @@
 // The default simulated machine's pages read as words: every display text of every device's page
-// (controllers, host bus adapters and the devices below them) at levels 0 and 3, expanded with the English string table the server serves, leaves no text key
-// behind, and the labels a storage administrator looks at first read as such.
+// (controllers, host bus adapters and the devices below them) at levels 0 and 3, expanded with the
+// English string table the server serves, leaves no text key behind, and the labels a storage
+// administrator looks at first read as such.
 
 #include <gtest/gtest.h>
 
