@@ -312,6 +312,22 @@ BUILDERS = {
         set(),
         {"_CONFIGURED"},
     ),
+    # The page's fallback for a key without a text drops these prefixes; builds no key.
+    "htmlroot/KVT1/kvttext.js": (
+        nothing,
+        {
+            "STR_OP_HINT_",
+            "ATTR_VALUE_",
+            "ATTR_NAME_",
+            "GUI_VALUE_",
+            "GUI_NAME_",
+            "GUI_ATTR_",
+            "OPERATION_WRITE_",
+            "OPERATION_READ_",
+            "ICON_OVERLAY_",
+        },
+        set(),
+    ),
     # Strip names for a readable label; build no key.
     "projects/VELDMOD/core/src/TreeText.cpp": (
         nothing,

@@ -84,6 +84,10 @@
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
         }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
+        }
         if (!reply.ok) throw new RequestError(name + ': HTTP ' + reply.status);
         return reply;
     }
@@ -93,6 +97,10 @@
         if (reply.status === 402) {
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
+        }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
         }
         const body = await reply.text();
         if (!body) return { RequestStatus: 1, RequestError: '' };
@@ -106,9 +114,22 @@
 
     // ---- texts -------------------------------------------------------------------------------
 
-    let hTable = {};
-    let mTable = {};
+    // Labels of the devices the page has met (tree entries, details), by id: "|LABEL|<id>" in a
+    // message shows them. The vendor letter of each controller's entry, by id, for its subtree.
+    const labels = new Map();
+    const vendors = new Map();
+    const missingTexts = new Set();
 
+    function noteMissing(key) {
+        if (missingTexts.has(key)) return;
+        missingTexts.add(key);
+        if (document.body) document.body.dataset.missingTexts = Array.from(missingTexts).join(' ');
+    }
+
+    let texts = KvtText.createExpander({}, { label: (id) => labels.get(id), missing: noteMissing });
+
+    // The server answers with the tables of the language kvt was started with, whatever name is
+    // asked for; the name still says which one the page expects.
     async function loadStrings() {
         try {
             const reply = await fetch('strings/StringMap_' + (languageParameter() || 'en') + '.json', {
@@ -119,11 +140,9 @@
             if (!reply.ok) return;
             let body = await reply.text();
             if (body.charCodeAt(0) === 0xfeff) body = body.slice(1);
-            const maps = JSON.parse(body);
-            hTable = maps.h || {};
-            mTable = maps.m || {};
+            texts = KvtText.createExpander(JSON.parse(body), { label: (id) => labels.get(id), missing: noteMissing });
         } catch (e) {
-            // Keys stay as they are.
+            // The keys are shown in words made from themselves.
         }
     }
 
@@ -131,64 +150,25 @@
         return new URLSearchParams(window.location.search).get('lang');
     }
 
-    function lookup(key) {
-        if (Object.prototype.hasOwnProperty.call(mTable, key)) return mTable[key];
-        if (Object.prototype.hasOwnProperty.call(hTable, key)) return hTable[key];
-        return undefined;
-    }
-
-    // Splits "KEY|a|[K2|b|c]|d" at the "|" outside brackets.
-    function splitArguments(textValue) {
-        const parts = [];
-        let depth = 0;
-        let current = '';
-        for (const ch of textValue) {
-            if (ch === '[') depth++;
-            if (ch === ']' && depth > 0) depth--;
-            if (ch === '|' && depth === 0) {
-                parts.push(current);
-                current = '';
-            } else {
-                current += ch;
-            }
-        }
-        parts.push(current);
-        return parts;
-    }
-
-    const KEY_PATTERN = /^(STR|GUI|ATTR_NAME|ATTR_VALUE|ICON|OPERATION|SAL)_?[A-Z0-9_]*$|^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$/;
-
     function translateKey(key) {
-        let found = lookup(key);
-        if (found === undefined && key.endsWith('_SHORT')) found = lookup(key.slice(0, -6));
+        const found = texts.translateKey(key);
+        if (found === undefined) noteMissing(key);
         return found;
     }
 
-    // A value from the server as display text.
-    function text(value) {
-        if (value === undefined || value === null) return '';
-        value = String(value);
-        const parts = splitArguments(value);
-        const key = parts[0];
-        const args = parts.slice(1).map((a) =>
-            a.length >= 2 && a.startsWith('[') && a.endsWith(']') ? text(a.slice(1, -1)) : text(a)
-        );
-        if (!KEY_PATTERN.test(key)) return parts.length > 1 ? value : key;
-        const template = translateKey(key);
-        if (template === undefined) return args.length ? [key].concat(args).join(' ') : key;
-        let used = false;
-        const filled = template.replace(/\{(\d+)\}/g, (all, n) => {
-            used = true;
-            const arg = args[Number(n) - 1];
-            return arg === undefined ? '' : arg;
-        });
-        return used || !args.length ? filled : [filled].concat(args).join(' ');
+    // A value from the server as display text; vendor is the letter of the device's controller.
+    function text(value, vendor) {
+        return texts.text(value, vendor);
     }
 
     function translatePage() {
         document.querySelectorAll('[data-key]').forEach((node) => {
             const translated = translateKey(node.dataset.key);
             if (translated !== undefined) node.textContent = translated;
+        });
+        document.querySelectorAll('[data-key-placeholder]').forEach((node) => {
+            const translated = translateKey(node.dataset.keyPlaceholder);
+            if (translated !== undefined) node.placeholder = translated;
         });
         const title = translateKey('STR_APP_TITLE');
         if (title !== undefined) document.title = title;
@@ -220,14 +200,6 @@
         byId('status').textContent = message || '';
     }
 
-    function keyValueTable(rows) {
-        const table = el('table', { class: 'grid' });
-        rows.forEach(([key, value]) => {
-            table.appendChild(el('tr', {}, [el('th', { text: text(key) }), el('td', { text: text(value) })]));
-        });
-        return table;
-    }
-
     // ---- views -------------------------------------------------------------------------------
 
     function showView(name) {
@@ -243,6 +215,48 @@
         showStatus(String(error.message || error));
     }
 
+    // ---- icons -------------------------------------------------------------------------------
+
+    // Our own small pictures for the library's icon keys (icons/*.svg).
+    const ICON_FILES = [
+        [/FAILED_ARRAY_CONTROLLER$/, 'controller-failed'],
+        [/(ARRAY|NVME)_CONTROLLER$/, 'controller'],
+        [/^ICON_(SASSSD|SATASSD)_PHYSICAL_DRIVE$/, 'drive-ssd'],
+        [/^ICON_NVME_PHYSICAL_DRIVE$/, 'drive-nvme'],
+        [/_PHYSICAL_DRIVE$/, 'drive-hdd'],
+        [/_ARRAY$/, 'array'],
+        [/_LOGICAL_DRIVE$/, 'logical-drive'],
+        [/^ICON_STORAGE_ENCLOSURE/, 'enclosure'],
+        [/^ICON_PORT$/, 'port'],
+        [/^ICON_(CACHE_MANAGER|CONTROLLER_CACHE)$/, 'cache'],
+        [/^ICON_ENCRYPTION_MANAGER$/, 'encryption'],
+        [/^ICON_TAPE_DRIVE$/, 'tape'],
+        [/^ICON_NVME_SLOT$/, 'slot'],
+    ];
+    const STATUS_OVERLAYS = {
+        ICON_OVERLAY_STATUS_OK: 'ok',
+        ICON_OVERLAY_STATUS_INFO: 'info',
+        ICON_OVERLAY_STATUS_WARN: 'warn',
+        ICON_OVERLAY_STATUS_FAIL: 'fail',
+        ICON_OVERLAY_STATUS_FATAL: 'fail',
+    };
+
+    function iconFile(key) {
+        const found = ICON_FILES.find(([pattern]) => pattern.test(key || ''));
+        return 'icons/' + (found ? found[1] : 'device') + '.svg';
+    }
+
+    // The device's picture with its status overlay (OK, WARN, FAIL) in the corner.
+    function deviceIcon(entry) {
+        const box = el('span', { class: 'icon' }, [el('img', { src: iconFile(entry.ICON), alt: '' })]);
+        const overlay = STATUS_OVERLAYS[entry.ICON_OVERLAY_STATUS];
+        if (overlay) {
+            box.appendChild(el('img', { class: 'overlay', src: 'icons/overlay-' + overlay + '.svg', alt: '' }));
+            box.dataset.status = overlay;
+        }
+        return box;
+    }
+
     // ---- device tree -------------------------------------------------------------------------
 
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
@@ -251,15 +265,45 @@
         'TypeSolidStateDevice', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeNvmeSlotDevice',
     ];
 
-    async function deviceLabel(id) {
-        const reply = await command('EnumerateAllowedDeviceTasks', [id]);
-        const name = reply.MARKETING_NAME || reply.NAME || reply.LABEL || reply.MARKETING_LABEL;
-        return name ? text(name) : id;
+    // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
+    // for the texts that name the device.
+    async function deviceEntry(id, parentId) {
+        const reply = await command('GetDeviceDetails', [id, '0']);
+        const entry = (reply.RequestResult || []).find((section) => section.SectionName === 'L0') || {};
+        rememberEntry(id, entry, parentId);
+        return entry;
     }
 
-    async function treeEntry(id, type, withChildren) {
-        const label = await deviceLabel(id);
-        const button = el('button', { type: 'button', 'data-device': id, 'data-type': type, text: label });
+    function rememberEntry(id, entry, parentId) {
+        if (entry.VENDOR) vendors.set(id, entry.VENDOR);
+        else if (parentId && vendors.has(parentId)) vendors.set(id, vendors.get(parentId));
+        const label = entry.MARKETING_LABEL || entry.LABEL || entry.NAME;
+        if (label) labels.set(id, text(label, vendors.get(id)));
+    }
+
+    async function deviceLabel(id) {
+        if (!labels.has(id)) await deviceEntry(id);
+        return labels.get(id) || id;
+    }
+
+    // Labels of the devices a message list names, fetched before the list is shown.
+    async function knowLabels(values) {
+        const ids = new Set();
+        values.forEach((value) => {
+            const parts = KvtText.splitArguments(String(value || ''));
+            parts.forEach((part, k) => {
+                if (part === 'LABEL' && k + 1 < parts.length && !labels.has(parts[k + 1])) ids.add(parts[k + 1]);
+            });
+        });
+        for (const id of ids) await deviceEntry(id).catch(() => {});
+    }
+
+    async function treeEntry(id, type, withChildren, parentId) {
+        const entry = await deviceEntry(id, parentId);
+        const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
+            deviceIcon(entry),
+            el('span', { class: 'label', text: labels.get(id) || id }),
+        ]);
         const item = el('li', {}, [button]);
         const children = el('ul');
         item.appendChild(children);
@@ -271,7 +315,7 @@
     async function expand(id, list) {
         for (const type of CHILD_TYPES) {
             const ids = await result('EnumerateDevices', [type, id]);
-            for (const child of ids || []) list.appendChild(await treeEntry(child, type, false));
+            for (const child of ids || []) list.appendChild(await treeEntry(child, type, false, id));
         }
         list.dataset.expanded = 'true';
     }
@@ -281,10 +325,15 @@
         const list = el('ul');
         tree.appendChild(list);
         const types = (await result('EnumerateAvailableDeviceTypes')) || [];
+        // A listing without a parent lists below the selected device, and reading an entry
+        // selects it: list from the root, and leave no selection behind.
+        await command('ClearDeviceSelection');
+        const top = [];
         for (const type of TOP_TYPES.filter((t) => types.includes(t))) {
-            const ids = await result('EnumerateDevices', [type]);
-            for (const id of ids || []) list.appendChild(await treeEntry(id, type, true));
+            ((await result('EnumerateDevices', [type])) || []).forEach((id) => top.push([id, type]));
         }
+        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, true));
+        await command('ClearDeviceSelection');
         tree.dataset.loaded = 'true';
     }
 
@@ -299,52 +348,178 @@
         await showOperations(id, type);
     }
 
-    function renderSections(sections) {
-        const box = el('div');
-        (sections || []).forEach((section) => {
-            box.appendChild(el('h3', { text: text(section.SectionName) }));
-            let rows;
-            if (Array.isArray(section.SectionLabels)) {
-                rows = section.SectionLabels.map((label, k) => [label, (section.SectionValues || [])[k]]);
-            } else {
-                rows = Object.entries(section).filter(([key]) => key !== 'SectionName');
-            }
-            box.appendChild(keyValueTable(rows));
-        });
-        return box;
+    // ---- details page ------------------------------------------------------------------------
+
+    // Level 0 the tree entry, 2 with the status of the device and what lies below it, 3 all
+    // detail groups.
+    let detailsLevel = '3';
+
+    // Rows of the tree entry that name no property a reader looks for: icons, types, flags.
+    const SUMMARY_KEYS = ['MARKETING_NAME', 'RAID_LEVEL', 'SIZE', 'FREE_SPACE', 'LOCATION', 'SERIAL_NUMBER', 'COMPLETION_PERCENTAGE'];
+
+    // A section row whose key ends in a device id refers to that device ("STR_LDRIVE_NAME|1|<id>",
+    // "ZK BACKPLANE|<id>"): the key without it, and the id.
+    const DEVICE_ID = /^[A-Za-z][A-Za-z0-9]*:[A-Za-z0-9:,._-]+$/;
+    function splitDeviceReference(key) {
+        const parts = KvtText.splitArguments(key);
+        if (parts.length > 1 && DEVICE_ID.test(parts[parts.length - 1])) {
+            return { key: parts.slice(0, -1).join('|'), device: parts[parts.length - 1] };
+        }
+        return { key: key, device: '' };
     }
 
+    function rowsOf(section) {
+        if (Array.isArray(section.SectionLabels)) {
+            return section.SectionLabels.map((label, k) => [label, (section.SectionValues || [])[k] || '']);
+        }
+        return Object.entries(section).filter(([key]) => key !== 'SectionName');
+    }
+
+    // One labelled group: a row without a value heads the rows below it; a row without a key
+    // continues the row above; a row naming a device opens that device's page.
+    function renderGroup(section, vendor) {
+        const group = el('section', { class: 'group', 'data-section': section.SectionName });
+        group.appendChild(el('h3', { text: text(section.SectionName, vendor) }));
+        const table = el('table', { class: 'grid' });
+        rowsOf(section).forEach(([rawKey, value]) => {
+            const { key, device } = splitDeviceReference(rawKey);
+            const label = device ? deviceLink(device, text(key, vendor)) : el('span', { text: text(key, vendor) });
+            if (value === '') {
+                if (key === '') return;
+                table.appendChild(el('tr', { class: 'subheading' }, [el('th', { colspan: '2' }, [label])]));
+                return;
+            }
+            table.appendChild(el('tr', {}, [el('th', {}, [label]), el('td', { text: text(value, vendor) })]));
+        });
+        group.appendChild(table);
+        return group;
+    }
+
+    function deviceLink(id, label) {
+        return el('a', { href: '#', class: 'device-link', 'data-device': id, text: label, onclick: (event) => {
+            event.preventDefault();
+            const inTree = document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]');
+            if (inTree) inTree.click();
+            else showDetails(id, 'GetDeviceDetails').catch(reportError);
+        } });
+    }
+
+    // Status messages, worst first, each with its severity's picture; then the running tasks.
+    const SEVERITIES = [
+        ['FATAL', 'fail', 'STR_PAGE_SEVERITY_FATAL'],
+        ['FAIL', 'fail', 'STR_PAGE_SEVERITY_FAIL'],
+        ['WARN', 'warn', 'STR_PAGE_SEVERITY_WARN'],
+        ['INFO', 'info', 'STR_PAGE_SEVERITY_INFO'],
+        ['TASKS', 'activity', 'STR_PAGE_SEVERITY_TASK'],
+    ];
+
+    async function renderStatus(status, vendor) {
+        const group = el('section', { class: 'group status-group', 'data-section': 'STATUS' });
+        group.appendChild(el('h3', { text: text('STR_PAGE_STATUS_MESSAGES') }));
+        await knowLabels(SEVERITIES.map(([name]) => status['STATUS_MESSAGES_' + name]));
+        const list = el('ul', { class: 'messages' });
+        SEVERITIES.forEach(([name, picture, severityKey]) => {
+            texts.messages(status['STATUS_MESSAGES_' + name], vendor).forEach((message) => {
+                list.appendChild(el('li', { class: 'message', 'data-severity': name }, [
+                    el('img', { src: 'icons/overlay-' + picture + '.svg', alt: text(severityKey), title: text(severityKey) }),
+                    el('span', { text: message }),
+                ]));
+            });
+        });
+        if (!list.firstChild) list.appendChild(el('li', { class: 'message none' }, [
+            el('img', { src: 'icons/overlay-ok.svg', alt: '' }),
+            el('span', { text: text('STR_PAGE_NO_STATUS_MESSAGES') }),
+        ]));
+        group.appendChild(list);
+        return group;
+    }
+
+    function renderHeading(id, entry, summary, vendor) {
+        const heading = el('header', { class: 'details-heading' });
+        heading.appendChild(el('h2', {}, [deviceIcon(entry), el('span', { text: labels.get(id) || id })]));
+        const facts = [];
+        SUMMARY_KEYS.forEach((key) => {
+            if (entry[key]) facts.push(text(entry[key], vendor));
+        });
+        if (summary) rowsOf(summary).forEach(([key, value]) => {
+            if (value) facts.push(text(key, vendor) + ': ' + text(value, vendor));
+        });
+        const shown = facts.filter((fact, k) => fact && fact !== labels.get(id) && facts.indexOf(fact) === k);
+        if (shown.length) heading.appendChild(el('p', { class: 'summary', text: shown.join(' · ') }));
+        return heading;
+    }
+
+    function levelChoice(id) {
+        const select = el('select', { id: 'details-level', 'aria-label': text('STR_PAGE_DETAILS_LEVEL') });
+        [['0', 'STR_PAGE_LEVEL_SUMMARY'], ['2', 'STR_PAGE_LEVEL_STATUS'], ['3', 'STR_PAGE_LEVEL_ALL']].forEach(([level, key]) => {
+            const option = el('option', { value: level, text: text(key) });
+            if (level === detailsLevel) option.selected = true;
+            select.appendChild(option);
+        });
+        select.addEventListener('change', () => {
+            detailsLevel = select.value;
+            showDetails(id, 'GetDeviceDetails').catch(reportError);
+        });
+        return select;
+    }
+
+    let detailsShown = 0;
+
     async function showDetails(id, commandName) {
+        const level = detailsLevel;
+        const serial = ++detailsShown;
+        const reply = await command(commandName, [id, level]);
+        const sections = reply.RequestResult || [];
+        const entry = sections.find((section) => section.SectionName === 'L0') || {};
+        if (entry.SectionName) rememberEntry(id, entry);
+        const vendor = vendors.get(id);
+        const groups = el('div', { id: 'details-sections' });
+        const onlySummary = sections.length === 1 && sections[0].SectionName === 'STR_LESS_INFO';
+        for (const section of sections) {
+            if (section.SectionName === 'L0') continue;
+            if (section.SectionName === 'STATUS') groups.appendChild(await renderStatus(section, vendor));
+            else if (section.SectionName !== 'STR_LESS_INFO' || onlySummary) groups.appendChild(renderGroup(section, vendor));
+        }
+        if (serial !== detailsShown) return; // a later request shows its page
         const details = clear(byId('details'));
-        const reply = await command(commandName, [id, '3']);
-        details.appendChild(el('h2', { text: text(await deviceLabel(id)) }));
+        details.appendChild(renderHeading(id, entry, sections.find((section) => section.SectionName === 'STR_LESS_INFO'), vendor));
         const tools = el('div', { class: 'row' });
+        tools.appendChild(levelChoice(id));
         tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => showDetails(id, 'RefreshDeviceDetails').catch(reportError) }));
         tools.appendChild(el('button', { type: 'button', id: 'identify', text: text('STR_IDENTIFY_DEVICE'), onclick: () => identify(id).catch(reportError) }));
         details.appendChild(tools);
-        const sections = renderSections(reply.RequestResult);
-        sections.id = 'details-sections';
-        details.appendChild(sections);
+        details.appendChild(groups);
         details.dataset.device = id;
+        details.dataset.level = level;
         details.dataset.status = String(reply.RequestStatus);
-        details.dataset.sections = String((reply.RequestResult || []).length);
+        details.dataset.sections = String(sections.length);
     }
 
+    // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
         const box = clear(byId('operations'));
+        const vendor = vendors.get(id);
         const groups = (await result('EnumerateOperations', ['', id])) || [];
+        box.appendChild(el('h3', { text: text('STR_PAGE_OPERATIONS') }));
         groups.forEach((group) => {
-            box.appendChild(el('h4', { text: text(group.GroupName) }));
+            if (groups.length > 1 || group.GroupName !== 'Default Group') box.appendChild(el('h4', { text: text(group.GroupName, vendor) }));
+            const list = el('ul', { class: 'operation-list' });
             (group.OperationList || []).forEach((operation) => {
-                box.appendChild(el('button', {
-                    type: 'button',
-                    'data-operation': operation.Name,
-                    title: text(operation.Hint),
-                    text: text(operation.Label),
-                    onclick: () => openOperation(operation.Name, id).catch(reportError),
-                }));
+                const hint = operation.Hint ? text(operation.Hint, vendor) : '';
+                list.appendChild(el('li', {}, [
+                    el('button', {
+                        type: 'button',
+                        'data-operation': operation.Name,
+                        text: text(operation.Label, vendor),
+                        onclick: () => openOperation(operation.Name, id).catch(reportError),
+                    }),
+                    el('span', { class: 'hint', text: hint }),
+                ]));
             });
+            box.appendChild(list);
         });
+        box.dataset.device = id;
+        box.dataset.loaded = String(groups.length);
         void type;
     }
 
@@ -440,9 +615,10 @@
         const table = clear(byId('activities'));
         const tasks = (await result('GetControllerActivities')) || [];
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
+        for (const task of tasks) await deviceLabel(task.DEVICE_ID).catch(() => {});
         tasks.forEach((task) => {
-            table.appendChild(el('tr', {}, [
-                el('td', { text: task.DEVICE_ID }),
+            table.appendChild(el('tr', { 'data-device': task.DEVICE_ID }, [
+                el('td', { text: labels.get(task.DEVICE_ID) || task.DEVICE_ID }),
                 el('td', { text: text(task.ICON_OVERLAY_ACTIVITY) }),
                 el('td', { text: task.COMPLETION_PERCENTAGE || '' }),
             ]));
@@ -450,9 +626,18 @@
         table.dataset.loaded = String(tasks.length);
     }
 
+    const DASHBOARD_LEVELS = { OK: ['ok', 'STR_PAGE_SEVERITY_OK'], INFORMATION: ['info', 'STR_PAGE_SEVERITY_INFO'], WARNING: ['warn', 'STR_PAGE_SEVERITY_WARN'] };
+
     function renderElement(element) {
         const attributes = element.ElementAttributes || {};
-        const label = attributes.DISPLAY_LABEL || attributes.DESCRIPTION_CONTENT || attributes.STATUS_LEVEL || element.ElementType;
+        const level = DASHBOARD_LEVELS[attributes.STATUS_LEVEL];
+        if (element.ElementType === 'STATUSLEVEL' && level) {
+            return el('span', { class: 'element element-STATUSLEVEL' }, [
+                el('img', { src: 'icons/overlay-' + level[0] + '.svg', alt: '' }),
+                el('span', { text: text(level[1]) }),
+            ]);
+        }
+        const label = attributes.DISPLAY_LABEL || attributes.DESCRIPTION_CONTENT || attributes.STATUS_LEVEL || '';
         const node = el('span', { class: 'element element-' + element.ElementType, text: text(label) });
         if (attributes.REASON) node.title = text(attributes.REASON);
         return node;

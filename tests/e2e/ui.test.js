@@ -60,8 +60,8 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
                 // The name the server gives (a controller's details may not name it yet).
                 const tasks = await pageCommand(page, 'EnumerateAllowedDeviceTasks', [id]);
                 const name = tasks.MARKETING_NAME || tasks.NAME || id;
-                const label = await page.textContent(`#tree button[data-device="${id}"]`);
-                assert.equal(label, name, id);
+                const label = await page.textContent(`#tree button[data-device="${id}"] .label`);
+                assert.ok(label.includes(name), id + ': ' + label);
                 count++;
                 if (name !== id) named++;
             }

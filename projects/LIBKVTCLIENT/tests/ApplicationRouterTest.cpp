@@ -64,11 +64,15 @@ TEST_F(ApplicationRouterTest, CommandReplies) {
     EXPECT_EQ(post.parameters[0].value, "v");
 
     const std::size_t calls = app_.Dispatcher().Calls().size();
-    for (const char* malformed : {"/Cmd.json?PN0=a&PN2=b", "/Cmd.json?_=1"}) {
+    // A malformed body is the client's error (400), not the gate's refusal (402).
+    for (const char* malformed : {"/Cmd.json?PN0=a&PN2=b", "/Cmd.json?_=1", "/Cmd.json?PV0=a&PV0=b",
+                                  "/Cmd.json?PV00=a", "/Cmd.json?=a"}) {
+        SCOPED_TRACE(malformed);
         const auto refused = app_.Get(malformed);
-        EXPECT_EQ(refused.status, 402);
+        EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(refused.body, "");
     }
+    EXPECT_EQ(app_.Handle(*app_.NewRequest("POST", "/Cmd.json", "PV0=a&PV0=b")).status, 400);
     EXPECT_EQ(app_.Dispatcher().Calls().size(), calls);
     EXPECT_EQ(app_.Get("/Cmd.txt").status, 401);
 }
