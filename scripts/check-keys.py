@@ -12,7 +12,9 @@ entry of BUILDERS accounts for fails the check too: a new builder must say what 
 ICON_* keys name images, not texts, and are left out.
 
 Then reports every key without a text in the English table (htmlroot/strings/HStrings.json) as
-"KEY  (file:line)". Exit status 0 when every key has a text, 1 otherwise, 2 on a usage error.
+"KEY  (file:line)", and every text that places fewer parameters ({1}, {2} ...) than a literal of
+the key gives it ("STR_PORT_NAME|" + name needs a {1}). Exit status 0 when all is well, 1
+otherwise, 2 on a usage error.
 
     python3 scripts/check-keys.py [--root DIR] [--list] [--params]
 
@@ -310,6 +312,22 @@ BUILDERS = {
         set(),
         {"_CONFIGURED"},
     ),
+    # The page's fallback for a key without a text drops these prefixes; builds no key.
+    "htmlroot/KVT1/kvttext.js": (
+        nothing,
+        {
+            "STR_OP_HINT_",
+            "ATTR_VALUE_",
+            "ATTR_NAME_",
+            "GUI_VALUE_",
+            "GUI_NAME_",
+            "GUI_ATTR_",
+            "OPERATION_WRITE_",
+            "OPERATION_READ_",
+            "ICON_OVERLAY_",
+        },
+        set(),
+    ),
     # Strip names for a readable label; build no key.
     "htmlroot/KVT1/kvttext.js": (
         nothing,
@@ -394,7 +412,8 @@ def appended_bars(text, at):
 
 
 def collect(root):
-    """(keys: key -> first origin, params: key -> most parameters, errors)."""
+    """(keys: key -> first origin, params: key -> (most parameters a literal gives it, where),
+    errors)."""
     keys, params, errors = {}, {}, []
     texts = {}
     macros = set()
@@ -442,7 +461,8 @@ def collect(root):
                     literal
                 ):
                     count += appended_bars(text, after)
-                params[key] = max(params.get(key, 0), count)
+                if count > params.get(key, (0, ""))[0]:
+                    params[key] = (count, origin)
         if not page:
             for m in declared.finditer(text) if declared else ():
                 if FULL_KEY.match(m.group(1)):
@@ -468,8 +488,9 @@ def read_table(path):
             line = line.strip()
             if len(line) <= 2 or ":" not in line:
                 continue
-            key = line.split(":", 1)[0].strip().strip('"')
-            table[key] = line
+            key, value = line.split(":", 1)
+            first, last = value.find('"'), value.rfind('"')
+            table[key.strip().strip('"')] = value[first + 1 : last] if first < last else value
     return table
 
 
@@ -486,7 +507,7 @@ def main():
     keys, params, errors = collect(args.root)
     if args.list:
         for key in sorted(keys):
-            extra = f"\t{params.get(key, 0)}" if args.params else ""
+            extra = f"\t{params.get(key, (0, ''))[0]}" if args.params else ""
             print(f"{key}\t{keys[key]}{extra}")
         return 0
     table_path = os.path.join(args.root, TABLE)
@@ -496,6 +517,17 @@ def main():
         print(f"check-keys: {error}", file=sys.stderr)
         return 2
     missing = sorted(k for k in keys if k not in table)
+    # A text that drops a parameter its call site gives ("Port" for STR_PORT_NAME|1I).
+    for key, (count, origin) in sorted(params.items()):
+        text = table.get(key)
+        if text is None:
+            continue
+        unplaced = [f"{{{n}}}" for n in range(1, count + 1) if f"{{{n}}}" not in text]
+        if unplaced:
+            errors.append(
+                f"{key}  ({origin} gives {count} parameter(s)): its text places no "
+                + ", ".join(unplaced)
+            )
     for e in errors:
         print(e)
     for k in missing:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LIBKVTCOMMON/src/StringTables.h"

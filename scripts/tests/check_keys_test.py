@@ -158,6 +158,16 @@ class RealTree(unittest.TestCase):
                         os.remove(full)
                 self.assertEqual(0, code, out)
 
+    def test_a_text_that_drops_a_parameter_fails(self):
+        # The port's name is STR_PORT_NAME's parameter: a text without {1} loses it.
+        code, out = self.edit(
+            "htmlroot/strings/HStrings.json",
+            lambda text: text.replace('"STR_PORT_NAME":"Port {1}"', '"STR_PORT_NAME":"Port"'),
+        )
+        self.assertEqual(1, code, out)
+        self.assertIn("STR_PORT_NAME  (browser/src/views/", out)
+        self.assertIn("its text places no {1}", out)
+
     def test_the_planted_key_passes_once_the_table_has_its_text(self):
         table = "htmlroot/strings/HStrings.json"
         source = "browser/src/views/ArrayDetails.cpp"
