@@ -329,15 +329,6 @@ BUILDERS = {
         set(),
     ),
     # Strip names for a readable label; build no key.
-    "htmlroot/KVT1/kvttext.js": (
-        nothing,
-        {
-            "STR_OP_HINT_", "ATTR_VALUE_", "ATTR_NAME_", "GUI_VALUE_", "GUI_NAME_", "GUI_ATTR_",
-            "OPERATION_WRITE_", "OPERATION_READ_", "OPERATION_", "ICON_OVERLAY_", "ICON_", "STR_",
-            "GUI_", "ATTR_",
-        },
-        set(),
-    ),
     "projects/VELDMOD/core/src/TreeText.cpp": (
         nothing,
         {"ATTR_NAME_", "ATTR_VALUE_", "OPERATION_"},
