@@ -55,13 +55,15 @@ TEST(ControllerStateFilters, ConfiguredControllerNeedsLogicalDrivesAndAUsableDri
     }
 }
 
-TEST(ControllerStateFilters, ControllerStatusReadsTheLockOnTheDeviceItself) {
+TEST(ControllerStateFilters, ControllerStatusReadsTheOwningControllerFromAnyDevice) {
     Tree tree;
     const Ptr array = tree.AddArray(0);
     const Ptr drive = tree.AddLogicalDrive(array, 0);
+    EXPECT_EQ("available", Verdict(FilterControllerStatus().Apply(drive)));
     Set(tree.controller,
         {{ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED, ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE}});
-    EXPECT_EQ("available", Verdict(FilterControllerStatus().Apply(drive)));
+    EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED",
+              Reason(FilterControllerStatus().Apply(drive)));
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED",
               Reason(FilterControllerStatus().Apply(tree.controller)));
     // The chained status check comes first and decides.

@@ -68,14 +68,18 @@ Core::FilterReturn FilterConfiguredController::Apply(Common::shared_ptr<Core::De
 Core::FilterReturn FilterControllerStatus::Apply(Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
     Chain(answer, FilterControllerStatusNoEncryptionLockoutCheck(), device);
-    if (answer.IsAvailable() &&
-        device->AttributeEquals(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
-                                ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE))
+    if (!answer.IsAvailable()) return answer;
+    // Callers apply it to controllers, arrays and logical drives alike: the lock is the owning
+    // controller's (the status check above found it).
+    const DevicePtr controller = Schema::FindOwningController(device);
+    if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
+                                    ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED,
              "The controller is locked due to a missing Encryption boot password - "
              "(pBootPasswordStatus->wStatus & BIT1)");
     if (answer.IsAvailable() &&
-        device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
+        controller->IsAttributeTrue(
+            ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
              kManagedSedPasswordComment);
     return answer;

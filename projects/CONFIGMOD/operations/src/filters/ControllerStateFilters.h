@@ -6,9 +6,9 @@
 //       the owning controller has a non-zero ATTR_NAME_LOGICAL_DRIVE_COUNT and a physical drive
 //       below it is OK (else one in predictive failure).
 //   FilterControllerStatus        the owning controller's status is OK (chained
-//       FilterControllerStatusNoEncryptionLockoutCheck); the device itself is not locked by a
-//       missing boot password and not waiting for the managed-SED adapter password (both
-//       controller attributes, so they count when applied to a controller).
+//       FilterControllerStatusNoEncryptionLockoutCheck), it is not locked by a missing boot
+//       password and not waiting for the managed-SED adapter password, whether the filter is
+//       applied to the controller or to an array or logical drive below it.
 //   FilterIsNotCaching            the owning controller has no caching array or caching volume.
 //   FilterCacheStatus             the owning controller's cache allows a transformation; with
 //       requireBackupPower also a backup power source and a good battery; no array of the
