@@ -202,10 +202,20 @@
 
     // ---- views -------------------------------------------------------------------------------
 
+    // While the activities are on the screen they are read again every few seconds.
+    const ACTIVITY_POLL_MS = 3000;
+    let activityTimer = 0;
+
     function showView(name) {
         document.querySelectorAll('.view').forEach((view) => {
             view.hidden = view.id !== 'view-' + name;
         });
+        window.clearInterval(activityTimer);
+        if (name === 'activities') {
+            activityTimer = window.setInterval(() => {
+                if (!byId('view-activities').hidden) loadActivities().catch(reportError);
+            }, ACTIVITY_POLL_MS);
+        }
         const loaders = { activities: loadActivities, dashboard: loadDashboard, settings: loadSettings, reports: loadRemovables };
         if (loaders[name]) loaders[name]().catch(reportError);
     }
@@ -260,10 +270,10 @@
     // ---- device tree -------------------------------------------------------------------------
 
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
-    const CHILD_TYPES = [
-        'TypeLogicalArray', 'TypeLogicalDrive', 'TypeUnassignedDrive', 'TypeAssignedDrive',
-        'TypeSolidStateDevice', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeNvmeSlotDevice',
-    ];
+    // Below a controller, after its arrays (each with its logical drives, data and spare drives)
+    // and the drives in no array; below an adapter, its drives.
+    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCache', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
+    const ADAPTER_DRIVES = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
 
     // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
     // for the texts that name the device.
@@ -298,26 +308,86 @@
         for (const id of ids) await deviceEntry(id).catch(() => {});
     }
 
-    async function treeEntry(id, type, withChildren, parentId) {
+    // loadChildren(list), when given, fills the entry's list on its first click.
+    async function treeEntry(id, type, loadChildren, parentId) {
         const entry = await deviceEntry(id, parentId);
         const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
             deviceIcon(entry),
             el('span', { class: 'label', text: labels.get(id) || id }),
         ]);
-        const item = el('li', {}, [button]);
+        const toggle = el('button', { type: 'button', class: 'toggle', 'aria-expanded': 'false', text: '▸' });
         const children = el('ul');
-        item.appendChild(children);
-        button.addEventListener('click', () => selectDevice(id, type, button).catch(reportError));
-        if (withChildren) button.addEventListener('click', () => expand(id, children).catch(reportError), { once: true });
+        const item = el('li', { class: 'leaf' }, [toggle, button, children]);
+        toggle.addEventListener('click', () => setOpen(item, children.hidden));
+        button.addEventListener('click', (event) => selectDevice(id, type, button, event).catch(reportError));
+        if (loadChildren) {
+            item.classList.remove('leaf');
+            const load = async () => {
+                await loadChildren(children);
+                children.dataset.expanded = 'true';
+                setOpen(item, true);
+            };
+            button.addEventListener('click', () => load().catch(reportError), { once: true });
+        }
         return item;
     }
 
-    async function expand(id, list) {
-        for (const type of CHILD_TYPES) {
-            const ids = await result('EnumerateDevices', [type, id]);
-            for (const child of ids || []) list.appendChild(await treeEntry(child, type, false, id));
+    function setOpen(item, open) {
+        const list = item.querySelector(':scope > ul');
+        const toggle = item.querySelector(':scope > button.toggle');
+        list.hidden = !open;
+        toggle.textContent = open ? '▾' : '▸';
+        toggle.setAttribute('aria-expanded', String(open));
+    }
+
+    async function listed(type, parentId) {
+        return (await result('EnumerateDevices', parentId ? [type, parentId] : [type])) || [];
+    }
+
+    // The data and spare drives of an array, from its details (rows that name a drive).
+    async function arrayDrives(arrayId) {
+        const sections = (await command('GetDeviceDetails', [arrayId, '3'])).RequestResult || [];
+        const drives = [];
+        sections.filter((s) => s.SectionName === 'STR_PHYSICAL_DRIVES' || s.SectionName === 'STR_SPARE_DRIVES').forEach((section) => {
+            (section.SectionLabels || []).forEach((key) => {
+                const device = splitDeviceReference(key).device;
+                if (device) drives.push([device, section.SectionName === 'STR_SPARE_DRIVES' ? 'spare' : 'data']);
+            });
+        });
+        return drives;
+    }
+
+    // What lies below a controller or adapter, each device once, where its kind belongs.
+    async function expand(id, type, list) {
+        const placed = new Set();
+        async function place(childId, childType, into, role) {
+            if (placed.has(childId)) return null;
+            placed.add(childId);
+            const item = await treeEntry(childId, childType, null, id);
+            if (role) item.dataset.role = role;
+            into.appendChild(item);
+            return item;
         }
-        list.dataset.expanded = 'true';
+        function opened(item) {
+            item.classList.remove('leaf');
+            setOpen(item, true);
+            return item.querySelector(':scope > ul');
+        }
+        if (type !== 'TypeQuorvexController') {
+            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) await place(drive, kind, list);
+            return;
+        }
+        for (const arrayId of await listed('TypeLogicalArray', id)) {
+            const item = await place(arrayId, 'TypeLogicalArray', list);
+            if (!item) continue;
+            const below = opened(item);
+            for (const drive of await listed('TypeLogicalDrive', arrayId)) await place(drive, 'TypeLogicalDrive', below);
+            for (const [drive, role] of await arrayDrives(arrayId)) await place(drive, 'TypeAssignedDrive', below, role);
+        }
+        for (const drive of await listed('TypeLogicalDrive', id)) await place(drive, 'TypeLogicalDrive', list);
+        for (const drive of await listed('TypeUnassignedDrive', id)) await place(drive, 'TypeUnassignedDrive', list, 'unassigned');
+        for (const drive of await listed('TypePhysicalDrive', id)) await place(drive, 'TypeAssignedDrive', list);
+        for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) await place(node, kind, list);
     }
 
     async function loadTree() {
@@ -330,22 +400,46 @@
         await command('ClearDeviceSelection');
         const top = [];
         for (const type of TOP_TYPES.filter((t) => types.includes(t))) {
-            ((await result('EnumerateDevices', [type])) || []).forEach((id) => top.push([id, type]));
+            (await listed(type)).forEach((id) => top.push([id, type]));
         }
-        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, true));
+        // NVMe slots belong to the machine, not to a controller: once, and only where supported.
+        const slots = (await command('GetVariables')).NvmeSlotSupport === 'YES' ? await listed('TypeNvmeSlotDevice') : [];
+        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, (children) => expand(id, type, children)));
+        for (const id of slots) list.appendChild(await treeEntry(id, 'TypeNvmeSlotDevice', null));
         await command('ClearDeviceSelection');
         tree.dataset.loaded = 'true';
     }
 
     let current = { id: '', type: '' };
 
-    async function selectDevice(id, type, button) {
+    // Ctrl-click (or Cmd-click) adds a device to the selection or takes it out; a plain click
+    // selects one device.
+    let chosen = [];
+
+    async function selectDevice(id, type, button, event) {
+        if (event && (event.ctrlKey || event.metaKey)) return chooseDevice(id, type, button);
+        chosen = [id];
         document.querySelectorAll('.tree button.selected').forEach((b) => b.classList.remove('selected'));
         if (button) button.classList.add('selected');
         current = { id: id, type: type };
         clear(byId('operation-page'));
         await showDetails(id, 'GetDeviceDetails');
         await showOperations(id, type);
+    }
+
+    async function chooseDevice(id, type, button) {
+        if (chosen.includes(id)) chosen = chosen.filter((c) => c !== id);
+        else chosen.push(id);
+        button.classList.toggle('selected', chosen.includes(id));
+        if (chosen.length === 1) {
+            const only = document.querySelector('#tree button[data-device="' + CSS.escape(chosen[0]) + '"]');
+            return selectDevice(chosen[0], only ? only.dataset.type : type, only);
+        }
+        if (!chosen.length) return;
+        current = { id: '', type: '' };
+        clear(byId('operation-page'));
+        await showSelection(chosen.slice());
+        await showCombinedOperations(chosen.slice());
     }
 
     // ---- details page ------------------------------------------------------------------------
@@ -438,12 +532,13 @@
         const heading = el('header', { class: 'details-heading' });
         heading.appendChild(el('h2', {}, [deviceIcon(entry), el('span', { text: labels.get(id) || id })]));
         const facts = [];
+        const summaryRows = summary ? rowsOf(summary).filter(([, value]) => value) : [];
+        const summaryValues = summaryRows.map(([, value]) => text(value, vendor));
         SUMMARY_KEYS.forEach((key) => {
-            if (entry[key]) facts.push(text(entry[key], vendor));
+            const fact = entry[key] ? text(entry[key], vendor) : '';
+            if (fact && !summaryValues.includes(fact)) facts.push(fact);
         });
-        if (summary) rowsOf(summary).forEach(([key, value]) => {
-            if (value) facts.push(text(key, vendor) + ': ' + text(value, vendor));
-        });
+        summaryRows.forEach(([key, value]) => facts.push(text(key, vendor) + ': ' + text(value, vendor)));
         const shown = facts.filter((fact, k) => fact && fact !== labels.get(id) && facts.indexOf(fact) === k);
         if (shown.length) heading.appendChild(el('p', { class: 'summary', text: shown.join(' · ') }));
         return heading;
@@ -495,11 +590,43 @@
         details.dataset.sections = String(sections.length);
     }
 
+    // The page of several selected devices (unassigned drives have one; others a summary).
+    async function showSelection(ids) {
+        const serial = ++detailsShown;
+        const reply = await command('GetDeviceDetails', ids.concat([detailsLevel]));
+        const sections = reply.RequestResult || [];
+        const groups = el('div', { id: 'details-sections' });
+        for (const section of sections) {
+            if (section.SectionName === 'STATUS') groups.appendChild(await renderStatus(section, vendors.get(ids[0])));
+            else if (section.SectionName !== 'L0') groups.appendChild(renderGroup(section, vendors.get(ids[0])));
+        }
+        if (serial !== detailsShown) return;
+        const details = clear(byId('details'));
+        const heading = el('header', { class: 'details-heading' }, [el('h2', { text: text('STR_PAGE_SELECTED_DEVICES|' + ids.length) })]);
+        heading.appendChild(el('p', { class: 'summary', text: ids.map((id) => labels.get(id) || id).join(' · ') }));
+        details.appendChild(heading);
+        details.appendChild(groups);
+        details.dataset.device = ids.join(' ');
+        details.dataset.level = detailsLevel;
+        details.dataset.status = String(reply.RequestStatus);
+        details.dataset.sections = String(sections.length);
+    }
+
     // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
-        const box = clear(byId('operations'));
-        const vendor = vendors.get(id);
         const groups = (await result('EnumerateOperations', ['', id])) || [];
+        renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
+        void type;
+    }
+
+    // The operations a selection of several devices offers together; each opens its page.
+    async function showCombinedOperations(ids) {
+        const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
+        renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
+    }
+
+    function renderOperationList(groups, vendor, open, shownFor) {
+        const box = clear(byId('operations'));
         box.appendChild(el('h3', { text: text('STR_PAGE_OPERATIONS') }));
         groups.forEach((group) => {
             if (groups.length > 1 || group.GroupName !== 'Default Group') box.appendChild(el('h4', { text: text(group.GroupName, vendor) }));
@@ -511,16 +638,15 @@
                         type: 'button',
                         'data-operation': operation.Name,
                         text: text(operation.Label, vendor),
-                        onclick: () => openOperation(operation.Name, id).catch(reportError),
+                        onclick: () => open(operation.Name).catch(reportError),
                     }),
                     el('span', { class: 'hint', text: hint }),
                 ]));
             });
             box.appendChild(list);
         });
-        box.dataset.device = id;
+        box.dataset.device = shownFor;
         box.dataset.loaded = String(groups.length);
-        void type;
     }
 
     // ---- operation pages ---------------------------------------------------------------------
@@ -643,8 +769,30 @@
         return node;
     }
 
+    // The RAID controller of the device picked in the tree, if any.
+    function pickedController() {
+        const ids = current.id ? [current.id] : chosen;
+        for (const id of ids) {
+            const button = document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]');
+            const top = button && button.closest('#tree > ul > li');
+            const head = top && top.querySelector(':scope > button[data-device]');
+            if (head && head.dataset.type === 'TypeQuorvexController') return head.dataset.device;
+        }
+        return '';
+    }
+
+    // The encryption of one controller: the one picked in the tree, named; without one the page
+    // asks for it.
     async function loadDashboard() {
         const box = clear(byId('dashboard'));
+        const controller = pickedController();
+        box.dataset.controller = controller;
+        if (!controller) {
+            box.appendChild(el('p', { class: 'ask', text: text('STR_PAGE_DASHBOARD_CHOOSE') }));
+            return;
+        }
+        box.appendChild(el('h2', { text: text('STR_PAGE_DASHBOARD_FOR|' + (await deviceLabel(controller))) }));
+        await command('SelectDevice', [controller]);
         const dashboard = (await result('GetEncryptionDashboard')) || {};
         (dashboard.Sections || []).forEach((section) => {
             box.appendChild(el('h3', { text: text(section.SectionName) }));
@@ -688,9 +836,10 @@
     let reportTimer = 0;
 
     function reportButtons(done) {
-        ['report-view', 'report-download', 'report-save'].forEach((id) => {
+        ['report-view', 'report-download'].forEach((id) => {
             byId(id).disabled = !done;
         });
+        byId('report-save').disabled = !done || !byId('removable').options.length;
     }
 
     async function startReport() {
@@ -727,9 +876,20 @@
         }
     }
 
+    // An HTML report is shown rendered, in a frame that may run no script; anything else as text.
     async function viewReport() {
         const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
-        byId('report-text').textContent = await reply.text();
+        const content = await reply.text();
+        const frame = byId('report-frame');
+        const html = /^\s*</.test(content);
+        frame.hidden = !html;
+        byId('report-text').hidden = html;
+        if (html) {
+            frame.srcdoc = content;
+            frame.dataset.loaded = 'true';
+        } else {
+            byId('report-text').textContent = content;
+        }
     }
 
     function archiveName() {
@@ -751,6 +911,11 @@
         const select = clear(byId('removable'));
         const drives = (await result('EnumerateRemovableDevices')) || [];
         drives.forEach((drive) => select.appendChild(el('option', { value: drive.RemovableDeviceID, text: text(drive.RemovableDeviceDescription) })));
+        // Saving is offered only with a removable drive to save to.
+        ['removable', 'removable-name', 'report-save'].forEach((id) => {
+            byId(id).hidden = !drives.length;
+        });
+        byId('report-save').disabled = !drives.length || byId('report-view').disabled;
     }
 
     async function saveReport() {

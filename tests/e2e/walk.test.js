@@ -15,7 +15,10 @@ const support = require('./support');
 support.requireTools();
 
 const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e2e-walk');
-const STRINGS = path.join(__dirname, '..', '..', 'htmlroot', 'strings');
+// The tables kvt serves: the HTML folder beside the program (a copy of htmlroot).
+const STRINGS = process.env.KVT_PROGRAM
+    ? path.join(path.dirname(process.env.KVT_PROGRAM), '..', 'HTML', 'strings')
+    : path.join(__dirname, '..', '..', 'htmlroot', 'strings');
 const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b/g;
 
 function readTable(file) {
@@ -48,6 +51,59 @@ async function checkScreen(page, name) {
     assert.deepEqual(tokens, [], name + ' shows keys');
 }
 
+// A command from inside the page, with the page's token.
+async function pageCommand(page, name, values) {
+    return page.evaluate(
+        async ([commandName, parameters]) => {
+            const body = parameters.map((v, k) => 'PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const reply = await fetch(commandName + '.json', {
+                method: 'POST',
+                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
+                body,
+            });
+            return reply.json();
+        },
+        [name, values]
+    );
+}
+
+async function listed(page, type, parent) {
+    return (await pageCommand(page, 'EnumerateDevices', [type, parent])).RequestResult || [];
+}
+
+// Expands every controller and adapter, then compares the tree with the server's listings: each
+// id once, each below the controller or array it belongs to, NVMe slots only where supported.
+async function checkTreePlacement(page) {
+    const top = await page.$$eval('#tree > ul > li > button[data-device]', (nodes) =>
+        nodes.map((n) => ({ id: n.dataset.device, type: n.dataset.type }))
+    );
+    for (const { id, type } of top) {
+        if (type === 'TypeNvmeSlotDevice') continue;
+        await page.click(`#tree button[data-device="${id}"]`);
+        await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
+    }
+    const ids = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
+    const twice = ids.filter((id, k) => ids.indexOf(id) !== k);
+    assert.deepEqual(twice, [], 'no device listed twice');
+
+    const below = (parent, child) =>
+        page.$(`#tree li:has(> button[data-device="${parent}"]) button[data-device="${child}"]`);
+    for (const { id, type } of top.filter((d) => d.type === 'TypeQuorvexController')) {
+        for (const kind of ['TypeLogicalArray', 'TypeLogicalDrive', 'TypePhysicalDrive', 'TypeUnassignedDrive', 'TypeStorageEnclosure', 'TypePort', 'TypeCacheManager', 'TypeEncryptionManager']) {
+            for (const child of await listed(page, kind, id)) assert.ok(await below(id, child), `${child} (${kind}) below ${id} (${type})`);
+        }
+        for (const array of await listed(page, 'TypeLogicalArray', id)) {
+            for (const drive of await listed(page, 'TypeLogicalDrive', array)) assert.ok(await below(array, drive), `${drive} below ${array}`);
+            assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) li[data-role="data"]`), `${array} shows its data drives`);
+        }
+    }
+    const variables = await pageCommand(page, 'GetVariables', []);
+    const slots = await page.$$eval('#tree button[data-type="TypeNvmeSlotDevice"]', (n) => n.length);
+    if (variables.NvmeSlotSupport !== 'YES') assert.equal(slots, 0, 'no NVMe slot where the server has no slot support');
+    else assert.equal(slots, (await listed(page, 'TypeNvmeSlotDevice', '')).length);
+    return ids;
+}
+
 async function missingTexts(page) {
     const listed = await page.evaluate(() => document.body.dataset.missingTexts || '');
     return listed ? listed.split(' ').sort() : [];
@@ -69,10 +125,7 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     const page = await openPage(browser, kvt);
 
     await t.test('the tree', async () => {
-        for (const top of await page.$$eval('#tree > ul > li > button', (nodes) => nodes.map((n) => n.dataset.device))) {
-            await page.click(`#tree button[data-device="${top}"]`);
-            await page.waitForSelector(`#tree li:has(> button[data-device="${top}"]) > ul[data-expanded]`);
-        }
+        await checkTreePlacement(page);
         // Every entry has its picture with a status overlay where the server gives one.
         assert.ok(await page.$$eval('#tree .icon img:not(.overlay)', (n) => n.length) > 10);
         assert.ok(await page.$$eval('#tree .icon img.overlay', (n) => n.length) > 0);
@@ -113,14 +166,16 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
             await page.click(`#tree button[data-device="${id}"]`);
             await page.waitForSelector(`#details[data-device="${id}"][data-level="3"]`);
             const warnings = await page.$$eval('#details .messages li[data-severity="WARN"]', (n) => n.map((x) => x.innerText));
-            if (warnings.length) found = { id, type, warnings };
+            if (!warnings.length) continue;
+            found = { id, type, warnings };
+            assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
         }
         assert.ok(found, 'a controller with warnings');
+        const words = (t) => t.replace(/\s+/g, ' ').trim();
         const driveLabels = await page.$$eval('#tree button .label', (n) => n.map((x) => x.textContent));
         for (const warning of found.warnings) {
-            assert.ok(driveLabels.some((label) => warning.includes(label)), warning + ' names its drive');
+            assert.ok(driveLabels.some((label) => words(warning).includes(words(label))), warning + ' names its drive');
         }
-        assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
     });
 
     await t.test('operations are named entries with their hints', async () => {
@@ -141,13 +196,47 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         assert.ok(entries.some((e) => e.hint.trim()), 'operations carry their hints');
     });
 
+    await t.test('two unassigned drives selected together: their page and combined operations', async () => {
+        const unassigned = devices.filter((d) => d.type === 'TypeUnassignedDrive').map((d) => d.id);
+        assert.ok(unassigned.length >= 2, 'the default machine has two unassigned drives');
+        const [first, second] = unassigned;
+        await page.click(`#tree button[data-device="${first}"]`);
+        await page.waitForSelector(`#operations[data-device="${first}"]`);
+        await page.click(`#tree button[data-device="${second}"]`, { modifiers: ['Control'] });
+        const both = `${first} ${second}`;
+        await page.waitForSelector(`#details[data-device="${both}"]`);
+        await page.waitForSelector(`#operations[data-device="${both}"]`);
+        assert.equal(await page.$$eval('#tree button.selected', (n) => n.length), 2);
+        assert.ok(await page.$('#details .group[data-section="STR_LESS_INFO"]'), 'the selection page');
+        // The combined operations are what the server offers this selection (the default
+        // machine's controller may offer none); each opens its page.
+        const combined = await page.$$eval('#operations button[data-operation]', (n) => n.map((b) => b.dataset.operation));
+        const expected = (await pageCommand(page, 'EnumerateCombineOperations', ['', first, second])).RequestResult || [];
+        assert.deepEqual(combined, expected.flatMap((g) => g.OperationList.map((o) => o.Name)));
+        await checkScreen(page, 'multi-selection');
+        if (combined.length) {
+            await page.click(`#operations button[data-operation="${combined[0]}"]`);
+            await page.waitForSelector(`#operation-page[data-operation="${combined[0]}"]`);
+            await checkScreen(page, 'multi-selection-operation');
+            await page.click('#operation-page button[data-action="Cancel"]').catch(() => {});
+        }
+    });
+
     await t.test('activities, encryption, reports and settings', async () => {
         await showView(page, 'activities', '#activities[data-loaded]');
         await checkScreen(page, 'activities');
+        // The dashboard names the controller of the devices picked last.
         await showView(page, 'dashboard');
-        await page.waitForFunction(() => document.getElementById('dashboard').childElementCount > 0);
+        await page.waitForFunction(() => document.getElementById('dashboard').childElementCount > 1);
+        const controller = await page.getAttribute('#dashboard', 'data-controller');
+        assert.ok(controller, 'a controller was picked');
+        const label = await page.textContent(`#tree button[data-device="${controller}"] .label`);
+        assert.ok((await page.textContent('#dashboard h2')).includes(label));
         await checkScreen(page, 'dashboard');
+        // Saving a report is offered only with a removable drive to save to.
         await showView(page, 'reports');
+        const removables = (await pageCommand(page, 'EnumerateRemovableDevices', [])).RequestResult || [];
+        await page.waitForFunction((count) => document.getElementById('report-save').hidden === (count === 0), removables.length);
         await checkScreen(page, 'reports');
         await showView(page, 'settings');
         await page.waitForFunction(() => document.querySelectorAll('#variables tr').length > 5);
@@ -188,4 +277,24 @@ test('-lang de words the start page and tree from the German table, English wher
         if (key in english) assert.equal(served.h[key], german[key], key);
     }
     await checkScreen(page, 'de-start');
+
+    // With nothing picked in the tree, the encryption view asks for a controller.
+    await showView(page, 'dashboard', '#dashboard .ask');
+    assert.equal(await page.getAttribute('#dashboard', 'data-controller'), '');
+    await checkScreen(page, 'de-dashboard-ask');
+});
+
+test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
+    const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
+    const kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + config } });
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+    const ids = await checkTreePlacement(page);
+    assert.ok(ids.length > 40, 'the large machine shows its drives');
+    await checkScreen(page, 'large-tree');
 });
