@@ -84,6 +84,10 @@
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
         }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
+        }
         if (!reply.ok) throw new RequestError(name + ': HTTP ' + reply.status);
         return reply;
     }
@@ -93,6 +97,10 @@
         if (reply.status === 402) {
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
+        }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
         }
         const body = await reply.text();
         if (!body) return { RequestStatus: 1, RequestError: '' };

@@ -135,5 +135,6 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         // The page may close itself with kvt's exit.
         await page.click('#exit', { noWaitAfter: true }).catch(() => {});
         assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
+        assert.equal(fs.existsSync(kvt.urlFile), false, 'the URL file is removed');
     });
 });
