@@ -159,6 +159,31 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
         }
     });
 
+    await t.test('sample texts read as an administrator says them', async () => {
+        const controller = devices.find((d) => d.type === 'TypeQuorvexController').id;
+        const label = (id) => page.textContent(`#tree button[data-device="${id}"] .label`);
+        const open = async (id) => {
+            await page.click(`#tree button[data-device="${id}"]`);
+            await page.waitForSelector(`#details[data-device="${id}"][data-level="3"]`);
+            return page.$$eval('#details tr', (rows) =>
+                Object.fromEntries(rows.filter((r) => r.cells.length === 2).map((r) => [r.cells[0].innerText, r.cells[1].innerText]))
+            );
+        };
+        assert.equal(await label(`${controller},PD:0.0`), '600 GB SAS HDD at port 1I box 1 bay 1');
+        assert.equal(await label(`${controller},A:0`), 'Array A (with spare)');
+
+        const drive = await open(`${controller},LD:0`);
+        assert.equal(await page.textContent('#details h2'), 'Logical drive 1');
+        assert.match(await page.textContent('#details .summary'), /745\.06 GiB .*RAID 5/);
+        assert.equal(drive['RAID level'], 'RAID 5');
+        assert.equal(drive['Strip / full stripe size'], '256 KiB / 512 KiB');
+
+        const rows = await open(controller);
+        for (const name of ['Controller state', 'Cache status', 'Battery status']) assert.equal(rows[name], 'OK', name);
+        assert.equal(rows['Controller temperature'], '45 °C');
+        await checkScreen(page, 'sample-texts');
+    });
+
     await t.test('status messages name the device in words with their severity', async () => {
         // A controller of the default machine warns about two drives it does not expose.
         let found = null;
