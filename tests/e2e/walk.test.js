@@ -11,6 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const support = require('./support');
+const KvtText = require(path.join(__dirname, '..', '..', 'htmlroot', 'KVT1', 'kvttext.js'));
 
 support.requireTools();
 
@@ -328,6 +329,12 @@ test('-lang de words the start page and tree from the German table, English wher
     });
     for (const key of Object.keys(german)) {
         if (key in english) assert.equal(served.h[key], german[key], key);
+    }
+    const expander = KvtText.createExpander(served, {});
+    for (const id of await page.$$eval('#tree > ul > li > button[data-device]', (n) => n.map((b) => b.dataset.device))) {
+        const entry = (await pageCommand(page, 'GetDeviceDetails', [id, '0'])).RequestResult.find((section) => section.SectionName === 'L0');
+        const shown = await page.textContent(`#tree button[data-device="${id}"] .label`);
+        assert.equal(shown, expander.text(entry.MARKETING_LABEL || entry.LABEL || entry.NAME, entry.VENDOR), id);
     }
     await checkScreen(page, 'de-start');
 
