@@ -1,9 +1,9 @@
 // The program `kvt` under a browser-like load: it is started headless on the default simulated
-// machine (bin/kvt beside this benchmark, or the program KVT_MIX_PROGRAM names), and 64 clients, each over its own kept-alive
-// connection, send a mix of the static style sheet, GetVariables, EnumerateDevices and
-// GetDeviceDetails for KVT_MIX_SECONDS seconds (default 120). Reports the round-trip times
-// (p50_ms, p99_ms, max_ms), the requests served, the failures and the resident memory of `kvt`
-// before the load, after the first tenth of it (warm) and at its end (rss_*_kb).
+// machine (bin/kvt beside this benchmark, or the program KVT_MIX_PROGRAM names), and 64 clients,
+// each over its own kept-alive connection, send a mix of the static style sheet, GetVariables,
+// EnumerateDevices and GetDeviceDetails for KVT_MIX_SECONDS seconds (default 120). Reports the
+// round-trip times (p50_ms, p99_ms, max_ms), the requests served, the failures and the resident
+// memory of `kvt` before the load, after the first tenth of it (warm) and at its end (rss_*_kb).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -53,13 +53,13 @@ public:
         if (::mkdtemp(folder) == nullptr) return Fail(error, "no temporary folder");
         folder_ = folder;
         const char* given = std::getenv("KVT_MIX_PROGRAM");  // another build's kvt, to compare
-        const std::string program = given != nullptr && *given != '\0' ? std::string(given)
-                                                                         : ProgramFolder() + "/kvt";
+        const std::string program =
+            given != nullptr && *given != '\0' ? std::string(given) : ProgramFolder() + "/kvt";
         const std::string urlFile = folder_ + "/url";
         ::setenv("KVT_PLATFORM", std::getenv("KVT_PLATFORM") ? std::getenv("KVT_PLATFORM") : "sim",
                  1);
         std::vector<std::string> args = {program,    "-ui",   "headless",
-                                          "-urlfile", urlFile, "-nosession"};
+                                         "-urlfile", urlFile, "-nosession"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -121,10 +121,11 @@ public:
         if (socket_ == Platform::InvalidSocket)
             socket_ = Platform::ConnectTcp("127.0.0.1", kvt_.port, true);
         if (socket_ == Platform::InvalidSocket) return false;
-        std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + kvt_.host +
-                              "\r\nX-KVT-Token: " + kvt_.token +
-                              "\r\nConnection: keep-alive\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string request =
+            method + " " + path + " HTTP/1.1\r\nHost: " + kvt_.host +
+            "\r\nX-KVT-Token: " + kvt_.token +
+            "\r\nConnection: keep-alive\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         if (!Platform::SendAll(socket_, request.data(), request.size()) || !ReadReply(reply)) {
             Close();
             return false;
@@ -202,16 +203,17 @@ std::string Encoded(const std::string& text) {
 
 double Percentile(std::vector<double>& values, double fraction) {
     if (values.empty()) return 0;
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(
-                                                           static_cast<double>(values.size()) * fraction));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+    const std::size_t at = std::min(
+        values.size() - 1, static_cast<std::size_t>(static_cast<double>(values.size()) * fraction));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.end());
     return values[at];
 }
 
 void BM_KvtMixedLoad(benchmark::State& state) {
     const char* secondsText = std::getenv("KVT_MIX_SECONDS");
-    const int seconds = secondsText != nullptr && std::atoi(secondsText) > 0 ? std::atoi(secondsText)
-                                                                           : 120;
+    const int seconds =
+        secondsText != nullptr && std::atoi(secondsText) > 0 ? std::atoi(secondsText) : 120;
     KvtProcess kvt;
     std::string error;
     if (!kvt.Start(error)) return state.SkipWithError(error.c_str());
@@ -255,9 +257,9 @@ void BM_KvtMixedLoad(benchmark::State& state) {
                             ok = client.Request("POST", "/GetVariables.json", "", body);
                             break;
                         case 2:
-                            ok = client.Request("POST", "/EnumerateDevices.json",
-                                                "PV0=" + Encoded(types[i / 4 % types.size()]),
-                                                body);
+                            ok =
+                                client.Request("POST", "/EnumerateDevices.json",
+                                               "PV0=" + Encoded(types[i / 4 % types.size()]), body);
                             break;
                         default:
                             ok = client.Request("POST", "/GetDeviceDetails.json",

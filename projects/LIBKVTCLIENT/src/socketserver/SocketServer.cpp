@@ -135,6 +135,8 @@ bool IPMessageThread::Reclaim() {
 }
 
 bool IPMessageThread::WaitForNextRequest() {
+    // A request already here is not waited for idly: the listener may not take this slot.
+    if (Platform::WaitForReadable(socket_, 0) == Platform::WaitResult::Ready) return true;
     phase_ = Idle;
     const bool ready = Platform::WaitForReadable(socket_, timeouts_.keepAliveWaitMs) ==
                        Platform::WaitResult::Ready;
