@@ -30,7 +30,7 @@ public:
 
     // Commands the simulator received since the last call, forgotten.
     std::size_t TakeCommands() {
-        const std::size_t n = machine->Log().Records().size();
+        const std::size_t n = machine->Log().Count();
         machine->Log().Clear();
         return n;
     }

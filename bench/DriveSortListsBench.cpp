@@ -25,15 +25,14 @@ void Measure(benchmark::State& state, Call call) {
     if (!large.machine) return state.SkipWithError(large.error.c_str());
     if (!large.SelectController(true)) return state.SkipWithError("no controller to select");
     double ids = static_cast<double>(call());  // warm
-    const std::size_t commands = large.machine->Log().Records().size();
+    const std::uint64_t commands = large.machine->Log().Count();
     const std::uint64_t comparisons = KVTSAL::SortRangeComparisons().load();
     for (auto _ : state) ids = static_cast<double>(call());
     const double calls = static_cast<double>(state.iterations());
     state.counters["ids"] = ids;
     state.counters["comparisons"] =
         static_cast<double>(KVTSAL::SortRangeComparisons().load() - comparisons) / calls;
-    state.counters["commands"] =
-        static_cast<double>(large.machine->Log().Records().size() - commands);
+    state.counters["commands"] = static_cast<double>(large.machine->Log().Count() - commands);
 }
 
 void BM_EnumerateDevices(benchmark::State& state, const char* type) {

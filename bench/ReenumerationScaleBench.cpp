@@ -167,7 +167,7 @@ public:
     // Counts and forgets the I/O controls sent since the last call (outside the timing).
     void CountIoControls(benchmark::State& state) {
         state.PauseTiming();
-        ioControls = machine->Log().Records().size();
+        ioControls = machine->Log().Count();
         machine->Log().Clear();
         state.ResumeTiming();
     }

@@ -196,7 +196,30 @@ std::uint64_t CommandLog::Add(CommandRecord record) {
         } while (n < 0 && errno == EINTR);
     }
     records_.push_back(std::move(record));
-    return records_.back().sequence;
+    ++count_;
+    const std::uint64_t sequence = records_.back().sequence;
+    DropBeyondCapacity();
+    return sequence;
+}
+
+void CommandLog::DropBeyondCapacity() {
+    while (records_.size() > capacity_) records_.pop_front();
+}
+
+std::uint64_t CommandLog::Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return count_;
+}
+
+void CommandLog::SetCapacity(std::size_t capacity) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    capacity_ = capacity > 0 ? capacity : 1;
+    DropBeyondCapacity();
+}
+
+std::size_t CommandLog::Capacity() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return capacity_;
 }
 
 void CommandLog::Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus,
@@ -214,7 +237,7 @@ void CommandLog::Complete(std::uint64_t sequence, std::uint32_t error, std::uint
 
 std::vector<CommandRecord> CommandLog::Records() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return records_;
+    return std::vector<CommandRecord>(records_.begin(), records_.end());
 }
 
 std::vector<CommandRecord> CommandLog::Since(std::uint64_t mark) const {
@@ -250,6 +273,7 @@ std::vector<CommandRecord> CommandLog::BmicSince(std::uint8_t opcode, std::uint6
 void CommandLog::Clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     records_.clear();
+    count_ = 0;
 }
 
 }  // namespace sim

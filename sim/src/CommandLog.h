@@ -4,10 +4,15 @@
 // command status, the fault injected). Tests read it to check what was sent and that a read pass
 // sent nothing that changes state (`ChangesState`).
 //
+// The log keeps the latest Capacity() records (a ring: a long-running process does not grow with
+// its traffic), while Count() and the sequence numbers go on counting every record.
+//
 // Thread-safety: all members may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,6 +78,8 @@ struct CommandRecord {
 
 class CommandLog {
 public:
+    static constexpr std::size_t kDefaultCapacity = 65536;
+
     CommandLog() = default;
     ~CommandLog();
     CommandLog(const CommandLog&) = delete;
@@ -87,7 +94,7 @@ public:
     // Updates the outcome of a record added before.
     void Complete(std::uint64_t sequence, std::uint32_t error, std::uint8_t scsiStatus,
                   std::uint16_t commandStatus);
-    // All records, oldest first.
+    // All records kept, oldest first.
     std::vector<CommandRecord> Records() const;
     // Records after the mark (a sequence number from Mark()).
     std::vector<CommandRecord> Since(std::uint64_t mark) const;
@@ -95,15 +102,24 @@ public:
     std::uint64_t Mark() const;
     // Records that change state, after the mark.
     std::vector<CommandRecord> StateChangesSince(std::uint64_t mark = 0) const;
-    // Forgets all records (numbering goes on).
+    // Forgets all records (numbering goes on) and restarts Count().
     void Clear();
+    // Records added since the log was made or last cleared, those the ring dropped included.
+    std::uint64_t Count() const;
+    // The most records kept (at least 1); lowering it drops the oldest at once.
+    void SetCapacity(std::size_t capacity);
+    std::size_t Capacity() const;
     // Records that reached a BMIC opcode, after the mark.
     std::vector<CommandRecord> BmicSince(std::uint8_t opcode, std::uint64_t mark = 0) const;
 
 private:
+    void DropBeyondCapacity();
+
     mutable std::mutex mutex_;
-    std::vector<CommandRecord> records_;
+    std::deque<CommandRecord> records_;
+    std::size_t capacity_ = kDefaultCapacity;
     std::uint64_t next_ = 1;
+    std::uint64_t count_ = 0;
     int file_ = -1;
 };
 

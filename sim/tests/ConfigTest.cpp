@@ -331,6 +331,32 @@ TEST(SimConfig, CommandLogFileFromTheEnvironment) {
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
+// The log keeps a ring of the latest records; sequence numbers, marks and the count go on.
+TEST(SimConfig, CommandLogKeepsTheLatestRecords) {
+    sim::CommandLog log;
+    EXPECT_EQ(log.Capacity(), sim::CommandLog::kDefaultCapacity);
+    log.SetCapacity(3);
+    for (int i = 0; i < 5; ++i) log.Add(sim::CommandRecord{});
+    const auto sequences = [](const std::vector<sim::CommandRecord>& records) {
+        std::vector<std::uint64_t> out;
+        for (const auto& r : records) out.push_back(r.sequence);
+        return out;
+    };
+    EXPECT_EQ(sequences(log.Records()), (std::vector<std::uint64_t>{3, 4, 5}));
+    EXPECT_EQ(sequences(log.Since(3)), (std::vector<std::uint64_t>{4, 5}));
+    EXPECT_EQ(log.Count(), 5u);
+    EXPECT_EQ(log.Mark(), 5u);
+    log.Complete(1, 5, 0, 0);  // dropped already: nothing to update
+    log.Complete(4, 5, 0, 0);
+    EXPECT_EQ(log.Since(3)[0].error, 5u);
+    log.SetCapacity(1);
+    EXPECT_EQ(sequences(log.Records()), (std::vector<std::uint64_t>{5}));
+    log.Clear();
+    EXPECT_EQ(log.Count(), 0u);
+    EXPECT_EQ(log.Add(sim::CommandRecord{}), 6u);
+    EXPECT_EQ(log.Count(), 1u);
+}
+
 // The platform's registry finds the simulator by its name alone: start-up needs no sim/ header.
 TEST(SimConfig, InstallsThroughThePlatformRegistry) {
     const std::vector<std::string> names = Platform::BackEndNames();

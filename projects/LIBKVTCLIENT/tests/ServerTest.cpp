@@ -517,9 +517,10 @@ TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {
         handler->body = "k";
         handler->headers = {{"Content-Length", "1"}};
         server.SetMethodHandler(Common::shared_ptr<KVTCLIENT_PRIVATE::MethodHandler>(handler));
-        const std::uint16_t port = PortOf(server.Listen());  // the real 30 s request wait
+        const std::uint16_t port = PortOf(server.Listen());  // the real 30 s keep-alive wait
         clients = OpenKeptAliveClients(port, 8);
-        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore + 9);
+        // The listener, the handler thread and a thread per connection.
+        EXPECT_EQ(kvt_test::CountEntries("/proc/self/task"), threadsBefore + 10);
 
         const auto start = std::chrono::steady_clock::now();
         server.Shutdown();

@@ -60,11 +60,61 @@ std::string StatusLine(int status) {
     return "HTTP/1.1 " + std::to_string(status) + StatusText(status) + "\r\n";
 }
 
+// ---- handler thread ----
+
+HandlerThread::HandlerThread(Common::shared_ptr<MethodHandler> handler,
+                             RecursiveProcessMutex* serverMutex)
+    : handler_(std::move(handler)), serverMutex_(serverMutex) {
+    thread_ = KVTCOMMON::StartThread(this);
+}
+
+HandlerThread::~HandlerThread() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    queued_.notify_all();
+    KVTCOMMON::ReleaseThreadRecord(thread_);
+}
+
+int HandlerThread::Handle(HTTPRequest& request, HTTPResponse& response) {
+    Job job{&request, &response, ReplyStatus, false, {}};
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (thread_ == nullptr || !thread_->IsJoinable()) {
+        lock.unlock();  // no thread could be started: handled here
+        return handler_->HandleRequest(request, response, *serverMutex_);
+    }
+    jobs_.push_back(&job);
+    queued_.notify_one();
+    job.handled.wait(lock, [&job] { return job.done; });
+    return job.result;
+}
+
+void HandlerThread::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;  // stopping, and nothing is waiting
+        Job* job = jobs_.front();
+        jobs_.pop_front();
+        lock.unlock();
+        const int result = handler_->HandleRequest(*job->request, *job->response, *serverMutex_);
+        lock.lock();
+        job->result = result;
+        job->done = true;
+        job->handled.notify_one();
+    }
+}
+
 // ---- connection ----
 
 IPMessageThread::IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
-                                 RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts)
-    : SocketServer(std::move(handler), socket), serverMutex_(serverMutex), timeouts_(timeouts) {
+                                 RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
+                                 HandlerThread* handlerThread)
+    : SocketServer(std::move(handler), socket),
+      serverMutex_(serverMutex),
+      timeouts_(timeouts),
+      handlerThread_(handlerThread) {
     running_ = true;
 }
 
@@ -85,6 +135,8 @@ bool IPMessageThread::Reclaim() {
 }
 
 bool IPMessageThread::WaitForNextRequest() {
+    // A request already here is not waited for idly: the listener may not take this slot.
+    if (Platform::WaitForReadable(socket_, 0) == Platform::WaitResult::Ready) return true;
     phase_ = Idle;
     const bool ready = Platform::WaitForReadable(socket_, timeouts_.keepAliveWaitMs) ==
                        Platform::WaitResult::Ready;
@@ -181,16 +233,17 @@ void IPMessageThread::Run() {
             request.body.GetStream().Write(body.data(), body.size());
             request.body.Commit();
         }
-        const int result = handler_->HandleRequest(request, response, *serverMutex_);
+        const int result = handlerThread_->Handle(request, response);
 
         std::string head;
-        std::string payload;
+        std::string fileContent;
+        const std::string* payload = &fileContent;  // the reply body is sent without a copy
         if (result == ReplyFile) {
             Common::InputStreamFromFile file(response.body.GetBody());
             if (file.IsOpen()) {
-                file.ReadAll(payload);
-                head =
-                    StatusLine(200) + "Content-Length: " + std::to_string(payload.size()) + "\r\n";
+                file.ReadAll(fileContent);
+                head = StatusLine(200) + "Content-Length: " + std::to_string(fileContent.size()) +
+                       "\r\n";
                 AppendHeaders(head, response.headers);
                 keepOpen = keepAliveAsked;
             } else {
@@ -201,10 +254,10 @@ void IPMessageThread::Run() {
             head = StatusLine(response.status);
             AppendHeaders(head, response.headers);
             keepOpen = keepAliveAsked && response.headers.Contains("Content-Length");
-            if (result != ReplyHeadOnly) payload = response.body.GetBody();
+            if (result != ReplyHeadOnly) payload = &response.body.GetBody();
         }
         head += keepOpen ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
-        if (sendOk) SendReply(head, payload);
+        if (sendOk) SendReply(head, *payload);
     }
     CloseSocket();
     running_ = false;
@@ -219,7 +272,8 @@ IPListenThread::IPListenThread(Common::shared_ptr<MethodHandler> handler, int li
       wakeEvent_(wakeEvent),
       serverMutex_(serverMutex),
       timeouts_(timeouts),
-      slots_(std::max<std::size_t>(timeouts.maxConnections, 1)) {}
+      slots_(std::max<std::size_t>(timeouts.maxConnections, 1)),
+      handlerThread_(handler_, serverMutex) {}
 
 IPListenThread::~IPListenThread() {
     CloseAll();
@@ -248,7 +302,8 @@ void IPListenThread::CloseAll() {
 void IPListenThread::StartConnection(int socket) {
     Slot* slot = &*std::find_if(slots_.begin(), slots_.end(),
                                 [](const Slot& s) { return s.connection == nullptr; });
-    slot->connection = new IPMessageThread(handler_, socket, serverMutex_, timeouts_);
+    slot->connection =
+        new IPMessageThread(handler_, socket, serverMutex_, timeouts_, &handlerThread_);
     ++live_;  // before the thread starts: it may answer its client before this thread runs on
     slot->thread = KVTCOMMON::StartThread(slot->connection);
     if (!slot->thread->IsJoinable()) FreeSlot(*slot);  // no thread: the connection closes

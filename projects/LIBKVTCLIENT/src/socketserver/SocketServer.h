@@ -8,15 +8,18 @@
 // closed), and requests pipelined on one connection are answered in order. Every status line
 // reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
-// Requests are handled one at a time: the handler holds the server mutex for its whole run; a
-// connection holds it only while it fills or reads the shared records, never around a socket
-// call. The listener alone creates, joins and deletes connections. Its owner stops it by
-// signalling its wake event and joining its thread; the listener then shuts down and joins
-// every connection. Each connection closes its own socket.
+// Requests are handled one at a time: the handler holds the server mutex for its whole run, and
+// it runs on one handler thread for every connection; a connection holds the mutex only while it
+// fills or reads the shared records, never around a socket call. The listener alone creates,
+// joins and deletes connections and the handler thread. Its owner stops it by signalling its
+// wake event and joining its thread; the listener then shuts down and joins every connection,
+// and at its end stops the handler thread. Each connection closes its own socket.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +63,37 @@ const char* StatusText(int status);
 // "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
 std::string StatusLine(int status);
 
+// Runs the handler for every connection, one request after the other, on a thread of its own.
+// The handler works one request at a time anyway (the server mutex); on one thread, what its work
+// allocates and frees stays in one allocator arena, where each connection thread would otherwise
+// keep an arena of its own at its peak, and the process would grow with the clients it served.
+class HandlerThread : public KVTCOMMON::Threadable {
+public:
+    HandlerThread(Common::shared_ptr<MethodHandler> handler, RecursiveProcessMutex* serverMutex);
+    // Stops the thread: only once no connection can hand it a request any more.
+    ~HandlerThread() override;
+    // Hands the request to the handler thread and waits for the HandlerResult.
+    int Handle(HTTPRequest& request, HTTPResponse& response);
+    void Run() override;
+
+private:
+    struct Job {
+        HTTPRequest* request;
+        HTTPResponse* response;
+        int result = ReplyStatus;
+        bool done = false;
+        std::condition_variable handled;  // wakes only the connection that waits for this job
+    };
+
+    Common::shared_ptr<MethodHandler> handler_;
+    RecursiveProcessMutex* serverMutex_;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::deque<Job*> jobs_;
+    bool stopping_ = false;
+    KVTCOMMON::ThreadRecord* thread_ = nullptr;
+};
+
 // What a listener and a connection share: the handler, a socket and the running flag.
 class SocketServer {
 public:
@@ -77,7 +111,8 @@ class IPMessageThread : public KVTCOMMON::Threadable, public SocketServer {
 public:
     // Counts as running from here until its loop has ended.
     IPMessageThread(Common::shared_ptr<MethodHandler> handler, int socket,
-                    RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts);
+                    RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts,
+                    HandlerThread* handlerThread);
     ~IPMessageThread() override;
     // The connection loop; closes the socket at its end.
     void Run() override;
@@ -99,6 +134,7 @@ private:
 
     RecursiveProcessMutex* serverMutex_;
     ServerTimeouts timeouts_;
+    HandlerThread* handlerThread_;
     std::mutex socketMutex_;  // orders ShutdownSocket against the close
     std::atomic<int> phase_{Busy};
 };
@@ -134,6 +170,7 @@ private:
     RecursiveProcessMutex* serverMutex_;
     ServerTimeouts timeouts_;
     std::vector<Slot> slots_;
+    HandlerThread handlerThread_;  // after the slots: stopped once every connection is gone
     std::atomic<std::size_t> live_{0};
 };
 
