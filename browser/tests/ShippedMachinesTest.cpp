@@ -47,8 +47,7 @@ std::string ShippedMachineRow(const KVTSAL::DetailsPage& page, const std::string
 TEST_F(ShippedMachines, RaidControllersComeUpOrSayTheyAreNotSupported) {
     // The configurations that show a controller model outside the supported list on purpose, and
     // those controllers' adapter ids.
-    const std::map<std::string, std::set<std::string>> meantUnsupported = {
-        {"large.json", {"big"}}};
+    const std::map<std::string, std::set<std::string>> meantUnsupported = {{"large.json", {"big"}}};
     std::vector<std::filesystem::path> files;
     for (const char* folder : {"/sim/configs", "/sim/tests/configs"})
         for (const auto& entry :
@@ -96,8 +95,8 @@ TEST_F(ShippedMachines, RaidControllersComeUpOrSayTheyAreNotSupported) {
             std::set<std::string> notSupported;
             for (const std::string& id : KVTSAL::EnumerateDevices(KVTSAL::kTypeHostBusAdapter)) {
                 const KVTSAL::DetailsPage page = KVTSAL::GetDeviceDetails(id, 1, false);
-                const std::string node = manager.FindDevice(id)->GetAttributeString(
-                    ATTR_NAME_DEVICE_NODE_NAME);
+                const std::string node =
+                    manager.FindDevice(id)->GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME);
                 const std::string adapter = node.substr(node.rfind('#') + 1);
                 const bool refused =
                     ShippedMachineRow(page, "STATUS", "STATUS_MESSAGES_WARN")

@@ -228,7 +228,7 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
                                 "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"]}],
                                 "spares": [{"drive": "2I:1:1", "for": ["1I:1:1"]}]}]})",
          "test.json: /controllers/0/featurePages: only the feature pages report 4 KiB-sector RAID "
-         "support, but the 4 KiB-sector drive at 2I:1:1"},
+         "support, but the 4 KiB-sector drive at 2I:1:1 is a spare of logical drive number 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

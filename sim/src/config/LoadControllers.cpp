@@ -150,14 +150,16 @@ bool Compiler::DriveSupport(const json& j, const std::string& path, Controller& 
         }
     }
     const Drive* sector4k = nullptr;
-    std::uint16_t sector4kIn = 0;
+    std::string sector4kRole;  // "is in" or "is a spare of" logical drive number n
     for (const auto& [number, ld] : c.logicalDrives) {
-        for (const auto* drives : {&ld.geometry.dataDrives, &ld.geometry.spareDrives}) {
-            for (const std::uint16_t index : *drives) {
+        for (const bool spare : {false, true}) {
+            for (const std::uint16_t index :
+                 spare ? ld.geometry.spareDrives : ld.geometry.dataDrives) {
                 const Drive* d = c.DriveByIndex(index);
                 if (!sector4k && d && d->blockSize == 4096) {
                     sector4k = d;
-                    sector4kIn = number;
+                    sector4kRole = std::string(spare ? " is a spare of" : " is in") +
+                                   " logical drive number " + std::to_string(number);
                 }
             }
         }
@@ -180,8 +182,7 @@ bool Compiler::DriveSupport(const json& j, const std::string& path, Controller& 
                                need);
     }
     if (sector4k) {
-        const std::string need = "the 4 KiB-sector drive at " + sector4k->location +
-                                 " is in logical drive number " + std::to_string(sector4kIn) +
+        const std::string need = "the 4 KiB-sector drive at " + sector4k->location + sector4kRole +
                                  " and needs 4 KiB-sector RAID support";
         if (!c.raid4k)
             return r_.Fail(
