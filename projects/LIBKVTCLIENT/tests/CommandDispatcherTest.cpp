@@ -426,6 +426,19 @@ TEST_F(OnDefaultMachine, GoldenUserView) {
         std::set<std::string> shown;  // a drive listed under two types has one page
         for (const std::string& id : listed)
             if (shown.insert(id).second) pages += "== " + id + "\n" + details(id, 3);
+        // What the golden must never show again: the 4,000 GB drives cut at 2 TiB, the memory
+        // read as 0, a drive of an array flagged unsupported.
+        const auto count = [](const std::string& text, const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = text.find(what); at != std::string::npos;
+                 at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(4u, count(tree, "  SIZE = 4 TB\n"));
+        EXPECT_EQ(4u, count(pages, "ATTR_NAME_VOLUME_SIZE_KB = 3.64 TiB (4.00 TB)"));
+        EXPECT_EQ(1u, count(pages, "ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB = STR_MIB|4096"));
+        EXPECT_EQ(0u, count(tree + pages, "UNSUPPORTED_FOR_RAID"));
         kvt::test::ExpectGolden("default_machine_user_view.txt", tree + pages);
     });
 }
