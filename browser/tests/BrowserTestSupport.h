@@ -329,22 +329,13 @@ inline std::vector<std::string> IdsBelow(const std::string& id, const char* type
     return ids;
 }
 
-// The text of sim/tests/configs/status.json with its ctl1 given the identity of a controller
-// model the library supports (so discovery finds it as an array controller); empty when the file
-// cannot be read or no longer holds ctl1's identity.
-inline std::string StatusMachineWithSupportedController() {
+// The text of sim/tests/configs/status.json (its controllers are models the library supports, so
+// discovery finds them as array controllers); empty when the file cannot be read.
+inline std::string StatusMachineText() {
     std::ifstream file(KVT_ROOT_DIR "/sim/tests/configs/status.json");
     std::stringstream text;
     text << file.rdbuf();
-    std::string config = text.str();
-    const std::string pci =
-        R"("pci": {"vendor": "0xC1A0", "device": "0x0301", "subvendor": "0xC1A0", "subdevice": "0x0A44"})";
-    const std::size_t at = config.find(pci);
-    if (at == std::string::npos) return std::string();
-    config.replace(
-        at, pci.size(),
-        R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:02:00.0"})");
-    return config;
+    return text.str();
 }
 
 }  // namespace browsertest

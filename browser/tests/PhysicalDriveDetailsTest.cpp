@@ -716,13 +716,13 @@ std::string FlattenDrivePage(const KVTSAL::DetailsPage& page) {
     return text;
 }
 
-// The status machine discovered and read by the storage library (ctl1 as a supported model: SAS
+// The status machine discovered and read by the storage library (ctl1: SAS
 // disks in two enclosures, SSDs with wear data, an NVMe drive behind the controller, a failed
 // drive; the drives of the adapters), each drive's full page with its adapter as the master, and
 // the controller cache page of each controller.
 TEST_F(DrivePagesOnMachine, EveryDrivePage) {
     InFreshProcess([this] {
-        const std::string config = browsertest::StatusMachineWithSupportedController();
+        const std::string config = browsertest::StatusMachineText();
         ASSERT_FALSE(config.empty());
         LoadConfig(config);
         STORAGEMOD::RegisterOperations();

@@ -882,10 +882,10 @@ TEST(EncryptionManagerStatus, RuleTable) {
 class StatusOnMachine : public simtest::SimCommandTest {};
 
 // The status test machine, discovered and read by the storage library, ctl1 with a recovering
-// mirror and a supported controller identity.
+// mirror.
 TEST_F(StatusOnMachine, WholeSystemCheck) {
     InFreshProcess([this] {
-        std::string config = browsertest::StatusMachineWithSupportedController();
+        std::string config = browsertest::StatusMachineText();
         ASSERT_FALSE(config.empty());
         const std::string mirror = R"("name": "mirror"})";
         const std::size_t at = config.find(mirror);

@@ -513,6 +513,11 @@ struct Controller {
     // parameters).
     bool predictiveSpareRebuildSupported = false;
     bool featurePages = true;  // answers the feature-page sense (61h)
+    // What it says it supports of the drives it carries (identify data and feature pages): drives
+    // over 2 TiB (64-bit block counts) and 4 KiB-sector drives in arrays. The loader derives both
+    // from the drives unless the configuration sets them, and refuses a contradiction.
+    bool largeDrives = false;
+    bool raid4k = false;
     // Identify data of the first generation: dwYetMoreControllerFlags bit 20 clear, so none of
     // the later fields counts and no feature pages are offered.
     bool classicIdentify = false;

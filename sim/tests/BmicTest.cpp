@@ -49,9 +49,9 @@ TEST_F(SimBmic, IdentifyControllerReturnsTheConfiguredIdentity) {
     EXPECT_EQ(1024u, Common::GetLe32(d, 196));   // dwTotalStructureLength
     EXPECT_EQ("ZKT", Text(d, 200, 8));           // sVendorID
     EXPECT_EQ("ZK RA-420", Text(d, 208, 16));    // sProductID
-    EXPECT_EQ(0x0301, Common::GetLe16(d, 365));  // wPCIDeviceID
-    EXPECT_EQ(0xC1A0, Common::GetLe16(d, 367));  // wPCIVendorID
-    EXPECT_EQ(0x0A41, Common::GetLe16(d, 369));  // wPCISSDeviceID
+    EXPECT_EQ(0x0400, Common::GetLe16(d, 365));  // wPCIDeviceID
+    EXPECT_EQ(0x1E2B, Common::GetLe16(d, 367));  // wPCIVendorID
+    EXPECT_EQ(0x0100, Common::GetLe16(d, 369));  // wPCISSDeviceID
 }
 
 TEST_F(SimBmic, ReplyIsTruncatedToTheRoomGiven) {

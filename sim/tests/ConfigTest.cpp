@@ -206,6 +206,29 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
         {"comment not a text", "{\"controllers\": [{" + controller + R"(, "comment": 5}]})",
          "test.json: /controllers/0/comment: expected a text"},
         {"top comment not a text", R"({"comment": ["a"]})", "test.json: /comment: expected a text"},
+        {"4 TB drive on a controller without large-drive support",
+         "{\"controllers\": [{" + controller +
+             R"(, "largeDrives": false, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "3E:1:1", "gb": 4000}]}]})",
+         "test.json: /controllers/0/largeDrives: the controller is configured without large-drive "
+         "support, but the 4000 GB drive at 3E:1:1 is over 2 TiB and needs large-drive support"},
+        {"4 TB drive behind first-generation identify data",
+         "{\"controllers\": [{" + controller +
+             R"(, "classicIdentify": true, "drives": [{"at": "3E:1:1", "gb": 4000}]}]})",
+         "test.json: /controllers/0/classicIdentify: identify data of the first generation cannot "
+         "report large-drive support, but the 4000 GB drive at 3E:1:1"},
+        {"4 KiB-sector array on a controller without 4 KiB-sector RAID support",
+         "{\"controllers\": [{" + controller +
+             R"(, "raid4k": false, "drives": [{"at": "2I:1:1", "gb": 800, "block": 4096}, {"at": "2I:1:2", "gb": 800, "block": 4096}],
+                                "logicalDrives": [{"raid": "1", "drives": ["2I:1:1", "2I:1:2"]}]}]})",
+         "test.json: /controllers/0/raid4k: the controller is configured without 4 KiB-sector RAID "
+         "support, but the 4 KiB-sector drive at 2I:1:1 is in logical drive number 0"},
+        {"4 KiB-sector spare on a controller without feature pages",
+         "{\"controllers\": [{" + controller +
+             R"(, "featurePages": false, "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "2I:1:1", "gb": 800, "block": 4096}],
+                                "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"]}],
+                                "spares": [{"drive": "2I:1:1", "for": ["1I:1:1"]}]}]})",
+         "test.json: /controllers/0/featurePages: only the feature pages report 4 KiB-sector RAID "
+         "support, but the 4 KiB-sector drive at 2I:1:1 is a spare of logical drive number 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +236,43 @@ TEST(SimConfig, MalformedConfigurationsNameTheirFault) {
         EXPECT_FALSE(loaded.ok());
         EXPECT_EQ(nullptr, loaded.machine) << "nothing is loaded";
         EXPECT_NE(std::string::npos, loaded.error.find(c.expected)) << loaded.error;
+    }
+}
+
+// What a controller says it supports follows from the drives it carries unless the configuration
+// sets it: large-drive support from a drive over 2 TiB, 4 KiB-sector RAID support from a
+// 4 KiB-sector drive in an array (not from one left unassigned).
+TEST(SimConfig, DriveSupportFollowsTheDrives) {
+    struct Case {
+        const char* name;
+        const char* keys;  // controller keys after the identity
+        bool largeDrives, raid4k;
+    };
+    const Case cases[] = {
+        {"2 TB drives", R"("drives": [{"at": "1I:1:1", "gb": 2000}])", false, false},
+        {"just over 2 TiB", R"("drives": [{"at": "1I:1:1", "blocks": 4294967297}])", true, false},
+        {"4 TB drive", R"("drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 4000}])",
+         true, false},
+        {"said without the drives", R"("largeDrives": true, "raid4k": true)", true, true},
+        {"4 KiB-sector drive unassigned",
+         R"("drives": [{"at": "1I:1:1", "gb": 800, "block": 4096}])", false, false},
+        {"4 KiB-sector drives in an array",
+         R"("drives": [{"at": "1I:1:1", "gb": 800, "block": 4096}, {"at": "1I:1:2", "gb": 800, "block": 4096}],
+            "logicalDrives": [{"raid": "0", "drives": ["1I:1:1", "1I:1:2"]}])",
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto loaded = sim::Machine::FromJson(
+            std::string(R"({"controllers": [{"id": "c", "model": "M", "serial": "S",
+                "pci": {"vendor": 1, "device": 1}, )") +
+                c.keys + "}]}",
+            "test.json");
+        ASSERT_TRUE(loaded.ok()) << loaded.error;
+        loaded.machine->Inspect([&](const sim::Hardware& hw) {
+            EXPECT_EQ(c.largeDrives, hw.controllers.at(0)->largeDrives);
+            EXPECT_EQ(c.raid4k, hw.controllers.at(0)->raid4k);
+        });
     }
 }
 

@@ -58,7 +58,7 @@ TEST_F(SimEndToEnd, BmicReadsOnEveryControllerProtocol) {
         EXPECT_EQ(0u, r.lowLevelStatus);
         EXPECT_EQ(0, r.scsiStatus);
         EXPECT_EQ(0, r.commandStatus);
-        EXPECT_EQ(0xC1A0, Common::GetLe16(identify, 367));
+        EXPECT_EQ(0x1E2B, Common::GetLe16(identify, 367));
         EXPECT_EQ(1024u, Common::GetLe32(identify, 196));
     }
     EXPECT_EQ(sim::Transport::Ciss, machine_->Log().Records()[0].transport);

@@ -55,6 +55,9 @@ protected:
     }
     void Install(std::unique_ptr<sim::Machine> machine,
                  const Platform::ServiceSet* services = nullptr) {
+        // The machine installed before goes first: a scope ended after the new one began would
+        // put back the services from before both.
+        scope_.reset();
         machine_ = std::move(machine);
         ASSERT_TRUE(machine_);
         scope_ = std::make_unique<Platform::ScopedServices>(

@@ -449,6 +449,13 @@ void AddFailedControllerStatusMessages(const StatusTarget& target) {
     target.Add("", STATUS_FATAL, 851);
 }
 
+// A RAID controller of a model the system does not manage shows as an adapter with nothing
+// behind it; the message says why.
+void AddHostBusAdapterStatusMessages(const StatusTarget& target) {
+    if (target.Is(ATTR_NAME_CONTROLLER_SUPPORTED, ATTR_VALUE_CONTROLLER_SUPPORTED_FALSE))
+        target.Add("STR_MSG_CONTROLLER_NOT_SUPPORTED", STATUS_WARN, 979);
+}
+
 void AddControllerCacheStatusMessages(const StatusTarget& target) {
     if (target.Is(ATTR_NAME_CACHE_READ_WRITE_OVERRIDDEN,
                   ATTR_VALUE_CACHE_READ_WRITE_OVERRIDDEN_TRUE))

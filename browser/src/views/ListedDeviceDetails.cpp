@@ -5,6 +5,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DetailsBuilders.h"
+#include "browser/src/views/DetailsHelpers.h"
 #include "browser/src/views/DisplayText.h"
 #include "browser/src/views/ViewKeys.h"
 
@@ -45,6 +46,12 @@ DetailsPage BuildNVMeControllerDetails(DetailsDevice adapter, std::int32_t level
     AddRow(entry, "LABEL", label);
     AddRow(entry, "ICON", icon);
     AddRow(entry, "DEVICE_TYPE", kTypeHostBusAdapter);
+    // A controller the system does not manage: the tree marks it, its status says why.
+    if (adapter->AttributeEquals(ATTR_NAME_CONTROLLER_SUPPORTED,
+                                 ATTR_VALUE_CONTROLLER_SUPPORTED_FALSE)) {
+        KVTSAL_PRIVATE::StatusMessageSet set;
+        AddRow(entry, "ICON_OVERLAY_STATUS", SubtreeStatusOverlay(adapter, set));
+    }
     page.PushBack(entry);
     return page;
 }

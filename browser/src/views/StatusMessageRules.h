@@ -70,6 +70,7 @@ void AddStatusConditionRules(const StatusTarget& target, std::span<const StatusC
 // The rules of one kind of node.
 void AddControllerStatusMessages(const StatusTarget& target);
 void AddFailedControllerStatusMessages(const StatusTarget& target);
+void AddHostBusAdapterStatusMessages(const StatusTarget& target);
 void AddControllerCacheStatusMessages(const StatusTarget& target);
 void AddArrayStatusMessages(const StatusTarget& target);
 void AddLogicalDriveStatusMessages(const StatusTarget& target);

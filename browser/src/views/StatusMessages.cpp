@@ -95,6 +95,8 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
         AddTapeDriveStatusMessages(target);
     else if (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)
         AddFailedControllerStatusMessages(target);
+    else if (type == ATTR_VALUE_TYPE_HBA)
+        AddHostBusAdapterStatusMessages(target);
     if (!children) return;
 
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&

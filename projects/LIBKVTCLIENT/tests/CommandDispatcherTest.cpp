@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
@@ -21,6 +24,7 @@
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/tests/BrowserTestSupport.h"
 #include "platform/src/MemoryRemovableMedia.h"
@@ -167,6 +171,15 @@ protected:
         KVTCOMMON::StorageLibraryModules modules;
         modules.storage = &browsertest::FixtureStorageModule;
         modules.configuration = &browsertest::FixtureConfigurationModule;
+        KVTCOMMON::SetStorageLibraryModules(modules);
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
+
+    // The browser layer over the storage library as the launcher starts it: the real discovery
+    // and reads, the supported-controller list applied.
+    void StartStorageLibrary() {
+        KVTCOMMON::StorageLibraryModules modules;
+        modules.storage = &STORAGEMOD::RegisterOperations;
         KVTCOMMON::SetStorageLibraryModules(modules);
         KVTSAL::RegisterOperations("kvt", false, false, true);
     }
@@ -329,6 +342,104 @@ TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
         get("/GetControllerActivities.json?PROP=Tasks");
         get("/EnumerateAllowedDeviceTasks.json?PROP=Tasks&PN0=a&PV0=" + controller);
         kvt::test::ExpectGolden("device_commands.txt", all);
+    });
+}
+
+// A details reply as the page reads it: per section "[name]" and its rows "key = value".
+std::string UserViewSections(const std::string& reply) {
+    const auto parsed = nlohmann::ordered_json::parse(reply, nullptr, false);
+    if (parsed.is_discarded() || !parsed.contains("Details")) return reply + "\n";
+    std::string text;
+    const auto plain = [](const nlohmann::ordered_json& value) {
+        return value.is_string() ? value.get<std::string>() : value.dump();
+    };
+    for (const auto& section : parsed["Details"]) {
+        text += "[" + section.value("SectionName", std::string()) + "]\n";
+        if (section.contains("SectionLabels") && section["SectionLabels"].is_array()) {
+            const auto& labels = section["SectionLabels"];
+            const auto values = section.value("SectionValues", nlohmann::ordered_json::array());
+            for (std::size_t k = 0; k < labels.size(); ++k)
+                text += "  " + plain(labels[k]) + " = " +
+                        (k < values.size() ? plain(values[k]) : std::string()) + "\n";
+            continue;
+        }
+        for (const auto& [key, value] : section.items())
+            if (key != "SectionName") text += "  " + key + " = " + plain(value) + "\n";
+    }
+    return text;
+}
+
+// What a user reads on the default machine, over HTTP as the page asks: the tree (the top-level
+// entries, each controller's children by type, each entry's row of the tree) and every listed
+// device's page.
+TEST_F(OnDefaultMachine, GoldenUserView) {
+    InFreshProcess([this] {
+        StartStorageLibrary();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const auto ids = [&](const std::string& query) {
+            std::vector<std::string> found;
+            const auto parsed = nlohmann::json::parse(
+                app.Get("/EnumerateDevices.json?PROP=Devices&" + query).body, nullptr, false);
+            if (!parsed.is_discarded() && parsed.contains("Devices"))
+                for (const auto& id : parsed["Devices"]) found.push_back(id.get<std::string>());
+            return found;
+        };
+        const auto details = [&](const std::string& id, int level) {
+            return UserViewSections(app.Get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id +
+                                            "&PN1=b&PV1=" + std::to_string(level))
+                                        .body);
+        };
+        std::string tree = "== tree\n";
+        std::vector<std::string> listed;
+        const auto entry = [&](const std::string& type, const std::string& id, int depth) {
+            tree += std::string(2 * depth, ' ') + type + " " + id + "\n";
+            const std::string rows = details(id, 0);
+            for (std::size_t at = 0; at < rows.size();) {
+                const std::size_t end = rows.find('\n', at);
+                const std::string line = rows.substr(at, end - at);
+                if (line.find("  LABEL = ") == 0 || line.find("  SIZE = ") == 0 ||
+                    line.find("  ICON_OVERLAY_STATUS = ") == 0)
+                    tree += std::string(2 * depth, ' ') + line + "\n";
+                at = end + 1;
+            }
+            listed.push_back(id);
+        };
+        // As the page loads it: the top-level lists first (nothing selected), then each top
+        // entry's children.
+        std::vector<std::pair<const char*, std::string>> tops;
+        for (const char* top : {"TypeQuorvexController", "TypeHostBusAdapter"})
+            for (const std::string& id : ids(std::string("PN0=a&PV0=") + top))
+                tops.emplace_back(top, id);
+        for (const auto& [top, id] : tops) {
+            entry(top, id, 0);
+            for (const char* type :
+                 {"TypeLogicalArray", "TypeLogicalDrive", "TypeUnassignedDrive",
+                  "TypeAssignedDrive", "TypeSolidStateDevice", "TypeCacheManager",
+                  "TypeEncryptionManager", "TypeNvmeSlotDevice"})
+                for (const std::string& child :
+                     ids(std::string("PN0=a&PV0=") + type + "&PN1=b&PV1=" + id))
+                    entry(type, child, 1);
+        }
+        ASSERT_FALSE(listed.empty());
+        std::string pages;
+        std::set<std::string> shown;  // a drive listed under two types has one page
+        for (const std::string& id : listed)
+            if (shown.insert(id).second) pages += "== " + id + "\n" + details(id, 3);
+        // What the golden must never show again: the 4,000 GB drives cut at 2 TiB, the memory
+        // read as 0, a drive of an array flagged unsupported.
+        const auto count = [](const std::string& text, const std::string& what) {
+            std::size_t n = 0;
+            for (std::size_t at = text.find(what); at != std::string::npos;
+                 at = text.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(4u, count(tree, "  SIZE = 4 TB\n"));
+        EXPECT_EQ(4u, count(pages, "ATTR_NAME_VOLUME_SIZE_KB = 3.64 TiB (4.00 TB)"));
+        EXPECT_EQ(1u, count(pages, "ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB = STR_MIB|4096"));
+        EXPECT_EQ(0u, count(tree + pages, "UNSUPPORTED_FOR_RAID"));
+        kvt::test::ExpectGolden("default_machine_user_view.txt", tree + pages);
     });
 }
 

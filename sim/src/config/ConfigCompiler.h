@@ -111,6 +111,7 @@ private:
     bool ControllerAt(const json& j, const std::string& path);
     bool ControllerIdentity(const json& j, const std::string& path, Controller& c);
     bool ControllerCache(const json& j, const std::string& path, Controller& c);
+    bool DriveSupport(const json& j, const std::string& path, Controller& c);
     bool ControllerPower(const json& j, const std::string& path, Controller& c);
     bool ControllerEncryption(const json& j, const std::string& path, Controller& c);
     bool ManagedSed(const json& j, const std::string& path, Controller& c);

@@ -50,6 +50,8 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "sensors",
                     "activation",
                     "linkWidthSupport",
+                    "largeDrives",
+                    "raid4k",
                     "comment"})) {
         return false;
     }
@@ -92,7 +94,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     }
 
     if (!Devices(j, path, *c, nextIndex)) return false;
-    if (!LogicalDrives(j, path, *c, byLocation)) return false;
+    if (!LogicalDrives(j, path, *c, byLocation) || !DriveSupport(j, path, *c)) return false;
     hw_->controllers.push_back(std::move(c));
     return true;
 }
@@ -120,6 +122,76 @@ bool Compiler::ControllerIdentity(const json& j, const std::string& path, Contro
                                            : "zktciss.sys";
     if (!Driver(j, path, c.driver, service, file, "10.4.2.0")) return false;
     if (!r_.Choice(j, path, "mode", c.mode, {"raid", "hba", "mixed"})) return false;
+    return true;
+}
+
+namespace {
+
+constexpr std::uint64_t kTwoTiB = std::uint64_t{1} << 41;
+
+// Whole gigabytes (10^9 bytes), as the configuration gives sizes.
+std::string DriveSizeText(const Drive& d) {
+    return std::to_string(d.blocks * d.blockSize / 1000000000u) + " GB";
+}
+
+}  // namespace
+
+// A real controller describes itself in agreement with what it carries: a drive over 2 TiB (or
+// with more blocks than 32 bits count) needs large-drive support, a 4 KiB-sector drive in an
+// array needs 4 KiB-sector RAID support. Both follow from the drives unless the configuration
+// sets them; a setting, or an identify generation, that cannot report what the drives need is
+// refused with both named.
+bool Compiler::DriveSupport(const json& j, const std::string& path, Controller& c) {
+    const Drive* large = nullptr;
+    for (const auto& d : c.drives) {
+        if (d->blocks >= 0xFFFFFFFFu || d->blocks * d->blockSize > kTwoTiB) {
+            large = d.get();
+            break;
+        }
+    }
+    const Drive* sector4k = nullptr;
+    std::string sector4kRole;  // "is in" or "is a spare of" logical drive number n
+    for (const auto& [number, ld] : c.logicalDrives) {
+        for (const bool spare : {false, true}) {
+            for (const std::uint16_t index :
+                 spare ? ld.geometry.spareDrives : ld.geometry.dataDrives) {
+                const Drive* d = c.DriveByIndex(index);
+                if (!sector4k && d && d->blockSize == 4096) {
+                    sector4k = d;
+                    sector4kRole = std::string(spare ? " is a spare of" : " is in") +
+                                   " logical drive number " + std::to_string(number);
+                }
+            }
+        }
+    }
+    c.largeDrives = large != nullptr;
+    c.raid4k = sector4k != nullptr;
+    if (!r_.Boolean(j, path, "largeDrives", c.largeDrives) ||
+        !r_.Boolean(j, path, "raid4k", c.raid4k))
+        return false;
+    if (large) {
+        const std::string need = "the " + DriveSizeText(*large) + " drive at " + large->location +
+                                 " is over 2 TiB and needs large-drive support";
+        if (!c.largeDrives)
+            return r_.Fail(Reader::At(path, "largeDrives"),
+                           "the controller is configured without large-drive support, but " + need);
+        if (c.classicIdentify)
+            return r_.Fail(Reader::At(path, "classicIdentify"),
+                           "identify data of the first generation cannot report large-drive "
+                           "support, but " +
+                               need);
+    }
+    if (sector4k) {
+        const std::string need = "the 4 KiB-sector drive at " + sector4k->location + sector4kRole +
+                                 " and needs 4 KiB-sector RAID support";
+        if (!c.raid4k)
+            return r_.Fail(
+                Reader::At(path, "raid4k"),
+                "the controller is configured without 4 KiB-sector RAID support, but " + need);
+        if (!c.AnswersFeaturePages())
+            return r_.Fail(Reader::At(path, c.classicIdentify ? "classicIdentify" : "featurePages"),
+                           "only the feature pages report 4 KiB-sector RAID support, but " + need);
+    }
     return true;
 }
 

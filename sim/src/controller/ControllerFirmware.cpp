@@ -387,8 +387,12 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
     e.Num("dwYetMoreControllerFlags",
           (c.classicIdentify ? 0u : 0x00100000u) | 0x00400000u | (supercap ? 0x80000000u : 0u));
+    // Drives over 2 TiB (bit 9); predictive spare rebuild offered (bit 15).
     e.Num("dwEvenMoreControllerFlags", (c.AnswersFeaturePages() ? 0x80000000u : 0u) |
+                                           (c.largeDrives ? 0x00000200u : 0u) |
                                            (c.predictiveSpareRebuildSupported ? 0x8000u : 0u));
+    // The controller's memory in MiB: its cache module.
+    e.Num("wTotalAvailableMemorySize", std::min<std::uint32_t>(c.cacheMib, 0xFFFF));
     e.Num("dwManagedSEDModeStatus", c.managedSed.mode);
     // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has
     // them.

@@ -92,6 +92,11 @@ bool Describe(Core::Device& adapter, const std::string& address) {
     SetUnlessEmpty(adapter, ATTR_NAME_MARKETING_NAME, marketingName);
 
     SetUnlessEmpty(adapter, ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    // A RAID controller of a model the system does not manage stays in the tree as an adapter,
+    // marked so that the page can say why it shows nothing behind it.
+    if (f[DeviceAddress::kNodeKind] == "DUMB_HBA" && StorageAdapterIterator::IsRefusedController(f))
+        SetUnlessEmpty(adapter, ATTR_NAME_CONTROLLER_SUPPORTED,
+                       ATTR_VALUE_CONTROLLER_SUPPORTED_FALSE);
     SetUnlessEmpty(adapter, ATTR_NAME_FIRMWARE_VERSION, f[DeviceAddress::kFirmwareVersion]);
     SetUnlessEmpty(adapter, ATTR_NAME_OPTION_ROM_VERSION, f[DeviceAddress::kRomVersion]);
     SetUnlessEmpty(adapter, ATTR_NAME_SERIAL_NUMBER, f[DeviceAddress::kSerialNumber]);

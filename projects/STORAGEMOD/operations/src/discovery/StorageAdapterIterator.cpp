@@ -16,6 +16,21 @@ bool IsControllerDriverType(Disc::EnStorageAdapterType type) {
 
 }  // namespace
 
+bool StorageAdapterIterator::IsRefusedController(const DeviceAddress::Fields& fields) {
+    const auto& drivers = Disc::DriverTable();
+    const auto driver = drivers.Find(fields[DeviceAddress::kDriverService]);
+    unsigned int device = 0;
+    unsigned int subsystem = 0;
+    if (driver == drivers.End() || !IsControllerDriverType(driver->second) ||
+        Common::HexStringToUInt32(fields[DeviceAddress::kPciIds], device) != Common::HexOk ||
+        Common::HexStringToUInt32(fields[DeviceAddress::kPciSubsystemIds], subsystem) !=
+            Common::HexOk)
+        return false;
+    const std::string name =
+        ResolveControllerName(std::to_string(subsystem), std::to_string(device));
+    return name.empty() || !IsControllerNameAllowed(name);
+}
+
 bool StorageAdapterIterator::IteratorDiscoveryPredicate::Accept(const DeviceAddress::Fields& fields,
                                                                 Disc::EnStorageAdapterType& type) {
     unsigned int device = 0;

@@ -34,6 +34,10 @@ public:
     // Runs the adapter discovery.
     StorageAdapterIterator();
 
+    // A RAID controller's driver (type 0, 2 or 3) on an adapter that the identity table does not
+    // name or the allowed-controller mask does not admit: the predicate made it a generic adapter.
+    static bool IsRefusedController(const DeviceAddress::Fields& fields);
+
     const Common::list<std::string>& RaidControllers() const { return raid_; }
     const Common::list<std::string>& CsmiAdapters() const { return csmi_; }
     const Common::list<std::string>& NvmeDevices() const { return nvme_; }
