@@ -122,7 +122,8 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.waitForSelector('#activities[data-loaded]');
         await page.click('button[data-view="settings"]');
         await page.waitForFunction(() => document.querySelectorAll('#variables tr').length > 5);
-        assert.match(await page.textContent('#variables'), /TypeQuorvexController/);
+        // The device types row comes last, after a request of its own.
+        await page.waitForFunction(() => /TypeQuorvexController/.test(document.getElementById('variables').textContent));
         await page.click('button[data-view="dashboard"]');
     });
 
