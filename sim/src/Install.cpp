@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
 #include "platform/src/SettingsRegistry.h"
 #include "sim/src/Machine.h"
@@ -72,6 +73,11 @@ InstallResult InstallForPlatform(const std::string& platform) {
     std::lock_guard<std::mutex> lock(g_mutex);
     // Settings persist in the process's settings directory; the rest is the machine's own view.
     Platform::ServiceSet services = loaded.machine->Services();
+    // Every process plays controllers of its own, so another process's controller locks name other
+    // hardware: the locks are this process's alone (two kvt on one computer must not refuse each
+    // other's writes).
+    static Platform::MemoryNamedLock processLocks;
+    services.namedLock = &processLocks;
     loaded.machine->UseSettingsDirectory(Platform::DefaultSettingsDirectory());
     Platform::Services::Install(services);
     // The previous machine stays alive: a caller may still hold its handles.
