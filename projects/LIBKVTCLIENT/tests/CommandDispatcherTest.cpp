@@ -21,8 +21,10 @@
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/tests/BrowserTestSupport.h"
+#include "platform/src/FakeClock.h"
 #include "platform/src/MemoryRemovableMedia.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -61,7 +63,7 @@ TEST_F(Dispatcher, OneWindowOwnsTheSession) {
     EXPECT_EQ(kFalse, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("StartApplication")) << "no window id: nothing changes";
     EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
-    EXPECT_EQ(kTrue, Session("StartApplication", "w2")) << "an acceptance is pending";
+    EXPECT_EQ(kFalse, Session("StartApplication", "w2")) << "w1's acceptance is pending";
     EXPECT_EQ(kTrue, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("ValidateSession")) << "the validation consumed it";
     EXPECT_EQ(kFalse, Session("StartApplication", "w2"));
@@ -75,6 +77,70 @@ TEST_F(Dispatcher, OneWindowOwnsTheSession) {
     KVTCLIENT::SetIgnoreSessionState(true);
     EXPECT_EQ(kTrue, Session("ValidateSession"));
     EXPECT_EQ(kTrue, Session("ValidateSession"));
+}
+
+// Windows A and B opening, validating, living, leaving and reloading in every order that matters:
+// the session goes to the first window only, and to another once the owner let go, exited or has
+// been silent for the session's interval (30 s).
+TEST_F(Dispatcher, TwoWindowInterleavings) {
+    struct Row {
+        const char* name;
+        std::vector<const char*> steps;  // "<window> <command> <answer>", "tick <seconds>", "exit"
+    };
+    const std::vector<Row> rows = {
+        {"B starts before A validates",
+         {"A start T", "B start F", "B validate F", "A validate T", "A keep T", "B keep F"}},
+        {"B validates first", {"A start T", "B start F", "A validate T", "B validate F"}},
+        {"A owns and lives",
+         {"A start T", "A validate T", "B start F", "tick 20", "A keep T", "tick 20", "B start F",
+          "A start T", "A validate T"}},
+        {"A's page goes away",
+         {"A start T", "A validate T", "A end -", "B start T", "B validate T", "A keep F",
+          "A start F"}},
+        {"A reloads",
+         {"A start T", "A validate T", "A end -", "A start T", "A validate T", "B start F"}},
+        {"A silent",
+         {"A start T", "A validate T", "tick 29", "B start F", "tick 1", "B start T",
+          "B validate T", "A keep F"}},
+        {"A dies before validating",
+         {"A start T", "tick 31", "B start T", "A validate F", "B validate T"}},
+        {"only the owner lets go",
+         {"A start T", "A validate T", "B end -", "B start F", "A keep T"}},
+        {"exit frees it", {"A start T", "A validate T", "exit", "B start T", "B validate T"}},
+        {"a late release of the reloaded page",
+         {"A start T", "A validate T", "A end -", "A keep T", "B start F"}},
+    };
+    Platform::FakeClock clock;
+    Platform::ScopedServices scope(Platform::ServiceSet{.clock = &clock});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KVTCLIENT_PRIVATE::ResetBrowserSession();
+        for (const std::string step : row.steps) {
+            SCOPED_TRACE(step);
+            if (step == "exit") {
+                Body("/ExitApplication.json");
+                continue;
+            }
+            const std::size_t space = step.find(' ');
+            const std::string first = step.substr(0, space);
+            const std::string rest = step.substr(space + 1);
+            if (first == "tick") {
+                clock.Advance(std::chrono::seconds(std::stoi(rest)));
+                continue;
+            }
+            const std::string command = rest.substr(0, rest.find(' '));
+            const char answer = rest.back();
+            const std::string name = command == "start"      ? "StartApplication"
+                                     : command == "validate" ? "ValidateSession"
+                                     : command == "keep"     ? "KeepSession"
+                                                             : "EndSession";
+            const std::string reply = Session(name, first);
+            if (answer == '-')
+                EXPECT_EQ("{\"RequestStatus\" : 0}", reply);
+            else
+                EXPECT_EQ(answer == 'T' ? kTrue : kFalse, reply);
+        }
+    }
 }
 
 TEST_F(Dispatcher, NamesAndParameterChecks) {
@@ -170,6 +236,16 @@ protected:
         KVTCOMMON::SetStorageLibraryModules(modules);
         KVTSAL::RegisterOperations("kvt", false, false, true);
     }
+
+    // The browser layer over the storage library, as the web application starts it: discovery
+    // and reads run against the simulator.
+    static void StartOnStorageLibrary() {
+        KVTCOMMON::StorageLibraryModules modules;
+        modules.storage = &STORAGEMOD::RegisterOperations;
+        KVTCOMMON::SetStorageLibraryModules(modules);
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
+    void Tick(int seconds) { clock_.Advance(std::chrono::seconds(seconds)); }
 
     Platform::MemoryNamedLock namedLock_;
     std::unique_ptr<Platform::ScopedServices> locks_;
@@ -329,6 +405,138 @@ TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
         get("/GetControllerActivities.json?PROP=Tasks");
         get("/EnumerateAllowedDeviceTasks.json?PROP=Tasks&PN0=a&PV0=" + controller);
         kvt::test::ExpectGolden("device_commands.txt", all);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Every quoted id in a reply's result array.
+std::vector<std::string> Ids(const std::string& reply) {
+    std::vector<std::string> ids;
+    const std::size_t open = reply.find('[');
+    const std::size_t close = reply.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) return ids;
+    const std::string list = reply.substr(open, close - open);
+    static const std::regex quoted("\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// The value of the entry row key in a details reply; empty when absent.
+std::string Row(const std::string& reply, const std::string& key) {
+    std::smatch match;
+    const std::regex row("\"" + key + "\" : \"([^\"]*)\"");
+    return std::regex_search(reply, match, row) ? match[1].str() : std::string();
+}
+
+std::string DetailsUri(const std::string& command, const std::string& id) {
+    return "/" + command + ".json?PN0=a&PV0=" + id + "&PN1=b&PV1=3";
+}
+
+constexpr char kGone[] =
+    "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_DEVICE_NO_LONGER_VALID\"}";
+
+// Details of a logical drive removed since the listing and of ids that never were: a failure the
+// page words, never the sections of the device selected before.
+TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
+    InFreshProcess([this] {
+        StartOnStorageLibrary();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
+        const std::string controller =
+            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
+        ASSERT_FALSE(controller.empty());
+        const std::vector<std::string> drives =
+            Ids(get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        ASSERT_EQ(5u, drives.size());
+        struct Case {
+            const char* name;
+            std::string command;
+            std::string id;
+            int removed;  // the index of the drive that goes away just before the request, or -1
+        };
+        const std::vector<Case> cases = {
+            {"an id never known below a known controller", "GetDeviceDetails",
+             controller + ",LD:99", -1},
+            {"an id of nothing", "GetDeviceDetails", "XX:1", -1},
+            {"a refresh of nothing", "RefreshDeviceDetails", controller + ",LD:99", -1},
+            {"a removed drive clicked", "GetDeviceDetails", drives[4], 4},
+            {"a removed drive refreshed", "RefreshDeviceDetails", drives[3], 3},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The controller is selected and shown first: its sections must not come back.
+            const std::string shown = get(DetailsUri("GetDeviceDetails", controller));
+            ASSERT_NE(std::string::npos, shown.find("\"RequestStatus\" : 0")) << shown;
+            if (c.removed >= 0) {
+                const std::string& id = drives[static_cast<std::size_t>(c.removed)];
+                const auto number =
+                    static_cast<std::uint16_t>(std::stoi(id.substr(id.rfind(':') + 1)));
+                machine_->Modify([number](sim::Hardware& hw) {
+                    hw.controllers[0]->logicalDrives.erase(number);
+                });
+            }
+            // The user takes a while before the click.
+            Tick(11);
+            EXPECT_EQ(kGone, get(DetailsUri(c.command, c.id)));
+        }
+        // The tree listed afresh no longer holds the drive; the others still answer.
+        const std::vector<std::string> after =
+            Ids(get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        EXPECT_EQ(std::vector<std::string>(drives.begin(), drives.end() - 2), after);
+        EXPECT_NE(std::string::npos,
+                  get(DetailsUri("GetDeviceDetails", drives[0])).find("\"RequestStatus\" : 0"));
+    });
+}
+
+// With every I/O control failing a refresh reads nothing: it fails and the status overlay is
+// unknown, for each kind of device behind a RAID controller; once the fault is cleared the next
+// refresh is true again (and a drive keeps its place in its array).
+TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
+    InFreshProcess([this] {
+        StartOnStorageLibrary();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
+        const std::string controller =
+            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
+        const auto first = [&](const char* type, const std::string& parent) {
+            return FirstId(get(std::string("/EnumerateDevices.json?PN0=a&PV0=") + type +
+                               "&PN1=b&PV1=" + parent));
+        };
+        const std::vector<std::pair<const char*, std::string>> devices = {
+            {"controller", controller},
+            {"array", first("TypeLogicalArray", controller)},
+            {"logical drive", first("TypeLogicalDrive", controller)},
+            {"data drive", first("TypeAssignedDrive", controller)},
+        };
+        for (const auto& [kind, id] : devices) {
+            SCOPED_TRACE(kind);
+            ASSERT_FALSE(id.empty());
+            Tick(3);
+            const std::string healthy = get(DetailsUri("RefreshDeviceDetails", id));
+            ASSERT_NE(std::string::npos, healthy.find("\"RequestStatus\" : 0}")) << healthy;
+            const std::string overlay = Row(healthy, "ICON_OVERLAY_STATUS");
+
+            machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
+            Tick(3);
+            const std::string failed = get(DetailsUri("RefreshDeviceDetails", id));
+            EXPECT_NE(std::string::npos, failed.find("\"RequestStatus\" : 1,\"RequestError\" : "
+                                                     "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
+                << failed;
+            EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", Row(failed, "ICON_OVERLAY_STATUS"));
+
+            machine_->ClearFaults();
+            Tick(3);
+            const std::string again = get(DetailsUri("RefreshDeviceDetails", id));
+            EXPECT_NE(std::string::npos, again.find("\"RequestStatus\" : 0}")) << again;
+            EXPECT_EQ(overlay, Row(again, "ICON_OVERLAY_STATUS")) << again;
+        }
     });
 }
 
