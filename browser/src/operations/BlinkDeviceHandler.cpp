@@ -66,8 +66,7 @@ Common::list<DeviceHandle> AssociatedDevices(const DeviceHandle& device, const c
 // The kinds of an array's drives, from its associations.
 std::uint32_t ArrayDriveKinds(const DeviceHandle& array) {
     const bool spares = array->HasAssociation(ASSOCIATION_SPARE_DRIVE);
-    const std::size_t transient =
-        AssociatedDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
+    const std::size_t transient = AssociatedDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
     std::uint32_t mask = (transient > 0 ? 8u : 0u) | (spares ? 4u : 0u);
     if (AssociatedDevices(array, ASSOCIATION_DATA_DRIVE).Size() > transient) mask |= 2;
     return mask;
@@ -151,7 +150,8 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
 void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
                                                 OperationControlList& controls) {
     OperationControl duration = RadioControl(kIdentifyDuration);
-    for (const char* name : kDurations) duration.Values.PushBack(kIdentifyDurationPrefix + std::string(name));
+    for (const char* name : kDurations)
+        duration.Values.PushBack(kIdentifyDurationPrefix + std::string(name));
     SetDefault(duration, 0);
     controls.PushBack(duration);
 

@@ -541,3 +541,116 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every operation the page offers performs or says why not: the identify pages offer the LED
+// manager's durations and switch-off and light what they name; identify where nothing can blink,
+// and an id that names no operation, are refused in words and run nothing.
+TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
+    InFreshProcess([this] {
+        StartOnStorageLibrary();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
+        const std::string adapter =
+            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeHostBusAdapter"));
+        const std::string controller =
+            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
+        const std::string drive = FirstId(
+            get("/EnumerateDevices.json?PN0=a&PV0=TypeAssignedDrive&PN1=b&PV1=" + controller));
+        const std::string logical = FirstId(
+            get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        const auto open = [&get](const std::string& operation, const std::string& device) {
+            return get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device);
+        };
+        const auto execute = [&get](const std::string& pairs) {
+            return get("/ExecuteOperation.json?PN0=Button&PV0=Execute" + pairs);
+        };
+        const std::string durations =
+            "\"Values\" : [\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_DEFAULT\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TERMINATE\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME24\"]";
+        const std::string ledOff = "\"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF\"";
+        const auto& leds = KVTSAL_PRIVATE::Globals().ledManager;
+        using LED = KVTSAL_PRIVATE::_SALLEDManager;
+
+        // The controller's LED manager page: durations and the drives; one drive for an hour.
+        for (const char* operation :
+             {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_DEVICE_BLINK"}) {
+            SCOPED_TRACE(operation);
+            const std::string page = open(operation, controller);
+            EXPECT_TRUE(Holds(page, durations)) << page;
+            EXPECT_TRUE(Holds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
+            EXPECT_TRUE(Holds(page, "\"Action\" : \"Execute\"")) << page;
+        }
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string lit = execute(
+            "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+            "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
+            "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
+            drive);
+        EXPECT_TRUE(Holds(lit, "\"Status\" : \"Executed\"")) << lit;
+        EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
+        EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
+            << "the blink reached the drive";
+
+        // A drive alone, then its LED switched off again from the page.
+        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        EXPECT_TRUE(Holds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                                  "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
+                          "\"Status\" : \"Executed\""));
+        EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
+        const std::string onOff = open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
+        if (Holds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
+            EXPECT_TRUE(Holds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\"")) << onOff;
+            EXPECT_TRUE(Holds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
+                                      "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
+                              ledOff));
+        } else {
+            ADD_FAILURE() << "drives are blinking: the page offers to switch them off\n" << onOff;
+        }
+        EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
+
+        // A logical drive identifies itself, not its whole controller.
+        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
+        EXPECT_TRUE(Holds(execute(""), "\"Status\" : \"Executed\""));
+
+        struct Refusal {
+            const char* name;
+            std::string operation;
+            std::string device;
+            const char* reason;
+        };
+        const std::vector<Refusal> refusals = {
+            {"identify where nothing can blink", "OPERATION_WRITE_DEVICE_BLINK", adapter,
+             "STR_ERROR_IDENTIFY_NOT_SUPPORTED"},
+            {"an id that names no operation", "OPERATION_WRITE_NO_SUCH_THING", controller,
+             "STR_ERROR_OPERATION_NOT_OFFERED"},
+            {"an operation of another kind of device", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+             drive, "STR_ERROR_OPERATION_NOT_OFFERED"},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.name);
+            const std::string page = open(r.operation, r.device);
+            EXPECT_TRUE(Holds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
+                                                "\"NoteContent\" : [\"") +
+                                        r.reason + "\"]}]"))
+                << page;
+            EXPECT_TRUE(Holds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
+                << page;
+            const std::uint64_t before = machine_->Log().Mark();
+            const std::string again = execute("");
+            EXPECT_EQ(page, again) << "executing a refusal answers it again";
+            EXPECT_TRUE(machine_->Log().StateChangesSince(before).empty());
+        }
+    });
+}
+
+}  // namespace
