@@ -437,6 +437,25 @@ std::string DetailsUri(const std::string& command, const std::string& id) {
     return "/" + command + ".json?PN0=a&PV0=" + id + "&PN1=b&PV1=3";
 }
 
+// The web application as the pages see it: requests as they send them, and the ids they list.
+class Pages {
+public:
+    Pages() { KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr); }
+    std::string Get(const std::string& uri) { return app_.Get(uri).body; }
+    // The ids of a browser device type, listed with parent selected (none: nothing selected).
+    std::vector<std::string> List(const std::string& type, const std::string& parent = "") {
+        return Ids(Get("/EnumerateDevices.json?PN0=a&PV0=" + type +
+                       (parent.empty() ? std::string() : "&PN1=b&PV1=" + parent)));
+    }
+    std::string First(const std::string& type, const std::string& parent = "") {
+        const std::vector<std::string> ids = List(type, parent);
+        return ids.empty() ? std::string() : ids[0];
+    }
+
+private:
+    ApplicationFixture app_;
+};
+
 constexpr char kGone[] =
     "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_DEVICE_NO_LONGER_VALID\"}";
 
@@ -445,14 +464,11 @@ constexpr char kGone[] =
 TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
-        const std::string controller =
-            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
+        Pages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string controller = pages.First("TypeQuorvexController");
         ASSERT_FALSE(controller.empty());
-        const std::vector<std::string> drives =
-            Ids(get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        const std::vector<std::string> drives = pages.List("TypeLogicalDrive", controller);
         ASSERT_EQ(5u, drives.size());
         struct Case {
             const char* name;
@@ -486,8 +502,7 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
             EXPECT_EQ(kGone, get(DetailsUri(c.command, c.id)));
         }
         // The tree listed afresh no longer holds the drive; the others still answer.
-        const std::vector<std::string> after =
-            Ids(get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        const std::vector<std::string> after = pages.List("TypeLogicalDrive", controller);
         EXPECT_EQ(std::vector<std::string>(drives.begin(), drives.end() - 2), after);
         EXPECT_NE(std::string::npos,
                   get(DetailsUri("GetDeviceDetails", drives[0])).find("\"RequestStatus\" : 0"));
@@ -500,14 +515,11 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
 TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
-        const std::string controller =
-            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
-        const auto first = [&](const char* type, const std::string& parent) {
-            return FirstId(get(std::string("/EnumerateDevices.json?PN0=a&PV0=") + type +
-                               "&PN1=b&PV1=" + parent));
+        Pages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string controller = pages.First("TypeQuorvexController");
+        const auto first = [&pages](const char* type, const std::string& parent) {
+            return pages.First(type, parent);
         };
         const std::vector<std::pair<const char*, std::string>> devices = {
             {"controller", controller},
@@ -554,17 +566,12 @@ bool Holds(const std::string& text, const std::string& part) {
 TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        ApplicationFixture app;
-        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
-        const std::string adapter =
-            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeHostBusAdapter"));
-        const std::string controller =
-            FirstId(get("/EnumerateDevices.json?PN0=a&PV0=TypeQuorvexController"));
-        const std::string drive = FirstId(
-            get("/EnumerateDevices.json?PN0=a&PV0=TypeAssignedDrive&PN1=b&PV1=" + controller));
-        const std::string logical = FirstId(
-            get("/EnumerateDevices.json?PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" + controller));
+        Pages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string adapter = pages.First("TypeHostBusAdapter");
+        const std::string controller = pages.First("TypeQuorvexController");
+        const std::string drive = pages.First("TypeAssignedDrive", controller);
+        const std::string logical = pages.First("TypeLogicalDrive", controller);
         const auto open = [&get](const std::string& operation, const std::string& device) {
             return get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device);
         };
@@ -621,6 +628,14 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
         // A logical drive identifies itself, not its whole controller.
         ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
         EXPECT_TRUE(Holds(execute(""), "\"Status\" : \"Executed\""));
+
+        // A blink the controller refuses is a failure in words, not "Executed".
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
+        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        const std::string refused = execute("");
+        EXPECT_TRUE(Holds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
+        EXPECT_TRUE(Holds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]")) << refused;
+        machine_->ClearFaults();
 
         struct Refusal {
             const char* name;
