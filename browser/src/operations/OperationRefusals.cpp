@@ -1,5 +1,6 @@
 #include "browser/src/operations/OperationRefusals.h"
 
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALConstants.h"
@@ -23,24 +24,29 @@ OperationDetailsHandle& LastRefusal() {
 // Empty when the selection offers operationId, else the reason it does not.
 std::string RefusalReason(const std::string& operationId) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    const DeviceHandle master = globals.deviceManager.GetMasterDevice();
-    if (master && !globals.deviceManager.AcquireDeviceLock(master, false))
-        return kErrorControllerInUse;
-    for (const Operation& operation : EnumerateOperations())
-        if (operation.Name == operationId) return std::string();
+    bool targetOffers = false;
+    bool targetBlinks = false;
     std::string recorded;
     for (const std::string& id : globals.operationTargets) {
         const DeviceHandle device = globals.deviceManager.FindDevice(id);
         if (!device) continue;
-        if (device->HasOperation(operationId)) return std::string();
+        targetOffers = targetOffers || device->HasOperation(operationId);
+        targetBlinks = targetBlinks || device->HasOperation(OPERATION_WRITE_DEVICE_BLINK);
         if (!recorded.empty()) continue;
         if (const Common::shared_ptr<Core::AttributeSource> record =
                 device->GetUnavailableOperation(operationId))
             recorded = record->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
     }
-    if (!recorded.empty()) return recorded;
-    return IsIdentifyOperation(operationId) ? kErrorIdentifyNotSupported
-                                            : kErrorOperationNotOffered;
+    const DeviceHandle master = globals.deviceManager.GetMasterDevice();
+    const bool lockedElsewhere = master && !globals.deviceManager.AcquireDeviceLock(master, false);
+    // A device that cannot blink says so whoever holds its controller.
+    if (IsIdentifyOperation(operationId) && !targetBlinks)
+        return recorded.empty() ? kErrorIdentifyNotSupported : recorded;
+    if (lockedElsewhere) return kErrorControllerInUse;
+    if (targetOffers) return std::string();
+    for (const Operation& operation : EnumerateOperations())
+        if (operation.Name == operationId) return std::string();
+    return recorded.empty() ? kErrorOperationNotOffered : recorded;
 }
 
 }  // namespace
