@@ -84,6 +84,10 @@
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
         }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
+        }
         if (!reply.ok) throw new RequestError(name + ': HTTP ' + reply.status);
         return reply;
     }
@@ -93,6 +97,10 @@
         if (reply.status === 402) {
             showStatus(text('STR_ERROR_SESSION_REFUSED'));
             throw new RequestError(name + ': refused');
+        }
+        if (reply.status === 400) {
+            showStatus(text('STR_ERROR_REQUEST_MALFORMED'));
+            throw new RequestError(name + ': malformed');
         }
         const body = await reply.text();
         if (!body) return { RequestStatus: 1, RequestError: '' };
@@ -106,9 +114,22 @@
 
     // ---- texts -------------------------------------------------------------------------------
 
-    let hTable = {};
-    let mTable = {};
+    // Labels of the devices the page has met (tree entries, details), by id: "|LABEL|<id>" in a
+    // message shows them. The vendor letter of each controller's entry, by id, for its subtree.
+    const labels = new Map();
+    const vendors = new Map();
+    const missingTexts = new Set();
 
+    function noteMissing(key) {
+        if (missingTexts.has(key)) return;
+        missingTexts.add(key);
+        if (document.body) document.body.dataset.missingTexts = Array.from(missingTexts).join(' ');
+    }
+
+    let texts = KvtText.createExpander({}, { label: (id) => labels.get(id), missing: noteMissing });
+
+    // The server answers with the tables of the language kvt was started with, whatever name is
+    // asked for; the name still says which one the page expects.
     async function loadStrings() {
         try {
             const reply = await fetch('strings/StringMap_' + (languageParameter() || 'en') + '.json', {
@@ -119,11 +140,9 @@
             if (!reply.ok) return;
             let body = await reply.text();
             if (body.charCodeAt(0) === 0xfeff) body = body.slice(1);
-            const maps = JSON.parse(body);
-            hTable = maps.h || {};
-            mTable = maps.m || {};
+            texts = KvtText.createExpander(JSON.parse(body), { label: (id) => labels.get(id), missing: noteMissing });
         } catch (e) {
-            // Keys stay as they are.
+            // The keys are shown in words made from themselves.
         }
     }
 
@@ -131,64 +150,25 @@
         return new URLSearchParams(window.location.search).get('lang');
     }
 
-    function lookup(key) {
-        if (Object.prototype.hasOwnProperty.call(mTable, key)) return mTable[key];
-        if (Object.prototype.hasOwnProperty.call(hTable, key)) return hTable[key];
-        return undefined;
-    }
-
-    // Splits "KEY|a|[K2|b|c]|d" at the "|" outside brackets.
-    function splitArguments(textValue) {
-        const parts = [];
-        let depth = 0;
-        let current = '';
-        for (const ch of textValue) {
-            if (ch === '[') depth++;
-            if (ch === ']' && depth > 0) depth--;
-            if (ch === '|' && depth === 0) {
-                parts.push(current);
-                current = '';
-            } else {
-                current += ch;
-            }
-        }
-        parts.push(current);
-        return parts;
-    }
-
-    const KEY_PATTERN = /^(STR|GUI|ATTR_NAME|ATTR_VALUE|ICON|OPERATION|SAL)_?[A-Z0-9_]*$|^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$/;
-
     function translateKey(key) {
-        let found = lookup(key);
-        if (found === undefined && key.endsWith('_SHORT')) found = lookup(key.slice(0, -6));
+        const found = texts.translateKey(key);
+        if (found === undefined) noteMissing(key);
         return found;
     }
 
-    // A value from the server as display text.
-    function text(value) {
-        if (value === undefined || value === null) return '';
-        value = String(value);
-        const parts = splitArguments(value);
-        const key = parts[0];
-        const args = parts.slice(1).map((a) =>
-            a.length >= 2 && a.startsWith('[') && a.endsWith(']') ? text(a.slice(1, -1)) : text(a)
-        );
-        if (!KEY_PATTERN.test(key)) return parts.length > 1 ? value : key;
-        const template = translateKey(key);
-        if (template === undefined) return args.length ? [key].concat(args).join(' ') : key;
-        let used = false;
-        const filled = template.replace(/\{(\d+)\}/g, (all, n) => {
-            used = true;
-            const arg = args[Number(n) - 1];
-            return arg === undefined ? '' : arg;
-        });
-        return used || !args.length ? filled : [filled].concat(args).join(' ');
+    // A value from the server as display text; vendor is the letter of the device's controller.
+    function text(value, vendor) {
+        return texts.text(value, vendor);
     }
 
     function translatePage() {
         document.querySelectorAll('[data-key]').forEach((node) => {
             const translated = translateKey(node.dataset.key);
             if (translated !== undefined) node.textContent = translated;
+        });
+        document.querySelectorAll('[data-key-placeholder]').forEach((node) => {
+            const translated = translateKey(node.dataset.keyPlaceholder);
+            if (translated !== undefined) node.placeholder = translated;
         });
         const title = translateKey('STR_APP_TITLE');
         if (title !== undefined) document.title = title;
@@ -220,20 +200,22 @@
         byId('status').textContent = message || '';
     }
 
-    function keyValueTable(rows) {
-        const table = el('table', { class: 'grid' });
-        rows.forEach(([key, value]) => {
-            table.appendChild(el('tr', {}, [el('th', { text: text(key) }), el('td', { text: text(value) })]));
-        });
-        return table;
-    }
-
     // ---- views -------------------------------------------------------------------------------
+
+    // While the activities are on the screen they are read again every few seconds.
+    const ACTIVITY_POLL_MS = 3000;
+    let activityTimer = 0;
 
     function showView(name) {
         document.querySelectorAll('.view').forEach((view) => {
             view.hidden = view.id !== 'view-' + name;
         });
+        window.clearInterval(activityTimer);
+        if (name === 'activities') {
+            activityTimer = window.setInterval(() => {
+                if (!byId('view-activities').hidden) loadActivities().catch(reportError);
+            }, ACTIVITY_POLL_MS);
+        }
         const loaders = { activities: loadActivities, dashboard: loadDashboard, settings: loadSettings, reports: loadRemovables };
         if (loaders[name]) loaders[name]().catch(reportError);
     }
@@ -243,56 +225,200 @@
         showStatus(String(error.message || error));
     }
 
+    // ---- icons -------------------------------------------------------------------------------
+
+    // Our own small pictures for the library's icon keys (icons/*.svg).
+    const ICON_FILES = [
+        [/FAILED_ARRAY_CONTROLLER$/, 'controller-failed'],
+        [/(ARRAY|NVME)_CONTROLLER$/, 'controller'],
+        [/^ICON_(SASSSD|SATASSD)_PHYSICAL_DRIVE$/, 'drive-ssd'],
+        [/^ICON_NVME_PHYSICAL_DRIVE$/, 'drive-nvme'],
+        [/_PHYSICAL_DRIVE$/, 'drive-hdd'],
+        [/_ARRAY$/, 'array'],
+        [/_LOGICAL_DRIVE$/, 'logical-drive'],
+        [/^ICON_STORAGE_ENCLOSURE/, 'enclosure'],
+        [/^ICON_PORT$/, 'port'],
+        [/^ICON_(CACHE_MANAGER|CONTROLLER_CACHE)$/, 'cache'],
+        [/^ICON_ENCRYPTION_MANAGER$/, 'encryption'],
+        [/^ICON_TAPE_DRIVE$/, 'tape'],
+        [/^ICON_NVME_SLOT$/, 'slot'],
+    ];
+    const STATUS_OVERLAYS = {
+        ICON_OVERLAY_STATUS_OK: 'ok',
+        ICON_OVERLAY_STATUS_INFO: 'info',
+        ICON_OVERLAY_STATUS_WARN: 'warn',
+        ICON_OVERLAY_STATUS_FAIL: 'fail',
+        ICON_OVERLAY_STATUS_FATAL: 'fail',
+    };
+
+    function iconFile(key) {
+        const found = ICON_FILES.find(([pattern]) => pattern.test(key || ''));
+        return 'icons/' + (found ? found[1] : 'device') + '.svg';
+    }
+
+    // The device's picture with its status overlay (OK, WARN, FAIL) in the corner.
+    function deviceIcon(entry) {
+        const box = el('span', { class: 'icon' }, [el('img', { src: iconFile(entry.ICON), alt: '' })]);
+        const overlay = STATUS_OVERLAYS[entry.ICON_OVERLAY_STATUS];
+        if (overlay) {
+            box.appendChild(el('img', { class: 'overlay', src: 'icons/overlay-' + overlay + '.svg', alt: '' }));
+            box.dataset.status = overlay;
+        }
+        return box;
+    }
+
     // ---- device tree -------------------------------------------------------------------------
 
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
-    const CHILD_TYPES = [
-        'TypeLogicalArray', 'TypeLogicalDrive', 'TypeUnassignedDrive', 'TypeAssignedDrive',
-        'TypeSolidStateDevice', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeNvmeSlotDevice',
-    ];
+    // Below a controller, after its arrays (each with its logical drives, data and spare drives)
+    // and the drives in no array; below an adapter, its drives.
+    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCache', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
+    const ADAPTER_DRIVES = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
 
-    async function deviceLabel(id) {
-        const reply = await command('EnumerateAllowedDeviceTasks', [id]);
-        const name = reply.MARKETING_NAME || reply.NAME || reply.LABEL || reply.MARKETING_LABEL;
-        return name ? text(name) : id;
+    // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
+    // for the texts that name the device.
+    async function deviceEntry(id, parentId) {
+        const reply = await command('GetDeviceDetails', [id, '0']);
+        const entry = (reply.RequestResult || []).find((section) => section.SectionName === 'L0') || {};
+        rememberEntry(id, entry, parentId);
+        return entry;
     }
 
-    async function treeEntry(id, type, withChildren) {
-        const label = await deviceLabel(id);
-        const button = el('button', { type: 'button', 'data-device': id, 'data-type': type, text: label });
-        const item = el('li', {}, [button]);
+    function rememberEntry(id, entry, parentId) {
+        if (entry.VENDOR) vendors.set(id, entry.VENDOR);
+        else if (parentId && vendors.has(parentId)) vendors.set(id, vendors.get(parentId));
+        const label = entry.MARKETING_LABEL || entry.LABEL || entry.NAME;
+        if (label) labels.set(id, text(label, vendors.get(id)));
+    }
+
+    async function deviceLabel(id) {
+        if (!labels.has(id)) await deviceEntry(id);
+        return labels.get(id) || id;
+    }
+
+    // Labels of the devices a message list names, fetched before the list is shown.
+    async function knowLabels(values) {
+        const ids = new Set();
+        values.forEach((value) => {
+            const parts = KvtText.splitArguments(String(value || ''));
+            parts.forEach((part, k) => {
+                if (part === 'LABEL' && k + 1 < parts.length && !labels.has(parts[k + 1])) ids.add(parts[k + 1]);
+            });
+        });
+        for (const id of ids) await deviceEntry(id).catch(() => {});
+    }
+
+    // loadChildren(list), when given, fills the entry's list on its first click.
+    async function treeEntry(id, type, loadChildren, parentId) {
+        const entry = await deviceEntry(id, parentId);
+        const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
+            deviceIcon(entry),
+            el('span', { class: 'label', text: labels.get(id) || id }),
+        ]);
+        const toggle = el('button', { type: 'button', class: 'toggle', 'aria-expanded': 'false', text: '▸' });
         const children = el('ul');
-        item.appendChild(children);
-        button.addEventListener('click', () => selectDevice(id, type, button).catch(reportError));
-        if (withChildren) button.addEventListener('click', () => expand(id, children).catch(reportError), { once: true });
+        const item = el('li', { class: 'leaf' }, [toggle, button, children]);
+        toggle.addEventListener('click', () => setOpen(item, children.hidden));
+        button.addEventListener('click', (event) => selectDevice(id, type, button, event).catch(reportError));
+        if (loadChildren) {
+            item.classList.remove('leaf');
+            const load = async () => {
+                await loadChildren(children);
+                children.dataset.expanded = 'true';
+                setOpen(item, true);
+            };
+            button.addEventListener('click', () => load().catch(reportError), { once: true });
+        }
         return item;
     }
 
-    async function expand(id, list) {
-        for (const type of CHILD_TYPES) {
-            const ids = await result('EnumerateDevices', [type, id]);
-            for (const child of ids || []) list.appendChild(await treeEntry(child, type, false));
+    function setOpen(item, open) {
+        const list = item.querySelector(':scope > ul');
+        const toggle = item.querySelector(':scope > button.toggle');
+        list.hidden = !open;
+        toggle.textContent = open ? '▾' : '▸';
+        toggle.setAttribute('aria-expanded', String(open));
+    }
+
+    async function listed(type, parentId) {
+        return (await result('EnumerateDevices', parentId ? [type, parentId] : [type])) || [];
+    }
+
+    // The data and spare drives of an array, from its details (rows that name a drive).
+    async function arrayDrives(arrayId) {
+        const sections = (await command('GetDeviceDetails', [arrayId, '3'])).RequestResult || [];
+        const drives = [];
+        sections.filter((s) => s.SectionName === 'STR_PHYSICAL_DRIVES' || s.SectionName === 'STR_SPARE_DRIVES').forEach((section) => {
+            (section.SectionLabels || []).forEach((key) => {
+                const device = splitDeviceReference(key).device;
+                if (device) drives.push([device, section.SectionName === 'STR_SPARE_DRIVES' ? 'spare' : 'data']);
+            });
+        });
+        return drives;
+    }
+
+    // What lies below a controller or adapter, each device once, where its kind belongs.
+    async function expand(id, type, list) {
+        const placed = new Set();
+        async function place(childId, childType, into, role) {
+            if (placed.has(childId)) return null;
+            placed.add(childId);
+            const item = await treeEntry(childId, childType, null, id);
+            if (role) item.dataset.role = role;
+            into.appendChild(item);
+            return item;
         }
-        list.dataset.expanded = 'true';
+        function opened(item) {
+            item.classList.remove('leaf');
+            setOpen(item, true);
+            return item.querySelector(':scope > ul');
+        }
+        if (type !== 'TypeQuorvexController') {
+            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) await place(drive, kind, list);
+            return;
+        }
+        for (const arrayId of await listed('TypeLogicalArray', id)) {
+            const item = await place(arrayId, 'TypeLogicalArray', list);
+            if (!item) continue;
+            const below = opened(item);
+            for (const drive of await listed('TypeLogicalDrive', arrayId)) await place(drive, 'TypeLogicalDrive', below);
+            for (const [drive, role] of await arrayDrives(arrayId)) await place(drive, 'TypeAssignedDrive', below, role);
+        }
+        for (const drive of await listed('TypeLogicalDrive', id)) await place(drive, 'TypeLogicalDrive', list);
+        for (const drive of await listed('TypeUnassignedDrive', id)) await place(drive, 'TypeUnassignedDrive', list, 'unassigned');
+        for (const drive of await listed('TypePhysicalDrive', id)) await place(drive, 'TypeAssignedDrive', list);
+        for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) await place(node, kind, list);
     }
 
     async function loadTree() {
-        // Listings follow the server's selection: a reload after a click must list from the top.
-        await command('ClearDeviceSelection');
         const tree = clear(byId('tree'));
         const list = el('ul');
         tree.appendChild(list);
         const types = (await result('EnumerateAvailableDeviceTypes')) || [];
+        // A listing without a parent lists below the selected device, and reading an entry
+        // selects it: list from the root, and leave no selection behind.
+        await command('ClearDeviceSelection');
+        const top = [];
         for (const type of TOP_TYPES.filter((t) => types.includes(t))) {
-            const ids = await result('EnumerateDevices', [type]);
-            for (const id of ids || []) list.appendChild(await treeEntry(id, type, true));
+            (await listed(type)).forEach((id) => top.push([id, type]));
         }
+        // NVMe slots belong to the machine, not to a controller: once, and only where supported.
+        const slots = (await command('GetVariables')).NvmeSlotSupport === 'YES' ? await listed('TypeNvmeSlotDevice') : [];
+        for (const [id, type] of top) list.appendChild(await treeEntry(id, type, (children) => expand(id, type, children)));
+        for (const id of slots) list.appendChild(await treeEntry(id, 'TypeNvmeSlotDevice', null));
+        await command('ClearDeviceSelection');
         tree.dataset.loaded = 'true';
     }
 
     let current = { id: '', type: '' };
 
-    async function selectDevice(id, type, button) {
+    // Ctrl-click (or Cmd-click) adds a device to the selection or takes it out; a plain click
+    // selects one device.
+    let chosen = [];
+
+    async function selectDevice(id, type, button, event) {
+        if (event && (event.ctrlKey || event.metaKey)) return chooseDevice(id, type, button);
+        chosen = [id];
         document.querySelectorAll('.tree button.selected').forEach((b) => b.classList.remove('selected'));
         if (button) button.classList.add('selected');
         current = { id: id, type: type };
@@ -301,24 +427,156 @@
         await showOperations(id, type);
     }
 
-    function renderSections(sections) {
-        const box = el('div');
-        (sections || []).forEach((section) => {
-            box.appendChild(el('h3', { text: text(section.SectionName) }));
-            let rows;
-            if (Array.isArray(section.SectionLabels)) {
-                rows = section.SectionLabels.map((label, k) => [label, (section.SectionValues || [])[k]]);
-            } else {
-                rows = Object.entries(section).filter(([key]) => key !== 'SectionName');
-            }
-            box.appendChild(keyValueTable(rows));
-        });
-        return box;
+    async function chooseDevice(id, type, button) {
+        if (chosen.includes(id)) chosen = chosen.filter((c) => c !== id);
+        else chosen.push(id);
+        button.classList.toggle('selected', chosen.includes(id));
+        if (chosen.length === 1) {
+            const only = document.querySelector('#tree button[data-device="' + CSS.escape(chosen[0]) + '"]');
+            return selectDevice(chosen[0], only ? only.dataset.type : type, only);
+        }
+        if (!chosen.length) return;
+        current = { id: '', type: '' };
+        clear(byId('operation-page'));
+        await showSelection(chosen.slice());
+        await showCombinedOperations(chosen.slice());
     }
 
+    // ---- details page ------------------------------------------------------------------------
+
+    // Level 0 the tree entry, 2 with the status of the device and what lies below it, 3 all
+    // detail groups.
+    let detailsLevel = '3';
+
+    // Rows of the tree entry that name no property a reader looks for: icons, types, flags.
+    const SUMMARY_KEYS = ['MARKETING_NAME', 'RAID_LEVEL', 'SIZE', 'FREE_SPACE', 'LOCATION', 'SERIAL_NUMBER', 'COMPLETION_PERCENTAGE'];
+
+    // A section row whose key ends in a device id refers to that device ("STR_LDRIVE_NAME|1|<id>",
+    // "ZK BACKPLANE|<id>"): the key without it, and the id.
+    const DEVICE_ID = /^[A-Za-z][A-Za-z0-9]*:[A-Za-z0-9:,._-]+$/;
+    function splitDeviceReference(key) {
+        const parts = KvtText.splitArguments(key);
+        if (parts.length > 1 && DEVICE_ID.test(parts[parts.length - 1])) {
+            return { key: parts.slice(0, -1).join('|'), device: parts[parts.length - 1] };
+        }
+        return { key: key, device: '' };
+    }
+
+    function rowsOf(section) {
+        if (Array.isArray(section.SectionLabels)) {
+            return section.SectionLabels.map((label, k) => [label, (section.SectionValues || [])[k] || '']);
+        }
+        return Object.entries(section).filter(([key]) => key !== 'SectionName');
+    }
+
+    // One labelled group: a row without a value heads the rows below it; a row without a key
+    // continues the row above; a row naming a device opens that device's page.
+    function renderGroup(section, vendor) {
+        const group = el('section', { class: 'group', 'data-section': section.SectionName });
+        group.appendChild(el('h3', { text: text(section.SectionName, vendor) }));
+        const table = el('table', { class: 'grid' });
+        rowsOf(section).forEach(([rawKey, value]) => {
+            const { key, device } = splitDeviceReference(rawKey);
+            const label = device ? deviceLink(device, text(key, vendor)) : el('span', { text: text(key, vendor) });
+            if (value === '') {
+                if (key === '') return;
+                table.appendChild(el('tr', { class: 'subheading' }, [el('th', { colspan: '2' }, [label])]));
+                return;
+            }
+            table.appendChild(el('tr', {}, [el('th', {}, [label]), el('td', { text: text(value, vendor) })]));
+        });
+        group.appendChild(table);
+        return group;
+    }
+
+    function deviceLink(id, label) {
+        return el('a', { href: '#', class: 'device-link', 'data-device': id, text: label, onclick: (event) => {
+            event.preventDefault();
+            const inTree = document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]');
+            if (inTree) inTree.click();
+            else showDetails(id, 'GetDeviceDetails').catch(reportError);
+        } });
+    }
+
+    // Status messages, worst first, each with its severity's picture; then the running tasks.
+    const SEVERITIES = [
+        ['FATAL', 'fail', 'STR_PAGE_SEVERITY_FATAL'],
+        ['FAIL', 'fail', 'STR_PAGE_SEVERITY_FAIL'],
+        ['WARN', 'warn', 'STR_PAGE_SEVERITY_WARN'],
+        ['INFO', 'info', 'STR_PAGE_SEVERITY_INFO'],
+        ['TASKS', 'activity', 'STR_PAGE_SEVERITY_TASK'],
+    ];
+
+    async function renderStatus(status, vendor) {
+        const group = el('section', { class: 'group status-group', 'data-section': 'STATUS' });
+        group.appendChild(el('h3', { text: text('STR_PAGE_STATUS_MESSAGES') }));
+        await knowLabels(SEVERITIES.map(([name]) => status['STATUS_MESSAGES_' + name]));
+        const list = el('ul', { class: 'messages' });
+        SEVERITIES.forEach(([name, picture, severityKey]) => {
+            texts.messages(status['STATUS_MESSAGES_' + name], vendor).forEach((message) => {
+                list.appendChild(el('li', { class: 'message', 'data-severity': name }, [
+                    el('img', { src: 'icons/overlay-' + picture + '.svg', alt: text(severityKey), title: text(severityKey) }),
+                    el('span', { text: message }),
+                ]));
+            });
+        });
+        if (!list.firstChild) list.appendChild(el('li', { class: 'message none' }, [
+            el('img', { src: 'icons/overlay-ok.svg', alt: '' }),
+            el('span', { text: text('STR_PAGE_NO_STATUS_MESSAGES') }),
+        ]));
+        group.appendChild(list);
+        return group;
+    }
+
+    function renderHeading(id, entry, summary, vendor) {
+        const heading = el('header', { class: 'details-heading' });
+        heading.appendChild(el('h2', {}, [deviceIcon(entry), el('span', { text: labels.get(id) || id })]));
+        const facts = [];
+        const summaryRows = summary ? rowsOf(summary).filter(([, value]) => value) : [];
+        const summaryValues = summaryRows.map(([, value]) => text(value, vendor));
+        SUMMARY_KEYS.forEach((key) => {
+            const fact = entry[key] ? text(entry[key], vendor) : '';
+            if (fact && !summaryValues.includes(fact)) facts.push(fact);
+        });
+        summaryRows.forEach(([key, value]) => facts.push(text(key, vendor) + ': ' + text(value, vendor)));
+        const shown = facts.filter((fact, k) => fact && fact !== labels.get(id) && facts.indexOf(fact) === k);
+        if (shown.length) heading.appendChild(el('p', { class: 'summary', text: shown.join(' · ') }));
+        return heading;
+    }
+
+    function levelChoice(id) {
+        const select = el('select', { id: 'details-level', 'aria-label': text('STR_PAGE_DETAILS_LEVEL') });
+        [['0', 'STR_PAGE_LEVEL_SUMMARY'], ['2', 'STR_PAGE_LEVEL_STATUS'], ['3', 'STR_PAGE_LEVEL_ALL']].forEach(([level, key]) => {
+            const option = el('option', { value: level, text: text(key) });
+            if (level === detailsLevel) option.selected = true;
+            select.appendChild(option);
+        });
+        select.addEventListener('change', () => {
+            detailsLevel = select.value;
+            showDetails(id, 'GetDeviceDetails').catch(reportError);
+        });
+        return select;
+    }
+
+    let detailsShown = 0;
+
     async function showDetails(id, commandName) {
+        const level = detailsLevel;
+        const serial = ++detailsShown;
+        const reply = await command(commandName, [id, level]);
+        const sections = reply.RequestResult || [];
+        const entry = sections.find((section) => section.SectionName === 'L0') || {};
+        if (entry.SectionName) rememberEntry(id, entry);
+        const vendor = vendors.get(id);
+        const groups = el('div', { id: 'details-sections' });
+        const onlySummary = sections.length === 1 && sections[0].SectionName === 'STR_LESS_INFO';
+        for (const section of sections) {
+            if (section.SectionName === 'L0') continue;
+            if (section.SectionName === 'STATUS') groups.appendChild(await renderStatus(section, vendor));
+            else if (section.SectionName !== 'STR_LESS_INFO' || onlySummary) groups.appendChild(renderGroup(section, vendor));
+        }
+        if (serial !== detailsShown) return; // a later request shows its page
         const details = clear(byId('details'));
-        const reply = await command(commandName, [id, '3']);
         details.dataset.device = id;
         details.dataset.status = String(reply.RequestStatus);
         details.dataset.error = reply.RequestError || '';
@@ -331,36 +589,77 @@
             await loadTree();
             return;
         }
-        details.appendChild(el('h2', { text: text(await deviceLabel(id)) }));
+        details.appendChild(renderHeading(id, entry, sections.find((section) => section.SectionName === 'STR_LESS_INFO'), vendor));
         if (reply.RequestStatus !== 0) {
             details.appendChild(el('p', { class: 'error', id: 'details-error', text: text(reply.RequestError || 'STR_ERROR') }));
         }
         const tools = el('div', { class: 'row' });
+        tools.appendChild(levelChoice(id));
         tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => showDetails(id, 'RefreshDeviceDetails').catch(reportError) }));
         tools.appendChild(el('button', { type: 'button', id: 'identify', text: text('STR_IDENTIFY_DEVICE'), onclick: () => identify(id).catch(reportError) }));
         details.appendChild(tools);
-        const sections = renderSections(reply.RequestResult);
-        sections.id = 'details-sections';
-        details.appendChild(sections);
-        details.dataset.sections = String((reply.RequestResult || []).length);
+        details.appendChild(groups);
+        details.dataset.level = level;
+        details.dataset.sections = String(sections.length);
     }
 
+    // The page of several selected devices (unassigned drives have one; others a summary).
+    async function showSelection(ids) {
+        const serial = ++detailsShown;
+        const reply = await command('GetDeviceDetails', ids.concat([detailsLevel]));
+        const sections = reply.RequestResult || [];
+        const groups = el('div', { id: 'details-sections' });
+        for (const section of sections) {
+            if (section.SectionName === 'STATUS') groups.appendChild(await renderStatus(section, vendors.get(ids[0])));
+            else if (section.SectionName !== 'L0') groups.appendChild(renderGroup(section, vendors.get(ids[0])));
+        }
+        if (serial !== detailsShown) return;
+        const details = clear(byId('details'));
+        const heading = el('header', { class: 'details-heading' }, [el('h2', { text: text('STR_PAGE_SELECTED_DEVICES|' + ids.length) })]);
+        heading.appendChild(el('p', { class: 'summary', text: ids.map((id) => labels.get(id) || id).join(' · ') }));
+        details.appendChild(heading);
+        details.appendChild(groups);
+        details.dataset.device = ids.join(' ');
+        details.dataset.level = detailsLevel;
+        details.dataset.status = String(reply.RequestStatus);
+        details.dataset.sections = String(sections.length);
+    }
+
+    // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
-        const box = clear(byId('operations'));
         const groups = (await result('EnumerateOperations', ['', id])) || [];
-        groups.forEach((group) => {
-            box.appendChild(el('h4', { text: text(group.GroupName) }));
-            (group.OperationList || []).forEach((operation) => {
-                box.appendChild(el('button', {
-                    type: 'button',
-                    'data-operation': operation.Name,
-                    title: text(operation.Hint),
-                    text: text(operation.Label),
-                    onclick: () => openOperation(operation.Name, id).catch(reportError),
-                }));
-            });
-        });
+        renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
         void type;
+    }
+
+    // The operations a selection of several devices offers together; each opens its page.
+    async function showCombinedOperations(ids) {
+        const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
+        renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
+    }
+
+    function renderOperationList(groups, vendor, open, shownFor) {
+        const box = clear(byId('operations'));
+        box.appendChild(el('h3', { text: text('STR_PAGE_OPERATIONS') }));
+        groups.forEach((group) => {
+            if (groups.length > 1 || group.GroupName !== 'Default Group') box.appendChild(el('h4', { text: text(group.GroupName, vendor) }));
+            const list = el('ul', { class: 'operation-list' });
+            (group.OperationList || []).forEach((operation) => {
+                const hint = operation.Hint ? text(operation.Hint, vendor) : '';
+                list.appendChild(el('li', {}, [
+                    el('button', {
+                        type: 'button',
+                        'data-operation': operation.Name,
+                        text: text(operation.Label, vendor),
+                        onclick: () => open(operation.Name).catch(reportError),
+                    }),
+                    el('span', { class: 'hint', text: hint }),
+                ]));
+            });
+            box.appendChild(list);
+        });
+        box.dataset.device = shownFor;
+        box.dataset.loaded = String(groups.length);
     }
 
     // ---- operation pages ---------------------------------------------------------------------
@@ -450,9 +749,10 @@
         const table = clear(byId('activities'));
         const tasks = (await result('GetControllerActivities')) || [];
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
+        for (const task of tasks) await deviceLabel(task.DEVICE_ID).catch(() => {});
         tasks.forEach((task) => {
-            table.appendChild(el('tr', {}, [
-                el('td', { text: task.DEVICE_ID }),
+            table.appendChild(el('tr', { 'data-device': task.DEVICE_ID }, [
+                el('td', { text: labels.get(task.DEVICE_ID) || task.DEVICE_ID }),
                 el('td', { text: text(task.ICON_OVERLAY_ACTIVITY) }),
                 el('td', { text: task.COMPLETION_PERCENTAGE || '' }),
             ]));
@@ -460,16 +760,47 @@
         table.dataset.loaded = String(tasks.length);
     }
 
+    const DASHBOARD_LEVELS = { OK: ['ok', 'STR_PAGE_SEVERITY_OK'], INFORMATION: ['info', 'STR_PAGE_SEVERITY_INFO'], WARNING: ['warn', 'STR_PAGE_SEVERITY_WARN'] };
+
     function renderElement(element) {
         const attributes = element.ElementAttributes || {};
-        const label = attributes.DISPLAY_LABEL || attributes.DESCRIPTION_CONTENT || attributes.STATUS_LEVEL || element.ElementType;
+        const level = DASHBOARD_LEVELS[attributes.STATUS_LEVEL];
+        if (element.ElementType === 'STATUSLEVEL' && level) {
+            return el('span', { class: 'element element-STATUSLEVEL' }, [
+                el('img', { src: 'icons/overlay-' + level[0] + '.svg', alt: '' }),
+                el('span', { text: text(level[1]) }),
+            ]);
+        }
+        const label = attributes.DISPLAY_LABEL || attributes.DESCRIPTION_CONTENT || attributes.STATUS_LEVEL || '';
         const node = el('span', { class: 'element element-' + element.ElementType, text: text(label) });
         if (attributes.REASON) node.title = text(attributes.REASON);
         return node;
     }
 
+    // The RAID controller of the device picked in the tree, if any.
+    function pickedController() {
+        const ids = current.id ? [current.id] : chosen;
+        for (const id of ids) {
+            const button = document.querySelector('#tree button[data-device="' + CSS.escape(id) + '"]');
+            const top = button && button.closest('#tree > ul > li');
+            const head = top && top.querySelector(':scope > button[data-device]');
+            if (head && head.dataset.type === 'TypeQuorvexController') return head.dataset.device;
+        }
+        return '';
+    }
+
+    // The encryption of one controller: the one picked in the tree, named; without one the page
+    // asks for it.
     async function loadDashboard() {
         const box = clear(byId('dashboard'));
+        const controller = pickedController();
+        box.dataset.controller = controller;
+        if (!controller) {
+            box.appendChild(el('p', { class: 'ask', text: text('STR_PAGE_DASHBOARD_CHOOSE') }));
+            return;
+        }
+        box.appendChild(el('h2', { text: text('STR_PAGE_DASHBOARD_FOR|' + (await deviceLabel(controller))) }));
+        await command('SelectDevice', [controller]);
         const dashboard = (await result('GetEncryptionDashboard')) || {};
         (dashboard.Sections || []).forEach((section) => {
             box.appendChild(el('h3', { text: text(section.SectionName) }));
@@ -513,9 +844,10 @@
     let reportTimer = 0;
 
     function reportButtons(done) {
-        ['report-view', 'report-download', 'report-save'].forEach((id) => {
+        ['report-view', 'report-download'].forEach((id) => {
             byId(id).disabled = !done;
         });
+        byId('report-save').disabled = !done || !byId('removable').options.length;
     }
 
     async function startReport() {
@@ -552,9 +884,20 @@
         }
     }
 
+    // An HTML report is shown rendered, in a frame that may run no script; anything else as text.
     async function viewReport() {
         const reply = await raw('GetReportContentForDisplay', reportKind === 'BeginSSDReport' ? ['SSD'] : []);
-        byId('report-text').textContent = await reply.text();
+        const content = await reply.text();
+        const frame = byId('report-frame');
+        const html = /^\s*</.test(content);
+        frame.hidden = !html;
+        byId('report-text').hidden = html;
+        if (html) {
+            frame.srcdoc = content;
+            frame.dataset.loaded = 'true';
+        } else {
+            byId('report-text').textContent = content;
+        }
     }
 
     function archiveName() {
@@ -576,6 +919,11 @@
         const select = clear(byId('removable'));
         const drives = (await result('EnumerateRemovableDevices')) || [];
         drives.forEach((drive) => select.appendChild(el('option', { value: drive.RemovableDeviceID, text: text(drive.RemovableDeviceDescription) })));
+        // Saving is offered only with a removable drive to save to.
+        ['removable', 'removable-name', 'report-save'].forEach((id) => {
+            byId(id).hidden = !drives.length;
+        });
+        byId('report-save').disabled = !drives.length || byId('report-view').disabled;
     }
 
     async function saveReport() {

@@ -15,10 +15,13 @@ namespace KVTLAUNCHER {
 
 namespace {
 
-bool FinishPrivateFile(int fd, const std::string& path, const std::string& text,
-                       std::string& error) {
+bool FinishPrivateFile(int fd, const std::string& path, const std::string& text, std::string& error,
+                       FileIdentity* made = nullptr) {
     // The mode asked for at creation is reduced by the umask; 0600 is set explicitly.
-    const bool ok = ::fchmod(fd, 0600) == 0 && Platform::WriteAll(fd, text) && ::fsync(fd) == 0;
+    struct stat st {};
+    const bool ok = ::fchmod(fd, 0600) == 0 && Platform::WriteAll(fd, text) && ::fsync(fd) == 0 &&
+                    ::fstat(fd, &st) == 0;
+    if (ok && made != nullptr) *made = FileIdentity{st.st_dev, st.st_ino};
     if (!ok) error = path + ": " + std::strerror(errno);
     ::close(fd);
     if (!ok) ::unlink(path.c_str());
@@ -31,13 +34,20 @@ bool UsableRuntimeFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WritePrivateFile(const std::string& path, const std::string& text, std::string& error) {
+bool WritePrivateFile(const std::string& path, const std::string& text, std::string& error,
+                      FileIdentity* made) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    return FinishPrivateFile(fd, path, text, error);
+    return FinishPrivateFile(fd, path, text, error, made);
+}
+
+void RemovePrivateFile(const std::string& path, const FileIdentity& made) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && st.st_dev == made.device && st.st_ino == made.inode)
+        ::unlink(path.c_str());
 }
 
 std::string WriteLaunchPage(const std::string& runtimeFolder, const std::string& url,

@@ -5,8 +5,10 @@
 #include <time.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "LIBKVTCLIENT/src/KVTClient.h"
@@ -22,22 +24,29 @@ namespace KVTLAUNCHER {
 namespace {
 
 constexpr int kFailureExitCode = 1;
+constexpr char kSignalThreadName[] = "kvt-signals";
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
 }
 
-// Takes SIGINT and SIGTERM on a thread of its own: blocked in every thread (the library's threads
-// start later and inherit the mask), so none of them is interrupted; the thread asks the running
-// interface to end.
+sigset_t ExitSignalSet() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+// Takes SIGINT and SIGTERM on a thread of its own: blocked in every thread (the program blocks
+// them before any library starts a thread, see main.cpp; threads started later inherit the mask),
+// so none of them is interrupted; the thread asks the running interface to end. A signal that came
+// before this thread waits, pending, until it is taken here.
 class ExitSignals {
 public:
-    ExitSignals() {
-        sigemptyset(&signals_);
-        sigaddset(&signals_, SIGINT);
-        sigaddset(&signals_, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    ExitSignals() : signals_(ExitSignalSet()) {
+        BlockExitSignals();
         thread_ = std::thread([this] { Watch(); });
     }
     ~ExitSignals() {
@@ -49,6 +58,8 @@ public:
 
 private:
     void Watch() {
+        // Named, since while it waits the kernel shows the signals unblocked in this thread alone.
+        pthread_setname_np(pthread_self(), kSignalThreadName);
         const timespec poll{0, 200 * 1000 * 1000};
         while (!stop_) {
             if (sigtimedwait(&signals_, nullptr, &poll) < 0) continue;
@@ -73,17 +84,20 @@ std::string ChooseLanguage(const std::string& given) {
 }
 
 int RunHeadless(const LauncherOptions& options, const std::string& url) {
+    FileIdentity urlFile;
     if (options.urlfile.empty()) {
         std::printf("%s\n", url.c_str());
         std::fflush(stdout);
     } else {
         std::string error;
-        if (!WritePrivateFile(options.urlfile, url + "\n", error)) {
+        if (!WritePrivateFile(options.urlfile, url + "\n", error, &urlFile)) {
             std::fprintf(stderr, "kvt: cannot write the start URL: %s\n", error.c_str());
             return kFailureExitCode;
         }
     }
     KVTCLIENT::WaitForExitCommand(0);
+    // The token is void once the run ends, and the next run may make the file anew.
+    if (!options.urlfile.empty()) RemovePrivateFile(options.urlfile, urlFile);
     return 0;
 }
 
@@ -111,14 +125,33 @@ int RunWindow(const std::string& url) {
     return 0;
 }
 
+std::string LogFileProblem(int error) {
+    if (error == ELOOP) return "a symbolic link is not followed";
+    if (error == EINVAL) return "not a regular file";
+    return std::strerror(error);
+}
+
+int RefuseCommandLine() {
+    std::fprintf(stderr, "kvt: invalid command line (kvt -h lists the options)\n");
+    return kInvalidCommandLineExitCode;
+}
+
 }  // namespace
 
+void BlockExitSignals() {
+    const sigset_t signals = ExitSignalSet();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 int RunLauncher(const std::vector<std::string>& arguments) {
+    if (AsksForHelp(arguments)) {
+        std::fputs(OptionsHelp(), stdout);
+        return 0;
+    }
     LauncherOptions options;
-    if (!ParseOptions(arguments, options)) return kInvalidCommandLineExitCode;
+    if (!ParseOptions(arguments, options)) return RefuseCommandLine();
     UiKind ui = UiKind::Headless;
-    if (!ChooseUi(options.ui, HaveDisplay(), WindowHostBuiltIn(), ui))
-        return kInvalidCommandLineExitCode;
+    if (!ChooseUi(options.ui, HaveDisplay(), WindowHostBuiltIn(), ui)) return RefuseCommandLine();
     if (ui == UiKind::Window && !WindowHostBuiltIn()) {
         std::string error;
         RunWindowHost(std::string(), error);
@@ -128,11 +161,19 @@ int RunLauncher(const std::vector<std::string>& arguments) {
 
     ExitSignals signals;
     const std::string language = ChooseLanguage(options.lang);
-    KVTCLIENT::EnableVerboseLogging(options.vlogfile.c_str());
-    KVTCLIENT::Initialize("kvt", options.base.c_str(), options.server.c_str(), false,
-                          language.c_str(), options.updatesfile.c_str(), false);
+    if (const int error = KVTCLIENT::EnableVerboseLogging(options.vlogfile.c_str())) {
+        std::fprintf(stderr, "kvt: -vlogfile %s: %s\n", options.vlogfile.c_str(),
+                     LogFileProblem(error).c_str());
+        return kFailureExitCode;
+    }
+    if (!KVTCLIENT::Initialize("kvt", options.base.c_str(), options.server.c_str(), false,
+                               language.c_str(), options.updatesfile.c_str(), false)) {
+        std::fprintf(stderr, "kvt: the platform could not be loaded: %s\n",
+                     KVTCLIENT::GetInitializeError());
+        return kFailureExitCode;
+    }
     KVTCLIENT::SetIgnoreSessionState(options.nosession);
-    int exitCode = 0;
+    int exitCode = kFailureExitCode;
     {
         KVTCLIENT::Server server(0, "", "kvt");
         char address[32] = {};

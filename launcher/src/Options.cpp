@@ -77,6 +77,34 @@ bool NamesAnything(const std::string& name) {
 
 }  // namespace
 
+bool AsksForHelp(const std::vector<std::string>& arguments) {
+    return arguments.size() == 1 &&
+           (arguments[0] == "-h" || arguments[0] == "-help" || arguments[0] == "--help");
+}
+
+const char* OptionsHelp() {
+    return "usage: kvt [-ui window|browser|headless] [-urlfile FILE] [-lang CODE] [-base DIR]\n"
+           "           [-nosession] [-server HOST:PORT] [-updatesfile FILE] [-vlogfile FILE]\n"
+           "\n"
+           "  -ui window      the interface in kvt's own window (the default with a display)\n"
+           "  -ui browser     the interface in the user's browser, through xdg-open\n"
+           "  -ui headless    print the start URL (the default without a display)\n"
+           "  -urlfile FILE   headless: write the start URL to the new 0600 file FILE instead\n"
+           "  -lang CODE      the interface language (default: the stored choice, else the\n"
+           "                  system's)\n"
+           "  -base DIR       serve the browser files from DIR\n"
+           "  -nosession      skip the browser session check\n"
+           "  -server H:P     pass the page's requests on to the kvt server at H:P\n"
+           "  -updatesfile F  a CSV file of text updates over the string tables\n"
+           "  -vlogfile FILE  write the storage library's debug log to the regular file FILE\n"
+           "                  (made 0600; a symbolic link is refused)\n"
+           "  -h              this list\n"
+           "\n"
+           "The start URL carries the access token: treat it as a password. kvt runs until the\n"
+           "page's Exit, the window is closed, or SIGINT/SIGTERM (exit code 0). Exit code 1: the\n"
+           "run failed; 101: the command line was refused.\n";
+}
+
 std::vector<std::string> SplitOptionList(const std::string& text, char separator) {
     std::vector<std::string> pieces;
     std::size_t start = 0;

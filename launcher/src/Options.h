@@ -34,6 +34,11 @@ struct LauncherOptions {
 // acceptable. Options stay as parsed so far when it is not.
 bool ParseOptions(const std::vector<std::string>& arguments, LauncherOptions& options);
 
+// Whether the command line asks for the options: "-h", "-help" or "--help" as its only argument.
+bool AsksForHelp(const std::vector<std::string>& arguments);
+// The options, as "kvt -h" prints them.
+const char* OptionsHelp();
+
 // Splits at every occurrence of separator; empty pieces are kept, an empty text gives one piece.
 std::vector<std::string> SplitOptionList(const std::string& text, char separator);
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <cstdlib>
 
 #include "LIBKVTCOMMON/src/Process.h"
@@ -47,6 +48,9 @@ constexpr char kCloseRelay[] = R"JS(window.close = function () {
 };)JS";
 
 GtkWidget* g_mainWindow = nullptr;
+// Set by QuitWindowHost: a quit asked for before the loop runs (a signal early in the run) must
+// not be lost.
+std::atomic<bool> g_quitRequested{false};
 
 GtkWindow* WindowOf(WebKitWebView* view) {
     return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
@@ -197,7 +201,8 @@ bool RunWindowHost(const std::string& url, std::string& error) {
     gtk_window_maximize(GTK_WINDOW(g_mainWindow));
     gtk_widget_show_all(g_mainWindow);
     webkit_web_view_load_uri(view, url.c_str());
-    gtk_main();
+    // A quit asked for after this check comes through the idle callback inside the loop.
+    if (!g_quitRequested) gtk_main();
     gtk_widget_destroy(g_mainWindow);
     g_mainWindow = nullptr;
     while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
@@ -205,6 +210,7 @@ bool RunWindowHost(const std::string& url, std::string& error) {
 }
 
 void QuitWindowHost() {
+    g_quitRequested = true;
     g_idle_add(QuitFromIdle, nullptr);
 }
 

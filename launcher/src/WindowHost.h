@@ -20,7 +20,7 @@ bool WindowHostBuiltIn();
 // Runs on the calling thread (the first to use GTK) until the main window is closed or
 // QuitWindowHost is called. False, with the reason in error, when no window could be opened.
 bool RunWindowHost(const std::string& url, std::string& error);
-// Ends RunWindowHost from any thread.
+// Ends RunWindowHost from any thread, also when called before the window is up.
 void QuitWindowHost();
 
 // Whether a navigation of the named frame to url asks for the disk tool.

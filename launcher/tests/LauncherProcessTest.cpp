@@ -1,5 +1,6 @@
 // The kvt program itself: exit codes of refused command lines, the start URL it hands on, the
-// files that carry it, the language it picks and its end on a signal.
+// files that carry it, the language it picks, its end on a signal and the failures that end it
+// at start. KVT_TEST_PROGRAM names another kvt to test (scripts/test.sh: the release build's).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -27,11 +30,31 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// One kvt process; killed and reaped when the test leaves it running.
+const char* Program() {
+    const char* other = std::getenv("KVT_TEST_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : KVT_LAUNCHER_PROGRAM;
+}
+
+// SIGINT and SIGTERM as bits of a /proc status mask.
+constexpr std::uint64_t kExitSignalBits = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+
+// The "SigBlk" mask of a /proc/<pid>/status or /proc/<pid>/task/<tid>/status file; 0 when it
+// cannot be read.
+std::uint64_t BlockedSignals(const std::string& statusPath) {
+    std::ifstream in(statusPath);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("SigBlk:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16);
+    return 0;
+}
+
+// One kvt process; killed and reaped when the test leaves it running. With output given, its
+// standard output and error go to output + ".out" and output + ".err".
 class KvtProcess {
 public:
-    KvtProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
-        std::vector<std::string> argv{KVT_LAUNCHER_PROGRAM};
+    KvtProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+               const std::string& output = std::string()) {
+        std::vector<std::string> argv{Program()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> a, e;
         for (auto& s : argv) a.push_back(s.data());
@@ -39,8 +62,16 @@ public:
         std::vector<std::string> envCopy = env;
         for (auto& s : envCopy) e.push_back(s.data());
         e.push_back(nullptr);
-        if (posix_spawn(&pid_, KVT_LAUNCHER_PROGRAM, nullptr, nullptr, a.data(), e.data()) != 0)
-            pid_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, (output + ".out").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_addopen(&actions, 2, (output + ".err").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (posix_spawn(&pid_, Program(), &actions, nullptr, a.data(), e.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~KvtProcess() {
         if (pid_ > 0 && !ended_) {
@@ -165,14 +196,14 @@ TEST_F(LauncherProcess, HeadlessWithoutUrlFileWritesTheUrlOnStandardOutput) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    std::vector<std::string> argv{KVT_LAUNCHER_PROGRAM, "-ui", "headless"};
+    std::vector<std::string> argv{Program(), "-ui", "headless"};
     std::vector<char*> a, e;
     for (auto& s : argv) a.push_back(s.data());
     a.push_back(nullptr);
     for (auto& s : env_) e.push_back(s.data());
     e.push_back(nullptr);
     pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, KVT_LAUNCHER_PROGRAM, &actions, nullptr, a.data(), e.data()), 0);
+    ASSERT_EQ(posix_spawn(&pid, Program(), &actions, nullptr, a.data(), e.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     std::string line;
@@ -185,6 +216,146 @@ TEST_F(LauncherProcess, HeadlessWithoutUrlFileWritesTheUrlOnStandardOutput) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(line.find("/kvt.htm?WLA=1#t="), std::string::npos) << line;
+}
+
+}  // namespace
+
+namespace {
+
+class LauncherEnd : public LauncherProcess {
+protected:
+    // Waits until kvt has blocked the exit signals, the first thing the program does; false
+    // when it ended first.
+    bool WaitUntilStarted(KvtProcess& kvt) {
+        const std::string status = "/proc/" + std::to_string(kvt.Pid()) + "/status";
+        for (int i = 0; i < 6000; ++i) {
+            if ((BlockedSignals(status) & kExitSignalBits) == kExitSignalBits) return true;
+            int wait = 0;
+            if (::waitpid(kvt.Pid(), &wait, WNOHANG) != 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    std::string Output(const std::string& name) { return ReadAll(folder_ + "/" + name); }
+};
+
+// Ended by a signal at any moment after its start (while the library loads, while the server
+// starts, while it serves), kvt exits 0 and removes its URL file, so the next run with the same
+// -urlfile starts (each row is that next run).
+TEST_F(LauncherEnd, SignalsEndTheRunWithZeroAndTheUrlFileRemoved) {
+    struct Moment {
+        int signal;
+        int delayMs;  // after the start; -1: once the URL file is written
+    };
+    const std::string file = folder_ + "/url";
+    for (const Moment& moment : {Moment{SIGTERM, 0}, Moment{SIGINT, 0}, Moment{SIGTERM, 150},
+                                 Moment{SIGINT, -1}, Moment{SIGTERM, -1}}) {
+        SCOPED_TRACE(std::to_string(moment.signal) + " at " + std::to_string(moment.delayMs));
+        KvtProcess kvt({"-ui", "headless", "-urlfile", file}, env_, folder_ + "/run");
+        ASSERT_TRUE(WaitUntilStarted(kvt)) << Output("run.err");
+        if (moment.delayMs < 0)
+            ASSERT_FALSE(WaitForFile(file, kvt).empty()) << Output("run.err");
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(moment.delayMs));
+        ::kill(kvt.Pid(), moment.signal);
+        EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
+        EXPECT_NE(::access(file.c_str(), F_OK), 0) << "the URL file is left behind";
+    }
+}
+
+// A thread that does not block SIGINT and SIGTERM may take one and end kvt on the spot: every
+// thread blocks them, those the linked libraries start before main included. The signal thread
+// alone shows them unblocked, while it waits for them.
+TEST_F(LauncherEnd, EveryThreadBlocksTheExitSignals) {
+    const std::string file = folder_ + "/url";
+    KvtProcess kvt({"-ui", "headless", "-urlfile", file}, env_, folder_ + "/run");
+    ASSERT_FALSE(WaitForFile(file, kvt).empty()) << Output("run.err");
+    const std::string tasks = "/proc/" + std::to_string(kvt.Pid()) + "/task";
+    int signalThreads = 0;
+    int threads = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::string name = ReadAll(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        ++threads;
+        if (name == "kvt-signals") {
+            ++signalThreads;
+            continue;
+        }
+        EXPECT_EQ(BlockedSignals(task.path().string() + "/status") & kExitSignalBits,
+                  kExitSignalBits)
+            << "thread " << task.path().filename() << " (" << name << ")";
+    }
+    EXPECT_EQ(signalThreads, 1);
+    EXPECT_GT(threads, 2);
+    ::kill(kvt.Pid(), SIGTERM);
+    EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
+}
+
+TEST_F(LauncherEnd, HelpPrintsTheOptionsAndExitsZero) {
+    for (const char* help : {"-h", "-help", "--help"}) {
+        KvtProcess kvt({help}, env_, folder_ + "/help");
+        EXPECT_EQ(kvt.WaitForExit(), 0) << help;
+        const std::string text = Output("help.out");
+        for (const char* option : {"-ui window|browser|headless", "-urlfile", "-lang", "-base",
+                                   "-nosession", "-server", "-updatesfile", "-vlogfile"})
+            EXPECT_NE(text.find(option), std::string::npos) << help << ": " << option;
+        EXPECT_EQ(Output("help.err"), "") << help;
+    }
+    // A refused command line says where the options are.
+    KvtProcess refused({"-h", "-lang", "en"}, env_, folder_ + "/refused");
+    EXPECT_EQ(refused.WaitForExit(), 101);
+    EXPECT_NE(Output("refused.err").find("kvt -h"), std::string::npos);
+}
+
+// What makes the run impossible ends kvt with 1 and a reason, before any URL is handed out: a
+// platform configuration that cannot be loaded (else kvt would show a machine without storage),
+// a log file that is a symbolic link or not a regular file (never followed, never emptied).
+TEST_F(LauncherEnd, StartFailuresEndWithOneAndSayWhy) {
+    const std::string target = folder_ + "/target";
+    std::ofstream(target) << "keep\n";
+    const std::string link = folder_ + "/log-link";
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    struct Failure {
+        std::string platform;
+        std::vector<std::string> arguments;
+        std::string reason;  // in the message
+    };
+    const Failure failures[] = {
+        {"nosuch", {}, "KVT_PLATFORM=nosuch"},
+        {"sim:" + folder_ + "/missing.json", {}, "missing.json"},
+        {"sim:", {}, "configuration"},
+        {"sim", {"-vlogfile", link}, "symbolic link"},
+        {"sim", {"-vlogfile", folder_}, folder_},
+    };
+    const std::string file = folder_ + "/url";
+    for (const Failure& failure : failures) {
+        std::vector<std::string> env = env_;
+        for (std::string& variable : env)
+            if (variable.rfind("KVT_PLATFORM=", 0) == 0)
+                variable = "KVT_PLATFORM=" + failure.platform;
+        std::vector<std::string> arguments{"-ui", "headless", "-urlfile", file};
+        arguments.insert(arguments.end(), failure.arguments.begin(), failure.arguments.end());
+        KvtProcess kvt(arguments, env, folder_ + "/failed");
+        EXPECT_EQ(kvt.WaitForExit(), 1) << failure.reason;
+        const std::string message = Output("failed.err");
+        EXPECT_EQ(message.rfind("kvt: ", 0), 0u) << message;
+        EXPECT_NE(message.find(failure.reason), std::string::npos) << message;
+        EXPECT_NE(::access(file.c_str(), F_OK), 0) << failure.reason;
+    }
+    EXPECT_EQ(ReadAll(target), "keep\n");
+}
+
+TEST_F(LauncherEnd, VerboseLogIsAPrivateFile) {
+    const std::string log = folder_ + "/verbose.log";
+    const std::string file = folder_ + "/url";
+    KvtProcess kvt({"-ui", "headless", "-urlfile", file, "-vlogfile", log}, env_, folder_ + "/run");
+    ASSERT_FALSE(WaitForFile(file, kvt).empty()) << Output("run.err");
+    struct stat st {};
+    ASSERT_EQ(::lstat(log.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::kill(kvt.Pid(), SIGTERM);
+    EXPECT_EQ(kvt.WaitForExit(), 0) << Output("run.err");
 }
 
 }  // namespace

@@ -508,7 +508,11 @@ struct Controller {
     std::vector<Enclosure> enclosures;
     std::map<std::uint16_t, LogicalDrive> logicalDrives;
     std::vector<std::uint8_t> parameters;  // CONTROLLER_PARAMETERS (512 bytes)
-    bool featurePages = true;              // answers the feature-page sense (61h)
+    // Predictive spare rebuild offered: page 2/1 bFlagsForSpares bit 2 and
+    // dwEvenMoreControllerFlags bit 15 (whether it is on is bDriveConfigurationFlags bit 7 of the
+    // parameters).
+    bool predictiveSpareRebuildSupported = false;
+    bool featurePages = true;  // answers the feature-page sense (61h)
     // Identify data of the first generation: dwYetMoreControllerFlags bit 20 clear, so none of
     // the later fields counts and no feature pages are offered.
     bool classicIdentify = false;

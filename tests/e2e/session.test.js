@@ -11,7 +11,7 @@ support.requireTools();
 // The labels of the tree's top-level entries, in order.
 async function topLevel(page) {
     await page.waitForSelector('#tree[data-loaded="true"]');
-    return page.$$eval('#tree > ul > li > button', (buttons) => buttons.map((b) => b.textContent));
+    return page.$$eval('#tree > ul > li > button[data-device]', (buttons) => buttons.map((b) => b.textContent));
 }
 
 async function open(context, url) {
@@ -37,11 +37,13 @@ test('reloads, a reopened tab and a second tab', { timeout: 900000 }, async (t) 
     assert.ok(fresh.length >= 3, fresh.join(', '));
 
     await t.test('a reload after clicking each top-level device lists the same tree', async () => {
-        const ids = await page.$$eval('#tree > ul > li > button', (buttons) => buttons.map((b) => b.dataset.device));
+        const ids = await page.$$eval('#tree > ul > li > button[data-device]', (buttons) => buttons.map((b) => b.dataset.device));
         for (const id of ids) {
             await page.click(`#tree > ul > li > button[data-device="${id}"]`);
             await page.waitForSelector(`#details[data-device="${id}"]`);
-            await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
+            await page.waitForSelector(`#operations[data-device="${id}"]`);
+            // An entry with children lists them on its first click.
+            await page.waitForSelector(`#tree > ul > li.leaf > button[data-device="${id}"], #tree > ul > li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
             await page.reload();
             await page.waitForSelector('body[data-session="valid"]');
             assert.deepEqual(await topLevel(page), fresh, 'after a click on ' + id);

@@ -10,7 +10,9 @@ const os = require('node:os');
 const path = require('node:path');
 
 const CHROMIUM = process.env.KVT_CHROMIUM || '/usr/bin/chromium';
-const KVT = process.env.KVT_PROGRAM;
+// KVT_TEST_PROGRAM tests another kvt than the one built beside the tests (scripts/test.sh: the
+// release build's).
+const KVT = process.env.KVT_TEST_PROGRAM || process.env.KVT_PROGRAM;
 // CTest's skip code; scripts/test.sh installs every tool first, so there a missing one fails.
 const SKIP = process.env.KVT_E2E_REQUIRED === '1' ? 1 : 77;
 
@@ -172,6 +174,26 @@ function commandLinesHolding(secret) {
     return found;
 }
 
+// The threads of a process that leave SIGINT or SIGTERM unblocked, as "tid (name)": any of them
+// could take the signal and end kvt on the spot. kvt's signal thread is left out: while it waits
+// for them the kernel shows them unblocked there.
+function threadsTakingExitSignals(pid) {
+    const bits = (1n << 1n) | (1n << 14n); // SIGINT (2) and SIGTERM (15)
+    const found = [];
+    for (const tid of fs.readdirSync('/proc/' + pid + '/task')) {
+        try {
+            const folder = '/proc/' + pid + '/task/' + tid;
+            const name = fs.readFileSync(folder + '/comm', 'utf8').trim();
+            const blocked = fs.readFileSync(folder + '/status', 'utf8').match(/^SigBlk:\s*([0-9a-f]+)$/m);
+            if (name !== 'kvt-signals' && blocked && (BigInt('0x' + blocked[1]) & bits) !== bits)
+                found.push(tid + ' (' + name + ')');
+        } catch (e) {
+            // the thread ended meanwhile
+        }
+    }
+    return found;
+}
+
 function run(program, args) {
     return spawnSync(program, args, { encoding: 'utf8' });
 }
@@ -181,4 +203,15 @@ function tokenOf(url) {
     return decodeURIComponent(url.slice(url.indexOf('#t=') + 3));
 }
 
-module.exports = { requireTools, Kvt, launchChromium, waitFor, commandLinesHolding, run, tokenOf, tempFolder, SKIP };
+module.exports = {
+    requireTools,
+    Kvt,
+    launchChromium,
+    waitFor,
+    commandLinesHolding,
+    threadsTakingExitSignals,
+    run,
+    tokenOf,
+    tempFolder,
+    SKIP,
+};

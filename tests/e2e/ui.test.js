@@ -60,8 +60,8 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
                 // The name the server gives (a controller's details may not name it yet).
                 const tasks = await pageCommand(page, 'EnumerateAllowedDeviceTasks', [id]);
                 const name = tasks.MARKETING_NAME || tasks.NAME || id;
-                const label = await page.textContent(`#tree button[data-device="${id}"]`);
-                assert.equal(label, name, id);
+                const label = await page.textContent(`#tree button[data-device="${id}"] .label`);
+                assert.ok(label.includes(name), id + ': ' + label);
                 count++;
                 if (name !== id) named++;
             }
@@ -101,7 +101,10 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         await page.click('#report-start');
         await page.waitForSelector('#report-state[data-state="done"]', { timeout: 600000 });
         await page.click('#report-view');
-        await page.waitForFunction(() => document.getElementById('report-text').textContent.length > 0);
+        // Rendered in its frame when it is HTML, else as text.
+        await page.waitForFunction(
+            () => document.getElementById('report-frame').srcdoc.length > 0 || document.getElementById('report-text').textContent.length > 0
+        );
         const [download] = await Promise.all([page.waitForEvent('download'), page.click('#report-download')]);
         assert.equal(download.suggestedFilename(), 'ZORReport.zip');
         const saved = path.join(downloads, 'ZORReport.zip');
@@ -137,5 +140,6 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         // The page may close itself with kvt's exit.
         await page.click('#exit', { noWaitAfter: true }).catch(() => {});
         assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
+        assert.equal(fs.existsSync(kvt.urlFile), false, 'the URL file is removed');
     });
 });

@@ -86,6 +86,8 @@ test('the window shows the interface and ends with the page', { timeout: 900000 
     assert.ok(screenshot(shot).count(0x2d, 0x4a, 0x63) > 1000, 'the title bar of the page');
 
     await t.test('SIGTERM ends the window with 0', async () => {
+        // The window library's threads too leave the signals to kvt's signal thread.
+        assert.deepEqual(support.threadsTakingExitSignals(kvt.pid), []);
         kvt.child.kill('SIGTERM');
         assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
     });
@@ -142,6 +144,7 @@ test('-ui browser gives xdg-open a launch file that holds the URL; SIGTERM ends 
     const token = support.tokenOf(url);
     assert.ok(!args.join(' ').includes(token));
     assert.deepEqual(support.commandLinesHolding(token), []);
+    assert.deepEqual(support.threadsTakingExitSignals(kvt.pid), []);
     kvt.child.kill('SIGTERM');
     assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
     assert.equal(fs.existsSync(launch), false, 'the launch file is removed');

@@ -22,6 +22,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
@@ -31,13 +32,6 @@
 namespace Core {
 class Device;
 }
-
-#define KVT_ENCRYPTION_KEY(key) inline constexpr char key[] = #key;
-
-// Published by the encryption reads, which have not landed.
-KVT_ENCRYPTION_KEY(ATTR_NAME_ENCRYPTION_LOGIN_STATUS)
-KVT_ENCRYPTION_KEY(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_CRYPTO)
-KVT_ENCRYPTION_KEY(ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_USER)
 
 namespace KVTSAL {
 

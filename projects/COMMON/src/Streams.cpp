@@ -1,8 +1,12 @@
 #include "COMMON/src/Streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace Common {
@@ -17,9 +21,51 @@ OutputStream& OutputStream::WriteString(const std::string& text) {
     return *this;
 }
 
-// "e": close-on-exec, so a program the process starts never inherits an open log file.
-OutputStreamToFile::OutputStreamToFile(const char* path, const bool& append)
-    : file_(path ? std::fopen(path, append ? "abe" : "wbe") : nullptr) {}
+namespace {
+
+// The descriptor of path opened for writing, or -1 with the reason in error. Logs and dumps carry
+// serial numbers and such: a new file is made 0600, a symbolic link is never followed and only a
+// regular file is written (O_NONBLOCK keeps the open of a FIFO from hanging; it is refused next).
+// Close-on-exec, so a program the process starts never inherits it.
+int OpenRegularFileForWriting(const char* path, bool append, int& error) {
+    const int fd = ::open(
+        path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0),
+        0600);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        error = known ? EINVAL : errno;
+        ::close(fd);
+        return -1;
+    }
+    // Emptied only now that it is known to be a regular file.
+    if (::fcntl(fd, F_SETFL, append ? O_APPEND : 0) != 0 || (!append && ::ftruncate(fd, 0) != 0)) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+OutputStreamToFile::OutputStreamToFile(const char* path, const bool& append) : file_(nullptr) {
+    if (path == nullptr) {
+        error_ = ENOENT;
+        return;
+    }
+    const int fd = OpenRegularFileForWriting(path, append, error_);
+    if (fd < 0) return;
+    file_ = ::fdopen(fd, append ? "ab" : "wb");
+    if (file_ == nullptr) {
+        error_ = errno;
+        ::close(fd);
+    }
+}
 
 OutputStreamToFile::~OutputStreamToFile() {
     if (file_ != nullptr) std::fclose(file_);

@@ -3,8 +3,8 @@
 // OutputStream writes bytes; its implementations write to a file (flushed after every write), to
 // standard output, or into memory (OutputStreamToBuffer, which grows in 8192-byte chunks and never
 // moves collected bytes until the content is asked for). InputStreamFromFile reads a file by
-// character, line, rest or tail. Streams report nothing: a file that cannot be opened makes every
-// write a no-op and every read find the end at once.
+// character, line, rest or tail. Streams report nothing while they run: a file that cannot be
+// opened makes every write a no-op and every read find the end at once (an output file keeps why).
 // A stream is used by one thread at a time (the debug log serialises its own writes).
 #pragma once
 
@@ -29,7 +29,9 @@ public:
 
 class OutputStreamToFile : public OutputStream {
 public:
-    // Opens path for binary writing: appending when append is true, otherwise truncating.
+    // Opens path for binary writing: appending when append is true, otherwise emptying it. Only a
+    // regular file is opened, never through a symbolic link (the last component); a new one is
+    // made with mode 0600 (less the umask).
     OutputStreamToFile(const char* path, const bool& append);
     OutputStreamToFile(const std::string& path, const bool& append)
         : OutputStreamToFile(path.c_str(), append) {}
@@ -39,9 +41,13 @@ public:
     // Writes and flushes at once; does nothing without an open file.
     void Write(const char* data, const std::uint64_t& length) override;
     bool IsOpen() const { return file_ != nullptr; }
+    // Why the file is not open: the errno value of the open (ELOOP for a symbolic link), EINVAL
+    // for a file that is not regular; 0 when it is open.
+    int OpenError() const { return error_; }
 
 private:
     std::FILE* file_;
+    int error_ = 0;
 };
 
 class OutputStreamToConsole : public OutputStream {

@@ -1,7 +1,10 @@
 #include "COMMON/src/Streams.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,44 @@ TEST_F(TempDirTest, FileStreamTruncatesOrAppends) {
     Common::OutputStreamToFile nowhere(PathOf("missing/dir/file"), false);
     EXPECT_FALSE(nowhere.IsOpen());
     nowhere.WriteText("ignored");  // silently nothing
+}
+
+// A log holds serial numbers: made private, and never written through a link or into something
+// that is not a regular file (a link planted at the log's path must not empty its target).
+TEST_F(TempDirTest, FileStreamWritesOnlyRegularFilesAndMakesThemPrivate) {
+    const mode_t saved = ::umask(022);
+    {
+        Common::OutputStreamToFile out(PathOf("new.log"), false);
+        out.WriteText("x");
+    }
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(PathOf("new.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    WriteFile("target", "keep");
+    ASSERT_EQ(::symlink(PathOf("target").c_str(), PathOf("link").c_str()), 0);
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir_ / "folder");
+    struct Refused {
+        std::string path;
+        int error;
+    };
+    const Refused refusals[] = {
+        {PathOf("link"), ELOOP},
+        {PathOf("fifo"), ENXIO},  // no reader: refused at once, not waited on
+        {PathOf("folder"), EISDIR},
+        {"/dev/null", EINVAL},  // opens, but is no regular file
+    };
+    for (const Refused& refused : refusals) {
+        for (const bool append : {false, true}) {
+            Common::OutputStreamToFile out(refused.path, append);
+            EXPECT_FALSE(out.IsOpen()) << refused.path;
+            EXPECT_EQ(out.OpenError(), refused.error) << refused.path;
+            out.WriteText("lost");
+        }
+    }
+    EXPECT_EQ(ReadFile("target"), "keep");
 }
 
 TEST_F(TempDirTest, ReadLineDropsCarriageReturns) {

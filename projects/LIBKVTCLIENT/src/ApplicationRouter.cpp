@@ -100,7 +100,8 @@ int CommandRoad(const std::string& name, const std::string& requestText,
                 KVTCOMMON::AppDataResponseAcceptor& acceptor, bool& exitRequested) {
     CommandParameters parameters;
     std::string resultMember;
-    if (!ParseCommandParameters(requestText, parameters, resultMember)) return 402;
+    // A body the page never sends is the client's error, not a refused session.
+    if (!ParseCommandParameters(requestText, parameters, resultMember)) return 400;
     KVTCOMMON::JSONObject reply;
     std::string error;
     CountingOutputStream stream(acceptor.GetStream());

@@ -43,18 +43,29 @@ std::string Text(const char* text) {
     return text == nullptr ? std::string() : std::string(text);
 }
 
+// Why the last Initialize failed; written and read on the host's thread.
+std::string g_initializeError;
+
 }  // namespace
 
-void Initialize(const char* applicationName, const char* htmlBase, const char* remoteServer,
+bool Initialize(const char* applicationName, const char* htmlBase, const char* remoteServer,
                 bool offline, const char* language, const char* updatesFile, bool console) {
-    Platform::InstallFromEnvironment();
+    // A back end that was asked for but could not be loaded would leave a machine that shows
+    // nothing, as if it had no storage: the host is told instead.
+    const Platform::BackEndResult platform = Platform::InstallFromEnvironment();
+    g_initializeError.clear();
+    if (platform.requested && !platform.installed) {
+        g_initializeError =
+            platform.error.empty() ? "the back end was not installed" : platform.error;
+        return false;
+    }
     ModuleState& state = GetModuleState();
     state.applicationName = Text(applicationName);
     state.accessToken = MakeAccessToken();
     if (state.applicationName != kLauncherName) {
         const std::string version = KVTCOMMON::GetVersionString();
         KVTSDL::Initialize(true, version.c_str());
-        return;
+        return true;
     }
     const std::string base = Text(htmlBase);
     const std::string remote = Text(remoteServer);
@@ -68,7 +79,7 @@ void Initialize(const char* applicationName, const char* htmlBase, const char* r
     }
     if (!remote.empty()) {
         state.remoteServer = remote;
-        return;
+        return true;
     }
     GetBrowserLayerHooks().registerOperations(state.applicationName, console, offline);
     KVTSDL::Initialize(false, nullptr);
@@ -77,6 +88,11 @@ void Initialize(const char* applicationName, const char* htmlBase, const char* r
     KVTCOMMON::GetLanguageState().current = Text(language);
     state.updatesFile = Text(updatesFile);
     KVTCOMMON::ReloadStringTables(state.htmlRoot);
+    return true;
+}
+
+const char* GetInitializeError() {
+    return g_initializeError.c_str();
 }
 
 void Uninitialize() {
@@ -102,15 +118,17 @@ void ResumeVELDAPILog() {
     Common::DebugLog::Resume();
 }
 
-void EnableVerboseLogging(const char* path) {
-    if (path == nullptr || *path == '\0') return;
+int EnableVerboseLogging(const char* path) {
+    if (path == nullptr || *path == '\0') return 0;
     auto* file = new Common::OutputStreamToFile(path, false);
     if (!file->IsOpen()) {
+        const int error = file->OpenError();
         delete file;
-        return;
+        return error;
     }
     Common::DebugLog::AddSink(Common::DebugLog::MaskAllButPacketDumps,
                               Common::shared_ptr<Common::OutputStream>(file));
+    return 0;
 }
 
 void SetStartupBarrier() {

@@ -27,8 +27,13 @@ namespace KVTCLIENT {
 // stores the language and the updates file and loads the string tables. For any other name only
 // the report engine is started, with the allowed-operation set and the version text. With
 // console, application log lines go to the standard output as well. Null texts count as empty.
-void Initialize(const char* applicationName, const char* htmlBase, const char* remoteServer,
+// False, with nothing else set up, when KVT_PLATFORM names a back end that could not be installed
+// (GetInitializeError says why); the host then ends without Uninitialize.
+bool Initialize(const char* applicationName, const char* htmlBase, const char* remoteServer,
                 bool offline, const char* language, const char* updatesFile, bool console);
+// Why the last Initialize returned false; empty after one that succeeded. Valid until the next
+// Initialize.
+const char* GetInitializeError();
 // For "kvt" only: turns off the identify LEDs the browser layer lit, removes the debug-log sinks
 // when started with console, and stops the command-line executor. After Server::Shutdown.
 void Uninitialize();
@@ -39,8 +44,10 @@ void SetLibLogLevel(int level);
 void PauseVELDAPILog();
 void ResumeVELDAPILog();
 // Writes the storage library's debug log (every category but packet dumps) to the file, emptied
-// first. An empty or null path, or a file that cannot be made, adds nothing.
-void EnableVerboseLogging(const char* path);
+// first: a new file is made 0600; only a regular file is written, never through a symbolic link.
+// 0, or, adding nothing, the errno value of why the file cannot be written (ELOOP for a symbolic
+// link, EINVAL for a file that is not regular). An empty or null path adds nothing and gives 0.
+int EnableVerboseLogging(const char* path);
 
 // A new, lowered start-up barrier: application requests wait for it (a previous one is replaced).
 void SetStartupBarrier();

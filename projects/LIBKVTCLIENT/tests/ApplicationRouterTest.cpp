@@ -4,7 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -59,11 +64,15 @@ TEST_F(ApplicationRouterTest, CommandReplies) {
     EXPECT_EQ(post.parameters[0].value, "v");
 
     const std::size_t calls = app_.Dispatcher().Calls().size();
-    for (const char* malformed : {"/Cmd.json?PN0=a&PN2=b", "/Cmd.json?_=1"}) {
+    // A malformed body is the client's error (400), not the gate's refusal (402).
+    for (const char* malformed : {"/Cmd.json?PN0=a&PN2=b", "/Cmd.json?_=1", "/Cmd.json?PV0=a&PV0=b",
+                                  "/Cmd.json?PV00=a", "/Cmd.json?=a"}) {
+        SCOPED_TRACE(malformed);
         const auto refused = app_.Get(malformed);
-        EXPECT_EQ(refused.status, 402);
+        EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(refused.body, "");
     }
+    EXPECT_EQ(app_.Handle(*app_.NewRequest("POST", "/Cmd.json", "PV0=a&PV0=b")).status, 400);
     EXPECT_EQ(app_.Dispatcher().Calls().size(), calls);
     EXPECT_EQ(app_.Get("/Cmd.txt").status, 401);
 }
@@ -102,6 +111,77 @@ TEST_F(ApplicationRouterTest, StringMapsInTheCurrentLanguage) {
     KVTCOMMON::GetLanguageState().current = "en";
     EXPECT_NE(app_.Get("/strings/StringMap_en.json").body.find("\"STR_C\":\"Gamma\""),
               std::string::npos);
+}
+
+// The "h" or "m" object of a string-map reply as a table.
+KVTCOMMON::StringTable ServedTable(const std::string& body, const std::string& which) {
+    const std::size_t start = body.find("\"" + which + "\":{\n");
+    const std::size_t end = body.find("\n}", start);
+    KVTCOMMON::StringTable table;
+    if (start != std::string::npos && end != std::string::npos)
+        KVTCOMMON::JSONFileHandler(body.substr(start + which.size() + 4, end - start))
+            .Process(table, true);
+    return table;
+}
+
+KVTCOMMON::StringTable ShippedTable(const std::string& file) {
+    std::ifstream stream(std::string(KVT_ROOT_DIR) + "/htmlroot/strings/" + file);
+    const std::string content{std::istreambuf_iterator<char>(stream), {}};
+    KVTCOMMON::StringTable table;
+    KVTCOMMON::JSONFileHandler(content).Process(table, true);
+    return table;
+}
+
+std::set<std::string> ParameterPlaces(const std::string& text) {
+    std::set<std::string> places;
+    const std::regex place("\\{[0-9]+\\}");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), place);
+         it != std::sregex_iterator(); ++it)
+        places.insert(it->str());
+    return places;
+}
+
+// The tables the system ships, served in German: German texts where the German map has them,
+// the English text for every other key, the same places for the parameters.
+TEST_F(ApplicationRouterTest, ShippedTablesInGermanFallBackToEnglish) {
+    namespace fs = std::filesystem;
+    const fs::path served = fs::path(app_.Base()) / "HTML" / "strings";
+    fs::remove_all(served);
+    fs::copy(fs::path(KVT_ROOT_DIR) / "htmlroot" / "strings", served, fs::copy_options::recursive);
+
+    const std::string englishBody = app_.Get("/strings/StringMap_en.json").body;
+    const KVTCOMMON::StringTable english = ServedTable(englishBody, "h");
+    KVTCOMMON::GetLanguageState().current = "de";
+    const std::string germanBody = app_.Get("/strings/StringMap_en.json").body;
+    const KVTCOMMON::StringTable german = ServedTable(germanBody, "h");
+    const KVTCOMMON::StringTable germanMap = ShippedTable("Vantor/StringMap_de_versioned.json");
+    ASSERT_GT(english.Size(), 1000u);
+    ASSERT_GT(germanMap.Size(), 20u);
+
+    for (const auto& [key, text] :
+         {std::pair<std::string, std::string>{"STR_NAV_DEVICES", "Geräte"},
+          {"STR_LDRIVE_NAME", "Logisches Laufwerk {1}"},
+          {"STR_PORT_BOX_BAY", "Port {1} Box {2} Schacht {3}"},
+          {"STR_CACHE_ARRAY_NAME_SHORT", "Cache array {1}"},
+          {"ATTR_VALUE_RAID_5", "RAID 5"}})
+        EXPECT_EQ(german.Find(key) != german.End() ? german.Find(key)->second : "<missing>", text)
+            << key;
+    EXPECT_EQ(german.Size(), english.Size());
+    for (const auto& [key, text] : english) {
+        const auto translated = germanMap.Find(key);
+        const auto served = german.Find(key);
+        ASSERT_NE(served, german.End()) << key;
+        EXPECT_EQ(served->second, translated != germanMap.End() ? translated->second : text) << key;
+        EXPECT_EQ(ParameterPlaces(served->second), ParameterPlaces(text)) << key;
+    }
+    // A key of the German map that the English table lacks would never be served.
+    for (const auto& [key, text] : germanMap) EXPECT_NE(english.Find(key), english.End()) << key;
+
+    // The OEM table: its own wording, in German where the OEM map has it.
+    EXPECT_EQ(ServedTable(englishBody, "m").Find("OPERATION_WRITE_ENABLE_QUORVEX")->second,
+              "Switch to RAID mode");
+    EXPECT_EQ(ServedTable(germanBody, "m").Find("OPERATION_WRITE_ENABLE_QUORVEX")->second,
+              "In den RAID-Modus wechseln");
 }
 
 TEST_F(ApplicationRouterTest, UpdatesFileInItsCodePage) {

@@ -1,6 +1,8 @@
 // The library's exports: start-up and teardown, the access token and the log controls.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,14 +56,14 @@ TEST(LogControls, LevelAndVerboseFile) {
     KVTCLIENT::SetLibLogLevel(0);
 
     Common::DebugLog::ClearSinks();
-    KVTCLIENT::EnableVerboseLogging("");
-    KVTCLIENT::EnableVerboseLogging(nullptr);
-    KVTCLIENT::EnableVerboseLogging("/nonexistent-folder/x/log.txt");
+    EXPECT_EQ(KVTCLIENT::EnableVerboseLogging(""), 0);
+    EXPECT_EQ(KVTCLIENT::EnableVerboseLogging(nullptr), 0);
+    EXPECT_EQ(KVTCLIENT::EnableVerboseLogging("/nonexistent-folder/x/log.txt"), ENOENT);
     EXPECT_FALSE(Common::DebugLog::IsActive());
 
     const std::string path = "/tmp/kvt-verbose-" + std::to_string(::getpid()) + ".log";
     std::ofstream(path) << "old content";
-    KVTCLIENT::EnableVerboseLogging(path.c_str());
+    EXPECT_EQ(KVTCLIENT::EnableVerboseLogging(path.c_str()), 0);
     EXPECT_TRUE(Common::DebugLog::IsActive());
     Common::DebugLog::ClearSinks();
     EXPECT_EQ(std::filesystem::file_size(path), 0u);  // emptied
@@ -125,6 +127,23 @@ TEST_F(InitializeTest, LauncherSetsUpEverythingAndTearsDown) {
     EXPECT_FALSE(KVTSCL_PRIVATE::IsCommandExecutorRunning());
     EXPECT_EQ(ledResets_, 1);
     EXPECT_EQ(KVTSCL::BeginCLICommand("x", out, kind, question), -1);
+}
+
+// A platform back end that was asked for and cannot be loaded stops the start: set up, the library
+// would show a machine without storage.
+TEST_F(InitializeTest, AnUnloadablePlatformStopsTheStart) {
+    const char* saved = std::getenv("KVT_PLATFORM");
+    const std::string previous = saved == nullptr ? std::string() : std::string(saved);
+    ::setenv("KVT_PLATFORM", "nosuch-backend", 1);
+    EXPECT_FALSE(KVTCLIENT::Initialize("kvt", nullptr, nullptr, false, "en", nullptr, false));
+    EXPECT_NE(std::string(KVTCLIENT::GetInitializeError()).find("nosuch-backend"),
+              std::string::npos);
+    EXPECT_EQ(registered_, "");
+    ::unsetenv("KVT_PLATFORM");
+    EXPECT_TRUE(
+        KVTCLIENT::Initialize("kvt", nullptr, "127.0.0.1:2381", false, "en", nullptr, false));
+    EXPECT_STREQ(KVTCLIENT::GetInitializeError(), "");
+    if (saved != nullptr) ::setenv("KVT_PLATFORM", previous.c_str(), 1);
 }
 
 TEST_F(InitializeTest, ProxyModeAndOtherHosts) {

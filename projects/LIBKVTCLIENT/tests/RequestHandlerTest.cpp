@@ -43,6 +43,9 @@ TEST_F(RequestHandlerTest, FilesCarryTheirCacheHeaders) {
     EXPECT_EQ(Header(png.headers, "Referrer-Policy"), "no-referrer");
     EXPECT_EQ(Header(png.headers, "Content-Security-Policy"), "<none>");
 
+    kvt_test::WriteFile(app_.Root() + "/icon.svg", "<svg/>");
+    EXPECT_EQ(Header(app_.Get("/icon.svg").headers, "Content-Type"), "image/svg+xml");
+
     const auto css = app_.Get("/style.css");
     EXPECT_EQ(Header(css.headers, "Cache-Control"), "max-age=0, public");
     EXPECT_EQ(Header(css.headers, "Expires"), FormatHTTPDate(now));
@@ -145,7 +148,8 @@ TEST_F(RequestHandlerTest, GateRefusesBeforeAnyCommandRuns) {
         {"no token", [](HTTPRequest& r) { r.headers.Erase(kAccessTokenHeader); }, 402},
         {"token one byte off", [](HTTPRequest& r) { r.headers[kAccessTokenHeader].back() ^= 1; },
          402},
-        {"token twice", [](HTTPRequest& r) { r.headers["x-kvt-token"] = "other"; }, 402},
+        {"a later token in other case replaces it",
+         [](HTTPRequest& r) { r.headers["x-kvt-token"] = "other"; }, 402},
         {"OPTIONS", [](HTTPRequest& r) { r.method = "OPTIONS"; }, 501},
         {"PUT", [](HTTPRequest& r) { r.method = "PUT"; }, 501},
         {"unknown port", [](HTTPRequest& r) { r.localPort = 0; }, 402},

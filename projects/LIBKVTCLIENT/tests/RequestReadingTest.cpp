@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "SocketTestSupport.h"
@@ -124,7 +125,7 @@ protected:
 TEST_F(ReceiveRequestTest, HeadAndBody) {
     headers_.Insert("Stale", "x");
     Send(
-        "POST /a.json?q HTTP/1.1\r\nHost: h\r\nX: 1\r\nX: 2\r\nnocolon\r\nContent-Length: 5\r\n"
+        "POST /a.json?q HTTP/1.1\r\nHost: h\r\nX: 1\r\nx: 2\r\nnocolon\r\nContent-Length: 5\r\n"
         "\r\nhelloEXTRA");
     ASSERT_TRUE(Receive());
     EXPECT_EQ(line_, "POST /a.json?q HTTP/1.1");
@@ -132,6 +133,37 @@ TEST_F(ReceiveRequestTest, HeadAndBody) {
     EXPECT_FALSE(headers_.Contains("Stale"));
     EXPECT_EQ(headers_["X"], "2");
     EXPECT_EQ(headers_.Size(), 3u);
+}
+
+TEST_F(ReceiveRequestTest, BytesBehindTheBodyStartTheNextRequest) {
+    std::string pending;
+    Send(
+        "POST /1 HTTP/1.1\r\ncontent-length: 3\r\n\r\nonePOST /2 HTTP/1.1\r\nCONTENT-LENGTH: "
+        "3\r\n\r\ntw");
+    ASSERT_TRUE(ReceiveRequest(server_, headers_, line_, body_, mutex_, 2000, &pending));
+    EXPECT_EQ(line_, "POST /1 HTTP/1.1");
+    EXPECT_EQ(body_, "one");
+    EXPECT_EQ(headers_["Content-Length"], "3");  // any case finds it
+    Send("o");
+    ASSERT_TRUE(ReceiveRequest(server_, headers_, line_, body_, mutex_, 2000, &pending));
+    EXPECT_EQ(line_, "POST /2 HTTP/1.1");
+    EXPECT_EQ(body_, "two");
+    EXPECT_EQ(pending, "");
+}
+
+TEST_F(ReceiveRequestTest, OneDeadlineForHeadAndBody) {
+    // Each byte comes well within the wait, the whole request does not.
+    std::atomic<bool> stop{false};
+    std::thread writer([this, &stop] {
+        Send("POST / HTTP/1.0\r\nContent-Length: 40\r\n\r\n");
+        for (int i = 0; i < 40 && !stop; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            Send("x");
+        }
+    });
+    EXPECT_FALSE(Receive(300));
+    stop = true;
+    writer.join();
 }
 
 TEST_F(ReceiveRequestTest, HeadSplitOverTwoWrites) {
@@ -176,6 +208,7 @@ TEST_F(ReceiveRequestTest, RefusedHeads) {
         "\r\n\r\n",
         "GET / HTTP/1.0\rX\r\n\r\n",
         "GET / HTTP/1.0\r\nContent-Length: 1\r\nContent-Length: 1\r\n\r\nx",
+        "GET / HTTP/1.0\r\nContent-Length: 1\r\ncontent-length: 1\r\n\r\nx",
         "GET / HTTP/1.0\r\nContent-Length: -1\r\n\r\n",
         "GET / HTTP/1.0\r\nContent-Length: 67108865\r\n\r\n",
     };

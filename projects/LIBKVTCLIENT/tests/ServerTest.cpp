@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -71,15 +72,15 @@ TEST_F(ServerTest, HostHeaderIsNeededFrom11On) {
     r = Exchange("GET /x HTTP/1.0\r\n\r\n");
     EXPECT_EQ(
         r.bytes,
-        "HTTP/1.0 200 OK\r\nA: 1\r\nB: 2\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
+        "HTTP/1.1 200 OK\r\nA: 1\r\nB: 2\r\nContent-Length: 2\r\nConnection: close\r\n\r\nhi");
     EXPECT_TRUE(r.closed);
     EXPECT_EQ(handler_->Method(), "GET");
     EXPECT_EQ(handler_->Uri(), "/x");
 }
 
 TEST_F(ServerTest, VersionsBelow10AreNotSupported) {
-    EXPECT_EQ(Exchange("GET /\r\n\r\n").bytes, "HTTP/ 400 Not Supported\r\n\r\n");
-    EXPECT_EQ(Exchange("GET / HTTP/0.9\r\n\r\n").bytes, "HTTP/0.9 400 Not Supported\r\n\r\n");
+    EXPECT_EQ(Exchange("GET /\r\n\r\n").bytes, "HTTP/1.1 400 Not Supported\r\n\r\n");
+    EXPECT_EQ(Exchange("GET / HTTP/0.9\r\n\r\n").bytes, "HTTP/1.1 400 Not Supported\r\n\r\n");
     EXPECT_EQ(handler_->Calls(), 0);
 }
 
@@ -121,13 +122,20 @@ TEST_F(ServerTest, HeadOnlyReplySendsNoBody) {
 
 TEST_F(ServerTest, StatusTexts) {
     const std::pair<int, const char*> cases[] = {
-        {200, " OK"},        {302, " Redirect"},        {304, " Not Modified"}, {401, " Not Found"},
-        {402, " Forbidden"}, {501, " Not Implemented"}, {500, " Other"},
+        {200, " OK"},
+        {302, " Redirect"},
+        {304, " Not Modified"},
+        {400, " Bad Request"},
+        {401, " Not Found"},
+        {402, " Forbidden"},
+        {501, " Not Implemented"},
+        {503, " Service Unavailable"},
+        {500, " Other"},
     };
     for (const auto& [status, text] : cases) {
         handler_->status = status;
         EXPECT_EQ(Exchange("GET / HTTP/1.0\r\n\r\n").bytes,
-                  "HTTP/1.0 " + std::to_string(status) + text + "\r\nConnection: close\r\n\r\n");
+                  "HTTP/1.1 " + std::to_string(status) + text + "\r\nConnection: close\r\n\r\n");
     }
 }
 
@@ -296,7 +304,7 @@ TEST(ServerListen, AddressIntoTheCallersBuffer) {
     // start page is refused.
     const int s = ConnectLoopback(PortOf(buffer));
     SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ReadUntilClosed(s).bytes.rfind("HTTP/1.0 402 Forbidden\r\n", 0), 0u);
+    EXPECT_EQ(ReadUntilClosed(s).bytes.rfind("HTTP/1.1 402 Forbidden\r\n", 0), 0u);
     Platform::CloseSocket(s);
     server.Shutdown();
     server.Shutdown();
@@ -319,7 +327,7 @@ TEST(ServerListen, GivenSocketMustBeLoopback) {
     EXPECT_EQ(address.rfind("127.0.0.1:", 0), 0u) << address;
     const int s = ConnectLoopback(PortOf(address));
     SendRaw(s, "GET / HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ReadUntilClosed(s).bytes, "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(ReadUntilClosed(s).bytes, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
     Platform::CloseSocket(s);
 }
 
@@ -338,23 +346,165 @@ std::vector<int> OpenKeptAliveClients(std::uint16_t port, int count) {
     return clients;
 }
 
-TEST_F(ServerTest, NinthClientWaitsForAFreeSlot) {
+// Clients beyond the slots are never left in the backlog: an idle kept-alive connection gives up
+// its slot, and with every slot busy the newcomer is told so at once.
+class FourSlotServerTest : public ServerTest {
+protected:
+    void SetUp() override {
+        ServerTimeouts timeouts{5000, 100, 5};
+        timeouts.maxConnections = 4;
+        Start(timeouts);
+    }
+};
+
+TEST_F(FourSlotServerTest, ClientsBeyondTheSlots) {
     handler_->body = "k";
     handler_->headers = {{"Content-Length", "1"}};
-    std::vector<int> clients = OpenKeptAliveClients(port_, 8);
-    EXPECT_EQ(server_.GetConnectionCount(), 8u);
+    std::vector<int> clients = OpenKeptAliveClients(port_, 4);
+    EXPECT_EQ(server_.GetConnectionCount(), 4u);
 
-    const int ninth = ConnectLoopback(port_);  // lands in the backlog
-    SendRaw(ninth, "GET / HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(ReadCount(ninth, 1, 300), "");
-    EXPECT_EQ(handler_->Calls(), 8);
-
-    Platform::CloseSocket(clients.back());
-    clients.pop_back();
-    EXPECT_EQ(ReadUntilClosed(ninth).bytes,
-              "HTTP/1.0 200 OK\r\nContent-Length: 1\r\nConnection: close\r\n\r\nk");
-    Platform::CloseSocket(ninth);
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nConnection: close\r\n\r\nk";
+    int fifth = ConnectLoopback(port_);
+    SendRaw(fifth, "GET / HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(ReadCount(fifth, reply.size(), 2000), reply);
+    Platform::CloseSocket(fifth);
+    int reclaimed = 0;
+    for (int s : clients) reclaimed += ReadUntilClosed(s, 200).closed ? 1 : 0;
+    EXPECT_EQ(reclaimed, 1);  // one idle connection made room, the others are untouched
     for (int s : clients) Platform::CloseSocket(s);
+
+    // Four clients in the middle of a head: busy, so the fifth is refused.
+    clients.clear();
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(ConnectLoopback(port_));
+        SendRaw(clients.back(), "GET / HTTP/1.1\r\nHo");
+    }
+    for (int i = 0; i < 200 && server_.GetConnectionCount() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    fifth = ConnectLoopback(port_);
+    SendRaw(fifth, "GET / HTTP/1.0\r\n\r\n");
+    const Received refused = ReadUntilClosed(fifth, 2000);
+    EXPECT_EQ(refused.bytes, "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(refused.closed);
+    Platform::CloseSocket(fifth);
+    for (int s : clients) {
+        SendRaw(s, "st: h\r\n\r\n");  // the busy ones are still served
+        EXPECT_EQ(ReadUntilClosed(s).bytes, reply);
+        Platform::CloseSocket(s);
+    }
+}
+
+// Sends one byte to each client every step until stop is set.
+class Trickler {
+public:
+    Trickler(std::vector<int> clients, std::chrono::milliseconds step)
+        : clients_(std::move(clients)), thread_([this, step] {
+              while (!stop_) {
+                  for (int s : clients_) SendRaw(s, "x");
+                  std::this_thread::sleep_for(step);
+              }
+          }) {}
+    ~Trickler() {
+        stop_ = true;
+        thread_.join();
+        for (int s : clients_) Platform::CloseSocket(s);
+    }
+
+private:
+    std::vector<int> clients_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST_F(ServerTest, TricklingClientsDoNotHoldOthersUp) {
+    handler_->body = "ok";
+    handler_->headers = {{"Content-Length", "2"}};
+    std::vector<int> slow;
+    for (int i = 0; i < 16; ++i) {
+        slow.push_back(ConnectLoopback(port_));
+        SendRaw(slow.back(), i % 2 == 0 ? "GET / HTTP/1.1\r\nX-Slow: "
+                                        : "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: "
+                                          "100000\r\n\r\n");
+    }
+    const Trickler trickler(slow, std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+    const int s = ConnectLoopback(port_);
+    SendRaw(s, "GET / HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(ReadCount(s, reply.size(), 1000), reply);
+    Platform::CloseSocket(s);
+    EXPECT_EQ(handler_->Calls(), 1);
+}
+
+class QuickServerTest : public ServerTest {
+protected:
+    void SetUp() override { Start(ServerTimeouts{300, 100, 5}); }
+};
+
+TEST_F(QuickServerTest, OneDeadlineForHeadAndBody) {
+    for (const char* start :
+         {"GET / HTTP/1.1\r\nX: ", "POST / HTTP/1.0\r\nContent-Length: 99\r\n\r\n"}) {
+        SCOPED_TRACE(start);
+        const int s = ConnectLoopback(port_);
+        SendRaw(s, start);
+        // A byte every 50 ms keeps each read short, but the request as a whole takes too long:
+        // the server closes the connection long before the 3 s this would go on.
+        bool closed = false;
+        for (int i = 0; i < 60 && !closed; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            SendRaw(s, "x");
+            closed = Platform::WaitForReadable(s, 0) == Platform::WaitResult::Ready;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(ReadUntilClosed(s, 1000).bytes, "");
+        Platform::CloseSocket(s);
+    }
+    EXPECT_EQ(handler_->Calls(), 0);
+}
+
+// What clients write that the server must read as they meant it, or refuse whole.
+TEST_F(ServerTest, OddClients) {
+    handler_->echo = true;
+    struct Case {
+        const char* what;
+        std::string request;
+        std::string reply;
+    };
+    const std::string close = "Connection: close\r\n\r\n";
+    const std::string keep = "Connection: keep-alive\r\n\r\n";
+    const Case cases[] = {
+        {"lowercase names",
+         "POST /a HTTP/1.1\r\nhost: h\r\ncontent-length: 3\r\nconnection: keep-alive\r\n\r\nabc"
+         "GET /b HTTP/1.1\r\nHOST: h\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /a abc" +
+             "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /b "},
+        {"pipelined in one write",
+         "POST /1 HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nConnection: keep-alive\r\n\r\none"
+         "POST /2 HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\nConnection: keep-alive\r\n\r\ntwo"
+         "GET /3 HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /1 one" +
+             "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n" + keep + "POST /2 two" +
+             "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /3 "},
+        {"chunked body",
+         "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n",
+         "HTTP/1.1 501 Not Implemented\r\n" + close},
+        {"transfer-encoding beside a length",
+         "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\ntransfer-encoding: x\r\n\r\nabc",
+         "HTTP/1.1 501 Not Implemented\r\n" + close},
+        {"version with a header behind a bare LF",
+         "GET /v HTTP/1.1\nX-Injected: 1\r\nHost: h\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /v "},
+        {"other versions", "GET /w HTTP/1.0\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /w "},
+        {"HTTP/9.9", "GET /x HTTP/9.9\r\nHost: h\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 7\r\n" + close + "GET /x "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Received r = Exchange(c.request);
+        EXPECT_EQ(r.bytes, c.reply);
+        EXPECT_TRUE(r.closed);
+    }
 }
 
 TEST(ServerShutdown, JoinsIdleKeptAliveConnections) {

@@ -18,7 +18,8 @@ using KVTCLIENT_PRIVATE::HTTPRequest;
 using KVTCLIENT_PRIVATE::HTTPResponse;
 using KVTCLIENT_PRIVATE::RecursiveProcessMutex;
 
-// Answers every request with the scripted reply and keeps a copy of the last request.
+// Answers every request with the scripted reply (or echoes it) and keeps a copy of the last
+// request.
 class ScriptedHandler : public KVTCLIENT_PRIVATE::MethodHandler {
 public:
     int HandleRequest(HTTPRequest& request, HTTPResponse& response,
@@ -32,7 +33,10 @@ public:
         body_ = request.body.GetBody();
         response.status = status;
         response.headers = headers;
-        response.body.GetStream().WriteString(body);
+        const std::string reply =
+            echo ? request.method + " " + request.uri + " " + request.body.GetBody() : body;
+        if (echo) response.headers["Content-Length"] = std::to_string(reply.size());
+        response.body.GetStream().WriteString(reply);
         response.body.Commit();
         return result;
     }
@@ -64,6 +68,7 @@ public:
     int status = 200;
     KVTCLIENT_PRIVATE::HeaderMap headers;
     std::string body;
+    bool echo = false;  // the body: "<method> <uri> <request body>", with its length
 
 private:
     std::mutex mutex_;

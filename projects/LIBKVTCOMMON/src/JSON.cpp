@@ -1,6 +1,9 @@
 #include "LIBKVTCOMMON/src/JSON.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "LIBKVTCOMMON/src/StringTables.h"
 
 namespace KVTCOMMON {
 
@@ -16,7 +19,13 @@ void AppendUnicodeEscape(std::string& out, unsigned char byte) {
 
 }  // namespace
 
-std::string EscapeJSONText(const std::string& text) {
+std::string EscapeJSONText(const std::string& input) {
+    // A reply may echo request bytes: anything that is not UTF-8 becomes U+FFFD, so the reply
+    // stays valid JSON text.
+    const bool ascii = std::all_of(input.begin(), input.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string sanitized = ascii ? std::string() : SanitizeUTF8(input);
+    const std::string& text = ascii ? input : sanitized;
     std::string out;
     out.reserve(text.size() + 8);
     for (const char c : text) {

@@ -72,7 +72,8 @@ public:
 JSONMember MakeJSONMember(std::string name, const JSONValue& value);
 // "\"" name "\" : " valueText, the name escaped.
 std::string FormatJSONMember(const std::string& name, const std::string& valueText);
-// The text escaped for use between JSON quotes (without the quotes).
+// The text escaped for use between JSON quotes (without the quotes); bytes that are not UTF-8
+// become U+FFFD.
 std::string EscapeJSONText(const std::string& text);
 
 }  // namespace KVTCOMMON

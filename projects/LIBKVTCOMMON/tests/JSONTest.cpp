@@ -68,6 +68,23 @@ TEST(JSON, QuotedTextEscaping) {
     EXPECT_EQ(JSONConstant("x\"y", false, true).ToString(), "x\"y");  // not quoted: as it is
 }
 
+TEST(JSON, InvalidUTF8BecomesTheReplacementCharacter) {
+    // A reply echoes request bytes: whatever is not UTF-8 must not reach the page as it is.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xff", "\xef\xbf\xbd"},
+        {"a\xc3", "a\xef\xbf\xbd"},                                      // cut short at the end
+        {"\xc3(\xe2\x82\xac", "\xef\xbf\xbd(\xe2\x82\xac"},              // bad lead, good euro sign
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                        // overlong slash
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},        // a surrogate
+        {"\xf0\x9f\x98\x80\"\x80", "\xf0\x9f\x98\x80\\\"\xef\xbf\xbd"},  // escaping goes on
+    };
+    for (const auto& [text, escaped] : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(EscapeJSONText(text), escaped);
+    }
+    EXPECT_EQ(FormatJSONMember("\x80", "1"), "\"\xef\xbf\xbd\" : 1");
+}
+
 TEST(JSON, EscapeAllWritesEveryByte) {
     EXPECT_EQ(JSONConstant("A\n").ToString(), "\"\\u0041\\u000a\"");
     EXPECT_EQ(JSONConstant("").ToString(), "\"\"");

@@ -121,6 +121,8 @@ private:
     bool ControllerLimits(const json& j, const std::string& path, Controller& c);
     bool ControllerParameters(const json& j, const std::string& path, Controller& c,
                               std::uint8_t adapterNo);
+    bool PredictiveSpareRebuild(const json& p, const std::string& path, Controller& c,
+                                ControllerParameterSpec& params);
     bool Ports(const json& j, const std::string& path, Controller& c);
     bool PortCable(const json& pj, const std::string& path, Port& p);
     bool PortProtocol(const json& pj, const std::string& path, Port& p);

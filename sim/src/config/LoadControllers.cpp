@@ -205,13 +205,14 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         const json& p = j["parameters"];
         if (!r_.Object(p, at,
                        {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
-                        "connectorModes"}) ||
+                        "connectorModes", "predictiveSpareRebuild"}) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
             !r_.Num(p, at, "postPromptTimeout", params.postPromptTimeout, false, 0, 255)) {
             return false;
         }
+        if (!PredictiveSpareRebuild(p, at, c, params)) return false;
         // The pending port mode per connection number.
         const json* modes = r_.Array(p, at, "connectorModes");
         if (!modes) return false;
@@ -228,6 +229,18 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
     c.parameters = BuildControllerParameters(params);
     c.configurationSignature = 0x5A000000u | (std::uint32_t{adapterNo} << 16) | 0x0101;
     return true;
+}
+
+// Predictive spare rebuild: whether the controller offers it (identify and feature page) and
+// whether it is on (the parameters).
+bool Compiler::PredictiveSpareRebuild(const json& p, const std::string& path, Controller& c,
+                                      ControllerParameterSpec& params) {
+    if (!r_.Has(p, "predictiveSpareRebuild")) return true;
+    const std::string at = Reader::At(path, "predictiveSpareRebuild");
+    const json& s = p["predictiveSpareRebuild"];
+    return r_.Object(s, at, {"supported", "enabled"}) &&
+           r_.Boolean(s, at, "supported", c.predictiveSpareRebuildSupported) &&
+           r_.Boolean(s, at, "enabled", params.predictiveSpareRebuild);
 }
 
 // Ports: as given, else as the drives and enclosures name them.

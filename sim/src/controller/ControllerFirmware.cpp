@@ -333,6 +333,7 @@ std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpe
     e.Num("bRebuildPriority", s.rebuildPriority);
     e.Num("bExpandPriority", s.expandPriority);
     e.Num("bPOSTPromptTimeout", s.postPromptTimeout);
+    if (s.predictiveSpareRebuild) e.Num("bDriveConfigurationFlags", 0x80);
     for (std::size_t k = 0; k < s.connectorModes.size(); ++k)
         e.Num("bConnectorMode", s.connectorModes[k], k);
     e.Num("dwTotalStructureLength", e.Bytes().size());
@@ -381,11 +382,13 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("wMaximumRAID6StripeSize", 1024);
     e.Chars("sOptionROMFirmwareRevision", c.firmware);
     // Extended flags valid (bit 20, not in the classic generation) and expansion supported (22); a
-    // flash-backed cache (31); feature pages (dwEvenMoreControllerFlags bit 31).
+    // flash-backed cache (31); feature pages (dwEvenMoreControllerFlags bit 31); predictive spare
+    // rebuild (bit 15).
     const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
     e.Num("dwYetMoreControllerFlags",
           (c.classicIdentify ? 0u : 0x00100000u) | 0x00400000u | (supercap ? 0x80000000u : 0u));
-    e.Num("dwEvenMoreControllerFlags", c.AnswersFeaturePages() ? 0x80000000u : 0u);
+    e.Num("dwEvenMoreControllerFlags", (c.AnswersFeaturePages() ? 0x80000000u : 0u) |
+                                           (c.predictiveSpareRebuildSupported ? 0x8000u : 0u));
     e.Num("dwManagedSEDModeStatus", c.managedSed.mode);
     // Large volumes (bit 7) always; drive maps beyond 128 drives (bit 6) when the controller has
     // them.
@@ -1181,6 +1184,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0xEE, false, 3u, "get default power mode", &GetPowerMode, "GET_DEFAULT_POWER_MODE"},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
     // Encryption reads, one row per sub-command (EncryptionReads.cpp).
+    {0x1E, false, 2u, "sense encryption role attributes", &SenseEncryption,
+     "ENCRYPTION_ROLE_ATTRIBUTES"},
     {0x1E, false, 3u, "sense encryption recovery question", &SenseEncryption,
      "ENCRYPTION_PASSWORD_RECOVERY"},
     {0x1E, false, 1u, "sense encryption local key cache", &SenseEncryption,

@@ -135,6 +135,7 @@ struct ControllerParameterSpec {
     std::uint8_t postPromptTimeout = 0;
     std::uint8_t surfaceScanDelay = 3;
     std::vector<std::uint8_t> connectorModes;  // pending mode per connection number (16 at most)
+    bool predictiveSpareRebuild = false;       // bDriveConfigurationFlags bit 7
 };
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& spec);
 

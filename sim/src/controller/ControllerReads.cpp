@@ -212,13 +212,14 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has
-        // them.
+        // them; predictive spare rebuild (bFlagsForSpares bit 2) when it offers it.
         {0x02,
          0x01,
          "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
          {{"dwRAIDLevelSupportBitmap", 0x0000007F},
           {"bFlags", 0x21},
-          {"bFlags2", c.ExtendedDriveMaps() ? 0x08u : 0x00u}}},
+          {"bFlags2", c.ExtendedDriveMaps() ? 0x08u : 0x00u},
+          {"bFlagsForSpares", c.predictiveSpareRebuildSupported ? 0x04u : 0x00u}}},
         {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},
         {0x04,
          0x01,

@@ -1,6 +1,7 @@
 #include "sim/src/controller/EncryptionReads.h"
 
 #include <string>
+#include <string_view>
 
 #include "sim/src/controller/StructureEncoder.h"
 
@@ -15,6 +16,15 @@ constexpr std::uint8_t kFeatureCount = 24;
 // ENCRYPTION_IKEK_STATUS: not applicable, or obtained from the key manager.
 constexpr std::uint8_t kIkekNotApplicable = 0;
 constexpr std::uint8_t kIkekObtained = 3;
+// The services of each role in the role attributes (sub-command 2).
+constexpr std::uint32_t kCryptoOfficerServices = 0x00FFFFFF;
+constexpr std::uint32_t kUserServices = 0x00900000;  // own password, drive options
+constexpr std::uint32_t kNotLoggedInServices = 0x00000008;
+
+// A role's name into its byte-array field, zero-padded.
+void RoleName(Encoder& e, const char* field, std::string_view name) {
+    e.Raw(field, reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+}
 
 }  // namespace
 
@@ -105,6 +115,23 @@ void SenseEncryption(BmicCall& call) {
             e.Num("bIkek", status);
             e.Num("bIkekReset", kIkekNotApplicable);
             e.Num("bControllerKey", status);
+            call.exchange.dataIn = std::move(e.Bytes());
+            return;
+        }
+        case 2: {
+            // The crypto officer may use every service, the user the ones of its own keys and
+            // password, a caller who is not logged in only the first password setup.
+            Encoder e("ENCRYPTION_ROLE_ATTRIBUTES");
+            e.Num("dwNumberOfROles", 3);
+            e.Num("bRoleValue0", 0);
+            RoleName(e, "bRoleType0", "CRYPTO");
+            e.Num("dwSupportedDetailField0", kCryptoOfficerServices);
+            e.Num("bRoleValue1", 1);
+            RoleName(e, "bRoleType1", "USER");
+            e.Num("dwSupportedDetailField1", kUserServices);
+            e.Num("bRoleValue2", 2);
+            RoleName(e, "bRoleType2", "NONE");
+            e.Num("dwSupportedDetailField2", kNotLoggedInServices);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }

@@ -4,7 +4,8 @@
 // reports no encryption support. Passwords, keys and recovery answers are never held: the reads
 // report states and counters, and the recovery question.
 //
-// Sub-commands answered: 3 recovery question, 1 local key cache, 6 boot password, 9 password
+// Sub-commands answered: 2 role attributes (crypto officer 0, user 1, not logged in 2; fixed
+// services), 3 recovery question, 1 local key cache, 6 boot password, 9 password
 // counters, 10 key manager, 8 boot status, 7 initial key exchange, 13 available features (only
 // when the state breaks the features out). Each has its own row in kBmicTable, naming its reply
 // structure, so field overrides reach it.

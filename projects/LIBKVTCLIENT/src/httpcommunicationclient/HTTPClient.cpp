@@ -94,7 +94,9 @@ bool ReceiveReply(int socket, std::string& statusLine, HeaderMap& headers, std::
     ReceiveOptions options;
     options.waitMs = waitMs;
     options.receiveErrorText = "Error Receiving from Server";
-    return ReceiveMessage(socket, headers, statusLine, body, options);
+    // A reply in chunks has no length this reader could trust: it is refused as broken.
+    return ReceiveMessage(socket, headers, statusLine, body, options) &&
+           !headers.Contains("Transfer-Encoding");
 }
 
 }  // namespace KVTCLIENT_PRIVATE

@@ -53,7 +53,8 @@ private:
 // The three-digit code of a status line ("HTTP/1.0 402 Forbidden" gives 402); 0 when it has none.
 int ParseStatusCode(const std::string& statusLine);
 
-// Reads one reply: its status line, headers and body (empty without "Content-Length").
+// Reads one reply: its status line, headers and body (empty without "Content-Length"). False
+// also for a reply with a "Transfer-Encoding".
 bool ReceiveReply(int socket, std::string& statusLine, HeaderMap& headers, std::string& body,
                   int waitMs = 60000);
 

@@ -7,7 +7,9 @@ namespace KVTCLIENT_PRIVATE {
 using Common::Synchronization::ScopedMutexLock;
 
 namespace {
-constexpr int ListenBacklog = 5;
+// Clients are taken from the backlog as they come (served or refused at once); the backlog only
+// has to hold a burst of connects.
+constexpr int ListenBacklog = 128;
 }  // namespace
 
 IPServer::IPServer(int port, const std::string& host)

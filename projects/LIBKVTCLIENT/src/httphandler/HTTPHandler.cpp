@@ -121,6 +121,7 @@ std::string GetContentType(const std::string& path) {
         {".jpg", "image/jpeg"},
         {".zip", "application/octet-stream"},
         {".woff", "application/font-woff"},
+        {".svg", "image/svg+xml"},  // the page's icons
     };
     const std::string extension = KVTCOMMON::GetExtension(path);
     for (const auto& [known, type] : kTypes)

@@ -19,9 +19,8 @@ bool IsOurAuthority(const std::string& value, std::uint16_t port) {
 
 Common::vector<std::string> FindHeaderValues(const HeaderMap& headers, const std::string& name) {
     Common::vector<std::string> values;
-    const std::string lower = Common::ToLower(name);
     for (const auto& [headerName, value] : headers)
-        if (Common::ToLower(headerName) == lower) values.PushBack(value);
+        if (SameHeaderName(headerName, name)) values.PushBack(value);
     return values;
 }
 

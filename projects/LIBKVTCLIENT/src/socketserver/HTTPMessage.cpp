@@ -24,6 +24,24 @@ void HTTPOutputAcceptor::Commit() {
     buffer.Clear();
 }
 
+namespace {
+unsigned char LowerHeaderChar(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+}  // namespace
+
+bool HeaderNameLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return LowerHeaderChar(x) < LowerHeaderChar(y);
+    });
+}
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerHeaderChar(x) == LowerHeaderChar(y);
+           });
+}
+
 std::string GetRequestMethod(const std::string& requestLine) {
     const std::size_t blank = requestLine.find(' ');
     return blank == std::string::npos ? std::string() : requestLine.substr(0, blank);
@@ -116,22 +134,31 @@ void LogReceiveError(const ReceiveOptions& options) {
                                       Platform::LastSocketError());
 }
 
-// Reads until the empty line that ends the head; head gets everything received (the head and
-// perhaps the start of the body) and headEnd the position behind the empty line.
-bool ReadHead(int socket, const ReceiveOptions& options, std::string& head, std::size_t& headEnd) {
-    const SteadyClock::time_point deadline =
-        SteadyClock::now() + std::chrono::milliseconds(options.waitMs);
+// Reads until the empty line that ends the head, starting with the bytes already received;
+// head gets everything received (the head and perhaps the start of the body or of the next
+// message) and headEnd the position behind the empty line.
+bool ReadHead(int socket, const ReceiveOptions& options, SteadyClock::time_point deadline,
+              std::string& head, std::size_t& headEnd) {
     char buffer[MaxHeadSize];
     std::size_t received = 0;
-    while (received < sizeof buffer) {
-        bool ok = true;
-        if (!WaitForReadable(socket, MillisecondsLeft(deadline), ok)) return false;
-        const long n = Platform::ReceiveBytes(socket, buffer + received, sizeof buffer - received);
-        if (n < 0) LogReceiveError(options);
-        if (n <= 0) return false;
-        // The empty line may straddle two reads: look again from three bytes back.
-        const std::size_t from = received >= 3 ? received - 3 : 0;
-        received += static_cast<std::size_t>(n);
+    if (options.pending != nullptr) {
+        // Only ever what one read behind a message left over: never more than a head's room.
+        received = std::min(options.pending->size(), sizeof buffer);
+        std::memcpy(buffer, options.pending->data(), received);
+        options.pending->clear();
+    }
+    std::size_t from = 0;
+    for (bool fresh = received == 0;; fresh = true) {
+        if (fresh) {
+            if (received == sizeof buffer) return false;  // no empty line within MaxHeadSize
+            bool ok = true;
+            if (!WaitForReadable(socket, MillisecondsLeft(deadline), ok)) return false;
+            const long n =
+                Platform::ReceiveBytes(socket, buffer + received, sizeof buffer - received);
+            if (n < 0) LogReceiveError(options);
+            if (n <= 0) return false;
+            received += static_cast<std::size_t>(n);
+        }
         const std::string_view seen(buffer, received);
         const std::size_t end = seen.find("\r\n\r\n", from);
         if (end != std::string_view::npos) {
@@ -140,8 +167,9 @@ bool ReadHead(int socket, const ReceiveOptions& options, std::string& head, std:
             headEnd = end + 4;
             return true;
         }
+        // The empty line may straddle two reads: look again from three bytes back.
+        from = received >= 3 ? received - 3 : 0;
     }
-    return false;  // no empty line within MaxHeadSize bytes
 }
 
 }  // namespace
@@ -155,15 +183,18 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
     firstLine.clear();
     body.clear();
 
+    const SteadyClock::time_point deadline =
+        SteadyClock::now() + std::chrono::milliseconds(options.waitMs);
     std::string head;
     std::size_t headEnd = 0;
-    if (!ReadHead(socket, options, head, headEnd)) return false;
+    if (!ReadHead(socket, options, deadline, head, headEnd)) return false;
 
     // First line: up to the first CR, which must be followed by LF.
     const std::size_t cr = head.find('\r');
     if (cr == 0 || cr + 1 >= headEnd || head[cr + 1] != '\n') return false;
 
     std::uint64_t length = 0;
+    bool transferEncoding = false;
     {
         if (options.mutex != nullptr) lock.emplace(*options.mutex);
         int lengthHeaders = 0;
@@ -173,8 +204,10 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
             std::string name;
             std::string value;
             if (SplitHeaderLine(head.substr(pos, end - pos), name, value)) {
-                if (name == "Content-Length") {
+                if (SameHeaderName(name, "Content-Length")) {
                     if (++lengthHeaders > 1 || !ParseContentLength(value, length)) return false;
+                } else if (SameHeaderName(name, "Transfer-Encoding")) {
+                    transferEncoding = true;
                 }
                 headers.Insert(name, value);
             }
@@ -183,13 +216,16 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
         lock.reset();
     }
     firstLine = head.substr(0, cr);
-    if (length == 0) return true;
+    if (transferEncoding) return true;  // the caller refuses it; what follows is not read
 
-    body.assign(head, headEnd, std::min<std::uint64_t>(length, head.size() - headEnd));
+    const std::size_t inHead =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, head.size() - headEnd));
+    body.assign(head, headEnd, inHead);
+    if (options.pending != nullptr) options.pending->assign(head, headEnd + inHead);
     char chunk[16384];
     while (body.size() < length) {
         bool ok = true;
-        if (!WaitForReadable(socket, options.waitMs, ok)) return false;
+        if (!WaitForReadable(socket, MillisecondsLeft(deadline), ok)) return false;
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, length - body.size()));
         const long n = Platform::ReceiveBytes(socket, chunk, want);
@@ -201,9 +237,10 @@ bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std:
 }
 
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    RecursiveProcessMutex& serverMutex, int waitMs) {
+                    RecursiveProcessMutex& serverMutex, int waitMs, std::string* pending) {
     ReceiveOptions options;
     options.waitMs = waitMs;
+    options.pending = pending;
     options.receiveErrorText = "Error Receiving from Client";
     options.mutex = &serverMutex;
     return ReceiveMessage(socket, headers, requestLine, body, options);

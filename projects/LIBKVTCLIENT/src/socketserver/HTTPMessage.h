@@ -1,17 +1,22 @@
 // HTTP messages as the web server and the proxy client read them: the request and reply records,
 // the request-line parts and the reading of one message (head and body) from a socket.
 //
-// A message head (first line, header lines, empty line) must end within MaxHeadSize bytes and
-// arrive within one wait; a NUL byte makes it unusable. Header names are case-sensitive and a
-// repeated name keeps its last value. The body length comes only from a "Content-Length" of
-// decimal digits, given once, at most MaxBodySize; the body is read to that length and grows
-// with the bytes that arrive (nothing is allocated for a length announced but not sent). Bytes
-// after the body are dropped. A message that breaks any of this is refused as a whole.
+// A message head (first line, header lines, empty line) must end within MaxHeadSize bytes; head
+// and body must arrive within one deadline together, however the client spreads its bytes; a NUL
+// byte in the head makes it unusable. Header names compare without regard to case and a repeated
+// name keeps its last value. The body length comes only from a "Content-Length" of decimal
+// digits, given once, at most MaxBodySize; the body is read to that length and grows with the
+// bytes that arrive (nothing is allocated for a length announced but not sent). A message with a
+// "Transfer-Encoding" is answered without its body: its length cannot be known here, so the
+// reader refuses it and closes the connection. Bytes after the body are kept for the next message
+// on the same connection (pipelined requests). A message that breaks any of this is refused as a
+// whole.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/Streams.h"
@@ -20,8 +25,15 @@
 
 namespace KVTCLIENT_PRIVATE {
 
-// Header name -> value, in byte order of the names (the order reply headers are written in).
-using HeaderMap = Common::map<std::string, std::string>;
+// Orders header names without regard to ASCII case ("content-length" is "Content-Length").
+struct HeaderNameLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+// Header name -> value, in the order of the names ignoring case (the order reply headers are
+// written in). A name keeps the spelling it was first inserted with.
+using HeaderMap = Common::map<std::string, std::string, HeaderNameLess>;
+// True when two header names differ at most in ASCII case.
+bool SameHeaderName(std::string_view a, std::string_view b);
 
 constexpr std::size_t MaxHeadSize = 8192;
 constexpr std::uint64_t MaxBodySize = 64ull * 1024 * 1024;
@@ -86,18 +98,22 @@ bool ParseContentLength(const std::string& text, std::uint64_t& length);
 bool WaitForReadable(int socket, int timeoutMs, bool& ok);
 
 struct ReceiveOptions {
-    int waitMs = 30000;                 // the head's one deadline, and each body read's wait
+    int waitMs = 30000;                 // the one deadline for head and body together
     const char* receiveErrorText = "";  // logged at level 0 with the error code
     Common::Synchronization::RecursiveProcessMutex* mutex = nullptr;  // held to fill headers
+    // Bytes of the connection received before and not yet used: read first, and afterwards
+    // holding what arrived behind this message. Null: such bytes are dropped.
+    std::string* pending = nullptr;
 };
 // Reads one message: its first line, its headers (the map is emptied first) and its body (empty
-// without one). False when no usable message arrived; the connection is then to be closed.
+// without one, and with a "Transfer-Encoding"). False when no usable message arrived; the
+// connection is then to be closed.
 bool ReceiveMessage(int socket, HeaderMap& headers, std::string& firstLine, std::string& body,
                     const ReceiveOptions& options);
 
-// One request of a client, its headers filled under serverMutex.
+// One request of a client, its headers filled under serverMutex; pending as in ReceiveOptions.
 bool ReceiveRequest(int socket, HeaderMap& headers, std::string& requestLine, std::string& body,
-                    Common::Synchronization::RecursiveProcessMutex& serverMutex,
-                    int waitMs = 30000);
+                    Common::Synchronization::RecursiveProcessMutex& serverMutex, int waitMs = 5000,
+                    std::string* pending = nullptr);
 
 }  // namespace KVTCLIENT_PRIVATE

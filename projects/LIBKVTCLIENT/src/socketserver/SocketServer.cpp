@@ -18,6 +18,19 @@ void AppendHeaders(std::string& head, const HeaderMap& headers) {
     for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
 }
 
+// Answers a client no slot is free for with 503 and closes its connection. What it sent already
+// is read first (briefly), so that the close does not reset the connection before the client has
+// read the reply.
+void RefuseClient(int client) {
+    static constexpr char reply[] = "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\n\r\n";
+    Platform::SendAll(client, reply, sizeof reply - 1);
+    char sink[4096];
+    for (int i = 0; i < 4 && Platform::WaitForReadable(client, 5) == Platform::WaitResult::Ready;
+         ++i)
+        if (Platform::ReceiveBytes(client, sink, sizeof sink) <= 0) break;
+    Platform::CloseSocket(client);
+}
+
 }  // namespace
 
 const char* StatusText(int status) {
@@ -28,15 +41,23 @@ const char* StatusText(int status) {
             return " Redirect";
         case 304:
             return " Not Modified";
+        case 400:
+            return " Bad Request";
         case 401:
             return " Not Found";
         case 402:
             return " Forbidden";
         case 501:
             return " Not Implemented";
+        case 503:
+            return " Service Unavailable";
         default:
             return " Other";
     }
+}
+
+std::string StatusLine(int status) {
+    return "HTTP/1.1 " + std::to_string(status) + StatusText(status) + "\r\n";
 }
 
 // ---- connection ----
@@ -54,6 +75,21 @@ IPMessageThread::~IPMessageThread() {
 void IPMessageThread::ShutdownSocket() {
     std::lock_guard<std::mutex> lock(socketMutex_);
     Platform::ShutdownSocket(socket_);
+}
+
+bool IPMessageThread::Reclaim() {
+    int idle = Idle;
+    if (!phase_.compare_exchange_strong(idle, Reclaimed)) return false;
+    ShutdownSocket();
+    return true;
+}
+
+bool IPMessageThread::WaitForNextRequest() {
+    phase_ = Idle;
+    const bool ready = Platform::WaitForReadable(socket_, timeouts_.keepAliveWaitMs) ==
+                       Platform::WaitResult::Ready;
+    int idle = Idle;
+    return phase_.compare_exchange_strong(idle, Busy) && ready;
 }
 
 void IPMessageThread::CloseSocket() {
@@ -87,38 +123,44 @@ void IPMessageThread::SendReply(const std::string& head, const std::string& payl
 }
 
 void IPMessageThread::Run() {
-    for (bool keepOpen = true; keepOpen;) {
+    std::string pending;  // bytes behind the last request: the start of the next one
+    for (bool keepOpen = true, first = true; keepOpen; first = false) {
         keepOpen = false;
+        if (!first && pending.empty() && !WaitForNextRequest()) break;
         HTTPRequest request;
         std::string requestLine;
         std::string body;
         if (!ReceiveRequest(socket_, request.headers, requestLine, body, *serverMutex_,
-                            timeouts_.requestWaitMs))
+                            timeouts_.requestWaitMs, &pending))
             break;
 
-        std::string version;
         double versionNumber = 0;
         bool keepAliveAsked = false;
         bool expect = false;
+        bool chunked = false;
         {
             ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
-            version = GetHTTPVersion(requestLine);
             request.method = GetRequestMethod(requestLine);
             request.uri = GetRequestURI(requestLine);
             const auto connection = request.headers.Find("Connection");
             keepAliveAsked =
                 connection != request.headers.End() && connection->second == "keep-alive";
             expect = request.headers.Contains("Expect");
-            versionNumber = ParseHTTPVersionNumber(version);
+            chunked = request.headers.Contains("Transfer-Encoding");
+            versionNumber = ParseHTTPVersionNumber(GetHTTPVersion(requestLine));
+        }
+        if (versionNumber < 1.0) {
+            SendText("HTTP/1.1 400 Not Supported\r\n\r\n");
+            break;
+        }
+        if (chunked) {
+            // Its body's end is unknown, so nothing after the head can be trusted.
+            SendText(StatusLine(501) + "Connection: close\r\n\r\n");
+            break;
         }
         // The body has been read already; the client may still wait for this.
         bool sendOk = true;
-        if (versionNumber > 1.0 && expect)
-            sendOk = SendText("HTTP/" + version + " 100 Continue\r\n\r\n");
-        if (versionNumber < 1.0) {
-            SendText("HTTP/" + version + " 400 Not Supported\r\n\r\n");
-            break;
-        }
+        if (versionNumber > 1.0 && expect) sendOk = SendText("HTTP/1.1 100 Continue\r\n\r\n");
         bool hasHost;
         {
             ScopedMutexLock<RecursiveProcessMutex> lock(*serverMutex_);
@@ -126,7 +168,7 @@ void IPMessageThread::Run() {
             hasHost = request.headers.Contains("Host");
         }
         if (versionNumber > 1.0 && !hasHost) {
-            SendText("HTTP/" + version + " 400 Host: header missing\r\nConnection: close\r\n\r\n");
+            SendText("HTTP/1.1 400 Host: header missing\r\nConnection: close\r\n\r\n");
             break;
         }
 
@@ -141,21 +183,22 @@ void IPMessageThread::Run() {
         }
         const int result = handler_->HandleRequest(request, response, *serverMutex_);
 
-        std::string head = "HTTP/" + version + " ";
+        std::string head;
         std::string payload;
         if (result == ReplyFile) {
             Common::InputStreamFromFile file(response.body.GetBody());
             if (file.IsOpen()) {
                 file.ReadAll(payload);
-                head += "200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n";
+                head =
+                    StatusLine(200) + "Content-Length: " + std::to_string(payload.size()) + "\r\n";
                 AppendHeaders(head, response.headers);
                 keepOpen = keepAliveAsked;
             } else {
                 // The path stays on this side.
-                head += "401 Not Found\r\n";
+                head = StatusLine(401);
             }
         } else {
-            head += std::to_string(response.status) + StatusText(response.status) + "\r\n";
+            head = StatusLine(response.status);
             AppendHeaders(head, response.headers);
             keepOpen = keepAliveAsked && response.headers.Contains("Content-Length");
             if (result != ReplyHeadOnly) payload = response.body.GetBody();
@@ -175,7 +218,8 @@ IPListenThread::IPListenThread(Common::shared_ptr<MethodHandler> handler, int li
     : SocketServer(std::move(handler), listenSocket),
       wakeEvent_(wakeEvent),
       serverMutex_(serverMutex),
-      timeouts_(timeouts) {}
+      timeouts_(timeouts),
+      slots_(std::max<std::size_t>(timeouts.maxConnections, 1)) {}
 
 IPListenThread::~IPListenThread() {
     CloseAll();
@@ -202,12 +246,27 @@ void IPListenThread::CloseAll() {
 }
 
 void IPListenThread::StartConnection(int socket) {
-    Slot* slot = std::find_if(std::begin(slots_), std::end(slots_),
-                              [](const Slot& s) { return s.connection == nullptr; });
+    Slot* slot = &*std::find_if(slots_.begin(), slots_.end(),
+                                [](const Slot& s) { return s.connection == nullptr; });
     slot->connection = new IPMessageThread(handler_, socket, serverMutex_, timeouts_);
     ++live_;  // before the thread starts: it may answer its client before this thread runs on
     slot->thread = KVTCOMMON::StartThread(slot->connection);
     if (!slot->thread->IsJoinable()) FreeSlot(*slot);  // no thread: the connection closes
+}
+
+bool IPListenThread::MakeRoom(bool& woken) {
+    const auto idle = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) {
+        return s.connection != nullptr && s.connection->Reclaim();
+    });
+    if (idle == slots_.end()) return false;
+    // Its socket is shut down: the thread ends at once.
+    while (idle->connection->IsRunning())
+        if (Platform::WaitForWakeEvent(wakeEvent_, timeouts_.slotWaitMs)) {
+            woken = true;
+            return false;
+        }
+    FreeSlot(*idle);
+    return true;
 }
 
 void IPListenThread::Run() {
@@ -219,21 +278,20 @@ void IPListenThread::Run() {
             CloseAll();
             break;
         }
-        if (wait == Platform::WaitResult::Timeout) {
-            Reap();
-            continue;
-        }
-        // A client waits; it stays in the backlog until a slot is free.
+        Reap();
+        if (wait == Platform::WaitResult::Timeout) continue;
+        // Every client is taken from the backlog at once: served, or told to come back later.
+        const int client = Platform::AcceptConnection(socket_);
+        if (client == Platform::InvalidSocket) break;  // running connections end by themselves
         bool woken = false;
-        for (Reap(); live_ >= MaxConnections && !woken; Reap())
-            woken = Platform::WaitForWakeEvent(wakeEvent_, timeouts_.slotWaitMs);
+        if (live_ < slots_.size() || MakeRoom(woken))
+            StartConnection(client);
+        else
+            RefuseClient(client);
         if (woken) {
             CloseAll();
             break;
         }
-        const int client = Platform::AcceptConnection(socket_);
-        if (client == Platform::InvalidSocket) break;  // running connections end by themselves
-        StartConnection(client);
     }
     running_ = false;
 }

@@ -1,6 +1,12 @@
 // The web server's threads: the listener, which accepts clients and runs each connection on a
-// thread of its own (at most MaxConnections at once), and the connection, which reads requests,
+// thread of its own (at most maxConnections at once), and the connection, which reads requests,
 // hands each to the request handler and sends the reply.
+//
+// A slow client cannot hold the server: each request has one deadline for its head and body
+// together, the listener accepts every client at once (a new client takes a free slot, else the
+// slot of a kept-alive connection waiting idle for its next request, else it is answered 503 and
+// closed), and requests pipelined on one connection are answered in order. Every status line
+// reads "HTTP/1.1 <code> <text>", whatever version the client wrote.
 //
 // Requests are handled one at a time: the handler holds the server mutex for its whole run; a
 // connection holds it only while it fills or reads the shared records, never around a socket
@@ -12,6 +18,8 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Synchronization.h"
@@ -38,15 +46,19 @@ public:
                               RecursiveProcessMutex& serverMutex) = 0;
 };
 
-// The waits of the server; tests shorten them.
+// The waits and the connection limit of the server; tests shorten them.
 struct ServerTimeouts {
-    int requestWaitMs = 30000;  // a request's head, each body read, and a kept-alive idle client
-    int idleWakeMs = 1000;      // the listener reaps finished connections at least this often
-    int slotWaitMs = 5;         // pause between reaping passes while every slot is taken
+    int requestWaitMs = 5000;         // one deadline for a request's head and body together
+    int idleWakeMs = 1000;            // the listener reaps finished connections at least this often
+    int slotWaitMs = 5;               // pause while a reclaimed idle connection ends
+    int keepAliveWaitMs = 30000;      // a kept-alive connection's wait for its next request
+    std::size_t maxConnections = 64;  // connections served at once (at least 1)
 };
 
 // The status text behind a status code (" OK", " Not Found" for 401 ...).
 const char* StatusText(int status);
+// "HTTP/1.1 <status><StatusText>\r\n", the first line of every reply.
+std::string StatusLine(int status);
 
 // What a listener and a connection share: the handler, a socket and the running flag.
 class SocketServer {
@@ -71,8 +83,15 @@ public:
     void Run() override;
     // Ends any wait of the connection on its socket (nothing once it is closed).
     void ShutdownSocket();
+    // Ends the connection when it waits idle for a kept-alive client's next request (its socket
+    // is shut down and the thread ends by itself); false when it is busy with a request.
+    bool Reclaim();
 
 private:
+    enum Phase { Busy, Idle, Reclaimed };
+    // Waits for the first byte of a kept-alive client's next request; false when none came or
+    // the listener reclaimed the connection meanwhile.
+    bool WaitForNextRequest();
     // Sends the head and then the payload in pieces of at most 8192 bytes.
     void SendReply(const std::string& head, const std::string& payload);
     bool SendText(const std::string& text);
@@ -81,12 +100,11 @@ private:
     RecursiveProcessMutex* serverMutex_;
     ServerTimeouts timeouts_;
     std::mutex socketMutex_;  // orders ShutdownSocket against the close
+    std::atomic<int> phase_{Busy};
 };
 
 class IPListenThread : public KVTCOMMON::Threadable, public SocketServer {
 public:
-    static constexpr std::size_t MaxConnections = 8;
-
     // listenSocket and wakeEvent stay the owner's.
     IPListenThread(Common::shared_ptr<MethodHandler> handler, int listenSocket, int wakeEvent,
                    RecursiveProcessMutex* serverMutex, const ServerTimeouts& timeouts);
@@ -108,11 +126,14 @@ private:
     void FreeSlot(Slot& slot);
     // Starts a connection for an accepted socket in the first free slot.
     void StartConnection(int socket);
+    // Frees a slot by reclaiming an idle kept-alive connection and waiting for its end; false
+    // when every connection is busy, or when the wake event came meanwhile (woken then set).
+    bool MakeRoom(bool& woken);
 
     int wakeEvent_;
     RecursiveProcessMutex* serverMutex_;
     ServerTimeouts timeouts_;
-    Slot slots_[MaxConnections];
+    std::vector<Slot> slots_;
     std::atomic<std::size_t> live_{0};
 };
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Initialize.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -14,7 +15,8 @@ namespace {
 struct StartupState {
     // Recursive: the set functions call one another.
     std::recursive_mutex mutex;
-    StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations};
+    StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations,
+                                  .configuration = &CONFIGMOD::RegisterOperations};
     // Registrations that have run.
     bool core = false;
     bool maintenance = false;

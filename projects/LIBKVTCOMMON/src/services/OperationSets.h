@@ -73,7 +73,8 @@ struct StorageLibraryModules {
     void (*controllerFlash)() = nullptr;  // the controller flash operation alone
 };
 
-// The modules in use: the storage module (STORAGEMOD::RegisterOperations) unless replaced.
+// The modules in use: the storage module (STORAGEMOD::RegisterOperations) and the configuration
+// module (CONFIGMOD::RegisterOperations) unless replaced.
 StorageLibraryModules GetStorageLibraryModules();
 // Replaces the modules; takes effect for registrations that have not run yet (tests install stub
 // modules before the first set function runs).

@@ -4,6 +4,10 @@
 
 namespace Core {
 
+FilterReturn::FilterReturn(const char* reason) {
+    SetUnavailableReason(reason ? reason : "");
+}
+
 void FilterReturn::SetAvailability(bool available) {
     available_ = available;
     if (available)

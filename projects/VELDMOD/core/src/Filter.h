@@ -23,6 +23,9 @@ class FilterReturn : public AttributePublisher, public AttributeSource {
 public:
     // Available, no attributes.
     FilterReturn() = default;
+    // Unavailable with ATTR_NAME_UNAVAILABLE_REASON = reason (no comment, no advice): the start of
+    // a filter that turns available only when one of its searches succeeds.
+    explicit FilterReturn(const char* reason);
     FilterReturn(const FilterReturn&) = default;
     // Copies the other answer's attributes and available flag.
     FilterReturn& operator=(const FilterReturn&) = default;

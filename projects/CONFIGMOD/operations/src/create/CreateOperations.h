@@ -1,0 +1,254 @@
+// The configuration module's operations of creating, clearing and deleting configurations
+// (registered by CONFIGMOD::RegisterOperations).
+//
+// Each class derives from the visitor interfaces of the device classes it serves (the first is
+// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
+// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed). An operation without a filter of its own is available wherever its
+// pair is enabled (Core::NullFilter).
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteAutoConfigureStorage : public Schema::VisitorArrayController,
+                                  public Core::DeviceOperation,
+                                  public Core::CapabilityPublisher {
+public:
+    WriteAutoConfigureStorage();
+    ~WriteAutoConfigureStorage() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_AUTO_CONFIGURE_STORAGE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteClearConfiguration : public Schema::VisitorArrayController,
+                                public Core::DeviceOperation {
+public:
+    WriteClearConfiguration();
+    ~WriteClearConfiguration() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CLEAR_CONFIGURATION; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteClearControllerConfigBMIC : public Schema::VisitorArrayController,
+                                       public Schema::VisitorPhysicalDrive,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteClearControllerConfigBMIC();
+    ~WriteClearControllerConfigBMIC() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CLEAR_CONTROLLER_CONFIG_BMIC; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteConfigureUnassignedPhysicalDrive : public Schema::VisitorArrayController,
+                                              public Core::DeviceOperation,
+                                              public Core::CapabilityPublisher {
+public:
+    WriteConfigureUnassignedPhysicalDrive();
+    ~WriteConfigureUnassignedPhysicalDrive() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteCreateArray : public Schema::VisitorArrayController,
+                         public Core::DeviceOperation,
+                         public Core::CapabilityPublisher {
+public:
+    WriteCreateArray();
+    ~WriteCreateArray() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_ARRAY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    // The new array holds caching drives (set by WriteCreateCachingArray).
+    bool IsCachingArray() const { return isCachingArray_; }
+
+protected:
+    bool isCachingArray_ = false;
+};
+
+class WriteCreateArrayAndR0 : public Schema::VisitorArrayController,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteCreateArrayAndR0();
+    ~WriteCreateArrayAndR0() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_ARRAY_AND_RAID0; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteCreateArrayClone : public Schema::VisitorArrayController,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteCreateArrayClone();
+    ~WriteCreateArrayClone() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CLONE_ARRAY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteClearRIS : public Schema::VisitorArrayController,
+                      public Schema::VisitorPhysicalDrive,
+                      public Core::DeviceOperation {
+public:
+    WriteClearRIS();
+    ~WriteClearRIS() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CLEAR_RIS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteUndo : public Schema::VisitorArrayController,
+                  public Core::DeviceOperation,
+                  public Core::CapabilityPublisher {
+public:
+    WriteUndo();
+    ~WriteUndo() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_UNDO; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteRedo : public Schema::VisitorArrayController,
+                  public Core::DeviceOperation,
+                  public Core::CapabilityPublisher {
+public:
+    WriteRedo();
+    ~WriteRedo() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_REDO; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteConfigureUnusedSpace : public Schema::VisitorArray,
+                                  public Core::DeviceOperation,
+                                  public Core::CapabilityPublisher {
+public:
+    WriteConfigureUnusedSpace();
+    ~WriteConfigureUnusedSpace() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CONFIGURE_UNUSED_SPACE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+};
+
+class WriteCreateLogicalDrive : public Schema::VisitorArray,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteCreateLogicalDrive();
+    ~WriteCreateLogicalDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_LOGICAL_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+
+    // The new logical drive is a caching volume (set by WriteCreateCachingLogicalDrive).
+    bool IsCachingVolume() const { return isCachingVolume_; }
+
+protected:
+    bool isCachingVolume_ = false;
+};
+
+class WriteDeleteArray : public Schema::VisitorArray, public Core::DeviceOperation {
+public:
+    WriteDeleteArray();
+    ~WriteDeleteArray() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_DELETE_ARRAY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+};
+
+class WriteDeleteLogicalDrive : public Schema::VisitorLogicalDrive,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteDeleteLogicalDrive();
+    ~WriteDeleteLogicalDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_DELETE_LOGICAL_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+class WriteCreateCachingArray : public WriteCreateArray {
+public:
+    WriteCreateCachingArray();
+    ~WriteCreateCachingArray() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_CACHING_ARRAY; }
+};
+
+class WriteCreateBootConnectorArray : public WriteCreateArray {
+public:
+    WriteCreateBootConnectorArray();
+    ~WriteCreateBootConnectorArray() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteCreateCachingLogicalDrive : public WriteCreateLogicalDrive,
+                                       public Schema::VisitorLogicalDrive {
+public:
+    WriteCreateCachingLogicalDrive();
+    ~WriteCreateCachingLogicalDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+}  // namespace Operations

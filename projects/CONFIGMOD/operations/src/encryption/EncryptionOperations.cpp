@@ -1,0 +1,363 @@
+#include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteSetEncryptionManageUser::WriteSetEncryptionManageUser() : Core::DeviceOperation(7) {}
+WriteSetEncryptionManageUser::~WriteSetEncryptionManageUser() = default;
+Core::OperationReturn WriteSetEncryptionManageUser::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionResetRoles::WriteSetEncryptionResetRoles() : Core::DeviceOperation(7) {}
+WriteSetEncryptionResetRoles::~WriteSetEncryptionResetRoles() = default;
+Core::OperationReturn WriteSetEncryptionResetRoles::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionFirmwareLock::WriteSetEncryptionFirmwareLock() : Core::DeviceOperation(7) {}
+WriteSetEncryptionFirmwareLock::~WriteSetEncryptionFirmwareLock() = default;
+Core::OperationReturn WriteSetEncryptionFirmwareLock::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionPasswords::WriteSetEncryptionPasswords() : Core::DeviceOperation(7) {}
+WriteSetEncryptionPasswords::~WriteSetEncryptionPasswords() = default;
+Core::OperationReturn WriteSetEncryptionPasswords::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionMode::WriteSetEncryptionMode() : Core::DeviceOperation(7) {}
+WriteSetEncryptionMode::~WriteSetEncryptionMode() = default;
+Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionModeKeyName::WriteSetEncryptionModeKeyName() : Core::DeviceOperation(7) {}
+WriteSetEncryptionModeKeyName::~WriteSetEncryptionModeKeyName() = default;
+Core::OperationReturn WriteSetEncryptionModeKeyName::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionModeMixedVols::WriteSetEncryptionModeMixedVols() : Core::DeviceOperation(7) {}
+WriteSetEncryptionModeMixedVols::~WriteSetEncryptionModeMixedVols() = default;
+Core::OperationReturn WriteSetEncryptionModeMixedVols::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionModeKeyManager::WriteSetEncryptionModeKeyManager() : Core::DeviceOperation(7) {}
+WriteSetEncryptionModeKeyManager::~WriteSetEncryptionModeKeyManager() = default;
+Core::OperationReturn WriteSetEncryptionModeKeyManager::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionModeEnable::WriteSetEncryptionModeEnable() : Core::DeviceOperation(7) {}
+WriteSetEncryptionModeEnable::~WriteSetEncryptionModeEnable() = default;
+Core::OperationReturn WriteSetEncryptionModeEnable::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionOneButtonSetup::WriteSetEncryptionOneButtonSetup() : Core::DeviceOperation(7) {}
+WriteSetEncryptionOneButtonSetup::~WriteSetEncryptionOneButtonSetup() = default;
+Core::OperationReturn WriteSetEncryptionOneButtonSetup::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionReturnToFactory::WriteSetEncryptionReturnToFactory() : Core::DeviceOperation(7) {}
+WriteSetEncryptionReturnToFactory::~WriteSetEncryptionReturnToFactory() = default;
+Core::OperationReturn WriteSetEncryptionReturnToFactory::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionLogin::WriteSetEncryptionLogin() : Core::DeviceOperation(7) {}
+WriteSetEncryptionLogin::~WriteSetEncryptionLogin() = default;
+Core::OperationReturn WriteSetEncryptionLogin::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionLogout::WriteSetEncryptionLogout() : Core::DeviceOperation(7) {}
+WriteSetEncryptionLogout::~WriteSetEncryptionLogout() = default;
+Core::OperationReturn WriteSetEncryptionLogout::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionKEK::WriteSetEncryptionKEK() : Core::DeviceOperation(7) {}
+WriteSetEncryptionKEK::~WriteSetEncryptionKEK() = default;
+Core::OperationReturn WriteSetEncryptionKEK::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionRekey::WriteSetEncryptionRekey() : Core::DeviceOperation(7) {}
+WriteSetEncryptionRekey::~WriteSetEncryptionRekey() = default;
+Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionRecoveryParams::WriteSetEncryptionRecoveryParams() : Core::DeviceOperation(7) {}
+WriteSetEncryptionRecoveryParams::~WriteSetEncryptionRecoveryParams() = default;
+Core::OperationReturn WriteSetEncryptionRecoveryParams::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionRecoverPassword::WriteSetEncryptionRecoverPassword() : Core::DeviceOperation(7) {}
+WriteSetEncryptionRecoverPassword::~WriteSetEncryptionRecoverPassword() = default;
+Core::OperationReturn WriteSetEncryptionRecoverPassword::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionSetServerName::WriteSetEncryptionSetServerName() : Core::DeviceOperation(7) {}
+WriteSetEncryptionSetServerName::~WriteSetEncryptionSetServerName() = default;
+Core::OperationReturn WriteSetEncryptionSetServerName::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionRescanKeys::WriteSetEncryptionRescanKeys() : Core::DeviceOperation(7) {}
+WriteSetEncryptionRescanKeys::~WriteSetEncryptionRescanKeys() = default;
+Core::OperationReturn WriteSetEncryptionRescanKeys::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionBootPassword::WriteSetEncryptionBootPassword() : Core::DeviceOperation(7) {}
+WriteSetEncryptionBootPassword::~WriteSetEncryptionBootPassword() = default;
+Core::OperationReturn WriteSetEncryptionBootPassword::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionEnableBootPassword::WriteSetEncryptionEnableBootPassword()
+    : Core::DeviceOperation(7) {}
+WriteSetEncryptionEnableBootPassword::~WriteSetEncryptionEnableBootPassword() = default;
+Core::OperationReturn WriteSetEncryptionEnableBootPassword::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionRemoveBootPassword::WriteSetEncryptionRemoveBootPassword()
+    : Core::DeviceOperation(7) {}
+WriteSetEncryptionRemoveBootPassword::~WriteSetEncryptionRemoveBootPassword() = default;
+Core::OperationReturn WriteSetEncryptionRemoveBootPassword::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionUnlockVolumes::WriteSetEncryptionUnlockVolumes() : Core::DeviceOperation(7) {}
+WriteSetEncryptionUnlockVolumes::~WriteSetEncryptionUnlockVolumes() = default;
+Core::OperationReturn WriteSetEncryptionUnlockVolumes::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionLocalKEKCache::WriteSetEncryptionLocalKEKCache() : Core::DeviceOperation(7) {}
+WriteSetEncryptionLocalKEKCache::~WriteSetEncryptionLocalKEKCache() = default;
+Core::OperationReturn WriteSetEncryptionLocalKEKCache::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionForeignLocalKeyImport::WriteSetEncryptionForeignLocalKeyImport()
+    : Core::DeviceOperation(7) {}
+WriteSetEncryptionForeignLocalKeyImport::~WriteSetEncryptionForeignLocalKeyImport() = default;
+Core::OperationReturn WriteSetEncryptionForeignLocalKeyImport::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionControllerPasswordSkip::WriteSetEncryptionControllerPasswordSkip()
+    : Core::DeviceOperation(7) {}
+WriteSetEncryptionControllerPasswordSkip::~WriteSetEncryptionControllerPasswordSkip() = default;
+Core::OperationReturn WriteSetEncryptionControllerPasswordSkip::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+ReadRefreshSEDSecurityStatus::ReadRefreshSEDSecurityStatus() : Core::DeviceOperation(7) {}
+ReadRefreshSEDSecurityStatus::~ReadRefreshSEDSecurityStatus() = default;
+Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteEnableManagedSED::WriteEnableManagedSED() : Core::DeviceOperation(7) {}
+WriteEnableManagedSED::~WriteEnableManagedSED() = default;
+Core::OperationReturn WriteEnableManagedSED::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteDisableManagedSED::WriteDisableManagedSED() : Core::DeviceOperation(7) {}
+WriteDisableManagedSED::~WriteDisableManagedSED() = default;
+Core::OperationReturn WriteDisableManagedSED::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDAdapterPassword::WriteManagedSEDAdapterPassword() : Core::DeviceOperation(7) {}
+WriteManagedSEDAdapterPassword::~WriteManagedSEDAdapterPassword() = default;
+Core::OperationReturn WriteManagedSEDAdapterPassword::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDTakeOwnership::WriteManagedSEDTakeOwnership() : Core::DeviceOperation(7) {}
+WriteManagedSEDTakeOwnership::~WriteManagedSEDTakeOwnership() = default;
+Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteChangeManagedSEDMasterKey::WriteChangeManagedSEDMasterKey() : Core::DeviceOperation(7) {}
+WriteChangeManagedSEDMasterKey::~WriteChangeManagedSEDMasterKey() = default;
+Core::OperationReturn WriteChangeManagedSEDMasterKey::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteChangeManagedSEDMasterKeyID::WriteChangeManagedSEDMasterKeyID() : Core::DeviceOperation(7) {}
+WriteChangeManagedSEDMasterKeyID::~WriteChangeManagedSEDMasterKeyID() = default;
+Core::OperationReturn WriteChangeManagedSEDMasterKeyID::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDRevertKWEXOwned::WriteManagedSEDRevertKWEXOwned() : Core::DeviceOperation(7) {}
+WriteManagedSEDRevertKWEXOwned::~WriteManagedSEDRevertKWEXOwned() = default;
+Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDImportForeignDrive::WriteManagedSEDImportForeignDrive() : Core::DeviceOperation(7) {}
+WriteManagedSEDImportForeignDrive::~WriteManagedSEDImportForeignDrive() = default;
+Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSPDMControllerInfo::ReadSPDMControllerInfo() : Core::DeviceOperation(7) {}
+ReadSPDMControllerInfo::~ReadSPDMControllerInfo() = default;
+Core::OperationReturn ReadSPDMControllerInfo::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSPDMSlotInfo::ReadSPDMSlotInfo() : Core::DeviceOperation(7) {}
+ReadSPDMSlotInfo::~ReadSPDMSlotInfo() = default;
+Core::OperationReturn ReadSPDMSlotInfo::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSPDMSlotCertificateChain::ReadSPDMSlotCertificateChain() : Core::DeviceOperation(7) {}
+ReadSPDMSlotCertificateChain::~ReadSPDMSlotCertificateChain() = default;
+Core::OperationReturn ReadSPDMSlotCertificateChain::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSPDMAuthorityKeyID::ReadSPDMAuthorityKeyID() : Core::DeviceOperation(7) {}
+ReadSPDMAuthorityKeyID::~ReadSPDMAuthorityKeyID() = default;
+Core::OperationReturn ReadSPDMAuthorityKeyID::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSPDMImportSecurityCertificate::WriteSPDMImportSecurityCertificate()
+    : Core::DeviceOperation(7) {}
+WriteSPDMImportSecurityCertificate::~WriteSPDMImportSecurityCertificate() = default;
+Core::OperationReturn WriteSPDMImportSecurityCertificate::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSPDMInvalidateSlot::WriteSPDMInvalidateSlot() : Core::DeviceOperation(7) {}
+WriteSPDMInvalidateSlot::~WriteSPDMInvalidateSlot() = default;
+Core::OperationReturn WriteSPDMInvalidateSlot::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionModeServer::WriteSetEncryptionModeServer() : Core::DeviceOperation(7) {}
+WriteSetEncryptionModeServer::~WriteSetEncryptionModeServer() = default;
+Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
+
+WriteClearEncryptionModeServer::WriteClearEncryptionModeServer() : Core::DeviceOperation(7) {}
+WriteClearEncryptionModeServer::~WriteClearEncryptionModeServer() = default;
+Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionEncode::WriteSetEncryptionEncode() : Core::DeviceOperation(7) {}
+WriteSetEncryptionEncode::~WriteSetEncryptionEncode() = default;
+Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionDisableOnUnit::WriteSetEncryptionDisableOnUnit() : Core::DeviceOperation(7) {}
+WriteSetEncryptionDisableOnUnit::~WriteSetEncryptionDisableOnUnit() = default;
+Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionDriveOptions::WriteSetEncryptionDriveOptions() : Core::DeviceOperation(7) {}
+WriteSetEncryptionDriveOptions::~WriteSetEncryptionDriveOptions() = default;
+Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDSecureVolume::WriteManagedSEDSecureVolume() : Core::DeviceOperation(7) {}
+WriteManagedSEDSecureVolume::~WriteManagedSEDSecureVolume() = default;
+Core::OperationReturn WriteManagedSEDSecureVolume::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionCryptoErase::WriteSetEncryptionCryptoErase() : Core::DeviceOperation(7) {}
+WriteSetEncryptionCryptoErase::~WriteSetEncryptionCryptoErase() = default;
+Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetEncryptionVolatileKey::WriteSetEncryptionVolatileKey() : Core::DeviceOperation(7) {}
+WriteSetEncryptionVolatileKey::~WriteSetEncryptionVolatileKey() = default;
+Core::OperationReturn WriteSetEncryptionVolatileKey::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetEncryptionVolatileKey::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManagedSEDRevertWithPSID::WriteManagedSEDRevertWithPSID() : Core::DeviceOperation(7) {}
+WriteManagedSEDRevertWithPSID::~WriteManagedSEDRevertWithPSID() = default;
+Core::OperationReturn WriteManagedSEDRevertWithPSID::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+}  // namespace Operations

@@ -1,0 +1,718 @@
+// The configuration module's operations of controller encryption, managed self-encrypting drives
+// and SPDM certificates (registered by CONFIGMOD::RegisterOperations).
+//
+// Each class derives from the visitor interfaces of the device classes it serves (the first is
+// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
+// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed). An operation without a filter of its own is available wherever its
+// pair is enabled (Core::NullFilter).
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteSetEncryptionManageUser : public Schema::VisitorArrayController,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionManageUser();
+    ~WriteSetEncryptionManageUser() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MANAGE_USER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionResetRoles : public Schema::VisitorArrayController,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionResetRoles();
+    ~WriteSetEncryptionResetRoles() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_RESET_ROLES; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionFirmwareLock : public Schema::VisitorArrayController,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionFirmwareLock();
+    ~WriteSetEncryptionFirmwareLock() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_FIRMWARE_LOCK; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionPasswords : public Schema::VisitorArrayController,
+                                    public Core::DeviceOperation,
+                                    public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionPasswords();
+    ~WriteSetEncryptionPasswords() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionMode : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionMode();
+    ~WriteSetEncryptionMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionModeKeyName : public Schema::VisitorArrayController,
+                                      public Core::DeviceOperation,
+                                      public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionModeKeyName();
+    ~WriteSetEncryptionModeKeyName() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionModeMixedVols : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionModeMixedVols();
+    ~WriteSetEncryptionModeMixedVols() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionModeKeyManager : public Schema::VisitorArrayController,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionModeKeyManager();
+    ~WriteSetEncryptionModeKeyManager() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionModeEnable : public Schema::VisitorArrayController,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionModeEnable();
+    ~WriteSetEncryptionModeEnable() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionOneButtonSetup : public Schema::VisitorArrayController,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionOneButtonSetup();
+    ~WriteSetEncryptionOneButtonSetup() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_ONE_BUTTON_SETUP; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionReturnToFactory : public Schema::VisitorArrayController,
+                                          public Core::DeviceOperation,
+                                          public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionReturnToFactory();
+    ~WriteSetEncryptionReturnToFactory() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionLogin : public Schema::VisitorArrayController,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionLogin();
+    ~WriteSetEncryptionLogin() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_LOGIN; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionLogout : public Schema::VisitorArrayController,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionLogout();
+    ~WriteSetEncryptionLogout() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_LOGOUT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionKEK : public Schema::VisitorArrayController,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionKEK();
+    ~WriteSetEncryptionKEK() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_KEK; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionRekey : public Schema::VisitorArrayController,
+                                public Schema::VisitorLogicalDrive,
+                                public Schema::VisitorArray,
+                                public Schema::VisitorPhysicalDrive,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionRekey();
+    ~WriteSetEncryptionRekey() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_REKEY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteSetEncryptionRecoveryParams : public Schema::VisitorArrayController,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionRecoveryParams();
+    ~WriteSetEncryptionRecoveryParams() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionRecoverPassword : public Schema::VisitorArrayController,
+                                          public Core::DeviceOperation,
+                                          public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionRecoverPassword();
+    ~WriteSetEncryptionRecoverPassword() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionSetServerName : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionSetServerName();
+    ~WriteSetEncryptionSetServerName() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_SERVER_NAME; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionRescanKeys : public Schema::VisitorArrayController,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionRescanKeys();
+    ~WriteSetEncryptionRescanKeys() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionBootPassword : public Schema::VisitorArrayController,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionBootPassword();
+    ~WriteSetEncryptionBootPassword() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionEnableBootPassword : public Schema::VisitorArrayController,
+                                             public Core::DeviceOperation,
+                                             public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionEnableBootPassword();
+    ~WriteSetEncryptionEnableBootPassword() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_STATE;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionRemoveBootPassword : public Schema::VisitorArrayController,
+                                             public Core::DeviceOperation,
+                                             public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionRemoveBootPassword();
+    ~WriteSetEncryptionRemoveBootPassword() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionUnlockVolumes : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionUnlockVolumes();
+    ~WriteSetEncryptionUnlockVolumes() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionLocalKEKCache : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionLocalKEKCache();
+    ~WriteSetEncryptionLocalKEKCache() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionForeignLocalKeyImport : public Schema::VisitorArrayController,
+                                                public Core::DeviceOperation,
+                                                public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionForeignLocalKeyImport();
+    ~WriteSetEncryptionForeignLocalKeyImport() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionControllerPasswordSkip : public Schema::VisitorArrayController,
+                                                 public Core::DeviceOperation,
+                                                 public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionControllerPasswordSkip();
+    ~WriteSetEncryptionControllerPasswordSkip() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadRefreshSEDSecurityStatus : public Schema::VisitorArrayController,
+                                     public Schema::VisitorArray,
+                                     public Schema::VisitorPhysicalDrive,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    ReadRefreshSEDSecurityStatus();
+    ~ReadRefreshSEDSecurityStatus() override;
+
+    const char* GetName() const override { return OPERATION_READ_REFRESH_SED_SECURITY_STATUS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteEnableManagedSED : public Schema::VisitorArrayController,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteEnableManagedSED();
+    ~WriteEnableManagedSED() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_ENABLE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteDisableManagedSED : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteDisableManagedSED();
+    ~WriteDisableManagedSED() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_DISABLE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManagedSEDAdapterPassword : public Schema::VisitorArrayController,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDAdapterPassword();
+    ~WriteManagedSEDAdapterPassword() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_ADAPTER_PASSWORD; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManagedSEDTakeOwnership : public Schema::VisitorArrayController,
+                                     public Schema::VisitorArray,
+                                     public Schema::VisitorPhysicalDrive,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDTakeOwnership();
+    ~WriteManagedSEDTakeOwnership() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_TAKE_OWNERSHIP; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteChangeManagedSEDMasterKey : public Schema::VisitorArrayController,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteChangeManagedSEDMasterKey();
+    ~WriteChangeManagedSEDMasterKey() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_CHANGE_MASTER_KEY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteChangeManagedSEDMasterKeyID : public Schema::VisitorArrayController,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    WriteChangeManagedSEDMasterKeyID();
+    ~WriteChangeManagedSEDMasterKeyID() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_CHANGE_MASTER_KEY_ID; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManagedSEDRevertKWEXOwned : public Schema::VisitorArrayController,
+                                       public Schema::VisitorPhysicalDrive,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDRevertKWEXOwned();
+    ~WriteManagedSEDRevertKWEXOwned() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_REVERT_KWEX_OWNED; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteManagedSEDImportForeignDrive : public Schema::VisitorArrayController,
+                                          public Schema::VisitorArray,
+                                          public Schema::VisitorPhysicalDrive,
+                                          public Core::DeviceOperation,
+                                          public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDImportForeignDrive();
+    ~WriteManagedSEDImportForeignDrive() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class ReadSPDMControllerInfo : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    ReadSPDMControllerInfo();
+    ~ReadSPDMControllerInfo() override;
+
+    const char* GetName() const override { return OPERATION_READ_SPDM_CONTROLLER_INFO; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadSPDMSlotInfo : public Schema::VisitorArrayController,
+                         public Core::DeviceOperation,
+                         public Core::CapabilityPublisher {
+public:
+    ReadSPDMSlotInfo();
+    ~ReadSPDMSlotInfo() override;
+
+    const char* GetName() const override { return OPERATION_READ_SPDM_SLOT_INFO; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadSPDMSlotCertificateChain : public Schema::VisitorArrayController,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    ReadSPDMSlotCertificateChain();
+    ~ReadSPDMSlotCertificateChain() override;
+
+    const char* GetName() const override { return OPERATION_READ_SPDM_SLOT_CERTIFICATE_CHAIN; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadSPDMAuthorityKeyID : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    ReadSPDMAuthorityKeyID();
+    ~ReadSPDMAuthorityKeyID() override;
+
+    const char* GetName() const override { return OPERATION_READ_SPDM_AUTHORITY_KEY_ID; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSPDMImportSecurityCertificate : public Schema::VisitorArrayController,
+                                           public Core::DeviceOperation,
+                                           public Core::CapabilityPublisher {
+public:
+    WriteSPDMImportSecurityCertificate();
+    ~WriteSPDMImportSecurityCertificate() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSPDMInvalidateSlot : public Schema::VisitorArrayController,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteSPDMInvalidateSlot();
+    ~WriteSPDMInvalidateSlot() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SPDM_INVALIDATE_SLOT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetEncryptionModeServer : public Schema::VisitorModRoot,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionModeServer();
+    ~WriteSetEncryptionModeServer() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_MODE_SERVER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ModRoot& device) override;
+};
+
+class WriteClearEncryptionModeServer : public Schema::VisitorModRoot,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteClearEncryptionModeServer();
+    ~WriteClearEncryptionModeServer() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_CLEAR_ENCRYPTION_MODE_SERVER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ModRoot& device) override;
+};
+
+class WriteSetEncryptionEncode : public Schema::VisitorLogicalDrive,
+                                 public Schema::VisitorArray,
+                                 public Schema::VisitorPhysicalDrive,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionEncode();
+    ~WriteSetEncryptionEncode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_ENCODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteSetEncryptionDisableOnUnit : public Schema::VisitorLogicalDrive,
+                                        public Schema::VisitorArray,
+                                        public Schema::VisitorPhysicalDrive,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionDisableOnUnit();
+    ~WriteSetEncryptionDisableOnUnit() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_DISABLE_ON_UNIT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteSetEncryptionDriveOptions : public Schema::VisitorLogicalDrive,
+                                       public Schema::VisitorArray,
+                                       public Schema::VisitorPhysicalDrive,
+                                       public Core::DeviceOperation,
+                                       public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionDriveOptions();
+    ~WriteSetEncryptionDriveOptions() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteManagedSEDSecureVolume : public Schema::VisitorArray,
+                                    public Core::DeviceOperation,
+                                    public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDSecureVolume();
+    ~WriteManagedSEDSecureVolume() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_SECURE_VOLUME; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+};
+
+class WriteSetEncryptionCryptoErase : public Schema::VisitorLogicalDrive,
+                                      public Core::DeviceOperation,
+                                      public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionCryptoErase();
+    ~WriteSetEncryptionCryptoErase() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_ENCRYPTION_CRYPTO_ERASE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+class WriteSetEncryptionVolatileKey : public Schema::VisitorLogicalDrive,
+                                      public Schema::VisitorPhysicalDrive,
+                                      public Core::DeviceOperation,
+                                      public Core::CapabilityPublisher {
+public:
+    WriteSetEncryptionVolatileKey();
+    ~WriteSetEncryptionVolatileKey() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_ENCRYPTION_VOLATILE_KEY_ACTION;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteManagedSEDRevertWithPSID : public Schema::VisitorPhysicalDrive,
+                                      public Core::DeviceOperation,
+                                      public Core::CapabilityPublisher {
+public:
+    WriteManagedSEDRevertWithPSID();
+    ~WriteManagedSEDRevertWithPSID() override;
+
+    const char* GetName() const override { return OPERATION_MANAGED_SED_REVERT_WITH_PSID; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,152 @@
+// The configuration module's operations of maintenance and drive erase (registered by
+// CONFIGMOD::RegisterOperations).
+//
+// Each class derives from the visitor interfaces of the device classes it serves (the first is
+// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
+// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed). An operation without a filter of its own is available wherever its
+// pair is enabled (Core::NullFilter).
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteSetInjectFault : public Schema::VisitorArrayController,
+                            public Core::DeviceOperation,
+                            public Core::CapabilityPublisher {
+public:
+    WriteSetInjectFault();
+    ~WriteSetInjectFault() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_INJECT_FAULT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadBMICData : public Schema::VisitorArrayController,
+                     public Core::DeviceOperation,
+                     public Core::CapabilityPublisher {
+public:
+    ReadBMICData();
+    ~ReadBMICData() override;
+
+    const char* GetName() const override { return OPERATION_READ_BMIC_DATA; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteValidateDebugToken : public Schema::VisitorArrayController,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteValidateDebugToken();
+    ~WriteValidateDebugToken() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_VALIDATE_DEBUG_TOKEN; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteInvalidateDebugToken : public Schema::VisitorArrayController,
+                                  public Core::DeviceOperation,
+                                  public Core::CapabilityPublisher {
+public:
+    WriteInvalidateDebugToken();
+    ~WriteInvalidateDebugToken() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_INVALIDATE_DEBUG_TOKEN; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteDisableZRNTMode : public Schema::VisitorTapeDrive, public Core::DeviceOperation {
+public:
+    WriteDisableZRNTMode();
+    ~WriteDisableZRNTMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_DISABLE_ZRNT_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::TapeDrive& device) override;
+};
+
+class WriteEnableZRNTMode : public Schema::VisitorTapeDrive, public Core::DeviceOperation {
+public:
+    WriteEnableZRNTMode();
+    ~WriteEnableZRNTMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_ENABLE_ZRNT_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::TapeDrive& device) override;
+};
+
+class WriteEraseDrive : public Schema::VisitorLogicalDrive,
+                        public Schema::VisitorPhysicalDrive,
+                        public Core::DeviceOperation,
+                        public Core::CapabilityPublisher {
+public:
+    WriteEraseDrive();
+    ~WriteEraseDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_ERASE_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteEnableErasedDrive : public Schema::VisitorLogicalDrive,
+                               public Schema::VisitorPhysicalDrive,
+                               public Core::DeviceOperation {
+public:
+    WriteEnableErasedDrive();
+    ~WriteEnableErasedDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_ENABLE_ERASED_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteStopDriveErase : public Schema::VisitorLogicalDrive,
+                            public Schema::VisitorPhysicalDrive,
+                            public Core::DeviceOperation {
+public:
+    WriteStopDriveErase();
+    ~WriteStopDriveErase() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_STOP_DRIVE_ERASE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteModifyRIS : public Schema::VisitorPhysicalDrive,
+                       public Core::DeviceOperation,
+                       public Core::CapabilityPublisher {
+public:
+    WriteModifyRIS();
+    ~WriteModifyRIS() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MODIFY_RIS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+}  // namespace Operations

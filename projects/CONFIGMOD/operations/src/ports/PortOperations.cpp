@@ -1,0 +1,107 @@
+#include "CONFIGMOD/operations/src/ports/PortOperations.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteSetPowerMode::WriteSetPowerMode() : Core::DeviceOperation(7) {}
+WriteSetPowerMode::~WriteSetPowerMode() = default;
+Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetPortMode::WriteSetPortMode() : Core::DeviceOperation(7) {}
+WriteSetPortMode::~WriteSetPortMode() = default;
+Core::OperationReturn WriteSetPortMode::visit(Schema::Port&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetPortMode::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteResetController::WriteResetController() : Core::DeviceOperation(7) {}
+WriteResetController::~WriteResetController() = default;
+Core::OperationReturn WriteResetController::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetPortPhyRateLimit::WriteSetPortPhyRateLimit() : Core::DeviceOperation(7) {}
+WriteSetPortPhyRateLimit::~WriteSetPortPhyRateLimit() = default;
+Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::Port&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetI2C::WriteSetI2C() : Core::DeviceOperation(7) {}
+WriteSetI2C::~WriteSetI2C() = default;
+Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetMCTP::WriteSetMCTP() : Core::DeviceOperation(7) {}
+WriteSetMCTP::~WriteSetMCTP() = default;
+Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetOOBMessageInterface::WriteSetOOBMessageInterface() : Core::DeviceOperation(7) {}
+WriteSetOOBMessageInterface::~WriteSetOOBMessageInterface() = default;
+Core::OperationReturn WriteSetOOBMessageInterface::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WritePCIeRelaxedOrdering::WritePCIeRelaxedOrdering() : Core::DeviceOperation(7) {}
+WritePCIeRelaxedOrdering::~WritePCIeRelaxedOrdering() = default;
+Core::OperationReturn WritePCIeRelaxedOrdering::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetBackplaneDiscoveryProtocol::WriteSetBackplaneDiscoveryProtocol()
+    : Core::DeviceOperation(7) {}
+WriteSetBackplaneDiscoveryProtocol::~WriteSetBackplaneDiscoveryProtocol() = default;
+Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::Port&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageExpanderScanDuration::WriteManageExpanderScanDuration() : Core::DeviceOperation(7) {}
+WriteManageExpanderScanDuration::~WriteManageExpanderScanDuration() = default;
+Core::OperationReturn WriteManageExpanderScanDuration::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetPCIePortPhyRateLimit::WriteSetPCIePortPhyRateLimit() : Core::DeviceOperation(7) {}
+WriteSetPCIePortPhyRateLimit::~WriteSetPCIePortPhyRateLimit() = default;
+Core::OperationReturn WriteSetPCIePortPhyRateLimit::visit(Schema::Port&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSEPConfigurationMode::ReadSEPConfigurationMode() : Core::DeviceOperation(0) {}
+ReadSEPConfigurationMode::~ReadSEPConfigurationMode() = default;
+Core::OperationReturn ReadSEPConfigurationMode::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetSEPConfigurationMode::WriteSetSEPConfigurationMode() : Core::DeviceOperation(7) {}
+WriteSetSEPConfigurationMode::~WriteSetSEPConfigurationMode() = default;
+Core::OperationReturn WriteSetSEPConfigurationMode::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+ReadSEPZoning::ReadSEPZoning() : Core::DeviceOperation(0) {}
+ReadSEPZoning::~ReadSEPZoning() = default;
+Core::OperationReturn ReadSEPZoning::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetSEPZoning::WriteSetSEPZoning() : Core::DeviceOperation(7) {}
+WriteSetSEPZoning::~WriteSetSEPZoning() = default;
+Core::OperationReturn WriteSetSEPZoning::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+}  // namespace Operations

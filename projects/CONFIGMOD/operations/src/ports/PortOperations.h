@@ -1,0 +1,225 @@
+// The configuration module's operations of ports, links and hardware interfaces (registered by
+// CONFIGMOD::RegisterOperations).
+//
+// Each class derives from the visitor interfaces of the device classes it serves (the first is
+// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
+// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed). An operation without a filter of its own is available wherever its
+// pair is enabled (Core::NullFilter).
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteSetPowerMode : public Schema::VisitorArrayController,
+                          public Core::DeviceOperation,
+                          public Core::CapabilityPublisher {
+public:
+    WriteSetPowerMode();
+    ~WriteSetPowerMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_POWER_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetPortMode : public Schema::VisitorPort,
+                         public Schema::VisitorArrayController,
+                         public Core::DeviceOperation,
+                         public Core::CapabilityPublisher {
+public:
+    WriteSetPortMode();
+    ~WriteSetPortMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_PORT_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Port& device) override;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteResetController : public Schema::VisitorArrayController,
+                             public Core::DeviceOperation,
+                             public Core::CapabilityPublisher {
+public:
+    WriteResetController();
+    ~WriteResetController() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_RESET_CONTROLLER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetPortPhyRateLimit : public Schema::VisitorArrayController,
+                                 public Schema::VisitorPort,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WriteSetPortPhyRateLimit();
+    ~WriteSetPortPhyRateLimit() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_PORT_PHY_LIMIT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::Port& device) override;
+};
+
+class WriteSetI2C : public Schema::VisitorArrayController,
+                    public Core::DeviceOperation,
+                    public Core::CapabilityPublisher {
+public:
+    WriteSetI2C();
+    ~WriteSetI2C() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_I2C; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetMCTP : public Schema::VisitorArrayController,
+                     public Core::DeviceOperation,
+                     public Core::CapabilityPublisher {
+public:
+    WriteSetMCTP();
+    ~WriteSetMCTP() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_MCTP; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetOOBMessageInterface : public Schema::VisitorArrayController,
+                                    public Core::DeviceOperation,
+                                    public Core::CapabilityPublisher {
+public:
+    WriteSetOOBMessageInterface();
+    ~WriteSetOOBMessageInterface() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_OUT_OF_BAND_MESSAGE_INTERFACE;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WritePCIeRelaxedOrdering : public Schema::VisitorArrayController,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WritePCIeRelaxedOrdering();
+    ~WritePCIeRelaxedOrdering() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_PCIE_RELAXED_ORDERING; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetBackplaneDiscoveryProtocol : public Schema::VisitorPort,
+                                           public Schema::VisitorArrayController,
+                                           public Core::DeviceOperation,
+                                           public Core::CapabilityPublisher {
+public:
+    WriteSetBackplaneDiscoveryProtocol();
+    ~WriteSetBackplaneDiscoveryProtocol() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Port& device) override;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManageExpanderScanDuration : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteManageExpanderScanDuration();
+    ~WriteManageExpanderScanDuration() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_MANAGE_EXPANDER_MINIMUM_SCAN_DURATION;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetPCIePortPhyRateLimit : public Schema::VisitorPort,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetPCIePortPhyRateLimit();
+    ~WriteSetPCIePortPhyRateLimit() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_PCIE_PORT_PHY_LIMIT; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Port& device) override;
+};
+
+class ReadSEPConfigurationMode : public Schema::VisitorSEP, public Core::DeviceOperation {
+public:
+    ReadSEPConfigurationMode();
+    ~ReadSEPConfigurationMode() override;
+
+    const char* GetName() const override { return OPERATION_READ_SEP_CONFIGURATION_MODE; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+class WriteSetSEPConfigurationMode : public Schema::VisitorSEP,
+                                     public Core::DeviceOperation,
+                                     public Core::CapabilityPublisher {
+public:
+    WriteSetSEPConfigurationMode();
+    ~WriteSetSEPConfigurationMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+class ReadSEPZoning : public Schema::VisitorSEP, public Core::DeviceOperation {
+public:
+    ReadSEPZoning();
+    ~ReadSEPZoning() override;
+
+    const char* GetName() const override { return OPERATION_READ_SEP_ZONING; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+class WriteSetSEPZoning : public Schema::VisitorSEP,
+                          public Core::DeviceOperation,
+                          public Core::CapabilityPublisher {
+public:
+    WriteSetSEPZoning();
+    ~WriteSetSEPZoning() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_SEP_ZONING; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,131 @@
+#include "CONFIGMOD/operations/src/settings/PredictiveSpareRebuild.h"
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace Operations {
+
+namespace {
+
+constexpr std::uint64_t kPredictiveSpareRebuildBit = 0x80;
+
+const StructureCatalogue::FieldPlace& DriveConfigurationFlags() {
+    return StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS",
+                                              "bDriveConfigurationFlags">();
+}
+
+using ParametersSense = SenseControllerCommand<SenseControllerParametersTrait>;
+using ParametersSet = SetControllerCommand<SetControllerParametersTrait>;
+using ConfigurationSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
+using ConfigurationSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
+
+// Reads the parameters; true when the reply was read in this call.
+bool SenseParameters(Schema::ArrayController& controller, ParametersSense& sense,
+                     Core::OperationReturn& result) {
+    sense.SetBypassCache(true);
+    return ExecuteAndReport(sense, &controller, result) && result.IsSuccess();
+}
+
+// The reply with the bit set or cleared, sent back whole.
+void SetParameters(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
+                   Core::OperationReturn& result) {
+    if (!result.IsSuccess()) return;
+    ParametersSet::Buffer copy = sense.GetBuffer();
+    const std::uint64_t flags =
+        Schema::Field::Read(copy.Bytes(), copy.ByteSize(), DriveConfigurationFlags());
+    const std::uint64_t updated =
+        on ? (flags | kPredictiveSpareRebuildBit) : (flags & ~kPredictiveSpareRebuildBit);
+    if (!Schema::Field::Write(copy.Bytes(), copy.ByteSize(), DriveConfigurationFlags(), updated)) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        return;
+    }
+    ParametersSet set(copy);
+    ExecuteAndReport(set, &controller, result);
+}
+
+bool IsOn(const ParametersSense& sense) {
+    return Schema::Field::Read(sense.GetBytes(), sense.GetBufferSize(), DriveConfigurationFlags()) &
+           kPredictiveSpareRebuildBit;
+}
+
+bool IsEligibleRaid0(const Core::Device& drive) {
+    return drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) &&
+           drive.HasAttribute(ATTR_NAME_STATUS) &&
+           !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED) &&
+           !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_MANAGED_SED_LOCKED);
+}
+
+Core::DeviceList FindDown(const Common::shared_ptr<Core::Device>& start, const char* type) {
+    Core::DeviceList found;
+    if (!start) return found;
+    Core::DeviceFinder finder(start);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found;
+}
+
+// One logical drive's configuration rewritten with spares as its spare map.
+void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
+                     const PhysicalDriveMap& spares, Core::OperationReturn& result) {
+    ConfigurationSense sense(number);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return;
+    ConfigurationSet::Buffer copy = sense.GetBuffer();
+    const LogicalDriveConfigDataDriveMap data(controller, copy);
+    LogicalDriveConfigSpareDriveMap spareMap(controller);
+    spareMap.CopyForController(controller, spares);
+    if (!data.WriteToStructure(copy) || !spareMap.WriteToStructure(copy)) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        return;
+    }
+    ConfigurationSet set(copy, number);
+    ExecuteAndReport(set, &controller, result);
+}
+
+}  // namespace
+
+void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,
+                         bool clear) {
+    const Core::DeviceList arrays = FindDown(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
+    for (auto a = arrays.Begin(); a != arrays.End(); ++a) {
+        auto* array = dynamic_cast<Schema::Array*>(a->Get());
+        if (!array) continue;
+        PhysicalDriveMap spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
+        if (clear) spares.Reset();
+        const Core::DeviceList drives = FindDown(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        for (auto d = drives.Begin(); d != drives.End(); ++d)
+            if (*d && IsEligibleRaid0(**d))
+                RewriteSpareMap(controller, Schema::GetDriveNumber(**d), spares, result);
+    }
+}
+
+void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
+                                  Core::OperationReturn& result) {
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result)) return;
+    if (IsOn(sense)) {
+        ApplyRaid0SpareMaps(controller, result, true);
+        SetParameters(controller, sense, false, result);
+    } else {
+        SetParameters(controller, sense, true, result);
+        ApplyRaid0SpareMaps(controller, result, false);
+    }
+}
+
+void DisablePredictiveSpareRebuild(Schema::ArrayController& controller,
+                                   Core::OperationReturn& result) {
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result) || !IsOn(sense)) return;
+    ApplyRaid0SpareMaps(controller, result, true);
+    SetParameters(controller, sense, false, result);
+}
+
+}  // namespace Operations

@@ -1,0 +1,132 @@
+#include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteManageAdvancedControllerParameters::WriteManageAdvancedControllerParameters()
+    : Core::DeviceOperation(7) {}
+WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameters() = default;
+Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageArrayAccelerator::WriteManageArrayAccelerator() : Core::DeviceOperation(7) {}
+WriteManageArrayAccelerator::~WriteManageArrayAccelerator() = default;
+Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageControllerParameters::WriteManageControllerParameters() : Core::DeviceOperation(7) {}
+WriteManageControllerParameters::~WriteManageControllerParameters() = default;
+Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageDriveWriteCachePolicy::WriteManageDriveWriteCachePolicy() : Core::DeviceOperation(7) {}
+WriteManageDriveWriteCachePolicy::~WriteManageDriveWriteCachePolicy() = default;
+Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetSanitizeLock::WriteSetSanitizeLock() : Core::DeviceOperation(7) {}
+WriteSetSanitizeLock::~WriteSetSanitizeLock() = default;
+Core::OperationReturn WriteSetSanitizeLock::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(7) {}
+WriteSetBootVolume::~WriteSetBootVolume() = default;
+Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetBootVolume::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetBootVolume::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(7) {}
+WriteSetBootController::~WriteSetBootController() = default;
+Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetHBAMode::WriteSetHBAMode() : Core::DeviceOperation(7) {}
+WriteSetHBAMode::~WriteSetHBAMode() = default;
+Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(7) {}
+WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
+Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageTasks::WriteManageTasks() : Core::DeviceOperation(7) {}
+WriteManageTasks::~WriteManageTasks() = default;
+Core::OperationReturn WriteManageTasks::visit(Schema::Tasks&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
+WriteSetBootDevice::~WriteSetBootDevice() = default;
+Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetVolumeVisibility::WriteSetVolumeVisibility() : Core::DeviceOperation(7) {}
+WriteSetVolumeVisibility::~WriteSetVolumeVisibility() = default;
+Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageLogicalDriveAcceleration::WriteManageLogicalDriveAcceleration()
+    : Core::DeviceOperation(7) {}
+WriteManageLogicalDriveAcceleration::~WriteManageLogicalDriveAcceleration() = default;
+Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetSpareMode::WriteSetSpareMode() : Core::DeviceOperation(7) {}
+WriteSetSpareMode::~WriteSetSpareMode() = default;
+Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlushDisableCache::WriteFlushDisableCache() : Core::DeviceOperation(7) {}
+WriteFlushDisableCache::~WriteFlushDisableCache() = default;
+Core::OperationReturn WriteFlushDisableCache::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetLogicalDriveName::WriteSetLogicalDriveName() : Core::DeviceOperation(7) {}
+WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
+Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSetVolumeMixFlag::WriteSetVolumeMixFlag() : Core::DeviceOperation(7) {}
+WriteSetVolumeMixFlag::~WriteSetVolumeMixFlag() = default;
+Core::OperationReturn WriteSetVolumeMixFlag::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageSSDCaching::WriteManageSSDCaching() : Core::DeviceOperation(7) {}
+WriteManageSSDCaching::~WriteManageSSDCaching() = default;
+Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteDeleteSSDCaching::WriteDeleteSSDCaching() : Core::DeviceOperation(7) {}
+WriteDeleteSSDCaching::~WriteDeleteSSDCaching() = default;
+Core::OperationReturn WriteDeleteSSDCaching::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+}  // namespace Operations

@@ -1,0 +1,282 @@
+// The configuration module's operations of controller, cache, boot and volume settings (registered
+// by CONFIGMOD::RegisterOperations).
+//
+// Each class derives from the visitor interfaces of the device classes it serves (the first is
+// its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
+// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
+// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed). An operation without a filter of its own is available wherever its
+// pair is enabled (Core::NullFilter).
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteManageAdvancedControllerParameters : public Schema::VisitorArrayController,
+                                                public Core::DeviceOperation,
+                                                public Core::CapabilityPublisher {
+public:
+    WriteManageAdvancedControllerParameters();
+    ~WriteManageAdvancedControllerParameters() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManageArrayAccelerator : public Schema::VisitorArrayController,
+                                    public Core::DeviceOperation,
+                                    public Core::CapabilityPublisher {
+public:
+    WriteManageArrayAccelerator();
+    ~WriteManageArrayAccelerator() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManageControllerParameters : public Schema::VisitorArrayController,
+                                        public Core::DeviceOperation,
+                                        public Core::CapabilityPublisher {
+public:
+    WriteManageControllerParameters();
+    ~WriteManageControllerParameters() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManageDriveWriteCachePolicy : public Schema::VisitorArrayController,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    WriteManageDriveWriteCachePolicy();
+    ~WriteManageDriveWriteCachePolicy() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetSanitizeLock : public Schema::VisitorArrayController,
+                             public Core::DeviceOperation,
+                             public Core::CapabilityPublisher {
+public:
+    WriteSetSanitizeLock();
+    ~WriteSetSanitizeLock() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_SANITIZE_LOCK; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetBootVolume : public Schema::VisitorArrayController,
+                           public Schema::VisitorLogicalDrive,
+                           public Schema::VisitorPhysicalDrive,
+                           public Core::DeviceOperation,
+                           public Core::CapabilityPublisher {
+public:
+    WriteSetBootVolume();
+    ~WriteSetBootVolume() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_VOLUME; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteSetBootController : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteSetBootController();
+    ~WriteSetBootController() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_CONTROLLER; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetHBAMode : public Schema::VisitorArrayController,
+                        public Core::DeviceOperation,
+                        public Core::CapabilityPublisher {
+public:
+    WriteSetHBAMode();
+    ~WriteSetHBAMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_HBA_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetSplitReadCache : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteSetSplitReadCache();
+    ~WriteSetSplitReadCache() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_SPLIT_READCACHE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteManageTasks : public Schema::VisitorTasks,
+                         public Core::DeviceOperation,
+                         public Core::CapabilityPublisher {
+public:
+    WriteManageTasks();
+    ~WriteManageTasks() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MANAGE_TASKS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Tasks& device) override;
+};
+
+class WriteSetBootDevice : public Schema::VisitorModRoot,
+                           public Core::DeviceOperation,
+                           public Core::CapabilityPublisher {
+public:
+    WriteSetBootDevice();
+    ~WriteSetBootDevice() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_DEVICE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ModRoot& device) override;
+};
+
+class WriteSetVolumeVisibility : public Schema::VisitorLogicalDrive,
+                                 public Schema::VisitorArray,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WriteSetVolumeVisibility();
+    ~WriteSetVolumeVisibility() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_VOLUME_VISIBILITY; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::Array& device) override;
+
+private:
+    bool visible_ = false;
+};
+
+class WriteManageLogicalDriveAcceleration : public Schema::VisitorArray,
+                                            public Core::DeviceOperation,
+                                            public Core::CapabilityPublisher {
+public:
+    WriteManageLogicalDriveAcceleration();
+    ~WriteManageLogicalDriveAcceleration() override;
+
+    const char* GetName() const override {
+        return OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION;
+    }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+};
+
+class WriteSetSpareMode : public Schema::VisitorArrayController,
+                          public Core::DeviceOperation,
+                          public Core::CapabilityPublisher {
+public:
+    WriteSetSpareMode();
+    ~WriteSetSpareMode() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_SPARE_MODE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteFlushDisableCache : public Schema::VisitorArrayController,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteFlushDisableCache();
+    ~WriteFlushDisableCache() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLUSH_DISABLE_CACHE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteSetLogicalDriveName : public Schema::VisitorLogicalDrive,
+                                 public Core::DeviceOperation,
+                                 public Core::CapabilityPublisher {
+public:
+    WriteSetLogicalDriveName();
+    ~WriteSetLogicalDriveName() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+class WriteSetVolumeMixFlag : public Schema::VisitorLogicalDrive,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteSetVolumeMixFlag();
+    ~WriteSetVolumeMixFlag() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_SET_VOLUME_MIX_FLAG; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+class WriteManageSSDCaching : public Schema::VisitorLogicalDrive,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteManageSSDCaching();
+    ~WriteManageSSDCaching() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+class WriteDeleteSSDCaching : public Schema::VisitorLogicalDrive,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteDeleteSSDCaching();
+    ~WriteDeleteSSDCaching() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_DELETE_SSD_CACHING; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,130 @@
+#include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteRemoveArrayGaps::WriteRemoveArrayGaps() : Core::DeviceOperation(7) {}
+WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
+Core::OperationReturn WriteRemoveArrayGaps::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteAlignLogicalDrives::WriteAlignLogicalDrives() : Core::DeviceOperation(7) {}
+WriteAlignLogicalDrives::~WriteAlignLogicalDrives() = default;
+Core::OperationReturn WriteAlignLogicalDrives::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(7) {}
+WriteExpandArray::~WriteExpandArray() = default;
+Core::OperationReturn WriteExpandArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteJoinArray::WriteJoinArray() : Core::DeviceOperation(7) {}
+WriteJoinArray::~WriteJoinArray() = default;
+Core::OperationReturn WriteJoinArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
+WriteManageSpareDrive::~WriteManageSpareDrive() = default;
+Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteMirrorArray::WriteMirrorArray() : Core::DeviceOperation(7) {}
+WriteMirrorArray::~WriteMirrorArray() = default;
+Core::OperationReturn WriteMirrorArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteReplaceArray::WriteReplaceArray() : Core::DeviceOperation(7) {}
+WriteReplaceArray::~WriteReplaceArray() = default;
+Core::OperationReturn WriteReplaceArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteMoveArray::WriteMoveArray() : Core::DeviceOperation(7) {}
+WriteMoveArray::~WriteMoveArray() = default;
+Core::OperationReturn WriteMoveArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteHealArray::WriteHealArray() : Core::DeviceOperation(7) {}
+WriteHealArray::~WriteHealArray() = default;
+Core::OperationReturn WriteHealArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteDeleteArrayDrive::WriteDeleteArrayDrive() : Core::DeviceOperation(7) {}
+WriteDeleteArrayDrive::~WriteDeleteArrayDrive() = default;
+Core::OperationReturn WriteDeleteArrayDrive::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteShrinkArray::WriteShrinkArray() : Core::DeviceOperation(7) {}
+WriteShrinkArray::~WriteShrinkArray() = default;
+Core::OperationReturn WriteShrinkArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteSplitArray::WriteSplitArray() : Core::DeviceOperation(7) {}
+WriteSplitArray::~WriteSplitArray() = default;
+Core::OperationReturn WriteSplitArray::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageSplitMirrorBackup::WriteManageSplitMirrorBackup() : Core::DeviceOperation(7) {}
+WriteManageSplitMirrorBackup::~WriteManageSplitMirrorBackup() = default;
+Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteManageDataDrives::WriteManageDataDrives() : Core::DeviceOperation(7) {}
+WriteManageDataDrives::~WriteManageDataDrives() = default;
+Core::OperationReturn WriteManageDataDrives::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+WriteExtendLogicalDrive::WriteExtendLogicalDrive() : Core::DeviceOperation(7) {}
+WriteExtendLogicalDrive::~WriteExtendLogicalDrive() = default;
+Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(7) {}
+WriteMigrateLogicalDrive::~WriteMigrateLogicalDrive() = default;
+Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteMoveLogicalDrive::WriteMoveLogicalDrive() : Core::DeviceOperation(7) {}
+WriteMoveLogicalDrive::~WriteMoveLogicalDrive() = default;
+Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteReenableLogicalDrive::WriteReenableLogicalDrive() : Core::DeviceOperation(7) {}
+WriteReenableLogicalDrive::~WriteReenableLogicalDrive() = default;
+Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteRenumberLogicalDrive::WriteRenumberLogicalDrive() : Core::DeviceOperation(7) {}
+WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() = default;
+Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteMoveArrayAcrossBootConnector::WriteMoveArrayAcrossBootConnector() : WriteMoveArray() {}
+WriteMoveArrayAcrossBootConnector::~WriteMoveArrayAcrossBootConnector() = default;
+
+WriteCreateSplitMirrorBackup::WriteCreateSplitMirrorBackup() : WriteSplitArray() {}
+WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;
+Core::OperationReturn WriteCreateSplitMirrorBackup::visit(Schema::Array&) {
+    return NotYetBuilt(*this);
+}
+
+}  // namespace Operations

@@ -1,0 +1,79 @@
+// The configuration module's operations as the browser asks for them over HTTP, with the library's
+// own storage and configuration modules on the default simulated machine.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/NamedLock.h"
+#include "sim/src/controller/ControllerFirmware.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+using kvt_test::ApplicationFixture;
+using servicestest::InFreshProcess;
+
+class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
+protected:
+    void SetUp() override { LoadDefaultMachine(&namedLock_); }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+std::vector<std::string> Ids(const std::string& reply) {
+    std::vector<std::string> ids;
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// The second controller has one unassigned drive that works (CN1:1:1; CN1:1:2 has failed): it is
+// offered a new array until that drive joins one.
+TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
+    InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::string listed =
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body;
+        const std::vector<std::string> controllers = Ids(listed);
+        ASSERT_EQ(2u, controllers.size()) << listed;
+        const std::string operations =
+            "/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=TypeQuorvexController&PN1=b&PV1=" +
+            controllers[1];
+        const std::string offer = "\"Name\" : \"OPERATION_WRITE_CREATE_ARRAY\"";
+
+        const std::string before = app.Get(operations).body;
+        EXPECT_NE(std::string::npos, before.find(offer)) << before;
+
+        machine_->Modify([](sim::Hardware& hw) {
+            sim::Controller& c = *hw.controllers[1];
+            for (const auto& drive : c.drives) {
+                if (drive->location != "CN1:1:1") continue;
+                std::string why;
+                ASSERT_TRUE(sim::PlaceLogicalDrive(c, 2, "0", {drive->index}, why)) << why;
+            }
+        });
+        clock_.Advance(std::chrono::seconds(60));  // past the device manager's 10 s
+        const std::string after = app.Get(operations).body;
+        EXPECT_EQ(std::string::npos, after.find(offer)) << after;
+    });
+}
+
+}  // namespace

@@ -1,0 +1,533 @@
+#!/usr/bin/env python3
+"""The key check: every text key the product can hand the page has an English text.
+
+Collects the keys (STR_*, ATTR_*, OPERATION_*, GUI_*) of product code (everything outside sim/,
+bench/ and tests/ folders: the C++ sources and the page's own files in htmlroot/KVT1):
+  - every key inside a string literal ("STR_PORT_NAME|" gives STR_PORT_NAME);
+  - every key a stringizing macro declares (KVT_SCHEMA_KEY(ATTR_NAME_TYPE));
+  - every key a catalogue or table builds at run time from a prefix or a suffix and a table of
+    values (BUILDERS below, each reading its values from the source, so a new table row counts).
+A prefix literal ("ATTR_VALUE_SOMETHING_") or a suffix literal ("_SHORT", "_BOOT|") in C++ that no
+entry of BUILDERS accounts for fails the check too: a new builder must say what it builds.
+ICON_* keys name images, not texts, and are left out.
+
+Then reports every key without a text in the English table (htmlroot/strings/HStrings.json) as
+"KEY  (file:line)", and every text that places fewer parameters ({1}, {2} ...) than a literal of
+the key gives it ("STR_PORT_NAME|" + name needs a {1}). Exit status 0 when all is well, 1
+otherwise, 2 on a usage error.
+
+    python3 scripts/check-keys.py [--root DIR] [--list] [--params]
+
+--list prints every key found with where it comes from instead; --params adds, for each key, the
+largest number of "|" parameters a literal gives it (display texts are "KEY|p1|p2").
+"""
+
+import argparse
+import bisect
+import json
+import os
+import re
+import sys
+
+NOT_PRODUCT = ("sim", "bench")
+CPP_SUFFIXES = (".h", ".hpp", ".inl", ".cpp", ".cc")
+PAGE_SUFFIXES = (".js", ".htm", ".html")
+PAGE_FOLDER = "htmlroot/KVT1"
+TABLE = "htmlroot/strings/HStrings.json"
+
+KEY_PREFIXES = ("STR", "ATTR", "OPERATION", "GUI")
+KEY = re.compile(r"(?<![A-Za-z0-9_])((?:STR|ATTR|OPERATION|GUI|ICON)_[A-Za-z0-9_]*)")
+FULL_KEY = re.compile(r"^(?:STR|ATTR|OPERATION|GUI)_[A-Z0-9_]*[A-Z0-9]$")
+PREFIX_LITERAL = re.compile(r"^(?:STR|ATTR|OPERATION|GUI|ICON)_[A-Z0-9_]*_$")
+SUFFIX_LITERAL = re.compile(r"^(_[A-Z][A-Z0-9_]*)(?:\|.*)?$")
+# The table format's end marker, never a text.
+NOT_TEXTS = {"STR_LAST_STRING_SENTINEL"}
+STRINGIZE_MACRO = re.compile(r"#\s*define\s+(\w+)\s*\(\s*(\w+)\s*\)[^\n]*#\s*\2\b")
+
+
+def is_product(rel):
+    parts = rel.split("/")
+    return parts[0] not in NOT_PRODUCT and "tests" not in parts and not parts[0].startswith("build")
+
+
+def product_files(root):
+    for top, dirs, files in os.walk(root):
+        rel_top = os.path.relpath(top, root).replace(os.sep, "/")
+        dirs[:] = sorted(
+            d
+            for d in dirs
+            if not d.startswith(".") and d != "node_modules" and is_product(
+                d if rel_top == "." else rel_top + "/" + d)
+        )
+        for name in sorted(files):
+            rel = name if rel_top == "." else rel_top + "/" + name
+            if name.endswith(CPP_SUFFIXES) or (
+                rel.startswith(PAGE_FOLDER + "/") and name.endswith(PAGE_SUFFIXES)
+            ):
+                yield rel
+
+
+# Comments, then string literals (their text in a group); C++ character literals are skipped,
+# pages also quote with ' and `.
+COMMENT = r"//[^\n]*|/\*.*?(?:\*/|\Z)"
+DOUBLE = r'"((?:[^"\\\n]|\\.)*)"'
+SINGLE = r"'((?:[^'\\\n]|\\.)*)'"
+CHARACTER = r"'(?:[^'\\\n]|\\.)*'"
+CPP_TOKENS = re.compile("|".join((COMMENT, DOUBLE, CHARACTER)), re.S)
+PAGE_TOKENS = re.compile("|".join((COMMENT, DOUBLE, SINGLE, r"`((?:[^`\\]|\\.)*)`")), re.S)
+
+
+class Lines:
+    """Line numbers of offsets in a text."""
+
+    def __init__(self, text):
+        self.starts = [m.end() for m in re.finditer("\n", text)]
+
+    def of(self, offset):
+        return bisect.bisect_right(self.starts, offset) + 1
+
+
+def literals(text, page, lines=None):
+    """(line, text, offset after it) of every string literal, comments skipped. Pages also quote
+    with ' and `; a C++ character literal is skipped."""
+    lines = lines or Lines(text)
+    out = []
+    for m in (PAGE_TOKENS if page else CPP_TOKENS).finditer(text):
+        for group in range(1, (m.re.groups or 0) + 1):
+            if m.group(group) is not None:
+                out.append((lines.of(m.start()), m.group(group), m.end()))
+                break
+    return out
+
+
+def string_array(text, name):
+    """The string literals of the initializer `name[...] = {...}` (or `name = {...}`)."""
+    m = re.search(r"\b" + re.escape(name) + r"\s*(?:\[[^\]]*\])?\s*=\s*\{", text)
+    if not m:
+        raise LookupError(f"no table {name}")
+    depth, i = 0, m.end() - 1
+    while True:
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                break
+        i += 1
+    return [s for _, s, _ in literals(text[m.end() : i], False)]
+
+
+def function_body(text, name):
+    m = re.search(r"\b" + re.escape(name) + r"\s*\([^)]*\)\s*(?:const\s*)?\{", text)
+    if not m:
+        raise LookupError(f"no function {name}")
+    depth, i = 0, m.end() - 1
+    while True:
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return text[m.end() : i]
+        i += 1
+
+
+# --- Builders: keys made at run time. Each gets the file's text and the keys found so far and
+# --- yields keys; it names the prefix and suffix literals it accounts for.
+
+
+def link_rates(text, _keys):
+    names = {s for _, s, _ in literals(function_body(text, "LinkRateName"), False)}
+    for prefix in ("MAXIMUM_LINK_RATE_", "NEGOTIATED_LINK_RATE_", "NEGOTIATED_PHYSICAL_LINK_RATE_"):
+        for n in names:
+            yield "ATTR_VALUE_" + prefix + n
+    for n in string_array(text, "kFailureReasons") + ["UNKNOWN"]:
+        if n:
+            yield "ATTR_VALUE_LAST_FAILURE_REASON_" + n
+
+
+def from_tables(text, _keys):
+    call = re.compile(r'FromTable\(\s*"(\w+)"\s*,\s*(\w+)\s*,[^;]*?"(\w+)"\s*\)', re.S)
+    for prefix, table, fallback in call.findall(text):
+        for n in string_array(text, table) + [fallback]:
+            if n:
+                yield prefix + n
+    # DriveTypeKey: interface, medium, then the optional parts in this order.
+    for interface in ("NVME", "SAS", "SATA", ""):
+        for medium in ("_SSD", "_HDD"):
+            for sed in ("", "_OPAL_SED", "_ENTERPRISE_SED"):
+                for smr in ("", "_SMR_DM"):
+                    for block in ("", "_4K"):
+                        yield "ATTR_VALUE_ARRAY_DRIVE_" + interface + medium + sed + smr + block
+
+
+def capability_mask(text, _keys):
+    for name in string_array(text, "g_switches"):
+        if name.startswith("ATTR_NAME_"):
+            stem = name[len("ATTR_NAME_") :]
+            yield "ATTR_VALUE_" + stem + "_ENABLE"
+            yield "ATTR_VALUE_" + stem + "_DISABLE"
+
+
+def cache_ratios(_text, _keys):
+    for write in range(0, 101, 5):
+        for prefix in ("ATTR_VALUE_CACHE_RATIO_", "ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_"):
+            yield f"{prefix}{100 - write}_{write}"
+
+
+def sanitize_locks(text, _keys):
+    for n in string_array(text, "kSanitizeLocks"):
+        yield "ATTR_VALUE_SANITIZE_LOCK_" + n
+        yield "ATTR_VALUE_PENDING_SANITIZE_LOCK_" + n
+
+
+def operation_hints(text, _keys):
+    # Rows {"OPERATION_X", ""}: the hint is STR_OP_HINT_X.
+    for op in re.findall(r'\{\s*"OPERATION_(\w+)"\s*,\s*""\s*\}', text):
+        yield "STR_OP_HINT_" + op
+
+
+def suffixed(suffix, base):
+    pattern = re.compile(base)
+
+    def build(text, keys):
+        for k in list(keys):
+            if pattern.fullmatch(k):
+                yield k + suffix
+
+    return build
+
+
+def ownership_lists(text, _keys):
+    # "STR_SED_OWNERSHIP_LIST" + the number of owners, then the owners as parameters.
+    m = re.search(r"kOwnership\b[^=]*=\s*\{(.*?)\};", text, re.S)
+    if not m:
+        raise LookupError("no table kOwnership")
+    rows = len(re.findall(r"\{[^{}]*\}", m.group(1)))
+    for n in range(1, rows + 1):
+        yield f"STR_SED_OWNERSHIP_LIST{n}"
+
+
+def suffix_rule(suffix, base):
+    """A builder entry for a file that appends `suffix` to the keys matching `base`."""
+    return suffixed(suffix, base), set(), {suffix}
+
+
+def chain(*builders):
+    def build(text, keys):
+        for b in builders:
+            yield from b(text, keys)
+
+    return build
+
+
+def nothing(_text, _keys):
+    return iter(())
+
+
+# file -> (builder, prefix literals it accounts for, suffix literals it accounts for)
+BUILDERS = {
+    "projects/STORAGEMOD/schema/src/drive/PhysicalDrive.cpp": (
+        link_rates,
+        {
+            "ATTR_VALUE_MAXIMUM_LINK_RATE_",
+            "ATTR_VALUE_NEGOTIATED_LINK_RATE_",
+            "ATTR_VALUE_NEGOTIATED_PHYSICAL_LINK_RATE_",
+            "ATTR_VALUE_LAST_FAILURE_REASON_",
+        },
+        set(),
+    ),
+    "projects/STORAGEMOD/schema/src/controller/ControllerValueTexts.cpp": (
+        from_tables,
+        {
+            "ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_",
+            "ATTR_VALUE_FORCED_TRANSFER_MODE_",
+            "ATTR_VALUE_FORCED_TRANSFER_WIDTH_",
+            "ATTR_VALUE_QBX_SUPPORT_",
+            "ATTR_VALUE_REDUNDANCY_STATE_FAIL_",
+            "ATTR_VALUE_DRIVE_TYPE_MIXING_",
+            "ATTR_VALUE_ARRAY_DRIVE_",
+        },
+        {"_SSD", "_HDD", "_OPAL_SED", "_ENTERPRISE_SED", "_SMR_DM"},
+    ),
+    "projects/STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.cpp": (
+        capability_mask,
+        {"ATTR_VALUE_", "ATTR_NAME_"},
+        {"_ENABLE", "_DISABLE"},
+    ),
+    "projects/STORAGEMOD/operations/src/reads/controller/PublishCacheRatio.cpp": (
+        cache_ratios,
+        {"ATTR_VALUE_CACHE_RATIO_", "ATTR_VALUE_CACHE_RATIO_OVERRIDDEN_"},
+        set(),
+    ),
+    "projects/STORAGEMOD/operations/src/reads/controller/PublishControllerParameters.cpp": (
+        sanitize_locks,
+        {"ATTR_VALUE_SANITIZE_LOCK_", "ATTR_VALUE_PENDING_SANITIZE_LOCK_"},
+        set(),
+    ),
+    # The yes/no rows: see yes_no_rows.
+    "projects/STORAGEMOD/operations/src/reads/controller/ControllerRows.cpp": (
+        nothing,
+        {"ATTR_VALUE_", "ATTR_NAME_"},
+        set(),
+    ),
+    "browser/src/operations/OperationCatalogue.cpp": (
+        operation_hints,
+        {"OPERATION_", "STR_OP_HINT_"},
+        set(),
+    ),
+    "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),
+    "browser/src/views/DisplayNames.cpp": suffix_rule("_SHORT", r"STR_\w*ARRAY_NAME(_WITH_SPARE)?"),
+    "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
+        "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"
+    ),
+    "browser/src/views/DriveLabels.cpp": suffix_rule(
+        "_WITH_LOCATION", r"STR_PDRIVE_LABEL_WITH_SANITIZE_TIME_\w+"
+    ),
+    "browser/src/views/Activities.cpp": suffix_rule(
+        "_WITH_PROGRESS", r"STR_MSG_DEVICE_(INITIALIZING|ERASING|REBUILDING)"
+    ),
+    "browser/src/views/PhysicalDriveDetails.cpp": (
+        chain(
+            ownership_lists,
+            suffixed("_STATUS", r"STR_(BOX_BAY|PORT_BOX_NOBAY|PORT_BOX_BAY)"),
+        ),
+        set(),
+        {"_STATUS"},
+    ),
+    "browser/src/views/SmallDetails.cpp": (
+        chain(
+            suffixed("_BOOT", r"STR_STORAGE_ENCLOSURE_PORT(_BOX)?"),
+            suffixed("_STATUS", r"STR_(STORAGE_ENCLOSURE_BOX|PORT_BOX_NOBAY)"),
+        ),
+        set(),
+        {"_BOOT", "_STATUS"},
+    ),
+    # Compare names and values; build no key.
+    "projects/VELDMOD/core/src/AttributeSource.cpp": (nothing, set(), {"_TRUE", "_FALSE"}),
+    "projects/VELDMOD/core/src/AttributeSource.h": (nothing, set(), {"_TRUE", "_FALSE"}),
+    "projects/LIBKVTCOMMON/src/services/DisplayNames.cpp": (nothing, set(), {"_DM", "_HM", "_HA"}),
+    "projects/STORAGEMOD/operations/src/reads/controller/DriveWriteCachePolicy.cpp": (
+        nothing,
+        set(),
+        {"_CONFIGURED"},
+    ),
+    # The page's fallback for a key without a text drops these prefixes; builds no key.
+    "htmlroot/KVT1/kvttext.js": (
+        nothing,
+        {
+            "STR_OP_HINT_",
+            "ATTR_VALUE_",
+            "ATTR_NAME_",
+            "GUI_VALUE_",
+            "GUI_NAME_",
+            "GUI_ATTR_",
+            "OPERATION_WRITE_",
+            "OPERATION_READ_",
+            "ICON_OVERLAY_",
+        },
+        set(),
+    ),
+    # Strip names for a readable label; build no key.
+    "projects/VELDMOD/core/src/TreeText.cpp": (
+        nothing,
+        {"ATTR_NAME_", "ATTR_VALUE_", "OPERATION_"},
+        set(),
+    ),
+}
+
+YES_NO = re.compile(r"\b(?:Rows::)?(SetYesNo|YesNo|SetEnabled|Enabled)\s*\(([^;]*)")
+NAME_IDENT = re.compile(r"\bATTR_NAME_[A-Z0-9_]*[A-Z0-9]\b")
+FAMILY = {
+    "SetYesNo": ("TRUE", "FALSE"),
+    "YesNo": ("TRUE", "FALSE"),
+    "SetEnabled": ("ENABLED", "DISABLED"),
+    "Enabled": ("ENABLED", "DISABLED"),
+}
+
+
+def yes_no_rows(text):
+    """ATTR_NAME_<X> written as ATTR_VALUE_<X>_TRUE / _FALSE (or _ENABLED / _DISABLED) by the
+    controller and logical-drive reads. A call naming its attribute gives that attribute's two
+    values; a call through a variable (a loop over a local table) gives them for every attribute
+    its function names before the call; SetFlags gives them for the attributes of its rows."""
+    if "Rows::" not in text and "SetFlags(" not in text:
+        return
+    for m in YES_NO.finditer(text):
+        family = FAMILY[m.group(1)]
+        first = re.match(r"\s*(?:[\w*.&>-]+\s*,\s*)?(ATTR_NAME_\w+)", m.group(2))
+        if first:
+            names = [first.group(1)]
+        else:
+            start = text.rfind("\n}", 0, m.start())
+            names = NAME_IDENT.findall(text[max(start, 0) : m.start()])
+        for name in names:
+            for v in family:
+                yield "ATTR_VALUE_" + name[len("ATTR_NAME_") :] + "_" + v
+    for m in re.finditer(r"\bSetFlags\s*\(", text):
+        depth, i = 1, m.end()
+        while depth and i < len(text):
+            depth += {"(": 1, ")": -1}.get(text[i], 0)
+            i += 1
+        for name in NAME_IDENT.findall(text[m.end() : i]):
+            for v in FAMILY["YesNo"]:
+                yield "ATTR_VALUE_" + name[len("ATTR_NAME_") :] + "_" + v
+
+
+def appended_bars(text, at):
+    """The bars of the literals concatenated to the expression from `at` on, up to the end of
+    its argument (a "," or ")" at its own level, or ";")."""
+    depth, bars, i, n = 0, 0, at, len(text)
+    while i < n:
+        c = text[i]
+        if c == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            piece = text[i + 1 : j]
+            bars += len(re.findall(r"(?<!\|)\|(?!\|)", piece))
+            i = j + 1
+            continue
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif (c == "," and depth == 0) or c == ";":
+            break
+        elif c == "?" or c == ":" and depth == 0:
+            break
+        i += 1
+    return bars
+
+
+def collect(root):
+    """(keys: key -> first origin, params: key -> (most parameters a literal gives it, where),
+    errors)."""
+    keys, params, errors = {}, {}, []
+    texts = {}
+    macros = set()
+    for rel in product_files(root):
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as stream:
+            texts[rel] = stream.read()
+        macros.update(m.group(1) for m in STRINGIZE_MACRO.finditer(texts[rel]))
+
+    def add(key, origin):
+        if key.startswith("ICON_") or key in NOT_TEXTS:
+            return
+        keys.setdefault(key, origin)
+
+    declared = (
+        re.compile(r"\b(?:" + "|".join(sorted(macros)) + r")\s*\(\s*([A-Z][A-Z0-9_]*)\s*\)")
+        if macros
+        else None
+    )
+    for rel, text in texts.items():
+        page = rel.startswith(PAGE_FOLDER + "/")
+        builder = BUILDERS.get(rel)
+        lines = Lines(text)
+        for line, literal, after in literals(text, page, lines):
+            origin = f"{rel}:{line}"
+            if PREFIX_LITERAL.match(literal):
+                if builder is None or literal not in builder[1]:
+                    errors.append(f"{origin}: a key prefix no builder accounts for: {literal}")
+                continue
+            suffix = None if page else SUFFIX_LITERAL.match(literal)
+            if suffix:
+                if builder is None or suffix.group(1) not in builder[2]:
+                    errors.append(f"{origin}: a key suffix no builder accounts for: {literal}")
+                continue
+            for m in KEY.finditer(literal):
+                key = m.group(1)
+                if not FULL_KEY.match(key):
+                    continue
+                add(key, origin)
+                # Display texts: KEY|p1|p2 ... up to the end of the literal or its closing "]".
+                rest = literal[m.end() :]
+                end = rest.find("]")
+                rest = rest if end < 0 else rest[:end]
+                count = len(re.findall(r"\|(?!\|)", rest)) if rest.startswith("|") else 0
+                if (rest == "" or rest.startswith("|")) and end < 0 and m.end() + len(rest) == len(
+                    literal
+                ):
+                    count += appended_bars(text, after)
+                if count > params.get(key, (0, ""))[0]:
+                    params[key] = (count, origin)
+        if not page:
+            for m in declared.finditer(text) if declared else ():
+                if FULL_KEY.match(m.group(1)):
+                    add(m.group(1), f"{rel}:{lines.of(m.start())}")
+            for key in yes_no_rows(text):
+                add(key, rel + " (yes/no row)")
+    for rel, (build, _, _) in BUILDERS.items():
+        if rel not in texts:
+            errors.append(f"{rel}: the builder's file is gone; update BUILDERS in check-keys.py")
+            continue
+        try:
+            for key in build(texts[rel], keys):
+                add(key, rel + " (built)")
+        except LookupError as error:
+            errors.append(f"{rel}: {error}; update BUILDERS in check-keys.py")
+    return keys, params, errors
+
+
+def read_table(path):
+    table = {}
+    with open(path, encoding="utf-8-sig") as stream:
+        for line in stream:
+            line = line.strip()
+            if len(line) <= 2 or ":" not in line:
+                continue
+            key, value = line.split(":", 1)
+            first, last = value.find('"'), value.rfind('"')
+            table[key.strip().strip('"')] = value[first + 1 : last] if first < last else value
+    return table
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n", 1)[0])
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--root", default=os.path.dirname(here))
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--params", action="store_true")
+    args = parser.parse_args()
+    if not os.path.isdir(args.root):
+        print(f"check-keys: no folder {args.root}", file=sys.stderr)
+        return 2
+    keys, params, errors = collect(args.root)
+    if args.list:
+        for key in sorted(keys):
+            extra = f"\t{params.get(key, (0, ''))[0]}" if args.params else ""
+            print(f"{key}\t{keys[key]}{extra}")
+        return 0
+    table_path = os.path.join(args.root, TABLE)
+    try:
+        table = read_table(table_path)
+    except OSError as error:
+        print(f"check-keys: {error}", file=sys.stderr)
+        return 2
+    missing = sorted(k for k in keys if k not in table)
+    # A text that drops a parameter its call site gives ("Port" for STR_PORT_NAME|1I).
+    for key, (count, origin) in sorted(params.items()):
+        text = table.get(key)
+        if text is None:
+            continue
+        unplaced = [f"{{{n}}}" for n in range(1, count + 1) if f"{{{n}}}" not in text]
+        if unplaced:
+            errors.append(
+                f"{key}  ({origin} gives {count} parameter(s)): its text places no "
+                + ", ".join(unplaced)
+            )
+    for e in errors:
+        print(e)
+    for k in missing:
+        print(f"{k}  ({keys[k]}): no text in {TABLE}")
+    if missing or errors:
+        print(f"check-keys: {len(missing)} key(s) without a text, {len(errors)} other problem(s)")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,300 @@
+// A walk through every screen of the page on the default simulated machine, as an administrator
+// reads it: the tree, each device's details at levels 0 and 3 with its status messages and
+// operations, activities, encryption, reports and settings. No screen may show a table key, and
+// every key the page met must have a text. Screenshots of each screen are kept in
+// KVT_E2E_ARTIFACTS (the build folder's e2e-artifacts/walk).
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const support = require('./support');
+
+support.requireTools();
+
+const ARTIFACTS = process.env.KVT_E2E_ARTIFACTS || path.join(os.tmpdir(), 'kvt-e2e-walk');
+// The tables kvt serves: the HTML folder beside the program (a copy of htmlroot).
+const STRINGS = process.env.KVT_PROGRAM
+    ? path.join(path.dirname(process.env.KVT_PROGRAM), '..', 'HTML', 'strings')
+    : path.join(__dirname, '..', '..', 'htmlroot', 'strings');
+const KEY_TOKEN = /\b(STR|ATTR|GUI|ICON|OPERATION)_[A-Z0-9_]+|[A-Z0-9]_SHORT\b/g;
+
+function readTable(file) {
+    try {
+        let body = fs.readFileSync(file, 'utf8');
+        if (body.charCodeAt(0) === 0xfeff) body = body.slice(1);
+        return JSON.parse(body);
+    } catch (e) {
+        return {};
+    }
+}
+
+async function openPage(browser, kvt) {
+    const url = await kvt.startUrl();
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    const page = await context.newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+    await page.waitForSelector('#tree[data-loaded="true"]');
+    return page;
+}
+
+// The visible text of the page holds no key; the screen is kept as a picture.
+async function checkScreen(page, name) {
+    fs.mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: path.join(ARTIFACTS, name.replace(/[^A-Za-z0-9._-]+/g, '_') + '.png'), fullPage: true });
+    const visible = await page.evaluate(() => document.body.innerText);
+    const tokens = Array.from(new Set(visible.match(KEY_TOKEN) || []));
+    assert.deepEqual(tokens, [], name + ' shows keys');
+}
+
+// A command from inside the page, with the page's token.
+async function pageCommand(page, name, values) {
+    return page.evaluate(
+        async ([commandName, parameters]) => {
+            const body = parameters.map((v, k) => 'PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const reply = await fetch(commandName + '.json', {
+                method: 'POST',
+                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
+                body,
+            });
+            return reply.json();
+        },
+        [name, values]
+    );
+}
+
+async function listed(page, type, parent) {
+    return (await pageCommand(page, 'EnumerateDevices', [type, parent])).RequestResult || [];
+}
+
+// Expands every controller and adapter, then compares the tree with the server's listings: each
+// id once, each below the controller or array it belongs to, NVMe slots only where supported.
+async function checkTreePlacement(page) {
+    const top = await page.$$eval('#tree > ul > li > button[data-device]', (nodes) =>
+        nodes.map((n) => ({ id: n.dataset.device, type: n.dataset.type }))
+    );
+    for (const { id, type } of top) {
+        if (type === 'TypeNvmeSlotDevice') continue;
+        await page.click(`#tree button[data-device="${id}"]`);
+        await page.waitForSelector(`#tree li:has(> button[data-device="${id}"]) > ul[data-expanded]`);
+    }
+    const ids = await page.$$eval('#tree button[data-device]', (nodes) => nodes.map((n) => n.dataset.device));
+    const twice = ids.filter((id, k) => ids.indexOf(id) !== k);
+    assert.deepEqual(twice, [], 'no device listed twice');
+
+    const below = (parent, child) =>
+        page.$(`#tree li:has(> button[data-device="${parent}"]) button[data-device="${child}"]`);
+    for (const { id, type } of top.filter((d) => d.type === 'TypeQuorvexController')) {
+        for (const kind of ['TypeLogicalArray', 'TypeLogicalDrive', 'TypePhysicalDrive', 'TypeUnassignedDrive', 'TypeStorageEnclosure', 'TypePort', 'TypeCacheManager', 'TypeEncryptionManager']) {
+            for (const child of await listed(page, kind, id)) assert.ok(await below(id, child), `${child} (${kind}) below ${id} (${type})`);
+        }
+        for (const array of await listed(page, 'TypeLogicalArray', id)) {
+            for (const drive of await listed(page, 'TypeLogicalDrive', array)) assert.ok(await below(array, drive), `${drive} below ${array}`);
+            assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) li[data-role="data"]`), `${array} shows its data drives`);
+        }
+    }
+    const variables = await pageCommand(page, 'GetVariables', []);
+    const slots = await page.$$eval('#tree button[data-type="TypeNvmeSlotDevice"]', (n) => n.length);
+    if (variables.NvmeSlotSupport !== 'YES') assert.equal(slots, 0, 'no NVMe slot where the server has no slot support');
+    else assert.equal(slots, (await listed(page, 'TypeNvmeSlotDevice', '')).length);
+    return ids;
+}
+
+async function missingTexts(page) {
+    const listed = await page.evaluate(() => document.body.dataset.missingTexts || '');
+    return listed ? listed.split(' ').sort() : [];
+}
+
+async function showView(page, view, ready) {
+    await page.click(`button[data-view="${view}"]`);
+    if (ready) await page.waitForSelector(ready);
+}
+
+test('every screen of the default machine reads in words', { timeout: 1400000 }, async (t) => {
+    const kvt = new support.Kvt();
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+
+    await t.test('the tree', async () => {
+        await checkTreePlacement(page);
+        // Every entry has its picture with a status overlay where the server gives one.
+        assert.ok(await page.$$eval('#tree .icon img:not(.overlay)', (n) => n.length) > 10);
+        assert.ok(await page.$$eval('#tree .icon img.overlay', (n) => n.length) > 0);
+        await checkScreen(page, 'tree');
+    });
+
+    const devices = await page.$$eval('#tree button[data-device]', (nodes) =>
+        nodes.map((n) => ({ id: n.dataset.device, type: n.dataset.type }))
+    );
+
+    await t.test('each device at levels 0 and 3, its status messages and its operations', async () => {
+        for (const { id } of devices) {
+            await page.click(`#tree button[data-device="${id}"]`);
+            const first = await page.inputValue('#details-level');
+            await page.waitForSelector(`#details[data-device="${id}"][data-level="${first}"]`);
+            for (const level of ['0', '3']) {
+                if ((await page.inputValue('#details-level')) !== level) await page.selectOption('#details-level', level);
+                await page.waitForSelector(`#details[data-device="${id}"][data-level="${level}"]`);
+                await page.waitForSelector(`#operations[data-device="${id}"]`);
+                assert.equal(await page.getAttribute('#details', 'data-status'), '0', id);
+                const heading = await page.textContent('#details h2');
+                assert.ok(heading.trim().length > 0, id + ' has a heading');
+                // Tree-entry rows (icons, device type, "L0") and status counters stay out of sight.
+                const shown = await page.evaluate(() => document.getElementById('details').innerText);
+                assert.doesNotMatch(shown, /\bL0\b|TypeQuorvex|TypeLogical|STATUS_COUNT|STATUS_CODES/, id);
+                if (level === '3') {
+                    assert.ok(await page.$('#details .status-group .messages li'), id + ' lists its status');
+                }
+                await checkScreen(page, `device-${id}-level${level}`);
+            }
+        }
+    });
+
+    await t.test('status messages name the device in words with their severity', async () => {
+        // A controller of the default machine warns about two drives it does not expose.
+        let found = null;
+        for (const { id, type } of devices.filter((d) => d.type === 'TypeQuorvexController')) {
+            await page.click(`#tree button[data-device="${id}"]`);
+            await page.waitForSelector(`#details[data-device="${id}"][data-level="3"]`);
+            const warnings = await page.$$eval('#details .messages li[data-severity="WARN"]', (n) => n.map((x) => x.innerText));
+            if (!warnings.length) continue;
+            found = { id, type, warnings };
+            assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
+        }
+        assert.ok(found, 'a controller with warnings');
+        const words = (t) => t.replace(/\s+/g, ' ').trim();
+        const driveLabels = await page.$$eval('#tree button .label', (n) => n.map((x) => x.textContent));
+        for (const warning of found.warnings) {
+            assert.ok(driveLabels.some((label) => words(warning).includes(words(label))), warning + ' names its drive');
+        }
+    });
+
+    await t.test('operations are named entries with their hints', async () => {
+        let entries = [];
+        for (const { id } of devices) {
+            await page.click(`#tree button[data-device="${id}"]`);
+            await page.waitForSelector(`#operations[data-device="${id}"]`);
+            const listed = await page.$$eval('#operations .operation-list li', (items) =>
+                items.map((li) => ({ name: li.querySelector('button').innerText, hint: li.querySelector('.hint').innerText }))
+            );
+            if (listed.length > entries.length) {
+                entries = listed;
+                await checkScreen(page, 'operations');
+            }
+        }
+        assert.ok(entries.length > 0, 'a device offers operations');
+        assert.ok(entries.every((e) => e.name.trim()), 'every operation has a name');
+        assert.ok(entries.some((e) => e.hint.trim()), 'operations carry their hints');
+    });
+
+    await t.test('two unassigned drives selected together: their page and combined operations', async () => {
+        const unassigned = devices.filter((d) => d.type === 'TypeUnassignedDrive').map((d) => d.id);
+        assert.ok(unassigned.length >= 2, 'the default machine has two unassigned drives');
+        const [first, second] = unassigned;
+        await page.click(`#tree button[data-device="${first}"]`);
+        await page.waitForSelector(`#operations[data-device="${first}"]`);
+        await page.click(`#tree button[data-device="${second}"]`, { modifiers: ['Control'] });
+        const both = `${first} ${second}`;
+        await page.waitForSelector(`#details[data-device="${both}"]`);
+        await page.waitForSelector(`#operations[data-device="${both}"]`);
+        assert.equal(await page.$$eval('#tree button.selected', (n) => n.length), 2);
+        assert.ok(await page.$('#details .group[data-section="STR_LESS_INFO"]'), 'the selection page');
+        // The combined operations are what the server offers this selection (the default
+        // machine's controller may offer none); each opens its page.
+        const combined = await page.$$eval('#operations button[data-operation]', (n) => n.map((b) => b.dataset.operation));
+        const expected = (await pageCommand(page, 'EnumerateCombineOperations', ['', first, second])).RequestResult || [];
+        assert.deepEqual(combined, expected.flatMap((g) => g.OperationList.map((o) => o.Name)));
+        await checkScreen(page, 'multi-selection');
+        if (combined.length) {
+            await page.click(`#operations button[data-operation="${combined[0]}"]`);
+            await page.waitForSelector(`#operation-page[data-operation="${combined[0]}"]`);
+            await checkScreen(page, 'multi-selection-operation');
+            await page.click('#operation-page button[data-action="Cancel"]').catch(() => {});
+        }
+    });
+
+    await t.test('activities, encryption, reports and settings', async () => {
+        await showView(page, 'activities', '#activities[data-loaded]');
+        await checkScreen(page, 'activities');
+        // The dashboard names the controller of the devices picked last.
+        await showView(page, 'dashboard');
+        await page.waitForFunction(() => document.getElementById('dashboard').childElementCount > 1);
+        const controller = await page.getAttribute('#dashboard', 'data-controller');
+        assert.ok(controller, 'a controller was picked');
+        const label = await page.textContent(`#tree button[data-device="${controller}"] .label`);
+        assert.ok((await page.textContent('#dashboard h2')).includes(label));
+        await checkScreen(page, 'dashboard');
+        // Saving a report is offered only with a removable drive to save to.
+        await showView(page, 'reports');
+        const removables = (await pageCommand(page, 'EnumerateRemovableDevices', [])).RequestResult || [];
+        await page.waitForFunction((count) => document.getElementById('report-save').hidden === (count === 0), removables.length);
+        await checkScreen(page, 'reports');
+        await showView(page, 'settings');
+        await page.waitForFunction(() => document.querySelectorAll('#variables tr').length > 5);
+        await checkScreen(page, 'settings');
+        await showView(page, 'devices');
+    });
+
+    await t.test('every key met has a text in the tables', async () => {
+        assert.deepEqual(await missingTexts(page), []);
+    });
+});
+
+test('-lang de words the start page and tree from the German table, English where it lacks a key', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('de');
+    const kvt = new support.Kvt({ folder, args: ['-ui', 'headless', '-lang', 'de', '-urlfile', path.join(folder, 'url')] });
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+    const english = readTable(path.join(STRINGS, 'HStrings.json'));
+    const german = readTable(path.join(STRINGS, 'Vantor', 'StringMap_de_versioned.json'));
+
+    const shown = await page.$$eval('[data-key]', (nodes) => nodes.map((n) => [n.dataset.key, n.textContent]));
+    assert.ok(shown.length > 5);
+    for (const [key, words] of shown) {
+        if (!(key in english)) continue;
+        assert.equal(words, key in german ? german[key] : english[key], key);
+    }
+    // The tree's words come from the same tables: the German text wherever the table has one.
+    const served = await page.evaluate(async () => {
+        const reply = await fetch('strings/StringMap_de.json', { headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') } });
+        return JSON.parse((await reply.text()).replace(/^\uFEFF/, ''));
+    });
+    for (const key of Object.keys(german)) {
+        if (key in english) assert.equal(served.h[key], german[key], key);
+    }
+    await checkScreen(page, 'de-start');
+
+    // With nothing picked in the tree, the encryption view asks for a controller.
+    await showView(page, 'dashboard', '#dashboard .ask');
+    assert.equal(await page.getAttribute('#dashboard', 'data-controller'), '');
+    await checkScreen(page, 'de-dashboard-ask');
+});
+
+test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
+    const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
+    const kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + config } });
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+    const ids = await checkTreePlacement(page);
+    assert.ok(ids.length > 40, 'the large machine shows its drives');
+    await checkScreen(page, 'large-tree');
+});
