@@ -17,13 +17,22 @@ namespace {
 using DeviceHandle = Common::shared_ptr<Core::Device>;
 using LED = KVTSAL_PRIVATE::_SALLEDManager;
 
-constexpr const char* kDurations[] = {"DEFAULT", "TERMINATE", "TIME1", "TIME4", "TIME24"};
+// The page's durations, in the order of the LED manager's options 1 to 5.
+constexpr const char* kDurations[] = {"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_DEFAULT",
+                                      "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TERMINATE",
+                                      "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1",
+                                      "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4",
+                                      "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME24"};
+constexpr char kAllKinds[] = "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_ALL";
 
 struct KindRow {
     std::uint32_t bit;
     const char* name;
 };
-constexpr KindRow kKinds[] = {{2, "DATA"}, {4, "SPARE"}, {8, "TRANSIENT"}, {1, "UNASSIGNED"}};
+constexpr KindRow kKinds[] = {{2, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_DATA"},
+                              {4, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_SPARE"},
+                              {8, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_TRANSIENT"},
+                              {1, "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_UNASSIGNED"}};
 
 bool IsType(const DeviceHandle& device, const char* type) {
     return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
@@ -85,20 +94,15 @@ bool DrivesIdentifying(const DeviceHandle& controller) {
 
 LED::LEDManagerDurationOption DurationOf(const std::string& value,
                                          LED::LEDManagerDurationOption current) {
-    const std::string prefix = kIdentifyDurationPrefix;
-    if (value.compare(0, prefix.size(), prefix) != 0) return current;
-    const std::string rest = value.substr(prefix.size());
     for (std::size_t k = 0; k < sizeof kDurations / sizeof kDurations[0]; ++k)
-        if (rest == kDurations[k]) return static_cast<LED::LEDManagerDurationOption>(k + 1);
+        if (value == kDurations[k]) return static_cast<LED::LEDManagerDurationOption>(k + 1);
     return current;
 }
 
+// The kind bit of a submitted kind; 255 (the operation's own devices) for all and anything else.
 std::uint32_t KindMaskOf(const std::string& value) {
-    const std::string prefix = kIdentifySetPrefix;
-    if (value.compare(0, prefix.size(), prefix) != 0) return 255;
-    const std::string rest = value.substr(prefix.size());
     for (const KindRow& kind : kKinds)
-        if (rest == kind.name) return kind.bit;
+        if (value == kind.name) return kind.bit;
     return 255;
 }
 
@@ -150,8 +154,7 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
 void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
                                                 OperationControlList& controls) {
     OperationControl duration = RadioControl(kIdentifyDuration);
-    for (const char* name : kDurations)
-        duration.Values.PushBack(kIdentifyDurationPrefix + std::string(name));
+    for (const char* name : kDurations) duration.Values.PushBack(name);
     SetDefault(duration, 0);
     controls.PushBack(duration);
 
@@ -175,10 +178,9 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY)) {
         const std::uint32_t mask = ArrayDriveKinds(device);
         OperationControl kinds = RadioControl(kIdentifySet);
-        if (mask != 1 && mask != 2 && mask != 4 && mask != 8)
-            kinds.Values.PushBack(kIdentifySetPrefix + std::string("ALL"));
+        if (mask != 1 && mask != 2 && mask != 4 && mask != 8) kinds.Values.PushBack(kAllKinds);
         for (const KindRow& kind : kKinds)
-            if (mask & kind.bit) kinds.Values.PushBack(kIdentifySetPrefix + std::string(kind.name));
+            if (mask & kind.bit) kinds.Values.PushBack(kind.name);
         SetDefault(kinds, 0);
         controls.PushBack(kinds);
     }

@@ -24,10 +24,7 @@ inline constexpr char kIdentifyLeds[] = "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS";
 inline constexpr char kIdentifyLedsOn[] = "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON";
 inline constexpr char kIdentifyLedsOff[] = "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF";
 inline constexpr char kIdentifyDuration[] = "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION";
-inline constexpr char kIdentifyDurationPrefix[] =
-    "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_";
 inline constexpr char kIdentifySet[] = "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SET";
-inline constexpr char kIdentifySetPrefix[] = "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_SET_";
 inline constexpr char kIdentifySelectDrives[] =
     "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES";
 // The result page's note when no blink reached a device or one failed.
