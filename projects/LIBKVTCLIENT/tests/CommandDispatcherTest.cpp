@@ -83,11 +83,11 @@ TEST_F(Dispatcher, OneWindowOwnsTheSession) {
 // the session goes to the first window only, and to another once the owner let go, exited or has
 // been silent for the session's interval (30 s).
 TEST_F(Dispatcher, TwoWindowInterleavings) {
-    struct Row {
+    struct EntryRow {
         const char* name;
         std::vector<const char*> steps;  // "<window> <command> <answer>", "tick <seconds>", "exit"
     };
-    const std::vector<Row> rows = {
+    const std::vector<EntryRow> rows = {
         {"B starts before A validates",
          {"A start T", "B start F", "B validate F", "A validate T", "A keep T", "B keep F"}},
         {"B validates first", {"A start T", "B start F", "A validate T", "B validate F"}},
@@ -112,7 +112,7 @@ TEST_F(Dispatcher, TwoWindowInterleavings) {
     };
     Platform::FakeClock clock;
     Platform::ScopedServices scope(Platform::ServiceSet{.clock = &clock});
-    for (const Row& row : rows) {
+    for (const EntryRow& row : rows) {
         SCOPED_TRACE(row.name);
         KVTCLIENT_PRIVATE::ResetBrowserSession();
         for (const std::string step : row.steps) {
@@ -413,7 +413,7 @@ TEST_F(OnDefaultMachine, GoldenDeviceReplies) {
 namespace {
 
 // Every quoted id in a reply's result array.
-std::vector<std::string> Ids(const std::string& reply) {
+std::vector<std::string> ResultIds(const std::string& reply) {
     std::vector<std::string> ids;
     const std::size_t open = reply.find('[');
     const std::size_t close = reply.find(']', open);
@@ -427,7 +427,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 }
 
 // The value of the entry row key in a details reply; empty when absent.
-std::string Row(const std::string& reply, const std::string& key) {
+std::string EntryRow(const std::string& reply, const std::string& key) {
     std::smatch match;
     const std::regex row("\"" + key + "\" : \"([^\"]*)\"");
     return std::regex_search(reply, match, row) ? match[1].str() : std::string();
@@ -438,14 +438,14 @@ std::string DetailsUri(const std::string& command, const std::string& id) {
 }
 
 // The web application as the pages see it: requests as they send them, and the ids they list.
-class Pages {
+class BrowsingPages {
 public:
-    Pages() { KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr); }
+    BrowsingPages() { KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr); }
     std::string Get(const std::string& uri) { return app_.Get(uri).body; }
     // The ids of a browser device type, listed with parent selected (none: nothing selected).
     std::vector<std::string> List(const std::string& type, const std::string& parent = "") {
-        return Ids(Get("/EnumerateDevices.json?PN0=a&PV0=" + type +
-                       (parent.empty() ? std::string() : "&PN1=b&PV1=" + parent)));
+        return ResultIds(Get("/EnumerateDevices.json?PN0=a&PV0=" + type +
+                             (parent.empty() ? std::string() : "&PN1=b&PV1=" + parent)));
     }
     std::string First(const std::string& type, const std::string& parent = "") {
         const std::vector<std::string> ids = List(type, parent);
@@ -456,7 +456,7 @@ private:
     ApplicationFixture app_;
 };
 
-constexpr char kGone[] =
+constexpr char kDetailsGone[] =
     "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_DEVICE_NO_LONGER_VALID\"}";
 
 // Details of a logical drive removed since the listing and of ids that never were: a failure the
@@ -464,7 +464,7 @@ constexpr char kGone[] =
 TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        Pages pages;
+        BrowsingPages pages;
         const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
         const std::string controller = pages.First("TypeQuorvexController");
         ASSERT_FALSE(controller.empty());
@@ -499,7 +499,7 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
             }
             // The user takes a while before the click.
             Tick(11);
-            EXPECT_EQ(kGone, get(DetailsUri(c.command, c.id)));
+            EXPECT_EQ(kDetailsGone, get(DetailsUri(c.command, c.id)));
         }
         // The tree listed afresh no longer holds the drive; the others still answer.
         const std::vector<std::string> after = pages.List("TypeLogicalDrive", controller);
@@ -515,7 +515,7 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
 TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        Pages pages;
+        BrowsingPages pages;
         const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
         const std::string controller = pages.First("TypeQuorvexController");
         const auto first = [&pages](const char* type, const std::string& parent) {
@@ -533,7 +533,7 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
             Tick(3);
             const std::string healthy = get(DetailsUri("RefreshDeviceDetails", id));
             ASSERT_NE(std::string::npos, healthy.find("\"RequestStatus\" : 0}")) << healthy;
-            const std::string overlay = Row(healthy, "ICON_OVERLAY_STATUS");
+            const std::string overlay = EntryRow(healthy, "ICON_OVERLAY_STATUS");
 
             machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
             Tick(3);
@@ -541,13 +541,13 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
             EXPECT_NE(std::string::npos, failed.find("\"RequestStatus\" : 1,\"RequestError\" : "
                                                      "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
                 << failed;
-            EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", Row(failed, "ICON_OVERLAY_STATUS"));
+            EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", EntryRow(failed, "ICON_OVERLAY_STATUS"));
 
             machine_->ClearFaults();
             Tick(3);
             const std::string again = get(DetailsUri("RefreshDeviceDetails", id));
             EXPECT_NE(std::string::npos, again.find("\"RequestStatus\" : 0}")) << again;
-            EXPECT_EQ(overlay, Row(again, "ICON_OVERLAY_STATUS")) << again;
+            EXPECT_EQ(overlay, EntryRow(again, "ICON_OVERLAY_STATUS")) << again;
         }
     });
 }
@@ -556,7 +556,7 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
 
 namespace {
 
-bool Holds(const std::string& text, const std::string& part) {
+bool ReplyHolds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
@@ -566,7 +566,7 @@ bool Holds(const std::string& text, const std::string& part) {
 TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
     InFreshProcess([this] {
         StartOnStorageLibrary();
-        Pages pages;
+        BrowsingPages pages;
         const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
         const std::string adapter = pages.First("TypeHostBusAdapter");
         const std::string controller = pages.First("TypeQuorvexController");
@@ -593,9 +593,10 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
              {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_DEVICE_BLINK"}) {
             SCOPED_TRACE(operation);
             const std::string page = open(operation, controller);
-            EXPECT_TRUE(Holds(page, durations)) << page;
-            EXPECT_TRUE(Holds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
-            EXPECT_TRUE(Holds(page, "\"Action\" : \"Execute\"")) << page;
+            EXPECT_TRUE(ReplyHolds(page, durations)) << page;
+            EXPECT_TRUE(
+                ReplyHolds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
+            EXPECT_TRUE(ReplyHolds(page, "\"Action\" : \"Execute\"")) << page;
         }
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string lit = execute(
@@ -603,38 +604,41 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
             "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
             "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
             drive);
-        EXPECT_TRUE(Holds(lit, "\"Status\" : \"Executed\"")) << lit;
+        EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"Executed\"")) << lit;
         EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
         EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
             << "the blink reached the drive";
 
         // A drive alone, then its LED switched off again from the page.
-        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
-        EXPECT_TRUE(Holds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
-                                  "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
-                          "\"Status\" : \"Executed\""));
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        EXPECT_TRUE(
+            ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                               "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
+                       "\"Status\" : \"Executed\""));
         EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
         const std::string onOff = open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
-        if (Holds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
-            EXPECT_TRUE(Holds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\"")) << onOff;
-            EXPECT_TRUE(Holds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
-                                      "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
-                              ledOff));
+        if (ReplyHolds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
+            EXPECT_TRUE(ReplyHolds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\""))
+                << onOff;
+            EXPECT_TRUE(ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
+                                           "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
+                                   ledOff));
         } else {
             ADD_FAILURE() << "drives are blinking: the page offers to switch them off\n" << onOff;
         }
         EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
 
         // A logical drive identifies itself, not its whole controller.
-        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
-        EXPECT_TRUE(Holds(execute(""), "\"Status\" : \"Executed\""));
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
+        EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
 
         // A blink the controller refuses is a failure in words, not "Executed".
         machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
-        ASSERT_TRUE(Holds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
         const std::string refused = execute("");
-        EXPECT_TRUE(Holds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
-        EXPECT_TRUE(Holds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]")) << refused;
+        EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
+        EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
+            << refused;
         machine_->ClearFaults();
 
         struct Refusal {
@@ -654,11 +658,12 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
         for (const Refusal& r : refusals) {
             SCOPED_TRACE(r.name);
             const std::string page = open(r.operation, r.device);
-            EXPECT_TRUE(Holds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
-                                                "\"NoteContent\" : [\"") +
-                                        r.reason + "\"]}]"))
+            EXPECT_TRUE(ReplyHolds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
+                                                     "\"NoteContent\" : [\"") +
+                                             r.reason + "\"]}]"))
                 << page;
-            EXPECT_TRUE(Holds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
+            EXPECT_TRUE(
+                ReplyHolds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
                 << page;
             const std::uint64_t before = machine_->Log().Mark();
             const std::string again = execute("");
