@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
@@ -26,6 +27,8 @@ namespace {
 Common::map<std::string, std::int64_t> g_reenumerationTimes;
 // The last top-level reenumeration of ReenumerateTopLevelDevices(AtStart).
 std::int64_t g_lastTopLevelReenumeration = 0;
+// Devices that did not answer the last reenumeration that visited them (unique ids).
+Common::set<std::string> g_unreadable;
 
 constexpr std::int64_t kSelectionInterval = 10;
 constexpr std::int64_t kRefreshInterval = 2;
@@ -50,6 +53,26 @@ void Stamp(const std::string& id) {
 bool StampedWithin(const std::string& id, std::int64_t interval) {
     auto it = g_reenumerationTimes.Find(id);
     return it != g_reenumerationTimes.End() && NowSeconds() - it->second < interval;
+}
+
+// Notes which devices answered a reenumeration: one whose read or discovery could not reach it
+// did not (its attributes are then what an earlier read left).
+void NoteAnswers(const Core::OperationReturnList& results) {
+    Common::set<std::string> silent;
+    for (const Core::OperationReturn& result : results)
+        if (result.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_COMMUNICATION_ERROR))
+            silent.Insert(result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    for (const Core::OperationReturn& result : results) {
+        const std::string id = result.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        if (silent.Find(id) != silent.End())
+            g_unreadable.Insert(id);
+        else
+            g_unreadable.Erase(id);
+    }
+}
+
+bool Unreadable(const std::string& id) {
+    return g_unreadable.Find(id) != g_unreadable.End();
 }
 
 _SALDeviceManager& TheManager() {
@@ -105,13 +128,15 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     DeviceHandle device = FindDevice(id);
     std::string masterId = GetRegisteredMasterId(id);
     if (masterId.empty()) return false;
-    if (!device) {
+    // A dropped entry, or a device an earlier reenumeration lost (a passing fault can hide a
+    // device that is still there): its master is read again before the device counts as gone.
+    if (!device || (!device->IsValid() && masterId != id)) {
         Logger::Print("SAL: Reenumerate Device: %s", masterId.c_str());
         if (masterId == KVTSAL::kRootId) {
             KVTCOMMON::ResetLibraryCaches(root_);
             ReenumerateTopLevel();
             Stamp(KVTSAL::kRootId);
-        } else if (DeviceHandle master = FindDevice(masterId)) {
+        } else if (DeviceHandle master = FindDevice(masterId); master && master->IsValid()) {
             KVTCOMMON::ResetLibraryCaches(master);
             ReenumerateWithCallback(master);
             Stamp(masterId);
@@ -158,7 +183,13 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     else
         ReenumerateTopLevel();
     Stamp(masterId);
-    return true;
+    // The reenumeration may have found the device gone since the page listed it.
+    const DeviceHandle now = FindDevice(id);
+    if (now && now->IsValid()) return true;
+    masterIds_.Erase(id);
+    devices_.Erase(id);
+    selected.Clear();
+    return false;
 }
 
 bool _SALDeviceManager::SelectDevices(const Common::vector<std::string>& ids) {
@@ -235,18 +266,31 @@ bool _SALDeviceManager::AcquireDeviceLock(DeviceHandle device, bool take) {
     return KVTCOMMON::AcquireControllerLock(device);
 }
 
-void _SALDeviceManager::RefreshDevice(DeviceHandle device) {
-    if (!device) return;
+bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
+    if (!device) return false;
     const std::string id = UniqueIdOf(device);
     Logger::Print("SAL: Refresh Device: %s", id.c_str());
     if (master_ && id == GetMasterDeviceId()) {
         auto it = g_reenumerationTimes.Find(id);
         if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval)
-            return;
+            return device->IsValid() && !Unreadable(id);
     }
+    const bool wasUnreadable = Unreadable(id);
     ResetMasterDeviceCaches();
-    Core::Device::ReenumeratePredicate everything;
+    // Devices the refresh finds anew are registered, so the ids the page holds stay good.
+    KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
     NoteResults(device->Reenumerate(everything));
+    if (!device->IsValid() || Unreadable(id)) return false;
+    if (wasUnreadable) {
+        // Answering again after a fault: what the failed reads left around the device (its
+        // associations, its relatives' states) is read afresh with its whole controller.
+        const DeviceHandle master = GetMasterDeviceOf(device);
+        if (master && master.Get() != device.Get() && master.Get() != root_.Get()) {
+            ReenumerateWithCallback(master);
+            Stamp(UniqueIdOf(master));
+        }
+    }
+    return device->IsValid();
 }
 
 void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {
@@ -361,6 +405,7 @@ void _SALDeviceManager::ReenumerateTopLevel() {
 }
 
 void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
+    NoteAnswers(results);
     for (const Core::OperationReturn& result : results) {
         if (!result.AttributeEquals(ATTR_NAME_OPERATION_NAME, OPERATION_DISCOVER_LOGICAL_DRIVES))
             continue;

@@ -6,12 +6,14 @@
 // controller or host bus adapter; the root is its own master), and decides when the tree, or a
 // part of it, is reenumerated:
 // - SelectDevice: a master device not reenumerated in the last 10 s is reenumerated (the root at
-//   top level only, a controller with everything below it); a change of master device ends the
+//   top level only, a controller with everything below it), and a device that reenumeration no
+//   longer finds is not selected (false, its entries removed); a change of master device ends the
 //   encryption login on the old one, releases its controller lock, switches off its
 //   default-duration identify LEDs and, when the root is selected, drops every registered handle
 //   but the root's until a reenumeration visits the device again;
 // - SelectDevices: several devices of the current master device, never reenumerates;
-// - RefreshDevice: a device for a refreshed page (the master device not within 2 s);
+// - RefreshDevice: a device for a refreshed page (the master device not within 2 s), answering
+//   whether anything of it could be read;
 // - before an operation (only after an erase of a logical drive) and after every operation: the
 //   master device;
 // - EnumerateDevices: the whole tree when the root is selected and a type below controllers is
@@ -78,7 +80,9 @@ public:
     // Whether this process may change the device's (else the master device's) controller; with
     // take, takes its lock.
     bool AcquireDeviceLock(DeviceHandle device, bool take);
-    void RefreshDevice(DeviceHandle device);
+    // False when the device is gone or its reenumeration could read nothing of it (its
+    // attributes are then those of an earlier read).
+    bool RefreshDevice(DeviceHandle device);
     void ReenumerateBeforeOperation(DeviceHandle device);
     void ReenumerateAfterOperation(DeviceHandle device, const std::string& operationName);
     void EnumerateDevices(const std::string& typeName);
@@ -96,7 +100,8 @@ private:
     void ReenumerateWithCallback(DeviceHandle device);
     // The root, controllers and host bus adapters only, every visited device registered.
     void ReenumerateTopLevel();
-    // Remembers, per array, whether its last logical-drive discovery succeeded.
+    // Remembers, per array, whether its last logical-drive discovery succeeded, and which devices
+    // did not answer.
     void NoteResults(const Core::OperationReturnList& results);
     // Empties every device-table handle but the root's.
     void DropAllButRoot();

@@ -36,12 +36,12 @@ int IntervalOf(_SALLEDManager::LEDManagerDurationOption option) {
 
 }  // namespace
 
-void _SALLEDManager::SetIdentificationLEDs(Common::list<DeviceHandle>& devices,
+bool _SALLEDManager::SetIdentificationLEDs(Common::list<DeviceHandle>& devices,
                                            LEDManagerDurationOption option) {
-    if (!current_) return;
+    if (!current_) return false;
     durations_.Insert(current_->GetAttributeString(ATTR_NAME_UNIQUE_ID), option);
     if (option == LEDDurationOff) devices.Clear();
-    BlinkDevices(devices, IntervalOf(option));
+    return BlinkDevices(devices, IntervalOf(option));
 }
 
 void _SALLEDManager::Reset(bool all) {
@@ -75,34 +75,34 @@ _SALLEDManager::LEDManagerDurationOption _SALLEDManager::GetRecordedOption(
     return it != durations_.End() ? it->second : LEDDurationOff;
 }
 
-void _SALLEDManager::BlinkDevices(const Common::list<DeviceHandle>& devices, int interval) {
-    if (devices.Empty()) {
-        BlinkDevice(current_, false, interval);
-        return;
-    }
+bool _SALLEDManager::BlinkDevices(const Common::list<DeviceHandle>& devices, int interval) {
+    if (devices.Empty()) return BlinkDevice(current_, false, interval) == kBlinkDone;
     bool concatenate = false;
+    bool failed = false;
     for (const DeviceHandle& listed : devices) {
         if (!listed) continue;
         const DeviceHandle found =
             FindBelow(current_, listed->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         if (!found) continue;
-        BlinkDevice(found, concatenate, interval);
+        if (BlinkDevice(found, concatenate, interval) == kBlinkFailed) failed = true;
         concatenate = true;
     }
+    return concatenate && !failed;
 }
 
-void _SALLEDManager::BlinkDevice(DeviceHandle device, bool concatenate, int interval) {
-    if (!device || !device->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) return;
+int _SALLEDManager::BlinkDevice(DeviceHandle device, bool concatenate, int interval) {
+    if (!device || !device->HasOperation(OPERATION_WRITE_DEVICE_BLINK)) return kBlinkSkipped;
     Common::shared_ptr<Core::DeviceOperation> blink =
         device->NewOperation(OPERATION_WRITE_DEVICE_BLINK);
-    if (!blink) return;
+    if (!blink) return kBlinkSkipped;
     blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BLINK_INTERVAL,
                         Core::AttributeValue(interval));
     blink->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CONCATENATE,
                         Core::AttributeValue(concatenate ? ATTR_VALUE_CONCATENATE_TRUE
                                                          : ATTR_VALUE_CONCATENATE_FALSE));
-    device->PerformOperation(blink);
+    const bool done = device->PerformOperation(blink).IsSuccess();
     active_ = true;
+    return done ? kBlinkDone : kBlinkFailed;
 }
 
 void _SALLEDManager::SwitchOffDevice(const std::string& uniqueId) {

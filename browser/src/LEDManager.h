@@ -55,7 +55,8 @@ public:
     _SALLEDManager(const _SALLEDManager&) = delete;
     _SALLEDManager& operator=(const _SALLEDManager&) = delete;
 
-    void SetIdentificationLEDs(Common::list<Common::shared_ptr<Core::Device>>& devices,
+    // True when at least one blink request was sent and every one sent succeeded.
+    bool SetIdentificationLEDs(Common::list<Common::shared_ptr<Core::Device>>& devices,
                                LEDManagerDurationOption option);
     // all: switch off every controller still holding option 1 or 2; else only the current
     // device's option 1.
@@ -69,8 +70,12 @@ public:
     bool IsActive() const { return active_; }
 
 private:
-    void BlinkDevices(const Common::list<Common::shared_ptr<Core::Device>>& devices, int interval);
-    void BlinkDevice(Common::shared_ptr<Core::Device> device, bool concatenate, int interval);
+    static constexpr int kBlinkSkipped = 0;  // the device does not offer the blink
+    static constexpr int kBlinkDone = 1;
+    static constexpr int kBlinkFailed = 2;
+    // Whether at least one device was blinked and none failed.
+    bool BlinkDevices(const Common::list<Common::shared_ptr<Core::Device>>& devices, int interval);
+    int BlinkDevice(Common::shared_ptr<Core::Device> device, bool concatenate, int interval);
     void SwitchOffDevice(const std::string& uniqueId);
 
     bool active_ = false;

@@ -577,7 +577,22 @@
         }
         if (serial !== detailsShown) return; // a later request shows its page
         const details = clear(byId('details'));
+        details.dataset.device = id;
+        details.dataset.status = String(reply.RequestStatus);
+        details.dataset.error = reply.RequestError || '';
+        if (reply.RequestStatus !== 0 && reply.RequestError === 'STR_ERROR_DEVICE_NO_LONGER_VALID') {
+            // The device went away since the tree was listed: say so and list the tree afresh.
+            details.appendChild(el('p', { class: 'error', id: 'details-error', text: text(reply.RequestError) }));
+            details.dataset.sections = '0';
+            clear(byId('operations'));
+            current = { id: '', type: '' };
+            await loadTree();
+            return;
+        }
         details.appendChild(renderHeading(id, entry, sections.find((section) => section.SectionName === 'STR_LESS_INFO'), vendor));
+        if (reply.RequestStatus !== 0) {
+            details.appendChild(el('p', { class: 'error', id: 'details-error', text: text(reply.RequestError || 'STR_ERROR') }));
+        }
         const tools = el('div', { class: 'row' });
         tools.appendChild(levelChoice(id));
         tools.appendChild(el('button', { type: 'button', id: 'details-refresh', text: text('STR_REFRESH'), onclick: () => showDetails(id, 'RefreshDeviceDetails').catch(reportError) }));
@@ -589,9 +604,7 @@
             details.appendChild(lists);
             await renderDriveLists(id, lists, { kind: DRIVE_LISTS[0][0], filter: 0, group: 0, sort: 0 });
         }
-        details.dataset.device = id;
         details.dataset.level = level;
-        details.dataset.status = String(reply.RequestStatus);
         details.dataset.sections = String(sections.length);
     }
 
@@ -800,14 +813,9 @@
         if (current.id) await showDetails(current.id, 'GetDeviceDetails');
     }
 
-    // The identify LED of the device, for the default duration.
+    // The identify page of the device: its durations and switch-off, or why it cannot blink.
     async function identify(id) {
-        await result('GetOperationDetails', ['OPERATION_WRITE_DEVICE_BLINK', id]);
-        const page = await result('ExecuteOperation', [
-            { name: 'Button', value: 'Execute' },
-            { name: 'ATTR_NAME_BLINK_INTERVAL', value: '86400' },
-        ]);
-        renderOperationPage(page);
+        await openOperation('OPERATION_WRITE_DEVICE_BLINK', id);
     }
 
     // ---- activities, dashboard, settings -----------------------------------------------------
@@ -1061,6 +1069,36 @@
 
     // ---- start -------------------------------------------------------------------------------
 
+    // The session: one window owns the interface. The owner says it is alive every few seconds
+    // and lets go when its page goes away (closed or reloaded); a refused window tries again,
+    // and gets the session once the owner let go or has been silent for the server's interval.
+    const SESSION_RETRY_MS = 5000;
+    const KEEP_SESSION_MS = 10000;
+
+    async function claimSession() {
+        const wn = { name: 'WN', value: windowId() };
+        const accepted = await command('StartApplication', [wn]);
+        return !!accepted.ValidSession && !!(await command('ValidateSession', [wn])).ValidSession;
+    }
+
+    function endSession() {
+        fetch('EndSession.json', {
+            method: 'POST',
+            headers: { 'X-KVT-Token': token, 'Content-Type': 'text/plain;charset=UTF-8' },
+            body: buildQuery([{ name: 'WN', value: windowId() }]),
+            keepalive: true,
+            credentials: 'omit',
+        }).catch(() => {});
+    }
+
+    async function keepSession() {
+        const reply = await command('KeepSession', [{ name: 'WN', value: windowId() }]);
+        if (!reply.ValidSession) {
+            showStatus(text('STR_ERROR_SESSION_OWNED'));
+            document.body.dataset.session = 'refused';
+        }
+    }
+
     async function start() {
         if (!token) {
             window.location.replace('kvtinit.htm');
@@ -1068,18 +1106,25 @@
         }
         await loadStrings();
         translatePage();
-        const accepted = await command('StartApplication', [{ name: 'WN', value: windowId() }]);
-        const valid = accepted.ValidSession && (await command('ValidateSession')).ValidSession;
-        if (!valid) {
+        // Exit works from any page that holds the token, the refused one too.
+        byId('exit').addEventListener('click', () => exitApplication().catch(reportError));
+        await openSession();
+    }
+
+    async function openSession() {
+        if (!(await claimSession())) {
             showStatus(text('STR_ERROR_SESSION_OWNED'));
             document.body.dataset.session = 'refused';
+            window.setTimeout(() => openSession().catch(reportError), SESSION_RETRY_MS);
             return;
         }
+        showStatus('');
         document.body.dataset.session = 'valid';
+        window.addEventListener('pagehide', endSession);
+        window.setInterval(() => keepSession().catch(() => {}), KEEP_SESSION_MS);
         document.querySelectorAll('[data-view]').forEach((button) => {
             button.addEventListener('click', () => showView(button.dataset.view));
         });
-        byId('exit').addEventListener('click', () => exitApplication().catch(reportError));
         byId('activities-refresh').addEventListener('click', () => loadActivities().catch(reportError));
         byId('report-start').addEventListener('click', () => startReport().catch(reportError));
         byId('report-cancel').addEventListener('click', () => cancelReport().catch(reportError));

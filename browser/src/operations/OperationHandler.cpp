@@ -8,6 +8,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/operations/BlinkDeviceHandler.h"
 
 namespace KVTSAL {
 
@@ -23,6 +24,7 @@ SALOperationHandler::Factory& HandlerFactory() {
 SALOperationHandler::Handle SALOperationHandler::Create(const std::string& operationId) {
     if (HandlerFactory())
         if (Handle handler = HandlerFactory()(operationId)) return handler;
+    if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
     return Handle(new SALOperationHandler(operationId));
 }
 

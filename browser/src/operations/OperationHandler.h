@@ -1,12 +1,13 @@
-// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission of it. Only
-// the base handler exists so far: its page holds the operation's id with an "Execute" button; its
-// execution performs the operation of that id on each operation target that offers it (a fresh
-// operation object per run, the submitted pairs as its arguments), with the device manager's
-// reenumerations before and after, and answers the page with Status "Executed" or
-// "ExecutedWithError" (a target that does not offer it counts as an error).
+// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission of it. Besides
+// the identify handler (BlinkDeviceHandler.h) only the base handler exists so far: its page holds
+// the operation's id with an "Execute" button; its execution performs the operation of that id on
+// each operation target that offers it (a fresh operation object per run, the submitted pairs as
+// its arguments), with the device manager's reenumerations before and after, and answers the page
+// with Status "Executed" or "ExecutedWithError" (a target that does not offer it counts as an
+// error).
 //
 // Create serves every id through the factory installed with SetHandlerFactory (tests install
-// recording handlers), else the base handler.
+// recording handlers), else the identify handler for the identify ids, else the base handler.
 //
 // Also here: the delete-several-arrays entry and its page, and the identify-LED drive groups of
 // a controller or array.

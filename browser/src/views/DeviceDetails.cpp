@@ -92,14 +92,35 @@ DetailsSection BuildStatusSection(const std::string& id, const DetailsDevice& de
     return section;
 }
 
-DetailsPage SingleDevicePage(const std::string& id, std::int32_t level, bool refresh) {
+// The entry's status overlay of a device whose refresh read nothing: its state is not known.
+void MarkUnreadable(DetailsPage& page) {
+    for (DetailsSection& section : page) {
+        if (section.first != kSectionEntry) continue;
+        bool found = false;
+        for (auto& row : section.second)
+            if (row.first == "ICON_OVERLAY_STATUS") {
+                row.second = kOverlayStatusUnknown;
+                found = true;
+            }
+        if (!found) AddRow(section, "ICON_OVERLAY_STATUS", kOverlayStatusUnknown);
+    }
+}
+
+DetailsPage SingleDevicePage(const std::string& id, std::int32_t level, bool refresh,
+                             DetailsRefresh& outcome) {
     KVTSAL_PRIVATE::_SALDeviceManager& manager = Globals().deviceManager;
     const DetailsDevice device = manager.FindDevice(id);
     if (!device) return DetailsPage();
-    if (refresh) manager.RefreshDevice(device);
+    if (refresh) {
+        outcome = manager.RefreshDevice(device) ? DetailsRefresh::Read
+                  : device->IsValid()           ? DetailsRefresh::Unreadable
+                                                : DetailsRefresh::Gone;
+        if (outcome == DetailsRefresh::Gone) return DetailsPage();
+    }
     if (level >= 10) level -= 10;
     DetailsPage page = BuildByType(id, device, level);
     if (page.Empty()) return page;
+    if (outcome == DetailsRefresh::Unreadable) MarkUnreadable(page);
 
     Common::vector<ActiveTask> own;
     CollectActivities(id, device, own, false);
@@ -127,16 +148,25 @@ bool AllUnassignedDrives(const Common::vector<std::string>& ids) {
 }  // namespace
 
 DetailsPage GetDeviceDetails(const std::string& id, std::int32_t level, bool refresh) {
+    DetailsRefresh outcome = DetailsRefresh::NotAsked;
+    return GetDeviceDetails(id, level, refresh, outcome);
+}
+
+DetailsPage GetDeviceDetails(const std::string& id, std::int32_t level, bool refresh,
+                             DetailsRefresh& outcome) {
+    outcome = DetailsRefresh::NotAsked;
     refresh = refresh || level >= 10;
     const Common::vector<std::string> selected = Globals().selectedDeviceIds;
     DetailsPage page;
     if (!id.empty() || selected.Size() == 1) {
-        page = SingleDevicePage(id.empty() ? selected[0] : id, level, refresh);
+        page = SingleDevicePage(id.empty() ? selected[0] : id, level, refresh, outcome);
     } else if (selected.Size() > 1) {
         if (AllUnassignedDrives(selected)) {
             KVTSAL_PRIVATE::_SALDeviceManager& manager = Globals().deviceManager;
             if (refresh && manager.GetMasterDevice())
-                manager.RefreshDevice(manager.GetMasterDevice());
+                outcome = manager.RefreshDevice(manager.GetMasterDevice())
+                              ? DetailsRefresh::Read
+                              : DetailsRefresh::Unreadable;
             page = BuildUnassignedDrivesDetails();
         }
         if (page.Empty()) {

@@ -15,12 +15,15 @@
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCatalogue.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationRefusals.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DeviceDetails.h"
 #include "browser/src/views/DeviceSortLists.h"
 #include "browser/src/views/DeviceTreeListing.h"
 #include "browser/src/views/EncryptionManager.h"
 #include "browser/src/views/RemovableDrives.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
 
 namespace KVTCLIENT_PRIVATE {
 
@@ -33,12 +36,42 @@ using KVTCOMMON::MakeJSONMember;
 
 constexpr char kRootId[] = "MR:0";
 constexpr int kGeneratorPollMs = 100;
+constexpr std::int64_t kSessionSilence = 30;
 
 struct Session {
     bool granted = false;
     bool free = true;
     std::string owner;
+    // When the owner window was last heard from (platform clock, seconds).
+    std::int64_t heard = 0;
 };
+
+std::int64_t SessionNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               Platform::Services::GetClock().Now().time_since_epoch())
+        .count();
+}
+
+// A closed or crashed owner window says nothing: once it has been silent this long, another
+// window may take the session.
+bool OwnerSilent(const Session& session) {
+    return SessionNow() - session.heard >= kSessionSilence;
+}
+
+// The value of the first "WN" parameter; empty without one.
+std::string WindowOf(const CommandParameters& parameters) {
+    for (const CommandParameter& parameter : parameters)
+        if (parameter.name == "WN") return parameter.value;
+    return std::string();
+}
+
+// The window takes the session: owned by it, accepted until its validation.
+void Grant(Session& session, const std::string& window) {
+    session.owner = window;
+    session.granted = true;
+    session.free = false;
+    session.heard = SessionNow();
+}
 
 Session& TheSession() {
     static auto* session = new Session();
@@ -223,9 +256,17 @@ bool DeviceDetails(Call& call, bool refresh) {
     if (n < 2) return call.Fail(kErrorInvalidParams);
     const bool selected =
         n == 2 ? SelectOne(call.Value(0)) : Manager().SelectDevices(ValuesFrom(call, 0, n - 1));
+    // Never the sections of whatever was selected before: a device that went away (or never
+    // was) is said to be gone.
+    if (!selected) return call.Fail(kErrorDeviceNotPresent);
     const int view = ParseSignedDecimal(call.Value(n - 1));
-    call.Result(DetailsSectionsToJSON(KVTSAL::GetDeviceDetails(std::string(), view, refresh)));
-    return selected;
+    KVTSAL::DetailsRefresh outcome = KVTSAL::DetailsRefresh::NotAsked;
+    const KVTSAL::DetailsPage page =
+        KVTSAL::GetDeviceDetails(std::string(), view, refresh, outcome);
+    if (outcome == KVTSAL::DetailsRefresh::Gone) return call.Fail(kErrorDeviceNotPresent);
+    call.Result(DetailsSectionsToJSON(page));
+    if (outcome == KVTSAL::DetailsRefresh::Unreadable) return call.Fail(kErrorDeviceUnreadable);
+    return true;
 }
 
 bool AllowedDeviceTasks(Call& call) {
@@ -259,20 +300,55 @@ bool Run(Call& call) {
         return true;
     }
     if (c == "StartApplication") {
+        // Only the owner's own acceptance answers true: a second window that starts while the
+        // first has not yet validated is refused rather than told it owns the session.
+        bool accepted = false;
         for (const CommandParameter& parameter : call.parameters) {
-            if (parameter.name != "WN" || session.granted) continue;
-            if (session.free || parameter.value == session.owner) {
-                session.owner = parameter.value;
-                session.granted = true;
-                session.free = false;
+            if (parameter.name != "WN" || accepted) continue;
+            if (session.granted && !OwnerSilent(session)) {
+                accepted = parameter.value == session.owner;
+            } else if (session.free || parameter.value == session.owner || OwnerSilent(session)) {
+                Grant(session, parameter.value);
+                accepted = true;
             }
         }
-        call.Member("ValidSession", Flag(session.granted));
+        call.Member("ValidSession", Flag(accepted));
         return true;
     }
     if (c == "ValidateSession") {
-        call.Member("ValidSession", Flag(session.granted || GetModuleState().ignoreSession));
-        session.granted = false;
+        const std::string window = WindowOf(call.parameters);
+        // With a window id only the owner's validation counts (and consumes the acceptance).
+        const bool mine = window.empty() || window == session.owner;
+        call.Member("ValidSession",
+                    Flag((session.granted && mine) || GetModuleState().ignoreSession));
+        if (mine) {
+            session.granted = false;
+            if (!window.empty()) session.heard = SessionNow();
+        }
+        return true;
+    }
+    if (c == "KeepSession") {
+        // The owner window's sign of life; a free session goes back to the window that asks.
+        const std::string window = WindowOf(call.parameters);
+        bool kept = false;
+        if (!window.empty() && (window == session.owner || session.free)) {
+            if (session.free) {
+                Grant(session, window);
+                session.granted = false;  // this request is its own validation
+            }
+            session.heard = SessionNow();
+            kept = true;
+        }
+        call.Member("ValidSession", Flag(kept || GetModuleState().ignoreSession));
+        return true;
+    }
+    if (c == "EndSession") {
+        // The owner's page goes away (closed or reloaded): any window may take the session.
+        const std::string window = WindowOf(call.parameters);
+        if (!window.empty() && window == session.owner) {
+            session.granted = false;
+            session.free = true;
+        }
         return true;
     }
     if (c == "GetVariables") {
@@ -297,7 +373,13 @@ bool Run(Call& call) {
         call.Result(SortListsToJSON(KVTSAL::GetDeviceSortLists(call.Value(0))));
         return true;
     }
-    if (c == "GetOperationDetails" || c == "GetSettingDetails") {
+    if (c == "GetOperationDetails") {
+        if (call.Count() >= 2) SelectOne(call.Value(1));
+        // An operation the selection does not offer gets a page that says why.
+        call.Result(OperationDetailsToJSON(KVTSAL::GetOfferedOperationDetails(call.Value(0))));
+        return true;
+    }
+    if (c == "GetSettingDetails") {
         if (call.Count() >= 2) SelectOne(call.Value(1));
         KVTSAL::SetOperationTargets(call.Value(0));
         call.Result(OperationDetailsToJSON(KVTSAL::GetOperationDetails(call.Value(0))));
@@ -308,7 +390,7 @@ bool Run(Call& call) {
         for (const CommandParameter& parameter : call.parameters)
             values.PushBack(
                 Common::pair<std::string, std::string>(parameter.name, parameter.value));
-        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOperation(values)));
+        call.Result(OperationDetailsToJSON(KVTSAL::ExecuteOfferedOperation(values)));
         return true;
     }
     if (c == "EnumerateOperations") {

@@ -7,10 +7,17 @@
 // where a command checks them. The main result goes under the request's result member; fixed
 // member names are the pages' own.
 //
+// Details: GetDeviceDetails and RefreshDeviceDetails of ids that do not select (gone, or never
+// known) fail with kErrorDeviceNotPresent and no sections; a refresh that reads nothing of the
+// device fails with kErrorDeviceUnreadable and sections whose status overlay is unknown.
+//
 // Session: one browser window owns the interface. StartApplication accepts a "WN" window id when
-// no acceptance is pending and the interface is free or owned by that id; ValidateSession answers
-// (and consumes) the acceptance, or true while the session check is ignored; ExitApplication
-// frees the interface.
+// no acceptance is pending and the interface is free, owned by that id, or its owner has been
+// silent for 30 s; it answers true only to the window it accepted (a pending acceptance of
+// another window answers false). ValidateSession answers (and consumes) the acceptance, only
+// the owner's when it carries a "WN", or true while the session check is ignored. KeepSession
+// ("WN") is the owner's sign of life (a free session goes to the asking window); EndSession
+// ("WN") frees the interface when the owner's page goes away; ExitApplication frees it too.
 //
 // Reports: the generator is busy from an accepted start until the engine's completion callback
 // (a start the engine refuses leaves it idle). Commands that need a finished run wait in
@@ -32,6 +39,10 @@ namespace KVTCLIENT_PRIVATE {
 inline constexpr char kErrorCommandNotFound[] = "STR_ERROR_COMMAND_NOT_FOUND";
 inline constexpr char kErrorInvalidParams[] = "STR_ERROR_INVALID_PARAMS";
 inline constexpr char kErrorConsoleUnavailable[] = "STR_ERROR_CLI_NOT_AVAILABLE";
+// Details of a device that is not (or no longer) in the tree.
+inline constexpr char kErrorDeviceNotPresent[] = "STR_ERROR_DEVICE_NO_LONGER_VALID";
+// A refresh that could read nothing of the device (the sections are its earlier state).
+inline constexpr char kErrorDeviceUnreadable[] = "STR_ERROR_DEVICE_UNREADABLE";
 
 class BrowserCommandDispatcher : public AppDataDispatcher {
 public:

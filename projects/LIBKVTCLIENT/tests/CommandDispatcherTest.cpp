@@ -27,6 +27,7 @@
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/tests/BrowserTestSupport.h"
+#include "platform/src/FakeClock.h"
 #include "platform/src/MemoryRemovableMedia.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -65,7 +66,7 @@ TEST_F(Dispatcher, OneWindowOwnsTheSession) {
     EXPECT_EQ(kFalse, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("StartApplication")) << "no window id: nothing changes";
     EXPECT_EQ(kTrue, Session("StartApplication", "w1"));
-    EXPECT_EQ(kTrue, Session("StartApplication", "w2")) << "an acceptance is pending";
+    EXPECT_EQ(kFalse, Session("StartApplication", "w2")) << "w1's acceptance is pending";
     EXPECT_EQ(kTrue, Session("ValidateSession"));
     EXPECT_EQ(kFalse, Session("ValidateSession")) << "the validation consumed it";
     EXPECT_EQ(kFalse, Session("StartApplication", "w2"));
@@ -79,6 +80,70 @@ TEST_F(Dispatcher, OneWindowOwnsTheSession) {
     KVTCLIENT::SetIgnoreSessionState(true);
     EXPECT_EQ(kTrue, Session("ValidateSession"));
     EXPECT_EQ(kTrue, Session("ValidateSession"));
+}
+
+// Windows A and B opening, validating, living, leaving and reloading in every order that matters:
+// the session goes to the first window only, and to another once the owner let go, exited or has
+// been silent for the session's interval (30 s).
+TEST_F(Dispatcher, TwoWindowInterleavings) {
+    struct EntryRow {
+        const char* name;
+        std::vector<const char*> steps;  // "<window> <command> <answer>", "tick <seconds>", "exit"
+    };
+    const std::vector<EntryRow> rows = {
+        {"B starts before A validates",
+         {"A start T", "B start F", "B validate F", "A validate T", "A keep T", "B keep F"}},
+        {"B validates first", {"A start T", "B start F", "A validate T", "B validate F"}},
+        {"A owns and lives",
+         {"A start T", "A validate T", "B start F", "tick 20", "A keep T", "tick 20", "B start F",
+          "A start T", "A validate T"}},
+        {"A's page goes away",
+         {"A start T", "A validate T", "A end -", "B start T", "B validate T", "A keep F",
+          "A start F"}},
+        {"A reloads",
+         {"A start T", "A validate T", "A end -", "A start T", "A validate T", "B start F"}},
+        {"A silent",
+         {"A start T", "A validate T", "tick 29", "B start F", "tick 1", "B start T",
+          "B validate T", "A keep F"}},
+        {"A dies before validating",
+         {"A start T", "tick 31", "B start T", "A validate F", "B validate T"}},
+        {"only the owner lets go",
+         {"A start T", "A validate T", "B end -", "B start F", "A keep T"}},
+        {"exit frees it", {"A start T", "A validate T", "exit", "B start T", "B validate T"}},
+        {"a late release of the reloaded page",
+         {"A start T", "A validate T", "A end -", "A keep T", "B start F"}},
+    };
+    Platform::FakeClock clock;
+    Platform::ScopedServices scope(Platform::ServiceSet{.clock = &clock});
+    for (const EntryRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        KVTCLIENT_PRIVATE::ResetBrowserSession();
+        for (const std::string step : row.steps) {
+            SCOPED_TRACE(step);
+            if (step == "exit") {
+                Body("/ExitApplication.json");
+                continue;
+            }
+            const std::size_t space = step.find(' ');
+            const std::string first = step.substr(0, space);
+            const std::string rest = step.substr(space + 1);
+            if (first == "tick") {
+                clock.Advance(std::chrono::seconds(std::stoi(rest)));
+                continue;
+            }
+            const std::string command = rest.substr(0, rest.find(' '));
+            const char answer = rest.back();
+            const std::string name = command == "start"      ? "StartApplication"
+                                     : command == "validate" ? "ValidateSession"
+                                     : command == "keep"     ? "KeepSession"
+                                                             : "EndSession";
+            const std::string reply = Session(name, first);
+            if (answer == '-')
+                EXPECT_EQ("{\"RequestStatus\" : 0}", reply);
+            else
+                EXPECT_EQ(answer == 'T' ? kTrue : kFalse, reply);
+        }
+    }
 }
 
 TEST_F(Dispatcher, NamesAndParameterChecks) {
@@ -176,13 +241,14 @@ protected:
     }
 
     // The browser layer over the storage library as the launcher starts it: the real discovery
-    // and reads, the supported-controller list applied.
-    void StartStorageLibrary() {
+    // and reads against the simulator, the supported-controller list applied.
+    static void StartStorageLibrary() {
         KVTCOMMON::StorageLibraryModules modules;
         modules.storage = &STORAGEMOD::RegisterOperations;
         KVTCOMMON::SetStorageLibraryModules(modules);
         KVTSAL::RegisterOperations("kvt", false, false, true);
     }
+    void Tick(int seconds) { clock_.Advance(std::chrono::seconds(seconds)); }
 
     Platform::MemoryNamedLock namedLock_;
     std::unique_ptr<Platform::ScopedServices> locks_;
@@ -440,6 +506,271 @@ TEST_F(OnDefaultMachine, GoldenUserView) {
         EXPECT_EQ(1u, count(pages, "ATTR_NAME_CONTROLLER_MEMORY_SIZE_KB = STR_MIB|4096"));
         EXPECT_EQ(0u, count(tree + pages, "UNSUPPORTED_FOR_RAID"));
         kvt::test::ExpectGolden("default_machine_user_view.txt", tree + pages);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// Every quoted id in a reply's result array.
+std::vector<std::string> ResultIds(const std::string& reply) {
+    std::vector<std::string> ids;
+    const std::size_t open = reply.find('[');
+    const std::size_t close = reply.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) return ids;
+    const std::string list = reply.substr(open, close - open);
+    static const std::regex quoted("\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), quoted);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// The value of the entry row key in a details reply; empty when absent.
+std::string EntryRow(const std::string& reply, const std::string& key) {
+    std::smatch match;
+    const std::regex row("\"" + key + "\" : \"([^\"]*)\"");
+    return std::regex_search(reply, match, row) ? match[1].str() : std::string();
+}
+
+std::string DetailsUri(const std::string& command, const std::string& id) {
+    return "/" + command + ".json?PN0=a&PV0=" + id + "&PN1=b&PV1=3";
+}
+
+// The web application as the pages see it: requests as they send them, and the ids they list.
+class BrowsingPages {
+public:
+    BrowsingPages() { KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr); }
+    std::string Get(const std::string& uri) { return app_.Get(uri).body; }
+    // The ids of a browser device type, listed with parent selected (none: nothing selected).
+    std::vector<std::string> List(const std::string& type, const std::string& parent = "") {
+        return ResultIds(Get("/EnumerateDevices.json?PN0=a&PV0=" + type +
+                             (parent.empty() ? std::string() : "&PN1=b&PV1=" + parent)));
+    }
+    std::string First(const std::string& type, const std::string& parent = "") {
+        const std::vector<std::string> ids = List(type, parent);
+        return ids.empty() ? std::string() : ids[0];
+    }
+
+private:
+    ApplicationFixture app_;
+};
+
+constexpr char kDetailsGone[] =
+    "{\"RequestStatus\" : 1,\"RequestError\" : \"STR_ERROR_DEVICE_NO_LONGER_VALID\"}";
+
+// Details of a logical drive removed since the listing and of ids that never were: a failure the
+// page words, never the sections of the device selected before.
+TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
+    InFreshProcess([this] {
+        StartStorageLibrary();
+        BrowsingPages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string controller = pages.First("TypeQuorvexController");
+        ASSERT_FALSE(controller.empty());
+        const std::vector<std::string> drives = pages.List("TypeLogicalDrive", controller);
+        ASSERT_EQ(5u, drives.size());
+        struct Case {
+            const char* name;
+            std::string command;
+            std::string id;
+            int removed;  // the index of the drive that goes away just before the request, or -1
+        };
+        const std::vector<Case> cases = {
+            {"an id never known below a known controller", "GetDeviceDetails",
+             controller + ",LD:99", -1},
+            {"an id of nothing", "GetDeviceDetails", "XX:1", -1},
+            {"a refresh of nothing", "RefreshDeviceDetails", controller + ",LD:99", -1},
+            {"a removed drive clicked", "GetDeviceDetails", drives[4], 4},
+            {"a removed drive refreshed", "RefreshDeviceDetails", drives[3], 3},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // The controller is selected and shown first: its sections must not come back.
+            const std::string shown = get(DetailsUri("GetDeviceDetails", controller));
+            ASSERT_NE(std::string::npos, shown.find("\"RequestStatus\" : 0")) << shown;
+            if (c.removed >= 0) {
+                const std::string& id = drives[static_cast<std::size_t>(c.removed)];
+                const auto number =
+                    static_cast<std::uint16_t>(std::stoi(id.substr(id.rfind(':') + 1)));
+                machine_->Modify([number](sim::Hardware& hw) {
+                    hw.controllers[0]->logicalDrives.erase(number);
+                });
+            }
+            // The user takes a while before the click.
+            Tick(11);
+            EXPECT_EQ(kDetailsGone, get(DetailsUri(c.command, c.id)));
+        }
+        // The tree listed afresh no longer holds the drive; the others still answer.
+        const std::vector<std::string> after = pages.List("TypeLogicalDrive", controller);
+        EXPECT_EQ(std::vector<std::string>(drives.begin(), drives.end() - 2), after);
+        EXPECT_NE(std::string::npos,
+                  get(DetailsUri("GetDeviceDetails", drives[0])).find("\"RequestStatus\" : 0"));
+    });
+}
+
+// With every I/O control failing a refresh reads nothing: it fails and the status overlay is
+// unknown, for each kind of device behind a RAID controller; once the fault is cleared the next
+// refresh is true again (and a drive keeps its place in its array).
+TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
+    InFreshProcess([this] {
+        StartStorageLibrary();
+        BrowsingPages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string controller = pages.First("TypeQuorvexController");
+        const auto first = [&pages](const char* type, const std::string& parent) {
+            return pages.First(type, parent);
+        };
+        const std::vector<std::pair<const char*, std::string>> devices = {
+            {"controller", controller},
+            {"array", first("TypeLogicalArray", controller)},
+            {"logical drive", first("TypeLogicalDrive", controller)},
+            {"data drive", first("TypeAssignedDrive", controller)},
+        };
+        for (const auto& [kind, id] : devices) {
+            SCOPED_TRACE(kind);
+            ASSERT_FALSE(id.empty());
+            Tick(3);
+            const std::string healthy = get(DetailsUri("RefreshDeviceDetails", id));
+            ASSERT_NE(std::string::npos, healthy.find("\"RequestStatus\" : 0}")) << healthy;
+            const std::string overlay = EntryRow(healthy, "ICON_OVERLAY_STATUS");
+
+            machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
+            Tick(3);
+            const std::string failed = get(DetailsUri("RefreshDeviceDetails", id));
+            EXPECT_NE(std::string::npos, failed.find("\"RequestStatus\" : 1,\"RequestError\" : "
+                                                     "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
+                << failed;
+            EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", EntryRow(failed, "ICON_OVERLAY_STATUS"));
+
+            machine_->ClearFaults();
+            Tick(3);
+            const std::string again = get(DetailsUri("RefreshDeviceDetails", id));
+            EXPECT_NE(std::string::npos, again.find("\"RequestStatus\" : 0}")) << again;
+            EXPECT_EQ(overlay, EntryRow(again, "ICON_OVERLAY_STATUS")) << again;
+        }
+    });
+}
+
+}  // namespace
+
+namespace {
+
+bool ReplyHolds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// Every operation the page offers performs or says why not: the identify pages offer the LED
+// manager's durations and switch-off and light what they name; identify where nothing can blink,
+// and an id that names no operation, are refused in words and run nothing.
+TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
+    InFreshProcess([this] {
+        StartStorageLibrary();
+        BrowsingPages pages;
+        const auto get = [&pages](const std::string& uri) { return pages.Get(uri); };
+        const std::string adapter = pages.First("TypeHostBusAdapter");
+        const std::string controller = pages.First("TypeQuorvexController");
+        const std::string drive = pages.First("TypeAssignedDrive", controller);
+        const std::string logical = pages.First("TypeLogicalDrive", controller);
+        const auto open = [&get](const std::string& operation, const std::string& device) {
+            return get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device);
+        };
+        const auto execute = [&get](const std::string& pairs) {
+            return get("/ExecuteOperation.json?PN0=Button&PV0=Execute" + pairs);
+        };
+        const std::string durations =
+            "\"Values\" : [\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_DEFAULT\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TERMINATE\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4\","
+            "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME24\"]";
+        const std::string ledOff = "\"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_OFF\"";
+        const auto& leds = KVTSAL_PRIVATE::Globals().ledManager;
+        using LED = KVTSAL_PRIVATE::_SALLEDManager;
+
+        // The controller's LED manager page: durations and the drives; one drive for an hour.
+        for (const char* operation :
+             {"OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_DEVICE_BLINK"}) {
+            SCOPED_TRACE(operation);
+            const std::string page = open(operation, controller);
+            EXPECT_TRUE(ReplyHolds(page, durations)) << page;
+            EXPECT_TRUE(
+                ReplyHolds(page, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES\""));
+            EXPECT_TRUE(ReplyHolds(page, "\"Action\" : \"Execute\"")) << page;
+        }
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string lit = execute(
+            "&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+            "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"
+            "&PN2=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES&PV2=" +
+            drive);
+        EXPECT_TRUE(ReplyHolds(lit, "\"Status\" : \"Executed\"")) << lit;
+        EXPECT_EQ(LED::LEDDurationTime1, leds.GetRecordedOption(controller));
+        EXPECT_FALSE(machine_->Log().BmicSince(0x16, mark).empty())
+            << "the blink reached the drive";
+
+        // A drive alone, then its LED switched off again from the page.
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        EXPECT_TRUE(
+            ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION"
+                               "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME4"),
+                       "\"Status\" : \"Executed\""));
+        EXPECT_EQ(LED::LEDDurationTime4, leds.GetRecordedOption(controller));
+        const std::string onOff = open("OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", controller);
+        if (ReplyHolds(onOff, "\"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS\"")) {
+            EXPECT_TRUE(ReplyHolds(onOff, "\"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF\""))
+                << onOff;
+            EXPECT_TRUE(ReplyHolds(execute("&PN1=ATTR_NAME_CONTROL_IDENTIFICATION_LEDS"
+                                           "&PV1=ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"),
+                                   ledOff));
+        } else {
+            ADD_FAILURE() << "drives are blinking: the page offers to switch them off\n" << onOff;
+        }
+        EXPECT_EQ(LED::LEDDurationOff, leds.GetRecordedOption(controller));
+
+        // A logical drive identifies itself, not its whole controller.
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", logical), durations));
+        EXPECT_TRUE(ReplyHolds(execute(""), "\"Status\" : \"Executed\""));
+
+        // A blink the controller refuses is a failure in words, not "Executed".
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x16));
+        ASSERT_TRUE(ReplyHolds(open("OPERATION_WRITE_DEVICE_BLINK", drive), durations));
+        const std::string refused = execute("");
+        EXPECT_TRUE(ReplyHolds(refused, "\"Status\" : \"ExecutedWithError\"")) << refused;
+        EXPECT_TRUE(ReplyHolds(refused, "\"NoteContent\" : [\"STR_ERROR_IDENTIFY_FAILED\"]"))
+            << refused;
+        machine_->ClearFaults();
+
+        struct Refusal {
+            const char* name;
+            std::string operation;
+            std::string device;
+            const char* reason;
+        };
+        const std::vector<Refusal> refusals = {
+            {"identify where nothing can blink", "OPERATION_WRITE_DEVICE_BLINK", adapter,
+             "STR_ERROR_IDENTIFY_NOT_SUPPORTED"},
+            {"an id that names no operation", "OPERATION_WRITE_NO_SUCH_THING", controller,
+             "STR_ERROR_OPERATION_NOT_OFFERED"},
+            {"an operation of another kind of device", "OPERATION_WRITE_CREATE_LOGICAL_DRIVE",
+             drive, "STR_ERROR_OPERATION_NOT_OFFERED"},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.name);
+            const std::string page = open(r.operation, r.device);
+            EXPECT_TRUE(ReplyHolds(page, std::string("\"Notes\" : [{\"NoteType\" : \"ERROR\","
+                                                     "\"NoteContent\" : [\"") +
+                                             r.reason + "\"]}]"))
+                << page;
+            EXPECT_TRUE(
+                ReplyHolds(page, "\"Controls\" : [],\"Buttons\" : [{\"Action\" : \"Dismiss\""))
+                << page;
+            const std::uint64_t before = machine_->Log().Mark();
+            const std::string again = execute("");
+            EXPECT_EQ(page, again) << "executing a refusal answers it again";
+            EXPECT_TRUE(machine_->Log().StateChangesSince(before).empty());
+        }
     });
 }
 
