@@ -36,8 +36,7 @@ namespace {
 constexpr char kDriveStatusStructure[] = "PHYSICAL_DRIVE_STATUS";
 constexpr const char* kEncryptionMembers[] = {"sEncryptionKeyName", "bEncryptionFlags",
                                               "wDriveEncryptionFlags"};
-constexpr const char* kAuthenticationMembers[] = {"bDriveAuthentication",
-                                                  "bVexlockAuthentication",
+constexpr const char* kAuthenticationMembers[] = {"bDriveAuthentication", "bVexlockAuthentication",
                                                   "bVexlockApplicationVersion",
                                                   "bVexlockBootloaderVersion"};
 
@@ -157,8 +156,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
     Core::AttributeMap rootMap;
     rootMap[ATTR_NAME_TYPE].Assign(typeWord);
     rootMap[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(MakeUniqueIdKey(device));
-    const Node root(new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA,
-                                                 Core::AttributeValue(rootMap)));
+    const Node root(
+        new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(rootMap)));
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         result, Core::Attribute(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)));
     return result;

@@ -153,8 +153,8 @@ public:
     template <typename T>
     static std::string FormatNumber(const void* data, const std::uint64_t& size) {
         std::string text;
-        NumberTypeProxy<T, 1>(std::string()).Write(static_cast<const unsigned char*>(data), size,
-                                                   text);
+        NumberTypeProxy<T, 1>(std::string())
+            .Write(static_cast<const unsigned char*>(data), size, text);
         return text;
     }
     static std::string FormatByte(const void* data);
