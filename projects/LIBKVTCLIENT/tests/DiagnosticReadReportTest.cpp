@@ -71,8 +71,8 @@ void DeclareDiagnosticRead() {
     DeviceOperationRegistration::Declare<Schema::Array, Op>(ATTR_VALUE_TYPE_ARRAY, false);
     DeviceOperationRegistration::Declare<Schema::LogicalDrive, Op>(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                                                                    false);
-    DeviceOperationRegistration::Declare<Schema::PhysicalDrive, Op>(
-        ATTR_VALUE_TYPE_PHYSICAL_DRIVE, false);
+    DeviceOperationRegistration::Declare<Schema::PhysicalDrive, Op>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                                    false);
     DeviceOperationRegistration::Declare<Schema::NonQuorvexPhysicalDrive, Op>(
         ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, false);
     DeviceOperationRegistration::Declare<Schema::TapeDrive, Op>(ATTR_VALUE_TYPE_TAPE_DRIVE, false);
@@ -110,8 +110,7 @@ TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {
         const std::uint64_t mark = machine_->Log().Mark();
         EXPECT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle;
-             ++i)
+        for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
         EXPECT_EQ(0u,

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,12 +26,13 @@
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "sim/tests/SimCommandFixture.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
-using Node = ReadDeviceDiagnosticInfo::Node;
-using Handle = Common::shared_ptr<Core::Device>;
+using DiagNode = ReadDeviceDiagnosticInfo::Node;
+using DiagHandle = Common::shared_ptr<Core::Device>;
 
 // The process-wide catalogue as library start-up fills it.
 class DiagnosticStructureDecoding : public ::testing::Test {
@@ -41,88 +40,89 @@ protected:
     static void SetUpTestSuite() { StructureCatalogue::RegisterAll(); }
 };
 
-Node StructureNode(const char* name) {
+DiagNode DiagStructureNode(const char* name) {
     Core::AttributeMap map;
     map[ATTR_NAME_NAME].Assign(const_cast<char*>(name));
-    return Node(new Core::AttributeComposite(ATTR_NAME_STRUCTURE, Core::AttributeValue(map)));
+    return DiagNode(new Core::AttributeComposite(ATTR_NAME_STRUCTURE, Core::AttributeValue(map)));
 }
 
-std::string Key(const Node& node, const char* key) {
+std::string DiagKey(const DiagNode& node, const char* key) {
     const Core::AttributeMap map = node->GetValue().ToAttributeMap();
     const auto at = map.Find(key);
     return at == map.End() ? std::string("<absent>") : at->second.ToString();
 }
 
-std::vector<Node> Children(const Node& node) {
-    return std::vector<Node>(node->ChildrenBegin(), node->ChildrenEnd());
+std::vector<DiagNode> DiagChildren(const DiagNode& node) {
+    return std::vector<DiagNode>(node->ChildrenBegin(), node->ChildrenEnd());
 }
 
 // Every member name in the tree, depth first.
-void CollectNames(const Node& node, std::vector<std::string>& names) {
-    for (const Node& child : Children(node)) {
-        if (Key(child, ATTR_NAME_NAME) != "<absent>") names.push_back(Key(child, ATTR_NAME_NAME));
-        CollectNames(child, names);
+void DiagCollectNames(const DiagNode& node, std::vector<std::string>& names) {
+    for (const DiagNode& child : DiagChildren(node)) {
+        if (DiagKey(child, ATTR_NAME_NAME) != "<absent>")
+            names.push_back(DiagKey(child, ATTR_NAME_NAME));
+        DiagCollectNames(child, names);
     }
 }
-bool HasMember(const Node& node, const std::string& name) {
+bool DiagHasMember(const DiagNode& node, const std::string& name) {
     std::vector<std::string> names;
-    CollectNames(node, names);
+    DiagCollectNames(node, names);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 // Whether text occurs in any value of the tree.
-bool TreeHolds(const Node& node, const std::string& text) {
+bool DiagTreeHolds(const DiagNode& node, const std::string& text) {
     const Core::AttributeMap map = node->GetValue().ToAttributeMap();
     for (auto it = map.Begin(); it != map.End(); ++it)
         if (it->second.ToString().find(text) != std::string::npos) return true;
-    for (const Node& child : Children(node))
-        if (TreeHolds(child, text)) return true;
+    for (const DiagNode& child : DiagChildren(node))
+        if (DiagTreeHolds(child, text)) return true;
     return false;
 }
 
-const unsigned char kPldmPage[13] = {0x10, 0x01, 0x09, 0x00, 0x01, 0xFF, 0x00,
-                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const unsigned char kDiagPldmPage[13] = {0x10, 0x01, 0x09, 0x00, 0x01, 0xFF, 0x00,
+                                         0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 TEST_F(DiagnosticStructureDecoding, PldmPageGivesHeaderInstanceAndMembersInCatalogueOrder) {
     ReadDeviceDiagnosticInfo operation;
-    const Node node = StructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
-    operation.DecodeStructure("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", kPldmPage, sizeof kPldmPage,
-                              node, Handle());
+    const DiagNode node = DiagStructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
+    operation.DecodeStructure("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", kDiagPldmPage,
+                              sizeof kDiagPldmPage, node, DiagHandle());
 
-    EXPECT_EQ("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", Key(node, ATTR_NAME_NAME));
-    EXPECT_EQ("13", Key(node, ATTR_NAME_SIZE));
-    const std::vector<Node> members = Children(node);
+    EXPECT_EQ("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", DiagKey(node, ATTR_NAME_NAME));
+    EXPECT_EQ("13", DiagKey(node, ATTR_NAME_SIZE));
+    const std::vector<DiagNode> members = DiagChildren(node);
     ASSERT_EQ(3u, members.size());
 
     EXPECT_EQ(ATTR_NAME_MEMBER_STRUCTURE, members[0]->GetName());
-    EXPECT_EQ("PageHeader", Key(members[0], ATTR_NAME_NAME));
-    EXPECT_EQ("SENSE_FEATURE_PAGE_HEADER", Key(members[0], ATTR_NAME_TYPE));
-    EXPECT_EQ("0", Key(members[0], ATTR_NAME_OFFSET));
-    EXPECT_EQ("4", Key(members[0], ATTR_NAME_SIZE));
-    EXPECT_EQ("<absent>", Key(members[0], ATTR_NAME_VALUE));
-    const std::vector<Node> instances = Children(members[0]);
+    EXPECT_EQ("PageHeader", DiagKey(members[0], ATTR_NAME_NAME));
+    EXPECT_EQ("SENSE_FEATURE_PAGE_HEADER", DiagKey(members[0], ATTR_NAME_TYPE));
+    EXPECT_EQ("0", DiagKey(members[0], ATTR_NAME_OFFSET));
+    EXPECT_EQ("4", DiagKey(members[0], ATTR_NAME_SIZE));
+    EXPECT_EQ("<absent>", DiagKey(members[0], ATTR_NAME_VALUE));
+    const std::vector<DiagNode> instances = DiagChildren(members[0]);
     ASSERT_EQ(1u, instances.size());
     EXPECT_EQ(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instances[0]->GetName());
-    EXPECT_EQ("0", Key(instances[0], ATTR_NAME_OFFSET));
-    EXPECT_EQ("4", Key(instances[0], ATTR_NAME_SIZE));
-    const std::vector<Node> header = Children(instances[0]);
+    EXPECT_EQ("0", DiagKey(instances[0], ATTR_NAME_OFFSET));
+    EXPECT_EQ("4", DiagKey(instances[0], ATTR_NAME_SIZE));
+    const std::vector<DiagNode> header = DiagChildren(instances[0]);
     ASSERT_EQ(3u, header.size());
     const char* expected[][3] = {
         {"bPageCode", "0x10", "0"}, {"bSubPageCode", "0x01", "1"}, {"wPageLength", "0x0009", "2"}};
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(expected[i][0], Key(header[i], ATTR_NAME_NAME));
-        EXPECT_EQ(expected[i][1], Key(header[i], ATTR_NAME_VALUE));
-        EXPECT_EQ(expected[i][2], Key(header[i], ATTR_NAME_OFFSET));
+        EXPECT_EQ(expected[i][0], DiagKey(header[i], ATTR_NAME_NAME));
+        EXPECT_EQ(expected[i][1], DiagKey(header[i], ATTR_NAME_VALUE));
+        EXPECT_EQ(expected[i][2], DiagKey(header[i], ATTR_NAME_OFFSET));
     }
 
     EXPECT_EQ(ATTR_NAME_MEMBER, members[1]->GetName());
-    EXPECT_EQ("bPLDMEnabled", Key(members[1], ATTR_NAME_NAME));
-    EXPECT_EQ("BYTE", Key(members[1], ATTR_NAME_TYPE));
-    EXPECT_EQ("0x01", Key(members[1], ATTR_NAME_VALUE));
-    EXPECT_EQ("4", Key(members[1], ATTR_NAME_OFFSET));
-    EXPECT_EQ("qwFlags", Key(members[2], ATTR_NAME_NAME));
-    EXPECT_EQ("0x00000000000000FF", Key(members[2], ATTR_NAME_VALUE));
-    EXPECT_EQ("5", Key(members[2], ATTR_NAME_OFFSET));
-    EXPECT_EQ("8", Key(members[2], ATTR_NAME_SIZE));
+    EXPECT_EQ("bPLDMEnabled", DiagKey(members[1], ATTR_NAME_NAME));
+    EXPECT_EQ("BYTE", DiagKey(members[1], ATTR_NAME_TYPE));
+    EXPECT_EQ("0x01", DiagKey(members[1], ATTR_NAME_VALUE));
+    EXPECT_EQ("4", DiagKey(members[1], ATTR_NAME_OFFSET));
+    EXPECT_EQ("qwFlags", DiagKey(members[2], ATTR_NAME_NAME));
+    EXPECT_EQ("0x00000000000000FF", DiagKey(members[2], ATTR_NAME_VALUE));
+    EXPECT_EQ("5", DiagKey(members[2], ATTR_NAME_OFFSET));
+    EXPECT_EQ("8", DiagKey(members[2], ATTR_NAME_SIZE));
 
     // The member name is the catalogue's own text, held as a pointer; the map is sorted by key.
     const Core::AttributeMap map = members[1]->GetValue().ToAttributeMap();
@@ -137,17 +137,18 @@ TEST_F(DiagnosticStructureDecoding, PldmPageGivesHeaderInstanceAndMembersInCatal
 TEST_F(DiagnosticStructureDecoding, ShortRecordsAndUnknownNamesAddOnlyWhatArrived) {
     ReadDeviceDiagnosticInfo operation;
     // Cut to 9 bytes, on the heap so that ASan sees any read past them.
-    const std::vector<unsigned char> cut(kPldmPage, kPldmPage + 9);
-    const Node node = StructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
+    const std::vector<unsigned char> cut(kDiagPldmPage, kDiagPldmPage + 9);
+    const DiagNode node = DiagStructureNode("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1");
     operation.DecodeStructure("SENSE_FEATURE_PAGE_10_PLDM_SUB_PAGE_1", cut.data(), cut.size(), node,
-                              Handle());
-    EXPECT_EQ("13", Key(node, ATTR_NAME_SIZE));
-    EXPECT_TRUE(HasMember(node, "bPLDMEnabled"));
-    EXPECT_FALSE(HasMember(node, "qwFlags"));
+                              DiagHandle());
+    EXPECT_EQ("13", DiagKey(node, ATTR_NAME_SIZE));
+    EXPECT_TRUE(DiagHasMember(node, "bPLDMEnabled"));
+    EXPECT_FALSE(DiagHasMember(node, "qwFlags"));
 
-    const Node unknown = StructureNode("NO_SUCH_STRUCTURE");
-    operation.DecodeStructure("NO_SUCH_STRUCTURE", kPldmPage, sizeof kPldmPage, unknown, Handle());
-    EXPECT_EQ("<absent>", Key(unknown, ATTR_NAME_SIZE));
+    const DiagNode unknown = DiagStructureNode("NO_SUCH_STRUCTURE");
+    operation.DecodeStructure("NO_SUCH_STRUCTURE", kDiagPldmPage, sizeof kDiagPldmPage, unknown,
+                              DiagHandle());
+    EXPECT_EQ("<absent>", DiagKey(unknown, ATTR_NAME_SIZE));
     EXPECT_EQ(0u, unknown->ChildCount());
 }
 
@@ -167,29 +168,29 @@ TEST_F(DiagnosticStructureDecoding, ElementArraysGiveOneInstancePerWholeElementA
     std::vector<unsigned char> bytes(42);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i);
     ReadDeviceDiagnosticInfo operation;
-    const Node node = StructureNode("HOLDER");
+    const DiagNode node = DiagStructureNode("HOLDER");
     operation.DecodeStructure(catalogue, GlobalTypeProxyRegistry(), "HOLDER", bytes.data(),
-                              bytes.size(), node, Handle());
+                              bytes.size(), node, DiagHandle());
 
-    const std::vector<Node> members = Children(node);
+    const std::vector<DiagNode> members = DiagChildren(node);
     ASSERT_EQ(2u, members.size());
-    EXPECT_EQ("ELEMENT []", Key(members[0], ATTR_NAME_TYPE));
-    EXPECT_EQ("40", Key(members[0], ATTR_NAME_SIZE));
-    const std::vector<Node> instances = Children(members[0]);
+    EXPECT_EQ("ELEMENT []", DiagKey(members[0], ATTR_NAME_TYPE));
+    EXPECT_EQ("40", DiagKey(members[0], ATTR_NAME_SIZE));
+    const std::vector<DiagNode> instances = DiagChildren(members[0]);
     ASSERT_EQ(3u, instances.size());
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(std::to_string(12 * i), Key(instances[i], ATTR_NAME_OFFSET));
-        EXPECT_EQ("12", Key(instances[i], ATTR_NAME_SIZE));
-        const std::vector<Node> fields = Children(instances[i]);
+        EXPECT_EQ(std::to_string(12 * i), DiagKey(instances[i], ATTR_NAME_OFFSET));
+        EXPECT_EQ("12", DiagKey(instances[i], ATTR_NAME_SIZE));
+        const std::vector<DiagNode> fields = DiagChildren(instances[i]);
         ASSERT_EQ(2u, fields.size()) << "the reserved field has no node";
-        EXPECT_EQ("dwLast", Key(fields[1], ATTR_NAME_NAME));
-        EXPECT_EQ("8", Key(fields[1], ATTR_NAME_OFFSET)) << "offsets count from the element";
+        EXPECT_EQ("dwLast", DiagKey(fields[1], ATTR_NAME_NAME));
+        EXPECT_EQ("8", DiagKey(fields[1], ATTR_NAME_OFFSET)) << "offsets count from the element";
     }
     // The third element's last DWORD is bytes 32 to 35.
-    EXPECT_EQ("0x23222120", Key(Children(instances[2])[1], ATTR_NAME_VALUE));
+    EXPECT_EQ("0x23222120", DiagKey(DiagChildren(instances[2])[1], ATTR_NAME_VALUE));
     // A type with neither formatter nor structure is written in hex under "[unknown]".
-    EXPECT_EQ("[unknown]", Key(members[1], ATTR_NAME_TYPE));
-    EXPECT_EQ("0x28 0x29", Key(members[1], ATTR_NAME_VALUE));
+    EXPECT_EQ("[unknown]", DiagKey(members[1], ATTR_NAME_TYPE));
+    EXPECT_EQ("0x28 0x29", DiagKey(members[1], ATTR_NAME_VALUE));
 }
 
 TEST(DiagnosticHelpers, FormattersAndBitsGiveTheirTexts) {
@@ -240,13 +241,13 @@ TEST(DiagnosticHelpers, FormattersAndBitsGiveTheirTexts) {
 }
 
 TEST(DiagnosticHelpers, FindChildByNameAnswersTheFirstMatchOrADetachedEmptyNode) {
-    const Node parent = StructureNode("PARENT");
-    const Node first = StructureNode("twin");
-    const Node second = StructureNode("twin");
+    const DiagNode parent = DiagStructureNode("PARENT");
+    const DiagNode first = DiagStructureNode("twin");
+    const DiagNode second = DiagStructureNode("twin");
     parent->ReceiveComposite(first);
     parent->ReceiveComposite(second);
     EXPECT_EQ(first.Get(), ReadDeviceDiagnosticInfo::FindChildByName(parent, "twin").Get());
-    const Node missing = ReadDeviceDiagnosticInfo::FindChildByName(parent, "tw");
+    const DiagNode missing = ReadDeviceDiagnosticInfo::FindChildByName(parent, "tw");
     ASSERT_TRUE(missing);
     EXPECT_EQ("", missing->GetName());
     EXPECT_EQ(0u, missing->ChildCount());
@@ -257,7 +258,7 @@ TEST(DiagnosticHelpers, FindChildByNameAnswersTheFirstMatchOrADetachedEmptyNode)
     EXPECT_NE(nullptr, key.Find(ATTR_NAME_DRIVE_NUMBER)->second.Get<unsigned short>());
 }
 
-constexpr char kConfig[] = R"({
+constexpr char kDiagnosticConfig[] = R"({
   "name": "diagnostics",
   "controllers": [
     {"id": "c1", "model": "ZK RA-420", "serial": "ZKTDIAG01", "firmware": "4.02",
@@ -269,15 +270,15 @@ constexpr char kConfig[] = R"({
 class DeviceDiagnosticRead : public simtest::SimCommandTest {
 protected:
     void SetUp() override {
-        LoadConfig(kConfig);
+        LoadConfig(kDiagnosticConfig);
         BuildTree();
     }
     // A fresh root with the controller and its drive.
     void BuildTree() {
         root_ = Schema::ModRoot::Create();
-        controller_ = Handle(new Schema::ArrayController(AdapterAddress("c1"), 32, 64, "c1"));
+        controller_ = DiagHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 64, "c1"));
         root_->ReceiveDevice(controller_);
-        drive_ = Handle(new Schema::PhysicalDrive(PhysicalAddress("c1", 0), 0, 0, 0));
+        drive_ = DiagHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", 0), 0, 0, 0));
         controller_->ReceiveDevice(drive_);
     }
     // The drive's status structure as the controller answers 0x15.
@@ -287,15 +288,15 @@ protected:
         return std::vector<unsigned char>(identify.GetBytes(),
                                           identify.GetBytes() + identify.GetBufferSize());
     }
-    Node DecodeDriveStatus(const Handle& device, const std::vector<unsigned char>& bytes) {
+    DiagNode DecodeDriveStatus(const DiagHandle& device, const std::vector<unsigned char>& bytes) {
         ReadDeviceDiagnosticInfo operation;
-        const Node node = StructureNode("PHYSICAL_DRIVE_STATUS");
+        const DiagNode node = DiagStructureNode("PHYSICAL_DRIVE_STATUS");
         operation.DecodeStructure("PHYSICAL_DRIVE_STATUS", bytes.data(), bytes.size(), node,
                                   device);
         return node;
     }
 
-    Handle root_, controller_, drive_;
+    DiagHandle root_, controller_, drive_;
 };
 
 TEST_F(DeviceDiagnosticRead, ControllerSupportDecidesWhichDriveMembersAreHidden) {
@@ -323,23 +324,24 @@ TEST_F(DeviceDiagnosticRead, ControllerSupportDecidesWhichDriveMembersAreHidden)
         if (row.authenticationValue)
             controller_->SetAttributeFromString(ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT,
                                                 row.authenticationValue);
-        const Node node = DecodeDriveStatus(drive_, status);
-        EXPECT_TRUE(HasMember(node, "bExtendedDriveDataOEMID"));
+        const DiagNode node = DecodeDriveStatus(drive_, status);
+        EXPECT_TRUE(DiagHasMember(node, "bExtendedDriveDataOEMID"));
         for (const std::string& name : encryption)
-            EXPECT_EQ(row.encryptionShown, HasMember(node, name)) << name;
+            EXPECT_EQ(row.encryptionShown, DiagHasMember(node, name)) << name;
         for (const std::string& name : authentication)
-            EXPECT_EQ(row.authenticationShown, HasMember(node, name)) << name;
+            EXPECT_EQ(row.authenticationShown, DiagHasMember(node, name)) << name;
     }
 
     // A drive under a host bus adapter, and decoding without a device, hide nothing.
-    const Handle hba(new Schema::HostBusAdapter("SIM\\hba"));
+    const DiagHandle hba(new Schema::HostBusAdapter("SIM\\hba"));
     root_->ReceiveDevice(hba);
-    const Handle hbaDrive(new Schema::PhysicalDrive("SIM\\hba\\drive", 0, 0, 0));
+    const DiagHandle hbaDrive(new Schema::PhysicalDrive("SIM\\hba\\drive", 0, 0, 0));
     hba->ReceiveDevice(hbaDrive);
-    for (const Handle& device : {hbaDrive, Handle()}) {
-        const Node node = DecodeDriveStatus(device, status);
-        for (const std::string& name : encryption) EXPECT_TRUE(HasMember(node, name)) << name;
-        for (const std::string& name : authentication) EXPECT_TRUE(HasMember(node, name)) << name;
+    for (const DiagHandle& device : {hbaDrive, DiagHandle()}) {
+        const DiagNode node = DecodeDriveStatus(device, status);
+        for (const std::string& name : encryption) EXPECT_TRUE(DiagHasMember(node, name)) << name;
+        for (const std::string& name : authentication)
+            EXPECT_TRUE(DiagHasMember(node, name)) << name;
     }
 }
 
@@ -353,20 +355,20 @@ TEST_F(DeviceDiagnosticRead, ThePasswordOfControllerParametersNeverReachesTheTre
                           parameters.GetBufferSize());
     ASSERT_NE(std::string::npos, raw.find("Zq7!")) << "the controller holds the password";
 
-    for (const Handle& device : {controller_, Handle()}) {
+    for (const DiagHandle& device : {controller_, DiagHandle()}) {
         ReadDeviceDiagnosticInfo operation;
-        const Node node = StructureNode("CONTROLLER_PARAMETERS");
+        const DiagNode node = DiagStructureNode("CONTROLLER_PARAMETERS");
         operation.DecodeStructure("CONTROLLER_PARAMETERS", parameters.GetBytes(),
                                   parameters.GetBufferSize(), node, device);
         EXPECT_GT(node->ChildCount(), 10u);
-        EXPECT_FALSE(HasMember(node, "sVESKPassword"));
-        EXPECT_FALSE(HasMember(node, "sAccessID"));
-        EXPECT_FALSE(TreeHolds(node, "Zq7!"));
+        EXPECT_FALSE(DiagHasMember(node, "sVESKPassword"));
+        EXPECT_FALSE(DiagHasMember(node, "sAccessID"));
+        EXPECT_FALSE(DiagTreeHolds(node, "Zq7!"));
     }
 }
 
 TEST_F(DeviceDiagnosticRead, AnArrayGetsItsRootAloneWithoutACommand) {
-    const Handle array(new Schema::Array(0, {}, {}, {}, {}, {}, {}, {}, 0, 0));
+    const DiagHandle array(new Schema::Array(0, {}, {}, {}, {}, {}, {}, {}, 0, 0));
     controller_->ReceiveDevice(array);
     const Common::shared_ptr<ReadDeviceDiagnosticInfo> operation(new ReadDeviceDiagnosticInfo());
     EXPECT_EQ(0u, operation->GetAction()) << "no reenumeration pass performs it";
@@ -377,7 +379,7 @@ TEST_F(DeviceDiagnosticRead, AnArrayGetsItsRootAloneWithoutACommand) {
     EXPECT_TRUE(machine_->Log().Since(mark).empty());
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
     const Core::AttributeValue tree = result.GetAttribute(ATTR_NAME_DIAGNOSTIC_DATA);
-    const Node* root = tree.Get<Node>();
+    const DiagNode* root = tree.Get<DiagNode>();
     ASSERT_NE(nullptr, root);
     EXPECT_EQ(ATTR_NAME_DIAGNOSTIC_DATA, (*root)->GetName());
     EXPECT_EQ(0u, (*root)->ChildCount());
@@ -402,7 +404,7 @@ TEST_F(DeviceDiagnosticRead, AnActivationOfTheControllerMakesItUnavailableAndDri
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
               answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
 
-    const Handle hba(new Schema::HostBusAdapter("SIM\\hba"));
+    const DiagHandle hba(new Schema::HostBusAdapter("SIM\\hba"));
     root_->ReceiveDevice(hba);
     hba->SetAttributeFromString(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
     EXPECT_TRUE(filter->Apply(hba).IsAvailable()) << "no array controller at or above it";
@@ -415,28 +417,8 @@ TEST_F(DeviceDiagnosticRead, AnActivationOfTheControllerMakesItUnavailableAndDri
                       ->second.HeldUInt16());
 }
 
-// Runs body in this test binary started afresh for this test alone, so that the pairs it declares
-// never reach the registry the other tests see.
-template <class Body>
-void InFreshDiagnosticProcess(Body body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto runThenExit = [&body] {
-        body();
-        const ::testing::TestResult* result =
-            ::testing::UnitTest::GetInstance()->current_test_info()->result();
-        for (int i = 0; i < result->total_part_count(); ++i) {
-            const ::testing::TestPartResult& part = result->GetTestPartResult(i);
-            if (part.failed())
-                std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "",
-                             part.line_number(), part.message());
-        }
-        std::exit(result->Failed() ? 1 : 0);
-    };
-    EXPECT_EXIT(runThenExit(), ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(DeviceDiagnosticRead, AReenumerationOffersTheReadButNeverPerformsIt) {
-    InFreshDiagnosticProcess([this] {
+    kvt::test::InFreshProcess([this] {
         Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive, ReadDeviceDiagnosticInfo>(
             ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
         BuildTree();
