@@ -8,6 +8,8 @@
 #include "LIBKVTCOMMON/src/JSON.h"
 #include "LIBKVTCOMMON/src/services/DisplayNames.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "VELDMOD/core/src/AttributeComposite.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -22,6 +24,8 @@ using DeviceHandle = Common::shared_ptr<Core::Device>;
 struct ControllerResult {
     std::string name;
     std::uint64_t devices = 0;
+    // The diagnostic data trees of the devices that offered the diagnostic read, in device order.
+    Common::vector<Common::shared_ptr<Core::AttributeComposite>> trees;
 };
 
 struct Engine {
@@ -153,9 +157,20 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
         result.name = KVTCOMMON::GetControllerDisplayName(controller);
         const Core::DeviceList devices = Below(controller);
         for (const DeviceHandle& device : devices) {
+            {
+                std::lock_guard<std::mutex> lock(engine.mutex);
+                engine.status.currentTopLevelDevice = result.name;
+                engine.status.currentDevice = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            }
+            // The read runs outside the engine's lock: it takes the device's own mutexes.
+            if (const auto read = device->NewOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO)) {
+                const Core::OperationReturn answer = device->PerformOperation(read);
+                for (auto it = answer.AttributesBegin(); it != answer.AttributesEnd(); ++it)
+                    if (const auto* tree =
+                            it->second.Get<Common::shared_ptr<Core::AttributeComposite>>())
+                        result.trees.PushBack(*tree);
+            }
             std::lock_guard<std::mutex> lock(engine.mutex);
-            engine.status.currentTopLevelDevice = result.name;
-            engine.status.currentDevice = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             ++engine.status.devicesProcessed;
             ++result.devices;
         }

@@ -1,0 +1,131 @@
+// A diagnostic report over HTTP on the default simulated machine performs the device diagnostic
+// read on every device that offers it, changes nothing on the machine and still archives whole.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "ApplicationTestSupport.h"
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
+#include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/drive/TapeDrive.h"
+#include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
+#include "STORAGEMOD/schema/src/enclosure/Expander.h"
+#include "STORAGEMOD/schema/src/enclosure/SEP.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
+#include "sim/src/Machine.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+using kvt_test::ApplicationFixture;
+using servicestest::InFreshProcess;
+
+std::atomic<int> g_diagnosticReads{0};
+
+// The read as the library builds it, counting its performs.
+class CountedDiagnosticRead : public Operations::ReadDeviceDiagnosticInfo {
+public:
+    using Operations::ReadDeviceDiagnosticInfo::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override {
+        ++g_diagnosticReads;
+        return ReadDeviceDiagnosticInfo::visit(device);
+    }
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override {
+        ++g_diagnosticReads;
+        return ReadDeviceDiagnosticInfo::visit(device);
+    }
+};
+
+// Stands in for the maintenance registration that will declare the read's pairs.
+void DeclareDiagnosticRead() {
+    using Core::DeviceOperationRegistration;
+    using Op = CountedDiagnosticRead;
+    DeviceOperationRegistration::Declare<Schema::ArrayController, Op>(
+        ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
+    DeviceOperationRegistration::Declare<Schema::HostBusAdapter, Op>(ATTR_VALUE_TYPE_HBA, false);
+    DeviceOperationRegistration::Declare<Schema::StorageEnclosure, Op>(
+        ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, false);
+    DeviceOperationRegistration::Declare<Schema::DriveCage, Op>(ATTR_VALUE_TYPE_DRIVE_CAGE, false);
+    DeviceOperationRegistration::Declare<Schema::Array, Op>(ATTR_VALUE_TYPE_ARRAY, false);
+    DeviceOperationRegistration::Declare<Schema::LogicalDrive, Op>(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                                                   false);
+    DeviceOperationRegistration::Declare<Schema::PhysicalDrive, Op>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                                    false);
+    DeviceOperationRegistration::Declare<Schema::NonQuorvexPhysicalDrive, Op>(
+        ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, false);
+    DeviceOperationRegistration::Declare<Schema::TapeDrive, Op>(ATTR_VALUE_TYPE_TAPE_DRIVE, false);
+    DeviceOperationRegistration::Declare<Schema::SEP, Op>(ATTR_VALUE_TYPE_SEP, false);
+    DeviceOperationRegistration::Declare<Schema::Expander, Op>(ATTR_VALUE_TYPE_EXPANDER, false);
+}
+
+class DiagnosticReadReport : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        LoadDefaultMachine();
+        locks_ = std::make_unique<Platform::ScopedServices>(
+            Platform::ServiceSet{.namedLock = &namedLock_});
+    }
+    void TearDown() override {
+        locks_.reset();
+        SimCommandTest::TearDown();
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+    std::unique_ptr<Platform::ScopedServices> locks_;
+};
+
+TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {
+    InFreshProcess([this] {
+        KVTCOMMON::StorageLibraryModules modules;
+        modules.storage = &STORAGEMOD::RegisterOperations;
+        modules.maintenance = &DeclareDiagnosticRead;
+        KVTCOMMON::SetStorageLibraryModules(modules);
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+
+        const std::uint64_t mark = machine_->Log().Mark();
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+        for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        EXPECT_EQ(0u,
+                  app.Get("/GetReportGenerationStatus.json")
+                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
+        EXPECT_GT(g_diagnosticReads.load(), 1) << "the controllers and drives were read";
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+
+        const std::string archive = app.Get("/ZORReport.zip").body;
+        ASSERT_EQ(0u, archive.find("PK"));
+        const std::string path = app.Base() + "/report.zip";
+        std::ofstream(path, std::ios::binary) << archive;
+        EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
+        KVTSDL_PRIVATE::JoinReportThread();
+    });
+}
+
+}  // namespace

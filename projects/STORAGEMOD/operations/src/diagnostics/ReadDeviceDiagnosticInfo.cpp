@@ -1,0 +1,352 @@
+#include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/catalogue/src/StructureProxy.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/ExternalArrayController.h"
+#include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
+#include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/drive/TapeDrive.h"
+#include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
+#include "STORAGEMOD/schema/src/enclosure/Expander.h"
+#include "STORAGEMOD/schema/src/enclosure/SEP.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/Filter.h"
+
+namespace Operations {
+
+namespace {
+
+constexpr char kDriveStatusStructure[] = "PHYSICAL_DRIVE_STATUS";
+constexpr const char* kEncryptionMembers[] = {"sEncryptionKeyName", "bEncryptionFlags",
+                                              "wDriveEncryptionFlags"};
+constexpr const char* kAuthenticationMembers[] = {"bDriveAuthentication", "bVexlockAuthentication",
+                                                  "bVexlockApplicationVersion",
+                                                  "bVexlockBootloaderVersion"};
+
+// A structure view that also hands out the catalogue's own copy of a field name, so member nodes
+// can hold it as a pointer, and opens its elements as views of its own kind.
+class DiagnosticStructureView : public StructureProxy {
+public:
+    using StructureProxy::StructureProxy;
+
+    const char* StableFieldName(const std::string& field) const {
+        const StructureCatalogue::FieldInfo* entry = GetCatalogue().FieldEntry(GetIndex(), field);
+        return entry != nullptr ? entry->name.c_str() : "";
+    }
+    DiagnosticStructureView Element(const std::string& field, std::uint64_t index) const {
+        std::string type;
+        std::uint64_t start = 0;
+        std::uint64_t length = 0;
+        if (!LocateElement(field, index, type, start, length) || length == 0)
+            return DiagnosticStructureView(GetCatalogue(), GetFormatters(), std::string_view(),
+                                           nullptr, 0);
+        return DiagnosticStructureView(GetCatalogue(), GetFormatters(), type, Data() + start,
+                                       length);
+    }
+};
+
+void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
+                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
+                const ReadDeviceDiagnosticInfo::DeviceHandle& device);
+
+void DecodeNestedField(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
+                       const std::string& field, const Core::AttributeMap& memberMap,
+                       const ReadDeviceDiagnosticInfo::Node& node,
+                       const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
+    const ReadDeviceDiagnosticInfo::Node member =
+        ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER_STRUCTURE, memberMap);
+    const std::uint64_t count = view.GetElementCount(field);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const DiagnosticStructureView element = view.Element(field, i);
+        Core::AttributeMap instanceMap;
+        instanceMap[ATTR_NAME_OFFSET] = Core::AttributeValue(i * element.GetSize());
+        const ReadDeviceDiagnosticInfo::Node instance = ReadDeviceDiagnosticInfo::AddNode(
+            member, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, instanceMap);
+        // The exclusions name the element structure, not the enclosing one.
+        DecodeView(operation, element, element.GetName().c_str(), instance, device);
+    }
+}
+
+void DecodeView(ReadDeviceDiagnosticInfo& operation, const DiagnosticStructureView& view,
+                const char* structureName, const ReadDeviceDiagnosticInfo::Node& node,
+                const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
+    if (!view.IsValid() || !node) return;
+    Core::AttributeMap sized = node->second.ToAttributeMap();
+    sized[ATTR_NAME_SIZE] = Core::AttributeValue(view.GetSize());
+    node->second = Core::AttributeValue(sized);
+
+    for (const std::string& field : view.GetFieldNames()) {
+        std::string type;
+        std::uint64_t size = 0;
+        std::uint64_t offset = 0;
+        bool isStructure = false;
+        if (!view.GetFieldInfo(field, type, size, offset, isStructure)) continue;
+        // Only what arrived wholly is shown; a secret never is.
+        if (!view.IsFieldPresent(field)) continue;
+        if (!isStructure && view.IsSecretField(field)) continue;
+        const char* name = view.StableFieldName(field);
+        if (operation.IsFieldExcluded(structureName, name, device)) continue;
+        if (type == "RESERVED" || type == "RESERVED []") continue;
+
+        Core::AttributeMap memberMap;
+        memberMap[ATTR_NAME_TYPE] = Core::AttributeValue(type);
+        memberMap[ATTR_NAME_SIZE] = Core::AttributeValue(size);
+        memberMap[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
+        memberMap[ATTR_NAME_NAME].Assign(name);
+        if (isStructure) {
+            DecodeNestedField(operation, view, field, memberMap, node, device);
+            continue;
+        }
+        memberMap[ATTR_NAME_VALUE] = Core::AttributeValue(view.GetFieldText(field));
+        ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER, memberMap);
+    }
+}
+
+// Available unless an array controller at or above the device is in (or about to start) an online
+// firmware activation.
+class ReadDeviceDiagnosticInfoFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
+        if (!device) return Core::FilterReturn();
+        Core::DeviceFinder finder(device);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+        if (!finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return Core::FilterReturn();
+        FilterOFAStatus activation(1);
+        return activation.Apply(device);
+    }
+};
+
+}  // namespace
+
+ReadDeviceDiagnosticInfo::ReadDeviceDiagnosticInfo() : Core::DeviceOperation(0) {
+    RegisterFormatters();
+}
+
+ReadDeviceDiagnosticInfo::~ReadDeviceDiagnosticInfo() = default;
+
+void ReadDeviceDiagnosticInfo::RegisterFormatters() {
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterStandardTypeProxies(); });
+}
+
+Common::shared_ptr<Core::Filter> ReadDeviceDiagnosticInfo::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new ReadDeviceDiagnosticInfoFilter());
+}
+
+Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
+                                                         const char* typeWord) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    Core::AttributeMap rootMap;
+    rootMap[ATTR_NAME_TYPE].Assign(typeWord);
+    rootMap[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(MakeUniqueIdKey(device));
+    const Node root(
+        new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(rootMap)));
+    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
+        result, Core::Attribute(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)));
+    return result;
+}
+
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Array& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_ARRAY);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ExternalArrayController& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::DriveCage& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_DRIVE_CAGE);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Expander& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_EXPANDER);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::HostBusAdapter& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_HBA);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::LogicalDrive& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::NonQuorvexPhysicalDrive& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_SEP);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+}
+Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& device) {
+    return RootOnly(device, ATTR_VALUE_TYPE_TAPE_DRIVE);
+}
+
+void ReadDeviceDiagnosticInfo::DecodeStructure(const char* name, const void* data,
+                                               std::uint64_t length, Node node,
+                                               DeviceHandle device) {
+    DecodeStructure(StructureCatalogue::Global(), GlobalTypeProxyRegistry(), name, data, length,
+                    node, device);
+}
+
+void ReadDeviceDiagnosticInfo::DecodeStructure(const StructureCatalogue::Catalogue& catalogue,
+                                               const TypeProxyRegistry& formatters,
+                                               const char* name, const void* data,
+                                               std::uint64_t length, Node node,
+                                               DeviceHandle device) {
+    if (name == nullptr) return;
+    const DiagnosticStructureView view(catalogue, formatters, name, data, length);
+    DecodeView(*this, view, name, node, device);
+}
+
+bool ReadDeviceDiagnosticInfo::IsFieldExcluded(const char* structure, const char* member,
+                                               DeviceHandle device) {
+    if (!exclusionsBuilt_ && device) BuildFieldExclusions(device);
+    if (structure == nullptr || member == nullptr) return false;
+    for (const tBlackListType& entry : exclusions_)
+        if (entry.structure == structure && entry.member == member) return true;
+    return false;
+}
+
+void ReadDeviceDiagnosticInfo::BuildFieldExclusions(const DeviceHandle& device) {
+    exclusionsBuilt_ = true;
+    exclusions_.Clear();
+    const DeviceHandle controller = Schema::FindOwningController(device);
+    if (!controller) return;
+    if (!controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED))
+        for (const char* member : kEncryptionMembers)
+            exclusions_.PushBack(tBlackListType{kDriveStatusStructure, member});
+    if (!controller->IsAttributeTrue(ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT))
+        for (const char* member : kAuthenticationMembers)
+            exclusions_.PushBack(tBlackListType{kDriveStatusStructure, member});
+}
+
+void ReadDeviceDiagnosticInfo::ResetFieldExclusions() {
+    exclusions_.Clear();
+    exclusionsBuilt_ = false;
+}
+
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::FindChildByName(const Node& parent,
+                                                                         const std::string& name) {
+    if (parent) {
+        for (auto it = parent->ChildrenBegin(); it != parent->ChildrenEnd(); ++it) {
+            const Core::AttributeMap map = (*it)->GetValue().ToAttributeMap();
+            const auto entry = map.Find(ATTR_NAME_NAME);
+            const std::string text = entry != map.End() ? entry->second.ToString() : std::string();
+            if (text == name) return *it;
+        }
+    }
+    return Node(new Core::AttributeComposite());
+}
+
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& parent,
+                                                                 const char* kind,
+                                                                 const Core::AttributeMap& value) {
+    const Node node(new Core::AttributeComposite(kind, Core::AttributeValue(value)));
+    if (parent) parent->ReceiveComposite(node);
+    return node;
+}
+
+bool ReadDeviceDiagnosticInfo::IsBitSet(const unsigned char* map, std::uint64_t bit) {
+    if (bit > 127 || map == nullptr) return false;
+    return ((map[bit / 8] >> (bit % 8)) & 1u) != 0;
+}
+
+ReadDeviceDiagnosticInfo::BitMap ReadDeviceDiagnosticInfo::CopyUpTo16Bytes(
+    const void* data, const std::uint64_t& size) {
+    BitMap map{};
+    if (data != nullptr)
+        std::memcpy(map.data(), data, static_cast<std::size_t>(std::min<std::uint64_t>(size, 16)));
+    return map;
+}
+
+Core::AttributeMap ReadDeviceDiagnosticInfo::MakeUniqueIdKey(Core::Device& device) {
+    Core::AttributeMap key;
+    key[ATTR_NAME_UNIQUE_ID] = Core::AttributeValue(device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    return key;
+}
+
+Core::AttributeMap ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(unsigned short deviceNumber) {
+    Core::AttributeMap key;
+    key[ATTR_NAME_DEVICE_NUMBER].Assign(deviceNumber);
+    return key;
+}
+
+Core::AttributeMap ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(unsigned short driveIndex,
+                                                                 const DeviceHandle& device) {
+    return MakeDeviceNumberKey(DeviceNumberFromDriveIndex(driveIndex, device));
+}
+
+Core::AttributeMap ReadDeviceDiagnosticInfo::MakeLogicalDriveKey(unsigned short driveNumber) {
+    Core::AttributeMap key;
+    key[ATTR_NAME_TYPE].Assign(static_cast<const char*>(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    key[ATTR_NAME_DRIVE_NUMBER].Assign(driveNumber);
+    return key;
+}
+
+unsigned short ReadDeviceDiagnosticInfo::DeviceNumberFromDriveIndex(unsigned short driveIndex,
+                                                                    const DeviceHandle& device) {
+    const DeviceHandle adapter = Schema::FindOwningAdapter(device);
+    if (!adapter) return driveIndex;
+    Core::DeviceFinder finder(adapter);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    const DeviceHandle controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    if (!controller || !controller->HasAttribute(ATTR_NAME_DRIVES_PER_PORT)) return driveIndex;
+    const std::string text = controller->GetAttributeString(ATTR_NAME_DRIVES_PER_PORT);
+    unsigned long perPort = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), perPort);
+    if (error != std::errc() || end != text.data() + text.size()) return driveIndex;
+    return static_cast<unsigned short>((driveIndex / 7) * perPort + driveIndex % 7);
+}
+
+const char* ReadDeviceDiagnosticInfo::FanModuleStatusText(unsigned code) {
+    static constexpr const char* kTexts[] = {
+        ATTR_VALUE_FAN_MODULE_STATUS_OK, ATTR_VALUE_FAN_MODULE_STATUS_DEGRADED,
+        ATTR_VALUE_FAN_MODULE_STATUS_FAILED, ATTR_VALUE_FAN_MODULE_STATUS_MISSING};
+    return kTexts[code & 3u];
+}
+
+const char* ReadDeviceDiagnosticInfo::PowerSupplyModuleStatusText(unsigned code) {
+    static constexpr const char* kTexts[] = {ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_OK,
+                                             ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_DEGRADED,
+                                             ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_FAILED,
+                                             ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_MISSING};
+    return kTexts[code & 3u];
+}
+
+std::string ReadDeviceDiagnosticInfo::CharFieldText(const void* data, std::uint64_t length) {
+    if (data == nullptr) return std::string();
+    return std::string(static_cast<const char*>(data), static_cast<std::size_t>(length));
+}
+
+std::string ReadDeviceDiagnosticInfo::FormatByte(const void* data) {
+    return FormatNumber<unsigned char>(data, 1);
+}
+
+std::string ReadDeviceDiagnosticInfo::FormatWord(const void* data) {
+    return FormatNumber<unsigned short>(data, 2);
+}
+
+std::string ReadDeviceDiagnosticInfo::FormatDword(const void* data) {
+    return FormatNumber<int>(data, 4);
+}
+
+}  // namespace Operations

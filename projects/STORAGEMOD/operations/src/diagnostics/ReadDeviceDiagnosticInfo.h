@@ -1,0 +1,178 @@
+// Operations::ReadDeviceDiagnosticInfo: the device diagnostic read, and what its collectors and
+// decoders share to build a diagnostic data tree.
+//
+// Performed on a device, the read answers ATTR_VALUE_STATUS_SUCCESS with the device's tree under
+// ATTR_NAME_DIAGNOSTIC_DATA (a Common::shared_ptr<Core::AttributeComposite>). The root node is
+// ("ATTR_NAME_DIAGNOSTIC_DATA", {ATTR_NAME_TYPE: the device's type word as const char*,
+// ATTR_NAME_ASSOCIATION: its unique-id key}). The tree lives on the result, never on the device.
+// Failed commands show in the tree, never in the status. So far every class's visit writes the
+// root alone (an array's tree is the root by definition; the collectors of the other classes add
+// their structures below it).
+//
+// Tree form: every node is a Core::AttributeComposite named by its kind (ATTR_NAME_STRUCTURE,
+// ATTR_NAME_MEMBER, ATTR_NAME_MEMBER_STRUCTURE, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, ...) whose
+// value is a Core::AttributeMap; children keep attachment order, and a producer attaches a node
+// before it fills it.
+//
+// Structure decoding (DecodeStructure) walks a catalogued structure's fields in catalogue order
+// within the bytes received: a member node {TYPE std::string, SIZE, OFFSET std::uint64_t, NAME
+// const char* into the catalogue, VALUE std::string as the field's formatter writes it}; a
+// nested structure a member-structure node (no VALUE) with one instance node per whole element
+// ({OFFSET element x element size, SIZE}), decoded into it with offsets from the element's first
+// byte. Left out, without a trace: reserved fields, fields that do not lie wholly inside the bytes,
+// fields the catalogue flags secret (whatever the device), and fields the exclusion list names
+// for the device's controller. An uncatalogued structure name adds nothing.
+//
+// Field exclusions: built once per operation object, on the first decoding with a device, from the
+// owning controller: without ATTR_NAME_ENCRYPTION_SUPPORTED true the encryption members of
+// PHYSICAL_DRIVE_STATUS, without ATTR_NAME_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORT true its
+// authentication members. No controller (a drive under a host bus adapter) excludes nothing.
+// ResetFieldExclusions makes the next decoding with a device build the list anew.
+//
+// The operation is on-request only (action mask 0, kind 0): no reenumeration pass performs it.
+// Its filter answers unavailable (ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE) while an online
+// firmware activation of the array controller at or above the device runs or is about to start.
+// The first construction registers the standard field formatters once per process.
+//
+// Thread-safety: one thread at a time, under the tree mutex of the device it runs on; a tree
+// belongs to the thread that builds it. The static helpers keep no state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/catalogue/src/TypeProxy.h"
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/AttributeComposite.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace StructureCatalogue {
+class Catalogue;
+}
+
+namespace Operations {
+
+class ReadDeviceDiagnosticInfo : public Schema::VisitorArray,
+                                 public Schema::VisitorArrayController,
+                                 public Schema::VisitorExternalArrayController,
+                                 public Schema::VisitorDriveCage,
+                                 public Schema::VisitorExpander,
+                                 public Schema::VisitorHostBusAdapter,
+                                 public Schema::VisitorLogicalDrive,
+                                 public Schema::VisitorPhysicalDrive,
+                                 public Schema::VisitorNonQuorvexPhysicalDrive,
+                                 public Schema::VisitorSEP,
+                                 public Schema::VisitorStorageEnclosure,
+                                 public Schema::VisitorTapeDrive,
+                                 public Core::DeviceOperation,
+                                 public Core::AttributeCompositePublisher {
+public:
+    using Node = Common::shared_ptr<Core::AttributeComposite>;
+    using DeviceHandle = Common::shared_ptr<Core::Device>;
+    using BitMap = std::array<unsigned char, 16>;
+
+    // One field exclusion: (structure, member), compared exactly.
+    struct tBlackListType {
+        std::string structure;
+        std::string member;
+    };
+
+    // Action mask 0; registers the standard formatters on the first construction in the process.
+    ReadDeviceDiagnosticInfo();
+    ~ReadDeviceDiagnosticInfo() override;
+
+    // Registers the standard field formatters, once per process (later calls do nothing).
+    static void RegisterFormatters();
+
+    const char* GetName() const override { return OPERATION_READ_DEVICE_DIAGNOSTIC_INFO; }
+    int GetKind() const override { return KIND_READ; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array& device) override;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::ExternalArrayController& device) override;
+    Core::OperationReturn visit(Schema::DriveCage& device) override;
+    Core::OperationReturn visit(Schema::Expander& device) override;
+    Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
+    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Core::OperationReturn visit(Schema::NonQuorvexPhysicalDrive& device) override;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+    Core::OperationReturn visit(Schema::StorageEnclosure& device) override;
+    Core::OperationReturn visit(Schema::TapeDrive& device) override;
+
+    // Structure decoding of the `length` bytes at `data` into `node` (see above); `device` may be
+    // empty (then only an exclusion list built before applies).
+    void DecodeStructure(const char* name, const void* data, std::uint64_t length, Node node,
+                         DeviceHandle device);
+    // The same over another catalogue and formatter registry.
+    void DecodeStructure(const StructureCatalogue::Catalogue& catalogue,
+                         const TypeProxyRegistry& formatters, const char* name, const void* data,
+                         std::uint64_t length, Node node, DeviceHandle device);
+
+    // True when (structure, member) is excluded; builds the list first when it is not built and
+    // device is not empty.
+    bool IsFieldExcluded(const char* structure, const char* member, DeviceHandle device);
+    // Empties the list; the next call with a device builds it again.
+    void ResetFieldExclusions();
+
+    // Tree helpers.
+    // The first child whose ATTR_NAME_NAME reads exactly name; else a new, detached, empty node.
+    static Node FindChildByName(const Node& parent, const std::string& name);
+    // Attaches a new node (kind, value map) to parent and answers it.
+    static Node AddNode(const Node& parent, const char* kind, const Core::AttributeMap& value);
+
+    // Bit `bit` (bit % 8 of byte bit / 8) of a 16-byte map; false above 127 without reading.
+    static bool IsBitSet(const unsigned char* map, std::uint64_t bit);
+    // 16 zero bytes with the first min(size, 16) bytes at data copied over them.
+    static BitMap CopyUpTo16Bytes(const void* data, const std::uint64_t& size);
+
+    // Device keys.
+    static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
+    static Core::AttributeMap MakeDeviceNumberKey(unsigned short deviceNumber);
+    static Core::AttributeMap MakeDeviceNumberKey(unsigned short driveIndex,
+                                                  const DeviceHandle& device);
+    static Core::AttributeMap MakeLogicalDriveKey(unsigned short driveNumber);
+    // With an array controller at or below the device's adapter publishing
+    // ATTR_NAME_DRIVES_PER_PORT (decimal): (n / 7) x drives-per-port + n % 7 in 16 bits; else n.
+    static unsigned short DeviceNumberFromDriveIndex(unsigned short driveIndex,
+                                                     const DeviceHandle& device);
+
+    // Value helpers.
+    static const char* FanModuleStatusText(unsigned code);
+    static const char* PowerSupplyModuleStatusText(unsigned code);
+    // Exactly length characters as they are, NULs included.
+    static std::string CharFieldText(const void* data, std::uint64_t length);
+
+    // Formatting shortcuts: the number text a temporary NumberTypeProxy<T,1> writes.
+    template <typename T>
+    static std::string FormatNumber(const void* data, const std::uint64_t& size) {
+        std::string text;
+        NumberTypeProxy<T, 1>(std::string())
+            .Write(static_cast<const unsigned char*>(data), size, text);
+        return text;
+    }
+    static std::string FormatByte(const void* data);
+    static std::string FormatWord(const void* data);
+    static std::string FormatDword(const void* data);
+
+protected:
+    // The device handle the feature-page decoders decode with: empty, so they never build the
+    // exclusion list.
+    DeviceHandle deviceHandle_;
+
+private:
+    // The result of a visit that writes the root alone.
+    static Core::OperationReturn RootOnly(Core::Device& device, const char* typeWord);
+    void BuildFieldExclusions(const DeviceHandle& device);
+
+    Common::vector<tBlackListType> exclusions_;
+    bool exclusionsBuilt_ = false;
+};
+
+}  // namespace Operations
