@@ -6,6 +6,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DetailsBuilders.h"
 #include "browser/src/views/ViewKeys.h"
@@ -128,6 +129,8 @@ bool AllUnassignedDrives(const Common::vector<std::string>& ids) {
 
 DetailsPage GetDeviceDetails(const std::string& id, std::int32_t level, bool refresh) {
     refresh = refresh || level >= 10;
+    // One page: the drives' ports are looked up in one walk of the master device.
+    const DrivePortIdScope ports;
     const Common::vector<std::string> selected = Globals().selectedDeviceIds;
     DetailsPage page;
     if (!id.empty() || selected.Size() == 1) {
