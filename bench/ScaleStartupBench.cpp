@@ -63,18 +63,18 @@ std::string ScaleMachineJson(int controllers, int drives) {
         json << R"({"id": "ctl)" << c + 1 << R"(", "protocol": "ciss", "slot": )" << c + 1
              << R"(, "model": "ZK RA-840", "serial": "ZKSCALE)" << c + 1
              << R"(", "firmware": "4.00", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
-             << R"( "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:)"
-             << (c + 0x10) << R"(:00.0"}, "maxLogicalDrives": )"
-             << std::max(64, drives / 10) << R"(, "maxPhysicalDrives": )"
-             << (drives <= 256 ? 256 : 4096) << R"(, "enclosures": [)";
+             << R"( "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:)" << (c + 0x10)
+             << R"(:00.0"}, "maxLogicalDrives": )" << std::max(64, drives / 10)
+             << R"(, "maxPhysicalDrives": )" << (drives <= 256 ? 256 : 4096)
+             << R"(, "enclosures": [)";
         const int boxes = (drives + 249) / 250;
         for (int b = 0; b < boxes; ++b)
             json << (b ? "," : "") << R"({"port": "CN)" << b % 2 << R"(", "box": )" << b + 1
                  << R"(, "bays": 250})";
         json << R"(], "drives": [)";
         auto at = [](int d) {
-            return "CN" + std::to_string((d / 250) % 2) + ":" + std::to_string(d / 250 + 1) +
-                   ":" + std::to_string(d % 250 + 1);
+            return "CN" + std::to_string((d / 250) % 2) + ":" + std::to_string(d / 250 + 1) + ":" +
+                   std::to_string(d % 250 + 1);
         };
         for (int d = 0; d < drives; ++d)
             json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")"
@@ -84,8 +84,8 @@ std::string ScaleMachineJson(int controllers, int drives) {
         for (int l = 0; l + 1 < drives / 10 + 1 && (l + 1) * 10 <= drives; ++l) {
             json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "v)" << l
                  << R"(", "drives": [)";
-            for (int d = l * 10; d < l * 10 + 10; ++d) json << (d % 10 ? "," : "") << '"' << at(d)
-                                                            << '"';
+            for (int d = l * 10; d < l * 10 + 10; ++d)
+                json << (d % 10 ? "," : "") << '"' << at(d) << '"';
             json << "]}";
         }
         json << "]}";
@@ -125,7 +125,8 @@ Figures InChild(const std::function<void(Figures&)>& body, std::string& error) {
     std::string name;
     double value = 0;
     while (lines >> name >> value) figures[name] = value;
-    if (figures.count("error")) error = "the child failed at step " + std::to_string(figures["error"]);
+    if (figures.count("error"))
+        error = "the child failed at step " + std::to_string(figures["error"]);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the child process failed";
     return figures;
 }
@@ -170,9 +171,9 @@ public:
     ~Client() { Platform::CloseSocket(socket_); }
     // The body of the reply to GET uri; empty when it failed.
     std::string Get(const std::string& uri) {
-        const std::string request = "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                    std::to_string(port_) + "\r\nX-KVT-Token: " + token_ +
-                                    "\r\nConnection: keep-alive\r\n\r\n";
+        const std::string request =
+            "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+            "\r\nX-KVT-Token: " + token_ + "\r\nConnection: keep-alive\r\n\r\n";
         if (!Platform::SendAll(socket_, request.data(), request.size())) return {};
         std::string bytes;
         std::size_t headerEnd;
@@ -220,7 +221,8 @@ std::string MakeHtmlBase() {
     return base;
 }
 
-constexpr char kControllers[] = "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController";
+constexpr char kControllers[] =
+    "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController";
 
 // The launcher's steps; leaves the server listening for more when warm is set.
 void Launch(int controllers, int drives, bool warm, Figures& out) {
@@ -276,9 +278,9 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
         };
         std::string details, ssd, ignored;
         const std::string b = "&PN1=b&PV1=" + controller;
-        out["details_us"] = median(
-            "/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3",
-            details);
+        out["details_us"] =
+            median("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3",
+                   details);
         out["ssd_us"] =
             median("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeSolidStateDevice" + b, ssd);
         out["details_bytes"] = static_cast<double>(details.size());
@@ -351,8 +353,7 @@ BENCHMARK(BM_LaunchToFirstAnswer)->Apply(Sizes);
 void BM_WarmRequests(benchmark::State& state) {
     std::string error;
     const Figures figures = InChild([&](Figures& out) { Launch(1, 200, true, out); }, error);
-    Report(state, figures, error,
-           figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
+    Report(state, figures, error, figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
 }
 BENCHMARK(BM_WarmRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

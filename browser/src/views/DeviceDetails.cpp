@@ -6,9 +6,9 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALGlobals.h"
-#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DetailsBuilders.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
