@@ -634,7 +634,9 @@ Handle FindPartnerLogicalDrive(Handle drive) {
     if (!adapter) return Handle();
     // Each logical drive asks: the adapter's logical drives are found once for the reenumeration.
     const std::string signature = drive->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER);
-    for (const Handle& candidate : *Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    // Held here: without a reenumeration's scope the list has no other owner.
+    const auto drives = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    for (const Handle& candidate : *drives)
         if (candidate->AttributeEquals(ATTR_NAME_SIGNATURE, signature) &&
             Core::TypeSnapshot::IsReachedFrom(*candidate, *adapter))
             return candidate;
