@@ -48,10 +48,10 @@
 namespace {
 
 using Figures = std::map<std::string, double>;
-using Clock = std::chrono::steady_clock;
+using BenchClock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+double SecondsSince(BenchClock::time_point start) {
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
 }
 
 // C controllers with D SAS drives each.
@@ -221,7 +221,7 @@ std::string MakeHtmlBase() {
     return base;
 }
 
-constexpr char kControllers[] =
+constexpr char kControllerListing[] =
     "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController";
 
 // The launcher's steps; leaves the server listening for more when warm is set.
@@ -233,7 +233,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     }
     const std::string base = MakeHtmlBase();
     const double rss0 = RssKb();
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en", nullptr,
                           false);
     KVTCLIENT::Server server(0, nullptr, "kvt");
@@ -247,7 +247,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     char token[64];
     KVTCLIENT::GetAccessToken(token, sizeof token);
     Client client(port, token);
-    const std::string listing = client.Get(kControllers);
+    const std::string listing = client.Get(kControllerListing);
     out["launch_s"] = SecondsSince(start);
     out["rss_kb_per_drive"] = (RssKb() - rss0) / (controllers * drives);
     const std::string controller = FirstId(listing);
@@ -255,7 +255,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
         out["error"] = 3;
         return;
     }
-    const auto select = Clock::now();
+    const auto select = BenchClock::now();
     const std::string selected = client.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
     out["select_s"] = SecondsSince(select);
     out["rss_kb_per_drive_selected"] = (RssKb() - rss0) / (controllers * drives);
@@ -269,7 +269,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
             body = client.Get(uri);
             std::vector<double> times;
             for (int i = 0; i < 200; ++i) {
-                const auto t = Clock::now();
+                const auto t = BenchClock::now();
                 benchmark::DoNotOptimize(client.Get(uri));
                 times.push_back(SecondsSince(t) * 1e6);
             }
@@ -296,14 +296,14 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     std::filesystem::remove_all(base);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
+void StartupSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"controllers", "drives"});
     b->Args({1, 200})->Args({1, 1000})->Args({1, 4000})->Args({8, 1000});
     b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-void Report(benchmark::State& state, const Figures& figures, const std::string& error,
-            double seconds) {
+void ReportFigures(benchmark::State& state, const Figures& figures, const std::string& error,
+                   double seconds) {
     for (auto _ : state) state.SetIterationTime(seconds);
     if (!error.empty()) return state.SkipWithError(error.c_str());
     for (const auto& [name, value] : figures) state.counters[name] = value;
@@ -325,16 +325,16 @@ void BM_StartupPass(benchmark::State& state) {
             KVTCOMMON::RegisterFlashOperations();
             KVTCOMMON::RegisterDiscoveryOperations();
             const double heap0 = HeapKb();
-            const auto start = Clock::now();
+            const auto start = BenchClock::now();
             const auto root = Core::DeviceFactory().CreateRoot();
             out["pass_s"] = SecondsSince(start);
             out["per_drive_us"] = out["pass_s"] * 1e6 / (controllers * drives);
             out["heap_kb_per_drive"] = (HeapKb() - heap0) / (controllers * drives);
         },
         error);
-    Report(state, figures, error, figures.count("pass_s") ? figures.at("pass_s") : 0);
+    ReportFigures(state, figures, error, figures.count("pass_s") ? figures.at("pass_s") : 0);
 }
-BENCHMARK(BM_StartupPass)->Apply(Sizes);
+BENCHMARK(BM_StartupPass)->Apply(StartupSizes);
 
 void BM_LaunchToFirstAnswer(benchmark::State& state) {
     const int controllers = static_cast<int>(state.range(0));
@@ -346,14 +346,15 @@ void BM_LaunchToFirstAnswer(benchmark::State& state) {
         figures["launch_per_drive_us"] = figures["launch_s"] * 1e6 / (controllers * drives);
     if (figures.count("select_s"))
         figures["select_per_drive_us"] = figures["select_s"] * 1e6 / (controllers * drives);
-    Report(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
+    ReportFigures(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
 }
-BENCHMARK(BM_LaunchToFirstAnswer)->Apply(Sizes);
+BENCHMARK(BM_LaunchToFirstAnswer)->Apply(StartupSizes);
 
 void BM_WarmRequests(benchmark::State& state) {
     std::string error;
     const Figures figures = InChild([&](Figures& out) { Launch(1, 200, true, out); }, error);
-    Report(state, figures, error, figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
+    ReportFigures(state, figures, error,
+                  figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
 }
 BENCHMARK(BM_WarmRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -370,7 +371,7 @@ void BM_DefaultMachineLaunch(benchmark::State& state) {
                 return;
             }
             const std::string base = MakeHtmlBase();
-            const auto start = Clock::now();
+            const auto start = BenchClock::now();
             KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en",
                                   nullptr, false);
             KVTCLIENT::Server server(0, nullptr, "kvt");
@@ -384,13 +385,13 @@ void BM_DefaultMachineLaunch(benchmark::State& state) {
             KVTCLIENT::GetAccessToken(token, sizeof token);
             Client client(static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1))),
                           token);
-            if (FirstId(client.Get(kControllers)).empty()) out["error"] = 3;
+            if (FirstId(client.Get(kControllerListing)).empty()) out["error"] = 3;
             out["launch_s"] = SecondsSince(start);
             server.Shutdown();
             std::filesystem::remove_all(base);
         },
         error);
-    Report(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
+    ReportFigures(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
 }
 BENCHMARK(BM_DefaultMachineLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
