@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "COMMON/src/TextHelpers.h"
 #include "LIBKVTCOMMON/src/services/CapacityTexts.h"
+#include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "ViewNodes.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DeviceOrdering.h"
@@ -83,6 +87,78 @@ TEST(DeviceOrders, PortBoxBayOrderWithTiesMissingPortsAndLuns) {
     Core::DeviceList empty;
     KVTSAL::SortDevicesByPortBoxBay(empty.Begin(), empty.End());
     EXPECT_TRUE(empty.Empty());
+}
+
+// The location order as it read the attributes on every comparison, before the keys were read
+// once per sort: the reference the random lists below are checked against.
+bool ReadingPortBoxBay(const Ptr& a, const Ptr& b) {
+    if (!a || !b) return true;
+    if (!a->HasAttribute(ATTR_NAME_PORT) || !b->HasAttribute(ATTR_NAME_PORT)) return true;
+    const std::string pa = a->GetAttributeString(ATTR_NAME_PORT);
+    const std::string pb = b->GetAttributeString(ATTR_NAME_PORT);
+    if (pa != pb) {
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (pa.size() == 2 && pb.size() == 2) {
+            if (digit(pa[1]) && digit(pb[1])) return pa < pb;
+            if (digit(pa[1])) return false;
+            if (digit(pb[1])) return true;
+            if (pa[1] == pb[1])
+                return static_cast<signed char>(pa[0]) < static_cast<signed char>(pb[0]);
+            return pa[1] != 'E';
+        }
+        if (pa.size() == pb.size()) return pa < pb;
+        return pa.size() < pb.size();
+    }
+    if (!a->HasAttribute(ATTR_NAME_BOX) || !b->HasAttribute(ATTR_NAME_BOX)) return true;
+    const std::string boxA = a->GetAttributeString(ATTR_NAME_BOX);
+    const std::string boxB = b->GetAttributeString(ATTR_NAME_BOX);
+    if (boxA != boxB) return Common::StringToInt(boxA) < Common::StringToInt(boxB);
+    if (!a->HasAttribute(ATTR_NAME_BAY) || !b->HasAttribute(ATTR_NAME_BAY)) return true;
+    const auto number = [](const Ptr& d, const char* name) {
+        std::uint64_t value = 0;
+        Common::ParseUInt64(value, d->GetAttributeString(name));
+        return value;
+    };
+    if (number(a, ATTR_NAME_BAY) != number(b, ATTR_NAME_BAY))
+        return number(a, ATTR_NAME_BAY) < number(b, ATTR_NAME_BAY);
+    if (a->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE) &&
+        b->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE))
+        return number(a, ATTR_NAME_LUN_NUMBER) < number(b, ATTR_NAME_LUN_NUMBER);
+    return false;
+}
+
+TEST(DeviceOrders, RandomListsGetTheOrderOfTheReadingComparison) {
+    std::mt19937 random(7);
+    const auto pick = [&](const std::vector<const char*>& values) {
+        return values[random() % values.size()];
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Core::DeviceList sorted, reference;
+        const int count = static_cast<int>(random() % 25);
+        for (int d = 0; d < count; ++d) {
+            if (random() % 30 == 0) {
+                sorted.PushBack(Ptr());
+                reference.PushBack(Ptr());
+                continue;
+            }
+            const Ptr drive = Drive("d" + std::to_string(d), {});
+            const auto maybe = [&](const char* name, const std::vector<const char*>& values) {
+                if (const char* value = pick(values)) drive->SetAttributeFromString(name, value);
+            };
+            maybe(ATTR_NAME_PORT, {"1I", "2I", "1E", "2E", "CN0", "CN10", "", nullptr});
+            maybe(ATTR_NAME_BOX, {"1", "2", "01", "10", "x", nullptr});
+            maybe(ATTR_NAME_BAY, {"1", "2", "10", "02", nullptr});
+            maybe(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE, {kMulti, "no", nullptr});
+            maybe(ATTR_NAME_LUN_NUMBER, {"0", "1", nullptr});
+            sorted.PushBack(drive);
+            reference.PushBack(drive);
+        }
+        KVTSAL::SortDevicesByPortBoxBay(sorted.Begin(), sorted.End());
+        SortDevicesBy(reference.Begin(), reference.End(), &ReadingPortBoxBay);
+        ASSERT_TRUE(std::equal(sorted.begin(), sorted.end(), reference.begin(), reference.end(),
+                               [](const Ptr& a, const Ptr& b) { return a.Get() == b.Get(); }));
+    }
 }
 
 TEST(DeviceOrders, SlotsAsTextsAndAControllerWithoutSlotKeepsItsPlace) {

@@ -51,6 +51,11 @@ public:
     virtual bool IoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                            void* out, std::uint32_t outLen, std::uint32_t& returned,
                            std::uint32_t& error) = 0;
+
+    // Waits between two requests to a device that needs time between them (an expander walked
+    // phy by phy). Real hardware waits on the platform clock; a back end whose devices need no
+    // such pause (simulated hardware) overrides it and keeps the time on its own account.
+    virtual void Pace(std::uint32_t milliseconds);
 };
 
 }  // namespace Platform

@@ -133,6 +133,10 @@ void Store(const ServiceSet& set, bool onlyWhenSet) {
 
 }  // namespace
 
+void DeviceIo::Pace(std::uint32_t milliseconds) {
+    Services::GetClock().SleepMilliseconds(milliseconds);
+}
+
 DeviceIo& NullDeviceIo() {
     static NoBackEndDeviceIo io;
     return io;

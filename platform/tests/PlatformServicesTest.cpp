@@ -48,6 +48,16 @@ TEST(FakeClock, RecordsSleepsAndAdvancesTime) {
     EXPECT_EQ(std::chrono::milliseconds(3500), clock.Now() - wall);
 }
 
+// Real devices wait between paced requests on the platform clock (simulated ones override Pace).
+TEST(PlatformServices, DeviceIoPacesOnThePlatformClock) {
+    ScriptedDeviceIo io;
+    FakeClock clock;
+    ScopedServices scope({.deviceIo = &io, .clock = &clock});
+    Services::GetDeviceIo().Pace(50);
+    Services::GetDeviceIo().Pace(50);
+    EXPECT_EQ((std::vector<std::uint32_t>{50, 50}), clock.Sleeps());
+}
+
 class ScriptedDeviceIoTest : public ::testing::Test {
 protected:
     ScriptedDeviceIo io;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "COMMON/src/ByteOrder.h"
 #include "platform/src/IoControlCodes.h"
@@ -111,11 +112,14 @@ std::vector<DiskRef> MachineState::LiveDisks() {
 
 std::vector<DiskRef> MachineState::Disks() {
     std::vector<DiskRef> live = LiveDisks();
+    // By key, in live order: a machine of hundreds of disks is asked for them on every open.
+    std::unordered_map<std::string, std::vector<std::size_t>> byKey;
+    for (std::size_t i = 0; i < live.size(); ++i) byKey[live[i].key].push_back(i);
     std::vector<DiskRef> out;
     for (const std::string& key : shown) {
-        for (DiskRef& d : live) {
-            if (d.key == key) out.push_back(d);
-        }
+        const auto found = byKey.find(key);
+        if (found == byKey.end()) continue;
+        for (const std::size_t i : found->second) out.push_back(live[i]);
     }
     return out;
 }
@@ -379,6 +383,10 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     const Handle h = impl_->next++;
     impl_->handles[h] = *node;
     return Platform::OpenResult{h, 0};
+}
+
+void Machine::Pace(std::uint32_t milliseconds) {
+    paced_ += milliseconds;
 }
 
 void Machine::Close(Handle handle) {

@@ -27,6 +27,7 @@
 // devices (the simulator is not where speed is measured).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -100,6 +101,10 @@ public:
     bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
                    void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override;
+    // Simulated devices need no pause between requests: the pause is only counted.
+    void Pace(std::uint32_t milliseconds) override;
+    // The pauses asked for so far, in milliseconds.
+    std::uint64_t PacedMilliseconds() const { return paced_.load(); }
 
     // The adapters, in configuration order (controllers, HBAs, NVMe).
     std::vector<AdapterInfo> Adapters() const;
@@ -132,6 +137,7 @@ public:
 private:
     std::unique_ptr<MachineState> impl_;
     CommandLog log_;
+    std::atomic<std::uint64_t> paced_{0};
 };
 
 }  // namespace sim

@@ -457,7 +457,9 @@ TEST_F(SimDiscovery, CsmiWalkThroughWidePortAndCascadedExpanders) {
     // the loop back from e2 to e1 offer.
     EXPECT_EQ(2u, Count(sim::Transport::CsmiSmp, 0x00));
     EXPECT_EQ(12u + 8u, Count(sim::Transport::CsmiSmp, 0x10));
-    EXPECT_EQ(20u, clock_.Sleeps().size());
+    // A pause before each phy, counted by the simulator, not slept on the platform clock.
+    EXPECT_EQ(20u * 50u, machine_->PacedMilliseconds());
+    EXPECT_TRUE(clock_.Sleeps().empty());
 }
 
 TEST_F(SimDiscovery, CsmiWalkStopsAtABoundedCascade) {

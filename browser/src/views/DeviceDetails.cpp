@@ -8,6 +8,7 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/Activities.h"
 #include "browser/src/views/DetailsBuilders.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/ViewKeys.h"
 
 namespace KVTSAL {
@@ -156,6 +157,8 @@ DetailsPage GetDeviceDetails(const std::string& id, std::int32_t level, bool ref
                              DetailsRefresh& outcome) {
     outcome = DetailsRefresh::NotAsked;
     refresh = refresh || level >= 10;
+    // One page: the drives' ports are looked up in one walk of the master device.
+    const DrivePortIdScope ports;
     const Common::vector<std::string> selected = Globals().selectedDeviceIds;
     DetailsPage page;
     if (!id.empty() || selected.Size() == 1) {

@@ -1,5 +1,8 @@
 #include "browser/src/views/DeviceOrdering.h"
 
+#include <map>
+#include <vector>
+
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -76,22 +79,105 @@ bool CompareText(const DeviceHandle& a, const DeviceHandle& b, const char* name)
     return TextBefore(a->GetAttributeString(name), b->GetAttributeString(name));
 }
 
+// What ComparePortBoxBay reads of one device, read once: the exchange sort compares each device
+// with its neighbour many times.
+struct LocationKey {
+    explicit LocationKey(const DeviceHandle& d) : device(d) {
+        if (!device) return;
+        hasPort = device->HasAttribute(ATTR_NAME_PORT);
+        hasBox = device->HasAttribute(ATTR_NAME_BOX);
+        hasBay = device->HasAttribute(ATTR_NAME_BAY);
+        if (hasPort) port = device->GetAttributeString(ATTR_NAME_PORT);
+        if (hasBox) {
+            box = device->GetAttributeString(ATTR_NAME_BOX);
+            boxNumber = Common::StringToInt(box);
+        }
+        if (hasBay) {
+            bay = Number(device, ATTR_NAME_BAY);
+            multiActuator = device->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE);
+            if (multiActuator) lun = Number(device, ATTR_NAME_LUN_NUMBER);
+        }
+    }
+
+    DeviceHandle device;
+    bool hasPort = false, hasBox = false, hasBay = false, multiActuator = false;
+    std::string port, box;
+    int boxNumber = 0;
+    std::uint64_t bay = 0, lun = 0;
+};
+
+// ComparePortBoxBay over read keys: the same tests in the same order.
+bool LocationKeyBefore(const LocationKey& a, const LocationKey& b) {
+    if (!a.device || !b.device) return true;
+    if (!a.hasPort || !b.hasPort) return true;
+    const int port = ComparePorts(a.port, b.port);
+    if (port >= 0) return port == 1;
+    if (!a.hasBox || !b.hasBox) return true;
+    if (a.box != b.box) return a.boxNumber < b.boxNumber;
+    if (!a.hasBay || !b.hasBay) return true;
+    if (a.bay != b.bay) return a.bay < b.bay;
+    if (a.multiActuator && b.multiActuator) return a.lun < b.lun;
+    return false;
+}
+
+// The drive-to-port lookups of GetDrivePortId while a DrivePortIdScope is alive on this thread:
+// the first port below the master device for each port name, found in one walk.
+struct PortIdCache {
+    DeviceHandle master;
+    bool built = false;
+    std::map<std::string, std::string> idByName;
+};
+thread_local PortIdCache* g_portIdCache = nullptr;
+
+// The ports below master, in the finder's order.
+Core::DeviceList PortsBelowMaster(const DeviceHandle& master) {
+    Core::DeviceFinder finder(master);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
+    Core::DeviceList ports;
+    finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
+    return ports;
+}
+
+// The id of the first port below master named name; false when none is.
+bool FindPortIdByName(const DeviceHandle& master, const std::string& name, std::string& id) {
+    PortIdCache* cache = g_portIdCache;
+    if (cache == nullptr) {
+        for (const DeviceHandle& port : PortsBelowMaster(master))
+            if (port && port->AttributeEquals(ATTR_NAME_PORT_NAME, name)) {
+                id = port->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+                return true;
+            }
+        return false;
+    }
+    if (!cache->built || cache->master.Get() != master.Get()) {
+        cache->idByName.clear();
+        for (const DeviceHandle& port : PortsBelowMaster(master))
+            if (port && port->HasAttribute(ATTR_NAME_PORT_NAME))
+                cache->idByName.emplace(port->GetAttributeString(ATTR_NAME_PORT_NAME),
+                                        port->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        cache->master = master;
+        cache->built = true;
+    }
+    const auto hit = cache->idByName.find(name);
+    if (hit == cache->idByName.end()) return false;
+    id = hit->second;
+    return true;
+}
+
 }  // namespace
 
+DrivePortIdScope::DrivePortIdScope() : owner_(g_portIdCache == nullptr) {
+    if (owner_) g_portIdCache = new PortIdCache;
+}
+
+DrivePortIdScope::~DrivePortIdScope() {
+    if (!owner_) return;
+    delete g_portIdCache;
+    g_portIdCache = nullptr;
+}
+
 bool ComparePortBoxBay(DeviceHandle a, DeviceHandle b) {
-    if (!a || !b) return true;
-    if (!a->HasAttribute(ATTR_NAME_PORT) || !b->HasAttribute(ATTR_NAME_PORT)) return true;
-    const int port =
-        ComparePorts(a->GetAttributeString(ATTR_NAME_PORT), b->GetAttributeString(ATTR_NAME_PORT));
-    if (port >= 0) return port == 1;
-
-    if (!a->HasAttribute(ATTR_NAME_BOX) || !b->HasAttribute(ATTR_NAME_BOX)) return true;
-    const std::string boxA = a->GetAttributeString(ATTR_NAME_BOX);
-    const std::string boxB = b->GetAttributeString(ATTR_NAME_BOX);
-    if (boxA != boxB) return Common::StringToInt(boxA) < Common::StringToInt(boxB);
-
-    if (!a->HasAttribute(ATTR_NAME_BAY) || !b->HasAttribute(ATTR_NAME_BAY)) return true;
-    return BayBefore(a, b);
+    return LocationKeyBefore(LocationKey(a), LocationKey(b));
 }
 
 bool CompareSerialNumber(DeviceHandle a, DeviceHandle b) {
@@ -119,9 +205,11 @@ bool CompareSlot(DeviceHandle a, const DeviceHandle& b) {
 }
 
 void SortDevicesByPortBoxBay(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
-    SortDevicesBy(first, end, [](const DeviceHandle& a, const DeviceHandle& b) {
-        return ComparePortBoxBay(a, b);
-    });
+    std::vector<LocationKey> keys;
+    for (auto it = first; it != end; ++it) keys.emplace_back(*it);
+    SortDevicesBy(keys.begin(), keys.end(), &LocationKeyBefore);
+    for (auto it = first; it != end; ++it)
+        *it = keys[static_cast<std::size_t>(std::distance(first, it))].device;
 }
 
 void SortDevicesBySerialNumber(Core::DeviceList::iterator first, Core::DeviceList::iterator end) {
@@ -227,13 +315,8 @@ std::string GetDrivePortId(DeviceHandle drive) {
     if (drive->HasAttribute(ATTR_NAME_PORT)) {
         if (const DeviceHandle master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice()) {
             const std::string name = drive->GetAttributeString(ATTR_NAME_PORT);
-            Core::DeviceFinder finder(master);
-            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
-            Core::DeviceList ports;
-            finder.FindAll(ports, 2);
-            for (const DeviceHandle& port : ports)
-                if (port && port->AttributeEquals(ATTR_NAME_PORT_NAME, name))
-                    return port->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            std::string id;
+            if (FindPortIdByName(master, name, id)) return id;
         }
     }
     const char* const connectors[] = {

@@ -20,7 +20,9 @@
 //   GetEnclosureLabel the text enclosures are ordered by.
 // - GetDrivePortId: the id of the port the drive hangs on: a port below the master device named
 //   as the drive's ATTR_NAME_PORT, else the associated port reached through the drive's active
-//   path, else its first associated port, else "STR_UNKNOWN".
+//   path, else its first associated port, else "STR_UNKNOWN". While a DrivePortIdScope is alive
+//   on the thread, the master's ports are walked once for all drives (the tree must not change
+//   meanwhile: one request's page).
 //
 // Thread-safety: reads attributes through the devices' locked accessors; no state.
 #pragma once
@@ -80,6 +82,18 @@ struct DriveSizeIndexPredicate {
 struct DriveBayIndexPredicate {
     bool operator()(std::uint64_t a, std::uint64_t b) const { return CompareDriveBay(ids, a, b); }
     DeviceIdList ids;
+};
+
+// See GetDrivePortId. Scopes nest: an inner one uses the outer one's ports.
+class DrivePortIdScope {
+public:
+    DrivePortIdScope();
+    ~DrivePortIdScope();
+    DrivePortIdScope(const DrivePortIdScope&) = delete;
+    DrivePortIdScope& operator=(const DrivePortIdScope&) = delete;
+
+private:
+    bool owner_;
 };
 
 std::string GetDriveParentId(Common::shared_ptr<Core::Device> drive);

@@ -3,6 +3,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/SortRange.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/PerTypeListings.h"
 #include "browser/src/views/SortListBuilders.h"
 #include "browser/src/views/ViewKeys.h"
@@ -124,6 +125,7 @@ void BuildConfiguredDriveSortLists(const DeviceIdList& ids, DeviceFilter& filter
 }
 
 void BuildPhysicalDeviceSortLists(DeviceFilter& filter) {
+    const DrivePortIdScope portLookups;
     DeviceIdList drives;
     EnumeratePhysicalDriveIds(drives);
     DeviceIdList enclosures;

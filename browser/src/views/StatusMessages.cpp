@@ -7,6 +7,7 @@
 #include "VELDMOD/core/src/Device.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/views/DeviceOrdering.h"
 #include "browser/src/views/StatusMessageKeys.h"
 #include "browser/src/views/StatusMessageRules.h"
 #include "browser/src/views/ViewKeys.h"
@@ -69,6 +70,8 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
                          KVTSAL_PRIVATE::StatusMessageSet& set, bool children) {
     using namespace KVTSAL_PRIVATE;
     if (!device) return;
+    // The drives of a controller's page look up their ports once for the whole page.
+    const DrivePortIdScope ports;
     const StatusTarget target(id, device, set);
     if (HasNodeSuffix(id, ":EM")) {
         AddEncryptionManagerStatusMessages(target);

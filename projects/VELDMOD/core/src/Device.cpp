@@ -10,6 +10,7 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
 namespace Core {
@@ -196,6 +197,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         return false;
     }
     if (device->shareParentMutex_) AdoptMutex(*device, mutex_);
+    TypeSnapshot::CountInsertion(*device);
     device->deleted_ = false;
     const bool added = AddChild(device);
     device->parent_ = this;

@@ -1,10 +1,90 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <unordered_map>
+#include <utility>
+
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Core {
+
+// The candidates of one root and type in the finder's order, and per key kind the positions of
+// the candidates carrying each key.
+struct AssociationCandidates {
+    std::vector<Common::shared_ptr<Device>> devices;
+    std::map<std::string, std::unordered_map<std::uint64_t, std::vector<std::size_t>>> keyed;
+};
+
+struct AssociationIndexScope::Index {
+    std::map<std::pair<const Device*, std::string>, std::shared_ptr<AssociationCandidates>> lists;
+};
+
+namespace {
+
+thread_local AssociationIndexScope* g_associationScope = nullptr;
+std::atomic<bool> g_useAssociationIndexes{true};
+
+void FindCandidates(const Common::shared_ptr<Device>& root, const std::string& partnerType,
+                    DeviceList& found) {
+    DeviceFinder finder(root);
+    finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(partnerType));
+    finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
+}
+
+// The positions in candidates that predicate preselects for source, ascending; false when it
+// does not narrow.
+bool PreselectedCandidates(AssociationCandidates& candidates,
+                           const Common::shared_ptr<Device>& source,
+                           DeviceAssociationOperation::AssociationPredicate& predicate,
+                           const std::string& partnerType, std::vector<std::size_t>& positions) {
+    std::vector<std::uint64_t> keys;
+    if (!predicate.SourceKeys(source, partnerType, keys)) return false;
+    if (keys.empty()) return true;
+    const std::string kind = predicate.KeyKind();
+    auto byKey = candidates.keyed.find(kind);
+    if (byKey == candidates.keyed.end()) {
+        byKey = candidates.keyed
+                    .emplace(kind, std::unordered_map<std::uint64_t, std::vector<std::size_t>>())
+                    .first;
+        for (std::size_t i = 0; i < candidates.devices.size(); ++i) {
+            std::uint64_t key = 0;
+            if (predicate.CandidateKey(candidates.devices[i], key)) byKey->second[key].push_back(i);
+        }
+    }
+    for (const std::uint64_t key : keys) {
+        const auto hit = byKey->second.find(key);
+        if (hit != byKey->second.end())
+            positions.insert(positions.end(), hit->second.begin(), hit->second.end());
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return true;
+}
+
+}  // namespace
+
+AssociationIndexScope::AssociationIndexScope()
+    : index_(std::make_unique<Index>()), previous_(g_associationScope) {
+    if (g_useAssociationIndexes) g_associationScope = this;
+}
+
+AssociationIndexScope::~AssociationIndexScope() {
+    if (g_associationScope != this) return;
+    g_associationScope = previous_;
+    if (previous_) previous_->index_->lists.clear();
+}
+
+void AssociationIndexScope::UseIndexes(bool use) {
+    g_useAssociationIndexes = use;
+}
+
+AssociationIndexScope* AssociationIndexScope::Current() {
+    return g_associationScope;
+}
 
 bool DeviceAssociation::ReceiveDevice(Common::shared_ptr<Device> device) {
     devices_.PushBack(device);
@@ -60,14 +140,10 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
     if (!root) root = FindRoot(source);
     // A source outside a tree has no partners to be offered.
     if (!root || !source) return 0;
-    DeviceFinder finder(root);
-    finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(partnerType));
-    DeviceList candidates;
-    finder.FindAll(candidates, DeviceFinder::DIRECTION_DOWN);
     std::uint32_t links = 0;
     const std::uint32_t flags = predicate.GetFlags();
-    for (const Common::shared_ptr<Device>& candidate : candidates) {
-        if (!predicate.Match(source, candidate)) continue;
+    const auto offer = [&](const Common::shared_ptr<Device>& candidate) {
+        if (!predicate.Match(source, candidate)) return;
         if (flags & AssociationPredicate::kRecordOnSource) {
             Link(predicate.GetAssociationName(), source, candidate);
             ++links;
@@ -76,6 +152,29 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
             Link(predicate.GetAssociationName(), candidate, source);
             ++links;
         }
+    };
+    AssociationIndexScope* scope = AssociationIndexScope::Current();
+    if (!scope) {
+        DeviceList candidates;
+        FindCandidates(root, partnerType, candidates);
+        for (const Common::shared_ptr<Device>& candidate : candidates) offer(candidate);
+        return links;
+    }
+    auto& lists = scope->GetIndex().lists;
+    std::shared_ptr<AssociationCandidates>& entry = lists[{root.Get(), partnerType}];
+    if (!entry) {
+        DeviceList found;
+        FindCandidates(root, partnerType, found);
+        entry = std::make_shared<AssociationCandidates>();
+        entry->devices.assign(found.begin(), found.end());
+    }
+    // Held: a predicate may run a reenumeration of its own, whose scope empties this index.
+    const std::shared_ptr<AssociationCandidates> candidates = entry;
+    std::vector<std::size_t> positions;
+    if (PreselectedCandidates(*candidates, source, predicate, partnerType, positions)) {
+        for (const std::size_t i : positions) offer(candidates->devices[i]);
+    } else {
+        for (const Common::shared_ptr<Device>& candidate : candidates->devices) offer(candidate);
     }
     return links;
 }

@@ -15,12 +15,20 @@
 // flag 2 lists the partner in the source's association, flag 1 the source in the partner's, 3
 // both. A second run over an unchanged tree adds nothing, as Link looks for the member first.
 //
+// Core::AssociationIndexScope: while one is alive on a thread (the reenumeration holds one around
+// its association pass, where the tree keeps its shape), the searches of that thread find the
+// candidates of a root and type once and reuse the list, and a predicate that offers keys
+// (SourceKeys, CandidateKey) is handed only the candidates whose key the source names, still in
+// the finder's order. Without a scope every search walks the tree, as it always did.
+//
 // Thread-safety: no locks; associations are built during reenumeration under its lock, and are
 // read under the tree mutex of the device that holds them.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -109,6 +117,23 @@ public:
         virtual bool Match(const Common::shared_ptr<Device>& source,
                            const Common::shared_ptr<Device>& candidate) = 0;
 
+        // Narrowing, used only inside an AssociationIndexScope. SourceKeys answers true and the
+        // keys a candidate of partnerType must carry to match source (none: nothing can match),
+        // or false when every candidate is to be tried. CandidateKey gives a candidate's key
+        // (false: it has none and can match no source that names keys). KeyKind names the key
+        // function, so predicates with the same one share an index. A key only preselects:
+        // Match still decides, and narrowing must never leave out a candidate Match accepts.
+        virtual bool SourceKeys(const Common::shared_ptr<Device>& source,
+                                const std::string& partnerType, std::vector<std::uint64_t>& keys) {
+            (void)source, (void)partnerType, (void)keys;
+            return false;
+        }
+        virtual bool CandidateKey(const Common::shared_ptr<Device>& candidate, std::uint64_t& key) {
+            (void)candidate, (void)key;
+            return false;
+        }
+        virtual const char* KeyKind() const { return ""; }
+
         const std::string& GetAssociationName() const { return associationName_; }
         std::uint32_t GetFlags() const { return flags_; }
 
@@ -153,6 +178,28 @@ public:
 
 private:
     const std::string partnerType_;
+};
+
+// See above. Scopes nest: an inner one starts empty and, when it ends, empties the outer one (the
+// tree may have changed meanwhile).
+class AssociationIndexScope {
+public:
+    AssociationIndexScope();
+    ~AssociationIndexScope();
+    AssociationIndexScope(const AssociationIndexScope&) = delete;
+    AssociationIndexScope& operator=(const AssociationIndexScope&) = delete;
+
+    struct Index;
+    // The scope alive on this thread; null when none.
+    static AssociationIndexScope* Current();
+    // false: scopes made afterwards index nothing and every search walks the tree (tests compare
+    // the two ways). Process-wide; true at start.
+    static void UseIndexes(bool use);
+    Index& GetIndex() { return *index_; }
+
+private:
+    std::unique_ptr<Index> index_;
+    AssociationIndexScope* previous_;
 };
 
 }  // namespace Core

@@ -1,16 +1,21 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
+#include <map>
+#include <utility>
 #include <vector>
+
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Core {
 
 namespace {
 
-using TreeLock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
-
-std::vector<Common::shared_ptr<Device>> Children(Device& device) {
+std::vector<Common::shared_ptr<Device>> ChildrenCopy(Device& device) {
     return std::vector<Common::shared_ptr<Device>>(device.ChildrenBegin(), device.ChildrenEnd());
 }
+
+using TreeLock = Common::Synchronization::ScopedMutexLock<Device::TreeMutex>;
 
 }  // namespace
 
@@ -18,6 +23,7 @@ DeviceFinder::DeviceFinder(Common::shared_ptr<Device> start) : start_(start) {}
 
 void DeviceFinder::AddAttribute(const Attribute& criterion) {
     attributes_.Insert(criterion.first, criterion.second);
+    criterionTexts_.clear();
 }
 
 void DeviceFinder::AddOperationName(const std::string& operationName) {
@@ -30,10 +36,15 @@ void DeviceFinder::AddAssociationName(const std::string& associationName) {
 
 bool DeviceFinder::Matches(const Common::shared_ptr<Device>& device) {
     if (!device) return false;
+    // The criteria's texts are made once per search, not once per device.
+    if (criterionTexts_.size() != attributes_.Size()) {
+        criterionTexts_.clear();
+        for (const auto& criterion : attributes_)
+            criterionTexts_.push_back(criterion.second.ToString());
+    }
+    std::size_t i = 0;
     for (const auto& criterion : attributes_)
-        if (!device->HasAttribute(criterion.first) ||
-            device->GetAttributeString(criterion.first) != criterion.second.ToString())
-            return false;
+        if (!device->AttributeEquals(criterion.first, criterionTexts_[i++])) return false;
     for (const std::string& name : operationNames_)
         if (!device->HasOperation(name)) return false;
     for (const std::string& name : associationNames_)
@@ -55,8 +66,13 @@ Common::shared_ptr<Device> DeviceFinder::FirstFrom(const Common::shared_ptr<Devi
     if (direction == DIRECTION_UP) {
         if (device->HasParent()) return FirstFrom(device->GetParent(), direction);
     } else if (direction == DIRECTION_DOWN) {
-        for (const auto& child : Children(*device))
-            if (Common::shared_ptr<Device> found = FirstFrom(child, direction)) return found;
+        if (!operationNames_.Empty()) {
+            for (const auto& child : ChildrenCopy(*device))
+                if (Common::shared_ptr<Device> found = FirstFrom(child, direction)) return found;
+        } else {
+            for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+                if (Common::shared_ptr<Device> found = FirstFrom(*child, direction)) return found;
+        }
     }
     return Common::shared_ptr<Device>();
 }
@@ -81,13 +97,101 @@ void DeviceFinder::Walk(const Common::shared_ptr<Device>& device, DeviceList& fo
     if (direction == DIRECTION_UP) {
         if (device->HasParent()) Walk(device->GetParent(), found, direction, skipDeleted);
     } else if (direction == DIRECTION_DOWN) {
-        for (const auto& child : Children(*device)) Walk(child, found, direction, skipDeleted);
+        // The search holds the tree mutex; only an operation test may run code that could change
+        // a child list (a deferred write-operation evaluation), so only then is the list copied.
+        if (!operationNames_.Empty()) {
+            for (const auto& child : ChildrenCopy(*device))
+                Walk(child, found, direction, skipDeleted);
+        } else {
+            for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+                Walk(*child, found, direction, skipDeleted);
+        }
     }
 }
 
 void DeletedDeviceFinder::FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found,
                                       std::int32_t direction) {
     Walk(device, found, direction, false);
+}
+
+// ---- type snapshots ----
+
+namespace {
+
+// A list, the start it was found from (held, so its address names no other device meanwhile)
+// and the insertion counts it was found at.
+struct TypeSnapshotEntry {
+    Common::shared_ptr<Device> start;
+    std::shared_ptr<const TypeSnapshot::List> list;
+    std::uint64_t typeInsertions = 0, untypedInsertions = 0;
+};
+
+struct TypeSnapshotLists {
+    std::map<std::pair<const Device*, std::string>, TypeSnapshotEntry> lists;
+};
+
+thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
+// Devices that joined a tree on this thread, by type; those without a type apart.
+thread_local std::map<std::string, std::uint64_t> g_insertionsByType;
+thread_local std::uint64_t g_untypedInsertions = 0;
+
+void CountSubtreeTypes(Device& device) {
+    if (!device.HasAttribute(ATTR_NAME_TYPE))
+        ++g_untypedInsertions;
+    else
+        ++g_insertionsByType[device.GetAttributeString(ATTR_NAME_TYPE)];
+    for (auto child = device.ChildrenBegin(); child != device.ChildrenEnd(); ++child)
+        if (*child) CountSubtreeTypes(**child);
+}
+
+std::shared_ptr<const TypeSnapshot::List> FindTypeList(const Common::shared_ptr<Device>& start,
+                                                       const std::string& type) {
+    DeviceFinder finder(start);
+    finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(type));
+    DeviceList found;
+    finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
+    return std::make_shared<const TypeSnapshot::List>(found.begin(), found.end());
+}
+
+}  // namespace
+
+void TypeSnapshot::CountInsertion(Device& device) {
+    CountSubtreeTypes(device);
+}
+
+TypeSnapshotScope::TypeSnapshotScope() : owner_(g_typeSnapshots == nullptr) {
+    if (owner_) g_typeSnapshots = new TypeSnapshotLists;
+}
+
+TypeSnapshotScope::~TypeSnapshotScope() {
+    if (!owner_) return;
+    delete g_typeSnapshots;
+    g_typeSnapshots = nullptr;
+}
+
+std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_ptr<Device>& start,
+                                                           const std::string& type) {
+    if (!start) return std::make_shared<const List>();
+    TypeSnapshotLists* cache = g_typeSnapshots;
+    if (cache == nullptr) return FindTypeList(start, type);
+    const std::uint64_t typed = g_insertionsByType[type];
+    TypeSnapshotEntry& entry = cache->lists[{start.Get(), type}];
+    if (!entry.list || entry.typeInsertions != typed ||
+        entry.untypedInsertions != g_untypedInsertions)
+        entry = {start, FindTypeList(start, type), typed, g_untypedInsertions};
+    return entry.list;
+}
+
+bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {
+    for (Device* d = &device;;) {
+        if (!d->IsValid()) return false;
+        if (d == &start) return true;
+        Device* parent = d->GetParent().Get();
+        // A top device answers no handle for itself: a device whose parent is the top of its tree
+        // reaches start when start is that top (devices never move between trees).
+        if (parent == nullptr) return d->HasParent() && !start.HasParent() && start.IsValid();
+        d = parent;
+    }
 }
 
 }  // namespace Core

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -60,6 +61,8 @@ private:
 
     Common::shared_ptr<Device> start_;
     AttributeMap attributes_;
+    // The texts of attributes_'s values, in its order (made at the first match test).
+    std::vector<std::string> criterionTexts_;
     Common::list<std::string> operationNames_;
     Common::list<std::string> associationNames_;
 };

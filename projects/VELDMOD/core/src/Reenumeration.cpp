@@ -8,10 +8,12 @@
 #include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceInternal.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/VisitorDebugXML.h"
 
 namespace Core {
@@ -149,6 +151,8 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
                      std::to_string(GetVersionBuild()).c_str(), "0");
     int start = 0;
     Common::StartTimer(start);
+    // Searches run once per device reuse their lists for the whole reenumeration.
+    TypeSnapshotScope snapshots;
     OperationReturnList results;
     Common::shared_ptr<ReenumerateContext> context(new ReenumerateContext(1));
     context->SetSetting(ATTR_NAME_REENUMERATE_SOURCE_DEVICE_ID,
@@ -158,7 +162,12 @@ OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Top-Down Reenumerate");
     TopDownPass(self, policy, context, results);
     DebugLog::Printf(DebugLog::CategoryReenumeration, "CreateAssociations");
-    AssociationPass(self, policy, results);
+    {
+        // The tree keeps its shape through the association pass: each search's candidates are
+        // found once for the whole pass.
+        AssociationIndexScope index;
+        AssociationPass(self, policy, results);
+    }
     DebugLog::Printf(DebugLog::CategoryReenumeration, "Bottom-Up Reenumerate");
     context->SetPhase(2);
     BottomUpPass(self, policy, context, results);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -52,6 +53,43 @@ bool ArrayMapHoldsDrive(const DeviceHandle& visited, const DeviceHandle& candida
                                   : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
                                                               : array->GetTransientDriveMap();
     return map.IsBitSet(drive->GetDriveMapIndex());
+}
+
+constexpr char kDriveMapIndexKey[] = "drive map index";
+constexpr char kVolumeIdentifierKey[] = "volume unique identifier";
+
+// A physical drive's key for the array and group predicates: its drive map index.
+bool DriveMapIndexKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    const auto* drive = dynamic_cast<const Schema::PhysicalDrive*>(candidate.Get());
+    if (drive == nullptr) return false;
+    key = drive->GetDriveMapIndex();
+    return true;
+}
+
+// The drive map indexes set in one of the array's maps; none when visited is no array.
+bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::uint64_t>& keys) {
+    auto* array = dynamic_cast<Schema::Array*>(visited.Get());
+    if (array == nullptr) return true;
+    const PhysicalDriveMap& map = which == ArrayMap::kData    ? array->GetDataDriveMap()
+                                  : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
+                                                              : array->GetTransientDriveMap();
+    const std::uint64_t capacity = map.BitCapacity();
+    for (std::uint64_t i = 0; i < capacity; ++i)
+        if (map.IsBitSet(i)) keys.push_back(i);
+    return true;
+}
+
+// The members of the group; none when visited is no such group.
+template <class Group>
+bool GroupKeys(const DeviceHandle& visited, std::vector<std::uint64_t>& keys) {
+    const auto* group = dynamic_cast<const Group*>(visited.Get());
+    if (group == nullptr) return true;
+    for (const std::uint16_t member : group->GetMemberList()) keys.push_back(member);
+    return true;
+}
+
+std::uint64_t VolumeIdentifierKey(const std::string& identifier) {
+    return std::hash<std::string>()(identifier);
 }
 
 // The connector names of an enclosure's paths as its box's bus parameters give them.
@@ -253,6 +291,146 @@ bool StorageVolumeLogicalDrivePredicate::Match(const DeviceHandle& volume,
         type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE)
         return DriveMatchesVolume(*volume, *candidate, identifier);
     return false;
+}
+
+bool DataDrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+                                    std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    return ArrayMapKeys(visited, ArrayMap::kData, keys);
+}
+
+bool DataDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    return DriveMapIndexKey(candidate, key);
+}
+
+const char* DataDrivePredicate::KeyKind() const {
+    return kDriveMapIndexKey;
+}
+
+bool SpareDrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+                                     std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    return ArrayMapKeys(visited, ArrayMap::kSpare, keys);
+}
+
+bool SpareDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    return DriveMapIndexKey(candidate, key);
+}
+
+const char* SpareDrivePredicate::KeyKind() const {
+    return kDriveMapIndexKey;
+}
+
+bool TransientDataDrivePredicate::SourceKeys(const DeviceHandle& visited,
+                                             const std::string& partnerType,
+                                             std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    return ArrayMapKeys(visited, ArrayMap::kTransient, keys);
+}
+
+bool TransientDataDrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    return DriveMapIndexKey(candidate, key);
+}
+
+const char* TransientDataDrivePredicate::KeyKind() const {
+    return kDriveMapIndexKey;
+}
+
+bool DataDriveMirrorGroupPredicate::SourceKeys(const DeviceHandle& visited,
+                                               const std::string& partnerType,
+                                               std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    return GroupKeys<Schema::MirrorGroup>(visited, keys);
+}
+
+bool DataDriveMirrorGroupPredicate::CandidateKey(const DeviceHandle& candidate,
+                                                 std::uint64_t& key) {
+    return DriveMapIndexKey(candidate, key);
+}
+
+const char* DataDriveMirrorGroupPredicate::KeyKind() const {
+    return kDriveMapIndexKey;
+}
+
+bool DataDriveParityGroupPredicate::SourceKeys(const DeviceHandle& visited,
+                                               const std::string& partnerType,
+                                               std::vector<std::uint64_t>& keys) {
+    (void)partnerType;
+    return GroupKeys<Schema::ParityGroup>(visited, keys);
+}
+
+bool DataDriveParityGroupPredicate::CandidateKey(const DeviceHandle& candidate,
+                                                 std::uint64_t& key) {
+    return DriveMapIndexKey(candidate, key);
+}
+
+const char* DataDriveParityGroupPredicate::KeyKind() const {
+    return kDriveMapIndexKey;
+}
+
+bool ActiveSparePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+                                      std::vector<std::uint64_t>& keys) {
+    (void)partnerType, (void)keys;
+    // Only a spare can stand in for a drive: any other source is offered nothing.
+    return !visited ||
+           visited->GetAttributeString(ATTR_NAME_DRIVE_TYPE) != ATTR_VALUE_DRIVE_TYPE_SPARE;
+}
+
+bool ActiveSparePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    (void)candidate, (void)key;
+    return false;
+}
+
+const char* ActiveSparePredicate::KeyKind() const {
+    return "";
+}
+
+bool MADrivePredicate::SourceKeys(const DeviceHandle& visited, const std::string& partnerType,
+                                  std::vector<std::uint64_t>& keys) {
+    (void)partnerType, (void)keys;
+    // Only a multi-actuator drive with a location has partners: any other source is offered
+    // nothing; one that may match tries every drive.
+    if (!dynamic_cast<Schema::PhysicalDrive*>(visited.Get()) ||
+        !visited->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE))
+        return true;
+    for (const char* name : {ATTR_NAME_PORT, ATTR_NAME_BOX, ATTR_NAME_BAY})
+        if (!visited->HasAttribute(name)) return true;
+    return false;
+}
+
+bool MADrivePredicate::CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) {
+    (void)candidate, (void)key;
+    return false;
+}
+
+const char* MADrivePredicate::KeyKind() const {
+    return "";
+}
+
+bool StorageVolumeLogicalDrivePredicate::SourceKeys(const DeviceHandle& visited,
+                                                    const std::string& partnerType,
+                                                    std::vector<std::uint64_t>& keys) {
+    if (partnerType != ATTR_VALUE_TYPE_LOGICAL_DRIVE &&
+        partnerType != ATTR_VALUE_TYPE_REMOTE_VOLUME)
+        return false;
+    if (visited)
+        keys.push_back(
+            VolumeIdentifierKey(visited->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)));
+    return true;
+}
+
+bool StorageVolumeLogicalDrivePredicate::CandidateKey(const DeviceHandle& candidate,
+                                                      std::uint64_t& key) {
+    if (!candidate) return false;
+    const std::string type = candidate->GetAttributeString(ATTR_NAME_TYPE);
+    if (type != ATTR_VALUE_TYPE_LOGICAL_DRIVE && type != ATTR_VALUE_TYPE_REMOTE_VOLUME)
+        return false;
+    key = VolumeIdentifierKey(candidate->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER));
+    return true;
+}
+
+const char* StorageVolumeLogicalDrivePredicate::KeyKind() const {
+    return kVolumeIdentifierKey;
 }
 
 bool RemoteVolumeExternalControllerPredicate::Match(const DeviceHandle& volume,

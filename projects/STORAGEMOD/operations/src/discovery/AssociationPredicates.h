@@ -27,12 +27,18 @@
 //       number, else by WWID; a multi-actuator drive only for the volume of its LUN.
 //   RemoteVolumeExternalControllerPredicate  equal ATTR_NAME_REMOTE_ENCLOSURE_BOX_INDEX texts.
 //
+// Inside an association index scope the array and group predicates preselect drives by drive map
+// index, logical drives and remote volumes are preselected by a hash of the volume's unique
+// identifier, and the active-spare and multi-actuator predicates try no candidate for a source
+// that cannot match any.
+//
 // Thread-safety: built and used on the reenumeration thread; no shared state.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -49,18 +55,32 @@ using DeviceHandle = Common::shared_ptr<Core::Device>;
         bool Match(const DeviceHandle& visited, const DeviceHandle& candidate) override; \
     };
 
+// A predicate that preselects candidates inside an association index scope (SourceKeys,
+// CandidateKey and KeyKind of Core::DeviceAssociationOperation::AssociationPredicate).
+#define KVT_KEYED_ASSOCIATION_PREDICATE(Name)                                            \
+    class Name : public AssociationPredicateBase {                                       \
+    public:                                                                              \
+        using AssociationPredicateBase::AssociationPredicateBase;                        \
+        bool Match(const DeviceHandle& visited, const DeviceHandle& candidate) override; \
+        bool SourceKeys(const DeviceHandle& visited, const std::string& partnerType,     \
+                        std::vector<std::uint64_t>& keys) override;                      \
+        bool CandidateKey(const DeviceHandle& candidate, std::uint64_t& key) override;   \
+        const char* KeyKind() const override;                                            \
+    };
+
 KVT_ASSOCIATION_PREDICATE(ArrayControllerUnassignedDrivePredicate)
-KVT_ASSOCIATION_PREDICATE(DataDrivePredicate)
-KVT_ASSOCIATION_PREDICATE(SpareDrivePredicate)
-KVT_ASSOCIATION_PREDICATE(TransientDataDrivePredicate)
-KVT_ASSOCIATION_PREDICATE(DataDriveMirrorGroupPredicate)
-KVT_ASSOCIATION_PREDICATE(DataDriveParityGroupPredicate)
-KVT_ASSOCIATION_PREDICATE(ActiveSparePredicate)
-KVT_ASSOCIATION_PREDICATE(MADrivePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(DataDrivePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(SpareDrivePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(TransientDataDrivePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(DataDriveMirrorGroupPredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(DataDriveParityGroupPredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(ActiveSparePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(MADrivePredicate)
 KVT_ASSOCIATION_PREDICATE(StorageEnclosurePortPredicate)
-KVT_ASSOCIATION_PREDICATE(StorageVolumeLogicalDrivePredicate)
+KVT_KEYED_ASSOCIATION_PREDICATE(StorageVolumeLogicalDrivePredicate)
 KVT_ASSOCIATION_PREDICATE(RemoteVolumeExternalControllerPredicate)
 
+#undef KVT_KEYED_ASSOCIATION_PREDICATE
 #undef KVT_ASSOCIATION_PREDICATE
 
 class PortDevicePredicate : public AssociationPredicateBase {

@@ -21,6 +21,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
 
@@ -470,13 +471,18 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
 template <class Test>
 bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const char* driveType,
                      Test test) {
-    const Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
+    // No drive is in an empty map: nothing to search for.
+    if (map.IsEmpty()) return false;
+    Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
     if (!adapter) return false;
-    for (const Handle& device : Schema::FindDescendantsMatching(
-             adapter, Core::Attribute(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE),
-             Core::Attribute(ATTR_NAME_DRIVE_TYPE, driveType))) {
+    // The adapter's drives are found once for the reenumeration, not once per array.
+    const auto drives = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    for (const Handle& device : *drives) {
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-        if (drive && map.IsBitSet(drive->GetDriveMapIndex()) && test(*drive)) return true;
+        if (drive && map.IsBitSet(drive->GetDriveMapIndex()) &&
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveType) &&
+            Core::TypeSnapshot::IsReachedFrom(*drive, *adapter) && test(*drive))
+            return true;
     }
     return false;
 }
@@ -626,11 +632,15 @@ Handle FindPartnerLogicalDrive(Handle drive) {
         return Handle();
     const Handle adapter = Schema::FindOwningAdapter(drive->GetParent());
     if (!adapter) return Handle();
-    Core::DeviceFinder finder(adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    finder.AddAttribute(ATTR_NAME_SIGNATURE,
-                        Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER)));
-    return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    // Each logical drive asks: the adapter's logical drives are found once for the reenumeration.
+    const std::string signature = drive->GetAttributeString(ATTR_NAME_SIGNATURE_OTHER);
+    // Held here: without a reenumeration's scope the list has no other owner.
+    const auto drives = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    for (const Handle& candidate : *drives)
+        if (candidate->AttributeEquals(ATTR_NAME_SIGNATURE, signature) &&
+            Core::TypeSnapshot::IsReachedFrom(*candidate, *adapter))
+            return candidate;
+    return Handle();
 }
 
 ReadArrayInfo::ReadArrayInfo() : Core::DeviceOperation(15) {}

@@ -11,7 +11,7 @@
 #include "SYSMOD/core/src/routing/CommandRouting.h"
 #include "SYSMOD/core/src/routing/CsmiInterface.h"
 #include "SYSMOD/core/src/text/HexText.h"
-#include "platform/src/Clock.h"
+#include "platform/src/DeviceIo.h"
 #include "platform/src/IoControlCodes.h"
 #include "platform/src/Services.h"
 #include "platform/src/WinIoLayouts.h"
@@ -179,7 +179,7 @@ public:
         Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery, "Expander reports %d phys",
                                  route.phyCount);
         for (int p = 0; p < route.phyCount; ++p) {
-            Platform::Services::GetClock().SleepMilliseconds(50);
+            Platform::Services::GetDeviceIo().Pace(50);
             ExpanderPhy(route, static_cast<std::uint8_t>(p), depth);
         }
     }

@@ -1,0 +1,398 @@
+// Start-up and page requests at scale, each run in a fresh child process: the library root, the
+// browser layer and the web server are process-wide and made once, so every machine size needs a
+// process of its own. The machines: C controllers of a supported model with D SAS drives each
+// (every third an SSD), 250 to a box, one RAID 5 logical drive per 10 drives; built here, never
+// stored.
+//
+// BM_StartupPass: the library's start-up pass alone (Core::DeviceFactory::CreateRoot after the
+//   operations the launcher registers): discovery, every read, every association.
+//   Counters: per_drive_us, heap_kb_per_drive (heap in use after it, per drive).
+// BM_LaunchToFirstAnswer: the launcher's steps in process: KVTCLIENT::Initialize, the server's
+//   Listen and a first EnumerateDevices of the controllers over HTTP (launch_s); then the first
+//   selection of the first controller (select_s). RSS grown per drive after the first answer
+//   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected).
+// BM_WarmRequests (1 x 200): warm requests over the real server on one kept-alive connection,
+//   median microseconds: details_us (GetDeviceDetails of the controller, level 3), ssd_us
+//   (EnumerateDevices "TypeSolidStateDevice"), and static_details_us / static_ssd_us (a static
+//   file of the same bytes from the same server).
+// BM_DefaultMachineLaunch: launch to first answer on the default simulated machine with the
+//   system clock, as kvt runs it.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/NamedLock.h"
+#include "platform/src/Services.h"
+#include "platform/src/Sockets.h"
+#include "sim/src/Machine.h"
+
+namespace {
+
+using Figures = std::map<std::string, double>;
+using BenchClock = std::chrono::steady_clock;
+
+double SecondsSince(BenchClock::time_point start) {
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// C controllers with D SAS drives each.
+std::string ScaleMachineJson(int controllers, int drives) {
+    std::ostringstream json;
+    json << R"({"name": "scale", "controllers": [)";
+    for (int c = 0; c < controllers; ++c) {
+        if (c != 0) json << ",";
+        json << R"({"id": "ctl)" << c + 1 << R"(", "protocol": "ciss", "slot": )" << c + 1
+             << R"(, "model": "ZK RA-840", "serial": "ZKSCALE)" << c + 1
+             << R"(", "firmware": "4.00", "pci": {"vendor": "0x1E2B", "device": "0x0400",)"
+             << R"( "subvendor": "0x2000", "subdevice": "0x0100", "address": "0000:)" << (c + 0x10)
+             << R"(:00.0"}, "maxLogicalDrives": )" << std::max(64, drives / 10)
+             << R"(, "maxPhysicalDrives": )" << (drives <= 256 ? 256 : 4096)
+             << R"(, "enclosures": [)";
+        const int boxes = (drives + 249) / 250;
+        for (int b = 0; b < boxes; ++b)
+            json << (b ? "," : "") << R"({"port": "CN)" << b % 2 << R"(", "box": )" << b + 1
+                 << R"(, "bays": 250})";
+        json << R"(], "drives": [)";
+        auto at = [](int d) {
+            return "CN" + std::to_string((d / 250) % 2) + ":" + std::to_string(d / 250 + 1) + ":" +
+                   std::to_string(d % 250 + 1);
+        };
+        for (int d = 0; d < drives; ++d)
+            json << (d ? "," : "") << R"({"at": ")" << at(d) << R"(", "kind": ")"
+                 << (d % 3 == 0 ? "sas-ssd" : "sas-hdd") << R"(", "gb": 300, "serial": "ZK)"
+                 << c + 1 << "D" << d << R"("})";
+        json << R"(], "logicalDrives": [)";
+        for (int l = 0; l + 1 < drives / 10 + 1 && (l + 1) * 10 <= drives; ++l) {
+            json << (l ? "," : "") << R"({"raid": "5", "gb": 100, "name": "v)" << l
+                 << R"(", "drives": [)";
+            for (int d = l * 10; d < l * 10 + 10; ++d)
+                json << (d % 10 ? "," : "") << '"' << at(d) << '"';
+            json << "]}";
+        }
+        json << "]}";
+    }
+    json << "]}";
+    return json.str();
+}
+
+// Runs body in a child process and answers the figures it wrote; error says why there are none.
+Figures InChild(const std::function<void(Figures&)>& body, std::string& error) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        error = "no pipe";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        Figures figures;
+        body(figures);
+        std::string text;
+        for (const auto& [name, value] : figures) text += name + " " + std::to_string(value) + "\n";
+        const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Figures figures;
+    std::istringstream lines(text);
+    std::string name;
+    double value = 0;
+    while (lines >> name >> value) figures[name] = value;
+    if (figures.count("error"))
+        error = "the child failed at step " + std::to_string(figures["error"]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) error = "the child process failed";
+    return figures;
+}
+
+double HeapKb() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / 1024.0;
+}
+
+double RssKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6);
+    return 0;
+}
+
+// The machine's services with a clock that never moves (every request inside the browser's
+// refresh window), installed for the child's life.
+struct InstalledMachine {
+    explicit InstalledMachine(const std::string& json, bool systemClock = false) {
+        ::unsetenv("KVT_PLATFORM");
+        auto loaded = sim::Machine::FromJson(json, "scale.json");
+        machine = std::move(loaded.machine);
+        if (!machine) return;
+        Platform::ServiceSet services = machine->Services();
+        if (!systemClock) services.clock = &clock;
+        services.namedLock = &lock;
+        Platform::Services::Install(services);
+    }
+    Platform::FakeClock clock;
+    Platform::MemoryNamedLock lock;
+    std::unique_ptr<sim::Machine> machine;
+};
+
+// A kept-alive connection to the server and the token every request carries.
+class Client {
+public:
+    Client(std::uint16_t port, std::string token) : port_(port), token_(std::move(token)) {
+        socket_ = Platform::ConnectTcp("127.0.0.1", port_, true);
+    }
+    ~Client() { Platform::CloseSocket(socket_); }
+    // The body of the reply to GET uri; empty when it failed.
+    std::string Get(const std::string& uri) {
+        const std::string request =
+            "GET " + uri + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) +
+            "\r\nX-KVT-Token: " + token_ + "\r\nConnection: keep-alive\r\n\r\n";
+        if (!Platform::SendAll(socket_, request.data(), request.size())) return {};
+        std::string bytes;
+        std::size_t headerEnd;
+        while ((headerEnd = bytes.find("\r\n\r\n")) == std::string::npos)
+            if (!Receive(bytes)) return {};
+        const std::string head = bytes.substr(0, headerEnd);
+        std::string lower = head;
+        std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+        const std::size_t length = lower.find("content-length:");
+        if (length == std::string::npos) return {};
+        const std::size_t size = std::stoul(head.substr(length + 15));
+        while (bytes.size() < headerEnd + 4 + size)
+            if (!Receive(bytes)) return {};
+        return bytes.substr(headerEnd + 4, size);
+    }
+
+private:
+    bool Receive(std::string& bytes) {
+        char buffer[65536];
+        const long n = Platform::ReceiveBytes(socket_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    std::uint16_t port_;
+    std::string token_;
+    int socket_;
+};
+
+// The first quoted id in a reply's result array.
+std::string FirstId(const std::string& reply) {
+    const std::size_t open = reply.find("[\"");
+    if (open == std::string::npos) return {};
+    const std::size_t close = reply.find('"', open + 2);
+    return reply.substr(open + 2, close - open - 2);
+}
+
+// An HTML base in a temporary folder: the string tables and room for static files.
+std::string MakeHtmlBase() {
+    char pattern[] = "/tmp/kvt-bench-XXXXXX";
+    const std::string base = ::mkdtemp(pattern);
+    std::filesystem::create_directories(base + "/HTML/KVT1");
+    std::filesystem::copy(std::string(KVT_ROOT_DIR) + "/htmlroot/strings", base + "/HTML/strings",
+                          std::filesystem::copy_options::recursive);
+    return base;
+}
+
+constexpr char kControllerListing[] =
+    "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController";
+
+// The launcher's steps; leaves the server listening for more when warm is set.
+void Launch(int controllers, int drives, bool warm, Figures& out) {
+    InstalledMachine sim(ScaleMachineJson(controllers, drives));
+    if (!sim.machine) {
+        out["error"] = 1;
+        return;
+    }
+    const std::string base = MakeHtmlBase();
+    const double rss0 = RssKb();
+    const auto start = BenchClock::now();
+    KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en", nullptr,
+                          false);
+    KVTCLIENT::Server server(0, nullptr, "kvt");
+    char address[64];
+    if (!server.Listen(address, sizeof address)) {
+        out["error"] = 2;
+        return;
+    }
+    const std::string text = address;
+    const auto port = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
+    char token[64];
+    KVTCLIENT::GetAccessToken(token, sizeof token);
+    Client client(port, token);
+    const std::string listing = client.Get(kControllerListing);
+    out["launch_s"] = SecondsSince(start);
+    out["rss_kb_per_drive"] = (RssKb() - rss0) / (controllers * drives);
+    const std::string controller = FirstId(listing);
+    if (controller.empty()) {
+        out["error"] = 3;
+        return;
+    }
+    const auto select = BenchClock::now();
+    const std::string selected = client.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
+    out["select_s"] = SecondsSince(select);
+    out["rss_kb_per_drive_selected"] = (RssKb() - rss0) / (controllers * drives);
+    if (selected.find("True") == std::string::npos) {
+        out["error"] = 4;
+        return;
+    }
+    if (warm) {
+        // Median of n warm requests of uri; its body in body.
+        auto median = [&](const std::string& uri, std::string& body) {
+            body = client.Get(uri);
+            std::vector<double> times;
+            for (int i = 0; i < 200; ++i) {
+                const auto t = BenchClock::now();
+                benchmark::DoNotOptimize(client.Get(uri));
+                times.push_back(SecondsSince(t) * 1e6);
+            }
+            std::nth_element(times.begin(), times.begin() + 100, times.end());
+            return times[100];
+        };
+        std::string details, ssd, ignored;
+        const std::string b = "&PN1=b&PV1=" + controller;
+        out["details_us"] =
+            median("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3",
+                   details);
+        out["ssd_us"] =
+            median("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeSolidStateDevice" + b, ssd);
+        out["details_bytes"] = static_cast<double>(details.size());
+        out["ssd_bytes"] = static_cast<double>(ssd.size());
+        std::ofstream(base + "/HTML/KVT1/details.json", std::ios::binary) << details;
+        std::ofstream(base + "/HTML/KVT1/ssd.json", std::ios::binary) << ssd;
+        out["static_details_us"] = median("/details.json", ignored);
+        if (ignored != details) out["error"] = 5;
+        out["static_ssd_us"] = median("/ssd.json", ignored);
+        if (ignored != ssd) out["error"] = 6;
+    }
+    server.Shutdown();
+    std::filesystem::remove_all(base);
+}
+
+void StartupSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"controllers", "drives"});
+    b->Args({1, 200})->Args({1, 1000})->Args({1, 4000})->Args({8, 1000});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void ReportFigures(benchmark::State& state, const Figures& figures, const std::string& error,
+                   double seconds) {
+    for (auto _ : state) state.SetIterationTime(seconds);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    for (const auto& [name, value] : figures) state.counters[name] = value;
+}
+
+void BM_StartupPass(benchmark::State& state) {
+    const int controllers = static_cast<int>(state.range(0));
+    const int drives = static_cast<int>(state.range(1));
+    std::string error;
+    const Figures figures = InChild(
+        [&](Figures& out) {
+            InstalledMachine sim(ScaleMachineJson(controllers, drives));
+            if (!sim.machine) {
+                out["error"] = 1;
+                return;
+            }
+            // The operations "kvt" registers before the browser layer makes the root.
+            KVTCOMMON::RegisterWriteOperations();
+            KVTCOMMON::RegisterFlashOperations();
+            KVTCOMMON::RegisterDiscoveryOperations();
+            const double heap0 = HeapKb();
+            const auto start = BenchClock::now();
+            const auto root = Core::DeviceFactory().CreateRoot();
+            out["pass_s"] = SecondsSince(start);
+            out["per_drive_us"] = out["pass_s"] * 1e6 / (controllers * drives);
+            out["heap_kb_per_drive"] = (HeapKb() - heap0) / (controllers * drives);
+        },
+        error);
+    ReportFigures(state, figures, error, figures.count("pass_s") ? figures.at("pass_s") : 0);
+}
+BENCHMARK(BM_StartupPass)->Apply(StartupSizes);
+
+void BM_LaunchToFirstAnswer(benchmark::State& state) {
+    const int controllers = static_cast<int>(state.range(0));
+    const int drives = static_cast<int>(state.range(1));
+    std::string error;
+    Figures figures =
+        InChild([&](Figures& out) { Launch(controllers, drives, false, out); }, error);
+    if (figures.count("launch_s"))
+        figures["launch_per_drive_us"] = figures["launch_s"] * 1e6 / (controllers * drives);
+    if (figures.count("select_s"))
+        figures["select_per_drive_us"] = figures["select_s"] * 1e6 / (controllers * drives);
+    ReportFigures(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
+}
+BENCHMARK(BM_LaunchToFirstAnswer)->Apply(StartupSizes);
+
+void BM_WarmRequests(benchmark::State& state) {
+    std::string error;
+    const Figures figures = InChild([&](Figures& out) { Launch(1, 200, true, out); }, error);
+    ReportFigures(state, figures, error,
+                  figures.count("details_us") ? figures.at("details_us") / 1e6 : 0);
+}
+BENCHMARK(BM_WarmRequests)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_DefaultMachineLaunch(benchmark::State& state) {
+    std::string error;
+    const Figures figures = InChild(
+        [&](Figures& out) {
+            std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+            std::stringstream json;
+            json << file.rdbuf();
+            InstalledMachine sim(json.str(), true);
+            if (!sim.machine) {
+                out["error"] = 1;
+                return;
+            }
+            const std::string base = MakeHtmlBase();
+            const auto start = BenchClock::now();
+            KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en",
+                                  nullptr, false);
+            KVTCLIENT::Server server(0, nullptr, "kvt");
+            char address[64];
+            if (!server.Listen(address, sizeof address)) {
+                out["error"] = 2;
+                return;
+            }
+            const std::string text = address;
+            char token[64];
+            KVTCLIENT::GetAccessToken(token, sizeof token);
+            Client client(static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1))),
+                          token);
+            if (FirstId(client.Get(kControllerListing)).empty()) out["error"] = 3;
+            out["launch_s"] = SecondsSince(start);
+            server.Shutdown();
+            std::filesystem::remove_all(base);
+        },
+        error);
+    ReportFigures(state, figures, error, figures.count("launch_s") ? figures.at("launch_s") : 0);
+}
+BENCHMARK(BM_DefaultMachineLaunch)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The association pass with its per-pass index gives what the tree walks give: random trees below
+// a simulated controller (drives of every drive type, some of them multi-actuator actuators
+// sharing locations, arrays with random maps, logical drives with mirror and parity groups,
+// ports, operating-system volumes and remote volumes sharing identifiers) are associated once
+// with the index and once, built again from the same seed, with every search walking the tree;
+// both hold the same links in the same order, and the controller received the same commands.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
+#include "STORAGEMOD/operations/tests/ControllerOnSimulator.h"
+#include "STORAGEMOD/operations/tests/DiscoveryTestSupport.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/array/MirrorGroup.h"
+#include "STORAGEMOD/schema/src/array/ParityGroup.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "STORAGEMOD/schema/src/link/Port.h"
+#include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
+#include "STORAGEMOD/schema/src/volume/StorageVolume.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+class AssociationPassOnly : public Core::Device::ReenumeratePredicate {
+public:
+    bool ShouldReadChildren(Ptr, const std::string&) override { return false; }
+    bool ShouldReadDevice(Ptr, const std::string&) override { return false; }
+    bool ShouldRegisterWriteOperation(Ptr, const std::string&) override { return false; }
+    bool ShouldMarkChildren(Ptr) override { return false; }
+};
+
+// Every association of the tree as "owner name: member member ...", devices named by their place
+// in the depth-first order.
+std::vector<std::string> Links(const Ptr& root) {
+    std::map<const Core::Device*, std::size_t> place;
+    std::vector<Ptr> order;
+    std::vector<Ptr> stack{root};
+    while (!stack.empty()) {
+        const Ptr device = stack.back();
+        stack.pop_back();
+        place[device.Get()] = order.size();
+        order.push_back(device);
+        std::vector<Ptr> children(device->ChildrenBegin(), device->ChildrenEnd());
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+    std::vector<std::string> links;
+    for (const Ptr& device : order)
+        for (auto a = device->AssociationsBegin(); a != device->AssociationsEnd(); ++a) {
+            std::string line = std::to_string(place[device.Get()]) + " " + (*a)->GetName() + ":";
+            for (auto m = (*a)->DevicesBegin(); m != (*a)->DevicesEnd(); ++m)
+                line += " " + (place.count(m->Get()) ? std::to_string(place[m->Get()]) : "?");
+            links.push_back(line);
+        }
+    return links;
+}
+
+class AssociationIndex : public storagetest::ControllerOnSimulator {
+protected:
+    static void SetUpTestSuite() { STORAGEMOD::RegisterOperations(); }
+    void TearDown() override { Core::AssociationIndexScope::UseIndexes(true); }
+
+    // A new controller with a random tree below it.
+    void Build(unsigned seed) {
+        StartController(R"({"controllers": [)" +
+                            discoverytest::PervanController("ctl", 2, R"("drives": [
+            {"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}, {"at": "1I:1:3", "gb": 300}],
+            "logicalDrives": [{"raid": "1", "gb": 10, "drives": ["1I:1:1", "1I:1:2"]}],
+            "spares": [{"drive": "1I:1:3", "for": ["1I:1:1"]}])") +
+                            "]}",
+                        nullptr);
+        Controller().SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+        const char* const texts[] = {"A", "B", "C", ""};
+        const char* const ports[] = {"1I", "2I", "3E"};
+
+        for (int p = pick(3); p > 0; --p) {
+            Ptr port(new Schema::Port(std::string(), static_cast<std::uint16_t>(p)));
+            controller_->ReceiveDevice(port);
+            port->SetAttributeFromString(ATTR_NAME_PORT_NAME, ports[pick(3)]);
+        }
+        const char* const driveTypes[] = {ATTR_VALUE_DRIVE_TYPE_DATA, ATTR_VALUE_DRIVE_TYPE_SPARE,
+                                          ATTR_VALUE_DRIVE_TYPE_UNASSIGNED,
+                                          ATTR_VALUE_DRIVE_TYPE_HBA_MODE};
+        const int drives = pick(30);
+        for (int d = 0; d < drives; ++d) {
+            // Indexes may repeat (the two actuators of one drive share one).
+            const auto index = static_cast<std::uint32_t>(pick(40));
+            Ptr drive(new Schema::PhysicalDrive(AdapterAddress("ctl"), index, 1, 0));
+            controller_->ReceiveDevice(drive);
+            drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, driveTypes[pick(4)]);
+            drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, std::to_string(index));
+            drive->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "PD" + std::to_string(pick(25)));
+            if (pick(3) == 0)
+                drive->SetAttributeFromString(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE,
+                                              "ATTR_VALUE_IS_MULTI_ACTUATOR_DRIVE_TRUE");
+            if (pick(5) != 0) drive->SetAttributeFromString(ATTR_NAME_PORT, ports[pick(3)]);
+            if (pick(5) != 0) drive->SetAttributeFromString(ATTR_NAME_BOX, std::to_string(pick(2)));
+            if (pick(5) != 0) drive->SetAttributeFromString(ATTR_NAME_BAY, std::to_string(pick(3)));
+            if (pick(2) == 0) drive->SetAttributeFromString(ATTR_NAME_WWID, texts[pick(4)]);
+        }
+        const auto map = [&] {
+            PhysicalDriveMap bits(128);
+            for (int b = pick(6); b > 0; --b) bits.SetBit(static_cast<std::uint64_t>(pick(45)));
+            return bits;
+        };
+        for (int a = pick(4); a > 0; --a) {
+            Ptr array(new Schema::Array(0, LogicalDriveMap(32), map(), map(), map(),
+                                        PhysicalDriveMap(128), PhysicalDriveMap(128), {}, 0, 0));
+            controller_->ReceiveDevice(array);
+            for (int l = pick(3); l > 0; --l) {
+                Ptr ld(new Schema::LogicalDrive(static_cast<std::uint16_t>(pick(3)), ""));
+                array->ReceiveDevice(ld);
+                ld->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
+                const auto members = [&] {
+                    Schema::MemberList list;
+                    for (int m = pick(4); m > 0; --m)
+                        list.PushBack(static_cast<std::uint16_t>(pick(45)));
+                    return list;
+                };
+                if (pick(2) == 0) ld->ReceiveDevice(Ptr(new Schema::MirrorGroup(0, members())));
+                if (pick(2) == 0) ld->ReceiveDevice(Ptr(new Schema::ParityGroup(0, members())));
+            }
+        }
+        for (int v = pick(4); v > 0; --v) {
+            const std::string key = "vol" + std::to_string(v);
+            Ptr volume(new Schema::StorageVolume(key, key, "", "", ""));
+            controller_->ReceiveDevice(volume);
+            volume->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
+        }
+        for (int r = pick(3); r > 0; --r) {
+            Ptr remote(new Schema::RemoteVolume());
+            controller_->ReceiveDevice(remote);
+            remote->SetAttributeFromString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, texts[pick(4)]);
+        }
+    }
+
+    // The links after one association pass, and the commands it sent.
+    std::vector<std::string> Pass(std::string& commands) {
+        machine_->Log().Clear();
+        AssociationPassOnly policy;
+        root_->Reenumerate(policy);
+        commands.clear();
+        for (const auto& record : machine_->Log().Records())
+            commands += record.device + " " +
+                        std::to_string(record.bmicOpcode ? *record.bmicOpcode : 0) + " " +
+                        std::to_string(record.bmicUnit) + ", ";
+        return Links(root_);
+    }
+};
+
+TEST_F(AssociationIndex, RandomTreesGetTheSameLinksAndCommandsAsTheWalks) {
+    std::size_t linked = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Core::AssociationIndexScope::UseIndexes(true);
+        Build(seed);
+        std::string indexedCommands;
+        const std::vector<std::string> indexed = Pass(indexedCommands);
+        Core::AssociationIndexScope::UseIndexes(false);
+        Build(seed);
+        std::string walkedCommands;
+        const std::vector<std::string> walked = Pass(walkedCommands);
+        ASSERT_EQ(walked, indexed);
+        ASSERT_EQ(walkedCommands, indexedCommands);
+        linked += indexed.size();
+    }
+    // The trees are not all empty of links.
+    EXPECT_GT(linked, 100u);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// Core::TypeSnapshot: the devices of one type at or below a start device, as a DeviceFinder with
+// the criterion ATTR_NAME_TYPE = type finds them (depth first, each device before its children),
+// for searches that a reenumeration runs once per device and that would otherwise walk the
+// whole controller each time.
+//
+// While a TypeSnapshotScope is alive on the thread (a reenumeration holds one), the list of a
+// start and type is found once and reused until a device of that type joins a tree on the thread
+// (Device::ReceiveDevice counts every new child by the types in its subtree; one without a type
+// counts for every type); without a scope it is found afresh on every call. A device that left
+// the tree or was marked deleted after the list was made is still in it: callers keep only the
+// devices IsReachedFrom accepts, which gives exactly what a new walk would give.
+//
+// Thread-safety: the scope and its lists belong to one thread; callers hold the tree mutex.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "COMMON/inc/SharedPtr.h"
+
+namespace Core {
+
+class Device;
+
+class TypeSnapshotScope {
+public:
+    // The outermost scope of the thread owns the lists; inner ones use it.
+    TypeSnapshotScope();
+    ~TypeSnapshotScope();
+    TypeSnapshotScope(const TypeSnapshotScope&) = delete;
+    TypeSnapshotScope& operator=(const TypeSnapshotScope&) = delete;
+
+private:
+    bool owner_;
+};
+
+class TypeSnapshot {
+public:
+    using List = std::vector<Common::shared_ptr<Device>>;
+    // The devices whose ATTR_NAME_TYPE text is type at or below start (see above).
+    static std::shared_ptr<const List> Of(const Common::shared_ptr<Device>& start,
+                                          const std::string& type);
+    // device is still at or below start, it and every device between them not marked deleted.
+    static bool IsReachedFrom(Device& device, Device& start);
+    // Counts device joining a tree, with the devices below it (Device::ReceiveDevice).
+    static void CountInsertion(Device& device);
+};
+
+}  // namespace Core
