@@ -225,8 +225,22 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         const std::string path = app.Base() + "/report.zip";
         std::ofstream(path, std::ios::binary) << archive;
         EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
-        EXPECT_NE(std::string::npos,
-                  app.Get("/GetReportContentForDisplay.json").body.find("Diagnostic Report"));
+        // The archive's XML report is well formed and starts with the version header.
+        const std::string xml = app.Base() + "/ZORReport.xml";
+        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + xml +
+                                  " && xmllint --noout " + xml)
+                                     .c_str()));
+        std::ifstream xmlFile(xml, std::ios::binary);
+        const std::string xmlText((std::istreambuf_iterator<char>(xmlFile)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_EQ(0u, xmlText.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORReport>\r\n"
+                                   "   <MetaProperty id=\"ZOR Version\""))
+            << xmlText.substr(0, 200);
+        EXPECT_NE(std::string::npos, xmlText.find("<Device deviceType=\"ArrayController\""));
+        EXPECT_EQ(0, std::system(("unzip -l " + path + " ZORReport.txt > /dev/null").c_str()));
+        EXPECT_EQ(
+            0u,
+            app.Get("/GetReportContentForDisplay.json").body.find("<table id=\"ZORReportTop\""));
 
         // A cancelled run ends the waits although the generator is still busy.
         hold = true;
@@ -257,6 +271,16 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         hold = false;
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_TRUE(ownRunDone);
+
+        // The SSD wear gauge report is handed over as the script the viewer loads.
+        KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KVTSDL_PRIVATE::JoinReportThread();
+        EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json?PN0=a&PV0=SSD")
+                          .body.find("var SSDWearGaugeReportJSON = { "));
     });
 }
 
