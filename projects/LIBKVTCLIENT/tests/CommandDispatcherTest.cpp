@@ -284,6 +284,59 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
     });
 }
 
+// The default machine with device texts that would break the markup: a drive model that is an
+// HTML tag, a serial with a quote, a volume name with markup characters.
+class OnHostileMachine : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        std::string config((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+        const auto replaceFirst = [&config](const std::string& from, const std::string& to) {
+            const std::size_t at = config.find(from);
+            ASSERT_NE(std::string::npos, at) << from;
+            config.replace(at, from.size(), to);
+        };
+        replaceFirst("\"model\": \"ZK SAS10K 600\"", "\"model\": \"<img src=x onerror=alert(1)>\"");
+        // (The simulator refuses control characters in a serial; the writers' tests cover those.)
+        replaceFirst("\"serial\": \"ZKH0A1000001\"", "\"serial\": \"ZK'X\"");
+        replaceFirst("\"name\": \"data\"", "\"name\": \"A<B>&C\"");
+        LoadConfig(config);
+        locks_ = std::make_unique<Platform::ScopedServices>(
+            Platform::ServiceSet{.namedLock = &namedLock_});
+    }
+    void TearDown() override {
+        locks_.reset();
+        SimCommandTest::TearDown();
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+    std::unique_ptr<Platform::ScopedServices> locks_;
+};
+
+TEST_F(OnHostileMachine, ReportKeepsDeviceTextsInert) {
+    InFreshProcess([] {
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
+        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KVTSDL_PRIVATE::JoinReportThread();
+
+        const std::string html = app.Get("/GetReportContentForDisplay.json").body;
+        EXPECT_EQ(0u, html.find("<table id=\"ZORReportTop\""));
+        EXPECT_EQ(std::string::npos, html.find("<img"));
+        const std::string path = app.Base() + "/hostile.zip";
+        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + app.Base() +
+                                  "/hostile.xml && xmllint --noout " + app.Base() + "/hostile.xml")
+                                     .c_str()));
+    });
+}
+
 TEST_F(Dispatcher, ConsoleCommands) {
     InFreshProcess([this] {
         const std::string unavailable =
