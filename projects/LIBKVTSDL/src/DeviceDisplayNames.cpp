@@ -70,7 +70,8 @@ std::string DeviceDisplayName(const ReportDevice& device) {
     }
     if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE || type == ATTR_VALUE_TYPE_TAPE_DRIVE)
         return KVTCOMMON::GetDriveDisplayName(device);
-    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE) return KVTCOMMON::GetEnclosureDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)
+        return KVTCOMMON::GetEnclosureDisplayName(device);
     if (type == ATTR_VALUE_TYPE_DRIVE_CAGE)
         return device->HasAttribute(ATTR_NAME_PORT)
                    ? "Drive Cage on Port " + device->GetAttributeString(ATTR_NAME_PORT)

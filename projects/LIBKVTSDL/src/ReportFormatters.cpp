@@ -29,7 +29,8 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
 }
 
 // The table entry for the value's decimal number, else fallback.
-std::string Enumerated(const std::string& value, std::initializer_list<std::pair<int, const char*>> rows,
+std::string Enumerated(const std::string& value,
+                       std::initializer_list<std::pair<int, const char*>> rows,
                        const char* fallback) {
     const std::uint64_t number = ParseHexText(value);
     for (const auto& [key, text] : rows)
@@ -37,23 +38,65 @@ std::string Enumerated(const std::string& value, std::initializer_list<std::pair
     return fallback;
 }
 
-const std::initializer_list<const char*> kPlainCounters = {
-    "bBackedOutWriteDrives", "bBayCount", "bBoxIndex", "bBussesForICL", "bCacheBatteryCount",
-    "bConfiguredLogicalDrives", "bControllerSlotNumber", "bDrivesPerBus", "bEnclosureCount",
-    "bEntrySize", "bExpanderCount", "bExternalPortCount", "bFibreChipCount", "bInternalPortCount",
-    "bMaxCoalesceCommands", "bMaxErrorLogEntries", "bMemorySizeShiftFactor",
-    "bMinimumRequestsForImplicitPathChange", "bPCISlot", "bPhysicalBay", "bPhysicalBox",
-    "bSCSIBus", "bSCSIChipCount", "bSCSIID", "bSCSIInitiatorID", "bSCSILUN", "bSCSITargetID",
-    "bSEPCount", "bSnapshotRISCounter", "dwErrorsLogged", "dwFixedStructureLength",
-    "dwHotPlugCount", "dwIRQDeglitchCount", "dwInitiatorCount", "dwInterruptCount",
-    "dwMaximumBlocks", "dwTotalStructureLength", "wAlarmCount", "wBadTargetCount",
-    "wBatteryCount", "wBusFaults", "wDriveRebuildCount", "wEntryCount",
-    "wExtendedLogicalUnitCount", "wFailedBatteries", "wMaxDriverRequests",
-    "wMaximumLogicalDevicesSupported", "wMaximumPhysicalDevicesSupported",
-    "wMaximumPhysicalDrivesPerLogicalUnit", "wPHYCount", "wParityReadErrors",
-    "wParityWriteErrors", "wSeekCount", "wSpinRetries", "wTotalNumberOfBackups",
-    "bGBProcessorVersionMajor", "bGBProcessorVersionMinor", "sBoardConfigurationHash",
-    "wExtendedPCISlot"};
+const std::initializer_list<const char*> kPlainCounters = {"bBackedOutWriteDrives",
+                                                           "bBayCount",
+                                                           "bBoxIndex",
+                                                           "bBussesForICL",
+                                                           "bCacheBatteryCount",
+                                                           "bConfiguredLogicalDrives",
+                                                           "bControllerSlotNumber",
+                                                           "bDrivesPerBus",
+                                                           "bEnclosureCount",
+                                                           "bEntrySize",
+                                                           "bExpanderCount",
+                                                           "bExternalPortCount",
+                                                           "bFibreChipCount",
+                                                           "bInternalPortCount",
+                                                           "bMaxCoalesceCommands",
+                                                           "bMaxErrorLogEntries",
+                                                           "bMemorySizeShiftFactor",
+                                                           "bMinimumRequestsForImplicitPathChange",
+                                                           "bPCISlot",
+                                                           "bPhysicalBay",
+                                                           "bPhysicalBox",
+                                                           "bSCSIBus",
+                                                           "bSCSIChipCount",
+                                                           "bSCSIID",
+                                                           "bSCSIInitiatorID",
+                                                           "bSCSILUN",
+                                                           "bSCSITargetID",
+                                                           "bSEPCount",
+                                                           "bSnapshotRISCounter",
+                                                           "dwErrorsLogged",
+                                                           "dwFixedStructureLength",
+                                                           "dwHotPlugCount",
+                                                           "dwIRQDeglitchCount",
+                                                           "dwInitiatorCount",
+                                                           "dwInterruptCount",
+                                                           "dwMaximumBlocks",
+                                                           "dwTotalStructureLength",
+                                                           "wAlarmCount",
+                                                           "wBadTargetCount",
+                                                           "wBatteryCount",
+                                                           "wBusFaults",
+                                                           "wDriveRebuildCount",
+                                                           "wEntryCount",
+                                                           "wExtendedLogicalUnitCount",
+                                                           "wFailedBatteries",
+                                                           "wMaxDriverRequests",
+                                                           "wMaximumLogicalDevicesSupported",
+                                                           "wMaximumPhysicalDevicesSupported",
+                                                           "wMaximumPhysicalDrivesPerLogicalUnit",
+                                                           "wPHYCount",
+                                                           "wParityReadErrors",
+                                                           "wParityWriteErrors",
+                                                           "wSeekCount",
+                                                           "wSpinRetries",
+                                                           "wTotalNumberOfBackups",
+                                                           "bGBProcessorVersionMajor",
+                                                           "bGBProcessorVersionMinor",
+                                                           "sBoardConfigurationHash",
+                                                           "wExtendedPCISlot"};
 
 // Eight bytes "0xAA 0xBB ..." as the 16 digits of the address.
 std::string AddressText(const std::string& value) {
@@ -134,7 +177,8 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
     if (IsOneOf(name, {"wSurfaceDelay", "dwDuration", "dwElapsed"}) ||
         (name == "wTimerRemaining" && offset == "98"))
         return std::to_string(number / 10) + " second(s)";
-    if (IsOneOf(name, {"dwLastBackupTime", "dwLastRestoreTime"})) return decimal + " millisecond(s)";
+    if (IsOneOf(name, {"dwLastBackupTime", "dwLastRestoreTime"}))
+        return decimal + " millisecond(s)";
     if (name == "wMNPDelay" || (name == "wTimerRemaining" && offset == "2"))
         return decimal + " minute(s)";
     if (name == "dwMaxCoalesceDelay") return decimal + " microseconds";
@@ -152,14 +196,23 @@ std::string FormatMemberValue(const std::string& name, const std::string& value,
     if (name == "dwBigBlockCacheLineBypassLimit") return BypassLimitText(value);
     if (name == "bBackupPowerStatus")
         return Enumerated(value,
-                          {{0, "Uninitialized"}, {1, "Disconnected"}, {2, "Charging"},
-                           {3, "Charged"}, {4, "Not Charged"}, {5, "Hot Removed"},
-                           {6, "Charge Timeout"}, {7, "Failure"}},
+                          {{0, "Uninitialized"},
+                           {1, "Disconnected"},
+                           {2, "Charging"},
+                           {3, "Charged"},
+                           {4, "Not Charged"},
+                           {5, "Hot Removed"},
+                           {6, "Charge Timeout"},
+                           {7, "Failure"}},
                           "Unknown");
     if (IsOneOf(name, {"bHighRateLimitDefault", "bConnPhyRateLimit"}))
         return Enumerated(value,
-                          {{0, "Unknown"}, {8, "1.5 Gbps"}, {9, "3 Gbps"}, {10, "6 Gbps"},
-                           {11, "12 Gbps"}, {12, "24 Gbps"}},
+                          {{0, "Unknown"},
+                           {8, "1.5 Gbps"},
+                           {9, "3 Gbps"},
+                           {10, "6 Gbps"},
+                           {11, "12 Gbps"},
+                           {12, "24 Gbps"}},
                           "Invalid");
     if (IsOneOf(name, {"bInternalPCIeRateLimitDefault", "bExternalPCIeRateLimitDefault",
                        "bCurrentConnPCIePhyRateLimit", "bPendingConnPCIePhyRateLimit"}))
@@ -186,9 +239,9 @@ std::string ApplyAttributeUnits(const std::string& name, const std::string& raw,
                    ? KVTSAL::FormatDecimalCapacity(number * blockSize)
                    : raw;
     if (name == ATTR_NAME_MNP_DELAY) return raw == "0" ? "Disabled" : raw + " min";
-    if (IsOneOf(name, {ATTR_NAME_ERASE_PERCENT_COMPLETE, ATTR_NAME_EXPAND_PERCENT_COMPLETE,
-                       ATTR_NAME_REBUILD_PERCENT_COMPLETE,
-                       ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE}))
+    if (IsOneOf(name,
+                {ATTR_NAME_ERASE_PERCENT_COMPLETE, ATTR_NAME_EXPAND_PERCENT_COMPLETE,
+                 ATTR_NAME_REBUILD_PERCENT_COMPLETE, ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE}))
         return FormatPercentText(raw, 0);
     if (name == ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED)
         return FormatPercentText(raw, 2);

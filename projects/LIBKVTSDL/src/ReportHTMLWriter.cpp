@@ -74,8 +74,7 @@ void WriteRowStart(Common::OutputStream& stream) {
 
 std::string MessageCells(const Property& message) {
     return TitledLink(message.GetAttribute("id"), message.GetAttribute("marketingName")) +
-           "</td><td>" + SeverityLabel(message.GetAttribute("severity")) +
-           Attr(message, "message");
+           "</td><td>" + SeverityLabel(message.GetAttribute("severity")) + Attr(message, "message");
 }
 
 std::string SectionTitle(const Property& section) {
@@ -124,7 +123,8 @@ void WriteHTMLDeviceLinks(const Property& node, Common::OutputStream& stream) {
     bool opened = false;
     for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it) {
         if ((*it)->GetName() != "Device") continue;
-        if (!opened) stream.WriteText("<table style=\"margin-left:60px;border-collapse:collapse;\">");
+        if (!opened)
+            stream.WriteText("<table style=\"margin-left:60px;border-collapse:collapse;\">");
         opened = true;
         stream.WriteText("<tr><td style=\"border:none;padding:0px;\">");
         WriteHTMLDeviceLinks(**it, stream);
@@ -154,9 +154,8 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
             if (anySection) stream.WriteText("<br/>");
             anySection = true;
             stream.WriteString(std::string(kPointer) +
-                               " onclick=\"ScrollToZORReportDeviceSection('" +
-                               ScriptArgument(id) + "','" +
-                               ScriptArgument((*it)->GetAttribute("id")) + "');\">" +
+                               " onclick=\"ScrollToZORReportDeviceSection('" + ScriptArgument(id) +
+                               "','" + ScriptArgument((*it)->GetAttribute("id")) + "');\">" +
                                SectionTitle(**it) + "</a>");
         }
         if (!anySection) stream.WriteString(std::string(kPointer) + ">None<br/></a>");
@@ -228,7 +227,9 @@ void WriteHTMLProperty(Common::OutputStream& stream, const Property& node) {
         for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row) {
             stream.WriteText("<tr>");
             for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell)
-                stream.WriteText("<td>").WriteString(EscapeHTML(GetValueText(**cell))).WriteText("</td>");
+                stream.WriteText("<td>")
+                    .WriteString(EscapeHTML(GetValueText(**cell)))
+                    .WriteText("</td>");
             stream.WriteText("</tr>");
         }
         stream.WriteText("</table></td></tr>");
@@ -251,7 +252,8 @@ void WriteHTMLReport(Common::OutputStream& stream, const Property& root) {
         stream.WriteText("</td></tr>");
     }
     stream.WriteText(kSpacerRow);
-    stream.WriteText("<tr class=\"captionRow\"><th colspan=\"2\">Top-Level Controller(s)</th></tr>");
+    stream.WriteText(
+        "<tr class=\"captionRow\"><th colspan=\"2\">Top-Level Controller(s)</th></tr>");
     if (devices == 0) {
         stream.WriteText("<tr><td colspan=\"2\">No supported controllers were detected</td></tr>");
     } else {
@@ -265,7 +267,8 @@ void WriteHTMLReport(Common::OutputStream& stream, const Property& root) {
             if (device.GetAttribute("deviceType") == "ArrayController")
                 image = device.GetAttribute("isEmbedded") == "True" ? "images/embedctrl20.png"
                                                                     : "images/ctrl20.png";
-            stream.WriteText("<tr><td colspan=\"2\">&#160;<script language=\"javascript\">AddFilterToIcon(\"");
+            stream.WriteText(
+                "<tr><td colspan=\"2\">&#160;<script language=\"javascript\">AddFilterToIcon(\"");
             stream.WriteString(iconId).WriteText("\", \"").WriteText(image);
             stream.WriteText("\", 20, 20);</script><span id=\"").WriteString(iconId);
             stream.WriteText("\"></span>&#160;&#160;");

@@ -63,7 +63,8 @@ void WriteErrorTable(Common::OutputStream& stream, const Property& errors) {
     }
 }
 
-void WriteStructureTable(Common::OutputStream& stream, const Property& node, const std::string& lead) {
+void WriteStructureTable(Common::OutputStream& stream, const Property& node,
+                         const std::string& lead) {
     if (!node.HasChildren()) {
         stream.WriteText(kCRLF);
         return;
@@ -225,7 +226,9 @@ void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ss
         }
     }
     if (!anyDevice)
-        stream.WriteText(kCRLF).WriteText("No supported controllers were detected.").WriteText(kCRLF);
+        stream.WriteText(kCRLF)
+            .WriteText("No supported controllers were detected.")
+            .WriteText(kCRLF);
     else if (!errors.empty())
         stream.WriteText(kCRLF).WriteString(errors);
     stream.WriteText(kCRLF);

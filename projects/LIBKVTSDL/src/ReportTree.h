@@ -55,7 +55,9 @@ public:
     std::string GetName() const { return name_; }
     // The value under key, empty when absent.
     std::string GetAttribute(const std::string& key) const;
-    void SetAttribute(const std::string& key, const std::string& value) { attributes_[key] = value; }
+    void SetAttribute(const std::string& key, const std::string& value) {
+        attributes_[key] = value;
+    }
     const Common::map<std::string, std::string>& Attributes() const { return attributes_; }
     // AddChild, then the child's parent link when it was taken.
     bool AdoptChild(const PropertyHandle& child);

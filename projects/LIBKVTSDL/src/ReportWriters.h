@@ -21,7 +21,8 @@ void WriteTextProperty(Common::OutputStream& stream, const Property& node, int d
 void WriteSSDWearTextProperty(Common::OutputStream& stream, const Property& node, int depth);
 // The title of node: text (or the node's id and variation when text is empty) behind every
 // ancestor's marketing name and separator.
-std::string BuildTextPath(const Property& node, const std::string& text, const std::string& separator);
+std::string BuildTextPath(const Property& node, const std::string& text,
+                          const std::string& separator);
 // text, starting at startColumn, wrapped at column 160 with continuation lines indented to
 // startColumn; no final line end.
 void WriteWrappedText(Common::OutputStream& stream, const std::string& text,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "LIBKVTCOMMON/src/StringTables.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 
 namespace KVTSDL_PRIVATE {
@@ -11,67 +12,44 @@ namespace {
 constexpr char kXmlLineEnd[] = "\r\n";
 constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
 
-// Length of the well-formed UTF-8 sequence at text[at] (0 when it is not one).
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-    return length;
-}
-
 // An attribute value made safe for a double-quoted XML attribute: the markup characters as
 // entities, TAB, LF and CR as character references (kept through attribute normalisation), and
 // any other control byte or byte outside well-formed UTF-8 as U+FFFD, so the file stays well
 // formed whatever a device reports.
 std::string EscapeXMLAttribute(const std::string& text) {
+    const std::string valid = KVTCOMMON::SanitizeUTF8(text);
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80) {
-            const std::size_t length = Utf8SequenceLength(text, i);
-            if (length == 0) {
-                out += kReplacementChar;
-                ++i;
-            } else {
-                out.append(text, i, length);
-                i += length;
-            }
-            continue;
-        }
-        ++i;
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\0': break;
+    out.reserve(valid.size());
+    for (const char ch : valid) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\0':
+                break;
             default:
-                if (c < 0x20)
+                if (static_cast<unsigned char>(ch) < 0x20)
                     out += kReplacementChar;
                 else
-                    out += static_cast<char>(c);
+                    out += ch;
         }
     }
     return out;
@@ -100,7 +78,8 @@ void WriteJSONKey(Common::OutputStream& stream, const std::string& key) {
 }
 
 // The attributes of node as "key" : "value" lines, the first without a separator.
-void WriteJSONMembers(Common::OutputStream& stream, const Property& node, const std::string& indent) {
+void WriteJSONMembers(Common::OutputStream& stream, const Property& node,
+                      const std::string& indent) {
     bool first = true;
     for (const auto& [key, value] : node.Attributes()) {
         if (!first) stream.WriteText(",\r\n");
@@ -143,8 +122,10 @@ void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
         return;
     }
     stream.WriteText(">").WriteText(kXmlLineEnd);
-    for (const PropertyHandle& child : children_) child->Write(stream, kFormatXML, false, depth + 1);
-    stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(kXmlLineEnd);
+    for (const PropertyHandle& child : children_)
+        child->Write(stream, kFormatXML, false, depth + 1);
+    stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(
+        kXmlLineEnd);
 }
 
 void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int depth) {
@@ -157,7 +138,8 @@ void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int de
 void PropertyComposite::WriteJSONMetaPropertyList(Common::OutputStream& stream, int mode, int depth,
                                                   const std::string& key) {
     const std::string lineEnd = mode == 6 ? "\r\n" : "";
-    const std::string indent = mode == 6 ? std::string(static_cast<std::size_t>(depth) * 3, ' ') : "";
+    const std::string indent =
+        mode == 6 ? std::string(static_cast<std::size_t>(depth) * 3, ' ') : "";
     stream.WriteText(",").WriteString(lineEnd).WriteString(indent);
     WriteJSONKey(stream, key);
     stream.WriteString(lineEnd).WriteString(indent).WriteText("[").WriteString(lineEnd);

@@ -30,10 +30,14 @@ TEST(ReportFormatters, ByteSizes) {
         const char* text;
     };
     const Case cases[] = {
-        {1023, false, 0, "1023"},           {1023, true, 1, "1023.0"},
-        {1024, false, 0, "1 KiB"},          {1024, true, 1, "1.0 KB"},
-        {1048575, false, 0, "1023 KiB"},    {1048575, true, 1, "1023.9 KB"},
-        {1536, true, 1, "1.5 KB"},          {1610612736, false, 0, "1 GiB"},
+        {1023, false, 0, "1023"},
+        {1023, true, 1, "1023.0"},
+        {1024, false, 0, "1 KiB"},
+        {1024, true, 1, "1.0 KB"},
+        {1048575, false, 0, "1023 KiB"},
+        {1048575, true, 1, "1023.9 KB"},
+        {1536, true, 1, "1.5 KB"},
+        {1610612736, false, 0, "1 GiB"},
         {std::uint64_t{1} << 50, true, 0, "1.0 PiB"},
         {std::uint64_t{1} << 63, false, 0, "9223372036854775808"},
     };
@@ -109,8 +113,8 @@ TEST(ReportFormatters, TwelveHourTime) {
         int hour, minute;
         const char* suffix;
     };
-    for (const Case& c : {Case{0, 30, " 12:30:07AM"}, Case{12, 5, " 12:05:07PM"},
-                          Case{21, 5, " 9:05:07PM"}}) {
+    for (const Case& c :
+         {Case{0, 30, " 12:30:07AM"}, Case{12, 5, " 12:05:07PM"}, Case{21, 5, " 9:05:07PM"}}) {
         local.tm_hour = c.hour;
         local.tm_min = c.minute;
         local.tm_sec = 7;
@@ -129,7 +133,8 @@ TEST(ReportFormatters, TwelveHourTime) {
 class NameDevice : public Core::DeviceComposite {
 public:
     explicit NameDevice(std::initializer_list<std::pair<const char*, const char*>> attributes) {
-        for (const auto& [name, value] : attributes) SetAttribute(name, Core::AttributeValue(value));
+        for (const auto& [name, value] : attributes)
+            SetAttribute(name, Core::AttributeValue(value));
     }
     std::string GetIdText() override { return GetAttributeString(ATTR_NAME_TYPE); }
     Common::shared_ptr<Core::Device> Clone() override { return ReportDevice(); }
@@ -198,7 +203,8 @@ TEST(DeviceDisplayNames, OwningControllerSkipsFailedControllers) {
     hba->ReceiveDevice(below);
     EXPECT_EQ(hba, OwningController(below));
     EXPECT_EQ("ArrayController", DeviceTypeWord(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER));
-    EXPECT_EQ("NonQuorvexPhysicalDrive", DeviceTypeWord(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+    EXPECT_EQ("NonQuorvexPhysicalDrive",
+              DeviceTypeWord(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
 }
 
 }  // namespace

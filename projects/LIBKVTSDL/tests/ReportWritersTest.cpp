@@ -45,9 +45,10 @@ std::string Render(const PropertyHandle& root, int format, bool ssdWear = false)
 // A controller with a section, an error and a drive that has a section of its own.
 PropertyHandle SampleReport(const char* name = "ZORReport") {
     const PropertyHandle root = HeaderRoot(name);
-    const PropertyHandle controller =
-        Add(root, Node("Device", {{"marketingName", "Controller 2"}, {"id", "C2"},
-                                  {"deviceType", "ArrayController"}, {"isEmbedded", "True"}}));
+    const PropertyHandle controller = Add(root, Node("Device", {{"marketingName", "Controller 2"},
+                                                                {"id", "C2"},
+                                                                {"deviceType", "ArrayController"},
+                                                                {"isEmbedded", "True"}}));
     const PropertyHandle status =
         Add(controller, Node("MetaStructure", {{"id", "Cache Status"}, {"variation", "Port 1"}}));
     Add(status, Node("MetaProperty", {{"id", "Serial Number"}, {"value", "PXYZ"}}));
@@ -59,11 +60,14 @@ PropertyHandle SampleReport(const char* name = "ZORReport") {
     Add(row2, Node("Cell", {{"id", "Port"}, {"value", "2I"}}));
     Add(row2, Node("Cell", {{"id", "Speed"}, {"value", "12 Gbps"}}));
     const PropertyHandle errors = Add(controller, Node("Errors"));
-    Add(errors, Node("Message", {{"id", "D1"}, {"marketingName", "Drive 1"},
-                                 {"severity", "Warning"}, {"message", "Drive is hot"}}));
-    const PropertyHandle drive = Add(
-        controller, Node("Device", {{"marketingName", "Drive 1"}, {"id", "D1"},
-                                    {"deviceType", "PhysicalDrive"}}));
+    Add(errors, Node("Message", {{"id", "D1"},
+                                 {"marketingName", "Drive 1"},
+                                 {"severity", "Warning"},
+                                 {"message", "Drive is hot"}}));
+    const PropertyHandle drive =
+        Add(controller,
+            Node("Device",
+                 {{"marketingName", "Drive 1"}, {"id", "D1"}, {"deviceType", "PhysicalDrive"}}));
     const PropertyHandle wear = Add(drive, Node("MetaStructure", {{"id", "SSD Wear Gauge"}}));
     Add(wear, Node("MetaProperty", {{"id", "Usage Remaining"}, {"value", "97%"}}));
     Add(drive, Node("MetaStructure", {{"id", "Physical Drive Info"}}));
@@ -116,8 +120,8 @@ TEST(XmlWriter, ValuesStayWellFormed) {
         {"A<B>&C\"", "A&lt;B&gt;&amp;C&quot;"},
         {"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
         {std::string("x\x01y\x1f", 4), "x\xEF\xBF\xBDy\xEF\xBF\xBD"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},             // well-formed UTF-8 is kept
-        {"\xC3(\xFF", "\xEF\xBF\xBD(\xEF\xBF\xBD"},  // broken sequences are not
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                            // well-formed UTF-8 is kept
+        {"\xC3(\xFF", "\xEF\xBF\xBD(\xEF\xBF\xBD"},                // broken sequences are not
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
     };
     for (const Case& c : cases) {
@@ -176,8 +180,9 @@ TEST(TextWriter, TitlesAndEmptyReports) {
     const PropertyHandle drive = *std::prev(controller->ChildrenEnd());
     const PropertyHandle section = Add(drive, Node("MetaStructure", {{"id", "Cache Status"}}));
     EXPECT_EQ("Controller 2 : Drive 1 : Cache Status", BuildTextPath(*section, "", " : "));
-    EXPECT_EQ("Controller 2 : Device Error Report",
-              BuildTextPath(**std::next(controller->ChildrenBegin()), "Device Error Report", " : "));
+    EXPECT_EQ(
+        "Controller 2 : Device Error Report",
+        BuildTextPath(**std::next(controller->ChildrenBegin()), "Device Error Report", " : "));
 
     EXPECT_EQ("", Render(Node("ZORReport"), kFormatText));
     const std::string headerOnly = Render(HeaderRoot(), kFormatText);
@@ -197,11 +202,14 @@ TEST(HtmlWriter, HeaderOnlyAndIcons) {
 
     const PropertyHandle root = HeaderRoot();
     Add(root, Node("Device", {{"marketingName", "A"}, {"deviceType", "ArrayController"}}));
-    Add(root, Node("Device", {{"marketingName", "B"}, {"deviceType", "ArrayController"},
-                              {"isEmbedded", "True"}}));
-    Add(root, Node("Device", {{"marketingName", "C"}, {"deviceType", "HBA"}, {"isEmbedded", "True"}}));
+    Add(root,
+        Node("Device",
+             {{"marketingName", "B"}, {"deviceType", "ArrayController"}, {"isEmbedded", "True"}}));
+    Add(root,
+        Node("Device", {{"marketingName", "C"}, {"deviceType", "HBA"}, {"isEmbedded", "True"}}));
     const std::string html = Render(root, kFormatHTML);
-    EXPECT_NE(std::string::npos, html.find("AddFilterToIcon(\"controllerIcon0\", \"images/ctrl20.png\""));
+    EXPECT_NE(std::string::npos,
+              html.find("AddFilterToIcon(\"controllerIcon0\", \"images/ctrl20.png\""));
     EXPECT_NE(std::string::npos,
               html.find("AddFilterToIcon(\"controllerIcon1\", \"images/embedctrl20.png\""));
     EXPECT_NE(std::string::npos,
@@ -212,13 +220,14 @@ TEST(HtmlWriter, HeaderOnlyAndIcons) {
 TEST(HtmlWriter, EveryTreeTextIsEscaped) {
     const PropertyHandle root = HeaderRoot();
     const PropertyHandle device = Add(
-        root, Node("Device", {{"marketingName", "<img src=x onerror=alert(1)>"}, {"id", "a'b\"c\\"}}));
+        root,
+        Node("Device", {{"marketingName", "<img src=x onerror=alert(1)>"}, {"id", "a'b\"c\\"}}));
     const PropertyHandle section = Add(device, Node("MetaStructure", {{"id", "S'<x>"}}));
     Add(section, Node("MetaProperty", {{"id", "Volume Label"}, {"value", "A<B>&C"}}));
     Add(section, Node("MetaProperty", {{"id", "Model"}, {"value", "<script>x</script>"}}));
     const PropertyHandle errors = Add(device, Node("Errors"));
-    Add(errors, Node("Message", {{"id", "a'b\"c\\"}, {"marketingName", "<b>"},
-                                 {"message", "<i>bad</i>"}}));
+    Add(errors,
+        Node("Message", {{"id", "a'b\"c\\"}, {"marketingName", "<b>"}, {"message", "<i>bad</i>"}}));
     const std::string html = Render(root, kFormatHTML);
     EXPECT_NE(std::string::npos, html.find("A&lt;B&gt;&amp;C"));
     for (const char* raw : {"<img", "<script>x", "<b>", "<i>", "<x>"})
@@ -261,8 +270,9 @@ TEST(HtmlWriterDeathTest, RowsAlternateFromTheFirstFieldRowOfTheProcess) {
 }
 
 TEST(JsonWriter, EmptySsdRootAndEscapes) {
-    EXPECT_EQ("var SSDWearGaugeReportJSON = { \r\n   \"SSDWearGaugeReport\" : \r\n   {\r\n   }\r\n}",
-              Render(Node("SSDWearGaugeReport"), kFormatJSON, true));
+    EXPECT_EQ(
+        "var SSDWearGaugeReportJSON = { \r\n   \"SSDWearGaugeReport\" : \r\n   {\r\n   }\r\n}",
+        Render(Node("SSDWearGaugeReport"), kFormatJSON, true));
     const PropertyHandle root = Node("SSDWearGaugeReport");
     Add(root, Node("MetaProperty", {{"id", "q\"b\\"}, {"value", std::string("\x01", 1)}}));
     const std::string json = Render(root, kFormatJSON, true);
