@@ -304,8 +304,22 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         const std::string path = app.Base() + "/report.zip";
         std::ofstream(path, std::ios::binary) << archive;
         EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
-        EXPECT_NE(std::string::npos,
-                  app.Get("/GetReportContentForDisplay.json").body.find("Diagnostic Report"));
+        // The archive's XML report is well formed and starts with the version header.
+        const std::string xml = app.Base() + "/ZORReport.xml";
+        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + xml +
+                                  " && xmllint --noout " + xml)
+                                     .c_str()));
+        std::ifstream xmlFile(xml, std::ios::binary);
+        const std::string xmlText((std::istreambuf_iterator<char>(xmlFile)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_EQ(0u, xmlText.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORReport>\r\n"
+                                   "   <MetaProperty id=\"ZOR Version\""))
+            << xmlText.substr(0, 200);
+        EXPECT_NE(std::string::npos, xmlText.find("<Device deviceType=\"ArrayController\""));
+        EXPECT_EQ(0, std::system(("unzip -l " + path + " ZORReport.txt > /dev/null").c_str()));
+        EXPECT_EQ(
+            0u,
+            app.Get("/GetReportContentForDisplay.json").body.find("<table id=\"ZORReportTop\""));
 
         // A cancelled run ends the waits although the generator is still busy.
         hold = true;
@@ -336,6 +350,69 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         hold = false;
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_TRUE(ownRunDone);
+
+        // The SSD wear gauge report is handed over as the script the viewer loads.
+        KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KVTSDL_PRIVATE::JoinReportThread();
+        EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json?PN0=a&PV0=SSD")
+                          .body.find("var SSDWearGaugeReportJSON = { "));
+    });
+}
+
+// The default machine with device texts that would break the markup: a drive model that is an
+// HTML tag, a serial with a quote, a volume name with markup characters.
+class OnHostileMachine : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        std::string config((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+        const auto replaceFirst = [&config](const std::string& from, const std::string& to) {
+            const std::size_t at = config.find(from);
+            ASSERT_NE(std::string::npos, at) << from;
+            config.replace(at, from.size(), to);
+        };
+        replaceFirst("\"model\": \"ZK SAS10K 600\"", "\"model\": \"<img src=x onerror=alert(1)>\"");
+        // (The simulator refuses control characters in a serial; the writers' tests cover those.)
+        replaceFirst("\"serial\": \"ZKH0A1000001\"", "\"serial\": \"ZK'X\"");
+        replaceFirst("\"name\": \"data\"", "\"name\": \"A<B>&C\"");
+        LoadConfig(config);
+        locks_ = std::make_unique<Platform::ScopedServices>(
+            Platform::ServiceSet{.namedLock = &namedLock_});
+    }
+    void TearDown() override {
+        locks_.reset();
+        SimCommandTest::TearDown();
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+    std::unique_ptr<Platform::ScopedServices> locks_;
+};
+
+TEST_F(OnHostileMachine, ReportKeepsDeviceTextsInert) {
+    InFreshProcess([] {
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+        EXPECT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
+        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        KVTSDL_PRIVATE::JoinReportThread();
+
+        const std::string html = app.Get("/GetReportContentForDisplay.json").body;
+        EXPECT_EQ(0u, html.find("<table id=\"ZORReportTop\""));
+        EXPECT_EQ(std::string::npos, html.find("<img"));
+        const std::string path = app.Base() + "/hostile.zip";
+        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+        EXPECT_EQ(0, std::system(("unzip -p " + path + " ZORReport.xml > " + app.Base() +
+                                  "/hostile.xml && xmllint --noout " + app.Base() + "/hostile.xml")
+                                     .c_str()));
     });
 }
 

@@ -6,9 +6,13 @@
 
 #include "COMMON/src/ZipInMemoryFile.h"
 #include "LIBKVTCOMMON/src/JSON.h"
-#include "LIBKVTCOMMON/src/services/DisplayNames.h"
+#include "LIBKVTCOMMON/src/Version.h"
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
+#include "LIBKVTSDL/src/ReportFormatters.h"
+#include "LIBKVTSDL/src/ReportTree.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -21,13 +25,6 @@ namespace {
 
 using DeviceHandle = Common::shared_ptr<Core::Device>;
 
-struct ControllerResult {
-    std::string name;
-    std::uint64_t devices = 0;
-    // The diagnostic data trees of the devices that offered the diagnostic read, in device order.
-    Common::vector<Common::shared_ptr<Core::AttributeComposite>> trees;
-};
-
 struct Engine {
     std::mutex mutex;
     Common::vector<std::string> selection;
@@ -35,7 +32,6 @@ struct Engine {
     bool allowed = true;
     bool lastSSDWear = false;
     ReportStatus status;
-    std::string outputs[4];
     std::string archive;
     std::thread thread;
     std::function<void()> hook;
@@ -63,73 +59,72 @@ Core::DeviceList Below(const DeviceHandle& device) {
     return found;
 }
 
-std::string EscapeMarkup(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+using KVTSDL_PRIVATE::PropertyComposite;
+using KVTSDL_PRIVATE::PropertyHandle;
+
+bool IsReportDeviceType(const std::string& type) {
+    for (const char* covered :
+         {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+          ATTR_VALUE_TYPE_HBA, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ATTR_VALUE_TYPE_ARRAY,
+          ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+          ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_TAPE_DRIVE,
+          ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_EXPANDER})
+        if (type == covered) return true;
+    return false;
 }
 
-// The four formats of one run's results.
-void FormatOutputs(Engine& engine, bool ssd, const Common::vector<ControllerResult>& results) {
-    const std::string title = ssd ? "SSD Wear Report" : "Diagnostic Report";
-    std::string text = title + "\n" + GetReportText() + "\n";
-    std::string xml = "<?xml version=\"1.0\"?>\n<Report type=\"" + title + "\">\n";
-    KVTCOMMON::JSONArray controllers;
-    for (const ControllerResult& result : results) {
-        text +=
-            "Controller: " + result.name + "\n   Devices: " + std::to_string(result.devices) + "\n";
-        xml += "  <Controller name=\"" + EscapeMarkup(result.name) + "\" devices=\"" +
-               std::to_string(result.devices) + "\"/>\n";
-        KVTCOMMON::JSONObject controller;
-        controller.Add(
-            KVTCOMMON::MakeJSONMember("Name", KVTCOMMON::JSONConstant(result.name, true, false)));
-        controller.Add(KVTCOMMON::MakeJSONMember(
-            "Devices", KVTCOMMON::JSONConstant(static_cast<unsigned long long>(result.devices))));
-        controllers.Add(controller);
-    }
-    xml += "</Report>\n";
-    KVTCOMMON::JSONObject json;
-    json.Add(KVTCOMMON::MakeJSONMember("Report", KVTCOMMON::JSONConstant(title, true, false)));
-    json.Add(KVTCOMMON::MakeJSONMember("Controllers", controllers));
-    const std::string html = "<html><head><title>" + title + "</title></head><body><pre>" +
-                             EscapeMarkup(text) + "</pre></body></html>\n";
+void AddHeaderEntry(PropertyComposite& root, const std::string& id, const std::string& value) {
+    const PropertyHandle entry(new PropertyComposite("MetaProperty"));
+    entry->SetAttribute("id", id);
+    entry->SetAttribute("value", value);
+    root.AdoptChild(entry);
+}
 
+// A "Device" node for device below parent when the report covers its type (its covered
+// descendants below it), else its covered descendants directly below parent.
+void AddReportDevice(PropertyComposite& parent, const DeviceHandle& device) {
+    PropertyComposite* below = &parent;
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+    if (IsReportDeviceType(type)) {
+        const PropertyHandle node(new PropertyComposite("Device"));
+        node->SetAttribute("deviceType", KVTSDL_PRIVATE::DeviceTypeWord(type));
+        node->SetAttribute("id", device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        node->SetAttribute("marketingName", KVTSDL_PRIVATE::DeviceDisplayName(device));
+        const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
+        if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
+            node->SetAttribute("isEmbedded", "True");
+        parent.AdoptChild(node);
+        below = static_cast<PropertyComposite*>(node.Get());
+    }
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        if (*it) AddReportDevice(*below, *it);
+}
+
+// The report files of the archive, rendered from the current tree.
+void WriteArchive(Engine& engine, bool ssd) {
+    const std::string text = KVTSDL_PRIVATE::CReportGenerator::GetOutput(3);
+    const std::string xml = KVTSDL_PRIVATE::CReportGenerator::GetOutput(2);
     Common::Compression::_ZipInMemoryFile zip;
     const auto handle = zip.OpenArchive();
     const std::string base = ssd ? "ZORSSDReport" : "ZORReport";
     bool ok = handle != nullptr;
     ok = ok && zip.AddFile(handle, (base + ".txt").c_str(), nullptr, text);
-    ok = ok && zip.AddFile(handle, (base + ".xml").c_str(), nullptr, xml);
+    if (!ssd) ok = ok && zip.AddFile(handle, (base + ".xml").c_str(), nullptr, xml);
     ok = zip.CloseArchive(handle) && ok;
 
     std::lock_guard<std::mutex> lock(engine.mutex);
-    engine.outputs[0] = html;
-    engine.outputs[1] = json.ToString();
-    engine.outputs[2] = xml;
-    engine.outputs[3] = text;
     engine.archive = ok ? std::string(reinterpret_cast<const char*>(zip.GetData()), zip.GetSize())
                         : std::string();
 }
 
 void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
     Engine& engine = TheEngine();
+    // The tree is built aside and becomes the current report once complete.
+    const PropertyHandle report(new PropertyComposite(ssd ? "SSDWearGaugeReport" : "ZORReport"));
+    auto& tree = static_cast<PropertyComposite&>(*report);
+    AddHeaderEntry(tree, "ZOR Version", GetReportText());
+    AddHeaderEntry(tree, "Diagnostic Module Version", KVTCOMMON::GetVersionString());
+    AddHeaderEntry(tree, "Time Generated", KVTSDL_PRIVATE::CurrentDateTimeText());
     const DeviceHandle root = Root();
     Common::vector<DeviceHandle> controllers;
     std::uint64_t total = 0;
@@ -144,7 +139,8 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
         engine.status.controllerDevicesTotal = controllers.Size();
         engine.status.devicesTotal = total;
     }
-    Common::vector<ControllerResult> results;
+    // The diagnostic data of every device that offered its read, kept for the run.
+    Common::vector<Common::shared_ptr<Core::AttributeComposite>> diagnosticTrees;
     for (const DeviceHandle& controller : controllers) {
         std::function<void()> hook;
         {
@@ -153,13 +149,12 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
             hook = engine.hook;
         }
         if (hook) hook();
-        ControllerResult result;
-        result.name = KVTCOMMON::GetControllerDisplayName(controller);
+        const std::string name = KVTSDL_PRIVATE::DeviceDisplayName(controller);
         const Core::DeviceList devices = Below(controller);
         for (const DeviceHandle& device : devices) {
             {
                 std::lock_guard<std::mutex> lock(engine.mutex);
-                engine.status.currentTopLevelDevice = result.name;
+                engine.status.currentTopLevelDevice = name;
                 engine.status.currentDevice = device->GetAttributeString(ATTR_NAME_UNIQUE_ID);
             }
             // The read runs outside the engine's lock: it takes the device's own mutexes.
@@ -168,13 +163,12 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
                 for (auto it = answer.AttributesBegin(); it != answer.AttributesEnd(); ++it)
                     if (const auto* tree =
                             it->second.Get<Common::shared_ptr<Core::AttributeComposite>>())
-                        result.trees.PushBack(*tree);
+                        diagnosticTrees.PushBack(*tree);
             }
             std::lock_guard<std::mutex> lock(engine.mutex);
             ++engine.status.devicesProcessed;
-            ++result.devices;
         }
-        results.PushBack(result);
+        AddReportDevice(tree, controller);
         std::lock_guard<std::mutex> lock(engine.mutex);
         ++engine.status.controllerDevicesProcessed;
     }
@@ -182,7 +176,8 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
         std::lock_guard<std::mutex> lock(engine.mutex);
         engine.status.state = 1;
     }
-    FormatOutputs(engine, ssd, results);
+    KVTSDL_PRIVATE::SetReportRoot(report, ssd);
+    WriteArchive(engine, ssd);
     {
         std::lock_guard<std::mutex> lock(engine.mutex);
         engine.status = ReportStatus();
@@ -274,9 +269,7 @@ bool IsLastReportSSDWear() {
 }
 
 std::string GetReportOutput(int format) {
-    if (format < 0 || format > 3) return std::string();
-    std::lock_guard<std::mutex> lock(TheEngine().mutex);
-    return TheEngine().outputs[format];
+    return KVTSDL_PRIVATE::CReportGenerator::GetOutput(format);
 }
 
 void SaveReportArchive(Common::OutputStream& stream) {

@@ -1,0 +1,143 @@
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
+
+#include <utility>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/services/CapacityTexts.h"
+#include "LIBKVTCOMMON/src/services/DisplayNames.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace {
+
+std::string KindWord(const std::string& interface) {
+    static const std::pair<const char*, const char*> kKinds[] = {
+        {ATTR_VALUE_INTERFACE_SAS, "SAS HDD"},
+        {ATTR_VALUE_INTERFACE_SATA, "SATA HDD"},
+        {ATTR_VALUE_INTERFACE_SAS_SSD, "SAS SSD"},
+        {ATTR_VALUE_INTERFACE_SATA_SSD, "SATA SSD"},
+        {ATTR_VALUE_INTERFACE_NVME_SSD, "NVMe SSD"},
+        {ATTR_VALUE_INTERFACE_NVME_HDD, "NVMe HDD"},
+        {ATTR_VALUE_INTERFACE_SAS_4K, "SAS 4Kn HDD"},
+        {ATTR_VALUE_INTERFACE_SATA_4K, "SATA 4Kn HDD"},
+        {ATTR_VALUE_INTERFACE_SAS_SSD_4K, "SAS 4Kn SSD"},
+        {ATTR_VALUE_INTERFACE_SATA_SSD_4K, "SATA 4Kn SSD"},
+        {ATTR_VALUE_INTERFACE_NVME_SSD_4K, "NVMe 4Kn SSD"},
+        {ATTR_VALUE_INTERFACE_NVME_HDD_4K, "NVMe 4Kn HDD"},
+    };
+    for (const auto& [value, word] : kKinds)
+        if (interface == value) return word;
+    return std::string();
+}
+
+// "<capacity> <kind> (SN: <serial>)" of a drive behind a non-RAID path.
+std::string NonRaidDriveName(Core::Device& drive) {
+    std::string capacity;
+    if (drive.HasAttribute(ATTR_NAME_TOTAL_BLOCKS)) {
+        std::uint64_t blocks = 0;
+        std::uint64_t blockSize = 512;
+        Common::ParseUInt64(blocks, drive.GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
+        if (drive.HasAttribute(ATTR_NAME_BLOCK_SIZE))
+            Common::ParseUInt64(blockSize, drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE));
+        capacity = KVTSAL::FormatDecimalCapacity(blocks * blockSize);
+    }
+    std::string serial;
+    if (drive.HasAttribute(ATTR_NAME_SERIAL_NUMBER))
+        serial = " (SN: " + Common::Trim(drive.GetAttributeString(ATTR_NAME_SERIAL_NUMBER)) + ")";
+    const std::string kind = drive.HasAttribute(ATTR_NAME_INTERFACE)
+                                 ? KindWord(drive.GetAttributeString(ATTR_NAME_INTERFACE))
+                                 : std::string();
+    return capacity + " " + kind + serial;
+}
+
+}  // namespace
+
+std::string DeviceDisplayName(const ReportDevice& device) {
+    if (!device) return std::string();
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+    if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER)
+        return KVTCOMMON::GetControllerDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_HBA) {
+        if (device->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME))
+            return "Standard NVM Express Controller";
+        const std::string marketing = device->GetAttributeString(ATTR_NAME_MARKETING_NAME);
+        return marketing.empty() ? "Host Bus Adapter" : marketing;
+    }
+    if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE || type == ATTR_VALUE_TYPE_TAPE_DRIVE)
+        return KVTCOMMON::GetDriveDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_STORAGE_ENCLOSURE)
+        return KVTCOMMON::GetEnclosureDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_DRIVE_CAGE)
+        return device->HasAttribute(ATTR_NAME_PORT)
+                   ? "Drive Cage on Port " + device->GetAttributeString(ATTR_NAME_PORT)
+                   : "Drive Cage";
+    if (type == ATTR_VALUE_TYPE_LOGICAL_DRIVE) return KVTCOMMON::GetLogicalDriveDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_ARRAY) return KVTCOMMON::GetArrayDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_SEP) return KVTCOMMON::GetSEPDisplayName(device);
+    if (type == ATTR_VALUE_TYPE_EXPANDER) {
+        const ReportDevice parent = device->HasParent() ? device->GetParent() : ReportDevice();
+        const bool inEnclosure =
+            parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
+        return inEnclosure ? "Enclosure Expander" : "Expander";
+    }
+    if (type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) return NonRaidDriveName(*device);
+    return std::string();
+}
+
+bool IsControllerOrHBA(const ReportDevice& device) {
+    return device && (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) ||
+                      device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA));
+}
+
+ReportDevice OwningController(const ReportDevice& device) {
+    for (ReportDevice at = device; at; at = at->HasParent() ? at->GetParent() : ReportDevice())
+        if (IsControllerOrHBA(at)) return at;
+    return device;
+}
+
+std::string AssociatedDeviceName(const Common::map<std::string, Core::AttributeValue>& association,
+                                 const ReportDevice& device) {
+    const ReportDevice root = OwningController(device);
+    if (!root) return std::string();
+    Core::DeviceFinder finder(root);
+    for (const auto& [name, value] : association) finder.AddAttribute(name, value);
+    const ReportDevice found = finder.FindFirst(2);
+    if (!found || found->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT))
+        return std::string();
+    return DeviceDisplayName(found);
+}
+
+std::string DeviceTypeWord(const std::string& type) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {ATTR_VALUE_TYPE_ARRAY, "Array"},
+        {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, "ArrayController"},
+        {ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER, "ArrayController"},
+        {ATTR_VALUE_TYPE_DISK_EXTENT, "DiskExtent"},
+        {ATTR_VALUE_TYPE_DRIVE_CAGE, "DriveCage"},
+        {"ATTR_VALUE_TYPE_EVENT_LOG", "EventLog"},
+        {"ATTR_VALUE_TYPE_EVENT_LOG_ENTRY", "LogEntry"},
+        {ATTR_VALUE_TYPE_HBA, "HBA"},
+        {"ATTR_VALUE_TYPE_INITIATOR", "Initiator"},
+        {ATTR_VALUE_TYPE_LOGICAL_DRIVE, "LogicalDrive"},
+        {ATTR_VALUE_TYPE_MOD_ROOT, "ModRoot"},
+        {ATTR_VALUE_TYPE_PHY, "PHY"},
+        {ATTR_VALUE_TYPE_PHYSICAL_DRIVE, "PhysicalDrive"},
+        {"ATTR_VALUE_TYPE_PHYSICAL_DRIVE4KN", "PhysicalDrive4Kn"},
+        {ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, "NonQuorvexPhysicalDrive"},
+        {ATTR_VALUE_TYPE_SEP, "SEP"},
+        {ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, "StorageEnclosure"},
+        {"ATTR_VALUE_TYPE_STORAGE_SYSTEM", "StorageSystem"},
+        {ATTR_VALUE_TYPE_TAPE_DRIVE, "TapeDrive"},
+        {ATTR_VALUE_TYPE_EXPANDER, "Expander"},
+    };
+    for (const auto& [value, word] : kWords)
+        if (type == value) return word;
+    return std::string();
+}
+
+}  // namespace KVTSDL_PRIVATE

@@ -1,0 +1,245 @@
+// The plain text report (and its SSD wear gauge variant). Other code reads this layout back:
+// fields put their values at column 40, sections are titled by their device path.
+
+#include "COMMON/src/DebugLog.h"
+#include "LIBKVTSDL/src/ReportTree.h"
+#include "LIBKVTSDL/src/ReportWriters.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace {
+
+constexpr char kCRLF[] = "\r\n";
+constexpr std::size_t kValueColumn = 40;
+constexpr std::size_t kLineWidth = 160;
+// A window narrower than this leaves no room for a break; the rest goes out unbroken.
+constexpr std::size_t kNarrowestWindow = 3;
+
+std::string Spaces(std::size_t count) {
+    return std::string(count, ' ');
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    return text + Spaces(width > text.size() ? width - text.size() : 0);
+}
+
+bool IsTextDevice(const Property& node) {
+    return !node.GetAttribute("marketingName").empty();
+}
+
+using PropertyWriter = void (*)(Common::OutputStream&, const Property&, int);
+
+void LogUnknown(const Property& node) {
+    Common::DebugLog::PrintfDefault("Plain text generator property name undefined: %s",
+                                    node.GetName().c_str());
+}
+
+void WriteChildren(Common::OutputStream& stream, const Property& node, int depth,
+                   PropertyWriter writer) {
+    for (auto it = node.ChildrenBegin(); it != node.ChildrenEnd(); ++it)
+        writer(stream, **it, depth);
+}
+
+void WriteSectionTitle(Common::OutputStream& stream, const std::string& title) {
+    stream.WriteText(kCRLF).WriteString(title).WriteText(kCRLF).WriteText(kCRLF);
+}
+
+void WriteErrorTable(Common::OutputStream& stream, const Property& errors) {
+    std::size_t widths[3] = {6, 8, 5};
+    for (auto it = errors.ChildrenBegin(); it != errors.ChildrenEnd(); ++it) {
+        widths[0] = std::max(widths[0], (*it)->GetAttribute("marketingName").size());
+        widths[1] = std::max(widths[1], (*it)->GetAttribute("severity").size());
+        widths[2] = std::max(widths[2], (*it)->GetAttribute("message").size());
+    }
+    const char* names[3] = {"Device", "Severity", "Error"};
+    for (int i = 0; i < 3; ++i) stream.WriteString(Padded(names[i], widths[i]) + " ");
+    stream.WriteText(kCRLF);
+    for (const std::size_t width : widths) stream.WriteString(std::string(width, '-') + " ");
+    stream.WriteText(kCRLF);
+    for (auto it = errors.ChildrenBegin(); it != errors.ChildrenEnd(); ++it) {
+        stream.WriteString(Padded((*it)->GetAttribute("marketingName"), widths[0]) + " ");
+        stream.WriteString(Padded((*it)->GetAttribute("severity"), widths[1]) + " ");
+        stream.WriteString((*it)->GetAttribute("message")).WriteText(kCRLF);
+    }
+}
+
+void WriteStructureTable(Common::OutputStream& stream, const Property& node,
+                         const std::string& lead) {
+    if (!node.HasChildren()) {
+        stream.WriteText(kCRLF);
+        return;
+    }
+    Common::vector<std::string> columns;
+    Common::map<std::string, std::size_t> widths;
+    for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row)
+        for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell) {
+            const std::string id = (*cell)->GetAttribute("id");
+            if (widths.Find(id) == widths.end()) {
+                columns.PushBack(id);
+                widths[id] = id.size();
+            }
+            widths[id] = std::max(widths[id], GetValueText(**cell).size());
+        }
+    for (const std::string& id : columns) stream.WriteString(Padded(id, widths[id]) + " ");
+    stream.WriteText(kCRLF).WriteString(lead);
+    for (const std::string& id : columns) stream.WriteString(std::string(widths[id], '-') + " ");
+    stream.WriteText(kCRLF);
+    for (auto row = node.ChildrenBegin(); row != node.ChildrenEnd(); ++row) {
+        stream.WriteString(lead);
+        for (const std::string& id : columns) {
+            std::string text;
+            bool found = false;
+            for (auto cell = (*row)->ChildrenBegin(); cell != (*row)->ChildrenEnd(); ++cell)
+                if ((*cell)->GetAttribute("id") == id) {
+                    text = GetValueText(**cell);
+                    found = true;
+                }
+            stream.WriteString(found ? Padded(text, widths[id]) + " " : Spaces(widths[id] + 1));
+        }
+        stream.WriteText(kCRLF);
+    }
+    stream.WriteText(kCRLF);
+}
+
+void WriteField(Common::OutputStream& stream, const Property& node, int depth) {
+    const std::size_t indent = static_cast<std::size_t>(depth) * 3;
+    const std::string label = node.GetAttribute("id");
+    const std::size_t used = indent + label.size();
+    const std::size_t gap = used < kValueColumn ? kValueColumn - used : 1;
+    const std::size_t column = used + gap;
+    stream.WriteString(Spaces(indent)).WriteString(label).WriteString(Spaces(gap));
+    const std::string value = GetValueText(node);
+    if (node.GetName() == "MetaProperty") {
+        WriteWrappedText(stream, value, kCRLF, column);
+        stream.WriteText(kCRLF);
+        return;
+    }
+    if (!value.empty() && value != "empty") {
+        WriteWrappedText(stream, value, kCRLF, column);
+        stream.WriteText(kCRLF).WriteString(Spaces(column));
+    }
+    WriteStructureTable(stream, node, Spaces(column));
+}
+
+void WriteNode(Common::OutputStream& stream, const Property& node, int depth, bool ssdWear) {
+    const std::string name = node.GetName();
+    const PropertyWriter self = ssdWear ? WriteSSDWearTextProperty : WriteTextProperty;
+    if (name == "MetaStructure") {
+        const std::string id = node.GetAttribute("id");
+        if (ssdWear && id != "SSD Wear Gauge" && id != "Physical Drive Info") {
+            LogUnknown(node);
+            return;
+        }
+        WriteSectionTitle(stream, BuildTextPath(node, std::string(), " : "));
+        WriteChildren(stream, node, depth + 1, self);
+    } else if (name == "Errors" && !ssdWear) {
+        if (!node.HasChildren()) return;
+        WriteSectionTitle(stream, BuildTextPath(node, "Device Error Report", " : "));
+        WriteErrorTable(stream, node);
+    } else if (name == "MetaProperty" || name == "MetaPropertyStructure") {
+        WriteField(stream, node, depth);
+    } else if (name == "Device") {
+        WriteChildren(stream, node, depth, self);
+    } else {
+        LogUnknown(node);
+    }
+}
+
+}  // namespace
+
+void WriteWrappedText(Common::OutputStream& stream, const std::string& text,
+                      const std::string& lineEnd, std::size_t startColumn) {
+    if (startColumn + text.size() <= kLineWidth || startColumn >= kLineWidth) {
+        stream.WriteString(text);
+        return;
+    }
+    const std::size_t window = kLineWidth - startColumn;
+    if (window < kNarrowestWindow) {
+        stream.WriteString(text);
+        return;
+    }
+    std::size_t start = 0;
+    bool firstLine = true;
+    while (text.size() - start > window) {
+        const std::size_t space = text.rfind(' ', start + window - 1);
+        // A window without a usable break: the value goes on unbroken from here.
+        if (space == std::string::npos || space < start + 2) break;
+        if (!firstLine) stream.WriteString(Spaces(startColumn));
+        stream.WriteString(text.substr(start, space - start)).WriteString(lineEnd);
+        firstLine = false;
+        start = space + 1;
+    }
+    if (!firstLine) stream.WriteString(Spaces(startColumn));
+    stream.WriteString(text.substr(start));
+}
+
+std::string BuildTextPath(const Property& node, const std::string& text,
+                          const std::string& separator) {
+    std::string title = text;
+    if (title.empty()) {
+        title = node.GetAttribute("id");
+        const std::string variation = node.GetAttribute("variation");
+        if (!variation.empty()) title += " (" + variation + ")";
+    } else if (!node.GetAttribute("marketingName").empty()) {
+        title = node.GetAttribute("marketingName") + separator + title;
+    }
+    for (const Property* at = node.Parent(); at; at = at->Parent()) {
+        const std::string name = at->GetAttribute("marketingName");
+        if (!name.empty()) title = name + separator + title;
+    }
+    return title;
+}
+
+void WriteTextProperty(Common::OutputStream& stream, const Property& node, int depth) {
+    WriteNode(stream, node, depth, false);
+}
+
+void WriteSSDWearTextProperty(Common::OutputStream& stream, const Property& node, int depth) {
+    WriteNode(stream, node, depth, true);
+}
+
+void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ssdWear) {
+    const PropertyWriter writer = ssdWear ? WriteSSDWearTextProperty : WriteTextProperty;
+    for (auto it = root.ChildrenBegin(); it != root.ChildrenEnd(); ++it)
+        if (!IsTextDevice(**it)) writer(stream, **it, 0);
+    if (!root.HasChildren()) return;
+    stream.WriteText(kCRLF).WriteText("Device Summary:").WriteText(kCRLF);
+    bool anyDevice = false;
+    std::string errors;
+    for (auto it = root.ChildrenBegin(); it != root.ChildrenEnd(); ++it) {
+        const Property& device = **it;
+        if (!IsTextDevice(device)) continue;
+        anyDevice = true;
+        const std::string name = device.GetAttribute("marketingName");
+        stream.WriteText("   ").WriteString(name).WriteText(kCRLF);
+        if (ssdWear) continue;
+        for (auto e = device.ChildrenBegin(); e != device.ChildrenEnd(); ++e) {
+            if ((*e)->GetName() != "Errors") continue;
+            if (errors.empty()) errors = std::string("Consolidated Error Report:") + kCRLF;
+            for (auto m = (*e)->ChildrenBegin(); m != (*e)->ChildrenEnd(); ++m) {
+                errors += "   Controller: " + name + kCRLF;
+                const std::string about = (*m)->GetAttribute("marketingName");
+                if (about != name) errors += "       Device: " + about + kCRLF;
+                errors += "     Severity: " + (*m)->GetAttribute("severity") + kCRLF;
+                errors += "      Message: " + (*m)->GetAttribute("message") + kCRLF;
+            }
+        }
+    }
+    if (!anyDevice)
+        stream.WriteText(kCRLF)
+            .WriteText("No supported controllers were detected.")
+            .WriteText(kCRLF);
+    else if (!errors.empty())
+        stream.WriteText(kCRLF).WriteString(errors);
+    stream.WriteText(kCRLF);
+    for (auto it = root.ChildrenBegin(); it != root.ChildrenEnd(); ++it) {
+        if (!IsTextDevice(**it)) continue;
+        const std::string title = "Report for " + (*it)->GetAttribute("marketingName");
+        stream.WriteString(title).WriteText(kCRLF);
+        stream.WriteString(std::string(title.size(), '-')).WriteText(kCRLF);
+        writer(stream, **it, 0);
+        stream.WriteText(kCRLF);
+    }
+}
+
+}  // namespace KVTSDL_PRIVATE

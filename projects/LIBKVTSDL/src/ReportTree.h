@@ -1,0 +1,122 @@
+// The report tree: named nodes with sorted text attributes, built once per report run and written
+// in four formats (0 HTML, 1 JSON, 2 XML, 3 text).
+//
+// Node names and attribute keys the writers recognise:
+// - the root ("ZORReport" or "SSDWearGaugeReport"): header "MetaProperty" nodes ("id", "value")
+//   first, then one "Device" per top-level controller;
+// - "Device" ("id", "marketingName", "deviceType", "isEmbedded"): "MetaStructure" and "Errors"
+//   nodes first, then attached "Device" nodes;
+// - "MetaStructure" ("id", "variation"): "MetaProperty" and "MetaPropertyStructure" nodes
+//   ("id", "value", "metaValue"; a structure holds rows of cells with the same keys);
+// - "Errors": "Message" nodes ("id", "marketingName", "severity", "message").
+// A root child with a non-empty "marketingName" is a device; any other is a header node.
+//
+// Thread-safety: a tree is built by one thread; the current root is swapped under a lock, and a
+// tree that became the current one is only read.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Streams.h"
+
+namespace KVTSDL_PRIVATE {
+
+class Property;
+using PropertyHandle = Common::shared_ptr<Property>;
+using PropertyList = Common::list<PropertyHandle>;
+
+enum ReportFormat { kFormatHTML = 0, kFormatJSON = 1, kFormatXML = 2, kFormatText = 3 };
+
+class Property {
+public:
+    explicit Property(std::string name) : name_(std::move(name)) {}
+    virtual ~Property() = default;
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+
+    // Writes the subtree rooted here; see the formats above.
+    virtual void Write(Common::OutputStream& stream, int format, bool ssdWear, int depth) = 0;
+    virtual PropertyList::const_iterator ChildrenBegin() const { return Empty().begin(); }
+    virtual PropertyList::const_iterator ChildrenEnd() const { return Empty().end(); }
+    // Appends the child (no parent link); a plain property takes no children.
+    virtual bool AddChild(PropertyHandle child);
+
+    bool HasParent() const { return parent_ != nullptr; }
+    // The parent node itself (null without one), for upward walks that need no handle.
+    const Property* Parent() const { return parent_; }
+    // A handle to the parent sharing the count it is stored under (call only with a parent).
+    PropertyHandle GetParent() const { return parent_->GetSelf(); }
+    // A handle to this node sharing the count it is stored under; the root when parentless.
+    PropertyHandle GetSelf() const;
+    bool HasChildren() const { return ChildrenBegin() != ChildrenEnd(); }
+
+    std::string GetName() const { return name_; }
+    // The value under key, empty when absent.
+    std::string GetAttribute(const std::string& key) const;
+    void SetAttribute(const std::string& key, const std::string& value) {
+        attributes_[key] = value;
+    }
+    const Common::map<std::string, std::string>& Attributes() const { return attributes_; }
+    // AddChild, then the child's parent link when it was taken.
+    bool AdoptChild(const PropertyHandle& child);
+
+private:
+    static const PropertyList& Empty();
+
+    std::string name_;
+    Property* parent_ = nullptr;
+    Common::map<std::string, std::string> attributes_;
+};
+
+class PropertyComposite : public Property {
+public:
+    using Property::Property;
+    ~PropertyComposite() override;
+
+    void Write(Common::OutputStream& stream, int format, bool ssdWear, int depth) override;
+    PropertyList::const_iterator ChildrenBegin() const override { return children_.begin(); }
+    PropertyList::const_iterator ChildrenEnd() const override { return children_.end(); }
+    bool AddChild(PropertyHandle child) override;
+
+    // This node and its subtree as XML elements at depth.
+    void WriteXML(Common::OutputStream& stream, int depth);
+    // The SSD wear gauge script (root only); mode 6 lays structure lists out one item a line.
+    void WriteSSDWearJSON(Common::OutputStream& stream, int mode);
+    void WriteJSONAttributes(Common::OutputStream& stream, int depth);
+    void WriteJSONMetaPropertyList(Common::OutputStream& stream, int mode, int depth,
+                                   const std::string& key);
+    void WriteJSONDevices(Common::OutputStream& stream, int mode, int depth);
+
+private:
+    PropertyList children_;
+};
+
+// The process-wide root: a new one named name when name is not empty (or none exists yet).
+PropertyHandle GetReportRoot(const std::string& name);
+// Makes a tree built aside the current report, of the given kind, in one step, so that a
+// rendering on another thread sees the previous report or this one whole.
+void SetReportRoot(const PropertyHandle& root, bool ssdWear);
+
+// text with every from replaced by to, left to right, never rescanning a replacement.
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to);
+// "empty" for an empty value; "metaValue (value)" when a meta value is set; else the value.
+std::string GetValueText(const Property& node);
+
+// Writes to stream the output of one format of the report tree below root.
+void WriteHTMLReport(Common::OutputStream& stream, const Property& root);
+void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ssdWear);
+
+// Renders the current root.
+class CReportGenerator {
+public:
+    // The report being built is the SSD wear gauge report.
+    static void SetSSDWear(bool ssdWear);
+    static bool IsSSDWear();
+    // The current tree in format 0 to 3 (XML with its declaration line); empty for another
+    // format or a format without a writer for the report kind. Zero bytes are left out.
+    static std::string GetOutput(int format);
+};
+
+}  // namespace KVTSDL_PRIVATE

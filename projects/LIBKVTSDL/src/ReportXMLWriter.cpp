@@ -1,0 +1,215 @@
+// The XML and SSD wear gauge JSON renderings of the report tree.
+
+#include <cstdio>
+
+#include "LIBKVTCOMMON/src/StringTables.h"
+#include "LIBKVTSDL/src/ReportTree.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace {
+
+constexpr char kXmlLineEnd[] = "\r\n";
+constexpr char kReplacementChar[] = "\xEF\xBF\xBD";
+
+// An attribute value made safe for a double-quoted XML attribute: the markup characters as
+// entities, TAB, LF and CR as character references (kept through attribute normalisation), and
+// any other control byte or byte outside well-formed UTF-8 as U+FFFD, so the file stays well
+// formed whatever a device reports.
+std::string EscapeXMLAttribute(const std::string& text) {
+    const std::string valid = KVTCOMMON::SanitizeUTF8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (const char ch : valid) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\0':
+                break;
+            default:
+                if (static_cast<unsigned char>(ch) < 0x20)
+                    out += kReplacementChar;
+                else
+                    out += ch;
+        }
+    }
+    return out;
+}
+
+std::string JSONString(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+void WriteJSONKey(Common::OutputStream& stream, const std::string& key) {
+    stream.WriteString(JSONString(key)).WriteText(" : ");
+}
+
+// The attributes of node as "key" : "value" lines, the first without a separator.
+void WriteJSONMembers(Common::OutputStream& stream, const Property& node,
+                      const std::string& indent) {
+    bool first = true;
+    for (const auto& [key, value] : node.Attributes()) {
+        if (!first) stream.WriteText(",\r\n");
+        first = false;
+        stream.WriteString(indent);
+        WriteJSONKey(stream, key);
+        stream.WriteString(JSONString(value));
+    }
+}
+
+const char* StructureListName(const std::string& id) {
+    if (id == "SSD Wear Gauge") return "SSDWearGauge";
+    if (id == "Physical Drive Status") return "PhysicalDriveStatus";
+    if (id == "Physical Drive Info") return "PhysicalDriveInfo";
+    if (id == "Identify Controller") return "IdentifyController";
+    return nullptr;
+}
+
+PropertyComposite* AsComposite(const PropertyHandle& node) {
+    return dynamic_cast<PropertyComposite*>(node.Get());
+}
+
+}  // namespace
+
+void PropertyComposite::WriteXML(Common::OutputStream& stream, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 3, ' ');
+    const std::string name = GetName();
+    stream.WriteString(indent).WriteText("<").WriteString(name);
+    const bool structure = name == "MetaStructure";
+    for (const auto& [key, stored] : Attributes()) {
+        if (structure && key == "variation") continue;
+        std::string value = stored;
+        if (structure && key == "id" && !GetAttribute("variation").empty())
+            value += " (" + GetAttribute("variation") + ")";
+        stream.WriteText(" ").WriteString(key).WriteText("=\"");
+        stream.WriteString(EscapeXMLAttribute(value)).WriteText("\"");
+    }
+    if (!HasChildren()) {
+        stream.WriteText("/>").WriteText(kXmlLineEnd);
+        return;
+    }
+    stream.WriteText(">").WriteText(kXmlLineEnd);
+    for (const PropertyHandle& child : children_)
+        child->Write(stream, kFormatXML, false, depth + 1);
+    stream.WriteString(indent).WriteText("</").WriteString(name).WriteText(">").WriteText(
+        kXmlLineEnd);
+}
+
+void PropertyComposite::WriteJSONAttributes(Common::OutputStream& stream, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 3, ' ');
+    stream.WriteString(indent).WriteText("{\r\n");
+    WriteJSONMembers(stream, *this, indent + "   ");
+    stream.WriteText("\r\n").WriteString(indent).WriteText("}");
+}
+
+void PropertyComposite::WriteJSONMetaPropertyList(Common::OutputStream& stream, int mode, int depth,
+                                                  const std::string& key) {
+    const std::string lineEnd = mode == 6 ? "\r\n" : "";
+    const std::string indent =
+        mode == 6 ? std::string(static_cast<std::size_t>(depth) * 3, ' ') : "";
+    stream.WriteText(",").WriteString(lineEnd).WriteString(indent);
+    WriteJSONKey(stream, key);
+    stream.WriteString(lineEnd).WriteString(indent).WriteText("[").WriteString(lineEnd);
+    bool first = true;
+    for (const PropertyHandle& child : children_) {
+        PropertyComposite* item = AsComposite(child);
+        if (!item || item->GetName() != "MetaProperty") continue;
+        if (!first) stream.WriteText(", ").WriteString(lineEnd);
+        first = false;
+        item->WriteJSONAttributes(stream, depth + 1);
+    }
+    stream.WriteString(lineEnd).WriteString(indent).WriteText("]");
+}
+
+void PropertyComposite::WriteJSONDevices(Common::OutputStream& stream, int mode, int depth) {
+    const std::string indent(static_cast<std::size_t>(depth) * 3, ' ');
+    const std::string inner = indent + "   ";
+    stream.WriteString(indent).WriteText("{\r\n");
+    WriteJSONMembers(stream, *this, inner);
+    int childDepth = depth + 1;
+    bool listOpen = false;
+    for (const PropertyHandle& child : children_) {
+        PropertyComposite* node = AsComposite(child);
+        if (!node) continue;
+        const std::string name = node->GetName();
+        if (name == "Device") {
+            if (!listOpen) {
+                stream.WriteText(",\r\n").WriteString(inner);
+                WriteJSONKey(stream, "DeviceList");
+                stream.WriteText("\r\n").WriteString(inner).WriteText("[\r\n");
+                ++childDepth;
+                listOpen = true;
+            } else {
+                stream.WriteText(",\r\n");
+            }
+            node->WriteJSONDevices(stream, mode, childDepth);
+        } else if (name == "MetaStructure") {
+            if (const char* list = StructureListName(node->GetAttribute("id")))
+                node->WriteJSONMetaPropertyList(stream, mode, childDepth, list);
+        }
+    }
+    if (listOpen) stream.WriteText("\r\n").WriteString(inner).WriteText("]");
+    stream.WriteText("\r\n").WriteString(indent).WriteText("}");
+}
+
+void PropertyComposite::WriteSSDWearJSON(Common::OutputStream& stream, int mode) {
+    stream.WriteText("var SSDWearGaugeReportJSON = { \r\n   ");
+    WriteJSONKey(stream, "SSDWearGaugeReport");
+    stream.WriteText("\r\n   {\r\n");
+    if (HasChildren()) {
+        stream.WriteText("      ");
+        WriteJSONKey(stream, "MetaPropertyList");
+        stream.WriteText("\r\n      [\r\n");
+        auto it = children_.begin();
+        for (bool first = true; it != children_.end() && (*it)->GetName() == "MetaProperty"; ++it) {
+            if (!first) stream.WriteText(", \r\n");
+            first = false;
+            if (PropertyComposite* node = AsComposite(*it)) node->WriteJSONAttributes(stream, 3);
+        }
+        stream.WriteText("\r\n      ],\r\n      ");
+        WriteJSONKey(stream, "DeviceList");
+        stream.WriteText("\r\n      [\r\n");
+        for (bool first = true; it != children_.end() && (*it)->GetName() == "Device"; ++it) {
+            if (!first) stream.WriteText(", \r\n");
+            first = false;
+            if (PropertyComposite* node = AsComposite(*it)) node->WriteJSONDevices(stream, mode, 3);
+        }
+        stream.WriteText("\r\n      ]\r\n");
+    }
+    stream.WriteText("   }\r\n}");
+}
+
+}  // namespace KVTSDL_PRIVATE

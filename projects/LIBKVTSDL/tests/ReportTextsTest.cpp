@@ -1,0 +1,210 @@
+// The report's number texts, generation time and device display names.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
+#include "LIBKVTSDL/src/ReportFormatters.h"
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/Services.h"
+
+namespace {
+
+using namespace KVTSDL_PRIVATE;
+
+TEST(ReportFormatters, ByteSizes) {
+    struct Case {
+        std::uint64_t bytes;
+        bool decimal;
+        int style;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1023, false, 0, "1023"},
+        {1023, true, 1, "1023.0"},
+        {1024, false, 0, "1 KiB"},
+        {1024, true, 1, "1.0 KB"},
+        {1048575, false, 0, "1023 KiB"},
+        {1048575, true, 1, "1023.9 KB"},
+        {1536, true, 1, "1.5 KB"},
+        {1610612736, false, 0, "1 GiB"},
+        {std::uint64_t{1} << 50, true, 0, "1.0 PiB"},
+        {std::uint64_t{1} << 63, false, 0, "9223372036854775808"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, FormatByteSize(c.bytes, c.decimal, c.style)) << c.bytes;
+}
+
+TEST(ReportFormatters, MemberValues) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* offset;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"wTimerRemaining", "0x0258", "98", "60 second(s)"},
+        {"wTimerRemaining", "0x000f", "2", "15 minute(s)"},
+        {"wTimerRemaining", "0x000f", "4", ""},
+        {"bConnPhyRateLimit", "0x0b", "0", "12 Gbps"},
+        {"bConnPhyRateLimit", "0x07", "0", "Invalid"},
+        {"dwRISSize", "0x0008", "0", "4 KiB"},
+        {"wDaughterboardSizeInMB", "0x0800", "0", "2 GiB"},
+        {"wBlockSize", "0x0200", "0", "512 Bytes Per Block"},
+        {"dwTotalBlocks", "0x10", "0", ""},
+        {"dwBigBlockCacheLineBypassLimit", "0x0", "0", "1040 KiB"},
+        {"bBackupPowerStatus", "0x03", "0", "Charged"},
+        {"wOffsetToThing", "0x10", "0", "16"},
+        {"wPHYCount", "0x08", "0", "8"},
+        {"bSASAddress", "0x50 0x01 0x43 0x80 0x12 0x34 0x56 0x78", "0", "5001438012345678"},
+        {"bSASAddress", "0x50 0x01 0x43 0x80 0x12 0x34 0x56 0x7", "0", ""},
+        {"bUnknownMember", "0x01", "0", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, FormatMemberValue(c.name, c.value, c.offset)) << c.name << " " << c.value;
+}
+
+TEST(ReportFormatters, AttributeUnits) {
+    struct Case {
+        const char* name;
+        const char* raw;
+        const char* type;
+        std::uint64_t blockSize;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ATTR_NAME_FREE_BLOCKS, "2048", "", 512, "1.0 MB"},
+        {ATTR_NAME_FREE_BLOCKS, "1", "", 512, "512.0"},
+        {ATTR_NAME_USEABLE_BLOCKS, "2048", "", 512, "1 MiB"},
+        {ATTR_NAME_TOTAL_BLOCKS, "585937500", ATTR_VALUE_TYPE_LOGICAL_DRIVE, 512, "585937500"},
+        {ATTR_NAME_TOTAL_BLOCKS, "585937500", ATTR_VALUE_TYPE_PHYSICAL_DRIVE, 512, "300 GB"},
+        {ATTR_NAME_MNP_DELAY, "0", "", 512, "Disabled"},
+        {ATTR_NAME_MNP_DELAY, "00", "", 512, "00 min"},
+        {ATTR_NAME_DRIVE_NUMBER, "0", "", 512, "1"},
+        {ATTR_NAME_PARITY_INITIALIZATION_PERCENTAGE_EXTENDED, "33.333", "", 512, "33.33%"},
+        {ATTR_NAME_REBUILD_PERCENT_COMPLETE, "45", "", 512, "45%"},
+        {ATTR_NAME_SECTORS, "63", "", 512, "63"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, ApplyAttributeUnits(c.name, c.raw, c.type, c.blockSize)) << c.name;
+    // Far beyond the old 32-byte buffer: the whole number, no overrun.
+    const std::string huge = FormatPercentText("3e38", 2);
+    EXPECT_EQ('%', huge.back());
+    EXPECT_GT(huge.size(), 40u);
+}
+
+TEST(ReportFormatters, TwelveHourTime) {
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 2;
+    local.tm_mday = 3;
+    local.tm_isdst = -1;
+    struct Case {
+        int hour, minute;
+        const char* suffix;
+    };
+    for (const Case& c :
+         {Case{0, 30, " 12:30:07AM"}, Case{12, 5, " 12:05:07PM"}, Case{21, 5, " 9:05:07PM"}}) {
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = 7;
+        const std::time_t when = std::mktime(&local);
+        Platform::FakeClock clock;
+        clock.SetNow(std::chrono::system_clock::from_time_t(when));
+        Platform::ServiceSet set;
+        set.clock = &clock;
+        Platform::ScopedServices scoped(set);
+        const std::string text = CurrentDateTimeText();
+        EXPECT_EQ(0u, text.find("Tuesday March 03, 2026")) << text;
+        EXPECT_TRUE(text.ends_with(c.suffix)) << text;
+    }
+}
+
+class NameDevice : public Core::DeviceComposite {
+public:
+    explicit NameDevice(std::initializer_list<std::pair<const char*, const char*>> attributes) {
+        for (const auto& [name, value] : attributes)
+            SetAttribute(name, Core::AttributeValue(value));
+    }
+    std::string GetIdText() override { return GetAttributeString(ATTR_NAME_TYPE); }
+    Common::shared_ptr<Core::Device> Clone() override { return ReportDevice(); }
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+    // A top device answers the handle it was made under, as a tree's root does.
+    Common::shared_ptr<Core::Device> GetSelf() override {
+        if (HasParent()) return Core::DeviceComposite::GetSelf();
+        return Common::shared_ptr<Core::Device>(self_.lock());
+    }
+    std::weak_ptr<Core::Device> self_;
+};
+
+ReportDevice Make(std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    auto* device = new NameDevice(attributes);
+    const ReportDevice handle(device);
+    device->self_ = handle.Std();
+    return handle;
+}
+
+TEST(DeviceDisplayNames, ByType) {
+    struct Case {
+        const char* label;
+        std::initializer_list<std::pair<const char*, const char*>> attributes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"non-RAID drive",
+         {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE},
+          {ATTR_NAME_TOTAL_BLOCKS, "585937500"},
+          {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS},
+          {ATTR_NAME_SERIAL_NUMBER, "  ABC "}},
+         "300 GB SAS HDD (SN: ABC)"},
+        {"non-RAID drive, no total or serial",
+         {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE},
+          {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_4K}},
+         " SAS 4Kn HDD"},
+        {"NVMe HBA",
+         {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA},
+          {ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME},
+          {ATTR_NAME_MARKETING_NAME, "Named"}},
+         "Standard NVM Express Controller"},
+        {"HBA", {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}}, "Host Bus Adapter"},
+        {"cage", {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DRIVE_CAGE}}, "Drive Cage"},
+        {"cage on port",
+         {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_DRIVE_CAGE}, {ATTR_NAME_PORT, "2I"}},
+         "Drive Cage on Port 2I"},
+        {"expander", {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_EXPANDER}}, "Expander"},
+        {"phy", {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHY}}, ""},
+        {"no type", {}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.name, DeviceDisplayName(Make(c.attributes))) << c.label;
+
+    const ReportDevice enclosure = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}});
+    const ReportDevice expander = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_EXPANDER}});
+    enclosure->ReceiveDevice(expander);
+    EXPECT_EQ("Enclosure Expander", DeviceDisplayName(expander));
+}
+
+TEST(DeviceDisplayNames, OwningControllerSkipsFailedControllers) {
+    const ReportDevice failed = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER}});
+    const ReportDevice drive = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE}});
+    failed->ReceiveDevice(drive);
+    EXPECT_EQ(drive, OwningController(drive));
+    const ReportDevice hba = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA}});
+    const ReportDevice below = Make({{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE}});
+    hba->ReceiveDevice(below);
+    EXPECT_EQ(hba, OwningController(below));
+    EXPECT_EQ("ArrayController", DeviceTypeWord(ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER));
+    EXPECT_EQ("NonQuorvexPhysicalDrive",
+              DeviceTypeWord(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+}
+
+}  // namespace

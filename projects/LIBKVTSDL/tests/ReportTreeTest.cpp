@@ -1,0 +1,78 @@
+// The report tree and its process-wide root.
+
+#include "LIBKVTSDL/src/ReportTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace KVTSDL_PRIVATE;
+
+TEST(ReportTree, RootIsReplacedOnlyByANamedCall) {
+    const PropertyHandle first = GetReportRoot("ZORReport");
+    EXPECT_EQ(first, GetReportRoot(""));
+    std::weak_ptr<Property> old = first.Std();
+    const PropertyHandle child(new PropertyComposite("Device"));
+    EXPECT_TRUE(first->AdoptChild(child));
+    EXPECT_EQ(first, child->GetParent());
+    EXPECT_EQ(child, child->GetSelf());
+
+    const PropertyHandle second = GetReportRoot("ZORReport");
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(second->HasChildren());
+    EXPECT_FALSE(old.expired());  // still held here
+}
+
+TEST(ReportTree, AttributesAreSortedAndReplaced) {
+    PropertyComposite node("Device");
+    node.SetAttribute("value", "1");
+    node.SetAttribute("value", "2");
+    node.SetAttribute("Zeta", "z");
+    node.SetAttribute("id", "x");
+    std::string keys;
+    for (const auto& [key, value] : node.Attributes()) keys += key + "=" + value + ";";
+    EXPECT_EQ("Zeta=z;id=x;value=2;", keys);
+    EXPECT_EQ("", node.GetAttribute("absent"));
+}
+
+TEST(ReportTree, ValueTextAndReplaceAll) {
+    PropertyComposite node("MetaProperty");
+    node.SetAttribute("metaValue", "Enabled");
+    EXPECT_EQ("empty", GetValueText(node));
+    node.SetAttribute("value", "0x01");
+    EXPECT_EQ("Enabled (0x01)", GetValueText(node));
+    EXPECT_EQ("a&amp;amp;b", ReplaceAll("a&amp;b", "&", "&amp;"));
+    EXPECT_EQ("xx", ReplaceAll("aa", "a", "x"));
+}
+
+TEST(ReportTree, OutputsPerFormatAndKind) {
+    GetReportRoot("ZORReport");
+    CReportGenerator::SetSSDWear(false);
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ZORReport/>\r\n",
+              CReportGenerator::GetOutput(2));
+    EXPECT_EQ("", CReportGenerator::GetOutput(1));
+    EXPECT_EQ("", CReportGenerator::GetOutput(4));
+    EXPECT_EQ("", CReportGenerator::GetOutput(-1));
+    CReportGenerator::SetSSDWear(true);
+    EXPECT_EQ("", CReportGenerator::GetOutput(0));
+    EXPECT_EQ("", CReportGenerator::GetOutput(2));
+    CReportGenerator::SetSSDWear(false);
+}
+
+TEST(ReportTree, ZeroBytesOfValuesDoNotCutTheReport) {
+    const PropertyHandle root = GetReportRoot("ZORReport");
+    CReportGenerator::SetSSDWear(false);
+    const PropertyHandle entry(new PropertyComposite("MetaProperty"));
+    entry->SetAttribute("id", "Serial Number");
+    entry->SetAttribute("value", std::string("AB\0\0", 4));
+    root->AdoptChild(entry);
+    const PropertyHandle after(new PropertyComposite("MetaProperty"));
+    after->SetAttribute("id", "Model");
+    after->SetAttribute("value", "M");
+    root->AdoptChild(after);
+    const std::string text = CReportGenerator::GetOutput(3);
+    EXPECT_EQ(std::string::npos, text.find('\0'));
+    EXPECT_NE(std::string::npos, text.find("Model")) << text;
+}
+
+}  // namespace
