@@ -1,6 +1,6 @@
 // Benchmark: how long the page takes, in Chromium, to expand the controller of a machine with one
 // controller and 200 drives (large-direct.json filled up to 200 drives with three more boxes).
-// Not a test: it prints the times of a few runs and their median, each on a fresh page.
+// Not a test: it prints the times of a few runs and their median, each on the page reloaded.
 //   KVT_PROGRAM=build/release/bin/kvt node tests/e2e/expand.bench.js [runs]
 'use strict';
 
@@ -32,11 +32,12 @@ async function main() {
     let shown = 0;
     try {
         const url = await kvt.startUrl();
+        // One window owns the session: each run reloads it, so the tree starts closed.
+        const page = await (await browser.newContext()).newPage();
+        page.setDefaultTimeout(300000);
+        await page.goto(url);
         for (let run = 0; run < RUNS; ++run) {
-            const context = await browser.newContext();
-            const page = await context.newPage();
-            page.setDefaultTimeout(300000);
-            await page.goto(url);
+            if (run) await page.reload();
             await page.waitForSelector('#tree[data-loaded="true"]');
             const controller = '#tree > ul > li:has(> button[data-type="TypeQuorvexController"])';
             const start = await page.evaluate(() => performance.now());
@@ -45,7 +46,6 @@ async function main() {
             const end = await page.evaluate(() => performance.now());
             times.push(end - start);
             shown = await page.$$eval(controller + ' button[data-device]', (n) => n.length);
-            await context.close();
         }
     } finally {
         await browser.close().catch(() => {});
