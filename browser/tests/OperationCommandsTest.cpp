@@ -168,8 +168,6 @@ TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
     });
 }
 
-}  // namespace
-
 TEST_F(OperationCommands, ApplicationSettingsOfferTheLanguagesAndKeepTheChoice) {
     InFreshProcess([this] {
         StartAndSelectController();
@@ -216,3 +214,5 @@ TEST_F(OperationCommands, ApplicationSettingsOfferTheLanguagesAndKeepTheChoice) 
                           .GetDefaultValue());
     });
 }
+
+}  // namespace
