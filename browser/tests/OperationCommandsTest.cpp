@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
+#include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/services/ControllerLock.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/operations/OfferedOperations.h"
@@ -164,6 +165,53 @@ TEST_F(OperationCommands, RefusedSubmissionsExecuteNothing) {
         EXPECT_FALSE(KVTSAL_PRIVATE::Globals().currentOperationPage);
         EXPECT_EQ(OPERATION_WRITE_CREATE_ARRAY, KVTSAL_PRIVATE::Globals().currentOperationId);
         EXPECT_FALSE(KVTSAL_PRIVATE::Globals().operationTargets.Empty());
+    });
+}
+
+TEST_F(OperationCommands, ApplicationSettingsOfferTheLanguagesAndKeepTheChoice) {
+    InFreshProcess([this] {
+        StartAndSelectController();
+        KVTSAL::SALOperationHandler::SetHandlerFactory({});
+        KVTCOMMON::LanguageState& language = KVTCOMMON::GetLanguageState();
+        language.current = "fr";
+        language.preferred = "en";
+        language.locale = "en";
+
+        OperationDetailsHandle page = KVTSAL::GetOperationDetails(KVTSAL::kApplicationSettings);
+        EXPECT_EQ("POPUP", page->DisplayType);
+        ASSERT_EQ(1u, page->Controls.Size());
+        const KVTSAL::OperationControl& control = page->Controls[0];
+        EXPECT_EQ(KVTSAL::kSelectLanguage, control.Name);
+        EXPECT_EQ("Radio", control.GetOperationAttribute("CONTROL_TYPE"));
+        EXPECT_EQ((std::vector<std::string>{"STR_LANGUAGE_SYSTEM", "STR_LANGUAGE_CHINESE",
+                                            "STR_LANGUAGE_ENGLISH", "STR_LANGUAGE_FRENCH",
+                                            "STR_LANGUAGE_GERMAN", "STR_LANGUAGE_ITALIAN",
+                                            "STR_LANGUAGE_JAPANESE", "STR_LANGUAGE_PORTUGUESE",
+                                            "STR_LANGUAGE_RUSSIAN", "STR_LANGUAGE_SPANISH"}),
+                  std::vector<std::string>(control.Values.begin(), control.Values.end()));
+        EXPECT_EQ("STR_LANGUAGE_FRENCH", control.GetDefaultValue());
+        ASSERT_EQ(2u, page->Buttons.Size());
+        EXPECT_EQ(KVTSAL::kApplicationSettings, page->Buttons[0].Operation);
+        EXPECT_TRUE(page->Buttons[1].DefaultButton) << "cancel is the default";
+
+        // The settings touch no controller: another process holding it does not refuse them.
+        const Ptr controller = Manager().GetMasterDevice();
+        const auto other = namedLock_.TryAcquire(KVTCOMMON::ControllerLockName(*controller));
+        ASSERT_TRUE(other);
+        page = KVTSAL::ExecuteOperation(Pairs(
+            {{"Button", KVTSAL::kApplicationSettings}, {KVTSAL::kSelectLanguage, "STR_BOGUS"}}));
+        EXPECT_EQ("ExecutedWithRescan", page->Status);
+        EXPECT_FALSE(language.preferredChanged) << "an unknown key changes nothing";
+        page = KVTSAL::ExecuteOperation(Pairs({{"Button", KVTSAL::kApplicationSettings},
+                                               {KVTSAL::kSelectLanguage, "STR_LANGUAGE_GERMAN"}}));
+        EXPECT_EQ("ExecutedWithRescan", page->Status);
+        EXPECT_EQ("de", language.preferred);
+        EXPECT_TRUE(language.preferredChanged);
+
+        language.current = "xx";
+        EXPECT_EQ("", KVTSAL::GetOperationDetails(KVTSAL::kApplicationSettings)
+                          ->Controls[0]
+                          .GetDefaultValue());
     });
 }
 

@@ -893,7 +893,48 @@
         });
     }
 
+    // The interface languages that ship their own string tables; the server offers all it knows.
+    const TABLE_LANGUAGES = ['STR_LANGUAGE_SYSTEM', 'STR_LANGUAGE_ENGLISH', 'STR_LANGUAGE_GERMAN'];
+    const SETTINGS = 'OPERATION_WRITE_APPLICATION_SETTINGS';
+
+    // The server's settings page: its language choice as radio buttons. A change is stored by the
+    // server with the next tables it serves, which the page then takes.
+    async function loadLanguages() {
+        const box = clear(byId('language'));
+        const page = (await result('GetOperationDetails', [SETTINGS])) || {};
+        const control = (page.Controls || []).find((c) => c.Name === 'STR_SEL_LANGUAGE');
+        if (!control) return;
+        const chosen = (control.OperationAttributes || {}).DEFAULT_VALUE;
+        box.appendChild(el('legend', { text: text(control.Label) }));
+        (control.Values || []).filter((key) => TABLE_LANGUAGES.includes(key)).forEach((key) => {
+            const input = el('input', { type: 'radio', name: 'language', value: key });
+            input.checked = key === chosen;
+            box.appendChild(el('label', {}, [input, el('span', { text: text(key) })]));
+        });
+        const change = (page.Buttons || []).find((button) => button.Action === 'Execute');
+        if (!change) return;
+        box.appendChild(el('button', {
+            type: 'button',
+            id: 'language-change',
+            text: text(change.Label),
+            onclick: () => changeLanguage(change).catch(reportError),
+        }));
+    }
+
+    async function changeLanguage(button) {
+        const picked = byId('language').querySelector('input[name="language"]:checked');
+        if (!picked) return;
+        const page = await result('ExecuteOperation', [
+            { name: 'Button', value: button.Operation || button.Action },
+            { name: 'STR_SEL_LANGUAGE', value: picked.value },
+        ]);
+        await loadStrings();
+        translatePage();
+        byId('language').dataset.status = (page && page.Status) || '';
+    }
+
     async function loadSettings() {
+        await loadLanguages();
         const reply = await command('GetVariables');
         const rows = Object.entries(reply).filter(([key]) => key !== 'RequestStatus' && key !== 'RequestError');
         const table = byId('variables');

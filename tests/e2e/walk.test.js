@@ -344,6 +344,35 @@ test('-lang de words the start page and tree from the German table, English wher
     await checkScreen(page, 'de-dashboard-ask');
 });
 
+test('Settings offers the languages with tables; German picked, the reloaded page reads German', { timeout: 900000 }, async (t) => {
+    const kvt = new support.Kvt();
+    const browser = await support.launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    const page = await openPage(browser, kvt);
+    const german = readTable(path.join(STRINGS, 'Vantor', 'StringMap_de_versioned.json'));
+    await showView(page, 'settings', '#language-change');
+    const offered = await page.$$eval('#language input[name="language"]', (n) => n.map((i) => i.value));
+    assert.deepEqual(offered, ['STR_LANGUAGE_SYSTEM', 'STR_LANGUAGE_ENGLISH', 'STR_LANGUAGE_GERMAN']);
+    await checkScreen(page, 'settings-language');
+
+    await page.check('#language input[value="STR_LANGUAGE_GERMAN"]');
+    await page.click('#language-change');
+    await page.waitForSelector('#language[data-status="ExecutedWithRescan"]');
+    await page.reload();
+    await page.waitForSelector('body[data-session="valid"]');
+    const nav = await page.$$eval('[data-key^="STR_NAV_"]', (nodes) => nodes.map((n) => [n.dataset.key, n.textContent]));
+    assert.ok(nav.length > 3);
+    for (const [key, words] of nav) if (key in german) assert.equal(words, german[key], key);
+    await showView(page, 'settings', '#language-change');
+    assert.equal(await page.textContent('#language legend'), german.STR_SEL_LANGUAGE);
+    assert.ok(await page.isChecked('#language input[value="STR_LANGUAGE_GERMAN"]'), 'German is the language in use');
+    await checkScreen(page, 'settings-language-de');
+});
+
 test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
     const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
     const kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + config } });

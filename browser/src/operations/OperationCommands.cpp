@@ -124,6 +124,9 @@ OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, Name
         }
         return Execute(operationId, values, pending);
     }
+    // The application's settings touch no device, so they need no controller lock.
+    if (operationId == kApplicationSettings)
+        return SALOperationHandler::Create(operationId)->ExecuteOperation(values);
     if (operationId == OPERATION_WRITE_ERASE_DRIVES) {
         if (name == "STR_SEL_ERASE_TYPE_GROUP0") return Execute(operationId, values, pending);
         return FreshPage(operationId);

@@ -1,5 +1,6 @@
 #include "browser/src/operations/OperationHandler.h"
 
+#include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -25,6 +26,7 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
     if (HandlerFactory())
         if (Handle handler = HandlerFactory()(operationId)) return handler;
     if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
+    if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
     return Handle(new SALOperationHandler(operationId));
 }
 
@@ -64,6 +66,48 @@ OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList
         globals.deviceManager.ReenumerateAfterOperation(device, operationId_);
     }
     page->Status = failed || !ran ? "ExecutedWithError" : "Executed";
+    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    return page;
+}
+
+namespace {
+
+// The settings page's language order.
+constexpr const char* kSettingsLanguages[] = {"sy", "zh", "en", "fr", "de",
+                                              "it", "ja", "pt", "ru", "es"};
+
+}  // namespace
+
+OperationDetailsHandle SALApplicationSettingsHandler::GetOperationDetails() {
+    OperationDetailsHandle page(new OperationDetails(operationId_));
+    page->DisplayType = "POPUP";
+    OperationControl control;
+    control.Name = kSelectLanguage;
+    control.Label = kSelectLanguage;
+    control.SetControlType("Radio");
+    control.AddOperationAttribute("DATA_TYPE", "String");
+    control.AddOperationAttribute("CARDINALITY", "Single");
+    for (const char* code : kSettingsLanguages)
+        control.Values.PushBack(KVTCOMMON::LanguageToStringKey(code));
+    control.AddOperationAttribute(
+        "DEFAULT_VALUE", KVTCOMMON::LanguageToStringKey(KVTCOMMON::GetLanguageState().current));
+    page->Controls.PushBack(control);
+    page->Buttons.PushBack(
+        OperationButton("STR_CHANGE", false, kActionExecute, kApplicationSettings));
+    page->Buttons.PushBack(OperationButton("STR_CANCEL", true, kActionDismiss));
+    return page;
+}
+
+OperationDetailsHandle SALApplicationSettingsHandler::ExecuteOperation(
+    const NameValueList& values) {
+    OperationDetailsHandle page(new OperationDetails(operationId_));
+    for (const auto& value : values)
+        if (value.first == kSelectLanguage) {
+            const std::string code = KVTCOMMON::StringKeyToLanguage(value.second);
+            if (!code.empty())
+                KVTCOMMON::ChoosePreferredLanguage(code);  // unknown keys change nothing
+        }
+    page->Status = "ExecutedWithRescan";
     page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
     return page;
 }

@@ -55,6 +55,19 @@ public:
     std::string ReturnOperationId;
 };
 
+inline constexpr char kApplicationSettings[] = "OPERATION_WRITE_APPLICATION_SETTINGS";
+inline constexpr char kSelectLanguage[] = "STR_SEL_LANGUAGE";
+
+// The application's own settings page: one radio control of the interface languages (the one in
+// use preselected). Submitting it makes the picked language the user's choice; the next string-map
+// request serves and stores it. No device operation runs, so it never fails.
+class SALApplicationSettingsHandler : public SALOperationHandler {
+public:
+    SALApplicationSettingsHandler() : SALOperationHandler(kApplicationSettings) {}
+    OperationDetailsHandle GetOperationDetails() override;
+    OperationDetailsHandle ExecuteOperation(const NameValueList& values) override;
+};
+
 // Appends "STR_DELETE_SELECTED_ARRAYS" when at least two devices are selected and every one
 // offers OPERATION_WRITE_DELETE_ARRAY.
 void AddDeleteSelectedArraysOperation(Common::vector<Operation>& operations);
