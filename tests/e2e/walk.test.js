@@ -186,21 +186,24 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     });
 
     await t.test('status messages name the device in words with their severity', async () => {
-        // A controller of the default machine warns about two drives it does not expose.
+        // A controller of the default machine reports a failed drive of its own.
         let found = null;
         for (const { id, type } of devices.filter((d) => d.type === 'TypeQuorvexController')) {
             await page.click(`#tree button[data-device="${id}"]`);
             await page.waitForSelector(`#details[data-device="${id}"][data-level="3"]`);
-            const warnings = await page.$$eval('#details .messages li[data-severity="WARN"]', (n) => n.map((x) => x.innerText));
-            if (!warnings.length) continue;
-            found = { id, type, warnings };
-            assert.ok(await page.$('#details .messages li[data-severity="WARN"] img[src$="overlay-warn.svg"]'));
+            for (const [severity, picture] of [['FAIL', 'overlay-fail.svg'], ['WARN', 'overlay-warn.svg']]) {
+                const messages = await page.$$eval(`#details .messages li[data-severity="${severity}"]`, (n) => n.map((x) => x.innerText));
+                if (!messages.length) continue;
+                assert.ok(await page.$(`#details .messages li[data-severity="${severity}"] img[src$="${picture}"]`), severity + ' shows its picture');
+                found = found || { id, type, messages };
+            }
+            if (found) break;
         }
-        assert.ok(found, 'a controller with warnings');
+        assert.ok(found, 'a controller with a failure or a warning');
         const words = (t) => t.replace(/\s+/g, ' ').trim();
         const driveLabels = await page.$$eval('#tree button .label', (n) => n.map((x) => x.textContent));
-        for (const warning of found.warnings) {
-            assert.ok(driveLabels.some((label) => words(warning).includes(words(label))), warning + ' names its drive');
+        for (const message of found.messages) {
+            assert.ok(driveLabels.some((label) => words(message).includes(words(label))), message + ' names its drive');
         }
     });
 

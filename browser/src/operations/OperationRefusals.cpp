@@ -8,6 +8,7 @@
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationHandler.h"
 
 namespace KVTSAL {
 
@@ -23,6 +24,8 @@ OperationDetailsHandle& LastRefusal() {
 
 // Empty when the selection offers operationId, else the reason it does not.
 std::string RefusalReason(const std::string& operationId) {
+    // The application's settings belong to no device: nothing to offer them, nothing to lock.
+    if (operationId == kApplicationSettings) return std::string();
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     bool targetOffers = false;
     bool targetBlinks = false;
