@@ -688,8 +688,9 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
 }
 
 // With every I/O control failing a refresh reads nothing: it fails and the status overlay is
-// unknown, for each kind of device behind a RAID controller; once the fault is cleared the next
-// refresh is true again (and a drive keeps its place in its array).
+// unknown, for each kind of device (RAID controller and its devices, host bus adapter and its
+// drives), and the adapter keeps its drives; once the fault is cleared the next refresh
+// is true again (and a drive keeps its place in its array).
 TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
     InFreshProcess([this] {
         StartStorageLibrary();
@@ -699,12 +700,17 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
         const auto first = [&pages](const char* type, const std::string& parent) {
             return pages.First(type, parent);
         };
+        const std::string adapter = pages.First("TypeHostBusAdapter");
         const std::vector<std::pair<const char*, std::string>> devices = {
             {"controller", controller},
             {"array", first("TypeLogicalArray", controller)},
             {"logical drive", first("TypeLogicalDrive", controller)},
             {"data drive", first("TypeAssignedDrive", controller)},
+            {"host bus adapter", adapter},
+            {"solid-state drive of the adapter", first("TypeSolidStateDevice", adapter)},
         };
+        const std::size_t adapterDrives = pages.List("TypeSolidStateDevice", adapter).size();
+        ASSERT_LT(0u, adapterDrives);
         for (const auto& [kind, id] : devices) {
             SCOPED_TRACE(kind);
             ASSERT_FALSE(id.empty());
@@ -720,6 +726,8 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
                                                      "\"STR_ERROR_DEVICE_UNREADABLE\"}"))
                 << failed;
             EXPECT_EQ("ICON_OVERLAY_STATUS_UNKNOWN", EntryRow(failed, "ICON_OVERLAY_STATUS"));
+            // A refresh that could not look keeps what was found before.
+            EXPECT_EQ(adapterDrives, pages.List("TypeSolidStateDevice", adapter).size());
 
             machine_->ClearFaults();
             Tick(3);

@@ -109,9 +109,10 @@ public:
         for (const auto& a : nvme) n.PushBack(a);
         for (const auto& a : other) o.PushBack(a);
     }
-    void DiscoverUnmaskedPhysicalDevices(const std::string& p, PhysicalDeviceMap& d) override {
-        lower_.DiscoverUnmaskedPhysicalDevices(p, d);
+    bool DiscoverUnmaskedPhysicalDevices(const std::string& p, PhysicalDeviceMap& d) override {
+        const bool answered = lower_.DiscoverUnmaskedPhysicalDevices(p, d);
         if (physical) physical(d);
+        return answered;
     }
     void DiscoverLogicalDevices(const std::string& p, AddressList& a,
                                 LogicalDeviceMap& n) override {

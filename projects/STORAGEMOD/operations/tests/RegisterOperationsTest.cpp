@@ -327,6 +327,9 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
                   std::string(row.operation) == OPERATION_DISCOVER_PHYSICAL_DRIVES ||
                   std::string(row.operation) == OPERATION_DISCOVER_TAPE_DRIVES))
             expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // a controller without a path
+        else if (std::string(row.type) == ATTR_VALUE_TYPE_HBA &&
+                 std::string(row.operation) == OPERATION_DISCOVER_STORAGE_ENCLOSURES)
+            expected = ATTR_VALUE_STATUS_COMMUNICATION_ERROR;  // an adapter without a path
         else if (const char* answer = ArgumentAnswer(row.operation, *device))
             expected = answer;
         else if ((std::string(row.type) == ATTR_VALUE_TYPE_DRIVE_CAGE &&

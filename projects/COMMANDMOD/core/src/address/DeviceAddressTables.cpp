@@ -10,7 +10,8 @@ PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
     : PhysicalDeviceTable(controller.GetDevicePath()) {}
 
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
-    CommandCache::GetPhysicalDevices(controllerPath, static_cast<PhysicalDeviceMap&>(*this));
+    answered_ =
+        CommandCache::GetPhysicalDevices(controllerPath, static_cast<PhysicalDeviceMap&>(*this));
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {

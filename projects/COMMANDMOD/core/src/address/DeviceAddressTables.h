@@ -13,7 +13,8 @@
 //   PhysicalDeviceAddressing  parts of a drive's address text.
 // A table is built from a controller's SCSI transport (its address text) or from the text itself,
 // for one discovery pass. A query that fails leaves the table empty: lookups then answer empty
-// texts, end positions or 0.
+// texts, end positions or 0; PhysicalDeviceTable::Answered tells it from a controller that
+// reported nothing, so that discovery can fail instead of dropping the devices it knew.
 //
 // Thread-safety: a table belongs to the thread that built it.
 #pragma once
@@ -35,6 +36,9 @@ public:
 
     explicit PhysicalDeviceTable(const ConcreteSCSIDevice& controller);
     explicit PhysicalDeviceTable(const std::string& controllerPath);
+
+    // False when the controller's query failed.
+    bool Answered() const { return answered_; }
 
     // The addresses of one kind (an empty list is added for a kind not present).
     List::iterator Begin(std::uint8_t kind);
@@ -59,6 +63,7 @@ private:
 
     List all_;
     Common::map<unsigned short, std::string> numbers_;
+    bool answered_ = true;
 };
 
 class LogicalDeviceTable {

@@ -442,10 +442,11 @@ void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, A
 namespace {
 
 // Runs a per-controller discovery query through the cache: the kept result when valid, else the
-// query (outside the lock), kept when the state is still current. Query fills its outputs;
-// Valid, Load and Keep read and write the state's copy.
+// query (outside the lock), kept when it answered and the state is still current. Query fills its
+// outputs and answers whether the device answered; Valid, Load and Keep read and write the
+// state's copy.
 template <class Query, class Valid, class Load, class Keep>
-void Discover(const std::string& path, Query query, Valid valid, Load load, Keep keep) {
+bool Discover(const std::string& path, Query query, Valid valid, Load load, Keep keep) {
     Cache& cache = TheCache();
     const std::string key = KeyOf(path);
     std::uint64_t generation = 0;
@@ -454,22 +455,23 @@ void Discover(const std::string& path, Query query, Valid valid, Load load, Keep
         if (DeviceState* state = cache.Caching(key)) {
             if (valid(*state)) {
                 load(*state);
-                return;
+                return true;
             }
             generation = state->generation;
         }
     }
-    query();
-    if (generation == 0) return;
+    if (!query()) return false;
+    if (generation == 0) return true;
     std::lock_guard lock(cache.mutex);
     if (DeviceState* state = cache.StillCaching(key, generation)) keep(*state);
+    return true;
 }
 
 }  // namespace
 
-void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) {
-    Discover(
-        path, [&] { Lower().DiscoverUnmaskedPhysicalDevices(path, devices); },
+bool GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) {
+    return Discover(
+        path, [&] { return Lower().DiscoverUnmaskedPhysicalDevices(path, devices); },
         [](const DeviceState& s) { return s.physicalValid; },
         [&](const DeviceState& s) { devices = s.physicalDevices; },
         [&](DeviceState& s) {
@@ -480,7 +482,11 @@ void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices) {
 
 void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers) {
     Discover(
-        path, [&] { Lower().DiscoverLogicalDevices(path, addresses, numbers); },
+        path,
+        [&] {
+            Lower().DiscoverLogicalDevices(path, addresses, numbers);
+            return true;
+        },
         [](const DeviceState& s) { return s.logicalValid; },
         [&](const DeviceState& s) {
             addresses = s.logicalDevices;
@@ -495,7 +501,11 @@ void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalD
 
 void GetAdapterChildren(const std::string& path, AddressList& children) {
     Discover(
-        path, [&] { Lower().DiscoverAdapterChildren(path, children); },
+        path,
+        [&] {
+            Lower().DiscoverAdapterChildren(path, children);
+            return true;
+        },
         [](const DeviceState& s) { return s.childrenValid; },
         [&](const DeviceState& s) { children = s.adapterChildren; },
         [&](DeviceState& s) {

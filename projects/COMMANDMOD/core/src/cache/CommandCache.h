@@ -75,8 +75,9 @@ bool RescanBus(const std::string& path);
 // cache on, RAID adapters without a state get one.
 void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
                       Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate);
-// Per-controller discovery, kept while the cache and the controller's state are on.
-void GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices);
+// Per-controller discovery, kept while the cache and the controller's state are on. A physical
+// query that failed answers false and is not kept.
+bool GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices);
 void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers);
 void GetAdapterChildren(const std::string& path, AddressList& children);
 // Adds the address of a logical drive number only when numbers lacks it; nothing is kept.

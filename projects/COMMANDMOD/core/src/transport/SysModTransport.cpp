@@ -73,9 +73,11 @@ public:
                                  Disc::AdapterAnswerKeeper* keeper) override {
         Disc::DiscoverStorageAdapters(raid, csmi, nvme, other, predicate, keeper);
     }
-    void DiscoverUnmaskedPhysicalDevices(const std::string& path,
+    bool DiscoverUnmaskedPhysicalDevices(const std::string& path,
                                          PhysicalDeviceMap& devices) override {
-        Disc::DiscoverUnmaskedPhysicalDevices(path, devices);
+        bool answered = false;
+        Disc::DiscoverUnmaskedPhysicalDevices(path, devices, &answered);
+        return answered;
     }
     void DiscoverLogicalDevices(const std::string& path, AddressList& addresses,
                                 LogicalDeviceMap& numbers) override {

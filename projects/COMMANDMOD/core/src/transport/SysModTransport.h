@@ -110,8 +110,9 @@ public:
         AddressList& raid, AddressList& csmi, AddressList& nvme, AddressList& other,
         Interface::SysMod::Discovery::StorageAdapterDiscoveryPredicate* predicate,
         Interface::SysMod::Discovery::AdapterAnswerKeeper* keeper) = 0;
-    // The physical devices a controller reports, by kind.
-    virtual void DiscoverUnmaskedPhysicalDevices(const std::string& path,
+    // The physical devices a controller reports, by kind; false when the query failed (a device
+    // reporting none answers true).
+    virtual bool DiscoverUnmaskedPhysicalDevices(const std::string& path,
                                                  PhysicalDeviceMap& devices) = 0;
     // The logical drives of a controller: address texts and number -> address.
     virtual void DiscoverLogicalDevices(const std::string& path, AddressList& addresses,

@@ -168,9 +168,10 @@ public:
         (void)nvmeList;
         (void)other;
     }
-    void DiscoverUnmaskedPhysicalDevices(const std::string&, PhysicalDeviceMap& devices) override {
+    bool DiscoverUnmaskedPhysicalDevices(const std::string&, PhysicalDeviceMap& devices) override {
         ++physicalQueries;
         devices = physical;
+        return true;
     }
     void DiscoverLogicalDevices(const std::string&, AddressList& addresses,
                                 LogicalDeviceMap& numbers) override {

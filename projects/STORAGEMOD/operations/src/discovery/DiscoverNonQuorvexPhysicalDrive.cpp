@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/TextHelpers.h"
@@ -62,11 +63,21 @@ public:
     }
 };
 
-// Identifies a candidate by SCSI and hands it to parent when it answers.
-void PlaceScsiDrive(Core::Device& parent, const std::string& address) {
+// Identifies a candidate by SCSI and hands it to parent when it answers; counts the placed ones.
+void PlaceScsiDrive(Core::Device& parent, const std::string& address, unsigned& placed) {
     const Common::shared_ptr<Core::Device> drive(
         new Schema::NonQuorvexPhysicalDrive(address, address));
-    if (IdentifyScsiDrive(drive, false)) parent.ReceiveDevice(drive);
+    if (!IdentifyScsiDrive(drive, false)) return;
+    parent.ReceiveDevice(drive);
+    ++placed;
+}
+
+// A discovery that reached none of its candidates has not seen the drives: it fails, so that the
+// drives found before stay (an empty answer would remove them).
+Core::OperationReturn DiscoveryOutcome(bool answered, unsigned tried, unsigned placed) {
+    if (!answered || (tried > 0 && placed == 0))
+        return Core::OperationReturn(ATTR_VALUE_STATUS_COMMUNICATION_ERROR);
+    return Core::OperationReturn();
 }
 
 }  // namespace
@@ -86,8 +97,8 @@ Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdap
             adapter, path,
             adapter.AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME));
 
-    Core::OperationReturn result;
     PhysicalDeviceTable table(path);
+    if (!table.Answered()) return DiscoveryOutcome(false, 0, 0);
     Common::set<std::string> expanders, enclosures;
     for (auto it = table.Begin(DeviceAddress::kKindExpander);
          it != table.End(DeviceAddress::kKindExpander); ++it)
@@ -100,37 +111,45 @@ Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::HostBusAdap
     const std::vector<std::string> drives(table.Begin(DeviceAddress::kKindPhysicalDrive),
                                           table.End(DeviceAddress::kKindPhysicalDrive));
     // A drive on an expander that carries a SEP sits in that enclosure and is found there.
-    for (const std::string& address : drives)
-        if (!enclosures.Contains(AttachedDriveKey(address))) PlaceScsiDrive(adapter, address);
-    return result;
+    unsigned tried = 0, placed = 0;
+    for (const std::string& address : drives) {
+        if (enclosures.Contains(AttachedDriveKey(address))) continue;
+        ++tried;
+        PlaceScsiDrive(adapter, address, placed);
+    }
+    return DiscoveryOutcome(true, tried, placed);
 }
 
 Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::visit(Schema::StorageEnclosure& enclosure) {
-    Core::OperationReturn result;
     const Schema::StorageEnclosure::AddressList drives = enclosure.GetDriveAddressList();
-    for (const auto& address : drives) PlaceScsiDrive(enclosure, address);
-    return result;
+    unsigned placed = 0;
+    for (const auto& address : drives) PlaceScsiDrive(enclosure, address, placed);
+    return DiscoveryOutcome(true, static_cast<unsigned>(drives.Size()), placed);
 }
 
 Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrives(
     Schema::HostBusAdapter& adapter, const std::string& adapterPath, bool nvme) {
-    Core::OperationReturn result;
     const ChildDeviceList children(adapterPath);
+    unsigned tried = 0, placed = 0;
     for (const std::string& child : children)
-        DiscoverAdapterDrive(adapter, child, nvme, adapterPath);
-    return result;
+        DiscoverAdapterDrive(adapter, child, nvme, adapterPath, tried, placed);
+    return DiscoveryOutcome(true, tried, placed);
 }
 
 void DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrive(Schema::HostBusAdapter& adapter,
                                                            const std::string& childAddress,
                                                            bool nvme,
-                                                           const std::string& adapterPath) {
+                                                           const std::string& adapterPath,
+                                                           unsigned& tried, unsigned& placed) {
     DeviceAddress::Fields fields;
     DeviceAddress::Split(childAddress, fields);
     const std::string& bus = fields[DeviceAddress::kBusType];
     const Common::shared_ptr<Core::Device> drive(
         new Schema::NonQuorvexPhysicalDrive(childAddress, adapterPath));
     bool place = false;
+    const bool identified =
+        nvme || bus == "NVME" || bus == "SCSI" || bus == "SCSIPT" || bus == "ATA";
+    if (identified) ++tried;
     if (nvme || bus == "NVME") {
         place = IdentifyNvmeDrive(adapter.GetSelf(), drive, childAddress) ||
                 IdentifyScsiDrive(drive, true);
@@ -140,7 +159,9 @@ void DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrive(Schema::HostBusAdapte
         place = IdentifyAtaDrive(drive);
     }
     // "RAID" and every other bus type: the operating system's RAID disks are no drives of ours.
-    if (place) adapter.ReceiveDevice(drive);
+    if (!place) return;
+    adapter.ReceiveDevice(drive);
+    ++placed;
 }
 
 }  // namespace Operations

@@ -9,7 +9,9 @@
 // identification with the NVMe flag; "SCSI" SCSI identification; "SCSIPT" and "ATA" ATA
 // identification; "RAID" and any other bus type are never placed. A candidate is handed to its
 // parent (merging with a drive found before at the same paths) when its identification answers
-// true (DriveIdentification.h). The result is ATTR_VALUE_STATUS_SUCCESS in every case.
+// true (DriveIdentification.h). The result is ATTR_VALUE_STATUS_SUCCESS, except
+// ATTR_VALUE_STATUS_COMMUNICATION_ERROR when the adapter's physical-device query failed or every
+// candidate it tried failed to identify: the drives found before then stay.
 //
 // Filter: the owning adapter's ATTR_NAME_MARKETING_NAME (upper-cased) holding "MEGARAID" or
 // "PERC", or the visited device's subsystem or device id "0", make it unavailable
@@ -50,9 +52,10 @@ public:
     Core::OperationReturn DiscoverAdapterDrives(Schema::HostBusAdapter& adapter,
                                                 const std::string& adapterPath, bool nvme);
     // One child disk: identified by its bus type (or NVMe first on an NVMe adapter) and placed
-    // below the adapter when it answers.
+    // below the adapter when it answers. Counts the disks tried and placed.
     void DiscoverAdapterDrive(Schema::HostBusAdapter& adapter, const std::string& childAddress,
-                              bool nvme, const std::string& adapterPath);
+                              bool nvme, const std::string& adapterPath, unsigned& tried,
+                              unsigned& placed);
 };
 
 }  // namespace Operations

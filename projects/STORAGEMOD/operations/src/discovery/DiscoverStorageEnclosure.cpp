@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
@@ -257,6 +258,8 @@ bool IsAdapterItself(const std::string& address) {
 Core::OperationReturn DiscoverStorageEnclosure::visit(Schema::HostBusAdapter& adapter) {
     Core::OperationReturn result;
     PhysicalDeviceTable table(static_cast<const ConcreteSCSIDevice&>(adapter));
+    // An adapter that did not answer keeps the enclosures found before.
+    if (!table.Answered()) return Core::OperationReturn(ATTR_VALUE_STATUS_COMMUNICATION_ERROR);
     Topology topology;
     for (auto it = table.AllBegin(); it != table.AllEnd(); ++it) {
         const std::string& address = *it;

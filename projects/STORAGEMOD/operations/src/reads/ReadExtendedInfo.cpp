@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "COMMANDMOD/core/src/nvme/NVMEGetLogPage.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommand.h"
 #include "COMMANDMOD/core/src/scsi/ScsiCommands.h"
@@ -76,31 +77,36 @@ Core::FilterReturn ReadExtendedInfoFilter::Apply(Common::shared_ptr<Core::Device
     return answer;
 }
 
-void ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scsi) {
+bool ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scsi) {
     HealthLogPage logPage;
     const bool read = logPage.Execute(nvme);
     SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(EXINFO_SUPPORTED), read);
-    if (read) return PublishNVMeHealthData(drive, {logPage.GetData(), HealthLogPage::kSize});
+    if (read) {
+        PublishNVMeHealthData(drive, {logPage.GetData(), HealthLogPage::kSize});
+        return true;
+    }
 
     Common::copy_ptr<_NVM_GET_LOG_PAGE_SMART_HEALTH_INFORMATION_LOG_ENTRY> queried(
         std::uint64_t{HealthLogPage::kSize});
     if (Interface::SysMod::Nvme::QueryHealthLog(
-            queried, drive.GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME)))
-        return PublishNVMeHealthData(drive, {queried.Bytes(), HealthLogPage::kSize});
+            queried, drive.GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME))) {
+        PublishNVMeHealthData(drive, {queried.Bytes(), HealthLogPage::kSize});
+        return true;
+    }
 
     std::uint8_t bitmap[64] = {};
     ReadNVMESupportedLogPages pages(bitmap);
     pages.SetBypassCache(true);
     pages.SetTimeout(kExtendedInfoTimeout);
-    if (!pages.Execute(scsi)) return;
+    if (!pages.Execute(scsi)) return false;
     SetAlways(drive, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST,
               Core::AttributeValue(PhysicalRead::LogPageListText(bitmap, 512)));
-    if (!(bitmap[0x2F / 8] & (1u << (0x2F % 8)))) return;
+    if (!(bitmap[0x2F / 8] & (1u << (0x2F % 8)))) return true;
     std::uint8_t exceptions[16] = {};
     ReadWLLSmartPageParam0 param0(exceptions);
     param0.SetBypassCache(true);
     param0.SetTimeout(kExtendedInfoTimeout);
-    if (!param0.Execute(scsi)) return;
+    if (!param0.Execute(scsi)) return true;
     // The adapter is where the method shows; a drive outside one keeps only its temperature.
     if (const auto adapter = Schema::FindOwningAdapter(drive.GetSelf()))
         Set(*adapter, ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
@@ -108,6 +114,7 @@ void ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scs
     const std::uint8_t celsius = exceptions[10];
     if (celsius >= 1 && celsius <= 254)
         Set(drive, ATTR_NAME_CURRENT_TEMPERATURE, Core::AttributeValue(celsius));
+    return true;
 }
 
 ReadExtendedInfo::ReadExtendedInfo() : Core::DeviceOperation(7) {}
@@ -136,13 +143,16 @@ Core::OperationReturn ReadExtendedInfo::visit(Schema::NonQuorvexPhysicalDrive& d
     const bool nvme =
         ExtendedIsNVMeInterface(interfaceText) ||
         (adapter && adapter->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_NVME));
+    // A drive that answered none of the reads has not been read: what it shows is old.
+    bool answered = true;
     if (nvme)
-        ReadNVMeExtendedInfo(device, device, device);
+        answered = ReadNVMeExtendedInfo(device, device, device);
     else if (sas)
-        ReadSASExtendedInfo(device, device);
+        answered = ReadSASExtendedInfo(device, device);
     else if (sata)
-        ReadSATAExtendedInfo(device, device);
-    return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+        answered = ReadSATAExtendedInfo(device, device);
+    return Core::OperationReturn(answered ? ATTR_VALUE_STATUS_SUCCESS
+                                          : ATTR_VALUE_STATUS_COMMUNICATION_ERROR);
 }
 
 }  // namespace Operations

@@ -9,8 +9,9 @@
 // by GET LOG PAGE 02h, else the operating system's protocol-specific storage query of the same
 // page, else SCSI LOG SENSE through a translation layer; SAS and SATA drives by the wear readers
 // (DriveWear.h). A drive behind a RAID controller is read by the wear readers when it is a SAS or
-// SATA solid-state drive. The result is always success; a failed read shows as a missing or
-// false attribute. Nothing is written to a drive.
+// SATA solid-state drive. A failed read shows as a missing or false attribute; the result is
+// success, except ATTR_VALUE_STATUS_COMMUNICATION_ERROR for a non-Quorvex drive that answered none
+// of its reads (its first log read, or all three NVMe forms). Nothing is written to a drive.
 //
 // Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
 #pragma once
@@ -46,7 +47,8 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
 };
 
-// The NVMe form on its own: the health page by GET LOG PAGE, the storage query or SCSI.
-void ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scsi);
+// The NVMe form on its own: the health page by GET LOG PAGE, the storage query or SCSI. False
+// when none of the three answered.
+bool ReadNVMeExtendedInfo(Core::Device& drive, NVMEDevice& nvme, SCSIDevice& scsi);
 
 }  // namespace Operations

@@ -248,28 +248,31 @@ private:
 const char kReversedVolumeIdSubsystem[] = "C1A00E2E";
 
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
-                                         PhysicalDeviceResult& result) {
+                                         PhysicalDeviceResult& result, bool* answered) {
     result.Clear();
     Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "Entered DiscoverUnmaskedPhysicalDevices");
     Fields f;
     DeviceAddress::Split(controller, f);
     const unsigned count = f[DeviceAddress::kNodeKind] == "ARRAY_CONTROLLER"
-                               ? DiscoverCISSPhysicalDevices(controller, result)
-                               : DiscoverCSMIPhysicalDevices(controller, result);
+                               ? DiscoverCISSPhysicalDevices(controller, result, answered)
+                               : DiscoverCSMIPhysicalDevices(controller, result, answered);
     Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "DiscoverUnmaskedPhysicalDevices discovered %d devices",
                              static_cast<int>(count));
     return count;
 }
 
-unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result) {
+unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result,
+                                     bool* answered) {
     result.Clear();
+    if (answered) *answered = false;
     Fields c;
     DeviceAddress::Split(controller, c);
     std::vector<std::uint8_t> data;
     std::uint32_t entries = 0;
     if (!ReadReport(controller, 0xC3, 0x02, data, entries)) return 0;
+    if (answered) *answered = true;
     unsigned count = 0;
     for (std::uint32_t i = 0; i < entries; ++i) {
         const std::uint8_t* e = data.data() + 8 + std::size_t{i} * kEntrySize;
@@ -311,8 +314,10 @@ unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDevi
     return count;
 }
 
-unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result) {
+unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result,
+                                     bool* answered) {
     result.Clear();
+    if (answered) *answered = false;
     Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                              "Entered DiscoverCSMIPhysicalDevices.");
     Fields a;
@@ -337,6 +342,7 @@ unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceR
                                      "ReturnCode: 0x%08X, llError: 0x%08X",
                                      returnCode, context.status);
         } else {
+            if (answered) *answered = true;
             const auto info = Layout::Load<Layout::CsmiPhyInfoBuffer>(block.data(), 0);
             Common::DebugLog::Printf(Common::DebugLog::CategoryDiscovery,
                                      "CSMI GetPhysInfo returns %d phys", info.numberOfPhys);

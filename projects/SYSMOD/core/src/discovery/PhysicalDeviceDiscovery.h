@@ -36,10 +36,13 @@ using PhysicalDeviceResult = Common::map<std::uint16_t, Common::list<std::string
 using LocalLogicalDeviceMap = Common::map<std::uint16_t, std::string>;
 
 // Physical devices of a controller ("ARRAY_CONTROLLER": its report) or CSMI adapter (its phys).
+// answered (when given) tells a device that reported none from one whose query failed.
 unsigned DiscoverUnmaskedPhysicalDevices(const std::string& controller,
-                                         PhysicalDeviceResult& result);
-unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result);
-unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result);
+                                         PhysicalDeviceResult& result, bool* answered = nullptr);
+unsigned DiscoverCISSPhysicalDevices(const std::string& controller, PhysicalDeviceResult& result,
+                                     bool* answered = nullptr);
+unsigned DiscoverCSMIPhysicalDevices(const std::string& adapter, PhysicalDeviceResult& result,
+                                     bool* answered = nullptr);
 // Logical devices: external ones to the list, local ones by number. Answers the report's entries.
 unsigned DiscoverLogicalDevices(const std::string& controller, Common::list<std::string>& external,
                                 LocalLogicalDeviceMap& local);

@@ -74,10 +74,10 @@ bool ReadWearAtaLog(ATADevice& transport, std::uint8_t log, std::uint8_t page,
 
 }  // namespace
 
-void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
+bool ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
     std::uint8_t bitmap[32] = {};
     ReadSupportedLogPages pages(bitmap);
-    if (!SendWearFresh(pages, transport)) return;
+    if (!SendWearFresh(pages, transport)) return false;
     SetAlways(drive, ATTR_NAME_EXINFO_SUPPORTED_LOG_PAGE_LIST,
               Core::AttributeValue(PhysicalRead::LogPageListText(bitmap, 256)));
 
@@ -136,11 +136,12 @@ void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport) {
         }
     }
     if (supported && !trip) PublishWearOutEstimate(drive, utilisation, hours);
+    return true;
 }
 
-void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
+bool ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
     std::uint8_t directory[512] = {};
-    if (!ReadWearAtaLog(transport, 0x00, 0, directory)) return;
+    if (!ReadWearAtaLog(transport, 0x00, 0, directory)) return false;
     const std::span<const std::uint8_t> words(directory);
     std::uint8_t listed[32] = {};
     for (unsigned log = 0; log < 256; ++log)
@@ -177,6 +178,7 @@ void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport) {
         supported = true;
     }
     SetBoolean(drive, KVT_BOOLEAN_ATTRIBUTE(EXINFO_SUPPORTED), supported);
+    return true;
 }
 
 void PublishWearOutEstimate(Core::AttributeSource& drive, double utilisation, double hours) {

@@ -21,8 +21,9 @@ class SCSIDevice;
 
 namespace Operations {
 
-void ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport);
-void ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport);
+// Both answer false when the drive did not answer the first read (its log directory).
+bool ReadSASExtendedInfo(Core::AttributeSource& drive, SCSIDevice& transport);
+bool ReadSATAExtendedInfo(Core::AttributeSource& drive, ATADevice& transport);
 
 // Days left at the average wear per day so far, with the 56-day and utilisation warnings. This
 // form computes when hours and the utilisation (capped at 100) are above 0; otherwise it sets both
