@@ -22,13 +22,7 @@ async function open(context, url) {
 }
 
 test('reloads, a reopened tab and a second tab', { timeout: 900000 }, async (t) => {
-    const kvt = new support.Kvt();
-    const browser = await support.launchChromium();
-    t.after(async () => {
-        await browser.close().catch(() => {});
-        await kvt.stop();
-        kvt.cleanUp();
-    });
+    const { kvt, browser } = await support.startKvtAndChromium(t);
     const url = await kvt.startUrl();
     const context = await browser.newContext();
     let page = await open(context, url);

@@ -194,6 +194,19 @@ function threadsTakingExitSignals(pid) {
     return found;
 }
 
+// kvt started with options and a Chromium beside it for test t; both end, and kvt's files go,
+// when the test ends.
+async function startKvtAndChromium(t, options = {}) {
+    const kvt = new Kvt(options);
+    const browser = await launchChromium();
+    t.after(async () => {
+        await browser.close().catch(() => {});
+        await kvt.stop();
+        kvt.cleanUp();
+    });
+    return { kvt, browser };
+}
+
 function run(program, args) {
     return spawnSync(program, args, { encoding: 'utf8' });
 }
@@ -207,6 +220,7 @@ module.exports = {
     requireTools,
     Kvt,
     launchChromium,
+    startKvtAndChromium,
     waitFor,
     commandLinesHolding,
     threadsTakingExitSignals,

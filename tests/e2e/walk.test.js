@@ -116,13 +116,7 @@ async function showView(page, view, ready) {
 }
 
 test('every screen of the default machine reads in words', { timeout: 1400000 }, async (t) => {
-    const kvt = new support.Kvt();
-    const browser = await support.launchChromium();
-    t.after(async () => {
-        await browser.close().catch(() => {});
-        await kvt.stop();
-        kvt.cleanUp();
-    });
+    const { kvt, browser } = await support.startKvtAndChromium(t);
     const page = await openPage(browser, kvt);
 
     await t.test('the tree', async () => {
@@ -308,13 +302,7 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
 
 test('-lang de words the start page and tree from the German table, English where it lacks a key', { timeout: 900000 }, async (t) => {
     const folder = support.tempFolder('de');
-    const kvt = new support.Kvt({ folder, args: ['-ui', 'headless', '-lang', 'de', '-urlfile', path.join(folder, 'url')] });
-    const browser = await support.launchChromium();
-    t.after(async () => {
-        await browser.close().catch(() => {});
-        await kvt.stop();
-        kvt.cleanUp();
-    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, args: ['-ui', 'headless', '-lang', 'de', '-urlfile', path.join(folder, 'url')] });
     const page = await openPage(browser, kvt);
     const english = readTable(path.join(STRINGS, 'HStrings.json'));
     const german = readTable(path.join(STRINGS, 'Vantor', 'StringMap_de_versioned.json'));
@@ -348,13 +336,7 @@ test('-lang de words the start page and tree from the German table, English wher
 });
 
 test('Settings offers the languages with tables; German picked, the reloaded page reads German', { timeout: 900000 }, async (t) => {
-    const kvt = new support.Kvt();
-    const browser = await support.launchChromium();
-    t.after(async () => {
-        await browser.close().catch(() => {});
-        await kvt.stop();
-        kvt.cleanUp();
-    });
+    const { kvt, browser } = await support.startKvtAndChromium(t);
     const page = await openPage(browser, kvt);
     const german = readTable(path.join(STRINGS, 'Vantor', 'StringMap_de_versioned.json'));
     await showView(page, 'settings', '#language-change');
@@ -378,13 +360,7 @@ test('Settings offers the languages with tables; German picked, the reloaded pag
 
 test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
     const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
-    const kvt = new support.Kvt({ env: { KVT_PLATFORM: 'sim:' + config } });
-    const browser = await support.launchChromium();
-    t.after(async () => {
-        await browser.close().catch(() => {});
-        await kvt.stop();
-        kvt.cleanUp();
-    });
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + config } });
     const page = await openPage(browser, kvt);
     const ids = await checkTreePlacement(page);
     assert.ok(ids.length > 40, 'the large machine shows its drives');
