@@ -100,27 +100,8 @@ def literals(text, page, lines=None):
     return out
 
 
-def string_array(text, name):
-    """The string literals of the initializer `name[...] = {...}` (or `name = {...}`)."""
-    m = re.search(r"\b" + re.escape(name) + r"\s*(?:\[[^\]]*\])?\s*=\s*\{", text)
-    if not m:
-        raise LookupError(f"no table {name}")
-    depth, i = 0, m.end() - 1
-    while True:
-        if text[i] == "{":
-            depth += 1
-        elif text[i] == "}":
-            depth -= 1
-            if depth == 0:
-                break
-        i += 1
-    return [s for _, s, _ in literals(text[m.end() : i], False)]
-
-
-def function_body(text, name):
-    m = re.search(r"\b" + re.escape(name) + r"\s*\([^)]*\)\s*(?:const\s*)?\{", text)
-    if not m:
-        raise LookupError(f"no function {name}")
+def braced(text, m):
+    """The text inside the brace that match m ends with, up to its closing brace."""
     depth, i = 0, m.end() - 1
     while True:
         if text[i] == "{":
@@ -130,6 +111,21 @@ def function_body(text, name):
             if depth == 0:
                 return text[m.end() : i]
         i += 1
+
+
+def string_array(text, name):
+    """The string literals of the initializer `name[...] = {...}` (or `name = {...}`)."""
+    m = re.search(r"\b" + re.escape(name) + r"\s*(?:\[[^\]]*\])?\s*=\s*\{", text)
+    if not m:
+        raise LookupError(f"no table {name}")
+    return [s for _, s, _ in literals(braced(text, m), False)]
+
+
+def function_body(text, name):
+    m = re.search(r"\b" + re.escape(name) + r"\s*\([^)]*\)\s*(?:const\s*)?\{", text)
+    if not m:
+        raise LookupError(f"no function {name}")
+    return braced(text, m)
 
 
 # --- Builders: keys made at run time. Each gets the file's text and the keys found so far and
