@@ -65,8 +65,17 @@
         return items.join('&');
     }
 
+    // Set once the user asked to exit: the server cancels its exit when any request follows
+    // within its grace time, so from then on the page sends nothing.
+    let exiting = false;
+
+    // Requests on their way: one the server handles after the exit request would cancel the exit
+    // just as well, and the connections carry them in any order.
+    const inFlight = new Set();
+
     function post(path, body) {
-        return fetch(path, {
+        if (exiting) return Promise.reject(new RequestError(path + ': the application is exiting'));
+        const request = fetch(path, {
             method: 'POST',
             headers: { 'X-KVT-Token': token, 'Content-Type': 'text/plain;charset=UTF-8' },
             body: body,
@@ -74,6 +83,13 @@
             credentials: 'omit',
             redirect: 'error',
         });
+        const settled = request.then(
+            () => {},
+            () => {}
+        );
+        inFlight.add(settled);
+        settled.then(() => inFlight.delete(settled));
+        return request;
     }
 
     class RequestError extends Error {}
@@ -1097,8 +1113,23 @@
     // ---- exit --------------------------------------------------------------------------------
 
     async function exitApplication() {
+        // The exit request is the last one: no keep-alive, poll or session end may follow it.
+        window.removeEventListener('pagehide', endSession);
+        window.clearInterval(keepSessionTimer);
+        window.clearInterval(activityTimer);
+        window.clearTimeout(reportTimer);
+        exiting = true;
+        // The replies' headers are enough: by then the server has handled the request.
+        const EXIT_WAIT_MS = 10000;
+        await Promise.race([
+            Promise.allSettled([...inFlight]),
+            new Promise((resolve) => window.setTimeout(resolve, EXIT_WAIT_MS)),
+        ]);
+        exiting = false;
+        const reply = post('ExitApplication.json', '');
+        exiting = true;
         try {
-            await command('ExitApplication');
+            await reply;
         } finally {
             store.removeItem(TOKEN_KEY);
             window.close();
@@ -1115,6 +1146,7 @@
     // and gets the session once the owner let go or has been silent for the server's interval.
     const SESSION_RETRY_MS = 5000;
     const KEEP_SESSION_MS = 10000;
+    let keepSessionTimer = 0;
 
     async function claimSession() {
         const wn = { name: 'WN', value: windowId() };
@@ -1162,7 +1194,7 @@
         showStatus('');
         document.body.dataset.session = 'valid';
         window.addEventListener('pagehide', endSession);
-        window.setInterval(() => keepSession().catch(() => {}), KEEP_SESSION_MS);
+        keepSessionTimer = window.setInterval(() => keepSession().catch(() => {}), KEEP_SESSION_MS);
         document.querySelectorAll('[data-view]').forEach((button) => {
             button.addEventListener('click', () => showView(button.dataset.view));
         });
