@@ -93,7 +93,8 @@ std::vector<std::string> FpEntries(const FpNode& structure, const std::string& m
 std::size_t FpAnnotatedMembers(const FpNode& structure) {
     std::size_t count = 0;
     for (const FpNode& child : FpChildren(structure))
-        if (child->GetName() == std::string(ATTR_NAME_MEMBER) && child->ChildrenBegin() != child->ChildrenEnd())
+        if (child->GetName() == std::string(ATTR_NAME_MEMBER) &&
+            child->ChildrenBegin() != child->ChildrenEnd())
             ++count;
     return count;
 }
@@ -182,8 +183,8 @@ protected:
     // The structure nodes one reply gives.
     std::vector<FpNode> Decode(const std::vector<std::uint8_t>& reply) {
         Answer(reply);
-        const FpNode parent(new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA,
-                                                         Core::AttributeValue(Core::AttributeMap())));
+        const FpNode parent(new Core::AttributeComposite(
+            ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(Core::AttributeMap())));
         DecodeAll(Read(), parent);
         return FpChildren(parent);
     }
@@ -213,9 +214,9 @@ TEST_F(FeaturePageDecoding, ElevenSubPagesGiveElevenNodesInCallingOrderAfterEarl
     // The node name spells SUBPAGE; the members are the catalogue's SUB_PAGE entries.
     EXPECT_EQ((std::vector<std::string>{"PageHeader", "bFlags"}), FpNames(nodes[1]));
     EXPECT_EQ("5", FpKey(nodes[1], ATTR_NAME_SIZE));
-    EXPECT_EQ((std::vector<std::string>{"PageHeader", "bFlags", "bLUCacheVersion",
-                                        "dwMaxStripSize", "dwMinStripSize", "dwMaxStripeSize",
-                                        "dwMinStripeSize", "bSupportedCacheLineSizes"}),
+    EXPECT_EQ((std::vector<std::string>{"PageHeader", "bFlags", "bLUCacheVersion", "dwMaxStripSize",
+                                        "dwMinStripSize", "dwMaxStripeSize", "dwMinStripeSize",
+                                        "bSupportedCacheLineSizes"}),
               FpNames(nodes[2]));
     EXPECT_EQ("24", FpKey(nodes[2], ATTR_NAME_SIZE));
     EXPECT_EQ((std::vector<std::string>{"PageHeader", "bFlags"}), FpNames(nodes[3]));
@@ -258,8 +259,9 @@ TEST_F(FeaturePageDecoding, RaidPageAnnotatesTheMembersItsLengthReaches) {
         EXPECT_EQ(std::to_string(bit) + (set ? ":1:" : ":0:"),
                   levels[bit].substr(0, std::to_string(bit).size() + 3));
     }
-    EXPECT_EQ("9:1:ATTR_NAME_RAID_LEVEL_SUPPORT_MAP:ATTR_VALUE_RAID_LEVEL_SUPPORT_MAP_RAID_10_SUPPORTED",
-              levels[9]);
+    EXPECT_EQ(
+        "9:1:ATTR_NAME_RAID_LEVEL_SUPPORT_MAP:ATTR_VALUE_RAID_LEVEL_SUPPORT_MAP_RAID_10_SUPPORTED",
+        levels[9]);
 
     // N-way mirroring and an unknown level, bit 31.
     nodes = Decode(FpReply({{0x02, 0x01, 9, 13, {{9, 0x04}, {11, 0x80}}}}));
@@ -282,10 +284,20 @@ TEST_F(FeaturePageDecoding, EachKindOfBitGetsItsMeaning) {
           "UBM_FIRMWARE_UPDATE", "DRIVE_FIRMWARE_UPDATE", "HBA_DRIVES_AS_VOLUMES",
           "REDFISH_RESOURCE_EVENTS", "ASYNC_SENSOR_EVENTS", "SMBUS_SUPPORT", "REDFISH_METRICS",
           "PRIVELEGE_TOKEN"})
-        pldmClear.push_back(std::to_string(pldmClear.size()) + ":0:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_" +
-                            name + "_DISABLED");
+        pldmClear.push_back(std::to_string(pldmClear.size()) +
+                            ":0:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_" + name + "_DISABLED");
     std::vector<std::string> pldmLastSet = pldmClear;
     pldmLastSet[18] = "18:1:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_PRIVELEGE_TOKEN_ENABLED";
+
+    std::vector<std::string> phyRatesSet;
+    for (const char* rate : {"6", "12", "24"})
+        phyRatesSet.push_back(std::to_string(phyRatesSet.size() + 2) +
+                              ":1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_"
+                              "SUPPORT_MAP_" +
+                              rate + "_GBPS_SUPPORTED");
+    std::vector<std::string> phyRatesAndUnknown = phyRatesSet;
+    phyRatesAndUnknown.push_back("0" + unknown);
+    phyRatesAndUnknown.push_back("1" + unknown);
 
     const struct Row {
         const char* what;
@@ -348,12 +360,15 @@ TEST_F(FeaturePageDecoding, EachKindOfBitGetsItsMeaning) {
          {"0:0:ATTR_NAME_FLAG_FOR_SPARES:ATTR_VALUE_FLAG_FOR_SPARES_ROAMING_SPARES_NOT_SUPPORTED",
           "2:0:ATTR_NAME_FLAG_FOR_SPARES:ATTR_VALUE_FLAG_FOR_SPARES_PREDICTIVE_SPARE_REBUILD_NOT_"
           "SUPPORTED",
-          "3:0:ATTR_NAME_FLAG_FOR_SPARES:ATTR_VALUE_FLAG_FOR_SPARES_SPINDOWN_SPARES_NOT_SUPPORTED"}},
+          "3:0:ATTR_NAME_FLAG_FOR_SPARES:ATTR_VALUE_FLAG_FOR_SPARES_SPINDOWN_SPARES_NOT_"
+          "SUPPORTED"}},
         {"PLDM enable entry clear with bit 1 of the byte set",
          {0x10, 0x01, 9, 13, {{4, 0x02}}},
          "bPLDMEnabled",
          {"0:0:ATTR_NAME_PLDM_ENABLED:ATTR_VALUE_PLDM_ENABLED_FALSE"}},
-        {"PLDM flags behind a non-zero enable byte", {0x10, 0x01, 9, 13, {{4, 0x02}}}, "qwFlags",
+        {"PLDM flags behind a non-zero enable byte",
+         {0x10, 0x01, 9, 13, {{4, 0x02}}},
+         "qwFlags",
          pldmClear},
         {"PLDM flags off with the enable byte 0", {0x10, 0x01, 9, 13, {{7, 0x04}}}, "qwFlags", {}},
         {"PLDM flags read from all eight bytes at wPageLength 2",
@@ -363,24 +378,15 @@ TEST_F(FeaturePageDecoding, EachKindOfBitGetsItsMeaning) {
         {"connectivity rate map under the test of bFlags2, past the declared end",
          {0x05, 0x01, 2, 12, {{7, 0x1C}}},
          "bSupportedHighRateBitmap",
-         {"2:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_6_GBPS_"
-          "SUPPORTED",
-          "3:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_12_GBPS_"
-          "SUPPORTED",
-          "4:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_24_GBPS_"
-          "SUPPORTED"}},
+         phyRatesSet},
         {"connectivity rate map: named first, unknown low bits after, high bits never",
          {0x05, 0x01, 2, 12, {{7, 0xFF}}},
          "bSupportedHighRateBitmap",
-         {"2:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_6_GBPS_"
-          "SUPPORTED",
-          "3:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_12_GBPS_"
-          "SUPPORTED",
-          "4:1:ATTR_NAME_MAX_PHY_RATE_SUPPORT_MAP:ATTR_VALUE_MAX_PHY_RATE_SUPPORT_MAP_24_GBPS_"
-          "SUPPORTED",
-          "0" + unknown, "1" + unknown}},
-        {"connectivity maps off at wPageLength 1", {0x05, 0x01, 1, 12, {{7, 0x1C}}},
-         "bSupportedHighRateBitmap", {}},
+         phyRatesAndUnknown},
+        {"connectivity maps off at wPageLength 1",
+         {0x05, 0x01, 1, 12, {{7, 0x1C}}},
+         "bSupportedHighRateBitmap",
+         {}},
         {"background flags2: clear, set, unknown",
          {0x04, 0x01, 4, 8, {{7, 0x06}}},
          "bFlags2",
@@ -396,7 +402,9 @@ TEST_F(FeaturePageDecoding, EachKindOfBitGetsItsMeaning) {
          {"0:1:ATTR_NAME_FLAG3:ATTR_VALUE_FLAG3_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORTED",
           "1:0:ATTR_NAME_FLAG3:ATTR_VALUE_FLAG3_DWC_UNCHANGED_NOT_SUPPORTED",
           "2:1:ATTR_NAME_FLAG3:ATTR_VALUE_FLAG3_NVME_HEALTH_LOG_SUPPORTED", "3" + unknown}},
-        {"cache sub-page 3 looks at bit 0 alone", {0x01, 0x03, 1, 5, {{4, 0xFE}}}, "bFlags",
+        {"cache sub-page 3 looks at bit 0 alone",
+         {0x01, 0x03, 1, 5, {{4, 0xFE}}},
+         "bFlags",
          {"0:0:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_CACHE_READ_WRITE_OVERRIDE_FALSE"}},
     };
     for (const Row& row : rows) {
@@ -419,8 +427,8 @@ TEST_F(FeaturePageDecoding, RepliesWhoseLengthsLieEndWithinTheBuffer) {
 
     // A first record claiming 0xFFFC data bytes is decoded from what the buffer holds, and the
     // walk goes no further.
-    nodes = Decode(FpReply({{0x02, 0x01, 0xFFFC, 13, {{4, 0x01}}}, {0x11, 0x01, 1, 5, {}}},
-                           0xFFFF));
+    nodes =
+        Decode(FpReply({{0x02, 0x01, 0xFFFC, 13, {{4, 0x01}}}, {0x11, 0x01, 1, 5, {}}}, 0xFFFF));
     ASSERT_EQ(1u, nodes.size());
     EXPECT_EQ(31u, FpEntryCount(nodes[0], false));
 

@@ -22,7 +22,8 @@ constexpr NamedBit kFpCache1Flags[] = {
      "ATTR_VALUE_FLAG_SPLITCACHE_READ_ALLOCATION_ERROR_FALSE"},
     {1, "ATTR_VALUE_FLAG_SPLITCACHE_CONFIGURATION_SUPPORTED",
      "ATTR_VALUE_FLAG_SPLITCACHE_CONFIGURATION_NOT_SUPPORTED"},
-    {2, "ATTR_VALUE_FLAG_CACHE_OPERATIONS_SUPPORTED", "ATTR_VALUE_FLAG_CACHE_OPERATIONS_NOT_SUPPORTED"},
+    {2, "ATTR_VALUE_FLAG_CACHE_OPERATIONS_SUPPORTED",
+     "ATTR_VALUE_FLAG_CACHE_OPERATIONS_NOT_SUPPORTED"},
     {3, "ATTR_VALUE_FLAG_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED",
      "ATTR_VALUE_FLAG_WRITE_CACHE_BYPASS_THRESHOLD_NOT_SUPPORTED"},
     {4, "ATTR_VALUE_FLAG_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
@@ -107,7 +108,8 @@ constexpr NamedBit kFpRaidFlags2[] = {
      "ATTR_VALUE_FLAG2_VARIABLE_LENGTH_EXTENDED_DRIVE_MAP_AND_NUMBERING_NOT_SUPPORTED"},
     {4, "ATTR_VALUE_FLAG2_PARITY_RAID_SUPPORTED", "ATTR_VALUE_FLAG2_PARITY_RAID_NOT_SUPPORTED"},
     {5, "ATTR_VALUE_FLAG2_4K_RAID_SUPPORTED", "ATTR_VALUE_FLAG2_4K_RAID_NOT_SUPPORTED"},
-    {6, "ATTR_VALUE_FLAG2_MIN_STRIP_SIZE_SUPPORTED", "ATTR_VALUE_FLAG2_MIN_STRIP_SIZE_NOT_SUPPORTED"},
+    {6, "ATTR_VALUE_FLAG2_MIN_STRIP_SIZE_SUPPORTED",
+     "ATTR_VALUE_FLAG2_MIN_STRIP_SIZE_NOT_SUPPORTED"},
     {7, "ATTR_VALUE_FLAG2_RAID_1_1N_10_WITH_MIX_DRIVE_TYPES_SUPPORTED",
      "ATTR_VALUE_FLAG2_RAID_1_1N_10_WITH_MIX_DRIVE_TYPES_NOT_SUPPORTED"},
 };
@@ -177,13 +179,15 @@ constexpr NamedBit kFpBackgroundFlags1[] = {
      "ATTR_VALUE_FLAG1_SENSE_EXPANSION_CAPABILITY_COMMAND_NOT_SUPPORTED"},
     {1, "ATTR_VALUE_FLAG1_RAPID_PARITY_INITIALIZATION_SUPPORTED",
      "ATTR_VALUE_FLAG1_RAPID_PARITY_INITIALIZATION_NOT_SUPPORTED"},
-    {2, "ATTR_VALUE_FLAG1_SANITIZE_ERASE_SUPPORTED", "ATTR_VALUE_FLAG1_SANITIZE_ERASE_NOT_SUPPORTED"},
+    {2, "ATTR_VALUE_FLAG1_SANITIZE_ERASE_SUPPORTED",
+     "ATTR_VALUE_FLAG1_SANITIZE_ERASE_NOT_SUPPORTED"},
     {3, "ATTR_VALUE_FLAG1_MODIFY_REBUILD_MODE_SUPPORTED",
      "ATTR_VALUE_FLAG1_MODIFY_REBUILD_MODE_NOT_SUPPORTED"},
     {4, "ATTR_VALUE_FLAG1_LOGICAL_DRIVE_ERASE_SUPPORTED",
      "ATTR_VALUE_FLAG1_LOGICAL_DRIVE_ERASE_NOT_SUPPORTED"},
     {5, "ATTR_VALUE_FLAG1_RAPID_REBUILD_SUPPORTED", "ATTR_VALUE_FLAG1_RAPID_REBUILD_NOT_SUPPORTED"},
-    {6, "ATTR_VALUE_FLAG1_RESYNC_ROLLBACK_SUPPORTED", "ATTR_VALUE_FLAG1_RESYNC_ROLLBACK_NOT_SUPPORTED"},
+    {6, "ATTR_VALUE_FLAG1_RESYNC_ROLLBACK_SUPPORTED",
+     "ATTR_VALUE_FLAG1_RESYNC_ROLLBACK_NOT_SUPPORTED"},
     {7, "ATTR_VALUE_FLAG1_PHYSICAL_DRIVE_ERASE_SUPPORTED",
      "ATTR_VALUE_FLAG1_PHYSICAL_DRIVE_ERASE_NOT_SUPPORTED"},
 };
@@ -199,7 +203,8 @@ constexpr NamedBit kFpBackgroundMonitoring[] = {
 };
 constexpr NamedBit kFpBackgroundFlags2[] = {
     {0, "ATTR_VALUE_FLAG2_ALL_RAID_RPI_SUPPORTED", "ATTR_VALUE_FLAG2_ALL_RAID_RPI_NOT_SUPPORTED"},
-    {1, "ATTR_VALUE_FLAG2_LAST_SCAN_TIME_SUPPORTED", "ATTR_VALUE_FLAG2_LAST_SCAN_TIME_NOT_SUPPORTED"},
+    {1, "ATTR_VALUE_FLAG2_LAST_SCAN_TIME_SUPPORTED",
+     "ATTR_VALUE_FLAG2_LAST_SCAN_TIME_NOT_SUPPORTED"},
 };
 constexpr MemberRow kFpBackgroundMembers[] = {
     {"bFlags1", "ATTR_NAME_FLAG1", kFpBackgroundFlags1},
@@ -239,7 +244,8 @@ constexpr PageRow kFpErase = {0x04, 0x02, "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_P
 constexpr NamedBit kFpConnectivityFlags[] = {
     {0, "ATTR_VALUE_FLAG_DUAL_DOMAIN_SUPPORTED", "ATTR_VALUE_FLAG_DUAL_DOMAIN_NOT_SUPPORTED"},
     {1, "ATTR_VALUE_FLAG_SAS_ZONING_SUPPORTED", "ATTR_VALUE_FLAG_SAS_ZONING_NOT_SUPPORTED"},
-    {2, "ATTR_VALUE_FLAG_PHY_TO_PHY_MAPS_SUPPORTED", "ATTR_VALUE_FLAG_PHY_TO_PHY_MAPS_NOT_SUPPORTED"},
+    {2, "ATTR_VALUE_FLAG_PHY_TO_PHY_MAPS_SUPPORTED",
+     "ATTR_VALUE_FLAG_PHY_TO_PHY_MAPS_NOT_SUPPORTED"},
     {3, "ATTR_VALUE_FLAG_LONG_CONNECTOR_NAMES_SUPPORTED",
      "ATTR_VALUE_FLAG_LONG_CONNECTOR_NAMES_NOT_SUPPORTED"},
     {4, "ATTR_VALUE_FLAG_ENABLE_DISABLE_RIGHT_PHYS_SUPPORTED",
@@ -336,7 +342,8 @@ constexpr NamedBit kFpDriveFlags2[] = {
      "ATTR_VALUE_FLAG2_SELF_ENCRYPTING_DRIVE_DISCOVERY_NOT_SUPPORTED"},
     {5, "ATTR_VALUE_FLAG2_SED_REFRESH_SECURITY_STATUS_SUPPORTED",
      "ATTR_VALUE_FLAG2_SED_REFRESH_SECURITY_STATUS_NOT_SUPPORTED"},
-    {6, "ATTR_VALUE_FLAG2_LONG_PRODUCT_ID_SUPPORTED", "ATTR_VALUE_FLAG2_LONG_PRODUCT_ID_NOT_SUPPORTED"},
+    {6, "ATTR_VALUE_FLAG2_LONG_PRODUCT_ID_SUPPORTED",
+     "ATTR_VALUE_FLAG2_LONG_PRODUCT_ID_NOT_SUPPORTED"},
     {7, "ATTR_VALUE_FLAG2_EXTENDED_DRIVE_DATA_SUPPORTED",
      "ATTR_VALUE_FLAG2_EXTENDED_DRIVE_DATA_NOT_SUPPORTED"},
 };
@@ -344,7 +351,8 @@ constexpr NamedBit kFpDriveFlags3[] = {
     {0, "ATTR_VALUE_FLAG3_DRIVE_AND_CARRIER_AUTHENTICATION_SUPPORTED",
      "ATTR_VALUE_FLAG3_DRIVE_AND_CARRIER_AUTHENTICATION_NOT_SUPPORTED"},
     {1, "ATTR_VALUE_FLAG3_DWC_UNCHANGED_SUPPORTED", "ATTR_VALUE_FLAG3_DWC_UNCHANGED_NOT_SUPPORTED"},
-    {2, "ATTR_VALUE_FLAG3_NVME_HEALTH_LOG_SUPPORTED", "ATTR_VALUE_FLAG3_NVME_HEALTH_LOG_NOT_SUPPORTED"},
+    {2, "ATTR_VALUE_FLAG3_NVME_HEALTH_LOG_SUPPORTED",
+     "ATTR_VALUE_FLAG3_NVME_HEALTH_LOG_NOT_SUPPORTED"},
 };
 constexpr MemberRow kFpDriveMembers[] = {
     {"bFlags1", "ATTR_NAME_FLAG1", kFpDriveFlags1},
@@ -415,10 +423,9 @@ constexpr NamedBit kFpManagedSedFlags[] = {
 constexpr MemberRow kFpManagedSedMembers[] = {
     {"bFeatureFlags", "ATTR_NAME_MANAGED_SED", kFpManagedSedFlags, 0xE0},
 };
-constexpr PageRow kFpManagedSed = {0x11, 0x01,
-                                   "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
-                                   "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
-                                   kFpManagedSedMembers};
+constexpr PageRow kFpManagedSed = {
+    0x11, 0x01, "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
+    "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED", kFpManagedSedMembers};
 
 }  // namespace
 
@@ -442,17 +449,19 @@ void ReadDeviceDiagnosticInfo::DecodeFeaturePage3Backup(const FeaturePages& page
     FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpBackup, parent,
                                         deviceHandle_);
 }
-void ReadDeviceDiagnosticInfo::DecodeFeaturePage4Background(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpBackground, parent,
-                                        deviceHandle_);
+void ReadDeviceDiagnosticInfo::DecodeFeaturePage4Background(const FeaturePages& pages,
+                                                            Node parent) {
+    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpBackground,
+                                        parent, deviceHandle_);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage4Erase(const FeaturePages& pages, Node parent) {
     FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpErase, parent,
                                         deviceHandle_);
 }
-void ReadDeviceDiagnosticInfo::DecodeFeaturePage5Connectivity(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpConnectivity, parent,
-                                        deviceHandle_);
+void ReadDeviceDiagnosticInfo::DecodeFeaturePage5Connectivity(const FeaturePages& pages,
+                                                              Node parent) {
+    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpConnectivity,
+                                        parent, deviceHandle_);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage6Drive(const FeaturePages& pages, Node parent) {
     FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpDrive, parent,
@@ -462,9 +471,10 @@ void ReadDeviceDiagnosticInfo::DecodeFeaturePage10PLDM(const FeaturePages& pages
     FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpPldm, parent,
                                         deviceHandle_);
 }
-void ReadDeviceDiagnosticInfo::DecodeFeaturePage11ManagedSED(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpManagedSed, parent,
-                                        deviceHandle_);
+void ReadDeviceDiagnosticInfo::DecodeFeaturePage11ManagedSED(const FeaturePages& pages,
+                                                             Node parent) {
+    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpManagedSed,
+                                        parent, deviceHandle_);
 }
 
 }  // namespace Operations

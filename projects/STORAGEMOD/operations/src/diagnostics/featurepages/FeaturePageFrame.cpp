@@ -75,7 +75,8 @@ void DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* 
 
     // The record as far as it lies in the reply, zeros beyond: nothing below reads past the buffer.
     const FrameLayout& layout = LayoutOf(row);
-    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(std::max<std::uint64_t>(layout.size, 4)), 0);
+    std::vector<std::uint8_t> scratch(
+        static_cast<std::size_t>(std::max<std::uint64_t>(layout.size, 4)), 0);
     const std::uint64_t available = length - static_cast<std::uint64_t>(record - pages);
     std::memcpy(scratch.data(), record,
                 static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), available)));
