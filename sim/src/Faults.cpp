@@ -22,6 +22,8 @@ std::string FaultRule::Name() const {
             return "short " + std::to_string(bytes);
         case FaultAction::ShrinkingReply:
             return "shrinking " + std::to_string(bytes);
+        case FaultAction::RawReply:
+            return "raw " + std::to_string(reply.size());
     }
     return "fault";
 }
@@ -78,6 +80,14 @@ FaultRule Fault::Shrinking(std::uint32_t step) {
     FaultRule r;
     r.action = FaultAction::ShrinkingReply;
     r.bytes = step;
+    r.times = 0;
+    return r;
+}
+
+FaultRule Fault::Raw(std::vector<std::uint8_t> reply) {
+    FaultRule r;
+    r.action = FaultAction::RawReply;
+    r.reply = std::move(reply);
     r.times = 0;
     return r;
 }

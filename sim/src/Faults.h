@@ -13,6 +13,7 @@
 //   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes
 //   shorter
 //   machine.Inject(sim::Fault::Reject().OnBmic(0xE8, 6));                  // one sub-command only
+//   machine.Inject(sim::Fault::Raw(bytes).OnBmic(0x61, 0xFFFF0000));      // answers these bytes
 //
 // The same rules come from a configuration's "faults" list (sim/README.md). A command counts
 // once per I/O control, so a transport's retries count again (busy N times then success).
@@ -36,6 +37,8 @@ enum class FaultAction : std::uint8_t {
                      // return code)
     ShortReply,      // the command runs; at most `bytes` of its data come back
     ShrinkingReply,  // the command runs; the k-th match returns (k - 1) * `bytes` bytes less
+    RawReply,  // the device does not run; `reply` comes back as its data, success (cut to the room
+               // the host gave), for what no field override can build
 };
 
 struct FaultRule {
@@ -56,6 +59,7 @@ struct FaultRule {
     std::uint8_t senseKey = 0, asc = 0, ascq = 0;
     std::uint16_t commandStatus = 0;
     std::uint32_t bytes = 0;  // ShortReply: bytes kept; ShrinkingReply: bytes lost per match
+    std::vector<std::uint8_t> reply;  // RawReply: the data answered
 
     // Builders.
     FaultRule& OnAdapter(std::string id) {
@@ -114,6 +118,7 @@ struct Fault {
     static FaultRule CommandStatus(std::uint16_t status);
     static FaultRule Short(std::uint32_t bytes);
     static FaultRule Shrinking(std::uint32_t step);
+    static FaultRule Raw(std::vector<std::uint8_t> reply);  // every match (times 0)
 };
 
 // What a command looks like to the matcher.

@@ -453,6 +453,10 @@ bool PreFault(const std::optional<FaultHit>& hit, Exchange& x) {
             x.answered = true;
             x.commandStatus = hit->rule.commandStatus;
             return true;
+        case FaultAction::RawReply:
+            x.answered = true;
+            x.dataIn = hit->rule.reply;
+            return true;
         default:
             return false;
     }

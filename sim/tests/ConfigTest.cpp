@@ -332,6 +332,30 @@ TEST(SimConfig, FaultsFromTheConfigurationAct) {
     EXPECT_EQ(0, SendBmic(*machine, h, false, 0x64, 0, 0, 512).scsiStatus);
 }
 
+TEST(SimConfig, ARawReplyAnswersItsBytesForOneMeaningOfAnOpcode) {
+    auto machine = LoadJson(
+        R"({"controllers": [{"id": "c", "model": "M", "serial": "S", "pci": {"vendor": 1, "device": 1}}],
+                             "faults": [{"controller": "c", "bmic": 97, "parameter": 4294901760,
+                                         "action": "raw", "reply": [0, 0, 255, 255, 2, 1]}]})");
+    ASSERT_TRUE(machine);
+    const auto h = OpenOrFail(*machine, machine->AdapterPath("c"));
+    // Every 61h for all pages, cut to the room the host gave; other selectors run as before.
+    for (int i = 0; i < 2; ++i) {
+        const Answer all = SendBmic(*machine, h, false, 0x61, 0xFFFF0000, 0, 1024);
+        EXPECT_EQ(0, all.commandStatus);
+        EXPECT_EQ((Bytes{0, 0, 0xFF, 0xFF, 2, 1}), Bytes(all.data.begin(), all.data.begin() + 6));
+        EXPECT_EQ(Bytes(1018, 0), Bytes(all.data.begin() + 6, all.data.end()));
+    }
+    EXPECT_EQ((Bytes{0, 0, 0xFF, 0xFF}), SendBmic(*machine, h, false, 0x61, 0xFFFF0000, 0, 4).data);
+    EXPECT_NE(0xFF, SendBmic(*machine, h, false, 0x61, 0x00010001, 0, 1024).data[3]);
+    EXPECT_EQ("raw 6", machine->Log().Records()[0].fault);
+
+    const auto bad = sim::Machine::FromJson(R"({"faults": [{"action": "raw", "reply": [0, 256]}]})",
+                                            "test.json");
+    EXPECT_FALSE(bad.ok());
+    EXPECT_NE(std::string::npos, bad.error.find("/faults/0/reply/1")) << bad.error;
+}
+
 TEST(SimConfig, InstallsFromThePlatformSetting) {
     EXPECT_FALSE(sim::InstallForPlatform("linux").requested);
     const auto bad = sim::InstallForPlatform("sim:/nonexistent.json");

@@ -12,20 +12,21 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
     if (!r_.Object(j, path,
                    {"action", "status", "adapter", "controller", "path", "bmic", "opcode",
                     "parameter", "scsi", "ioctl", "writesOnly", "after", "times", "error", "sense",
-                    "commandStatus", "bytes", "comment"})) {
+                    "commandStatus", "bytes", "reply", "comment"})) {
         return false;
     }
     FaultRule f;
     std::string action;
     const char* actionKey = r_.Has(j, "action") ? "action" : "status";
-    if (!r_.Choice(
-            j, path, actionKey, action,
-            {"open", "error", "busy", "reject", "check", "command-status", "short", "shrink"})) {
+    if (!r_.Choice(j, path, actionKey, action,
+                   {"open", "error", "busy", "reject", "check", "command-status", "short", "shrink",
+                    "raw"})) {
         return false;
     }
     if (action.empty())
-        return r_.Fail(Reader::At(path, "action"),
-                       "missing (open, error, busy, reject, check, command-status, short, shrink)");
+        return r_.Fail(
+            Reader::At(path, "action"),
+            "missing (open, error, busy, reject, check, command-status, short, shrink, raw)");
     std::string adapter;
     if (!r_.Text(j, path, r_.Has(j, "adapter") ? "adapter" : "controller", adapter, false, 32))
         return false;
@@ -59,7 +60,7 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
         !r_.Num(j, path, "after", f.after, false, 0, 1u << 30)) {
         return false;
     }
-    f.times = action == "reject" || action == "shrink" ? 0 : 1;
+    f.times = action == "reject" || action == "shrink" || action == "raw" ? 0 : 1;
     if (!r_.Num(j, path, "times", f.times, false, 0, 1u << 30)) return false;
     if (action == "open") {
         f.action = FaultAction::FailOpen;
@@ -89,6 +90,18 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
     } else if (action == "command-status") {
         f.action = FaultAction::CommandStatus;
         if (!r_.Num(j, path, "commandStatus", f.commandStatus, true, 1, 0xFFFF)) return false;
+    } else if (action == "raw") {
+        f.action = FaultAction::RawReply;
+        const auto it = j.find("reply");
+        const std::string at = Reader::At(path, "reply");
+        if (it == j.end() || !it->is_array() || it->size() > (1u << 16))
+            return r_.Fail(at, "expected [byte, ...]");
+        for (std::size_t k = 0; k < it->size(); ++k) {
+            const json wrap = {{"v", (*it)[k]}};
+            std::uint8_t value = 0;
+            if (!r_.Num(wrap, Reader::At(at, k), "v", value, true, 0, 255)) return false;
+            f.reply.push_back(value);
+        }
     } else {
         f.action = action == "short" ? FaultAction::ShortReply : FaultAction::ShrinkingReply;
         if (!r_.Num(j, path, "bytes", f.bytes, true, action == "short" ? 0 : 1, 1u << 24))

@@ -43,7 +43,9 @@
 #include <string>
 
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/inc/Containers.h"
+#include "COMMON/inc/CopyPtr.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -74,6 +76,8 @@ public:
     using Node = Common::shared_ptr<Core::AttributeComposite>;
     using DeviceHandle = Common::shared_ptr<Core::Device>;
     using BitMap = std::array<unsigned char, 16>;
+    // A Sense Feature Pages reply (1024 bytes), as the decoders read it.
+    using FeaturePages = Common::copy_ptr<SenseFeaturePagesTrait::Structure>;
 
     // One field exclusion: (structure, member), compared exactly.
     struct tBlackListType {
@@ -131,6 +135,21 @@ public:
     static bool IsBitSet(const unsigned char* map, std::uint64_t bit);
     // 16 zero bytes with the first min(size, 16) bytes at data copied over them.
     static BitMap CopyUpTo16Bytes(const void* data, const std::uint64_t& size);
+
+    // Feature-page decoders (featurepages/): each finds its page and sub-page in the reply and,
+    // when present, attaches its structure node to parent with the page's members and the meaning
+    // of each flag bit (featurepages/FeaturePageFrame.h); an absent page adds nothing.
+    void DecodeFeaturePage1Cache(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage1LUCache(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage1Cache3(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage2RAID(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage3Backup(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage4Background(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage4Erase(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage5Connectivity(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage6Drive(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage10PLDM(const FeaturePages& pages, Node parent);
+    void DecodeFeaturePage11ManagedSED(const FeaturePages& pages, Node parent);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);

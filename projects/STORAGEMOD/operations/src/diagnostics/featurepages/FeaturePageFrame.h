@@ -1,0 +1,67 @@
+// The decoder frame of a controller's feature pages: each sub-page decoder of
+// Operations::ReadDeviceDiagnosticInfo is one PageRow, and DecodeFeaturePage runs it.
+//
+// A run finds the record (FindFeaturePage: the first of that page and sub-page within
+// wTotalLength and the buffer), attaches a structure node {ATTR_NAME_NAME: nodeName as char*} to
+// the parent, and decodes the record's catalogue structure into it. Then, member by member in row
+// order, when wPageLength is greater than the member's threshold (its own offset minus 4, unless
+// the row gives another) and its gate member, if any, is not 0 as a whole: one named-bit entry per
+// named bit, set or clear, in table order, then one unknown-bit entry per set bit of its unknown
+// mask, in ascending order. Bits neither named nor unknown get nothing.
+//
+// Every byte the run reads comes from a zeroed scratch copy of the record, as long as the
+// catalogue structure, holding the record's bytes that lie inside the reply buffer: a record near
+// the buffer's end, or one whose lengths run past it, is decoded and tested as far as it arrived
+// and reads zeros beyond, never past the buffer. Bytes past wPageLength but inside the buffer are
+// read as they are (the threshold rows decide which members count).
+//
+// Bit entry (ATTR_NAME_BIT_POSITION): ATTR_NAME_VALUE the bit number (unsigned char),
+// ATTR_NAME_BIT_VALUE 1 or 0 (int), ATTR_NAME_META_VALUE (attribute name, value text) as a
+// Core::Attribute; an unknown-bit entry has ("ATTR_NAME_FLAG", "ATTR_VALUE_FLAG_UNKNOWN") and
+// ATTR_NAME_STATUS "ATTR_VALUE_STATUS_UNKNOWN_BIT_SET" (const char*).
+//
+// Thread-safety: the rows are constants; the catalogue places they resolve are looked up once per
+// process under a lock; a run touches only the parent and the nodes it makes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+
+namespace Operations::FeaturePageFrame {
+
+// A bit with a meaning: the value text for set and for clear.
+struct NamedBit {
+    std::uint8_t bit;
+    const char* set;
+    const char* clear;
+};
+
+// The member's threshold is its catalogue offset minus 4 (data byte k needs wPageLength > k).
+inline constexpr int kOwnOffset = -1;
+
+struct MemberRow {
+    const char* member;         // catalogue field name
+    const char* attributeName;  // the meta name of its named bits
+    std::span<const NamedBit> named;
+    std::uint64_t unknownBits = 0;  // bits that get an unknown-bit entry when set
+    int threshold = kOwnOffset;     // annotated when wPageLength is greater
+    const char* gate = nullptr;     // annotated only when this member's value is not 0
+};
+
+struct PageRow {
+    std::uint8_t page;
+    std::uint8_t subPage;
+    const char* nodeName;       // ATTR_NAME_NAME of the structure node
+    const char* catalogueName;  // the structure DecodeStructure lays out
+    std::span<const MemberRow> members;
+};
+
+// Runs row over the reply (length bytes at pages); nothing when the record is absent.
+void DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
+                       std::uint64_t length, const PageRow& row,
+                       const ReadDeviceDiagnosticInfo::Node& parent,
+                       const ReadDeviceDiagnosticInfo::DeviceHandle& device);
+
+}  // namespace Operations::FeaturePageFrame
