@@ -13,7 +13,7 @@
 
 namespace Operations {
 
-namespace {
+namespace SpareRebuildDetail {
 
 constexpr std::uint64_t kPredictiveSpareRebuildBit = 0x80;
 
@@ -90,10 +90,11 @@ void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
     ExecuteAndReport(set, &controller, result);
 }
 
-}  // namespace
+}  // namespace SpareRebuildDetail
 
 void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,
                          bool clear) {
+    using namespace SpareRebuildDetail;
     const Core::DeviceList arrays = FindDown(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
     for (auto a = arrays.Begin(); a != arrays.End(); ++a) {
         auto* array = dynamic_cast<Schema::Array*>(a->Get());
@@ -107,25 +108,43 @@ void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationRet
     }
 }
 
-void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
-                                  Core::OperationReturn& result) {
-    ParametersSense sense;
-    if (!SenseParameters(controller, sense, result)) return;
-    if (IsOn(sense)) {
-        ApplyRaid0SpareMaps(controller, result, true);
-        SetParameters(controller, sense, false, result);
-    } else {
+namespace SpareRebuildDetail {
+
+// From the sensed parameters to the mode asked for: the maps emptied before the controller leaves
+// the mode, filled after it has entered it. Nothing when the controller is in that mode already.
+void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
+              Core::OperationReturn& result) {
+    if (IsOn(sense) == on) return;
+    if (on) {
         SetParameters(controller, sense, true, result);
         ApplyRaid0SpareMaps(controller, result, false);
+    } else {
+        ApplyRaid0SpareMaps(controller, result, true);
+        SetParameters(controller, sense, false, result);
     }
+}
+
+}  // namespace SpareRebuildDetail
+
+void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
+                                  Core::OperationReturn& result) {
+    using namespace SpareRebuildDetail;
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result)) return;
+    SwitchTo(controller, sense, !IsOn(sense), result);
+}
+
+void SetPredictiveSpareRebuild(Schema::ArrayController& controller, bool on,
+                               Core::OperationReturn& result) {
+    using namespace SpareRebuildDetail;
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result)) return;
+    SwitchTo(controller, sense, on, result);
 }
 
 void DisablePredictiveSpareRebuild(Schema::ArrayController& controller,
                                    Core::OperationReturn& result) {
-    ParametersSense sense;
-    if (!SenseParameters(controller, sense, result) || !IsOn(sense)) return;
-    ApplyRaid0SpareMaps(controller, result, true);
-    SetParameters(controller, sense, false, result);
+    SetPredictiveSpareRebuild(controller, false, result);
 }
 
 }  // namespace Operations
