@@ -84,8 +84,8 @@ public:
         ConfigFilterShape::Chain(answer, FilterControllerStatus(), adapter);
         ConfigFilterShape::Chain(answer, FilterOFAStatus(1), adapter);
         ConfigFilterShape::Chain(answer, FilterConfiguredController(), adapter);
-        if (answer.IsAvailable() && (!controller || (!HasVod(*controller) &&
-                                                     !HasScheduler(*controller))))
+        if (answer.IsAvailable() &&
+            (!controller || (!HasVod(*controller) && !HasScheduler(*controller))))
             ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
                                     "VOD and FLS are both not supported");
         return answer;
@@ -173,14 +173,16 @@ AdvancedArguments CheckAdvancedArguments(const Core::DeviceOperation& operation,
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, s.name);
     }
     if (given(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS)) {
-        const std::string text = operation.GetAttributeString(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS);
+        const std::string text =
+            operation.GetAttributeString(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS);
         if (text != ATTR_VALUE_PREBOOT_HEALTH_REPORT_ERRORS_TRUE &&
             text != ATTR_VALUE_PREBOOT_HEALTH_REPORT_ERRORS_FALSE)
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                      ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS);
     }
     if (given(ATTR_NAME_MNP_DELAY))
-        checked.mnpDelay = NumericArgument(operation, ATTR_NAME_MNP_DELAY, kMaxMnpDelay, true, result);
+        checked.mnpDelay =
+            NumericArgument(operation, ATTR_NAME_MNP_DELAY, kMaxMnpDelay, true, result);
     if (given(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE) &&
         controller.IsAttributeTrue(ATTR_NAME_MPS_MRRS_SUPPORTED)) {
         checked.readRequestSize = CodeOf(
@@ -237,25 +239,27 @@ void AddTable(const Common::shared_ptr<Core::Capability>& parent, const char* na
 
 // The queue depths in the order the capability offers them.
 constexpr Choice kOfferedQueueDepths[] = {
-    {ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, 0xFFFF}, {ATTR_VALUE_QUEUE_DEPTH_32, 32},
-    {ATTR_VALUE_QUEUE_DEPTH_16, 16},            {ATTR_VALUE_QUEUE_DEPTH_8, 8},
-    {ATTR_VALUE_QUEUE_DEPTH_4, 4},              {ATTR_VALUE_QUEUE_DEPTH_2, 2},
+    {ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC, 0xFFFF},
+    {ATTR_VALUE_QUEUE_DEPTH_32, 32},
+    {ATTR_VALUE_QUEUE_DEPTH_16, 16},
+    {ATTR_VALUE_QUEUE_DEPTH_8, 8},
+    {ATTR_VALUE_QUEUE_DEPTH_4, 4},
+    {ATTR_VALUE_QUEUE_DEPTH_2, 2},
 };
 
 bool IsCacheErrorHandlingConfigurable(const Core::Device& controller, bool dataCache) {
-    const bool family =
-        controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD) ||
-        controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
-                                   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL);
-    return family && controller.IsAttributeTrue(dataCache
-                                                    ? ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED
-                                                    : ATTR_NAME_ICACHE_ERROR_HANDLING_SUPPORTED);
+    const bool family = controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD) ||
+                        controller.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                                   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL);
+    return family &&
+           controller.IsAttributeTrue(dataCache ? ATTR_NAME_DCACHE_ERROR_HANDLING_SUPPORTED
+                                                : ATTR_NAME_ICACHE_ERROR_HANDLING_SUPPORTED);
 }
 
 // The instance of one performance profile with the six parameters as its preset holds them.
-Common::shared_ptr<Core::Capability> MakePerformanceProfileInstance(const char* value, bool isDefault,
-                                                                    bool isCurrent,
+Common::shared_ptr<Core::Capability> MakePerformanceProfileInstance(const char* value,
+                                                                    bool isDefault, bool isCurrent,
                                                                     const Preset& preset) {
     Common::shared_ptr<Core::Capability> instance(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent));
@@ -273,8 +277,8 @@ Common::shared_ptr<Core::Capability> MakePerformanceProfileInstance(const char* 
         AddTable(instance, ATTR_NAME_QUEUE_DEPTH, kOfferedQueueDepths, preset.queue,
                  ATTR_VALUE_QUEUE_DEPTH_AUTOMATIC);
     if (preset.hasMnp) {
-        const auto node =
-            NewClass(ATTR_NAME_MNP_DELAY, ATTR_VALUE_INSTANCE_TYPE_TIME, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        const auto node = NewClass(ATTR_NAME_MNP_DELAY, ATTR_VALUE_INSTANCE_TYPE_TIME,
+                                   ATTR_VALUE_INSTANCE_RANGE_OPEN);
         SetLimits(node, Common::UInt16ToString(kMaxMnpDelay), Common::UInt16ToString(0));
         if (preset.mnp == kDefaultMnpDelay) {
             AddInstance(node, Core::AttributeValue(preset.mnp), true, true);
@@ -313,8 +317,8 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(
     ParametersBuffer parameters;
     if (!SenseParameters(controller, parameters, result)) return result;
     bool changed = false;
-    ApplySwitches(*this, parameters, {kLenientSwitches[0], kLenientSwitches[1], kLenientSwitches[2]},
-                  changed);
+    ApplySwitches(*this, parameters,
+                  {kLenientSwitches[0], kLenientSwitches[1], kLenientSwitches[2]}, changed);
     if (HasAttribute(ATTR_NAME_ELEVATOR_SORT)) {
         // 0 sorts.
         WriteField(parameters, Place::ControllerParameters<"bElevatorState">(),
@@ -330,8 +334,8 @@ Core::OperationReturn WriteManageAdvancedControllerParameters::visit(
                        .value_or(kAutomaticQueueDepth));
         changed = true;
     }
-    ApplySwitches(*this, parameters,
-                  {kLenientSwitchesAfterQueue[0], kLenientSwitchesAfterQueue[1]}, changed);
+    ApplySwitches(*this, parameters, {kLenientSwitchesAfterQueue[0], kLenientSwitchesAfterQueue[1]},
+                  changed);
     if (HasScheduler(c) && HasAttribute(ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING)) {
         WriteField(parameters, Place::ControllerParameters<"wElevatorLatencySetting">(),
                    CodeOf(kLatencySettings,
@@ -452,7 +456,8 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
     if (current(ATTR_NAME_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING,
                 ATTR_VALUE_FIRMWARE_SUPPORTS_CONFIGURING_RAID1_WRITE_BUFFERING_TRUE))
         AddTwoWay(root, ATTR_NAME_RAID1_WRITE_BUFFERING, ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE,
-                  false, current(ATTR_NAME_RAID1_WRITE_BUFFERING, ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE),
+                  false,
+                  current(ATTR_NAME_RAID1_WRITE_BUFFERING, ATTR_VALUE_RAID1_WRITE_BUFFERING_TRUE),
                   ATTR_VALUE_RAID1_WRITE_BUFFERING_FALSE);
     if (current(ATTR_NAME_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL,
                 ATTR_VALUE_FIRMWARE_SUPPORTS_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_TRUE))
@@ -466,19 +471,20 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
               current(ATTR_NAME_FAIL_DRIVES_WITH_SMART_ERRORS,
                       ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_ENABLED),
               ATTR_VALUE_FAIL_DRIVES_WITH_SMART_ERRORS_DISABLED);
-    AddTwoWay(root, ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-              ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE, true,
-              current(ATTR_NAME_FIRMWARE_REQUEST_COALESCING,
-                      ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE),
-              ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE);
+    AddTwoWay(
+        root, ATTR_NAME_FIRMWARE_REQUEST_COALESCING, ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE,
+        true,
+        current(ATTR_NAME_FIRMWARE_REQUEST_COALESCING, ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_TRUE),
+        ATTR_VALUE_FIRMWARE_REQUEST_COALESCING_FALSE);
     for (const bool dataCache : {false, true}) {
         if (!IsCacheErrorHandlingConfigurable(c, dataCache)) continue;
-        const char* name =
-            dataCache ? ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE : ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE;
+        const char* name = dataCache ? ATTR_NAME_DCACHE_ERROR_HANDLING_VALUE
+                                     : ATTR_NAME_ICACHE_ERROR_HANDLING_VALUE;
         const auto node =
             NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_OPEN);
         SetLimits(node, "255", "0");
-        AddInstance(node, Core::AttributeValue(static_cast<std::uint8_t>(c.GetAttributeAsUInt16(name))),
+        AddInstance(node,
+                    Core::AttributeValue(static_cast<std::uint8_t>(c.GetAttributeAsUInt16(name))),
                     false, true);
         Core::CapabilitySubscriber::AddCapability(root, node);
     }
@@ -489,13 +495,16 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
                           ATTR_VALUE_PERSISTENT_LOGGING_POLICY_MORE_RECENT_OCCURRED),
                   ATTR_VALUE_PERSISTENT_LOGGING_POLICY_LEAST_RECENT_CONSUMED);
     if (c.IsAttributeTrue(ATTR_NAME_SPINDOWN_SPARES_SUPPORTED))
-        AddTwoWay(root, ATTR_NAME_SPINDOWN_SPARES_POLICY, ATTR_VALUE_SPINDOWN_SPARES_POLICY_ENABLED,
-                  false,
-                  current(ATTR_NAME_SPINDOWN_SPARES_POLICY, ATTR_VALUE_SPINDOWN_SPARES_POLICY_ENABLED),
-                  ATTR_VALUE_SPINDOWN_SPARES_POLICY_DISABLED);
-    if (c.IsAttributeTrue(ATTR_NAME_MPS_MRRS_SUPPORTED) && has(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE)) {
-        const auto node = NewClass(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE,
-                                   ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        AddTwoWay(
+            root, ATTR_NAME_SPINDOWN_SPARES_POLICY, ATTR_VALUE_SPINDOWN_SPARES_POLICY_ENABLED,
+            false,
+            current(ATTR_NAME_SPINDOWN_SPARES_POLICY, ATTR_VALUE_SPINDOWN_SPARES_POLICY_ENABLED),
+            ATTR_VALUE_SPINDOWN_SPARES_POLICY_DISABLED);
+    if (c.IsAttributeTrue(ATTR_NAME_MPS_MRRS_SUPPORTED) &&
+        has(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE)) {
+        const auto node =
+            NewClass(ATTR_NAME_PCIE_MAX_READ_REQUEST_SIZE, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                     ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         const std::uint64_t code =
             static_cast<std::uint8_t>(c.GetAttributeAsUInt16(ATTR_NAME_PCIE_MRRS_OVERRIDE));
         for (const Choice& row : kReadRequestSizes)
@@ -504,10 +513,11 @@ Common::shared_ptr<Core::Capability> WriteManageAdvancedControllerParameters::Ge
     }
     if (c.IsAttributeTrue(ATTR_NAME_PREBOOT_HEALTH_REPORTING_SUPPORTED)) {
         const bool reports = c.IsAttributeTrue(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS);
-        const auto node = NewClass(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS,
-                                   ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-        AddInstance(node, Core::AttributeValue(ATTR_VALUE_PREBOOT_HEALTH_REPORT_ERRORS_FALSE), false,
-                    !reports);
+        const auto node =
+            NewClass(ATTR_NAME_PREBOOT_HEALTH_REPORT_ERRORS, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                     ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        AddInstance(node, Core::AttributeValue(ATTR_VALUE_PREBOOT_HEALTH_REPORT_ERRORS_FALSE),
+                    false, !reports);
         AddInstance(node, Core::AttributeValue(ATTR_VALUE_PREBOOT_HEALTH_REPORT_ERRORS_TRUE), false,
                     reports);
         Core::CapabilitySubscriber::AddCapability(root, node);

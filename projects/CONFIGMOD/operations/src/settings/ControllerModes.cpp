@@ -48,7 +48,8 @@ public:
         if (answer.IsAvailable() && device &&
             !device->IsAttributeTrue(ATTR_NAME_SANITIZE_LOCK_FREEZE_SUPPORTED) &&
             !device->IsAttributeTrue(ATTR_NAME_SANITIZE_LOCK_ANTIFREEZE_SUPPORTED))
-            ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_SANITIZE_LOCK_NOT_SUPPORTED,
+            ConfigFilterShape::Fail(answer,
+                                    ATTR_VALUE_UNAVAILABLE_REASON_SANITIZE_LOCK_NOT_SUPPORTED,
                                     "The controller does not support freeze or anti-freeze");
         return answer;
     }
@@ -93,12 +94,13 @@ void CheckSpareModeArray(Core::FilterReturn& answer, const Common::shared_ptr<Co
         const bool raid0 = predictive && drive.AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
         if (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY))
             ConfigFilterShape::Fail(
-                answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS);
+                answer,
+                ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS);
         else if (raid0 && activeSpares)
             ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
         else if (raid0 && roaming)
-            ConfigFilterShape::Fail(answer,
-                                    ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
+            ConfigFilterShape::Fail(
+                answer, ATTR_VALUE_UNAVAILABLE_REASON_ROAMING_SPARE_ARRAY_HAS_RAID_0_DRIVE);
         else if (HasBadSedStatus(drive))
             ConfigFilterShape::Fail(
                 answer, ATTR_VALUE_UNAVAILABLE_REASON_BAD_SED_STATUS,
@@ -271,7 +273,8 @@ WriteSetSanitizeLock::WriteSetSanitizeLock() : Core::DeviceOperation(7) {}
 WriteSetSanitizeLock::~WriteSetSanitizeLock() = default;
 
 Common::shared_ptr<Core::Filter> WriteSetSanitizeLock::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new ControllerModesDetail::WriteSetSanitizeLockFilter());
+    return Common::shared_ptr<Core::Filter>(
+        new ControllerModesDetail::WriteSetSanitizeLockFilter());
 }
 
 Common::shared_ptr<Core::Capability> WriteSetSanitizeLock::GetCapability(
@@ -287,10 +290,10 @@ Common::shared_ptr<Core::Capability> WriteSetSanitizeLock::GetCapability(
                                ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const LockRow& row : kLocks) {
         // A pending change shows as the current value.
-        const bool current = pending ? c.AttributeEquals(ATTR_NAME_PENDING_SANITIZE_LOCK, row.pendingText)
-                                     : c.AttributeEquals(ATTR_NAME_SANITIZE_LOCK, row.text);
-        const bool isDefault =
-            row.code == (vendorDefault ? 2 : 0) && row.code != 1;
+        const bool current =
+            pending ? c.AttributeEquals(ATTR_NAME_PENDING_SANITIZE_LOCK, row.pendingText)
+                    : c.AttributeEquals(ATTR_NAME_SANITIZE_LOCK, row.text);
+        const bool isDefault = row.code == (vendorDefault ? 2 : 0) && row.code != 1;
         AddInstance(node, Core::AttributeValue(row.text), isDefault, current);
     }
     Core::CapabilitySubscriber::AddCapability(root, node);
@@ -397,8 +400,7 @@ Common::shared_ptr<Core::Capability> WriteManageDriveWriteCachePolicy::GetCapabi
     return root;
 }
 
-Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(
-    Schema::ArrayController& controller) {
+Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayController& controller) {
     using namespace ControllerModesDetail;
     Core::OperationReturn result;
     // Bits 1-0 configured, 3-2 unconfigured, 5-4 HBA.

@@ -117,9 +117,8 @@ SurfaceArguments CheckSurfaceArguments(const Core::DeviceOperation& operation,
                                            UINT64_MAX, true, result);
         if (given && HasParallelScans(controller) &&
             controller.HasAttribute(ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT)) {
-            const std::uint64_t most =
-                static_cast<std::uint8_t>(controller.GetAttributeAsUInt16(
-                    ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT));
+            const std::uint64_t most = static_cast<std::uint8_t>(
+                controller.GetAttributeAsUInt16(ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT));
             surface.parallel = static_cast<std::uint8_t>(*given > most ? most
                                                          : *given == 0 ? 1
                                                                        : *given);
@@ -131,8 +130,8 @@ SurfaceArguments CheckSurfaceArguments(const Core::DeviceOperation& operation,
 void AddChoice(const Common::shared_ptr<Core::Capability>& root, const char* name,
                const char* current, std::initializer_list<const char*> values,
                const char* defaultValue) {
-    const auto node = NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                               ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const char* value : values)
         AddInstance(node, Core::AttributeValue(value), std::string(value) == defaultValue,
                     std::string(value) == current);
@@ -144,8 +143,8 @@ void AddChoice(const Common::shared_ptr<Core::Capability>& root, const char* nam
 void AddSwitch(const Common::shared_ptr<Core::Capability>& root, const Core::Device& controller,
                const char* name, const char* on, const char* off, bool onIsDefault) {
     const bool isOn = controller.AttributeEquals(name, on);
-    const auto node = NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                               ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     AddInstance(node, Core::AttributeValue(on), onIsDefault, isOn);
     AddInstance(node, Core::AttributeValue(off), !onIsDefault, !isOn);
     Core::CapabilitySubscriber::AddCapability(root, node);
@@ -154,8 +153,7 @@ void AddSwitch(const Common::shared_ptr<Core::Capability>& root, const Core::Dev
 // A time class whose current value shows once when it is the default, else before the default.
 void AddDelayClass(const Common::shared_ptr<Core::Capability>& root, const char* name,
                    const std::string& current, std::uint16_t defaultValue, std::uint16_t maximum) {
-    const auto node =
-        NewClass(name, ATTR_VALUE_INSTANCE_TYPE_TIME, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const auto node = NewClass(name, ATTR_VALUE_INSTANCE_TYPE_TIME, ATTR_VALUE_INSTANCE_RANGE_OPEN);
     SetLimits(node, Common::UInt16ToString(maximum), "0");
     const std::string fallback = Common::UInt16ToString(defaultValue);
     if (current == fallback) {
@@ -195,11 +193,12 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::GetCapabil
                       ATTR_VALUE_EXPAND_PRIORITY_MEDIUM);
         const std::string rebuild = text(ATTR_NAME_REBUILD_PRIORITY);
         if (HasRapidRebuild(c))
-            AddChoice(root, ATTR_NAME_REBUILD_PRIORITY, rebuild.c_str(),
-                      {ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH,
-                       ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM_HIGH,
-                       ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM, ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW},
-                      ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH);
+            AddChoice(
+                root, ATTR_NAME_REBUILD_PRIORITY, rebuild.c_str(),
+                {ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH,
+                 ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM_HIGH,
+                 ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM, ATTR_VALUE_REBUILD_PRIORITY_RAPID_LOW},
+                ATTR_VALUE_REBUILD_PRIORITY_RAPID_HIGH);
         else
             AddChoice(root, ATTR_NAME_REBUILD_PRIORITY, rebuild.c_str(),
                       {ATTR_VALUE_REBUILD_PRIORITY_HIGH, ATTR_VALUE_REBUILD_PRIORITY_MEDIUM,
@@ -209,10 +208,12 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::GetCapabil
         const auto post = NewClass(ATTR_NAME_POST_PROMPT_TIMEOUT, ATTR_VALUE_INSTANCE_TYPE_TIME,
                                    ATTR_VALUE_INSTANCE_RANGE_OPEN);
         SetLimits(post, Common::UInt8ToString(kMaxPostPromptTimeout), "0");
-        // Both instances always, also when they are equal: the later replaces the earlier.
-        AddInstance(post, Core::AttributeValue(text(ATTR_NAME_POST_PROMPT_TIMEOUT)), false, true);
-        AddInstance(post, Core::AttributeValue(Common::UInt8ToString(kDefaultPostPromptTimeout)),
-                    true, false);
+        // A class holds one instance per value: a current value equal to the default is both.
+        const std::string postDefault = Common::UInt8ToString(kDefaultPostPromptTimeout);
+        const std::string postCurrent = text(ATTR_NAME_POST_PROMPT_TIMEOUT);
+        if (postCurrent != postDefault)
+            AddInstance(post, Core::AttributeValue(postCurrent), false, true);
+        AddInstance(post, Core::AttributeValue(postDefault), true, postCurrent == postDefault);
         Core::CapabilitySubscriber::AddCapability(root, post);
 
         if (c.HasAttribute(ATTR_NAME_SURFACE_ANALYSIS_DELAY)) {
@@ -221,19 +222,19 @@ Common::shared_ptr<Core::Capability> WriteManageControllerParameters::GetCapabil
                                   ATTR_VALUE_SURFACE_ANALYSIS_REQUIRES_FW_UPDATE_TRUE);
             const std::uint16_t seconds = update ? 15 : 3;
             AddDelayClass(root, ATTR_NAME_SURFACE_ANALYSIS_DELAY,
-                          text(ATTR_NAME_SURFACE_ANALYSIS_DELAY), seconds,
-                          kMaxSurfaceDelaySeconds);
+                          text(ATTR_NAME_SURFACE_ANALYSIS_DELAY), seconds, kMaxSurfaceDelaySeconds);
             AddDelayClass(root, ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
                           text(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED),
                           static_cast<std::uint16_t>(seconds * 10), kMaxSurfaceDelayTenths);
         }
         if (HasParallelScans(c) && c.HasAttribute(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT) &&
             c.HasAttribute(ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT)) {
-            const auto scans = NewClass(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT,
-                                        ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
+            const auto scans =
+                NewClass(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT,
+                         ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_INSTANCE_RANGE_OPEN);
             SetLimits(scans, text(ATTR_NAME_MAX_PARALLEL_SURFACE_SCAN_COUNT), "1");
-            AddInstance(scans, Core::AttributeValue(text(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT)),
+            AddInstance(scans,
+                        Core::AttributeValue(text(ATTR_NAME_CURRENT_PARALLEL_SURFACE_SCAN_COUNT)),
                         false, true);
             AddInstance(scans, Core::AttributeValue("1"), true, false);
             Core::CapabilitySubscriber::AddCapability(root, scans);
@@ -313,8 +314,9 @@ Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayContro
     }
     if (given(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) &&
         c.IsAttributeTrue(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT_SUPPORTED)) {
-        WriteBits(parameters, nvram, 0x4000,
-                  text(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) != ATTR_VALUE_NOTIFY_DRIVER_ON_EVENT_FALSE);
+        WriteBits(
+            parameters, nvram, 0x4000,
+            text(ATTR_NAME_NOTIFY_DRIVER_ON_EVENT) != ATTR_VALUE_NOTIFY_DRIVER_ON_EVENT_FALSE);
         changed = true;
     }
     if (changed) SetParameters(controller, parameters, result);

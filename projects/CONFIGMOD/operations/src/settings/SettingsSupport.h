@@ -1,5 +1,5 @@
-// What the controller-setting operations share: the parse of their numeric arguments, the capability
-// nodes they build, and the parameter block read and written whole.
+// What the controller-setting operations share: the parse of their numeric arguments, the
+// capability nodes they build, and the parameter block read and written whole.
 //
 //   ParseArgumentNumber  decimal text, read wide: blanks around it and one leading "+" allowed,
 //       nothing else; a value too large for 64 bits saturates. Empty for a sign "-", no digits or
@@ -23,8 +23,8 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
-#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"

@@ -13,7 +13,7 @@ namespace Operations {
 
 namespace SurfaceScanTaskDetail {
 
-constexpr std::uint16_t kMaxTaskDelay = 300;    // tenths of a second
+constexpr std::uint16_t kMaxTaskDelay = 300;  // tenths of a second
 constexpr std::uint16_t kDefaultTaskDelay = 30;
 constexpr std::uint8_t kTaskParallelScans = 1;
 
@@ -53,16 +53,17 @@ Common::shared_ptr<Core::Capability> WriteManageTasks::GetCapability(
     if (!device || !IsSurfaceScan(*device)) return Common::shared_ptr<Core::Capability>();
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
     // A delay below a second reads as 0 seconds: the scan counts as stopped.
-    const bool stopped = controller && controller->AttributeEquals(ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0");
+    const bool stopped =
+        controller && controller->AttributeEquals(ATTR_NAME_SURFACE_ANALYSIS_DELAY, "0");
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const auto action = Settings::NewClass(ATTR_NAME_MANAGE_TASK_ACTION,
-                                           ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto action =
+        Settings::NewClass(ATTR_NAME_MANAGE_TASK_ACTION, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Common::shared_ptr<Core::Capability> start(new Core::CapabilityInstance(
         Core::AttributeValue(ATTR_VALUE_MANAGE_TASK_ACTION_START), false, !stopped));
-    const auto delay = Settings::NewClass(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
-                                          ATTR_VALUE_INSTANCE_TYPE_TIME,
-                                          ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const auto delay =
+        Settings::NewClass(ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, ATTR_VALUE_INSTANCE_TYPE_TIME,
+                           ATTR_VALUE_INSTANCE_RANGE_OPEN);
     Settings::SetLimits(delay, Common::UInt16ToString(kMaxTaskDelay), Common::UInt16ToString(0));
     Settings::AddInstance(delay, Core::AttributeValue(kDefaultTaskDelay), true, false);
     Core::CapabilitySubscriber::AddCapability(start, delay);
@@ -89,8 +90,8 @@ Core::OperationReturn WriteManageTasks::visit(Schema::Tasks& task) {
                                      ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED);
             return result;
         }
-        const auto given = Settings::NumericArgument(*this, ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED,
-                                                     kMaxTaskDelay, true, result);
+        const auto given = Settings::NumericArgument(
+            *this, ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, kMaxTaskDelay, true, result);
         if (!given) return result;
         delay = static_cast<std::uint16_t>(*given);
     } else if (action != ATTR_VALUE_MANAGE_TASK_ACTION_STOP) {
