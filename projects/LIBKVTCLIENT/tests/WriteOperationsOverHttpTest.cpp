@@ -27,6 +27,13 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
+    // The library's storage and configuration operations, offered as the application offers them.
+    static void UseStorageAndConfigurationModules() {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
 
     Platform::MemoryNamedLock namedLock_;
 };
@@ -44,10 +51,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        UseStorageAndConfigurationModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
@@ -84,10 +88,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         machine_->Modify([](sim::Hardware& hw) {
             for (const auto& c : hw.controllers) c->parameters.at(14) = 0;
         });
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        UseStorageAndConfigurationModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(

@@ -13,8 +13,8 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
@@ -62,15 +62,6 @@ bool IsPredictiveOn(const Core::Device& controller) {
                                       ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
 }
 
-Core::DeviceList FindBelow(const Common::shared_ptr<Core::Device>& start, const char* type) {
-    Core::DeviceList found;
-    if (!start) return found;
-    Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
-}
-
 bool HasBadSedStatus(const Core::Device& drive) {
     for (const char* status : {ATTR_VALUE_STATUS_SED_LOCKED, ATTR_VALUE_STATUS_SED_QUAL_IN_PROGRESS,
                                ATTR_VALUE_STATUS_SED_QUAL_FAILED})
@@ -87,7 +78,8 @@ void CheckSpareModeArray(Core::FilterReturn& answer, const Common::shared_ptr<Co
         array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
     const bool activeSpares = array->GetActiveSpareDriveMap().CountSetBits() != 0;
     const bool spares = array->GetSpareDriveMap().CountSetBits() != 0;
-    const Core::DeviceList drives = FindBelow(handle, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    const Schema::DeviceHandleList drives =
+        Schema::FindDevicesOfType(handle, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     for (auto d = drives.Begin(); d != drives.End() && answer.IsAvailable(); ++d) {
         if (!*d) continue;
         const Core::Device& drive = **d;
@@ -138,7 +130,8 @@ public:
         if (!WriteSetCapabilityMask::KvtScripting.load())
             ConfigFilterShape::Chain(answer, FilterConfiguredController(), device);
         const bool predictive = IsPredictiveOn(*device);
-        const Core::DeviceList arrays = FindBelow(device, ATTR_VALUE_TYPE_ARRAY);
+        const Schema::DeviceHandleList arrays =
+            Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY);
         for (auto a = arrays.Begin(); a != arrays.End() && answer.IsAvailable(); ++a)
             CheckSpareModeArray(answer, *a, predictive);
         return answer;

@@ -9,7 +9,6 @@
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
@@ -63,15 +62,6 @@ bool IsEligibleRaid0(const Core::Device& drive) {
            !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_MANAGED_SED_LOCKED);
 }
 
-Core::DeviceList FindDown(const Common::shared_ptr<Core::Device>& start, const char* type) {
-    Core::DeviceList found;
-    if (!start) return found;
-    Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
-}
-
 // One logical drive's configuration rewritten with spares as its spare map.
 void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
                      const PhysicalDriveMap& spares, Core::OperationReturn& result) {
@@ -95,13 +85,15 @@ void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
 void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,
                          bool clear) {
     using namespace SpareRebuildDetail;
-    const Core::DeviceList arrays = FindDown(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
+    const Schema::DeviceHandleList arrays =
+        Schema::FindDevicesOfType(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
     for (auto a = arrays.Begin(); a != arrays.End(); ++a) {
         auto* array = dynamic_cast<Schema::Array*>(a->Get());
         if (!array) continue;
         PhysicalDriveMap spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
         if (clear) spares.Reset();
-        const Core::DeviceList drives = FindDown(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const Schema::DeviceHandleList drives =
+            Schema::FindDevicesOfType(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (auto d = drives.Begin(); d != drives.End(); ++d)
             if (*d && IsEligibleRaid0(**d))
                 RewriteSpareMap(controller, Schema::GetDriveNumber(**d), spares, result);
