@@ -291,6 +291,31 @@ TEST_F(ControllerSettings, SurfaceDelayAndParallelScansGoByTheirOwnCommand) {
     EXPECT_EQ(0, Parameters()[kPostPromptAt]);
 }
 
+// A command the controller refuses fails the operation, and nothing after it is sent.
+TEST_F(ControllerSettings, ARefusedCommandStopsTheSequenceAndIsReported) {
+    const struct {
+        std::uint8_t refused;
+        const char* sent;
+    } rows[] = {{0x64, "64"}, {0x63, "64 63"}, {0x60, "64 63 60"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sent);
+        StartWith();
+        machine_->Inject(sim::Fault::Reject().OnBmic(row.refused));
+        const Core::OperationReturn result =
+            Perform(New<Operations::WriteManageControllerParameters>(),
+                    {{ATTR_NAME_REBUILD_PRIORITY, ATTR_VALUE_REBUILD_PRIORITY_LOW},
+                     {ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED, "50"}});
+        EXPECT_FALSE(result.IsSuccess());
+        EXPECT_EQ(row.sent, Sent());
+        std::uint16_t delay = 0;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { delay = hw.controllers[0]->surfaceDelay; });
+        EXPECT_NE(50, delay);
+        // The parameter set took effect only where it was not refused itself.
+        EXPECT_EQ(row.refused == 0x60 ? 0 : 76, Parameters()[kRebuildPriorityAt]);
+    }
+}
+
 TEST_F(ControllerSettings, SurfaceScanTaskStartsWithALimitedDelayAndStops) {
     StartWith();
     const Ptr task = Task();
