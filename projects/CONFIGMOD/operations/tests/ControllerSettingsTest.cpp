@@ -18,6 +18,7 @@
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/controller/Tasks.h"
+#include "SettingsTestSupport.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "tests/support/Golden.h"
@@ -25,7 +26,9 @@
 namespace {
 
 using configtest::Ptr;
-using Arguments = std::vector<std::pair<std::string, std::string>>;
+using settingstest::Arguments;
+using settingstest::CapabilityJson;
+using settingstest::PageField;
 
 // CONTROLLER_PARAMETERS places, as literal offsets so that a catalogue slip cannot hide.
 constexpr std::size_t kRebuildPriorityAt = 14;
@@ -37,78 +40,8 @@ constexpr std::size_t kSanitizePolicyAt = 279;
 constexpr std::size_t kDriveWriteCachePolicyAt = 280;
 constexpr std::size_t kMrrsOverrideAt = 294;
 
-// A capability tree as JSON: each node's attributes and its children.
-nlohmann::json CapabilityJson(const Core::Capability& node) {
-    nlohmann::json out = nlohmann::json::object();
-    for (auto it = node.AttributesBegin(); it != node.AttributesEnd(); ++it)
-        out[it->first] = it->second.ToString();
-    nlohmann::json children = nlohmann::json::array();
-    for (auto c = node.ChildrenBegin(); c != node.ChildrenEnd(); ++c)
-        if (*c) children.push_back(CapabilityJson(**c));
-    if (!children.empty()) out["children"] = children;
-    return out;
-}
-
-// A feature page override that sets one byte field.
-nlohmann::json PageField(int page, int subPage, const char* structure, const char* field,
-                         int value) {
-    return {{"page", page},
-            {"subPage", subPage},
-            {"structure", structure},
-            {"fields", {{{"field", field}, {"value", value}}}}};
-}
-
-class ControllerSettings : public configtest::ControllerOnMachine {
+class ControllerSettings : public settingstest::SettingsOnMachine {
 protected:
-    // The spare-rebuild fixture with feature pages set by pages (overrides) and the controller
-    // edited by edit, reenumerated; the log starts empty.
-    template <class Edit>
-    void StartWith(std::initializer_list<nlohmann::json> pages, Edit edit) {
-        Start(configtest::EditedConfig("spare-rebuild.json",
-                                       [&](nlohmann::json& c) {
-                                           for (const nlohmann::json& p : pages)
-                                               c["overrides"]["featurePages"].push_back(p);
-                                           edit(c);
-                                       }),
-              32, 128);
-        machine_->Log().Clear();
-    }
-    void StartWith(std::initializer_list<nlohmann::json> pages = {}) {
-        StartWith(pages, [](nlohmann::json&) {});
-    }
-    // Performs the operation with the arguments on the device (default: the controller).
-    Core::OperationReturn Perform(Common::shared_ptr<Core::DeviceOperation> operation,
-                                  const Arguments& arguments, Ptr device = Ptr()) {
-        if (!device) device = controller_;
-        for (const auto& [name, value] : arguments)
-            operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
-                                    Core::AttributeValue(value));
-        return device->PerformOperation(operation);
-    }
-    // The BMIC opcodes that reached the controller, in hex ("64 63").
-    std::string Sent() {
-        std::string text;
-        for (const auto& r : machine_->Log().Records()) {
-            if (!r.bmicOpcode) continue;
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%02X", unsigned{*r.bmicOpcode});
-            text += (text.empty() ? "" : " ") + std::string(hex);
-        }
-        return text;
-    }
-    std::vector<std::uint8_t> Parameters() {
-        std::vector<std::uint8_t> bytes;
-        machine_->Inspect([&](const sim::Hardware& hw) { bytes = hw.controllers[0]->parameters; });
-        return bytes;
-    }
-    void SetParameterByte(std::size_t at, std::uint8_t value) {
-        OnController("ctl", [&](sim::Controller& c) { c.parameters.at(at) = value; });
-    }
-    std::string Attribute(const char* name) { return controller_->GetAttributeString(name); }
-    std::string Status(const Core::OperationReturn& result) {
-        return result.GetAttributeString(ATTR_NAME_STATUS) + " " +
-               result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
-    }
     // The controller's surface-scan task node, as discovery places it (the storage module only
     // discovers it where an application set enables that).
     Ptr Task() {
@@ -119,10 +52,6 @@ protected:
         task->SetAttributeFromString(ATTR_NAME_TASK_TYPE, ATTR_VALUE_TASK_TYPE_SURFACE_SCAN);
         controller_->ReceiveDevice(task);
         return task;
-    }
-    template <class Operation>
-    static Common::shared_ptr<Core::DeviceOperation> New() {
-        return Common::shared_ptr<Core::DeviceOperation>(new Operation());
     }
 };
 
