@@ -188,11 +188,10 @@ TEST_F(ControllerSettings, SurfaceDelayAndParallelScansGoByTheirOwnCommand) {
     }
 
     // The parallel count alone carries the controller's own delay; no parameter set.
-    OnController("ctl", [](sim::Controller& c) {
-        c.surfaceDelay = 40;
-        c.maxParallelScans = 4;
+    StartWith({}, [](nlohmann::json& c) {
+        c["parameters"]["surfaceDelay"] = 40;
+        c["parameters"]["maxParallelScans"] = 4;
     });
-    Reenumerate();
     ASSERT_EQ("ATTR_VALUE_PARALLEL_SURFACE_SCAN_SUPPORTED_TRUE",
               Attribute(ATTR_NAME_PARALLEL_SURFACE_SCAN_SUPPORTED));
     machine_->Log().Clear();

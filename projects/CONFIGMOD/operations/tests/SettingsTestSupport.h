@@ -34,7 +34,7 @@ inline nlohmann::json CapabilityJson(const Core::Capability& node) {
 
 // A feature page override that sets one byte field.
 inline nlohmann::json PageField(int page, int subPage, const char* structure, const char* field,
-                         int value) {
+                                int value) {
     return {{"page", page},
             {"subPage", subPage},
             {"structure", structure},
