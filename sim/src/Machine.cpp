@@ -338,6 +338,11 @@ void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
     visit(*impl_->hw);
 }
 
+void Machine::Reboot() {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
+}
+
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     change(*impl_->hw);

@@ -130,6 +130,10 @@ public:
     // Handles opened and not closed.
     std::size_t OpenHandleCount() const;
 
+    // Every controller starts again: settings waiting for a restart take effect
+    // (RebootController in sim/src/controller/ControllerFirmware.h).
+    void Reboot();
+
     // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
     void Inspect(const std::function<void(const Hardware&)>& visit) const;
     void Modify(const std::function<void(Hardware&)>& change);

@@ -508,6 +508,15 @@ struct Controller {
     std::vector<Enclosure> enclosures;
     std::map<std::uint16_t, LogicalDrive> logicalDrives;
     std::vector<std::uint8_t> parameters;  // CONTROLLER_PARAMETERS (512 bytes)
+    // bNVRAMFlags as the controller came up (identify bPowerUpNVRAMFlags); the parameters hold the
+    // flags for the next start, and Reboot makes them current.
+    std::uint8_t powerUpNvramFlags = 0;
+    // Surface analysis (60h sets, 70h reports): the delay in tenths of a second and the parallel
+    // scans, current and at most.
+    std::uint16_t surfaceDelay = 3;
+    std::uint8_t parallelScans = 1;
+    std::uint8_t maxParallelScans = 1;
+    std::uint16_t mnpDelay = 0;  // monitoring and performance delay in minutes (62h sets, 72h)
     // Predictive spare rebuild offered: page 2/1 bFlagsForSpares bit 2 and
     // dwEvenMoreControllerFlags bit 15 (whether it is on is bDriveConfigurationFlags bit 7 of the
     // parameters).

@@ -27,6 +27,13 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
+    // The library's storage and configuration operations, offered as the application offers them.
+    static void UseStorageAndConfigurationModules() {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
 
     Platform::MemoryNamedLock namedLock_;
 };
@@ -44,10 +51,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        UseStorageAndConfigurationModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
@@ -73,6 +77,61 @@ TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDri
         clock_.Advance(std::chrono::seconds(60));  // past the device manager's 10 s
         const std::string after = app.Get(operations).body;
         EXPECT_EQ(std::string::npos, after.find(offer)) << after;
+    });
+}
+
+// The controller parameters from the page: the rebuild priority reaches the controller in the
+// parameter block (byte 14) and the controller's details show it after the operation.
+TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheController) {
+    InFreshProcess([this] {
+        // Every controller starts at the low priority, so the details must change to show it.
+        machine_->Modify([](sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) c->parameters.at(14) = 0;
+        });
+        UseStorageAndConfigurationModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string id = controllers[0];
+        const std::string details =
+            "/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id + "&PN1=b&PV1=3";
+        const Common::shared_ptr<Core::Device> device =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+        ASSERT_TRUE(device);
+        const bool rapid = device->AttributeEquals("ATTR_NAME_RAPID_REBUILD_SUPPORTED",
+                                                   "ATTR_VALUE_RAPID_REBUILD_SUPPORTED_TRUE");
+        const std::string medium = rapid ? "\"ATTR_VALUE_REBUILD_PRIORITY_RAPID_MEDIUM\""
+                                         : "\"ATTR_VALUE_REBUILD_PRIORITY_MEDIUM\"";
+        const std::string before = app.Get(details).body;
+        EXPECT_EQ(std::string::npos, before.find(medium)) << before;
+
+        // The page is opened (it becomes the current operation), then submitted.
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_"
+                                        "MANAGE_CONTROLLER_PARAMETERS"
+                                        "&PN1=b&PV1=" +
+                                        id)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done =
+            app.Get(
+                   "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                   "&PN1=ATTR_NAME_REBUILD_PRIORITY&PV1=ATTR_VALUE_REBUILD_PRIORITY_MEDIUM")
+                .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
+        ASSERT_EQ(1u, sets.size());
+        std::uint8_t priority = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                if (c->id == sets[0].adapter) priority = c->parameters.at(14);
+        });
+        EXPECT_EQ(rapid ? 72 : 64, priority);
+        const std::string after = app.Get(details).body;
+        EXPECT_NE(std::string::npos, after.find(medium)) << after;
     });
 }
 

@@ -277,13 +277,20 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         const json& p = j["parameters"];
         if (!r_.Object(p, at,
                        {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
-                        "connectorModes", "predictiveSpareRebuild"}) ||
+                        "connectorModes", "predictiveSpareRebuild", "surfaceDelay", "parallelScans",
+                        "maxParallelScans", "mnpDelay"}) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
-            !r_.Num(p, at, "postPromptTimeout", params.postPromptTimeout, false, 0, 255)) {
+            !r_.Num(p, at, "postPromptTimeout", params.postPromptTimeout, false, 0, 255) ||
+            !r_.Num(p, at, "surfaceDelay", c.surfaceDelay, false, 0, 0xFFFF) ||
+            !r_.Num(p, at, "maxParallelScans", c.maxParallelScans, false, 1, 255) ||
+            !r_.Num(p, at, "parallelScans", c.parallelScans, false, 1, 255) ||
+            !r_.Num(p, at, "mnpDelay", c.mnpDelay, false, 0, 0xFFFF)) {
             return false;
         }
+        if (c.parallelScans > c.maxParallelScans)
+            return r_.Fail(Reader::At(at, "parallelScans"), "more than maxParallelScans");
         if (!PredictiveSpareRebuild(p, at, c, params)) return false;
         // The pending port mode per connection number.
         const json* modes = r_.Array(p, at, "connectorModes");

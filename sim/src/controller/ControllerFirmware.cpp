@@ -340,6 +340,21 @@ std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpe
     return std::move(e.Bytes());
 }
 
+void RebootController(Controller& c) {
+    const auto at = [](const char* field) {
+        return StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", field).value_or(0);
+    };
+    std::vector<std::uint8_t>& p = c.parameters;
+    // bSanitizePolicy: the pending lock (bits 4-5) becomes the current one (bits 0-1).
+    if (const std::size_t sanitize = at("bSanitizePolicy"); sanitize != 0 && sanitize < p.size())
+        p[sanitize] = static_cast<std::uint8_t>((p[sanitize] & 0xFC) | ((p[sanitize] >> 4) & 0x03));
+    // bNVRAMFlags: HBA mode (bit 3, or bit 2 on a controller without the smart-HBA mode) as set.
+    if (const std::size_t nvram = at("bNVRAMFlags"); nvram != 0 && nvram < p.size()) {
+        c.powerUpNvramFlags = p[nvram];
+        if (c.mode != "mixed") c.mode = (p[nvram] & 0x0C) != 0 ? "hba" : "raid";
+    }
+}
+
 // ---- encoders
 // ---------------------------------------------------------------------------------------
 
@@ -398,6 +413,7 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     // them.
     e.Num("bMoreControllerFlags", 0x80u | (c.ExtendedDriveMaps() ? 0x40u : 0u));
     e.Num("bCurrentControllerMode", c.mode == "hba" ? 1 : c.mode == "mixed" ? 2 : 0);
+    e.Num("bPowerUpNVRAMFlags", c.powerUpNvramFlags);
     e.Num("pbFeaturesSupported", 0x07, 10);  // power modes: performant, low, low automated
     e.Num("pbFeaturesSupported", EncryptionIdentifyFlags(c), 8);  // encryption features
     e.Num("dwEncryptionStatus", EncryptionStatusBits(c));
@@ -895,6 +911,28 @@ void SetControllerParameters(BmicCall& call) {
     std::copy_n(call.exchange.dataOut.begin(), n, p.begin());
 }
 
+// The surface analysis delay (60h, SURFACE_DELAY): a parallel scan count of 0 leaves the count as
+// it was; a larger one than the controller allows is cut to its limit.
+void SetSurfaceAnalysisDelay(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    const auto at = [](const char* field) {
+        return StructureCatalogue::FieldOffset("SURFACE_DELAY", field).value_or(0);
+    };
+    const std::size_t countAt = at("bParallelScanCount");
+    if (d.size() <= countAt) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    c.surfaceDelay = Common::GetLe16(d, at("wDelay"));
+    if (const std::uint8_t count = d[countAt]; count != 0)
+        c.parallelScans = std::min(count, std::max<std::uint8_t>(c.maxParallelScans, 1));
+}
+
+// The monitoring and performance delay (62h): minutes in the first word.
+void SetMnpDelay(BmicCall& call) {
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    if (d.size() < 2) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    call.controller.mnpDelay = Common::GetLe16(d, 0);
+}
+
 void SenseSubsystemInformation(BmicCall& call) {
     call.exchange.dataIn = EncodeSubsystemParameters(call.controller);
 }
@@ -1112,6 +1150,8 @@ const std::vector<BmicRow> kBmicTable = {
      &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
+    {0x60, true, std::nullopt, "set surface analysis delay", &SetSurfaceAnalysisDelay},
+    {0x62, true, std::nullopt, "set monitoring delay", &SetMnpDelay},
     {0x64, false, std::nullopt, "sense controller parameters", &SenseControllerParameters,
      "CONTROLLER_PARAMETERS"},
     {0x66, false, std::nullopt, "sense subsystem information", &SenseSubsystemInformation,

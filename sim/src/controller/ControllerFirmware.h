@@ -138,6 +138,9 @@ struct ControllerParameterSpec {
     bool predictiveSpareRebuild = false;       // bDriveConfigurationFlags bit 7
 };
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& spec);
+// The controller starts again: what its parameters hold as pending becomes current (the sanitize
+// lock of bSanitizePolicy, the HBA mode of bNVRAMFlags).
+void RebootController(Controller& controller);
 
 // Structure encoders (whole structures; callers truncate).
 std::vector<std::uint8_t> EncodeIdentifyController(const Controller& controller);

@@ -655,13 +655,13 @@ void SenseBusParameters(BmicCall& call) {
 void SenseSurfaceStatus(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("SURFACE_STATUS");
-    e.Num("wSurfaceDelay", 3);
+    e.Num("wSurfaceDelay", c.surfaceDelay);
     e.Num("wCurrentVolume", 0);
     e.Num("bInitializationPercentageComplete", 100);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
-    e.Num("bMaxParallelScanLimit", 1);
-    e.Num("bCurrentParallelScanLimit", 1);
+    e.Num("bMaxParallelScanLimit", c.maxParallelScans);
+    e.Num("bCurrentParallelScanLimit", c.parallelScans);
     e.Num("wSurfaceScanPeriod", 0);
     // The fixed length (1466) covers every offset field up to the completion times, so each of
     // them names its area, whatever the logical-drive count: per logical drive the status flags
@@ -721,7 +721,7 @@ void SenseSurfaceStatus(BmicCall& call) {
 void SenseMnpStatus(BmicCall& call) {
     Encoder e("MNP_STATUS");
     e.Num("wCurrentDrive", 0);
-    e.Num("wMNPDelay", 0);
+    e.Num("wMNPDelay", call.controller.mnpDelay);
     e.Num("wMNPStatus", 0);
     call.exchange.dataIn = std::move(e.Bytes());
 }

@@ -9,11 +9,10 @@
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
-namespace {
+namespace SpareRebuildDetail {
 
 constexpr std::uint64_t kPredictiveSpareRebuildBit = 0x80;
 
@@ -63,15 +62,6 @@ bool IsEligibleRaid0(const Core::Device& drive) {
            !drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_MANAGED_SED_LOCKED);
 }
 
-Core::DeviceList FindDown(const Common::shared_ptr<Core::Device>& start, const char* type) {
-    Core::DeviceList found;
-    if (!start) return found;
-    Core::DeviceFinder finder(start);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found;
-}
-
 // One logical drive's configuration rewritten with spares as its spare map.
 void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
                      const PhysicalDriveMap& spares, Core::OperationReturn& result) {
@@ -90,42 +80,63 @@ void RewriteSpareMap(Schema::ArrayController& controller, std::uint16_t number,
     ExecuteAndReport(set, &controller, result);
 }
 
-}  // namespace
+}  // namespace SpareRebuildDetail
 
 void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,
                          bool clear) {
-    const Core::DeviceList arrays = FindDown(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
+    using namespace SpareRebuildDetail;
+    const Schema::DeviceHandleList arrays =
+        Schema::FindDevicesOfType(controller.GetSelf(), ATTR_VALUE_TYPE_ARRAY);
     for (auto a = arrays.Begin(); a != arrays.End(); ++a) {
         auto* array = dynamic_cast<Schema::Array*>(a->Get());
         if (!array) continue;
         PhysicalDriveMap spares = PhysicalDriveMap::CopyFrom(array->GetSpareDriveMap());
         if (clear) spares.Reset();
-        const Core::DeviceList drives = FindDown(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const Schema::DeviceHandleList drives =
+            Schema::FindDevicesOfType(*a, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
         for (auto d = drives.Begin(); d != drives.End(); ++d)
             if (*d && IsEligibleRaid0(**d))
                 RewriteSpareMap(controller, Schema::GetDriveNumber(**d), spares, result);
     }
 }
 
-void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
-                                  Core::OperationReturn& result) {
-    ParametersSense sense;
-    if (!SenseParameters(controller, sense, result)) return;
-    if (IsOn(sense)) {
-        ApplyRaid0SpareMaps(controller, result, true);
-        SetParameters(controller, sense, false, result);
-    } else {
+namespace SpareRebuildDetail {
+
+// From the sensed parameters to the mode asked for: the maps emptied before the controller leaves
+// the mode, filled after it has entered it. Nothing when the controller is in that mode already.
+void SwitchTo(Schema::ArrayController& controller, const ParametersSense& sense, bool on,
+              Core::OperationReturn& result) {
+    if (IsOn(sense) == on) return;
+    if (on) {
         SetParameters(controller, sense, true, result);
         ApplyRaid0SpareMaps(controller, result, false);
+    } else {
+        ApplyRaid0SpareMaps(controller, result, true);
+        SetParameters(controller, sense, false, result);
     }
+}
+
+}  // namespace SpareRebuildDetail
+
+void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
+                                  Core::OperationReturn& result) {
+    using namespace SpareRebuildDetail;
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result)) return;
+    SwitchTo(controller, sense, !IsOn(sense), result);
+}
+
+void SetPredictiveSpareRebuild(Schema::ArrayController& controller, bool on,
+                               Core::OperationReturn& result) {
+    using namespace SpareRebuildDetail;
+    ParametersSense sense;
+    if (!SenseParameters(controller, sense, result)) return;
+    SwitchTo(controller, sense, on, result);
 }
 
 void DisablePredictiveSpareRebuild(Schema::ArrayController& controller,
                                    Core::OperationReturn& result) {
-    ParametersSense sense;
-    if (!SenseParameters(controller, sense, result) || !IsOn(sense)) return;
-    ApplyRaid0SpareMaps(controller, result, true);
-    SetParameters(controller, sense, false, result);
+    SetPredictiveSpareRebuild(controller, false, result);
 }
 
 }  // namespace Operations

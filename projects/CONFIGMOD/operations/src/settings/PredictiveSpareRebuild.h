@@ -8,8 +8,9 @@
 //   TogglePredictiveSpareRebuild  flips the bit. Turning it on: 63h first, then the RAID 0 maps
 //       filled; turning it off: the maps emptied first, then 63h. So a RAID 0 logical drive never
 //       holds spares while the controller is in legacy mode.
-//   DisablePredictiveSpareRebuild  turns it off when it is on (maps emptied, then 63h); otherwise
-//       sends only the sense.
+//   SetPredictiveSpareRebuild  sets the bit to the mode asked for, in the order above; when the
+//       sense finds the controller in that mode already, nothing more is sent.
+//   DisablePredictiveSpareRebuild  SetPredictiveSpareRebuild to off.
 //   ApplyRaid0SpareMaps  for every array below the controller, every RAID 0 logical drive whose
 //       status is present and neither failed nor a locked self-encrypting volume gets the array's
 //       spare map (clear: an empty one); its data map is written back in place. Other drives are
@@ -35,6 +36,8 @@ namespace Operations {
 
 void TogglePredictiveSpareRebuild(Schema::ArrayController& controller,
                                   Core::OperationReturn& result);
+void SetPredictiveSpareRebuild(Schema::ArrayController& controller, bool on,
+                               Core::OperationReturn& result);
 void DisablePredictiveSpareRebuild(Schema::ArrayController& controller,
                                    Core::OperationReturn& result);
 void ApplyRaid0SpareMaps(Schema::ArrayController& controller, Core::OperationReturn& result,

@@ -4,34 +4,9 @@
 
 namespace Operations {
 
-WriteManageAdvancedControllerParameters::WriteManageAdvancedControllerParameters()
-    : Core::DeviceOperation(7) {}
-WriteManageAdvancedControllerParameters::~WriteManageAdvancedControllerParameters() = default;
-Core::OperationReturn WriteManageAdvancedControllerParameters::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteManageArrayAccelerator::WriteManageArrayAccelerator() : Core::DeviceOperation(7) {}
 WriteManageArrayAccelerator::~WriteManageArrayAccelerator() = default;
 Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManageControllerParameters::WriteManageControllerParameters() : Core::DeviceOperation(7) {}
-WriteManageControllerParameters::~WriteManageControllerParameters() = default;
-Core::OperationReturn WriteManageControllerParameters::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManageDriveWriteCachePolicy::WriteManageDriveWriteCachePolicy() : Core::DeviceOperation(7) {}
-WriteManageDriveWriteCachePolicy::~WriteManageDriveWriteCachePolicy() = default;
-Core::OperationReturn WriteManageDriveWriteCachePolicy::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetSanitizeLock::WriteSetSanitizeLock() : Core::DeviceOperation(7) {}
-WriteSetSanitizeLock::~WriteSetSanitizeLock() = default;
-Core::OperationReturn WriteSetSanitizeLock::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
@@ -53,21 +28,9 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteSetHBAMode::WriteSetHBAMode() : Core::DeviceOperation(7) {}
-WriteSetHBAMode::~WriteSetHBAMode() = default;
-Core::OperationReturn WriteSetHBAMode::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(7) {}
 WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
 Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManageTasks::WriteManageTasks() : Core::DeviceOperation(7) {}
-WriteManageTasks::~WriteManageTasks() = default;
-Core::OperationReturn WriteManageTasks::visit(Schema::Tasks&) {
     return NotYetBuilt(*this);
 }
 
@@ -90,12 +53,6 @@ WriteManageLogicalDriveAcceleration::WriteManageLogicalDriveAcceleration()
     : Core::DeviceOperation(7) {}
 WriteManageLogicalDriveAcceleration::~WriteManageLogicalDriveAcceleration() = default;
 Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetSpareMode::WriteSetSpareMode() : Core::DeviceOperation(7) {}
-WriteSetSpareMode::~WriteSetSpareMode() = default;
-Core::OperationReturn WriteSetSpareMode::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 

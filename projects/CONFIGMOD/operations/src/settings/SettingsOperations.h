@@ -1,6 +1,11 @@
 // The configuration module's operations of controller, cache, boot and volume settings (registered
 // by CONFIGMOD::RegisterOperations).
 //
+// Built: the controller parameters and advanced parameters (ControllerParameters.cpp,
+// AdvancedControllerParameters.cpp), the sanitize lock, spare mode, drive write cache policy and
+// HBA mode (ControllerModes.cpp) and the surface-scan task (SurfaceScanTask.cpp); each checks its
+// arguments before it sends a command, reads CONTROLLER_PARAMETERS fresh and writes it back whole.
+//
 // Each class derives from the visitor interfaces of the device classes it serves (the first is
 // its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
 // reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
@@ -30,6 +35,9 @@ public:
         return OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS;
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -56,6 +64,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -69,6 +80,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -82,6 +96,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SANITIZE_LOCK; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -125,6 +142,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_HBA_MODE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -151,6 +171,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_TASKS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Tasks& device) override;
 };
@@ -210,6 +233,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SPARE_MODE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };

@@ -1,0 +1,99 @@
+#include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
+
+#include <cctype>
+#include <limits>
+
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+
+namespace Operations::Settings {
+
+std::optional<std::uint64_t> ParseArgumentNumber(const std::string& text) {
+    std::size_t at = 0;
+    const auto blank = [&](std::size_t i) {
+        return std::isspace(static_cast<unsigned char>(text[i])) != 0;
+    };
+    while (at < text.size() && blank(at)) ++at;
+    if (at < text.size() && text[at] == '+') ++at;
+    std::uint64_t value = 0;
+    std::size_t digits = 0;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at, ++digits) {
+        const auto digit = static_cast<std::uint64_t>(text[at] - '0');
+        value = value > (kMax - digit) / 10 ? kMax : value * 10 + digit;
+    }
+    while (at < text.size() && blank(at)) ++at;
+    if (digits == 0 || at != text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> NumericArgument(const Core::DeviceOperation& operation,
+                                             const char* name, std::uint64_t maximum, bool clamp,
+                                             Core::OperationReturn& result) {
+    std::optional<std::uint64_t> value = ParseArgumentNumber(operation.GetAttributeString(name));
+    if (value && *value > maximum) {
+        if (clamp)
+            value = maximum;
+        else
+            value.reset();
+    }
+    if (!value) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
+    return value;
+}
+
+Common::shared_ptr<Core::Capability> NewClass(const char* name, const char* instanceType,
+                                              const char* range) {
+    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType),
+        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+}
+
+void AddInstance(const Common::shared_ptr<Core::Capability>& parent,
+                 const Core::AttributeValue& value, bool isDefault, bool isCurrent) {
+    Core::CapabilitySubscriber::AddCapability(
+        parent, Common::shared_ptr<Core::Capability>(
+                    new Core::CapabilityInstance(value, isDefault, isCurrent)));
+}
+
+void SetLimits(const Common::shared_ptr<Core::Capability>& node, const std::string& maximum,
+               const std::string& minimum) {
+    node->SetAttributeFromString(ATTR_NAME_MAXIMUM_VALUE, maximum);
+    node->SetAttributeFromString(ATTR_NAME_MINIMUM_VALUE, minimum);
+}
+
+bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& parameters,
+                     Core::OperationReturn& result) {
+    if (!result.IsSuccess()) return false;
+    ParametersSense sense;
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return false;
+    parameters = sense.GetBuffer();
+    return true;
+}
+
+void SetParameters(Schema::ArrayController& controller, const ParametersBuffer& parameters,
+                   Core::OperationReturn& result) {
+    ParametersSet set(parameters);
+    ExecuteAndReport(set, &controller, result);
+}
+
+std::uint64_t ReadField(const ParametersBuffer& parameters,
+                        const StructureCatalogue::FieldPlace& field) {
+    return Schema::Field::Read(parameters.Bytes(), parameters.ByteSize(), field);
+}
+
+void WriteField(ParametersBuffer& parameters, const StructureCatalogue::FieldPlace& field,
+                std::uint64_t value) {
+    Schema::Field::Write(parameters.Bytes(), parameters.ByteSize(), field, value);
+}
+
+void WriteBits(ParametersBuffer& parameters, const StructureCatalogue::FieldPlace& field,
+               std::uint64_t mask, bool on) {
+    const std::uint64_t old = ReadField(parameters, field);
+    WriteField(parameters, field, on ? (old | mask) : (old & ~mask));
+}
+
+}  // namespace Operations::Settings
