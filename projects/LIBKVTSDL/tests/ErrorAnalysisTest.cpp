@@ -96,7 +96,8 @@ TEST(ErrorAnalysis, FailedControllerAlwaysHasOneCriticalFinding) {
          {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_LOCKED_UP"},
           {"ATTR_NAME_FAILED_ARRAY_CONTROLLER_LOCKUP_CODE", "none"}},
          std::string("Controller lockup error") + kRemedy},
-        {"no code attribute", {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_LOCKED_UP"}},
+        {"no code attribute",
+         {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_LOCKED_UP"}},
          "Controller lockup error"},
         {"offline",
          {{"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_OFFLINE"}},
@@ -108,7 +109,8 @@ TEST(ErrorAnalysis, FailedControllerAlwaysHasOneCriticalFinding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const ErrorTestHandle failed = ErrorDevice(c.attributes);
-        failed->SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue("ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"));
+        failed->SetAttribute(ATTR_NAME_TYPE,
+                             Core::AttributeValue("ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"));
         EXPECT_EQ((Findings{{c.message, "Critical"}}), Analyze(failed));
     }
 }
@@ -131,14 +133,15 @@ TEST(ErrorAnalysis, ALaterSeverityWinsAndDuplicatesMerge) {
 
 TEST(ErrorAnalysis, EntriesFollowTheTreeInPreOrderEachDeviceSortedByText) {
     // A (a failed controller) with children B (an enclosure, with the drive D below it) and C.
-    const ErrorTestHandle a = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"},
-                                         {ATTR_NAME_UNIQUE_ID, "A"},
-                                         {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_POWEROFF"}});
-    const ErrorTestHandle b =
-        ErrorChild(a, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
-                       {ATTR_NAME_UNIQUE_ID, "B"},
-                       {"ATTR_NAME_FAN_STATUS", "ATTR_VALUE_FAN_STATUS_FAILURE"},
-                       {"ATTR_NAME_TEMPERATURE_STATUS", "ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION"}});
+    const ErrorTestHandle a =
+        ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER"},
+                     {ATTR_NAME_UNIQUE_ID, "A"},
+                     {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_POWEROFF"}});
+    const ErrorTestHandle b = ErrorChild(
+        a, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE"},
+            {ATTR_NAME_UNIQUE_ID, "B"},
+            {"ATTR_NAME_FAN_STATUS", "ATTR_VALUE_FAN_STATUS_FAILURE"},
+            {"ATTR_NAME_TEMPERATURE_STATUS", "ATTR_VALUE_TEMPERATURE_STATUS_WARNING_CONDITION"}});
     ErrorChild(b, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                    {ATTR_NAME_UNIQUE_ID, "D"},
                    {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"},
@@ -154,7 +157,8 @@ TEST(ErrorAnalysis, EntriesFollowTheTreeInPreOrderEachDeviceSortedByText) {
     KVTSDL::CollectErrorReportDevices(a, entries);
     std::vector<std::string> lines;
     for (const KVTSDL::ErrorReportDevice& e : entries)
-        lines.push_back(e.deviceId + " " + std::to_string(e.severity) + " " + e.message.substr(0, 30));
+        lines.push_back(e.deviceId + " " + std::to_string(e.severity) + " " +
+                        e.message.substr(0, 30));
     EXPECT_EQ((std::vector<std::string>{
                   "A 0 Controller poweroff error.  Th",
                   "B 0 One or more fans have failed.",
@@ -176,11 +180,12 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
     };
     const char* const kNotEnabled =
         "The cache for this controller is not enabled for any eligible logical drive.";
-    const Rows notConfigured = {{"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED"},
-                                {"ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT", "2"}};
-    const Rows bypass = {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA"},
-                         {"ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR",
-                          "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"}};
+    const Rows notConfigured = {
+        {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED"},
+        {"ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT", "2"}};
+    const Rows bypass = {
+        {"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA"},
+        {"ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR", "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS"}};
     const Rows cached = {{"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA"},
                          {"ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR",
                           "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE"}};
@@ -191,7 +196,9 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
     hbaMode.push_back({"ATTR_NAME_CONTROLLER_MODE", "ATTR_VALUE_CONTROLLER_MODE_HBA"});
     const Case cases[] = {
         {"not configured, both drives bypass the cache", notConfigured, {bypass, bypass}, {}},
-        {"not configured, one drive does not", notConfigured, {bypass, cached},
+        {"not configured, one drive does not",
+         notConfigured,
+         {bypass, cached},
          {{kNotEnabled, "Warning"}}},
         {"no drives attached",
          {{"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED"},
@@ -202,12 +209,15 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
          {{"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED"}},
          {},
          {{kNotEnabled, "Warning"}}},
-        {"RAID mode with HBA mode next is not HBA mode", raidModeHbaNext, {bypass, cached},
+        {"RAID mode with HBA mode next is not HBA mode",
+         raidModeHbaNext,
+         {bypass, cached},
          {{kNotEnabled, "Warning"},
           {"The controller is in RAID Mode. Rebooting will enable HBA Mode.", "Warning"}}},
         {"HBA mode", hbaMode, {cached, cached}, {}},
         {"cold reboot for a firmware update",
-         {{"ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED", "ATTR_VALUE_CONTROLLER_COLD_REBOOT_REQUIRED_TRUE"}},
+         {{"ATTR_NAME_CONTROLLER_COLD_REBOOT_REQUIRED",
+           "ATTR_VALUE_CONTROLLER_COLD_REBOOT_REQUIRED_TRUE"}},
          {},
          {{"Cold Boot Required for FW Update", "Warning"}}},
         {"activation at 40 percent",
@@ -264,17 +274,20 @@ TEST(ErrorAnalysis, ControllerRulesBeyondTableLookups) {
             controller->SetAttribute(name, Core::AttributeValue(value));
         if (std::string(c.label).starts_with("cold reboot")) {
             Core::AttributeList reasons;
-            reasons.PushBack(Core::AttributeValue("ATTR_VALUE_CONTROLLER_REBOOT_STATUS_NOT_REQUIRED"));
+            reasons.PushBack(
+                Core::AttributeValue("ATTR_VALUE_CONTROLLER_REBOOT_STATUS_NOT_REQUIRED"));
             reasons.PushBack(
                 Core::AttributeValue("ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_FW_UPDATE"));
             controller->SetAttribute("ATTR_NAME_CONTROLLER_REBOOT_STATUS",
                                      Core::AttributeValue(reasons));
         }
-        const ErrorTestHandle array = ErrorChild(controller, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"}});
+        const ErrorTestHandle array =
+            ErrorChild(controller, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY"}});
         for (const Rows& rows : c.logicalDrives) {
             const ErrorTestHandle drive =
                 ErrorChild(array, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_LOGICAL_DRIVE"}});
-            for (const auto& [name, value] : rows) drive->SetAttribute(name, Core::AttributeValue(value));
+            for (const auto& [name, value] : rows)
+                drive->SetAttribute(name, Core::AttributeValue(value));
         }
         EXPECT_EQ(c.expected, Analyze(controller));
     }
@@ -360,32 +373,32 @@ TEST(ErrorAnalysis, DriveAndLogicalDriveRulesBeyondTableLookups) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const ErrorTestHandle controller = ErrorDevice(
-            {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-             {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
-             {"ATTR_NAME_CONTROLLER_VENDOR_ID", "Other"}});
+        const ErrorTestHandle controller =
+            ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                         {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
+                         {"ATTR_NAME_CONTROLLER_VENDOR_ID", "Other"}});
         EXPECT_EQ(c.expected, Analyze(ErrorChild(controller, c.attributes)));
     }
 
     // The maker's own controller does check the drive's authentication.
     const ErrorTestHandle own = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-                                           {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
-                                           {"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
-    const ErrorTestHandle drive =
-        ErrorChild(own, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
-                         {"ATTR_NAME_DRIVE_AUTHENTICATION_STATUS",
-                          "ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL"}});
+                                             {"ATTR_NAME_CONTROLLER_NAME", "ZK"},
+                                             {"ATTR_NAME_CONTROLLER_VENDOR_ID", "ZL"}});
+    const ErrorTestHandle drive = ErrorChild(
+        own,
+        {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
+         {"ATTR_NAME_DRIVE_AUTHENTICATION_STATUS", "ATTR_VALUE_DRIVE_AUTHENTICATION_STATUS_FAIL"}});
     ASSERT_EQ(1u, Analyze(drive).size());
     EXPECT_EQ(0u, Analyze(drive)[0].first.find("Drive authentication failed. The device failed at "
                                                "least one test"));
 }
 
 TEST(ErrorsSection, OneMessageNodePerFindingControllerFirst) {
-    const ErrorTestHandle controller = ErrorDevice(
-        {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
-         {ATTR_NAME_UNIQUE_ID, "ctl"},
-         {"ATTR_NAME_FLASH_MEMORY_DETACHED", "ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE"},
-         {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED"}});
+    const ErrorTestHandle controller =
+        ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER"},
+                     {ATTR_NAME_UNIQUE_ID, "ctl"},
+                     {"ATTR_NAME_FLASH_MEMORY_DETACHED", "ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE"},
+                     {"ATTR_NAME_CACHE_STATUS", "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED"}});
     ErrorChild(controller, {{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"},
                             {"ATTR_NAME_STATUS", "ATTR_VALUE_STATUS_FAILED"}})
         ->RemoveAttribute(ATTR_NAME_UNIQUE_ID);
@@ -421,9 +434,8 @@ TEST(ErrorsSection, HtmlEscapesValuesButKeepsTheParagraphMarks) {
     const KVTSDL_PRIVATE::PropertyHandle errors(new KVTSDL_PRIVATE::PropertyComposite("Errors"));
     device->AdoptChild(errors);
     const ErrorTestHandle drive = ErrorDevice({{ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_PHYSICAL_DRIVE"}});
-    KVTSDL_PRIVATE::MakeErrorMessageNode(drive, errors,
-                                         "Firmware update recommended. Drive model: <img src=x>",
-                                         "Warning");
+    KVTSDL_PRIVATE::MakeErrorMessageNode(
+        drive, errors, "Firmware update recommended. Drive model: <img src=x>", "Warning");
     KVTSDL_PRIVATE::MakeErrorMessageNode(drive, errors, "Corrective Actions:<p>Check", "Warning");
     Common::OutputStreamToBuffer out;
     KVTSDL_PRIVATE::WriteHTMLReport(out, *root);

@@ -177,12 +177,11 @@ std::size_t CountLogicalDrivesBelow(const ErrorDevice& controller, const char* d
 void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
     const bool drivesPresent = !controller.AttributeEquals("ATTR_NAME_PHYSICAL_DRIVE_COUNT", "0");
-    const bool hbaMode =
-        controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")
-            ? controller.AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
-                                         "ATTR_VALUE_CONTROLLER_MODE_HBA")
-            : controller.AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
-                                         "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
+    const bool hbaMode = controller.HasAttribute("ATTR_NAME_CONTROLLER_MODE")
+                             ? controller.AttributeEquals("ATTR_NAME_CONTROLLER_MODE",
+                                                          "ATTR_VALUE_CONTROLLER_MODE_HBA")
+                             : controller.AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
+                                                          "ATTR_VALUE_HBA_MODE_ENABLED_TRUE");
     if (hbaMode || !drivesPresent) return;
     if (controller.HasAttribute("ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT")) {
         std::uint64_t dataCount = 0;
@@ -190,7 +189,8 @@ void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings)
                             controller.GetAttributeString("ATTR_NAME_DATA_LOGICAL_DRIVE_COUNT"));
         const char* const primary = "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_PRIMARY";
         const char* const bypass = "ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS";
-        const std::uint64_t eligible = CountLogicalDrivesBelow(device, primary, nullptr) + dataCount;
+        const std::uint64_t eligible =
+            CountLogicalDrivesBelow(device, primary, nullptr) + dataCount;
         if (eligible == 0) return;
         const std::uint64_t bypassed =
             CountLogicalDrivesBelow(device, "ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA", bypass) +
@@ -440,7 +440,8 @@ constexpr ErrorFlagRule kEncryptionRows[] = {
 void AddEncryptionErrors(Core::Device& controller, ErrorFindings& findings) {
     if (controller.AttributeEquals("ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET",
                                    "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE") &&
-        controller.AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED", "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE"))
+        controller.AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED",
+                                   "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE"))
         findings.Add(kCtlWarning, "Encryption is disabled for the array controller.");
     AddEveryErrorMatch(controller, kEncryptionRows, findings);
 }
@@ -518,7 +519,8 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
         return;
     const std::string status = controller.GetAttributeString("ATTR_NAME_OFA_STATUS");
     for (const char* idle :
-         {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING", "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+         {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+          "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
           "ATTR_VALUE_OFA_STATUS_NOT_ENABLED", "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING",
           "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
         if (status == idle) return;
@@ -526,10 +528,10 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
                  "Online Firmware Activation is in progress. Most of the operations are not "
                  "available during this time.");
     if (controller.HasAttribute("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE"))
-        findings.Add(kCtlInfo, "Online Firmware Activation Progress: " +
-                                   controller.GetAttributeString(
-                                       "ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") +
-                                   "%");
+        findings.Add(kCtlInfo,
+                     "Online Firmware Activation Progress: " +
+                         controller.GetAttributeString("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") +
+                         "%");
     if (controller.HasAttribute("ATTR_NAME_OFA_DELAY_TIME_SET"))
         findings.Add(kCtlInfo,
                      "Online Firmware Activation pending (" +
@@ -541,8 +543,8 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
 
 void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings) {
     Core::Device& controller = *device;
-    AddStateErrors(controller, findings);                       // 1
-    AddCacheStatusErrors(device, findings);                     // 2
+    AddStateErrors(controller, findings);                                 // 1
+    AddCacheStatusErrors(device, findings);                               // 2
     if (controller.HasOperation("OPERATION_WRITE_RECOVER_CACHE_MODULE"))  // 3
         findings.Add(kCtlWarning,
                      "A cache backup failure has occurred. Please run the 'Re-enable Cache "
@@ -550,10 +552,10 @@ void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings
     AddEveryErrorMatch(controller, kPowerModeRows, findings);  // 4
     AddFirstErrorMatch(controller, "ATTR_NAME_POWER_MODE_WARNING_REBOOT", kPowerModeRebootRows,
                        findings);
-    AddModeChangeErrors(device, findings);  // 5, 6
+    AddModeChangeErrors(device, findings);                      // 5, 6
     AddEveryErrorMatch(controller, kFlashMemoryRow, findings);  // 7
     AddFirstErrorMatch(controller, "ATTR_NAME_NVRAM_CHECKSUM_STATUS", kNvramChecksumRows,
-                       findings);                    // 8
+                       findings);                  // 8
     AddDisabledConfigError(controller, findings);  // 9
     if (controller.AttributeEquals("ATTR_NAME_QUELLAN_CACHE_SUPPORTED",
                                    "ATTR_VALUE_QUELLAN_CACHE_SUPPORTED_TRUE") &&

@@ -207,7 +207,8 @@ constexpr ErrorValueRule kLogicalDriveStatusRows[] = {
 };
 constexpr char kStripeLockUpText[] =
     "This logical drive has a high physical drive count as well as a high strip size value such "
-    "that a controller lock up could occur. It is recommended that the stripe size be migrated to a "
+    "that a controller lock up could occur. It is recommended that the stripe size be migrated to "
+    "a "
     "lower value.";
 constexpr ErrorFlagRule kLogicalDriveFlagRows[] = {
     {"ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_SPLIT_MIRROR_SET_BACKUP_ORPHAN",
@@ -218,8 +219,8 @@ constexpr ErrorFlagRule kLogicalDriveFlagRows[] = {
      "Logical drive status: This logical drive is not aligned to the array's optimal physical "
      "drive block size. Performance of this logical drive will be degraded until it is re-aligned "
      "using the Pelloran Zururuzururar."},
-    {"ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT", "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE",
-     kDevWarning,
+    {"ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT",
+     "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE", kDevWarning,
      "The controller is waiting for an encryption key to unlock this encrypted logical drive."},
     {"ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE",
      "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_TRUE", kDevWarning,
@@ -356,8 +357,8 @@ constexpr ErrorFlagRule kDriveKeyRows[] = {
      "The Drive Key received from the remote key manager or found in CSP NVRAM was the wrong value "
      "and did not decrypt the encryption-related parameters stored in the controller for this "
      "drive."},
-    {"ATTR_NAME_ENCRYPTION_UNABLE_TO_DECRYPT_KEK", "ATTR_VALUE_ENCRYPTION_UNABLE_TO_DECRYPT_KEK_TRUE",
-     kDevCritical,
+    {"ATTR_NAME_ENCRYPTION_UNABLE_TO_DECRYPT_KEK",
+     "ATTR_VALUE_ENCRYPTION_UNABLE_TO_DECRYPT_KEK_TRUE", kDevCritical,
      "The Drive Key received from the remote key manager could not be decrypted using the Drive "
      "Key that corresponds to this drive."},
     {"ATTR_NAME_ENCRYPTION_KEK_NOT_FOUND", "ATTR_VALUE_ENCRYPTION_KEK_NOT_FOUND_TRUE", kDevCritical,
@@ -429,8 +430,7 @@ void AddStorageEnclosureErrors(Core::Device& device, ErrorFindings& findings) {
                        findings);
     AddFirstErrorMatch(device, "ATTR_NAME_POWER_SUPPLY_STATUS", kEnclosurePowerSupplyRows,
                        findings);
-    AddFirstErrorMatch(device, "ATTR_NAME_TEMPERATURE_STATUS", kEnclosureTemperatureRows,
-                       findings);
+    AddFirstErrorMatch(device, "ATTR_NAME_TEMPERATURE_STATUS", kEnclosureTemperatureRows, findings);
     AddFirstErrorMatch(device, "ATTR_NAME_FAN_STATUS", kEnclosureFanRows, findings);
 }
 
@@ -465,7 +465,8 @@ void AddLogicalDriveErrors(Core::Device& device, ErrorFindings& findings) {
                          "in progress.");
         else if (device.AttributeEquals("ATTR_NAME_ERASE_STATUS",
                                         "ATTR_VALUE_ERASE_STATUS_QUEUED_FOR_ERASE"))
-            findings.Add(kDevWarning, "Logical drive status: The logical drive is queued for erase.");
+            findings.Add(kDevWarning,
+                         "Logical drive status: The logical drive is queued for erase.");
         else
             findings.Add(kDevWarning,
                          "Drive Offline due to Erase Operation: The logical drive is offline from "
@@ -485,7 +486,8 @@ void AddLogicalDriveErrors(Core::Device& device, ErrorFindings& findings) {
                      "redundant path.");
     if (stripeLockUp) findings.Add(kDevWarning, kStripeLockUpText);
     if (device.AttributeEquals("ATTR_NAME_IS_VOLUME_HIDDEN", "ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE") &&
-        !device.AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_TYPE", "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"))
+        !device.AttributeEquals("ATTR_NAME_LOGICAL_DRIVE_TYPE",
+                                "ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE"))
         findings.Add(kDevInfo,
                      "This logical drive is hidden and not accessible from the operating system.");
     AddEveryErrorMatch(device, kLogicalDriveFlagRows, findings);
@@ -515,8 +517,8 @@ void AddPhysicalDriveErrors(const ErrorDevice& device, ErrorFindings& findings) 
     const bool hasDriveAuth = drive.HasAttribute("ATTR_NAME_DRIVE_AUTHENTICATION_STATUS");
     const bool hasCarrierAuth = drive.HasAttribute("ATTR_NAME_CARRIER_AUTHENTICATION_STATUS");
     if ((hasDriveAuth || hasCarrierAuth) && KVTCOMMON::IsVantorVendorDevice(device)) {
-        AddFirstErrorMatch(drive, "ATTR_NAME_DRIVE_AUTHENTICATION_STATUS",
-                           kDriveAuthenticationRows, findings);
+        AddFirstErrorMatch(drive, "ATTR_NAME_DRIVE_AUTHENTICATION_STATUS", kDriveAuthenticationRows,
+                           findings);
         AddFirstErrorMatch(drive, "ATTR_NAME_CARRIER_AUTHENTICATION_STATUS",
                            kCarrierAuthenticationRows, findings);
     }

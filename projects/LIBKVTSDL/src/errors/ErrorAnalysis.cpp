@@ -72,7 +72,9 @@ void CollectErrorReportDevices(Common::shared_ptr<Core::Device> device,
         for (const auto& [message, severity] : found) {
             ErrorReportDevice entry;
             entry.deviceId = id;
-            entry.severity = severity == kSeverityCritical ? 0 : severity == kSeverityWarning ? 1 : 2;
+            entry.severity = severity == kSeverityCritical  ? 0
+                             : severity == kSeverityWarning ? 1
+                                                            : 2;
             entry.message = message;
             entries.PushBack(entry);
         }
