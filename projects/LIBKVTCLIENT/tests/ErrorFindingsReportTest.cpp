@@ -15,40 +15,23 @@
 #include <vector>
 
 #include "ApplicationTestSupport.h"
+#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
-#include "platform/src/NamedLock.h"
-#include "platform/src/Services.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
 
-class FindingsOnFaultyMachine : public simtest::SimCommandTest {
+class FindingsOnFaultyMachine : public kvt_test::EditedDefaultMachineTest {
 protected:
     void SetUp() override {
-        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-        std::string config((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-        const auto replaceFirst = [&config](const std::string& from, const std::string& to) {
-            const std::size_t at = config.find(from);
-            ASSERT_NE(std::string::npos, at) << from;
-            config.replace(at, from.size(), to);
-        };
-        replaceFirst("\"fans\": 2", "\"fans\": 2, \"fanStatus\": \"failed\"");
-        replaceFirst("\"name\": \"data\"", "\"name\": \"data\", \"status\": \"interim-recovery\"");
-        LoadConfig(config);
-        locks_ = std::make_unique<Platform::ScopedServices>(
-            Platform::ServiceSet{.namedLock = &namedLock_});
+        LoadEditedDefault({
+            {"\"fans\": 2", "\"fans\": 2, \"fanStatus\": \"failed\""},
+            {"\"name\": \"data\"", "\"name\": \"data\", \"status\": \"interim-recovery\""},
+        });
     }
-    void TearDown() override {
-        locks_.reset();
-        SimCommandTest::TearDown();
-    }
-
-    Platform::MemoryNamedLock namedLock_;
-    std::unique_ptr<Platform::ScopedServices> locks_;
 };
 
 TEST_F(FindingsOnFaultyMachine, ReportShowsThemInHtmlAndText) {

@@ -16,80 +16,76 @@ namespace KVTSDL_PRIVATE {
 
 namespace {
 
-constexpr auto kCtlCritical = ErrorSeverity::Critical;
-constexpr auto kCtlWarning = ErrorSeverity::Warning;
-constexpr auto kCtlInfo = ErrorSeverity::Info;
-
 // ---- group 1: controller and cache state ----
 
 constexpr ErrorValueRule kControllerStateRows[] = {
-    {"ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_ZMR_MODE", kErrorCritical,
      "The controller is disabled because the cache module is not attached. Please re-attach the "
      "cache module to re-enable the controller."},
-    {"ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_NEED_UPDATED_STORAGEMOD_VERSION", kErrorCritical,
      "Controller State: A logical drive was configured with a newer version of the Array "
      "Configuration tools than is currently running. Please obtain a newer version of the Array "
      "Configuration tools to configure or diagnose this controller."},
-    {"ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_CONTROLLER_COMMUNICATION_ERROR", kErrorCritical,
      "The controller did not respond correctly to configuration commands. A hardware failure may "
      "have occurred."},
-    {"ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_HBA_HAS_NO_ACCESS_ID", kErrorCritical,
      "Controller State: The HBA does not have an access ID. External SCSI array controllers that "
      "support SSP require HBAs to have an access ID."},
-    {"ATTR_VALUE_CONTROLLER_STATE_VORTANE_204_FIRMWARE_NEEDS_UPGRADE", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_VORTANE_204_FIRMWARE_NEEDS_UPGRADE", kErrorCritical,
      "The controller cannot be configured. FIRMWARE UPGRADE REQUIRED: The firmware running on "
      "this controller has a known potential for data loss that can occur while executing a "
      "surface analysis scan. This controller cannot be configured until the firmware is upgraded "
      "to version 2.08 or later."},
-    {"ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_INCOMPATIBLE_CACHE_MODULE_ATTACHED", kErrorCritical,
      "Incompatible Cache Module attached to this controller. Access to all storage connected to "
      "this controller has been disabled. Replace the Cache Module to re-enable all storage."},
-    {"ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_UNSUPPORTED_CONTROLLER_MODE", kErrorCritical,
      "The controller cannot be configured. The controller is operating in an unsupported mode."},
-    {"ATTR_VALUE_CONTROLLER_STATE_DIRTY_CACHE_NEEDS_FIRMWARE_DOWNGRADE", kCtlCritical,
+    {"ATTR_VALUE_CONTROLLER_STATE_DIRTY_CACHE_NEEDS_FIRMWARE_DOWNGRADE", kErrorCritical,
      "FIRMWARE DOWNGRADE REQUIRED: Write Back Cache data cannot be flushed - Access to all storage "
      "has been disabled."},
 };
 
 constexpr ErrorValueRule kCacheStateRows[] = {
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BATTERY_WAS_HOT_REMOVED", kErrorWarning,
      "Caching: The backup power source(s) were hot-removed."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_CACHE_SIZE_MISMATCH", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_CACHE_SIZE_MISMATCH", kErrorWarning,
      "Caching: This controller has been set up to be a part of a redundant pair of controllers "
      "but the caching sizes are different on the two controllers. Make certain that both "
      "controllers are using cache modules with the same amount of cache memory installed."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXPAND_IN_PROGRESS", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXPAND_IN_PROGRESS", kErrorWarning,
      "The cache for this controller is temporarily disabled since array expansion, logical drive "
      "migration, logical drive extension or any encryption-related transformation is currently in "
      "progress. Once this process completes, the cache will be re-enabled."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_QUELLAN_CACHE", kCtlCritical,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_DIRTY_QUELLAN_CACHE", kErrorCritical,
      "The write cache is currently disabled. Please restart the system and follow the boot-time "
      "prompts to re-enable the write cache on this controller."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES", kErrorWarning,
      "Caching: The cache is disabled because the backup power source(s) are low."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES_ON_REDUNDANT_CONTROLLER", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_BATTERIES_ON_REDUNDANT_CONTROLLER", kErrorWarning,
      "Caching: The cache is disabled because the backup power source(s) are low on the redundant "
      "controller."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_RESOURCES", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_LOW_RESOURCES", kErrorWarning,
      "This controller does not currently have sufficient resources to perform caching operations. "
      "Caching operations are temporarily suspended."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_READ_ERROR", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_READ_ERROR", kErrorWarning,
      "The cache for this controller is disabled. There was an error reading data from the cache. "
      "Caching operations such as Expansion, Extension, and Migration are disabled."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_REQUIRES_REBOOT", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_REQUIRES_REBOOT", kErrorWarning,
      "The cache for this controller is temporarily disabled. The controller requires a reboot to "
      "enable the cache. Until the reboot happens, caching operations such as Expansion, "
      "Extension, and Migration are disabled."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_RUN_ZOR", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_RUN_ZOR", kErrorWarning,
      "The cache is disabled for an unknown reason."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_SNAPSHOT_IN_PROGRESS", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_SNAPSHOT_IN_PROGRESS", kErrorWarning,
      "Caching: The cache for this controller is temporarily disabled since a snapshot is in "
      "progress. The controller requires a reboot to enable the cache. Until the reboot occurs, "
      "caching operations such as Expansion, Extension, and Migration are disabled."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_WRITE_ERROR", kErrorWarning,
      "The cache for this controller is disabled. There was an error writing to the cache. Caching "
      "operations such as Expansion, Extension, and Migration are disabled."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_WRONG_BOARD", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_WRONG_BOARD", kErrorWarning,
      "The cache on this controller contains data that does not correspond to this controller. Use "
      "of caching on this controller will result in data loss. To preserve this information, "
      "remove the cache module from this controller and reinstall it on the correct controller. To "
@@ -97,54 +93,54 @@ constexpr ErrorValueRule kCacheStateRows[] = {
      "reboot the system and follow the controller initialization instructions. - For RAID Array "
      "controllers, verify the caching settings and save the configuration. At least one logical "
      "drive must exist on the controller."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_CHARGE_IS_LOW", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_CHARGE_IS_LOW", kErrorWarning,
      "The cache is disabled because the charge on the backup power source is too low."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_NOT_ATTACHED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_NOT_ATTACHED", kErrorWarning,
      "The cache is disabled because there are no backup power source(s) attached to the cache "
      "module."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_BACKUP_OPERATION_FAILED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_BACKUP_OPERATION_FAILED", kErrorWarning,
      "The cache is disabled because the backup operation to flash memory failed."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_RESTORE_OPERATION_FAILED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_RESTORE_OPERATION_FAILED", kErrorWarning,
      "The cache is disabled because the restore operation from flash memory failed."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_HARDWARE_FAILURE", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_HARDWARE_FAILURE", kErrorWarning,
      "The cache is disabled because a flash memory or backup power source hardware failure has "
      "been detected."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_CHARGE_FAILED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_BRAVIK_CAPACITOR_CHARGE_FAILED", kErrorWarning,
      "The cache is disabled because the backup power source has failed to charge to an acceptable "
      "level."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_INCOMPATIBLE_CACHE_MODULE", kErrorWarning,
      "The cache is disabled because an incompatible cache module is being used."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_CHARGER_FAILED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_CHARGER_FAILED", kErrorWarning,
      "The cache is disabled because the charger circuit on the flash-backed write cache module "
      "has failed."},
-    {"ATTR_VALUE_CACHE_STATE_ERROR_POSSIBLE_DATA_LOSS_FROM_LOW_BATT", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_ERROR_POSSIBLE_DATA_LOSS_FROM_LOW_BATT", kErrorWarning,
      "The cache detected a possible data loss from backup power source with low charge."},
-    {"ATTR_VALUE_CACHE_STATE_ERROR_DETECTED_RUN_ZOR", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_ERROR_DETECTED_RUN_ZOR", kErrorWarning,
      "An unknown cache error was detected."},
-    {"ATTR_VALUE_CACHE_STATE_VALID_DATA_FOUND_IN_CACHE", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_VALID_DATA_FOUND_IN_CACHE", kErrorWarning,
      "This controller had valid data stored in its power-backed write cache the last time it was "
      "reset or was powered up.  This indicates that the system may not have been shut down "
      "gracefully.  The array controller has automatically written, or has attempted to write, "
      "this data to the drives.  This message will continue to be displayed until the next reset "
      "or power-cycle of the array controller."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_MODULE_NOT_SUPPORTED_BY_FIRMWARE", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_MODULE_NOT_SUPPORTED_BY_FIRMWARE", kErrorWarning,
      "This controller's firmware is not backward compatible with the cache module revision."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS", kErrorWarning,
      "The cache has been disabled due to a large number of ECC errors detected."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS_AT_POST", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_EXCESSIVE_ECC_ERRORS_AT_POST", kErrorWarning,
      "The cache has been disabled due to a large number of ECC errors detected while testing the "
      "cache during POST."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_ACCEL_BOARD_NOT_ATTACHED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_ACCEL_BOARD_NOT_ATTACHED", kErrorWarning,
      "The cache is disabled because the cache module is not attached."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_UNSUPPORTED_BATTERIES", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_UNSUPPORTED_BATTERIES", kErrorWarning,
      "The cache is disabled because one or more attached backup power sources are not supported "
      "by the currently running firmware."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_NOT_ENOUGH_BATTERIES", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_NOT_ENOUGH_BATTERIES", kErrorWarning,
      "The cache is disabled because there are not enough backup power sources attached to the "
      "controller to ensure write-cache will be held without power for the required time period."},
-    {"ATTR_VALUE_CACHE_STATE_DEGRADED_MODULE_RUNNING_AT_FAILSAFE_SPEED", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DEGRADED_MODULE_RUNNING_AT_FAILSAFE_SPEED", kErrorWarning,
      "The cache module is degraded and operating at failsafe speed."},
-    {"ATTR_VALUE_CACHE_STATE_DISABLED_CABLE_ERROR", kCtlWarning,
+    {"ATTR_VALUE_CACHE_STATE_DISABLED_CABLE_ERROR", kErrorWarning,
      "The cache module is disabled due to a cable error from the Pelloran backup power source."},
 };
 
@@ -197,7 +193,7 @@ void AddCacheNotEnabledError(const ErrorDevice& device, ErrorFindings& findings)
             CountLogicalDrivesBelow(device, primary, bypass);
         if (bypassed == eligible) return;
     }
-    findings.Add(kCtlWarning,
+    findings.Add(kErrorWarning,
                  "The cache for this controller is not enabled for any eligible logical drive.");
 }
 
@@ -208,17 +204,17 @@ void AddCacheStatusErrors(const ErrorDevice& device, ErrorFindings& findings) {
     if (status == "ATTR_VALUE_CACHE_STATUS_NOT_CONFIGURED") {
         AddCacheNotEnabledError(device, findings);
     } else if (status == "ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED") {
-        findings.Add(kCtlCritical, "The cache is permanently disabled.");
+        findings.Add(kErrorCritical, "The cache is permanently disabled.");
     } else if (status == "ATTR_VALUE_CACHE_STATUS_TEMPORARILY_DISABLED") {
         if (controller.AttributeEquals(
                 "ATTR_NAME_CACHE_STATE_DISABLE_CODE",
                 "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_FAILURE_CLEARED_REQUIRES_REBOOT"))
-            findings.Add(kCtlWarning,
+            findings.Add(kErrorWarning,
                          "The cache is temporarily disabled. The cache backup failure has been "
                          "cleared, but the controller requires a reboot to complete the recovery "
                          "process.");
         else
-            findings.Add(kCtlWarning, "The cache is temporarily disabled.");
+            findings.Add(kErrorWarning, "The cache is temporarily disabled.");
     }
 }
 
@@ -226,31 +222,31 @@ void AddCacheStatusErrors(const ErrorDevice& device, ErrorFindings& findings) {
 
 constexpr ErrorFlagRule kPowerModeRows[] = {
     {"ATTR_NAME_POWER_MODE_WARNING_TEMPERATURE", "ATTR_VALUE_POWER_MODE_WARNING_TEMPERATURE_TRUE",
-     kCtlWarning,
+     kErrorWarning,
      "The controller has crossed a critical temperature threshold and performance has been "
      "reduced to prevent damaging components."},
     {"ATTR_NAME_POWER_MODE_WARNING_CHANGED_MODE", "ATTR_VALUE_POWER_MODE_WARNING_CHANGED_MODE_TRUE",
-     kCtlInfo, "A new power mode was configured."},
+     kErrorInfo, "A new power mode was configured."},
     {"ATTR_NAME_POWER_MODE_WARNING_CHANGED_DRIVE",
-     "ATTR_VALUE_POWER_MODE_WARNING_CHANGED_DRIVE_TRUE", kCtlInfo,
+     "ATTR_VALUE_POWER_MODE_WARNING_CHANGED_DRIVE_TRUE", kErrorInfo,
      "Drive configuration has changed while using configuration based power settings."},
     {"ATTR_NAME_POWER_MODE_WARNING_CHANGED_LOW_MODE",
-     "ATTR_VALUE_POWER_MODE_WARNING_CHANGED_LOW_MODE_TRUE", kCtlInfo,
+     "ATTR_VALUE_POWER_MODE_WARNING_CHANGED_LOW_MODE_TRUE", kErrorInfo,
      "Power mode was changed from min mode to a valid mode because min mode is no longer "
      "supported."},
 };
 constexpr ErrorValueRule kPowerModeRebootRows[] = {
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_NO_REASON", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_NO_REASON", kErrorInfo,
      "The controller's configured power mode requires a reboot."},
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_POWER_SAVINGS", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_POWER_SAVINGS", kErrorInfo,
      "A reboot will enable additional power savings."},
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_PERFORMANCE", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_REQUIRED_PERFORMANCE", kErrorInfo,
      "A reboot will enhance the controller's performance."},
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_NO_REASON", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_NO_REASON", kErrorInfo,
      "The controller's configured power mode requires a cold boot."},
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_POWER_SAVINGS", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_POWER_SAVINGS", kErrorInfo,
      "A cold boot will enable additional power savings."},
-    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_PERFORMANCE", kCtlInfo,
+    {"ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_REQUIRED_PERFORMANCE", kErrorInfo,
      "A cold boot will enhance the controller's performance."},
 };
 
@@ -263,12 +259,12 @@ void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
         if (mode == "ATTR_VALUE_CONTROLLER_MODE_HBA" &&
             controller.AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
                                        "ATTR_VALUE_HBA_MODE_ENABLED_FALSE"))
-            findings.Add(kCtlWarning,
+            findings.Add(kErrorWarning,
                          "The controller is in HBA Mode. Rebooting will enable RAID Mode.");
         else if (mode == "ATTR_VALUE_CONTROLLER_MODE_QUORVEX" &&
                  controller.AttributeEquals("ATTR_NAME_HBA_MODE_ENABLED",
                                             "ATTR_VALUE_HBA_MODE_ENABLED_TRUE"))
-            findings.Add(kCtlWarning,
+            findings.Add(kErrorWarning,
                          "The controller is in RAID Mode. Rebooting will enable HBA Mode.");
     }
     Core::DeviceFinder finder(device);
@@ -279,7 +275,7 @@ void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
         if (!port->AttributeEquals("ATTR_NAME_PORT_MODE_CHANGED",
                                    "ATTR_VALUE_PORT_MODE_CHANGED_TRUE"))
             continue;
-        findings.Add(kCtlWarning,
+        findings.Add(kErrorWarning,
                      "There are pending changes to the controller mode or port mode. A reboot is "
                      "required for the changes to take effect.");
         break;
@@ -289,32 +285,32 @@ void AddModeChangeErrors(const ErrorDevice& device, ErrorFindings& findings) {
 // ---- groups 7, 8 and 10 to 13: cache module hardware, NVRAM and cache options ----
 
 constexpr ErrorFlagRule kFlashMemoryRow[] = {
-    {"ATTR_NAME_FLASH_MEMORY_DETACHED", "ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE", kCtlWarning,
+    {"ATTR_NAME_FLASH_MEMORY_DETACHED", "ATTR_VALUE_FLASH_MEMORY_DETACHED_TRUE", kErrorWarning,
      "Cache Module flash memory is not installed. Unsupported Configuration: Cache Module "
      "functionality is limited. Action: Install the flash memory to remove these limitations."},
 };
 constexpr ErrorValueRule kNvramChecksumRows[] = {
-    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID", kCtlWarning,
+    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_NO_BOARD_ID", kErrorWarning,
      "NVRAM Error: Board ID could not be read (Read-Only Table failed checksum test). "
      "Unrecoverable error."},
-    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP", kCtlWarning,
+    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_USING_BACKUP", kErrorWarning,
      "NVRAM Error: Bootstrap NVRAM image failed checksum test, but a backup image was found and "
      "successfully restored. A system restart is needed."},
-    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED", kCtlCritical,
+    {"ATTR_VALUE_NVRAM_CHECKSUM_STATUS_FAILED", kErrorCritical,
      "NVRAM Error: Bootstrap NVRAM image failed checksum test and could not be restored. This "
      "error may or may not be recoverable. A firmware update might be able to correct the error."},
 };
 constexpr ErrorFlagRule kCacheOptionRows[] = {
     // Group 11's attribute is published by no read yet; the rule stays in place for when it is.
     {"ATTR_NAME_CONTROLLER_HAS_R5_WITHOUT_CACHE", "ATTR_VALUE_CONTROLLER_HAS_R5_WITHOUT_CACHE_TRUE",
-     kCtlWarning,
+     kErrorWarning,
      "RAID 5 Logical Volume detected without a cache module. Performance will be degraded."},
     {"ATTR_NAME_SPLITCACHE_READ_ALLOCATION_ERROR",
-     "ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE", kCtlWarning,
+     "ATTR_VALUE_SPLITCACHE_READ_ALLOCATION_ERROR_TRUE", kErrorWarning,
      "Array Controller read cache was configured for this controller, but the system was unable "
      "to allocate the requested system memory. The read cache memory is set to 0MB."},
     {"ATTR_NAME_SSD_CACHING_NOBATTERY_WARNING", "ATTR_VALUE_SSD_CACHING_NOBATTERY_WARNING_TRUE",
-     kCtlWarning,
+     kErrorWarning,
      "Missing or failed backup power source. A Lumbrel with write-back cache write policy has "
      "been detected with No Battery Write Cache enabled. To prevent data loss caused by a power "
      "outage, connect a backup power source as soon as possible."},
@@ -401,39 +397,39 @@ void AddDisabledConfigError(Core::Device& controller, ErrorFindings& findings) {
             tail = row.tail;
             break;
         }
-    findings.Add(kCtlWarning, std::string("The array controller ") + tail);
+    findings.Add(kErrorWarning, std::string("The array controller ") + tail);
 }
 
 // ---- group 14: encryption ----
 
 constexpr ErrorFlagRule kEncryptionRows[] = {
     {"ATTR_NAME_ENCRYPTION_SELFTEST_STATUS", "ATTR_VALUE_ENCRYPTION_SELFTEST_STATUS_FAILED",
-     kCtlCritical, "The array controller failed ASIC encryption self tests."},
+     kErrorCritical, "The array controller failed ASIC encryption self tests."},
     {"ATTR_NAME_ENCRYPTION_CSP_NVRAM_STATUS", "ATTR_VALUE_ENCRYPTION_CSP_NVRAM_STATUS_FAILED",
-     kCtlCritical, "The array controller failed to detect CSP NVRAM"},
+     kErrorCritical, "The array controller failed to detect CSP NVRAM"},
     {"ATTR_NAME_ENCRYPTION_RTC_SRAM_STATUS", "ATTR_VALUE_ENCRYPTION_RTC_SRAM_STATUS_FAILED",
-     kCtlCritical, "The array controller failed to detect RTC SRAM."},
+     kErrorCritical, "The array controller failed to detect RTC SRAM."},
     {"ATTR_NAME_ENCRYPTION_REASON_RTF", "ATTR_VALUE_ENCRYPTION_REASON_RTF_CORRUPT_CSP_NVRAM",
-     kCtlCritical, "The array controller has corrupted CSP NVRAM."},
+     kErrorCritical, "The array controller has corrupted CSP NVRAM."},
     {"ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_BAD_BOOT_PASSWORD",
-     "ATTR_VALUE_ENCRYPTION_LDRIVES_DISABLED_BAD_BOOT_PASSWORD_TRUE", kCtlCritical,
+     "ATTR_VALUE_ENCRYPTION_LDRIVES_DISABLED_BAD_BOOT_PASSWORD_TRUE", kErrorCritical,
      "Encrypted logical drives are disabled because the controller password did not match."},
     {"ATTR_NAME_ENCRYPTION_LDRIVES_DISABLED_IKEK_MISMATCH",
-     "ATTR_VALUE_ENCRYPTION_LDRIVES_DISABLED_IKEK_MISMATCH_TRUE", kCtlCritical,
+     "ATTR_VALUE_ENCRYPTION_LDRIVES_DISABLED_IKEK_MISMATCH_TRUE", kErrorCritical,
      "Encrypted logical drives are disabled due to master key mismatch."},
     {"ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY",
-     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_NOT_FOUND", kCtlCritical,
+     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_NOT_FOUND", kErrorCritical,
      "The remote key manager indicated that the key manager was not found."},
     {"ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY",
-     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_CONNECTION_ERROR", kCtlCritical,
+     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_CONNECTION_ERROR", kErrorCritical,
      "The key was not obtained from the remotes key manager because of a connection error."},
     {"ATTR_NAME_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD",
-     "ATTR_VALUE_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD_TRUE", kCtlWarning,
+     "ATTR_VALUE_ENCRYPTION_HAS_SUSPENDED_BOOT_PASSWORD_TRUE", kErrorWarning,
      "The controller password is suspended."},
     {"ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED", "ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE",
-     kCtlWarning, "The controller is locked because a valid password has not been entered."},
+     kErrorWarning, "The controller is locked because a valid password has not been entered."},
     {"ATTR_NAME_ENCRYPTION_INITIAL_STATUS_IKEK_CONTROLLER_KEY",
-     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_NEEDED_BUT_NOT_REQUESTED", kCtlWarning,
+     "ATTR_VALUE_ENCRYPTION_INITIAL_STATUS_NEEDED_BUT_NOT_REQUESTED", kErrorWarning,
      "The key is needed but has not been requested from the remote key manager."},
 };
 
@@ -442,7 +438,7 @@ void AddEncryptionErrors(Core::Device& controller, ErrorFindings& findings) {
                                    "ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE") &&
         controller.AttributeEquals("ATTR_NAME_ENCRYPTION_ENABLED",
                                    "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE"))
-        findings.Add(kCtlWarning, "Encryption is disabled for the array controller.");
+        findings.Add(kErrorWarning, "Encryption is disabled for the array controller.");
     AddEveryErrorMatch(controller, kEncryptionRows, findings);
 }
 
@@ -487,11 +483,11 @@ constexpr RebootReason kRebootReasons[] = {
 
 void AddPortConflictErrors(Core::Device& controller, ErrorFindings& findings) {
     if (controller.IsAttributeTrue("ATTR_NAME_PORT_MODE_CHANGED_WITHOUT_USER_INPUT"))
-        findings.Add(kCtlInfo,
+        findings.Add(kErrorInfo,
                      "The port modes on this controller were automatically modified to resolve "
                      "ports with conflicting modes.");
     if (controller.IsAttributeTrue("ATTR_NAME_PORT_MODE_CONFLICT_USER_INPUT_REQUIRED"))
-        findings.Add(kCtlCritical,
+        findings.Add(kErrorCritical,
                      "The port modes on this controller are in a conflicted state. Please use the "
                      "Configure Controller Port Modes action to resolve this conflict.");
 }
@@ -507,7 +503,7 @@ void AddRebootErrors(Core::Device& controller, ErrorFindings& findings) {
         const std::string value = element.ToString();
         for (const RebootReason& row : kRebootReasons)
             if (value == row.value) {
-                findings.Add(kCtlWarning, prefix + row.reason);
+                findings.Add(kErrorWarning, prefix + row.reason);
                 break;
             }
     }
@@ -524,16 +520,16 @@ void AddActivationErrors(Core::Device& controller, ErrorFindings& findings) {
           "ATTR_VALUE_OFA_STATUS_NOT_ENABLED", "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING",
           "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"})
         if (status == idle) return;
-    findings.Add(kCtlInfo,
+    findings.Add(kErrorInfo,
                  "Online Firmware Activation is in progress. Most of the operations are not "
                  "available during this time.");
     if (controller.HasAttribute("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE"))
-        findings.Add(kCtlInfo,
+        findings.Add(kErrorInfo,
                      "Online Firmware Activation Progress: " +
                          controller.GetAttributeString("ATTR_NAME_OFA_STATUS_PERCENT_COMPLETE") +
                          "%");
     if (controller.HasAttribute("ATTR_NAME_OFA_DELAY_TIME_SET"))
-        findings.Add(kCtlInfo,
+        findings.Add(kErrorInfo,
                      "Online Firmware Activation pending (" +
                          controller.GetAttributeString("ATTR_NAME_OFA_DELAY_TIME_REMAINING") +
                          " minute(s) remaining)");
@@ -546,7 +542,7 @@ void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings
     AddStateErrors(controller, findings);                                 // 1
     AddCacheStatusErrors(device, findings);                               // 2
     if (controller.HasOperation("OPERATION_WRITE_RECOVER_CACHE_MODULE"))  // 3
-        findings.Add(kCtlWarning,
+        findings.Add(kErrorWarning,
                      "A cache backup failure has occurred. Please run the 'Re-enable Cache "
                      "Module' operation to enable the cache.");
     AddEveryErrorMatch(controller, kPowerModeRows, findings);  // 4
@@ -561,7 +557,7 @@ void AddArrayControllerErrors(const ErrorDevice& device, ErrorFindings& findings
                                    "ATTR_VALUE_QUELLAN_CACHE_SUPPORTED_TRUE") &&
         controller.AttributeEquals("ATTR_NAME_QUELLAN_CACHE_INSTALLED",
                                    "ATTR_VALUE_QUELLAN_CACHE_INSTALLED_FALSE"))  // 10
-        findings.Add(kCtlWarning,
+        findings.Add(kErrorWarning,
                      "This controller supports optional write cache but none was detected. Adding "
                      "write cache will improve performance and enable the creation of RAID 5 "
                      "volumes.");

@@ -16,6 +16,9 @@ class Device;
 namespace KVTSDL_PRIVATE {
 
 enum class ErrorSeverity { Critical = 0, Warning = 1, Info = 2 };
+inline constexpr auto kErrorCritical = ErrorSeverity::Critical;
+inline constexpr auto kErrorWarning = ErrorSeverity::Warning;
+inline constexpr auto kErrorInfo = ErrorSeverity::Info;
 
 // The findings of one analysis, kept per severity in the order the rules added them.
 class ErrorFindings {
