@@ -69,7 +69,8 @@ TEST_F(FindingsOnFaultyMachine, ReportShowsThemInHtmlAndText) {
 }
 
 // ctl1 with the drive and cache conditions above; ctl2 in the middle of a firmware activation
-// (which keeps what is below a controller from being read).
+// (which keeps what is below a controller from being read); ctl3 waiting for a cold boot after a
+// firmware update (reboot reasons: bit 0 and the cold bit 31, announced by page 0Eh/04h).
 constexpr char kFindingsMachine[] = R"({"controllers": [
   {"id": "ctl1", "slot": 3, "model": "ZK RA-840", "serial": "ZKFIND0001", "firmware": "2.10",
    "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100"},
@@ -81,7 +82,15 @@ constexpr char kFindingsMachine[] = R"({"controllers": [
                      {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 100}]},
   {"id": "ctl2", "slot": 4, "model": "ZK RA-840", "serial": "ZKFIND0002", "firmware": "2.10",
    "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100"},
-   "activation": {"code": 1, "percent": 40, "enabled": true}}]})";
+   "activation": {"code": 1, "percent": 40, "enabled": true}},
+  {"id": "ctl3", "slot": 5, "model": "ZK RA-840", "serial": "ZKFIND0003", "firmware": "2.10",
+   "pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000", "subdevice": "0x0100"},
+   "overrides": {
+     "fields": [{"structure": "IDENTIFY_CONTROLLER", "field": "dwRebootReasons",
+                 "value": "0x80000001"}],
+     "featurePages": [{"page": 14, "subPage": 4,
+                       "structure": "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER",
+                       "fields": [{"field": "bFlags1", "value": 2}]}]}}]})";
 
 class FindingsOfOneController : public simtest::SimCommandTest {
 protected:
@@ -104,7 +113,7 @@ TEST_F(FindingsOfOneController, ErrorReportListsTheSelectedControllersFindings) 
         std::vector<std::string> ids;
         for (const std::string& id : KVTSDL::ListControllers("SDLClassAllDevices"))
             ids.push_back(id);
-        ASSERT_EQ(2u, ids.size());
+        ASSERT_EQ(3u, ids.size());
         const std::vector<std::string> lines = ErrorReportOf(ids[0]);
         const auto has = [&lines](const std::string& line) {
             for (const std::string& l : lines)
@@ -127,6 +136,8 @@ TEST_F(FindingsOfOneController, ErrorReportListsTheSelectedControllersFindings) 
                       "2 Online Firmware Activation is in progress. Most of the operations are not "
                       "available during this time."}),
                   ErrorReportOf(ids[1]));
+        EXPECT_EQ((std::vector<std::string>{"1 Cold Boot Required for FW Update"}),
+                  ErrorReportOf(ids[2]));
 
         // Nothing selected: no list.
         KVTSDL::SelectControllers("SDLClassHasConsole");
