@@ -77,6 +77,7 @@ struct Drive {
     std::string vendor, model, serial, firmware;
     Bytes8 sasAddress{};  // also the drive's world-wide name
     bool failed = false;
+    bool predictiveFailure = false;  // identify wExtraDeviceFlags 0x600
     std::uint8_t temperature = 30;
     std::uint16_t index = 0;  // controller drive index (RAID)
     std::uint8_t phy = 0;     // phy it hangs on (HBA or expander); IDE: the channel
@@ -565,6 +566,7 @@ struct Controller {
     struct Activation {
         std::uint8_t code = 0xFF, percent = 0;
         std::uint16_t delaySet = 0, delayRemaining = 0;  // minutes
+        bool enabled = false;  // page 0Eh/06h bOFASupport bit 1: activation switched on
     };
     Activation activation;
     std::uint8_t linkWidthSupport = 0x07;  // page 0Eh/07h bLinkWidthSupport

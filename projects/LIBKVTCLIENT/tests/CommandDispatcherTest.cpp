@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
+#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -365,32 +366,17 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
 
 // The default machine with device texts that would break the markup: a drive model that is an
 // HTML tag, a serial with a quote, a volume name with markup characters.
-class OnHostileMachine : public simtest::SimCommandTest {
+class OnHostileMachine : public kvt_test::EditedDefaultMachineTest {
 protected:
     void SetUp() override {
-        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
-        std::string config((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-        const auto replaceFirst = [&config](const std::string& from, const std::string& to) {
-            const std::size_t at = config.find(from);
-            ASSERT_NE(std::string::npos, at) << from;
-            config.replace(at, from.size(), to);
-        };
-        replaceFirst("\"model\": \"ZK SAS10K 600\"", "\"model\": \"<img src=x onerror=alert(1)>\"");
-        // (The simulator refuses control characters in a serial; the writers' tests cover those.)
-        replaceFirst("\"serial\": \"ZKH0A1000001\"", "\"serial\": \"ZK'X\"");
-        replaceFirst("\"name\": \"data\"", "\"name\": \"A<B>&C\"");
-        LoadConfig(config);
-        locks_ = std::make_unique<Platform::ScopedServices>(
-            Platform::ServiceSet{.namedLock = &namedLock_});
+        LoadEditedDefault({
+            {"\"model\": \"ZK SAS10K 600\"", "\"model\": \"<img src=x onerror=alert(1)>\""},
+            // (The simulator refuses control characters in a serial; the writers' tests cover
+            // those.)
+            {"\"serial\": \"ZKH0A1000001\"", "\"serial\": \"ZK'X\""},
+            {"\"name\": \"data\"", "\"name\": \"A<B>&C\""},
+        });
     }
-    void TearDown() override {
-        locks_.reset();
-        SimCommandTest::TearDown();
-    }
-
-    Platform::MemoryNamedLock namedLock_;
-    std::unique_ptr<Platform::ScopedServices> locks_;
 };
 
 TEST_F(OnHostileMachine, ReportKeepsDeviceTextsInert) {

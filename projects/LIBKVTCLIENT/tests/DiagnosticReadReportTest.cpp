@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ApplicationTestSupport.h"
+#include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -80,20 +81,9 @@ void DeclareDiagnosticRead() {
     DeviceOperationRegistration::Declare<Schema::Expander, Op>(ATTR_VALUE_TYPE_EXPANDER, false);
 }
 
-class DiagnosticReadReport : public simtest::SimCommandTest {
+class DiagnosticReadReport : public kvt_test::EditedDefaultMachineTest {
 protected:
-    void SetUp() override {
-        LoadDefaultMachine();
-        locks_ = std::make_unique<Platform::ScopedServices>(
-            Platform::ServiceSet{.namedLock = &namedLock_});
-    }
-    void TearDown() override {
-        locks_.reset();
-        SimCommandTest::TearDown();
-    }
-
-    Platform::MemoryNamedLock namedLock_;
-    std::unique_ptr<Platform::ScopedServices> locks_;
+    void SetUp() override { LoadEditedDefault({}); }
 };
 
 TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {

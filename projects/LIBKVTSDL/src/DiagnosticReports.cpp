@@ -6,11 +6,14 @@
 
 #include "COMMON/src/ZipInMemoryFile.h"
 #include "LIBKVTCOMMON/src/JSON.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/Version.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/DeviceDisplayNames.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
 #include "LIBKVTSDL/src/ReportTree.h"
+#include "LIBKVTSDL/src/errors/ErrorsSection.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
@@ -53,6 +56,14 @@ DeviceHandle FindController(const DeviceHandle& root, const std::string& id) {
     return finder.FindFirst(2);
 }
 
+// Current values for the device and everything below it: the caches emptied, then a full
+// reenumeration of the device.
+void ReenumerateController(const DeviceHandle& controller) {
+    KVTCOMMON::ResetLibraryCaches(controller);
+    KVTCOMMON::ReenumeratePredicateWithCallback everything(nullptr);
+    controller->Reenumerate(everything);
+}
+
 Core::DeviceList Below(const DeviceHandle& device) {
     Core::DeviceList found;
     Core::DeviceFinder(device).FindAll(found, 2);
@@ -93,6 +104,10 @@ void AddReportDevice(PropertyComposite& parent, const DeviceHandle& device) {
         const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
         if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
             node->SetAttribute("isEmbedded", "True");
+        // The device's findings and those of its subtree come first, before attached devices.
+        const PropertyHandle errors(new PropertyComposite("Errors"));
+        KVTSDL_PRIVATE::AddErrorMessages(device, errors);
+        node->AdoptChild(errors);
         parent.AdoptChild(node);
         below = static_cast<PropertyComposite*>(node.Get());
     }
@@ -131,6 +146,7 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
     for (const std::string& id : selection) {
         const DeviceHandle controller = FindController(root, id);
         if (!controller) continue;
+        ReenumerateController(controller);
         controllers.PushBack(controller);
         total += Below(controller).Size();
     }
@@ -288,7 +304,18 @@ void WriteRISEventLogs(Common::OutputStream& stream) {
 }
 
 Common::vector<ErrorReportDevice> GetErrorReportDevices() {
-    return Common::vector<ErrorReportDevice>();
+    Common::vector<ErrorReportDevice> entries;
+    std::string id;
+    {
+        std::lock_guard<std::mutex> lock(TheEngine().mutex);
+        if (TheEngine().selection.Size() != 1) return entries;
+        id = TheEngine().selection[0];
+    }
+    const DeviceHandle controller = FindController(Root(), id);
+    if (!controller) return entries;
+    ReenumerateController(controller);
+    CollectErrorReportDevices(controller, entries);
+    return entries;
 }
 
 bool CollectSerialLogs(Common::OutputStream&) {

@@ -1,7 +1,7 @@
 // The diagnostic and SSD wear reports, in their least form: controller selections per report
 // kind, one run at a time on a thread of its own with its progress, short outputs in four
-// formats, the report archive (a small zip), the RIS event logs as JSON and the error analysis
-// (empty).
+// formats, the report archive (a small zip), the RIS event logs as JSON and the error findings
+// of one selected controller.
 //
 // - ListControllers(word): unique ids of the controllers of a device class: "SDLClassAllDevices",
 //   "SDLClassZORReport" and "SDLClassSSDReport" every array controller and host bus adapter of
@@ -15,8 +15,12 @@
 // - GetReportStatus: state 0 processing devices (texts and counts filled), 1 formatting, 2 no run,
 //   3 the report-allowed flag is clear (ClearReportAllowed).
 // - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text), SaveReportArchive (the zip, nothing
-//   before the first run), WriteRISEventLogs ({"RISEventLogs":[]} form), GetErrorReportDevices
-//   (empty), CollectSerialLogs (false: no serial logs are read).
+//   before the first run), WriteRISEventLogs ({"RISEventLogs":[]} form), CollectSerialLogs
+//   (false: no serial logs are read).
+// - GetErrorReportDevices: with exactly one controller selected, that controller reenumerated and
+//   the findings of it and every device below it (errors/ErrorAnalysis.h); else empty.
+// - A run reenumerates each selected controller before reading it, and each "Device" node of the
+//   report has its "Errors" node (errors/ErrorsSection.h) as first child.
 //
 // Thread-safety: every function may be called from any thread; the run's state is behind a
 // mutex; done is called on the run's thread without that mutex.
@@ -28,6 +32,7 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/src/Streams.h"
+#include "LIBKVTSDL/src/errors/ErrorAnalysis.h"
 
 namespace KVTSDL {
 
@@ -39,11 +44,6 @@ struct ReportStatus {
     std::uint64_t controllerDevicesTotal = 0;
     std::uint64_t devicesProcessed = 0;
     std::uint64_t devicesTotal = 0;
-};
-
-struct ErrorReportDevice {
-    std::string id;
-    std::string analysis;
 };
 
 using ReportDone = std::function<void()>;

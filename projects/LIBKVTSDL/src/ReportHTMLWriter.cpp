@@ -72,9 +72,15 @@ void WriteRowStart(Common::OutputStream& stream) {
     stream.WriteText(alternate ? "<tr class=\"altRowColor\">" : "<tr>");
 }
 
+// A finding's text, escaped like any value; only the paragraph mark "<p>", which fixed finding
+// texts use as line breaks, stays markup (it carries nothing a device value could abuse).
+std::string MessageText(const Property& message) {
+    return ReplaceAll(Attr(message, "message"), "&lt;p&gt;", "<p>");
+}
+
 std::string MessageCells(const Property& message) {
     return TitledLink(message.GetAttribute("id"), message.GetAttribute("marketingName")) +
-           "</td><td>" + SeverityLabel(message.GetAttribute("severity")) + Attr(message, "message");
+           "</td><td>" + SeverityLabel(message.GetAttribute("severity")) + MessageText(message);
 }
 
 std::string SectionTitle(const Property& section) {

@@ -207,7 +207,7 @@ bool Compiler::ControllerCache(const json& j, const std::string& path, Controlle
         !r_.Num(j["cache"], at, "defaultWritePercent", c.cacheDefaultWritePercent, false, 0, 100) ||
         !r_.Choice(j["cache"], at, "backup", c.cacheBackup, {"", "battery", "supercap", "none"}) ||
         !r_.Choice(j["cache"], at, "state", c.cacheState,
-                   {"", "ok", "charging", "failed", "disabled"})) {
+                   {"", "ok", "charging", "failed", "disabled", "not-configured"})) {
         return false;
     }
     return true;
@@ -433,7 +433,8 @@ bool Compiler::Activation(const json& j, const std::string& path, Controller& c)
     const std::string at = Reader::At(path, "activation");
     const json& aj = j["activation"];
     Controller::Activation& a = c.activation;
-    return r_.Object(aj, at, {"code", "percent", "delaySet", "delayRemaining"}) &&
+    return r_.Object(aj, at, {"code", "percent", "delaySet", "delayRemaining", "enabled"}) &&
+           r_.Boolean(aj, at, "enabled", a.enabled) &&
            r_.Num(aj, at, "code", a.code, false, 0, 255) &&
            r_.Num(aj, at, "percent", a.percent, false, 0, 255) &&
            r_.Num(aj, at, "delaySet", a.delaySet, false, 0, 0xFFFF) &&

@@ -74,6 +74,7 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
         return r_.Fail(Reader::At(path, "sasAddress"), "expected 16 hexadecimal digits");
     }
     if (!r_.Boolean(j, path, "failed", d.failed)) return false;
+    if (!r_.Boolean(j, path, "predictiveFailure", d.predictiveFailure)) return false;
     if (!r_.Choice(j, path, "designators", d.designators,
                    {"naa", "naa+port", "scsi-name", "eui64", "none"}))
         return false;
@@ -208,6 +209,7 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "vendor",
                         "sasAddress",
                         "failed",
+                        "predictiveFailure",
                         "temperature",
                         "powerOnHours",
                         "percentageUsed",

@@ -629,7 +629,10 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
     e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
     e.Num("bDeviceFlags", d.failed ? 0 : 1);
-    e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
+    // 0x400 with 0x200: a predicted failure, or on a solid-state drive the wear gauge's valid data
+    // with the wear-out trip.
+    const bool tripped = d.predictiveFailure || (IsSsd(d.kind) && d.smartTrip);
+    e.Num("wExtraDeviceFlags", (IsSsd(d.kind) ? 0x20u : 0u) | (tripped ? 0x600u : 0u));
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;

@@ -77,7 +77,8 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
     std::uint32_t status = 0;
     std::uint16_t disableCode = 0;
     if (present) {
-        status |= 0x1;  // configured
+        // A module present but never configured leaves the configured bit clear.
+        if (state != "not-configured") status |= 0x1;
         if (state == "charging") {
             status |= 0x2;
             disableCode = Supercap(c) ? 12 : 1;  // capacitor charge low / low batteries
@@ -258,7 +259,9 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         {0x0E,
          0x06,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_6_OFA",
-         {{"bBMICOpcode", 0xD4}, {"bOFASupport", 0x01}, {"bOFAVersion", 0x01}}},
+         {{"bBMICOpcode", 0xD4},
+          {"bOFASupport", c.activation.enabled ? 0x03u : 0x01u},
+          {"bOFAVersion", 0x01}}},
         {0x0E,
          0x07,
          "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
