@@ -504,6 +504,14 @@ def main():
         print(f"check-keys: {error}", file=sys.stderr)
         return 2
     missing = sorted(k for k in keys if k not in table)
+    # A key listed twice: the page keeps the last text, which a merge may have put there unseen.
+    with open(table_path, encoding="utf-8") as f:
+        pairs = json.load(f, object_pairs_hook=lambda p: p)
+    seen = set()
+    for key, _ in pairs:
+        if key in seen:
+            errors.append(f"{key}: listed twice in {TABLE}")
+        seen.add(key)
     # A text that drops a parameter its call site gives ("Port" for STR_PORT_NAME|1I).
     for key, (count, origin) in sorted(params.items()):
         text = table.get(key)
