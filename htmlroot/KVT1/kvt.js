@@ -325,8 +325,9 @@
     }
 
     // loadChildren(list), when given, fills the entry's list on its first click.
-    async function treeEntry(id, type, loadChildren, parentId) {
-        const entry = await deviceEntry(id, parentId);
+    // entry: the device's entry when already read.
+    async function treeEntry(id, type, loadChildren, parentId, entry) {
+        if (!entry) entry = await deviceEntry(id, parentId);
         const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
             deviceIcon(entry),
             el('span', { class: 'label', text: labels.get(id) || id }),
@@ -373,37 +374,59 @@
         return drives;
     }
 
-    // What lies below a controller or adapter, each device once, where its kind belongs.
+    // What lies below a controller or adapter, each device once, where its kind belongs. The
+    // listings come first; then the entries are read a few at a time, so that the requests of a
+    // large controller overlap; then they are placed in the listings' order.
+    const ENTRY_READERS = 6;
+
+    async function readEntries(ids, parentId) {
+        const entries = new Map();
+        let next = 0;
+        async function reader() {
+            while (next < ids.length) {
+                const childId = ids[next++];
+                entries.set(childId, await deviceEntry(childId, parentId));
+            }
+        }
+        await Promise.all(Array.from({ length: Math.min(ENTRY_READERS, ids.length) }, reader));
+        return entries;
+    }
+
     async function expand(id, type, list) {
         const placed = new Set();
-        async function place(childId, childType, into, role) {
-            if (placed.has(childId)) return null;
+        const steps = [];
+        function plan(childId, childType, under, role) {
+            if (placed.has(childId)) return false;
             placed.add(childId);
-            const item = await treeEntry(childId, childType, null, id);
-            if (role) item.dataset.role = role;
-            into.appendChild(item);
-            return item;
-        }
-        function opened(item) {
-            item.classList.remove('leaf');
-            setOpen(item, true);
-            return item.querySelector(':scope > ul');
+            steps.push({ childId, childType, under, role });
+            return true;
         }
         if (type !== 'TypeQuorvexController') {
-            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) await place(drive, kind, list);
-            return;
+            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) plan(drive, kind);
+        } else {
+            for (const arrayId of await listed('TypeLogicalArray', id)) {
+                if (!plan(arrayId, 'TypeLogicalArray')) continue;
+                for (const drive of await listed('TypeLogicalDrive', arrayId)) plan(drive, 'TypeLogicalDrive', arrayId);
+                for (const [drive, role] of await arrayDrives(arrayId)) plan(drive, 'TypeAssignedDrive', arrayId, role);
+            }
+            for (const drive of await listed('TypeLogicalDrive', id)) plan(drive, 'TypeLogicalDrive');
+            for (const drive of await listed('TypeUnassignedDrive', id)) plan(drive, 'TypeUnassignedDrive', null, 'unassigned');
+            for (const drive of await listed('TypePhysicalDrive', id)) plan(drive, 'TypeAssignedDrive');
+            for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) plan(node, kind);
         }
-        for (const arrayId of await listed('TypeLogicalArray', id)) {
-            const item = await place(arrayId, 'TypeLogicalArray', list);
-            if (!item) continue;
-            const below = opened(item);
-            for (const drive of await listed('TypeLogicalDrive', arrayId)) await place(drive, 'TypeLogicalDrive', below);
-            for (const [drive, role] of await arrayDrives(arrayId)) await place(drive, 'TypeAssignedDrive', below, role);
+        const entries = await readEntries(steps.map((step) => step.childId), id);
+        // An array's list holds its logical drives and its data and spare drives.
+        const arrayLists = new Map();
+        for (const step of steps) {
+            const item = await treeEntry(step.childId, step.childType, null, id, entries.get(step.childId));
+            if (step.role) item.dataset.role = step.role;
+            (step.under ? arrayLists.get(step.under) : list).appendChild(item);
+            if (step.childType === 'TypeLogicalArray') {
+                item.classList.remove('leaf');
+                setOpen(item, true);
+                arrayLists.set(step.childId, item.querySelector(':scope > ul'));
+            }
         }
-        for (const drive of await listed('TypeLogicalDrive', id)) await place(drive, 'TypeLogicalDrive', list);
-        for (const drive of await listed('TypeUnassignedDrive', id)) await place(drive, 'TypeUnassignedDrive', list, 'unassigned');
-        for (const drive of await listed('TypePhysicalDrive', id)) await place(drive, 'TypeAssignedDrive', list);
-        for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) await place(node, kind, list);
     }
 
     async function loadTree() {
@@ -719,6 +742,8 @@
     // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
         const groups = (await result('EnumerateOperations', ['', id])) || [];
+        // A device picked meanwhile shows its own list: an earlier, slower answer must not replace it.
+        if (current.id !== id) return;
         renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
         void type;
     }
@@ -726,6 +751,7 @@
     // The operations a selection of several devices offers together; each opens its page.
     async function showCombinedOperations(ids) {
         const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
+        if (chosen.join(' ') !== ids.join(' ') || current.id) return;
         renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
     }
 
