@@ -613,7 +613,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("dwRPM", IsSsd(d.kind) ? 1u : d.rpm);
     e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
     e.Num("bDeviceFlags", d.failed ? 0 : 1);
-    e.Num("wExtraDeviceFlags", IsSsd(d.kind) ? 0x20 : 0);
+    // Bit 4: an erase was asked of the drive (its progress is in E5h).
+    e.Num("wExtraDeviceFlags",
+          (IsSsd(d.kind) ? 0x20 : 0) | (IsDriveErasing(c, d.index) ? 0x10 : 0));
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
@@ -1319,6 +1321,7 @@ BmicCall DecodeBmic(Controller& controller, Exchange& x) {
 
 void ExecuteControllerLun(Controller& c, Exchange& x) {
     x.answered = true;
+    AdvanceErases(c);
     if (x.cdb.empty()) return x.InvalidOpcode();
     switch (x.cdb[0]) {
         case Platform::Scsi::kBmicRead:
