@@ -1187,9 +1187,9 @@ void EraseDrive(BmicCall& call) {
     std::size_t ldCount = Common::GetLe16(d, 10);
     if (ldAt < 22 || ldAt > d.size() || (d.size() - ldAt) / 2 < ldCount) ldCount = 0;
     ldCount = std::min<std::size_t>(ldCount, c.maxLogicalDrives);
-    // An entry of 0 asks nothing; 2 returns a drive whose erase completed to service; any other
-    // starts that drive's erase. A request for a drive or logical drive that is absent or erasing
-    // already refuses the whole table.
+    // An entry of 0, or the code E5h reports now, asks nothing; 2 returns a drive whose erase
+    // completed to service; any other starts that drive's erase. A request for a drive or logical
+    // drive that is absent or erasing already refuses the whole table.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> drives, logical;
     std::vector<std::uint16_t> enabled;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1197,6 +1197,7 @@ void EraseDrive(BmicCall& call) {
         if (code == 0) continue;
         const auto index = static_cast<std::uint16_t>(i);
         const std::uint16_t now = DriveEraseCode(c, index);
+        if (code == now) continue;  // the table as read, handed back: nothing new asked
         if (c.DriveByIndex(index) == nullptr || IsEraseRunning(now) ||
             (code == kEraseEnable && (now & 0x07) != 3))
             return call.exchange.InvalidField();
@@ -1210,6 +1211,8 @@ void EraseDrive(BmicCall& call) {
         if (code == 0) continue;
         const auto number = static_cast<std::uint16_t>(i);
         const auto ld = c.logicalDrives.find(number);
+        if (ld != c.logicalDrives.end() && code == LogicalEraseCode(c, number, ld->second))
+            continue;
         if (((code & 0x8000) == 0 && code != kEraseEnable) || ld == c.logicalDrives.end() ||
             IsEraseRunning(LogicalEraseCode(c, number, ld->second)) ||
             ((code & 0x7FFF) == kEraseEnable &&

@@ -97,7 +97,8 @@ TEST_F(DriveErase, Pattern4WritesOnlyTheDrivesEntryAndRunsToCompletion) {
     // Whatever the progress read gives for other drives goes back as 0.
     OnController("ctl", [](sim::Controller& c) {
         c.driveEraseCodes[kDataDrive] = 0x3222;
-        c.DriveByIndex(kFreeDrive)->media.Write(4096, 4, reinterpret_cast<const std::uint8_t*>("data"));
+        c.DriveByIndex(kFreeDrive)
+            ->media.Write(4096, 4, reinterpret_cast<const std::uint8_t*>("data"));
     });
     Reenumerate();
     Mark();
@@ -133,9 +134,8 @@ TEST_F(DriveErase, Pattern4WritesOnlyTheDrivesEntryAndRunsToCompletion) {
     EXPECT_EQ(ATTR_VALUE_ERASE_STATUS_COMPLETED, drive->GetAttributeString(ATTR_NAME_ERASE_STATUS));
     EXPECT_EQ("available", Reason(enable.Apply(drive)));
     std::uint8_t block[4] = {};
-    OnController("ctl", [&](sim::Controller& c) {
-        c.DriveByIndex(kFreeDrive)->media.Read(4096, 4, block);
-    });
+    OnController(
+        "ctl", [&](sim::Controller& c) { c.DriveByIndex(kFreeDrive)->media.Read(4096, 4, block); });
     EXPECT_EQ(std::vector<std::uint8_t>(4, 0xA5), std::vector<std::uint8_t>(block, block + 4));
 
     // Returned to service: the erase records are gone.
@@ -159,10 +159,9 @@ TEST_F(DriveErase, SanitizeGoesToTheControllerWhenItSanitizesElseToTheDrive) {
     EXPECT_EQ(0x00B1, Common::GetLe16(std::span<const std::uint8_t>(table),
                                       Common::GetLe32(std::span<const std::uint8_t>(table), 0) +
                                           2u * kFreeDrive));
-    EXPECT_EQ(0xB0, Operations::WriteEraseDrive::CodeOf(
-                        ATTR_VALUE_ERASE_PATTERN_OVERWRITE, true));
-    EXPECT_EQ(0x88, Operations::WriteEraseDrive::CodeOf(
-                        ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, false));
+    EXPECT_EQ(0xB0, Operations::WriteEraseDrive::CodeOf(ATTR_VALUE_ERASE_PATTERN_OVERWRITE, true));
+    EXPECT_EQ(0x88,
+              Operations::WriteEraseDrive::CodeOf(ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE, false));
     EXPECT_EQ(0x20, Operations::WriteEraseDrive::CodeOf("ATTR_VALUE_SOMETHING_ELSE", true));
 
     // A controller that erases but does not sanitize: no erase table is written; this
@@ -252,8 +251,9 @@ TEST(EraseFilters, DriveChecks) {
     const configtest::Attributes eraser = {
         {ATTR_NAME_DRIVE_ERASE_SUPPORTED, "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE"},
         {ATTR_NAME_DRIVE_ERASE_ON_RAID, "ATTR_VALUE_DRIVE_ERASE_ON_RAID_TRUE"}};
-    const configtest::Attributes free = {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-                                         {ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}};
+    const configtest::Attributes free = {
+        {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
+        {ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}};
     auto with = [](configtest::Attributes base, const configtest::Attributes& more) {
         for (const auto& [k, v] : more) base[k] = v;
         return base;
@@ -264,7 +264,9 @@ TEST(EraseFilters, DriveChecks) {
          ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_IS_CONFIGURED},
         {"spare", with(free, {{ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}}), eraser,
          ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_IS_CONFIGURED_AS_SPARE},
-        {"no status", {{ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}}, eraser,
+        {"no status",
+         {{ATTR_NAME_DRIVE_TYPE, "ATTR_VALUE_DRIVE_TYPE_UNASSIGNED"}},
+         eraser,
          ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
         {"rebuilding", with(free, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_REBUILDING}}), eraser,
          "available"},
@@ -272,9 +274,11 @@ TEST(EraseFilters, DriveChecks) {
          eraser, ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_NOT_ERASEABLE_FROM_STATUS},
         {"failed", with(free, {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_FAILED}}), eraser,
          "available"},
-        {"aborted", with(free, {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ABORTED}}),
-         eraser, "available"},
-        {"no erase, no sanitize", free, {},
+        {"aborted", with(free, {{ATTR_NAME_ERASE_STATUS, ATTR_VALUE_ERASE_STATUS_ABORTED}}), eraser,
+         "available"},
+        {"no erase, no sanitize",
+         free,
+         {},
          ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_SANITIZE_AND_ERASE_NOT_AVAILABLE},
     };
     for (const Case& c : cases) {
@@ -306,13 +310,14 @@ std::vector<std::string> Patterns(Operations::WriteEraseDrive& erase, const Ptr&
 
 TEST(EraseFilters, HbaPortWithSanitizeOnlyOffersSanitizePatterns) {
     configtest::Tree tree;
-    configtest::Set(tree.controller,
-                    {{ATTR_NAME_DRIVE_ERASE_SUPPORTED, "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE"},
-                     {ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED,
-                      ATTR_VALUE_CONTROLLER_SANITIZE_SUPPORTED_TRUE},
-                     {ATTR_NAME_DRIVE_ERASE_ON_HBA, ATTR_VALUE_DRIVE_ERASE_ON_HBA_FALSE},
-                     {ATTR_NAME_SANITIZE_ON_HBA, ATTR_VALUE_SANITIZE_ON_HBA_TRUE}});
-    tree.AddPort(1, {{ATTR_NAME_PORT_NAME, "CN0"}, {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}});
+    configtest::Set(
+        tree.controller,
+        {{ATTR_NAME_DRIVE_ERASE_SUPPORTED, "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE"},
+         {ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED, ATTR_VALUE_CONTROLLER_SANITIZE_SUPPORTED_TRUE},
+         {ATTR_NAME_DRIVE_ERASE_ON_HBA, ATTR_VALUE_DRIVE_ERASE_ON_HBA_FALSE},
+         {ATTR_NAME_SANITIZE_ON_HBA, ATTR_VALUE_SANITIZE_ON_HBA_TRUE}});
+    tree.AddPort(1,
+                 {{ATTR_NAME_PORT_NAME, "CN0"}, {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}});
     const configtest::Attributes sanitizer = {
         {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
         {ATTR_NAME_PORT, "CN0"},
@@ -328,8 +333,8 @@ TEST(EraseFilters, HbaPortWithSanitizeOnlyOffersSanitizePatterns) {
                                         ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE}),
               Patterns(erase, drive));
     // A drive that does not sanitize is refused there.
-    const Ptr plain = tree.AddPhysicalDrive(3, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK},
-                                                {ATTR_NAME_PORT, "CN0"}});
+    const Ptr plain = tree.AddPhysicalDrive(
+        3, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}, {ATTR_NAME_PORT, "CN0"}});
     EXPECT_EQ(
         ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_SUPPORTED_ON_HBA_PORTS_AND_SANITIZE_NOT_SUPPORTED_ON_PHYISCAL_DRIVE,
         Reason(Operations::WriteEraseDriveFilter().Apply(plain)));
@@ -337,11 +342,11 @@ TEST(EraseFilters, HbaPortWithSanitizeOnlyOffersSanitizePatterns) {
     // A SATA drive under a pending freeze lock: no sanitize pattern; with erase usable the three
     // erase patterns, PATTERN_4 first and never PATTERN_1.
     configtest::Tree raid;
-    configtest::Set(raid.controller,
-                    {{ATTR_NAME_DRIVE_ERASE_SUPPORTED, "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE"},
-                     {ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED,
-                      ATTR_VALUE_CONTROLLER_SANITIZE_SUPPORTED_TRUE},
-                     {ATTR_NAME_PENDING_SANITIZE_LOCK, ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE}});
+    configtest::Set(
+        raid.controller,
+        {{ATTR_NAME_DRIVE_ERASE_SUPPORTED, "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE"},
+         {ATTR_NAME_CONTROLLER_SANITIZE_SUPPORTED, ATTR_VALUE_CONTROLLER_SANITIZE_SUPPORTED_TRUE},
+         {ATTR_NAME_PENDING_SANITIZE_LOCK, ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE}});
     configtest::Attributes sata = sanitizer;
     sata.erase(ATTR_NAME_PORT);
     sata[ATTR_NAME_PROTOCOL] = ATTR_VALUE_PROTOCOL_SATA;
@@ -358,7 +363,8 @@ TEST(EraseFilters, EnableErasedDriveFollowsTheEraseStatus) {
     };
     const Case cases[] = {
         {nullptr, ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_RUNNING},
-        {ATTR_VALUE_ERASE_STATUS_ERASING, ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED},
+        {ATTR_VALUE_ERASE_STATUS_ERASING,
+         ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_ERASE_NOT_YET_COMPLETED},
         {ATTR_VALUE_ERASE_STATUS_COMPLETED, "available"},
     };
     for (const Case& c : cases) {

@@ -111,7 +111,8 @@ TEST_F(Maintenance, ResetAsksTheDriverWithTheTypesCode) {
 TEST_F(Maintenance, ZrntEnableDisablesEveryOtherTapeFirst) {
     configtest::InFreshProcess([&] {
         CONFIGMOD::RegisterOperations();
-        for (const char* name : {OPERATION_WRITE_ENABLE_ZRNT_MODE, OPERATION_WRITE_DISABLE_ZRNT_MODE})
+        for (const char* name :
+             {OPERATION_WRITE_ENABLE_ZRNT_MODE, OPERATION_WRITE_DISABLE_ZRNT_MODE})
             Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_TAPE_DRIVE, name);
         Start(kMaintenanceConfig, 32, 128);
         const Ptr target = Tape("TAPE0001");
@@ -127,8 +128,9 @@ TEST_F(Maintenance, ZrntEnableDisablesEveryOtherTapeFirst) {
         // A refused disable ends the enable: the target is not touched.
         machine_->Inject(sim::Fault::Reject().OnScsi(0x15).Times(1));
         mark_ = machine_->Log().Mark();
-        EXPECT_FALSE(target->PerformOperation(target->GetOperation(OPERATION_WRITE_ENABLE_ZRNT_MODE))
-                         .IsSuccess());
+        EXPECT_FALSE(
+            target->PerformOperation(target->GetOperation(OPERATION_WRITE_ENABLE_ZRNT_MODE))
+                .IsSuccess());
         EXPECT_EQ(1u, ModeSelects().size());
         EXPECT_FALSE(BootRecovery("TAPE0001"));
         EXPECT_TRUE(BootRecovery("TAPE0002"));

@@ -57,8 +57,8 @@ Common::shared_ptr<Core::Capability> WriteResetController::GetCapability(
                                   Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const ResetType& type : kResetTypes)
-        types->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
-            Core::AttributeValue(type.value), type.code == 1, false)));
+        types->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+            new Core::CapabilityInstance(Core::AttributeValue(type.value), type.code == 1, false)));
     root->ReceiveCapability(types);
     return root;
 }
@@ -81,7 +81,8 @@ Core::OperationReturn WriteResetController::visit(Schema::ArrayController& devic
         return result;
     }
     // A refused or undelivered request is no reset either.
-    if (!device.MiniportControl(chosen->code)) result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (!device.MiniportControl(chosen->code))
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     return result;
 }
 

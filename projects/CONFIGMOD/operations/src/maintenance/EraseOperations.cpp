@@ -123,7 +123,8 @@ const char* const kModeAttributes[][2] = {
 };
 
 // The drive checks of the erase filter (its step 5), while the answer is available.
-void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive, const Core::Device& controller) {
+void CheckDrive(Core::FilterReturn& answer, const DevicePtr& drive,
+                const Core::Device& controller) {
     const bool sanitizeUsable = IsSanitizeAvailable(drive);
     const bool eraseUsable = IsEraseAvailable(drive);
     const bool driveSanitize = drive->AttributeEquals(ATTR_NAME_SANITIZE_ERASE_SUPPORTED,
@@ -231,12 +232,11 @@ Common::shared_ptr<Core::Capability> EraseInstance(const char* value, bool isDef
 }
 
 Common::shared_ptr<Core::Capability> EraseClass(const char* name) {
-    return Common::shared_ptr<Core::Capability>(
-        new Core::CapabilityClass(Core::AttributeValue(name),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 Core::OperationReturn Failure() {
@@ -470,8 +470,9 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         return result;
     }
     const DevicePtr self = device.GetSelf();
-    const bool unrestricted = AttributeEquals(ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE,
-                                              ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED);
+    const bool unrestricted =
+        AttributeEquals(ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE,
+                        ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED);
     const std::uint16_t code = CodeOf(GetAttributeString(ATTR_NAME_ERASE_PATTERN), unrestricted);
     const bool sanitize = ((code >> 5) & 0x07) >= 4;
     const bool physical = IsPhysicalDrive(self);
@@ -483,11 +484,12 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         const Core::FilterReturn answer = WriteEraseDriveFilter().Apply(self);
         if (!answer.IsAvailable() || IsConfiguredDrive(self)) {
             result = Failure();
-            result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                Core::AttributeValue(
-                                    answer.IsAvailable()
-                                        ? std::string(ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_IS_CONFIGURED)
-                                        : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)));
+            result.SetAttribute(
+                ATTR_NAME_OPERATION_FAILURE_REASON,
+                Core::AttributeValue(
+                    answer.IsAvailable()
+                        ? std::string(ATTR_VALUE_UNAVAILABLE_REASON_DRIVE_IS_CONFIGURED)
+                        : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)));
             return result;
         }
     } else if (!logical) {

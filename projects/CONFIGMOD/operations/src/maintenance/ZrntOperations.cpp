@@ -15,8 +15,8 @@ namespace {
 
 // MODE SELECT(6) parameter list: no block descriptor, page 3Eh of two bytes, byte 6 the mode.
 void SendZrntMode(Schema::TapeDrive& tape, bool on, Core::OperationReturn& result) {
-    std::uint8_t list[8] = {0x00, 0x00, 0x00, 0x00, 0x3E, 0x02, on ? std::uint8_t{1} : std::uint8_t{0},
-                            0x00};
+    std::uint8_t list[8] = {
+        0x00, 0x00, 0x00, 0x00, 0x3E, 0x02, on ? std::uint8_t{1} : std::uint8_t{0}, 0x00};
     ModeSelect6 select(list, sizeof list);
     ExecuteAndReport(select, static_cast<SCSIDevice*>(&tape), result);
 }
@@ -74,8 +74,8 @@ Core::OperationReturn WriteEnableZRNTMode::visit(Schema::TapeDrive& device) {
     }
     // First the candidates and their operations, then each disable in turn: no device lock is
     // held across the search.
-    std::vector<std::pair<Common::shared_ptr<Core::Device>,
-                          Common::shared_ptr<Core::DeviceOperation>>>
+    std::vector<
+        std::pair<Common::shared_ptr<Core::Device>, Common::shared_ptr<Core::DeviceOperation>>>
         disables;
     if (root) {
         Core::DeviceFinder down(root);
