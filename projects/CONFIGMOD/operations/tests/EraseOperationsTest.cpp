@@ -73,7 +73,7 @@ protected:
         EXPECT_TRUE(drive);
         return drive ? drive->PerformOperation(erase) : Core::OperationReturn();
     }
-    std::size_t Sent(std::uint8_t opcode) {
+    std::size_t SentCount(std::uint8_t opcode) {
         return machine_->Log().BmicSince(opcode, mark_).size();
     }
     std::size_t SentScsi(std::uint8_t opcode) {
@@ -104,7 +104,7 @@ TEST_F(DriveErase, Pattern4WritesOnlyTheDrivesEntryAndRunsToCompletion) {
     Mark();
     const Core::OperationReturn result = Erase(kFreeDrive, ATTR_VALUE_ERASE_PATTERN_4);
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
-    EXPECT_EQ(1u, Sent(0xE4));
+    EXPECT_EQ(1u, SentCount(0xE4));
     const std::vector<std::uint8_t> table = LastTable();
     ASSERT_GE(table.size(), 24u + 2u * 128 + 2u * 32);
     const std::span<const std::uint8_t> bytes(table);
@@ -152,7 +152,7 @@ TEST_F(DriveErase, SanitizeGoesToTheControllerWhenItSanitizesElseToTheDrive) {
     EXPECT_TRUE(Erase(kFreeDrive, ATTR_VALUE_ERASE_PATTERN_OVERWRITE,
                       ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED)
                     .IsSuccess());
-    EXPECT_EQ(1u, Sent(0xE4));
+    EXPECT_EQ(1u, SentCount(0xE4));
     EXPECT_EQ(0u, SentScsi(0x48));
     const std::vector<std::uint8_t> table = LastTable();
     ASSERT_FALSE(table.empty());
@@ -173,7 +173,7 @@ TEST_F(DriveErase, SanitizeGoesToTheControllerWhenItSanitizesElseToTheDrive) {
               ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED);
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, direct.GetAttributeString(ATTR_NAME_STATUS));
     EXPECT_EQ(0u, SentScsi(0x48));
-    EXPECT_EQ(0u, Sent(0xE4));
+    EXPECT_EQ(0u, SentCount(0xE4));
 }
 
 TEST_F(DriveErase, RefusedRequestsLeaveTheDriveAsItWas) {
@@ -188,7 +188,7 @@ TEST_F(DriveErase, RefusedRequestsLeaveTheDriveAsItWas) {
         SCOPED_TRACE(index);
         EXPECT_FALSE(Erase(index, ATTR_VALUE_ERASE_PATTERN_4).IsSuccess());
     }
-    EXPECT_EQ(0u, Sent(0xE5) + Sent(0xE4));
+    EXPECT_EQ(0u, SentCount(0xE5) + SentCount(0xE4));
 
     // The controller rejects the table: a failure with its low-level status, no erase.
     machine_->Inject(sim::Fault::Reject().OnBmic(0xE4));
@@ -204,7 +204,7 @@ TEST_F(DriveErase, RefusedRequestsLeaveTheDriveAsItWas) {
     Mark();
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
               Erase(kFreeDrive, ATTR_VALUE_ERASE_PATTERN_4).GetAttributeString(ATTR_NAME_STATUS));
-    EXPECT_EQ(0u, Sent(0xE4));
+    EXPECT_EQ(0u, SentCount(0xE4));
 }
 
 TEST_F(DriveErase, ALogicalDriveGetsItsSparesBackWhenTheRequestFails) {
@@ -227,7 +227,7 @@ TEST_F(DriveErase, ALogicalDriveGetsItsSparesBackWhenTheRequestFails) {
                         Core::AttributeValue(ATTR_VALUE_ERASE_PATTERN_2));
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
               logical->PerformOperation(erase).GetAttributeString(ATTR_NAME_STATUS));
-    EXPECT_EQ(2u, Sent(0x51));  // the preparation, then the configuration as it was
+    EXPECT_EQ(2u, SentCount(0x51));  // the preparation, then the configuration as it was
     EXPECT_EQ(std::vector<std::uint16_t>{kSpareDrive}, spares());
 
     machine_->ClearFaults();
