@@ -225,6 +225,39 @@ TEST_F(Maintenance, LogicalReenumerationFollowsArraysAndLogicalDrivesOnly) {
     EXPECT_TRUE(hasIndex3());
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, reenumerate(nullptr));
     EXPECT_FALSE(hasIndex3());
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, reenumerate(ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL));
+    EXPECT_EQ(2u, OfType(ATTR_VALUE_TYPE_LOGICAL_DRIVE).size());
+}
+
+// The values a capability offers for its one parameter, in order, the default marked "*".
+std::vector<std::string> Offered(const Common::shared_ptr<Core::Capability>& root,
+                                 const char* name) {
+    std::vector<std::string> out;
+    for (auto c = root->ChildrenBegin(); c != root->ChildrenEnd(); ++c)
+        for (auto i = (*c)->ChildrenBegin(); i != (*c)->ChildrenEnd(); ++i)
+            out.push_back(
+                (*i)->GetAttributeString(name) +
+                ((*i)->AttributeEquals(ATTR_NAME_DEFAULT_VALUE, ATTR_VALUE_DEFAULT_VALUE_TRUE)
+                     ? "*"
+                     : ""));
+    return out;
+}
+
+TEST(MaintenanceCapabilities, ResetTypesAndReenumerateDepths) {
+    configtest::Tree tree;
+    Operations::WriteResetController reset;
+    EXPECT_EQ((std::vector<std::string>{std::string(ATTR_VALUE_RESET_CONTROLLER_TYPE_IOP) + "*",
+                                        ATTR_VALUE_RESET_CONTROLLER_TYPE_DRIVERSOFT,
+                                        ATTR_VALUE_RESET_CONTROLLER_TYPE_FULL}),
+              Offered(reset.GetCapability(tree.controller), ATTR_NAME_RESET_CONTROLLER_TYPE));
+    Operations::WriteStorageReenumerate reenumerate;
+    EXPECT_EQ((std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*",
+                                        ATTR_VALUE_REENUMERATE_TYPE_LOGICAL,
+                                        ATTR_VALUE_REENUMERATE_TYPE_PHYSICAL}),
+              Offered(reenumerate.GetCapability(tree.controller), ATTR_NAME_REENUMERATE_TYPE));
+    EXPECT_EQ(
+        (std::vector<std::string>{std::string(ATTR_VALUE_REENUMERATE_TYPE_DEFAULT) + "*"}),
+        Offered(reenumerate.GetCapability(tree.AddPhysicalDrive(1)), ATTR_NAME_REENUMERATE_TYPE));
 }
 
 TEST(ReenumeratePolicy, LogicalPredicateAnswersByType) {
