@@ -231,10 +231,15 @@ TEST_F(DriveErase, ALogicalDriveGetsItsSparesBackWhenTheRequestFails) {
     EXPECT_EQ(std::vector<std::uint16_t>{kSpareDrive}, spares());
 
     machine_->ClearFaults();
+    Mark();
     erase->SetAttribute(8, ATTR_NAME_ERASE_PATTERN,
                         Core::AttributeValue(ATTR_VALUE_ERASE_PATTERN_2));
     EXPECT_TRUE(logical->PerformOperation(erase).IsSuccess());
     EXPECT_TRUE(spares().empty());
+    std::size_t rescans = 0;
+    for (const auto& r : machine_->Log().Since(mark_))
+        if (r.transport == sim::Transport::Rescan) ++rescans;
+    EXPECT_EQ(1u, rescans) << "the driver looks at the bus again after the configuration write";
     OnController("ctl", [](sim::Controller& c) {
         ASSERT_EQ(1u, c.logicalErases.count(0));
         EXPECT_EQ(0x8021, c.logicalErases.at(0).code);

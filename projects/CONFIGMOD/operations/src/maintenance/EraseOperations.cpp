@@ -17,6 +17,7 @@
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
@@ -241,6 +242,12 @@ Common::shared_ptr<Core::Capability> EraseClass(const char* name) {
 
 Core::OperationReturn Failure() {
     return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+}
+
+// Asks the controller's driver to look at its bus again, where bus scans are allowed.
+void RescanControllerBus(const DevicePtr& controller) {
+    if (!Operations::BusRescanSettings::AllowBusScans()) return;
+    if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
 }
 
 // Reads the erase table afresh, clears both code arrays and places entry at its place; false
@@ -526,6 +533,7 @@ Core::OperationReturn WriteEraseDrive::Erase(Core::Device& device, BMICDevice& t
         if (!data.WriteToStructure(copy) || !noSpares.WriteToStructure(copy)) return Failure();
         EraseConfigSet prepare(copy, number);
         if (!ExecuteAndReport(prepare, &transport, result) || !result.IsSuccess()) return result;
+        RescanControllerBus(controller);
         WriteEraseEntry(transport, number, true,
                         static_cast<std::uint16_t>(code | kLogicalDriveFlag | kStateQueued),
                         result);
@@ -570,7 +578,8 @@ Core::OperationReturn WriteEnableErasedDrive::visit(Schema::LogicalDrive& device
     Schema::LogicalDrive::InitLogicalDriveConfig(Schema::FindOwningController(device.GetSelf()),
                                                  device, copy);
     EraseConfigSet set(copy, number);
-    ExecuteAndReport(set, &device, result);
+    if (ExecuteAndReport(set, &device, result) && result.IsSuccess())
+        RescanControllerBus(Schema::FindOwningController(device.GetSelf()));
     return result;
 }
 
