@@ -326,6 +326,9 @@ struct ReportedDevice {
     // Tape in boot-recovery mode: the standard inquiry the controller passes through (92h) reads
     // peripheral type 05h with "DR-" in its vendor-specific bytes.
     bool bootRecovery = false;
+    // Tape that can switch boot-recovery mode (MODE SELECT(6), vendor page 3Eh byte 6 bit 0):
+    // while off its 92h inquiry reads peripheral type 01h with the "DR-" marker.
+    bool bootRecoverySupported = false;
     // Expander and SEP: the box index of the cage it serves; FFh for one that hangs on the
     // controller itself.
     std::uint8_t boxIndex = 0xFF;
@@ -553,8 +556,25 @@ struct Controller {
     std::uint32_t blinkElapsedWritten = 0;
     std::chrono::steady_clock::time_point blinkSetAt{};
     std::vector<std::uint8_t> lastMaintenanceSet;  // the whole structure the last 16h carried
-    // Physical-drive erase codes by drive index (E4h writes the non-zero entries, E5h reports).
+    // Physical-drive erase codes by drive index as configured (E5h reports them while no erase
+    // was asked of the drive).
     std::map<std::uint16_t, std::uint16_t> driveEraseCodes;
+    // Erases asked with E4h, on the platform clock (AdvanceErases): queued (state 1) at once,
+    // erasing (2) with the percentage rising over eraseSeconds, then completed (3) with the media
+    // overwritten by the pattern (a sanitize clears it). By drive index and by logical drive
+    // number (a request with bit 15 set).
+    struct EraseJob {
+        std::uint16_t code = 0;  // the request: method and pattern bits
+        std::chrono::steady_clock::time_point startedAt{};
+        bool done = false;  // completed and the media overwritten
+    };
+    std::map<std::uint16_t, EraseJob> driveErases;
+    std::map<std::uint16_t, EraseJob> logicalErases;
+    std::uint32_t eraseSeconds = 10;
+    std::vector<std::uint8_t> lastEraseTable;  // the whole table the last accepted E4h carried
+    // Controller resets asked of its driver (miniport "OSTAPI" 4203Fh), any protocol.
+    std::uint32_t resets = 0;
+    std::uint8_t lastResetCode = 0;
     // Temperature sensors (78h, group 1), at most 32; empty: inlet, ASIC, cache, capacitor.
     struct Sensor {
         std::uint8_t location = 0;

@@ -136,3 +136,65 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
 }
 
 }  // namespace
+
+namespace {
+
+// The second controller's free drive is erased from the page: one erase request reaches the
+// controller, and once the erase has run its details read completed. Drives in an array are not
+// offered the erase.
+TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
+    InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const auto operationsOf = [&](const char* type, const std::string& id) {
+            return app
+                .Get(std::string("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=") + type +
+                     "&PN1=b&PV1=" + id)
+                .body;
+        };
+        const std::string erase = "\"Name\" : \"OPERATION_WRITE_ERASE_DRIVE\"";
+        const std::vector<std::string> assigned = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeAssignedDrive&PN1=b&PV1=" +
+                    controllers[1])
+                .body);
+        ASSERT_FALSE(assigned.empty());
+        const std::string dataOffer = operationsOf("TypeAssignedDrive", assigned[0]);
+        EXPECT_EQ(std::string::npos, dataOffer.find(erase)) << dataOffer;
+
+        // CN1:1:1 is the one free drive that works.
+        std::string free;
+        for (const std::string& id : Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                                 "TypeUnassignedDrive&PN1=b&PV1=" +
+                                                 controllers[1])
+                                             .body))
+            if (operationsOf("TypeUnassignedDrive", id).find(erase) != std::string::npos) free = id;
+        ASSERT_FALSE(free.empty());
+        const std::string details =
+            app.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_ERASE_DRIVE&PN1=b&PV1=" +
+                    free)
+                .body;
+        EXPECT_NE(std::string::npos, details.find("\"Action\" : \"Execute\"")) << details;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_ERASE_PATTERN"
+                                        "&PV1=ATTR_VALUE_ERASE_PATTERN_4")
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
+
+        clock_.Advance(std::chrono::seconds(60));
+        const std::string after =
+            app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + free + "&PN1=b&PV1=3").body;
+        EXPECT_NE(std::string::npos, after.find("ATTR_VALUE_ERASE_STATUS_COMPLETED")) << after;
+    });
+}
+
+}  // namespace

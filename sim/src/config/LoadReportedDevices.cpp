@@ -22,8 +22,8 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
         std::string kind;
         if (!r_.Object(dj, at,
                        {"kind", "index", "number", "type", "masked", "vendor", "model", "serial",
-                        "firmware", "at", "sasAddress", "bootRecovery", "port", "boxIndex", "naa",
-                        "tbm", "comment"}) ||
+                        "firmware", "at", "sasAddress", "bootRecovery", "bootRecoverySupported",
+                        "port", "boxIndex", "naa", "tbm", "comment"}) ||
             !r_.Choice(dj, at, "kind", kind, {"tape", "expander", "controller", "sep", "other"})) {
             return false;
         }
@@ -76,8 +76,8 @@ bool Compiler::Devices(const json& j, const std::string& path, Controller& c,
 bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Controller& c,
                             ReportedDevice& d) {
     const bool tape = d.kind == ReportedDevice::Kind::Tape;
-    for (const char* key :
-         {"vendor", "model", "serial", "firmware", "at", "sasAddress", "bootRecovery"}) {
+    for (const char* key : {"vendor", "model", "serial", "firmware", "at", "sasAddress",
+                            "bootRecovery", "bootRecoverySupported"}) {
         if (!tape && r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
     }
     if (!tape) return true;
@@ -89,9 +89,12 @@ bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Control
         !r_.AsciiText(dj, at, "model", d.model, false, 16) ||
         !r_.AsciiText(dj, at, "serial", d.serial, false, 20) ||
         !r_.AsciiText(dj, at, "firmware", d.firmware, false, 4) ||
-        !r_.Boolean(dj, at, "bootRecovery", d.bootRecovery)) {
+        !r_.Boolean(dj, at, "bootRecovery", d.bootRecovery) ||
+        !r_.Boolean(dj, at, "bootRecoverySupported", d.bootRecoverySupported)) {
         return false;
     }
+    // A tape in boot-recovery mode can also leave it.
+    d.bootRecoverySupported = d.bootRecoverySupported || d.bootRecovery;
     std::string location;
     if (!r_.Text(dj, at, "at", location, false, 32)) return false;
     if (!location.empty()) {
@@ -121,7 +124,7 @@ bool Compiler::TapeIdentity(const json& dj, const std::string& at, const Control
 // carrying an address ("tbm", "a.b.c.d" in its bytes 16-19).
 bool Compiler::ExternalControllerIdentity(const json& dj, const std::string& at,
                                           ReportedDevice& d) {
-    for (const char* key : {"serial", "at", "bootRecovery"}) {
+    for (const char* key : {"serial", "at", "bootRecovery", "bootRecoverySupported"}) {
         if (r_.Has(dj, key)) return r_.Fail(Reader::At(at, key), "only a tape takes it");
     }
     d.vendor = "ZKT";

@@ -630,9 +630,10 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bDeviceType", IsSata(d.kind) ? 1 : d.kind == DriveKind::NvmeSsd ? 9 : 2);
     e.Num("bDeviceFlags", d.failed ? 0 : 1);
     // 0x400 with 0x200: a predicted failure, or on a solid-state drive the wear gauge's valid data
-    // with the wear-out trip.
+    // with the wear-out trip. Bit 4: an erase was asked of the drive (its progress is in E5h).
     const bool tripped = d.predictiveFailure || (IsSsd(d.kind) && d.smartTrip);
-    e.Num("wExtraDeviceFlags", (IsSsd(d.kind) ? 0x20u : 0u) | (tripped ? 0x600u : 0u));
+    e.Num("wExtraDeviceFlags", (IsSsd(d.kind) ? 0x20u : 0u) | (tripped ? 0x600u : 0u) |
+                                   (IsDriveErasing(c, d.index) ? 0x10u : 0u));
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
@@ -1362,6 +1363,7 @@ BmicCall DecodeBmic(Controller& controller, Exchange& x) {
 
 void ExecuteControllerLun(Controller& c, Exchange& x) {
     x.answered = true;
+    AdvanceErases(c);
     if (x.cdb.empty()) return x.InvalidOpcode();
     switch (x.cdb[0]) {
         case Platform::Scsi::kBmicRead:

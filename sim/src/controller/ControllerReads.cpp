@@ -1077,6 +1077,78 @@ void SenseHardwareSecurityUpdate(BmicCall& call) {
     call.exchange.dataIn = std::move(e.Bytes());
 }
 
+namespace {
+
+using EraseJob = Controller::EraseJob;
+
+constexpr std::uint16_t kEraseEnable = 2;  // the entry that returns an erased drive to service
+
+// Fill bytes of the four erase patterns; a sanitize leaves zeros.
+constexpr std::uint8_t kEraseFill[] = {0x00, 0xFF, 0x55, 0xA5};
+
+std::chrono::milliseconds EraseRan(const EraseJob& job) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        Platform::Services::GetClock().SteadyNow() - job.startedAt);
+}
+
+// The code E5h reports for an asked erase: its method and pattern with the state and percentage
+// the clock gives.
+std::uint16_t EraseJobCode(const Controller& c, const EraseJob& job) {
+    const std::uint16_t request = job.code & 0x00F8;
+    const std::chrono::milliseconds total =
+        std::chrono::seconds(std::max<std::uint32_t>(c.eraseSeconds, 1));
+    const std::chrono::milliseconds ran = EraseRan(job);
+    if (job.done || ran >= total) return static_cast<std::uint16_t>(request | 3 | (100u << 8));
+    if (ran.count() <= 0) return static_cast<std::uint16_t>(request | 1);
+    const auto percent = std::clamp<std::uint64_t>(
+        static_cast<std::uint64_t>(ran.count()) * 100 / static_cast<std::uint64_t>(total.count()),
+        1, 99);
+    return static_cast<std::uint16_t>(request | 2 | (percent << 8));
+}
+
+void OverwriteMedia(BlockStore& media, std::uint16_t code) {
+    const unsigned pattern = (code >> 5) & 0x07;
+    media.Clear(pattern < 4 ? kEraseFill[pattern] : 0x00);
+}
+
+// The state bits of what E5h reports now for the drive.
+std::uint16_t DriveEraseCode(const Controller& c, std::uint16_t index) {
+    if (const auto job = c.driveErases.find(index); job != c.driveErases.end())
+        return EraseJobCode(c, job->second);
+    const auto configured = c.driveEraseCodes.find(index);
+    return configured == c.driveEraseCodes.end() ? 0 : configured->second;
+}
+
+std::uint16_t LogicalEraseCode(const Controller& c, std::uint16_t number, const LogicalDrive& ld) {
+    if (const auto job = c.logicalErases.find(number); job != c.logicalErases.end())
+        return static_cast<std::uint16_t>(EraseJobCode(c, job->second) | 0x8000);
+    return ld.eraseCode;
+}
+
+bool IsEraseRunning(std::uint16_t code) {
+    return (code & 0x07) == 1 || (code & 0x07) == 2;
+}
+
+}  // namespace
+
+void AdvanceErases(Controller& c) {
+    for (auto& [index, job] : c.driveErases) {
+        if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
+        job.done = true;
+        if (Drive* d = c.DriveByIndex(index)) OverwriteMedia(d->media, job.code);
+    }
+    for (auto& [number, job] : c.logicalErases) {
+        if (job.done || (EraseJobCode(c, job) & 0x07) != 3) continue;
+        job.done = true;
+        if (const auto ld = c.logicalDrives.find(number); ld != c.logicalDrives.end())
+            OverwriteMedia(ld->second.data, job.code);
+    }
+}
+
+bool IsDriveErasing(const Controller& c, std::uint16_t index) {
+    return c.driveErases.count(index) != 0 || c.driveEraseCodes.count(index) != 0;
+}
+
 void SenseEraseProgress(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("ERASE_STATE");
@@ -1092,12 +1164,13 @@ void SenseEraseProgress(BmicCall& call) {
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("bSupportFlags", 0x07);
-    for (const auto& [index, code] : c.driveEraseCodes) {
-        if (index < c.maxPhysicalDrives) Common::PutLe16(e.Bytes(), physical + 2u * index, code);
+    for (std::uint16_t index = 0; index < c.maxPhysicalDrives; ++index) {
+        const std::uint16_t code = DriveEraseCode(c, index);
+        if (code != 0) Common::PutLe16(e.Bytes(), physical + 2u * index, code);
     }
     for (const auto& [number, ld] : c.logicalDrives) {
         if (number < c.maxLogicalDrives)
-            Common::PutLe16(e.Bytes(), logical + 2u * number, ld.eraseCode);
+            Common::PutLe16(e.Bytes(), logical + 2u * number, LogicalEraseCode(c, number, ld));
     }
     SetLengths(e, kFixed);
     CapTransfer(e.Bytes());
@@ -1112,10 +1185,61 @@ void EraseDrive(BmicCall& call) {
     const std::size_t count = Common::GetLe16(d, 8);
     if (at < 22 || at > d.size() || (d.size() - at) / 2 < count || count > c.maxPhysicalDrives)
         return call.exchange.InvalidField();
-    // An entry of 0 asks nothing; any other starts (or records) that drive's erase.
+    // The logical entries count only where the table places them inside what was sent.
+    const std::size_t ldAt = Common::GetLe32(d, 4);
+    std::size_t ldCount = Common::GetLe16(d, 10);
+    if (ldAt < 22 || ldAt > d.size() || (d.size() - ldAt) / 2 < ldCount) ldCount = 0;
+    ldCount = std::min<std::size_t>(ldCount, c.maxLogicalDrives);
+    // An entry of 0, or the code E5h reports now, asks nothing; 2 returns a drive whose erase
+    // completed to service; any other starts that drive's erase. A request for a drive or logical
+    // drive that is absent or erasing already refuses the whole table.
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> drives, logical;
+    std::vector<std::uint16_t> enabled;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t code = Common::GetLe16(d, at + 2 * i);
-        if (code != 0) c.driveEraseCodes[static_cast<std::uint16_t>(i)] = code;
+        if (code == 0) continue;
+        const auto index = static_cast<std::uint16_t>(i);
+        const std::uint16_t now = DriveEraseCode(c, index);
+        if (code == now) continue;  // the table as read, handed back: nothing new asked
+        if (c.DriveByIndex(index) == nullptr || IsEraseRunning(now) ||
+            (code == kEraseEnable && (now & 0x07) != 3))
+            return call.exchange.InvalidField();
+        if (code == kEraseEnable)
+            enabled.push_back(index);
+        else
+            drives.emplace_back(index, code);
+    }
+    for (std::size_t i = 0; i < ldCount; ++i) {
+        const std::uint16_t code = Common::GetLe16(d, ldAt + 2 * i);
+        if (code == 0) continue;
+        const auto number = static_cast<std::uint16_t>(i);
+        const auto ld = c.logicalDrives.find(number);
+        if (ld != c.logicalDrives.end() && code == LogicalEraseCode(c, number, ld->second))
+            continue;
+        if (((code & 0x8000) == 0 && code != kEraseEnable) || ld == c.logicalDrives.end() ||
+            IsEraseRunning(LogicalEraseCode(c, number, ld->second)) ||
+            ((code & 0x7FFF) == kEraseEnable &&
+             (LogicalEraseCode(c, number, ld->second) & 0x07) != 3))
+            return call.exchange.InvalidField();
+        logical.emplace_back(number, code);
+    }
+    c.lastEraseTable = d;
+    const auto now = Platform::Services::GetClock().SteadyNow();
+    for (const auto& [index, code] : drives) {
+        c.driveEraseCodes[index] = code;
+        c.driveErases[index] = EraseJob{code, now, false};
+    }
+    for (const auto& [number, code] : logical) {
+        if ((code & 0x7FFF) == kEraseEnable) {
+            c.logicalErases.erase(number);
+            c.logicalDrives.at(number).eraseCode = 0;
+        } else {
+            c.logicalErases[number] = EraseJob{code, now, false};
+        }
+    }
+    for (const std::uint16_t index : enabled) {
+        c.driveErases.erase(index);
+        c.driveEraseCodes.erase(index);
     }
 }
 
@@ -1243,11 +1367,13 @@ void PassThroughSpecialInquiry(BmicCall& call) {
         return x.dataIn;
     };
     std::vector<std::uint8_t> standard = ask({0x12, 0, 0, 0, 0xFF, 0});
-    if (tape != nullptr && tape->bootRecovery) {
-        // Peripheral type 05h and the "DR-" marker at byte 44 (bVendorSpecific2).
+    if (tape != nullptr && (tape->bootRecovery || tape->bootRecoverySupported)) {
+        // The "DR-" marker at byte 44 (bVendorSpecific2); peripheral type 05h while in the mode,
+        // the tape's own 01h while it is off.
         static const std::uint8_t kMarker[] = {'D', 'R', '-'};
         if (standard.size() < 56) standard.resize(56, 0);
-        standard[0] = static_cast<std::uint8_t>((standard[0] & 0xE0) | 0x05);
+        if (tape->bootRecovery)
+            standard[0] = static_cast<std::uint8_t>((standard[0] & 0xE0) | 0x05);
         standard[4] = std::max<std::uint8_t>(standard[4], 51);
         std::copy(std::begin(kMarker), std::end(kMarker), standard.begin() + 44);
     }

@@ -49,9 +49,13 @@ void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h
 void SenseManagedSed(BmicCall& call);                // E8h (sub-commands 1, 2, 4, 6, 8)
 void SenseEraseProgress(BmicCall& call);             // E5h
 void EraseDrive(BmicCall& call);                     // E4h
-void PerformDeviceManagement(BmicCall& call);        // 9Ah (write)
-void GetTotalBoardPower(BmicCall& call);             // EDh
-void GetPowerMode(BmicCall& call);                   // EEh
+// Completes the erases whose time has run out on the platform clock (their media overwritten).
+void AdvanceErases(Controller& c);
+// The drive has an erase asked or configured (its identify data flags it).
+bool IsDriveErasing(const Controller& c, std::uint16_t index);
+void PerformDeviceManagement(BmicCall& call);  // 9Ah (write)
+void GetTotalBoardPower(BmicCall& call);       // EDh
+void GetPowerMode(BmicCall& call);             // EEh
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
 void GetExtendedDriveData(BmicCall& call);       // 84h
 void SenseMonitoringStatistics(BmicCall& call);  // A0h

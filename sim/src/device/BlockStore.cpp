@@ -12,7 +12,7 @@ void BlockStore::Read(std::uint64_t offset, std::size_t count, std::uint8_t* out
         const std::size_t n = std::min(count, kChunkSize - within);
         const auto it = chunks_.find(chunk);
         if (it == chunks_.end()) {
-            std::memset(out, 0, n);
+            std::memset(out, fill_, n);
         } else {
             std::memcpy(out, it->second.get() + within, n);
         }
@@ -30,7 +30,7 @@ void BlockStore::Write(std::uint64_t offset, std::size_t count, const std::uint8
         auto& slot = chunks_[chunk];
         if (!slot) {
             slot = std::make_unique<std::uint8_t[]>(kChunkSize);
-            std::memset(slot.get(), 0, kChunkSize);
+            std::memset(slot.get(), fill_, kChunkSize);
         }
         std::memcpy(slot.get() + within, data, n);
         data += n;

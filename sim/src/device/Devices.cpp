@@ -135,6 +135,25 @@ DiskProfile ExternalControllerProfile(const ReportedDevice& r) {
     return p;
 }
 
+namespace {
+
+constexpr std::uint8_t kModeSelect6 = 0x15;
+
+// MODE SELECT(6) to a tape: the vendor page 3Eh switches boot-recovery mode (byte 6 bit 0) on a
+// tape that supports it; any other page, or a tape without the mode, is refused.
+void TapeModeSelect(ReportedDevice& tape, Exchange& x) {
+    x.answered = true;
+    const std::vector<std::uint8_t>& d = x.dataOut;
+    if (x.cdb.size() < 6 || x.cdb[4] < 8 || d.size() < 8) return x.InvalidField();
+    const std::size_t page = 4u + d[3];
+    if (page + 3 > d.size() || (d[page] & 0x3F) != 0x3E || d[page + 1] < 2 ||
+        !tape.bootRecoverySupported)
+        return x.InvalidField();
+    tape.bootRecovery = (d[page + 2] & 0x01) != 0;
+}
+
+}  // namespace
+
 DiskProfile TapeProfile(const ReportedDevice& tape) {
     DiskProfile p;
     p.peripheralType = 0x01;
@@ -208,6 +227,7 @@ ControllerTarget ResolveLun(Controller& c, const Bytes8& lun) {
 }
 
 void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) {
+    AdvanceErases(c);
     switch (t.kind) {
         case ControllerTarget::Kind::Controller:
             return ExecuteControllerLun(c, x);
@@ -224,6 +244,7 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
             return ExecuteEnclosure(*t.enclosure, occupied, x);
         }
         case ControllerTarget::Kind::Tape:
+            if (!x.cdb.empty() && x.cdb[0] == kModeSelect6) return TapeModeSelect(*t.tape, x);
             return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
         case ControllerTarget::Kind::External:
             return ExecuteDisk(ExternalControllerProfile(*t.tape), nullptr, x);

@@ -121,8 +121,36 @@ bool SisScsi(Call& call, Controller& c, const L::SrbIoControl& h) {
 
 }  // namespace
 
+namespace {
+
+// The controller reset any controller's driver takes: counted, answered "done" unless a fault
+// gives another return code.
+bool SisReset(Call& call, Controller& c, const L::SrbIoControl& h) {
+    std::vector<std::uint8_t>& p = call.packet;
+    CommandRecord rec;
+    rec.transport = Transport::SisAdapter;
+    rec.controlCode = h.controlCode;
+    rec.device = "adapter";
+    rec.length = static_cast<std::uint32_t>(p.size());
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    Exchange none;
+    if (b.hit && b.hit->rule.action == FaultAction::CommandStatus) {
+        SetReturnCode(p, b.hit->rule.commandStatus);
+    } else {
+        ++c.resets;
+        if (p.size() > L::kSrbIoControlSize) c.lastResetCode = p[L::kSrbIoControlSize];
+        SetReturnCode(p, L::kSisResetReturnDone);
+    }
+    call.End(b, none);
+    return true;
+}
+
+}  // namespace
+
 bool Sis(Call& call, const L::SrbIoControl& h) {
     Controller* c = call.adapter.controller;
+    if (c && h.controlCode == Code::kOstapiResetController) return SisReset(call, *c, h);
     if (!c || c->protocol != ControllerProtocol::Sis)
         return call.Unsupported(Platform::kErrorInvalidFunction);
     if (h.controlCode == Code::kOstapiScsiPassThrough) return SisScsi(call, *c, h);
@@ -169,9 +197,6 @@ bool Sis(Call& call, const L::SrbIoControl& h) {
             p = std::move(reply);
             break;
         }
-        case Code::kOstapiResetController:
-            SetReturnCode(p, L::kSisResetReturnDone);
-            break;
         default:
             return call.FailWith(b, Platform::kErrorInvalidFunction);
     }

@@ -5,7 +5,10 @@
 
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
+#include "CONFIGMOD/operations/src/maintenance/ControllerReset.h"
+#include "CONFIGMOD/operations/src/maintenance/EraseOperations.h"
 #include "CONFIGMOD/operations/src/maintenance/MaintenanceOperations.h"
+#include "CONFIGMOD/operations/src/maintenance/ZrntOperations.h"
 #include "CONFIGMOD/operations/src/ports/PortOperations.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"

@@ -347,6 +347,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
         if (std::string(row.operation) == OPERATION_READ_LOGICAL_DRIVE_INFO ||
             std::string(row.operation) == OPERATION_READ_EXPAND_REBUILD_INFO ||
             std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK ||
+            std::string(row.operation) == OPERATION_WRITE_REENUMERATE ||
             std::string(row.operation) == OPERATION_READ_DEVICE_LED_INFO ||
             (std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE &&
              expected != ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)) {

@@ -28,36 +28,6 @@ Core::OperationReturn WriteInvalidateDebugToken::visit(Schema::ArrayController&)
     return NotYetBuilt(*this);
 }
 
-WriteDisableZRNTMode::WriteDisableZRNTMode() : Core::DeviceOperation(7) {}
-WriteDisableZRNTMode::~WriteDisableZRNTMode() = default;
-Core::OperationReturn WriteDisableZRNTMode::visit(Schema::TapeDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteEnableZRNTMode::WriteEnableZRNTMode() : Core::DeviceOperation(7) {}
-WriteEnableZRNTMode::~WriteEnableZRNTMode() = default;
-Core::OperationReturn WriteEnableZRNTMode::visit(Schema::TapeDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteEraseDrive::WriteEraseDrive() : Core::DeviceOperation(7) {}
-WriteEraseDrive::~WriteEraseDrive() = default;
-Core::OperationReturn WriteEraseDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteEraseDrive::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteEnableErasedDrive::WriteEnableErasedDrive() : Core::DeviceOperation(7) {}
-WriteEnableErasedDrive::~WriteEnableErasedDrive() = default;
-Core::OperationReturn WriteEnableErasedDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteEnableErasedDrive::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteStopDriveErase::WriteStopDriveErase() : Core::DeviceOperation(7) {}
 WriteStopDriveErase::~WriteStopDriveErase() = default;
 Core::OperationReturn WriteStopDriveErase::visit(Schema::LogicalDrive&) {

@@ -71,57 +71,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteDisableZRNTMode : public Schema::VisitorTapeDrive, public Core::DeviceOperation {
-public:
-    WriteDisableZRNTMode();
-    ~WriteDisableZRNTMode() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_DISABLE_ZRNT_MODE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::TapeDrive& device) override;
-};
-
-class WriteEnableZRNTMode : public Schema::VisitorTapeDrive, public Core::DeviceOperation {
-public:
-    WriteEnableZRNTMode();
-    ~WriteEnableZRNTMode() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_ENABLE_ZRNT_MODE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::TapeDrive& device) override;
-};
-
-class WriteEraseDrive : public Schema::VisitorLogicalDrive,
-                        public Schema::VisitorPhysicalDrive,
-                        public Core::DeviceOperation,
-                        public Core::CapabilityPublisher {
-public:
-    WriteEraseDrive();
-    ~WriteEraseDrive() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_ERASE_DRIVE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-};
-
-class WriteEnableErasedDrive : public Schema::VisitorLogicalDrive,
-                               public Schema::VisitorPhysicalDrive,
-                               public Core::DeviceOperation {
-public:
-    WriteEnableErasedDrive();
-    ~WriteEnableErasedDrive() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_ENABLE_ERASED_DRIVE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::LogicalDrive& device) override;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-};
-
 class WriteStopDriveErase : public Schema::VisitorLogicalDrive,
                             public Schema::VisitorPhysicalDrive,
                             public Core::DeviceOperation {

@@ -19,12 +19,6 @@ Core::OperationReturn WriteSetPortMode::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteResetController::WriteResetController() : Core::DeviceOperation(7) {}
-WriteResetController::~WriteResetController() = default;
-Core::OperationReturn WriteResetController::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetPortPhyRateLimit::WriteSetPortPhyRateLimit() : Core::DeviceOperation(7) {}
 WriteSetPortPhyRateLimit::~WriteSetPortPhyRateLimit() = default;
 Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::ArrayController&) {

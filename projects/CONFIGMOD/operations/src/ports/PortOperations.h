@@ -47,19 +47,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteResetController : public Schema::VisitorArrayController,
-                             public Core::DeviceOperation,
-                             public Core::CapabilityPublisher {
-public:
-    WriteResetController();
-    ~WriteResetController() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_RESET_CONTROLLER; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
 class WriteSetPortPhyRateLimit : public Schema::VisitorArrayController,
                                  public Schema::VisitorPort,
                                  public Core::DeviceOperation,

@@ -35,23 +35,6 @@ enum Kind { kCryptoScramble, kBlockErase, kOverwrite };
 constexpr std::size_t kVendorPageBytes = 60;
 constexpr std::uint8_t kVendorPageLength = 0x38;
 
-// The byte place of the drive's code in an erase table; none when the table carries no codes
-// (fixed length 0) or not this drive's, or would put it outside the bytes read.
-std::optional<std::uint64_t> EraseEntryPlace(const EraseTable& table, std::uint16_t index) {
-    const std::uint8_t* bytes = table.Bytes();
-    const std::uint64_t size = table.ByteSize();
-    if (Schema::Field::Read(bytes, size,
-                            CatalogueField<"ERASE_STATE", "dwFixedStructureLength">()) == 0)
-        return std::nullopt;
-    const std::uint64_t count = Schema::Field::Read(
-        bytes, size, CatalogueField<"ERASE_STATE", "wMaximumPhysicalDevicesSupported">());
-    const std::uint64_t offset = Schema::Field::Read(
-        bytes, size, CatalogueField<"ERASE_STATE", "wOffsetToPhysicalDriveEraseState">());
-    const std::uint64_t at = offset + 2u * index;
-    if (index >= count || at < offset || !Schema::Field::Inside(size, at, 2)) return std::nullopt;
-    return at;
-}
-
 // The controller's erase table, read afresh (a cached table would never move).
 bool SenseEraseTable(BMICDevice& transport, EraseTable& table) {
     SenseControllerCommand<SenseDriveEraseProgressTrait> sense;
@@ -80,6 +63,52 @@ Sanitize::Sanitize(const Common::shared_ptr<Core::Device>& device)
 }
 
 Sanitize::~Sanitize() = default;
+
+std::optional<std::uint64_t> Sanitize::EraseEntryPlace(const std::uint8_t* bytes,
+                                                       std::uint64_t size, std::uint16_t index,
+                                                       bool logical) {
+    if (Schema::Field::Read(bytes, size,
+                            CatalogueField<"ERASE_STATE", "dwFixedStructureLength">()) == 0)
+        return std::nullopt;
+    const std::uint64_t count =
+        logical
+            ? Schema::Field::Read(
+                  bytes, size, CatalogueField<"ERASE_STATE", "wMaximumLogicalDevicesSupported">())
+            : Schema::Field::Read(
+                  bytes, size, CatalogueField<"ERASE_STATE", "wMaximumPhysicalDevicesSupported">());
+    const std::uint64_t offset =
+        logical
+            ? Schema::Field::Read(
+                  bytes, size, CatalogueField<"ERASE_STATE", "wOffsetToLogicalDriveEraseState">())
+            : Schema::Field::Read(
+                  bytes, size, CatalogueField<"ERASE_STATE", "wOffsetToPhysicalDriveEraseState">());
+    const std::uint64_t at = offset + 2u * index;
+    if (index >= count || at < offset || !Schema::Field::Inside(size, at, 2)) return std::nullopt;
+    return at;
+}
+
+bool Sanitize::ClearEraseEntries(std::uint8_t* bytes, std::uint64_t size) {
+    for (const bool logical : {false, true}) {
+        const std::uint64_t count =
+            logical ? Schema::Field::Read(
+                          bytes, size,
+                          CatalogueField<"ERASE_STATE", "wMaximumLogicalDevicesSupported">())
+                    : Schema::Field::Read(
+                          bytes, size,
+                          CatalogueField<"ERASE_STATE", "wMaximumPhysicalDevicesSupported">());
+        const std::uint64_t offset =
+            logical ? Schema::Field::Read(
+                          bytes, size,
+                          CatalogueField<"ERASE_STATE", "wOffsetToLogicalDriveEraseState">())
+                    : Schema::Field::Read(
+                          bytes, size,
+                          CatalogueField<"ERASE_STATE", "wOffsetToPhysicalDriveEraseState">());
+        if (count == 0) continue;
+        if (!Schema::Field::Inside(size, offset, 2u * count)) return false;
+        std::fill(bytes + offset, bytes + offset + 2u * count, std::uint8_t{0});
+    }
+    return true;
+}
 
 const char* Sanitize::PatternText(std::uint16_t eraseCode) {
     static const char* const kErase[] = {ATTR_VALUE_ERASE_PATTERN_1, ATTR_VALUE_ERASE_PATTERN_2,
@@ -270,7 +299,7 @@ void Sanitize::StartControllerErase(Core::OperationReturn& result, std::uint16_t
     EraseTable table;
     std::optional<std::uint64_t> at;
     if (driveObject == nullptr || !SenseEraseTable(*driveObject, table) ||
-        !(at = EraseEntryPlace(table, driveIndex))) {
+        !(at = EraseEntryPlace(table.Bytes(), table.ByteSize(), driveIndex))) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         return;
     }
@@ -334,7 +363,8 @@ void Sanitize::ReadEraseProgress(std::string& status, std::string& eraseStatus,
     status = ATTR_VALUE_STATUS_ERASE_IN_PROGRESS;
     EraseTable table;
     if (driveObject == nullptr || !SenseEraseTable(*driveObject, table)) return;
-    const std::optional<std::uint64_t> at = EraseEntryPlace(table, driveIndex);
+    const std::optional<std::uint64_t> at =
+        EraseEntryPlace(table.Bytes(), table.ByteSize(), driveIndex);
     if (!at) return;
     const std::uint16_t code =
         Common::GetLe16(std::span<const std::uint8_t>(table.Bytes(), table.ByteSize()), *at);

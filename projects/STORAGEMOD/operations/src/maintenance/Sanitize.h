@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -89,6 +90,15 @@ public:
 
     // The attribute text of an erase code's pattern; null for pattern code 7.
     static const char* PatternText(std::uint16_t eraseCode);
+    // The byte place of entry `index` among an erase table's physical-drive codes (logical: the
+    // logical-drive codes); none when the table carries no codes (fixed length 0), has no such
+    // entry, or would put it outside the `size` bytes.
+    static std::optional<std::uint64_t> EraseEntryPlace(const std::uint8_t* bytes,
+                                                        std::uint64_t size, std::uint16_t index,
+                                                        bool logical = false);
+    // Zeroes both code arrays of an erase table; false (nothing more cleared) when one lies
+    // outside the `size` bytes.
+    static bool ClearEraseEntries(std::uint8_t* bytes, std::uint64_t size);
     // p x 100 / 65536, rounded half up.
     static std::uint16_t DirectPercent(std::uint16_t progress);
 

@@ -1,16 +1,45 @@
-// Operations::WriteStorageReenumerate: reenumerates a controller's subtree on request.
+// Operations::WriteStorageReenumerate: reenumerates an array controller's subtree on request, in
+// the depth ATTR_NAME_REENUMERATE_TYPE names: DEFAULT (and any other text) everything below the
+// controller, LOGICAL its arrays and logical drives (LogicalReenumeratePredicate), PHYSICAL the
+// controller itself, its enclosure discovery and each storage enclosure's subtree.
 //
-// On-request operation (kind 1); performed on request, never in a reenumeration pass (action mask
-// 7). It visits every device class itself. It answers as Operations::NotYetBuilt describes.
+// On-request operation (kind 1, action mask 7); it visits every device class itself. The result is
+// ATTR_VALUE_STATUS_SUCCESS when every operation the reenumeration performed succeeded, else a
+// bare ATTR_VALUE_STATUS_FAILURE. Filter: the owning controller's status must be OK.
 //
-// Thread-safety: one thread at a time, under the tree mutex of the device it runs on.
+// LogicalReenumeratePredicate decides by the asked device's ATTR_NAME_TYPE alone: discovery only
+// of arrays on a controller and of everything on arrays and logical drives; descent into
+// controllers, arrays and logical drives only; stale children pruned below arrays and logical
+// drives only, so physical drives, enclosures and ports keep their place. The configuration
+// operations that create arrays and logical drives reenumerate their controller with it.
+//
+// Thread-safety: one thread at a time, under the reenumeration lock and the tree mutex of the
+// device it runs on; the predicate holds no state.
 #pragma once
 
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
+
+class LogicalReenumeratePredicate : public Core::Device::ReenumeratePredicate {
+public:
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override;
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override;
+    // The answer of VisitDevice for the device, whatever the operation.
+    bool ShouldRegisterWriteOperation(Common::shared_ptr<Core::Device> device,
+                                      const std::string& operationName) override;
+    bool ShouldMarkChildren(Common::shared_ptr<Core::Device> device) override;
+};
+
+class WriteStorageReenumerateFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override;
+};
 
 class WriteStorageReenumerate : public Core::DeviceOperation, public Core::CapabilityPublisher {
 public:
@@ -20,6 +49,10 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_REENUMERATE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // DEFAULT (the default) on every device; LOGICAL and PHYSICAL on array controllers.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     Core::OperationReturn visit(Core::Device& device) override;
 };
 
