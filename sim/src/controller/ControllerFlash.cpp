@@ -17,7 +17,9 @@ constexpr std::size_t kCollectLimit = 64u << 20;  // what the collect buffer hol
 constexpr std::uint8_t kOfaDelaying = 0xFB, kOfaAborted = 0xFC, kOfaPending = 0xFD,
                        kOfaNotRunning = 0xFF;
 
-void SequenceError(Exchange& x) { x.Check(kSenseIllegalRequest, 0x2C, 0x00); }
+void SequenceError(Exchange& x) {
+    x.Check(kSenseIllegalRequest, 0x2C, 0x00);
+}
 
 // The image in the collect buffer when every announced segment came.
 std::optional<FirmwareImage> CollectedImage(const Controller& c) {
@@ -43,7 +45,13 @@ void RunBootBank(Controller& c) {
 }
 
 void OfaResponse(BmicCall& call) {
-    const Controller::Activation& a = call.controller.activation;
+    call.exchange.dataIn = EncodeOfaResponse(call.controller);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeOfaResponse(const Controller& c) {
+    const Controller::Activation& a = c.activation;
     Encoder e("OFA_RESPONSE_DATA");
     e.Num("bResponseCode", a.validateCode);
     std::vector<std::uint8_t> bytes = std::move(e.Bytes());
@@ -51,10 +59,8 @@ void OfaResponse(BmicCall& call) {
         bytes[1] = a.validateReasons1;
         bytes[2] = a.validateReasons2;
     }
-    call.exchange.dataIn = std::move(bytes);
+    return bytes;
 }
-
-}  // namespace
 
 void PauseBackgroundActivity(BmicCall& call) {
     call.controller.flash.paused = true;
@@ -109,9 +115,13 @@ void FlashControllerFirmware(BmicCall& call) {
     ++c.flash.flashes;
 }
 
-void ToggleActiveRom(BmicCall& call) { call.controller.flash.bootBank ^= 1; }
+void ToggleActiveRom(BmicCall& call) {
+    call.controller.flash.bootBank ^= 1;
+}
 
-void SoftResetController(BmicCall& call) { RunBootBank(call.controller); }
+void SoftResetController(BmicCall& call) {
+    RunBootBank(call.controller);
+}
 
 void WriteOnlineFirmwareActivation(BmicCall& call) {
     Controller& c = call.controller;

@@ -15,22 +15,29 @@
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "sim/src/controller/ControllerFirmware.h"
 
 namespace sim {
 
-void PauseBackgroundActivity(BmicCall& call);   // 98h
-void ResumeBackgroundActivity(BmicCall& call);  // 99h
-void FreeCollectBuffer(BmicCall& call);         // D3h
-void CollectBuffer(BmicCall& call);             // D2h
-void FlashControllerFirmware(BmicCall& call);   // F7h
-void ToggleActiveRom(BmicCall& call);           // FCh
-void SoftResetController(BmicCall& call);       // 40h
+void PauseBackgroundActivity(BmicCall& call);        // 98h
+void ResumeBackgroundActivity(BmicCall& call);       // 99h
+void FreeCollectBuffer(BmicCall& call);              // D3h
+void CollectBuffer(BmicCall& call);                  // D2h
+void FlashControllerFirmware(BmicCall& call);        // F7h
+void ToggleActiveRom(BmicCall& call);                // FCh
+void SoftResetController(BmicCall& call);            // 40h
 void WriteOnlineFirmwareActivation(BmicCall& call);  // D4h writes (02h, 04h, 05h)
 
 // E3h byte 0 for what the collect buffer holds: 2 for an image of another model or kind, 1 for
 // one carrying a security update, else 0.
 std::uint8_t CollectedImageSecurityVerdict(const Controller& controller);
+
+// OFA_RESPONSE_DATA as validate, initiate and soft reset answer it: the configured code and
+// reason bytes 1 and 2.
+std::vector<std::uint8_t> EncodeOfaResponse(const Controller& controller);
 
 // Moves an initiated activation on to where the platform clock says it is.
 void AdvanceActivation(Controller& controller);

@@ -973,18 +973,9 @@ void SenseCacheConfigStatus(BmicCall& call) {
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {
     switch (call.parameter) {
-        case 1: {  // validate: the configured answer (activation possible by default)
-            const Controller::Activation& a = call.controller.activation;
-            Encoder e("OFA_RESPONSE_DATA");
-            e.Num("bResponseCode", a.validateCode);
-            std::vector<std::uint8_t> bytes = std::move(e.Bytes());
-            if (bytes.size() > 2) {
-                bytes[1] = a.validateReasons1;
-                bytes[2] = a.validateReasons2;
-            }
-            call.exchange.dataIn = std::move(bytes);
+        case 1:  // validate: the configured answer (activation possible by default)
+            call.exchange.dataIn = EncodeOfaResponse(call.controller);
             return;
-        }
         case 3: {  // initiate status: FFh when nothing runs
             const Controller::Activation& a = call.controller.activation;
             Encoder e("OFA_INITIATE_STATUS_DATA");

@@ -18,8 +18,8 @@
 namespace Operations {
 
 class WriteFlashNVRAM : public Schema::VisitorArrayController,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                        public Core::DeviceOperation,
+                        public Core::CapabilityPublisher {
 public:
     WriteFlashNVRAM();
     ~WriteFlashNVRAM() override;
@@ -31,8 +31,8 @@ public:
 };
 
 class ReadNVRAM : public Schema::VisitorArrayController,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                  public Core::DeviceOperation,
+                  public Core::CapabilityPublisher {
 public:
     ReadNVRAM();
     ~ReadNVRAM() override;
@@ -44,8 +44,8 @@ public:
 };
 
 class WriteFlashFBWC : public Schema::VisitorArrayController,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                       public Core::DeviceOperation,
+                       public Core::CapabilityPublisher {
 public:
     WriteFlashFBWC();
     ~WriteFlashFBWC() override;
@@ -57,10 +57,10 @@ public:
 };
 
 class WriteFlashSEPFirmware : public Schema::VisitorArrayController,
-    public Schema::VisitorSEP,
-    public Schema::VisitorHostBusAdapter,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                              public Schema::VisitorSEP,
+                              public Schema::VisitorHostBusAdapter,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
 public:
     WriteFlashSEPFirmware();
     ~WriteFlashSEPFirmware() override;
@@ -74,8 +74,8 @@ public:
 };
 
 class WriteFlashSESFirmware : public Schema::VisitorSEP,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
 public:
     WriteFlashSESFirmware();
     ~WriteFlashSESFirmware() override;
@@ -87,8 +87,8 @@ public:
 };
 
 class WriteResetSEP : public Schema::VisitorSEP,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                      public Core::DeviceOperation,
+                      public Core::CapabilityPublisher {
 public:
     WriteResetSEP();
     ~WriteResetSEP() override;
@@ -100,8 +100,8 @@ public:
 };
 
 class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
 public:
     WriteFlashDriveVexlock();
     ~WriteFlashDriveVexlock() override;
@@ -113,9 +113,9 @@ public:
 };
 
 class WriteFlashPhysicalDrive : public Schema::VisitorPhysicalDrive,
-    public Schema::VisitorNonQuorvexPhysicalDrive,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                                public Schema::VisitorNonQuorvexPhysicalDrive,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
 public:
     WriteFlashPhysicalDrive();
     ~WriteFlashPhysicalDrive() override;
@@ -128,8 +128,8 @@ public:
 };
 
 class WriteFlashTapeDrive : public Schema::VisitorTapeDrive,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                            public Core::DeviceOperation,
+                            public Core::CapabilityPublisher {
 public:
     WriteFlashTapeDrive();
     ~WriteFlashTapeDrive() override;
@@ -141,8 +141,8 @@ public:
 };
 
 class SenseDeferredUpdate : public Schema::VisitorPhysicalDrive,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                            public Core::DeviceOperation,
+                            public Core::CapabilityPublisher {
 public:
     SenseDeferredUpdate();
     ~SenseDeferredUpdate() override;
@@ -154,8 +154,8 @@ public:
 };
 
 class PhysicalDriveWriteDeferredUpdate : public Schema::VisitorPhysicalDrive,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
 public:
     PhysicalDriveWriteDeferredUpdate();
     ~PhysicalDriveWriteDeferredUpdate() override;
@@ -167,8 +167,8 @@ public:
 };
 
 class WriteFlashBackplanePIC : public Schema::VisitorStorageEnclosure,
-    public Core::DeviceOperation,
-    public Core::CapabilityPublisher {
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
 public:
     WriteFlashBackplanePIC();
     ~WriteFlashBackplanePIC() override;

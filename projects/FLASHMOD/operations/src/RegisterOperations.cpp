@@ -63,8 +63,7 @@ constexpr FlashRow kFlashRows[] = {
         ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE),
     FlashRowOf<Schema::NonQuorvexPhysicalDrive, WriteBackgroundActivity>(
         ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE),
-    FlashRowOf<Schema::StorageEnclosure, WriteFlashBackplanePIC>(
-        ATTR_VALUE_TYPE_STORAGE_ENCLOSURE),
+    FlashRowOf<Schema::StorageEnclosure, WriteFlashBackplanePIC>(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE),
 };
 
 std::mutex g_flashRegistrationMutex;
@@ -97,6 +96,8 @@ void RegisterControllerFlashOperation() {
     kFlashRows[0].declare(kFlashRows[0].typeName, false);
 }
 
-std::size_t RegistrationRowCount() { return sizeof kFlashRows / sizeof kFlashRows[0]; }
+std::size_t RegistrationRowCount() {
+    return sizeof kFlashRows / sizeof kFlashRows[0];
+}
 
 }  // namespace FLASHMOD

@@ -44,7 +44,8 @@ protected:
 
 TEST_F(Activation, ValidateListsTheReasonsInFlagOrder) {
     EXPECT_TRUE(Command(ATTR_VALUE_CMD_OFA_VALIDATE).IsSuccess());
-    EXPECT_FALSE(Command(ATTR_VALUE_CMD_OFA_VALIDATE).HasAttribute(ATTR_NAME_VALIDATE_FAILURE_REASON));
+    EXPECT_FALSE(
+        Command(ATTR_VALUE_CMD_OFA_VALIDATE).HasAttribute(ATTR_NAME_VALIDATE_FAILURE_REASON));
     OnFlashController([](sim::Controller& c) {
         c.activation.validateCode = 1;
         c.activation.validateReasons1 = 0x05;
@@ -84,7 +85,8 @@ TEST_F(Activation, AnInitiatedActivationGatesTheFlashAndRunsTheNewVersion) {
     EXPECT_TRUE(Command(ATTR_VALUE_CMD_OFA_ABORT).IsSuccess());
     EXPECT_EQ("D4:00000004", Sent());
     Reenumerate();
-    EXPECT_EQ(ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED, Attribute(ATTR_NAME_OFA_STATUS));
+    EXPECT_EQ(ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED,
+              Attribute(ATTR_NAME_OFA_STATUS));
 
     OnFlashController([](sim::Controller& c) {
         c.flash.banks[1] = "4.50";
@@ -112,7 +114,8 @@ TEST_F(Activation, WithoutSupportNothingIsSent) {
         SCOPED_TRACE(cmd);
         const Core::OperationReturn result = Command(cmd);
         EXPECT_TRUE(result.IsSuccess());
-        EXPECT_EQ(ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED, flashtest::ReasonList(result));
+        EXPECT_EQ(ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED,
+                  flashtest::ReasonList(result));
         EXPECT_EQ("", Sent());
     }
     EXPECT_EQ(ATTR_VALUE_CMD_SIMPLE_FLASH, OfferedCommands());
@@ -127,12 +130,15 @@ TEST_F(Activation, BackgroundActivityPausesWithTheHotPlugFlag) {
     };
     const Case cases[] = {
         {{{ATTR_NAME_BACKGROUND_ACTIVITY_STATE, ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE}},
-         "98:00000001", ATTR_VALUE_STATUS_SUCCESS},
+         "98:00000001",
+         ATTR_VALUE_STATUS_SUCCESS},
         {{{ATTR_NAME_BACKGROUND_ACTIVITY_STATE, ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE},
           {ATTR_NAME_DISABLE_HOTPLUG_EVENTS, ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE}},
-         "98", ATTR_VALUE_STATUS_SUCCESS},
+         "98",
+         ATTR_VALUE_STATUS_SUCCESS},
         {{{ATTR_NAME_BACKGROUND_ACTIVITY_STATE, ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE}},
-         "99:00000001", ATTR_VALUE_STATUS_SUCCESS},
+         "99:00000001",
+         ATTR_VALUE_STATUS_SUCCESS},
         {{{ATTR_NAME_BACKGROUND_ACTIVITY_STATE, "other"}}, "", ATTR_VALUE_STATUS_SUCCESS},
         {{}, "", ATTR_VALUE_STATUS_ARGUMENT_MISSING},
     };
@@ -143,9 +149,8 @@ TEST_F(Activation, BackgroundActivityPausesWithTheHotPlugFlag) {
     }
     // A refused pause is not the operation's failure.
     machine_->Inject(sim::Fault::Reject().OnBmic(0x98));
-    EXPECT_TRUE(Perform<WriteBackgroundActivity>(
-                    {{ATTR_NAME_BACKGROUND_ACTIVITY_STATE,
-                      ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE}})
+    EXPECT_TRUE(Perform<WriteBackgroundActivity>({{ATTR_NAME_BACKGROUND_ACTIVITY_STATE,
+                                                   ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE}})
                     .IsSuccess());
 }
 
@@ -163,11 +168,13 @@ TEST(FlashRegistration, DeclaresEachPairOnceWhicheverEntryRunsFirst) {
         FLASHMOD::RegisterControllerFlashOperation();
         EXPECT_EQ(pairs + 21, Registration::PairCount());
         EXPECT_EQ(creators + 16, Registration::CreatorCount());
-        EXPECT_TRUE(Registration::IsDeclared(ATTR_VALUE_TYPE_HBA, OPERATION_WRITE_FLASH_SEP_FIRMWARE));
-        EXPECT_FALSE(Registration::IsDeclared(ATTR_VALUE_TYPE_SEP, OPERATION_WRITE_FLASH_TAPE_DRIVE));
+        EXPECT_TRUE(
+            Registration::IsDeclared(ATTR_VALUE_TYPE_HBA, OPERATION_WRITE_FLASH_SEP_FIRMWARE));
+        EXPECT_FALSE(
+            Registration::IsDeclared(ATTR_VALUE_TYPE_SEP, OPERATION_WRITE_FLASH_TAPE_DRIVE));
         // The toggle and the soft reset publish no capability.
-        for (const char* name :
-             {OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE, OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER}) {
+        for (const char* name : {OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE,
+                                 OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER}) {
             const auto operation = Registration::CreateOperation(name);
             ASSERT_TRUE(operation);
             EXPECT_EQ(nullptr, dynamic_cast<Core::CapabilityPublisher*>(operation.Get()));

@@ -88,12 +88,11 @@ TEST_F(ControllerFlash, ValidateAndTheSecurityQueryFollowTheControllerAndTheActi
     EXPECT_EQ("", Attribute(ATTR_NAME_FIRMWARE_VERSION_PENDING));
 
     // Without the query's support no E3h goes out; TOFU selects the flash parameter.
-    Start(flashtest::EditedFlashConfig([](nlohmann::json& c) {
-        c["overrides"]["featurePages"][1]["fields"][1]["value"] = 0;
-    }));
-    EXPECT_TRUE(Flash({{ATTR_NAME_FIRMWARE_FILE_NAME, file},
-                       {ATTR_NAME_TOFU, ATTR_VALUE_TOFU_ENABLE}})
-                    .IsSuccess());
+    Start(flashtest::EditedFlashConfig(
+        [](nlohmann::json& c) { c["overrides"]["featurePages"][1]["fields"][1]["value"] = 0; }));
+    EXPECT_TRUE(
+        Flash({{ATTR_NAME_FIRMWARE_FILE_NAME, file}, {ATTR_NAME_TOFU, ATTR_VALUE_TOFU_ENABLE}})
+            .IsSuccess());
     EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616 F7:00000002 D3 99", Sent());
 }
 
@@ -176,28 +175,57 @@ TEST_F(ControllerFlash, RefusedArgumentsSendNothing) {
         int error;             // ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO, -1: none
     };
     const Case cases[] = {
-        {"an address that is no lease", {{ATTR_NAME_BUFFER_ADDRESS, "140737488355328"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS, -1},
-        {"a size alone", {{ATTR_NAME_BUFFER_SIZE, "1000"}}, ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-         ATTR_NAME_BUFFER_ADDRESS, -1},
-        {"size 0", {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "0"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE, -1},
-        {"negative size", {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "-5"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE, -1},
+        {"an address that is no lease",
+         {{ATTR_NAME_BUFFER_ADDRESS, "140737488355328"}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_ADDRESS,
+         -1},
+        {"a size alone",
+         {{ATTR_NAME_BUFFER_SIZE, "1000"}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_ADDRESS,
+         -1},
+        {"size 0",
+         {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "0"}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_SIZE,
+         -1},
+        {"negative size",
+         {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "-5"}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_SIZE,
+         -1},
         {"size past the image",
          {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "1001"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE, -1},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_SIZE,
+         -1},
         {"no file name", {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_FIRMWARE_FILE_NAME, -1},
-        {"a missing file", {{ATTR_NAME_FIRMWARE_FILE_NAME, scratch_.Path("none.bin")}},
-         ATTR_VALUE_STATUS_FAILURE, ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR, ENOENT},
-        {"an empty file", {{ATTR_NAME_FIRMWARE_FILE_NAME, empty}}, ATTR_VALUE_STATUS_FAILURE,
-         ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR, 0},
-        {"a FIFO", {{ATTR_NAME_FIRMWARE_FILE_NAME, fifo}}, ATTR_VALUE_STATUS_FAILURE,
-         ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR, EINVAL},
-        {"over 65535 segments", {{ATTR_NAME_FIRMWARE_FILE_NAME, huge}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FIRMWARE_FILE_NAME, -1},
-        {"an unknown sub-command", {{ATTR_NAME_CMD, "ATTR_VALUE_CMD_OFA_VALIDATE "}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CMD, -1},
+        {"a missing file",
+         {{ATTR_NAME_FIRMWARE_FILE_NAME, scratch_.Path("none.bin")}},
+         ATTR_VALUE_STATUS_FAILURE,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR,
+         ENOENT},
+        {"an empty file",
+         {{ATTR_NAME_FIRMWARE_FILE_NAME, empty}},
+         ATTR_VALUE_STATUS_FAILURE,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR,
+         0},
+        {"a FIFO",
+         {{ATTR_NAME_FIRMWARE_FILE_NAME, fifo}},
+         ATTR_VALUE_STATUS_FAILURE,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR,
+         EINVAL},
+        {"over 65535 segments",
+         {{ATTR_NAME_FIRMWARE_FILE_NAME, huge}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_FIRMWARE_FILE_NAME,
+         -1},
+        {"an unknown sub-command",
+         {{ATTR_NAME_CMD, "ATTR_VALUE_CMD_OFA_VALIDATE "}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_CMD,
+         -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,8 +156,8 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
     SendUnchecked(PauseBackgroundCommand(0, 0), controller);
     SendUnchecked(FreeCollectCommand(0, 0), controller);
 
-    const auto count =
-        static_cast<std::uint16_t>((image.size() + kFirmwareSegmentBytes - 1) / kFirmwareSegmentBytes);
+    const auto count = static_cast<std::uint16_t>((image.size() + kFirmwareSegmentBytes - 1) /
+                                                  kFirmwareSegmentBytes);
     std::size_t at = 0;
     for (std::uint16_t n = 1; n <= count && at < image.size(); ++n) {
         const std::size_t size = std::min<std::size_t>(kFirmwareSegmentBytes, image.size() - at);
@@ -190,10 +190,12 @@ void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& c
 
 void WriteFlashArrayControllerFirmware::CheckHardwareSecurityUpdate(
     Schema::ArrayController& controller, Core::OperationReturn& result) {
-    static const auto& update = StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER",
-                                                                   "bHardwareSecurityUpdate">();
+    static const auto& update =
+        StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER",
+                                           "bHardwareSecurityUpdate">();
     static const auto& writeCache =
-        StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER", "bWriteCacheEnabled">();
+        StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER",
+                                           "bWriteCacheEnabled">();
     HardwareSecurityCommand query;
     query.SetBypassCache(true);
     ExecuteAndReport(query, &controller, result);

@@ -42,7 +42,9 @@ FirmwareImageRegistry::Lease& FirmwareImageRegistry::Lease::operator=(Lease&& ot
     return *this;
 }
 
-FirmwareImageRegistry::Lease::~Lease() { EndLease(handle_); }
+FirmwareImageRegistry::Lease::~Lease() {
+    EndLease(handle_);
+}
 
 std::string FirmwareImageRegistry::Lease::Handle() const {
     return handle_ == 0 ? std::string() : std::to_string(handle_);

@@ -1,8 +1,8 @@
 // Operations::FirmwareImageRegistry: firmware images that code inside this process lends a flash
-// operation. A caller registers its bytes and passes the lease's handle as ATTR_NAME_BUFFER_ADDRESS;
-// the operation looks the handle up. A handle is an unguessable number, never a memory address,
-// so a request from outside the process (the browser's submitted pairs) cannot point the flash
-// at memory: it names no live lease and is refused.
+// operation. A caller registers its bytes and passes the lease's handle as
+// ATTR_NAME_BUFFER_ADDRESS; the operation looks the handle up. A handle is an unguessable number,
+// never a memory address, so a request from outside the process (the browser's submitted pairs)
+// cannot point the flash at memory: it names no live lease and is refused.
 //
 //   FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(bytes);
 //   operation->SetAttribute(..., ATTR_NAME_BUFFER_ADDRESS, lease.Handle());

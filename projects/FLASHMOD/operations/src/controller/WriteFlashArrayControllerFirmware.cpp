@@ -86,8 +86,7 @@ bool IsOfaCommand(const std::string& cmd) {
 
 }  // namespace
 
-WriteFlashArrayControllerFirmware::WriteFlashArrayControllerFirmware()
-    : Core::DeviceOperation(7) {}
+WriteFlashArrayControllerFirmware::WriteFlashArrayControllerFirmware() : Core::DeviceOperation(7) {}
 
 WriteFlashArrayControllerFirmware::~WriteFlashArrayControllerFirmware() = default;
 
@@ -102,16 +101,17 @@ Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::GetCapab
     const bool running = IsOFAInProgress(device);
     const bool pending = IsOFAPending(device);
 
-    Common::shared_ptr<Core::Capability> action =
-        FlashClass(ATTR_NAME_ACTION, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Common::shared_ptr<Core::Capability> action = FlashClass(
+        ATTR_NAME_ACTION, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     action->ReceiveCapability(
         FlashInstance(Core::AttributeValue(ATTR_VALUE_ACTION_VALIDATE), false, false));
     action->ReceiveCapability(
         FlashInstance(Core::AttributeValue(ATTR_VALUE_ACTION_FLASH), true, true));
     root->ReceiveCapability(action);
 
-    Common::shared_ptr<Core::Capability> file = FlashClass(
-        ATTR_NAME_FIRMWARE_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_FILE, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> file =
+        FlashClass(ATTR_NAME_FIRMWARE_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_FILE,
+                   ATTR_VALUE_INSTANCE_RANGE_OPEN);
     file->ReceiveCapability(FlashInstance(Core::AttributeValue(std::string()), true, false));
 
     Common::shared_ptr<Core::Capability> address = FlashClass(
@@ -133,8 +133,8 @@ Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::GetCapab
     if (device->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR) &&
         device->AttributeEquals(ATTR_NAME_IS_TOFU_SUPPORTED, ATTR_VALUE_IS_TOFU_SUPPORTED_TRUE)) {
-        Common::shared_ptr<Core::Capability> tofu =
-            FlashClass(ATTR_NAME_TOFU, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        Common::shared_ptr<Core::Capability> tofu = FlashClass(
+            ATTR_NAME_TOFU, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         tofu->ReceiveCapability(
             FlashInstance(Core::AttributeValue(ATTR_VALUE_TOFU_ENABLE), false, false));
         tofu->ReceiveCapability(
@@ -142,8 +142,8 @@ Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::GetCapab
         root->ReceiveCapability(tofu);
     }
 
-    Common::shared_ptr<Core::Capability> cmd =
-        FlashClass(ATTR_NAME_CMD, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Common::shared_ptr<Core::Capability> cmd = FlashClass(
+        ATTR_NAME_CMD, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Common::shared_ptr<Core::Capability> simple =
         FlashInstance(Core::AttributeValue(ATTR_VALUE_CMD_SIMPLE_FLASH), true, false);
     Common::shared_ptr<Core::Capability> validate =
@@ -155,8 +155,9 @@ Common::shared_ptr<Core::Capability> WriteFlashArrayControllerFirmware::GetCapab
     Common::shared_ptr<Core::Capability> softReset =
         FlashInstance(Core::AttributeValue(ATTR_VALUE_CMD_OFA_SOFT_RESET), false, false);
 
-    Common::shared_ptr<Core::Capability> delay = FlashClass(
-        ATTR_NAME_OFA_INITIATE_DELAY, ATTR_VALUE_INSTANCE_TYPE_BLOCK, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> delay =
+        FlashClass(ATTR_NAME_OFA_INITIATE_DELAY, ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                   ATTR_VALUE_INSTANCE_RANGE_OPEN);
     delay->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(std::int32_t{65535}));
     delay->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::int32_t{0}));
     delay->ReceiveCapability(FlashInstance(Core::AttributeValue(std::int32_t{0}), true, false));
@@ -217,9 +218,9 @@ bool WriteFlashArrayControllerFirmware::CheckOFAAvailable(Schema::ArrayControlle
     const bool supported = controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_SUPPORTED);
     if (supported && controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_ENABLED)) return true;
     Core::AttributeList reasons;
-    reasons.PushBack(Core::AttributeValue(supported
-                                              ? ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED
-                                              : ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED));
+    reasons.PushBack(
+        Core::AttributeValue(supported ? ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED
+                                       : ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED));
     result.SetAttribute(ATTR_NAME_VALIDATE_FAILURE_REASON, Core::AttributeValue(reasons));
     return false;
 }

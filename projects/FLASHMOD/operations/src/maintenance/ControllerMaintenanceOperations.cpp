@@ -62,9 +62,9 @@ public:
             adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA) &&
             adapter->AttributeEquals(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA);
         const bool servedType =
-            device && (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP) ||
-                       device->AttributeEquals(ATTR_NAME_TYPE,
-                                               ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+            device &&
+            (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP) ||
+             device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
         if (!csmiAdapter || !servedType)
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -129,7 +129,8 @@ Common::shared_ptr<Core::Filter> WriteBackgroundActivity::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteBackgroundActivity::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> state = BackgroundClass(ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
+    Common::shared_ptr<Core::Capability> state =
+        BackgroundClass(ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
     AddBackgroundInstance(state, ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_ENABLE, false);
     AddBackgroundInstance(state, ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE, false);
     root->ReceiveCapability(state);
@@ -150,12 +151,11 @@ Core::OperationReturn WriteBackgroundActivity::visit(Schema::ArrayController& de
                                  ATTR_NAME_BACKGROUND_ACTIVITY_STATE);
         return result;
     }
-    const std::uint32_t hotplug =
-        !HasAttribute(ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ||
-                AttributeEquals(ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
-                                ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE)
-            ? 1
-            : 0;
+    const std::uint32_t hotplug = !HasAttribute(ATTR_NAME_DISABLE_HOTPLUG_EVENTS) ||
+                                          AttributeEquals(ATTR_NAME_DISABLE_HOTPLUG_EVENTS,
+                                                          ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE)
+                                      ? 1
+                                      : 0;
     if (AttributeEquals(ATTR_NAME_BACKGROUND_ACTIVITY_STATE,
                         ATTR_VALUE_BACKGROUND_ACTIVITY_STATE_DISABLE)) {
         NoTransferControllerCommand<PauseBackgroundActivityTrait> pause(hotplug, 0);

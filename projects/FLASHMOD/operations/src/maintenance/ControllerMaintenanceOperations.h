@@ -3,7 +3,8 @@
 // WriteToggleActiveRomImage (OPERATION_WRITE_TOGGLE_ACTIVE_ROM_IMAGE): one FCh command, no data;
 // a failure is reported as ExecuteAndReport records it. Available when FilterControllerStatus and
 // FilterOFAStatus (pending activations block too) allow it, and the controller does not report
-// ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE (ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED).
+// ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE
+// (ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED).
 //
 // WriteSoftResetArrayController (OPERATION_WRITE_SOFT_RESET_ARRAY_CONTROLLER): one 40h command,
 // no data; always ATTR_VALUE_STATUS_SUCCESS (a controller that resets may not answer). Available
