@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
@@ -112,6 +114,20 @@ TEST_F(ControllerFlash, ALentImageTravelsInNumberedSegments) {
     EXPECT_EQ(" E3 F7 99", sent.substr(sent.size() - 9));
     Reenumerate();
     EXPECT_EQ("4.20", Attribute(ATTR_NAME_FIRMWARE_VERSION_PENDING));
+}
+
+TEST_F(ControllerFlash, TheBufferFormLogsEachSegment) {
+    Common::shared_ptr<Common::OutputStreamToBuffer> log(new Common::OutputStreamToBuffer());
+    Common::DebugLog::AddSink(Common::DebugLog::CategoryProgress, log);
+    const std::vector<std::uint8_t> bytes = ControllerImage(20000, "4.10");
+    FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(bytes);
+    machine_->Inject(sim::Fault::CheckCondition(0x05, 0x24, 0x00).OnBmic(0xD2).After(1).Times(1));
+    EXPECT_FALSE(Flash({{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}}).IsSuccess());
+    EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/3616! 99", Sent());
+    const std::string text = log->GetString();
+    Common::DebugLog::ClearSinks();
+    EXPECT_NE(std::string::npos, text.find("Firmware segment (16384 B) 1/2 transferred"));
+    EXPECT_NE(std::string::npos, text.find("Firmware segment (3616 B) 2/2 failed to transfer"));
 }
 
 TEST_F(ControllerFlash, FailuresStopTheTransferYetResumeTheController) {
