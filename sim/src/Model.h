@@ -587,8 +587,34 @@ struct Controller {
         std::uint8_t code = 0xFF, percent = 0;
         std::uint16_t delaySet = 0, delayRemaining = 0;  // minutes
         bool enabled = false;  // page 0Eh/06h bOFASupport bit 1: activation switched on
+        // What validate (D4h/01h) answers: bResponseCode and the reason bytes 1 and 2; a non-zero
+        // code also refuses initiate and soft reset with the same answer.
+        std::uint8_t validateCode = 0, validateReasons1 = 0, validateReasons2 = 0;
+        // An initiate under way on the platform clock (ControllerFlash.cpp moves it on).
+        bool initiated = false;
+        std::chrono::steady_clock::time_point initiatedAt{};
     };
     Activation activation;
+    // Firmware flash: the collect buffer (D3h frees, D2h collects in order), two ROM banks (F7h
+    // writes the inactive one, which then boots next; FCh swaps them; 40h runs the one that boots)
+    // and the background pause (98h/99h). A bank's empty version is the configured firmware.
+    struct FlashState {
+        std::vector<std::uint8_t> collected;
+        std::uint16_t collectCount = 0;  // segments announced by segment 1
+        std::uint16_t collectNext = 1;   // the segment expected next
+        std::string banks[2];
+        std::uint8_t bootBank = 0;
+        bool paused = false;
+        std::uint32_t pauseParameter = 0;
+        std::uint32_t flashParameter = 0;  // of the last F7h taken
+        std::uint32_t flashes = 0;         // images taken by F7h
+        std::uint32_t resets = 0;          // soft resets (40h, D4h/05h)
+    };
+    FlashState flash;
+    // The version in a ROM bank (the configured firmware until a flash writes it).
+    const std::string& BankVersion(std::uint8_t bank) const {
+        return flash.banks[bank & 1].empty() ? firmware : flash.banks[bank & 1];
+    }
     std::uint8_t linkWidthSupport = 0x07;  // page 0Eh/07h bLinkWidthSupport
     // Requeries asked (9Ah, detail 1), counted by device specifier (FFFFFFFFh: the controller).
     std::map<std::uint32_t, std::uint32_t> requeries;

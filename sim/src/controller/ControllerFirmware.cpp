@@ -8,6 +8,7 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 #include "COMMON/src/ByteOrder.h"
+#include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/ControllerReads.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
@@ -366,8 +367,11 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("wExtendedLogicalUnitCount", Clamp16(ldCount));
     e.Num("dwConfigurationSignature", c.configurationSignature);
     e.Chars("sRAMFirmwareRev", c.firmware, ' ');
-    e.Chars("sROMFirmwareRev", c.firmware, ' ');
-    e.Chars("sROMInactiveRev", c.firmware, ' ');
+    e.Chars("sROMFirmwareRev", c.BankVersion(c.flash.bootBank), ' ');
+    e.Chars("sROMInactiveRev", c.BankVersion(c.flash.bootBank ^ 1), ' ');
+    // The version the next start runs, when it is not the one running.
+    if (c.BankVersion(c.flash.bootBank) != c.firmware)
+        e.Chars("sPendingFirmwareVersion", c.BankVersion(c.flash.bootBank));
     e.Num("bHardwareRevision", 'A');
     e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
     e.Num("bDrivesPerBus", c.drivesPerBus);
@@ -1212,6 +1216,19 @@ const std::vector<BmicRow> kBmicTable = {
      "OFA_INITIATE_STATUS_DATA"},
     {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
+    // Firmware flash (ControllerFlash.cpp).
+    {0x98, true, std::nullopt, "pause background activity", &PauseBackgroundActivity},
+    {0x99, true, std::nullopt, "resume background activity", &ResumeBackgroundActivity},
+    {0xD3, true, std::nullopt, "free collected buffer", &FreeCollectBuffer},
+    {0xD2, true, std::nullopt, "collect buffer", &CollectBuffer},
+    {0xF7, true, std::nullopt, "flash controller firmware", &FlashControllerFirmware},
+    {0xFC, true, std::nullopt, "toggle active ROM image", &ToggleActiveRom},
+    {0x40, true, std::nullopt, "soft reset controller", &SoftResetController},
+    {0xD4, true, 2, "initiate online firmware activation", &WriteOnlineFirmwareActivation,
+     "OFA_RESPONSE_DATA"},
+    {0xD4, true, 4, "abort online firmware activation", &WriteOnlineFirmwareActivation},
+    {0xD4, true, 5, "online firmware activation soft reset", &WriteOnlineFirmwareActivation,
+     "OFA_RESPONSE_DATA"},
     {0xE5, false, std::nullopt, "sense drive erase progress", &SenseEraseProgress, "ERASE_STATE"},
     {0xE4, true, std::nullopt, "erase drive", &EraseDrive},
     {0x9A, true, std::nullopt, "perform device management", &PerformDeviceManagement},
@@ -1369,6 +1386,7 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
         case Platform::Scsi::kBmicRead:
         case Platform::Scsi::kBmicWrite: {
             if (x.cdb.size() < 10) return x.InvalidField();
+            AdvanceActivation(c);
             BmicCall call = DecodeBmic(c, x);
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
             if (!row) return x.InvalidOpcode();

@@ -9,6 +9,7 @@
 #include "platform/src/Clock.h"
 #include "platform/src/ScsiCodes.h"
 #include "platform/src/Services.h"
+#include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
@@ -975,12 +976,9 @@ void SenseCacheConfigStatus(BmicCall& call) {
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {
     switch (call.parameter) {
-        case 1: {  // validate: activation possible
-            Encoder e("OFA_RESPONSE_DATA");
-            e.Num("bResponseCode", 0);
-            call.exchange.dataIn = std::move(e.Bytes());
+        case 1:  // validate: the configured answer (activation possible by default)
+            call.exchange.dataIn = EncodeOfaResponse(call.controller);
             return;
-        }
         case 3: {  // initiate status: FFh when nothing runs
             const Controller::Activation& a = call.controller.activation;
             Encoder e("OFA_INITIATE_STATUS_DATA");
@@ -1071,7 +1069,7 @@ void SenseManagedSed(BmicCall& call) {
 void SenseHardwareSecurityUpdate(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("HARDWARE_SECURITY_UPDATE_BUFFER");
-    e.Num("bHardwareSecurityUpdate", 0);
+    e.Num("bHardwareSecurityUpdate", CollectedImageSecurityVerdict(c));
     e.Num("bWriteCacheEnabled",
           c.cacheMib != 0 && (c.cacheState.empty() || c.cacheState == "ok") ? 1 : 0);
     call.exchange.dataIn = std::move(e.Bytes());

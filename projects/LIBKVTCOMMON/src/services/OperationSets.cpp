@@ -4,6 +4,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "FLASHMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "VELDMOD/core/src/Initialize.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -16,7 +17,9 @@ struct StartupState {
     // Recursive: the set functions call one another.
     std::recursive_mutex mutex;
     StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations,
-                                  .configuration = &CONFIGMOD::RegisterOperations};
+                                  .configuration = &CONFIGMOD::RegisterOperations,
+                                  .flash = &FLASHMOD::RegisterOperations,
+                                  .controllerFlash = &FLASHMOD::RegisterControllerFlashOperation};
     // Registrations that have run.
     bool core = false;
     bool maintenance = false;

@@ -73,8 +73,9 @@ struct StorageLibraryModules {
     void (*controllerFlash)() = nullptr;  // the controller flash operation alone
 };
 
-// The modules in use: the storage module (STORAGEMOD::RegisterOperations) and the configuration
-// module (CONFIGMOD::RegisterOperations) unless replaced.
+// The modules in use: the storage module (STORAGEMOD::RegisterOperations), the configuration
+// module (CONFIGMOD::RegisterOperations) and the flash module (FLASHMOD::RegisterOperations and
+// FLASHMOD::RegisterControllerFlashOperation) unless replaced.
 StorageLibraryModules GetStorageLibraryModules();
 // Replaces the modules; takes effect for registrations that have not run yet (tests install stub
 // modules before the first set function runs).

@@ -1,0 +1,88 @@
+#include "FLASHMOD/operations/src/FlashShellOperations.h"
+
+#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+
+namespace Operations {
+
+WriteFlashNVRAM::WriteFlashNVRAM() : Core::DeviceOperation(7) {}
+WriteFlashNVRAM::~WriteFlashNVRAM() = default;
+Core::OperationReturn WriteFlashNVRAM::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+ReadNVRAM::ReadNVRAM() : Core::DeviceOperation(7) {}
+ReadNVRAM::~ReadNVRAM() = default;
+Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashFBWC::WriteFlashFBWC() : Core::DeviceOperation(7) {}
+WriteFlashFBWC::~WriteFlashFBWC() = default;
+Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(7) {}
+WriteFlashSEPFirmware::~WriteFlashSEPFirmware() = default;
+Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::ArrayController&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashSESFirmware::WriteFlashSESFirmware() : Core::DeviceOperation(7) {}
+WriteFlashSESFirmware::~WriteFlashSESFirmware() = default;
+Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(7) {}
+WriteResetSEP::~WriteResetSEP() = default;
+Core::OperationReturn WriteResetSEP::visit(Schema::SEP&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashDriveVexlock::WriteFlashDriveVexlock() : Core::DeviceOperation(7) {}
+WriteFlashDriveVexlock::~WriteFlashDriveVexlock() = default;
+Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashPhysicalDrive::WriteFlashPhysicalDrive() : Core::DeviceOperation(7) {}
+WriteFlashPhysicalDrive::~WriteFlashPhysicalDrive() = default;
+Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::NonQuorvexPhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashTapeDrive::WriteFlashTapeDrive() : Core::DeviceOperation(7) {}
+WriteFlashTapeDrive::~WriteFlashTapeDrive() = default;
+Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {
+    return NotYetBuilt(*this);
+}
+
+SenseDeferredUpdate::SenseDeferredUpdate() : Core::DeviceOperation(7) {}
+SenseDeferredUpdate::~SenseDeferredUpdate() = default;
+Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+PhysicalDriveWriteDeferredUpdate::PhysicalDriveWriteDeferredUpdate() : Core::DeviceOperation(7) {}
+PhysicalDriveWriteDeferredUpdate::~PhysicalDriveWriteDeferredUpdate() = default;
+Core::OperationReturn PhysicalDriveWriteDeferredUpdate::visit(Schema::PhysicalDrive&) {
+    return NotYetBuilt(*this);
+}
+
+WriteFlashBackplanePIC::WriteFlashBackplanePIC() : Core::DeviceOperation(7) {}
+WriteFlashBackplanePIC::~WriteFlashBackplanePIC() = default;
+Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure&) {
+    return NotYetBuilt(*this);
+}
+
+}  // namespace Operations

@@ -1,0 +1,182 @@
+// The flash operations registered by FLASHMOD::RegisterOperations whose bodies are not built yet.
+//
+// Each class derives from the visitor interfaces of the device classes it serves (in registration
+// order), then Core::DeviceOperation (action mask 7) and Core::CapabilityPublisher. Every visit
+// answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
+// nothing sent or changed; the deferred-update status read: success, nothing published). No
+// application set enables them yet.
+//
+// Thread-safety: one thread at a time per object; create one per device or caller through the
+// registry's creators.
+#pragma once
+
+#include "FLASHMOD/operations/src/FlashKeys.h"
+#include "STORAGEMOD/schema/src/common/Visitors.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+
+namespace Operations {
+
+class WriteFlashNVRAM : public Schema::VisitorArrayController,
+                        public Core::DeviceOperation,
+                        public Core::CapabilityPublisher {
+public:
+    WriteFlashNVRAM();
+    ~WriteFlashNVRAM() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_NVRAM; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class ReadNVRAM : public Schema::VisitorArrayController,
+                  public Core::DeviceOperation,
+                  public Core::CapabilityPublisher {
+public:
+    ReadNVRAM();
+    ~ReadNVRAM() override;
+
+    const char* GetName() const override { return OPERATION_READ_NVRAM; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteFlashFBWC : public Schema::VisitorArrayController,
+                       public Core::DeviceOperation,
+                       public Core::CapabilityPublisher {
+public:
+    WriteFlashFBWC();
+    ~WriteFlashFBWC() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_FBWC; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+};
+
+class WriteFlashSEPFirmware : public Schema::VisitorArrayController,
+                              public Schema::VisitorSEP,
+                              public Schema::VisitorHostBusAdapter,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteFlashSEPFirmware();
+    ~WriteFlashSEPFirmware() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_SEP_FIRMWARE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+    Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
+};
+
+class WriteFlashSESFirmware : public Schema::VisitorSEP,
+                              public Core::DeviceOperation,
+                              public Core::CapabilityPublisher {
+public:
+    WriteFlashSESFirmware();
+    ~WriteFlashSESFirmware() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_SES_FIRMWARE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+class WriteResetSEP : public Schema::VisitorSEP,
+                      public Core::DeviceOperation,
+                      public Core::CapabilityPublisher {
+public:
+    WriteResetSEP();
+    ~WriteResetSEP() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_RESET_SEP; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& device) override;
+};
+
+class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteFlashDriveVexlock();
+    ~WriteFlashDriveVexlock() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_DRIVE_VEXLOCK; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteFlashPhysicalDrive : public Schema::VisitorPhysicalDrive,
+                                public Schema::VisitorNonQuorvexPhysicalDrive,
+                                public Core::DeviceOperation,
+                                public Core::CapabilityPublisher {
+public:
+    WriteFlashPhysicalDrive();
+    ~WriteFlashPhysicalDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_PHYSICAL_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Core::OperationReturn visit(Schema::NonQuorvexPhysicalDrive& device) override;
+};
+
+class WriteFlashTapeDrive : public Schema::VisitorTapeDrive,
+                            public Core::DeviceOperation,
+                            public Core::CapabilityPublisher {
+public:
+    WriteFlashTapeDrive();
+    ~WriteFlashTapeDrive() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_TAPE_DRIVE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::TapeDrive& device) override;
+};
+
+class SenseDeferredUpdate : public Schema::VisitorPhysicalDrive,
+                            public Core::DeviceOperation,
+                            public Core::CapabilityPublisher {
+public:
+    SenseDeferredUpdate();
+    ~SenseDeferredUpdate() override;
+
+    const char* GetName() const override { return OPERATION_SENSE_DEFERRED_UPDATE_STATUS; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class PhysicalDriveWriteDeferredUpdate : public Schema::VisitorPhysicalDrive,
+                                         public Core::DeviceOperation,
+                                         public Core::CapabilityPublisher {
+public:
+    PhysicalDriveWriteDeferredUpdate();
+    ~PhysicalDriveWriteDeferredUpdate() override;
+
+    const char* GetName() const override { return OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+};
+
+class WriteFlashBackplanePIC : public Schema::VisitorStorageEnclosure,
+                               public Core::DeviceOperation,
+                               public Core::CapabilityPublisher {
+public:
+    WriteFlashBackplanePIC();
+    ~WriteFlashBackplanePIC() override;
+
+    const char* GetName() const override { return OPERATION_WRITE_FLASH_BACKPLANE_PIC; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::StorageEnclosure& device) override;
+};
+
+}  // namespace Operations

@@ -1,0 +1,215 @@
+// The simple flash of WriteFlashArrayControllerFirmware: the image from a file or a lent buffer,
+// its segments through the collect buffer, the hardware security query and the flash command.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/DebugLog.h"
+#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+
+namespace Operations {
+
+namespace {
+
+using PauseBackgroundCommand = NoTransferControllerCommand<PauseBackgroundActivityTrait>;
+using ResumeBackgroundCommand = NoTransferControllerCommand<ResumeBackgroundActivityTrait>;
+using FreeCollectCommand = NoTransferControllerCommand<FreeCollectedBufferTrait>;
+using CollectCommand = SetControllerCommand<CollectBufferTrait>;
+using FlashFirmwareCommand = NoTransferControllerCommand<FlashControllerFirmwareTrait>;
+using HardwareSecurityCommand = SenseControllerCommand<HardwareSecurityUpdateTrait>;
+
+constexpr std::uint32_t kBufferFormFlashTimeout = 60;
+
+// Sends a command whose outcome the sequence does not look at.
+template <class Command>
+void SendUnchecked(Command&& command, Schema::ArrayController& controller) {
+    command.Execute(controller);
+}
+
+Core::OperationReturn FileReadError(int error) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_FAILURE);
+    result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                  ATTR_VALUE_OPERATION_FAILURE_REASON_FILE_READ_ERROR);
+    result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO,
+                        Core::AttributeValue(std::int32_t{error}));
+    return result;
+}
+
+Core::OperationReturn InvalidArgument(const char* name) {
+    Core::OperationReturn result;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
+    return result;
+}
+
+// A positive decimal number with nothing else in the text; 0 otherwise.
+std::uint64_t PositiveDecimal(const std::string& text) {
+    std::uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, value);
+    return parsed.ec == std::errc() && parsed.ptr == end ? value : 0;
+}
+
+}  // namespace
+
+std::uint32_t FirmwareSegmentParameter(std::uint16_t count, std::uint16_t n) {
+    return (std::uint32_t{static_cast<std::uint8_t>(count >> 8)} << 24) |
+           (std::uint32_t{static_cast<std::uint8_t>(n >> 8)} << 16) |
+           (std::uint32_t{static_cast<std::uint8_t>(count & 0xFF)} << 8) |
+           std::uint32_t{static_cast<std::uint8_t>(n & 0xFF)};
+}
+
+std::vector<std::uint8_t> ReadFirmwareImageFile(const std::string& fileName,
+                                                Core::OperationReturn& result) {
+    // Non-blocking open: a FIFO or device must not hang the flash before it is refused.
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result = FileReadError(errno);
+        return {};
+    }
+    std::vector<std::uint8_t> image;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        result = FileReadError(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        result = FileReadError(EINVAL);
+    } else if (info.st_size <= 0) {
+        result = FileReadError(0);
+    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFirmwareImageBytes) {
+        result = InvalidArgument(ATTR_NAME_FIRMWARE_FILE_NAME);
+    } else {
+        image.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t got = 0;
+        while (got < image.size()) {
+            const ssize_t n = ::read(fd, image.data() + got, image.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        // A short read: the bytes that came form the image.
+        image.resize(got);
+    }
+    ::close(fd);
+    return image;
+}
+
+void WriteFlashArrayControllerFirmware::SimpleFlash(Schema::ArrayController& controller,
+                                                    Core::OperationReturn& result) {
+    if (HasAttribute(ATTR_NAME_BUFFER_ADDRESS) || HasAttribute(ATTR_NAME_BUFFER_SIZE)) {
+        result = FlashFromBuffer(controller);
+        return;
+    }
+    if (!HasAttribute(ATTR_NAME_FIRMWARE_FILE_NAME)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_FIRMWARE_FILE_NAME);
+        return;
+    }
+    const std::vector<std::uint8_t> image =
+        ReadFirmwareImageFile(GetAttributeString(ATTR_NAME_FIRMWARE_FILE_NAME), result);
+    if (!result.IsSuccess() || image.empty()) return;
+    TransferImage(controller, image, true, result);
+}
+
+Core::OperationReturn WriteFlashArrayControllerFirmware::FlashFromBuffer(
+    Schema::ArrayController& controller) {
+    const Common::shared_ptr<Core::Device> self = controller.GetSelf();
+    if (IsOFAPending(self) || IsOFAInProgress(self)) {
+        Core::OperationReturn refusal(ATTR_VALUE_STATUS_FAILED);
+        refusal.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                       ATTR_VALUE_OPERATION_FAILURE_REASON_OFA_RUNNING);
+        return refusal;
+    }
+    // The address names a lent image, never memory; the size may only shorten it.
+    const auto lent = FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
+    if (!lent) return InvalidArgument(ATTR_NAME_BUFFER_ADDRESS);
+    std::uint64_t length = lent->size();
+    if (HasAttribute(ATTR_NAME_BUFFER_SIZE)) {
+        length = PositiveDecimal(GetAttributeString(ATTR_NAME_BUFFER_SIZE));
+        if (length == 0 || length > lent->size()) return InvalidArgument(ATTR_NAME_BUFFER_SIZE);
+    }
+    if (length == 0 || length > kMaxFirmwareImageBytes)
+        return InvalidArgument(ATTR_NAME_BUFFER_SIZE);
+    Core::OperationReturn result;
+    TransferImage(controller, lent->first(length), false, result);
+    return result;
+}
+
+void WriteFlashArrayControllerFirmware::TransferImage(Schema::ArrayController& controller,
+                                                      std::span<const std::uint8_t> image,
+                                                      bool fileForm,
+                                                      Core::OperationReturn& result) {
+    const bool validate = AttributeEquals(ATTR_NAME_ACTION, ATTR_VALUE_ACTION_VALIDATE);
+    SendUnchecked(PauseBackgroundCommand(0, 0), controller);
+    SendUnchecked(FreeCollectCommand(0, 0), controller);
+
+    const auto count = static_cast<std::uint16_t>((image.size() + kFirmwareSegmentBytes - 1) /
+                                                  kFirmwareSegmentBytes);
+    std::size_t at = 0;
+    for (std::uint16_t n = 1; n <= count && at < image.size(); ++n) {
+        const std::size_t size = std::min<std::size_t>(kFirmwareSegmentBytes, image.size() - at);
+        CollectCommand::Buffer segment(std::uint64_t{size});
+        std::memcpy(segment.Bytes(), image.data() + at, size);
+        CollectCommand collect(segment, FirmwareSegmentParameter(count, n));
+        ExecuteAndReport(collect, &controller, result);
+        at += size;
+        if (!fileForm)
+            Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
+                                     "Firmware segment (%u B) %u/%u %s",
+                                     static_cast<unsigned>(size), unsigned{n}, unsigned{count},
+                                     result.IsSuccess() ? "transferred" : "failed to transfer");
+        if (!result.IsSuccess()) break;
+    }
+
+    if (result.IsSuccess() &&
+        controller.IsAttributeTrue(ATTR_NAME_HARDWARE_SECURITY_COMMAND_SUPPORTED))
+        CheckHardwareSecurityUpdate(controller, result);
+    if (result.IsSuccess() && !validate) {
+        const std::uint32_t parameter =
+            AttributeEquals(ATTR_NAME_TOFU, ATTR_VALUE_TOFU_ENABLE) ? 2 : 0;
+        FlashFirmwareCommand flash(parameter, 0);
+        if (!fileForm && parameter == 0) flash.SetTimeout(kBufferFormFlashTimeout);
+        ExecuteAndReport(flash, &controller, result);
+    }
+    if (fileForm) SendUnchecked(FreeCollectCommand(0, 0), controller);
+    SendUnchecked(ResumeBackgroundCommand(0, 0), controller);
+}
+
+void WriteFlashArrayControllerFirmware::CheckHardwareSecurityUpdate(
+    Schema::ArrayController& controller, Core::OperationReturn& result) {
+    static const auto& update =
+        StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER",
+                                           "bHardwareSecurityUpdate">();
+    static const auto& writeCache =
+        StructureCatalogue::CatalogueField<"HARDWARE_SECURITY_UPDATE_BUFFER",
+                                           "bWriteCacheEnabled">();
+    HardwareSecurityCommand query;
+    query.SetBypassCache(true);
+    ExecuteAndReport(query, &controller, result);
+    if (!result.IsSuccess()) return;
+    const std::span<const std::uint8_t> reply(query.GetBytes(), query.GetBufferSize());
+    const std::uint64_t verdict = StructureCatalogue::ReadField(reply, update);
+    if (verdict == 1 && StructureCatalogue::ReadField(reply, writeCache) == 1) {
+        result.SetAttributeFromString(ATTR_NAME_WARNING,
+                                      ATTR_VALUE_WARNING_SECURITY_UPDATE_WRITE_CACHE);
+    } else if (verdict == 2) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        result.SetAttributeFromString(ATTR_NAME_OPERATION_FAILURE_REASON,
+                                      ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_FIRMWARE);
+    }
+}
+
+}  // namespace Operations

@@ -1,0 +1,76 @@
+#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <random>
+
+namespace Operations {
+
+namespace {
+
+struct ImageLeases {
+    std::mutex mutex;
+    std::map<std::uint64_t, std::span<const std::uint8_t>> images;
+    std::mt19937_64 numbers{std::random_device{}()};
+};
+
+ImageLeases& Leases() {
+    static ImageLeases leases;
+    return leases;
+}
+
+void EndLease(std::uint64_t handle) {
+    if (handle == 0) return;
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    leases.images.erase(handle);
+}
+
+}  // namespace
+
+FirmwareImageRegistry::Lease::Lease(Lease&& other) noexcept : handle_(other.handle_) {
+    other.handle_ = 0;
+}
+
+FirmwareImageRegistry::Lease& FirmwareImageRegistry::Lease::operator=(Lease&& other) noexcept {
+    if (this != &other) {
+        EndLease(handle_);
+        handle_ = other.handle_;
+        other.handle_ = 0;
+    }
+    return *this;
+}
+
+FirmwareImageRegistry::Lease::~Lease() {
+    EndLease(handle_);
+}
+
+std::string FirmwareImageRegistry::Lease::Handle() const {
+    return handle_ == 0 ? std::string() : std::to_string(handle_);
+}
+
+FirmwareImageRegistry::Lease FirmwareImageRegistry::Lend(std::span<const std::uint8_t> image) {
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::uint64_t handle = 0;
+    while (handle == 0 || leases.images.count(handle) != 0) handle = leases.numbers();
+    leases.images[handle] = image;
+    return Lease(handle);
+}
+
+std::optional<std::span<const std::uint8_t>> FirmwareImageRegistry::Find(
+    const std::string& handle) {
+    std::uint64_t number = 0;
+    const char* end = handle.data() + handle.size();
+    const auto parsed = std::from_chars(handle.data(), end, number);
+    if (handle.empty() || parsed.ec != std::errc() || parsed.ptr != end || number == 0)
+        return std::nullopt;
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    const auto it = leases.images.find(number);
+    if (it == leases.images.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace Operations

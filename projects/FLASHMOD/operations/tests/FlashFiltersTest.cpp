@@ -1,0 +1,92 @@
+// The preconditions of the controller flash, the ROM toggle, the soft reset and the background
+// operation on hand-built devices.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
+#include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/enclosure/SEP.h"
+#include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/ModRoot.h"
+
+namespace {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+
+std::string Verdict(const Core::DeviceOperation& operation, const Ptr& device) {
+    const Core::FilterReturn answer = operation.pFilterImpl()->Apply(device);
+    return answer.IsAvailable() ? "available"
+                                : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
+}
+
+TEST(FlashFilters, FollowTheControllerState) {
+    const Ptr root = Schema::ModRoot::Create();
+    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    root->ReceiveDevice(controller);
+    const Ptr sep(new Schema::SEP("", false, "sep"));
+    controller->ReceiveDevice(sep);
+    Operations::WriteFlashArrayControllerFirmware flash;
+    Operations::WriteToggleActiveRomImage toggle;
+    Operations::WriteSoftResetArrayController reset;
+    Operations::WriteBackgroundActivity background;
+
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> attributes;  // on the controller, after the defaults
+        const char* flash;
+        const char* toggle;
+        const char* reset;
+        const char* background;
+    };
+    const Case cases[] = {
+        {"a healthy controller", {}, "available", "available", "available", "available"},
+        {"firmware locked",
+         {{ATTR_NAME_ENCRYPTION_FW_LOCKED, ATTR_VALUE_ENCRYPTION_FW_LOCKED_TRUE}},
+         ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FW_LOCKED,
+         "available",
+         "available",
+         "available"},
+        {"no recovery ROM",
+         {{ATTR_NAME_RECOVERY_ROM_SUPPORTED, ATTR_VALUE_RECOVERY_ROM_SUPPORTED_FALSE}},
+         "available",
+         ATTR_VALUE_UNAVAILABLE_REASON_RECOVERY_ROM_NOT_SUPPORTED,
+         "available",
+         "available"},
+        {"an activation pending",
+         {{ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING}},
+         "available",
+         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
+         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
+         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE},
+        {"status not OK",
+         {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}},
+         "available",
+         ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK,
+         "available",
+         ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->RemoveAttribute(ATTR_NAME_ENCRYPTION_FW_LOCKED);
+        controller->RemoveAttribute(ATTR_NAME_RECOVERY_ROM_SUPPORTED);
+        controller->RemoveAttribute(ATTR_NAME_OFA_STATUS);
+        controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        for (const auto& [name, value] : c.attributes)
+            controller->SetAttributeFromString(name, value);
+        EXPECT_EQ(c.flash, Verdict(flash, controller));
+        EXPECT_EQ(c.toggle, Verdict(toggle, controller));
+        EXPECT_EQ(c.reset, Verdict(reset, controller));
+        EXPECT_EQ(c.background, Verdict(background, controller));
+    }
+    // Not a controller; a SEP behind a RAID controller has no CSMI adapter to pause it.
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE, Verdict(flash, sep));
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, Verdict(background, sep));
+}
+
+}  // namespace

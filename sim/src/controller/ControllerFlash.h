@@ -1,0 +1,45 @@
+// The controller's firmware-flash commands: background pause and resume (98h, 99h), the collect
+// buffer (D3h free, D2h collect), the image check the hardware security query answers (E3h),
+// the flash (F7h), the ROM bank toggle (FCh), the soft reset (40h) and the online activation's
+// writes (D4h: 02h initiate, 04h abort, 05h soft reset), and the activation's run on the
+// platform clock.
+//
+// Collect: CDB bytes 2-5 carry count high, segment high, count low, segment low; segment 1 sets
+// the count, later segments must follow in order with the same count (otherwise CHECK CONDITION
+// 5/2Ch). F7h takes the image only when every announced segment came and the bytes form an
+// image (FirmwareImage.h) of kind 'C' for this controller's model; it is written to the bank that
+// does not boot, which then boots next. An initiate with a delay of d minutes runs as
+// INITIATE_DELAYING for d minutes, INITIATE_PENDING for 10 s, then through the running states
+// (5 s each) and ends in NOT_RUNNING on the version of the bank that boots.
+//
+// Thread-safety: none of its own; called under the machine's lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/src/controller/ControllerFirmware.h"
+
+namespace sim {
+
+void PauseBackgroundActivity(BmicCall& call);        // 98h
+void ResumeBackgroundActivity(BmicCall& call);       // 99h
+void FreeCollectBuffer(BmicCall& call);              // D3h
+void CollectBuffer(BmicCall& call);                  // D2h
+void FlashControllerFirmware(BmicCall& call);        // F7h
+void ToggleActiveRom(BmicCall& call);                // FCh
+void SoftResetController(BmicCall& call);            // 40h
+void WriteOnlineFirmwareActivation(BmicCall& call);  // D4h writes (02h, 04h, 05h)
+
+// E3h byte 0 for what the collect buffer holds: 2 for an image of another model or kind, 1 for
+// one carrying a security update, else 0.
+std::uint8_t CollectedImageSecurityVerdict(const Controller& controller);
+
+// OFA_RESPONSE_DATA as validate, initiate and soft reset answer it: the configured code and
+// reason bytes 1 and 2.
+std::vector<std::uint8_t> EncodeOfaResponse(const Controller& controller);
+
+// Moves an initiated activation on to where the platform clock says it is.
+void AdvanceActivation(Controller& controller);
+
+}  // namespace sim

@@ -1,0 +1,42 @@
+// The simulated controllers' firmware image format, and a builder of images for tests and
+// benchmarks.
+//
+//   offset  size  field
+//   0       6     "SIMFW1"
+//   6       1     kind ('C': an array controller's firmware)
+//   7       1     flags (bit 0: the image carries a hardware security update)
+//   8       32    model the image is for (NUL-padded)
+//   40      4     version ("2.10", NUL-padded)
+//   44      4     payload length (little-endian)
+//   48      n     payload
+//   48 + n  4     CRC-32 of every byte before it (little-endian)
+//
+// Thread-safety: stateless.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct FirmwareImage {
+    char kind = 'C';
+    bool securityUpdate = false;
+    std::string model;
+    std::string version;
+};
+
+inline constexpr std::size_t kFirmwareImageHeader = 48;
+
+// A well-formed image of `payload` bytes (a fixed byte pattern).
+std::vector<std::uint8_t> BuildFirmwareImage(const FirmwareImage& image, std::size_t payload);
+// The same with one payload byte changed after the CRC was taken.
+std::vector<std::uint8_t> BuildCorruptFirmwareImage(const FirmwareImage& image,
+                                                    std::size_t payload);
+// The image's header when its magic, its lengths and its CRC hold; otherwise none.
+std::optional<FirmwareImage> ParseFirmwareImage(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace sim
