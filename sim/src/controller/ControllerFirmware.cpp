@@ -10,6 +10,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerReads.h"
 #include "sim/src/controller/EncryptionReads.h"
+#include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -1205,6 +1206,12 @@ const std::vector<BmicRow> kBmicTable = {
      "ENCRYPTION_IKEK_STATUS"},
     {0x1E, false, 13u, "sense encryption available features", &SenseEncryption,
      "ENCRYPTION_AVAILABLE_FEATURES"},
+    // Encryption writes, one row per sub-command (EncryptionWrites.cpp).
+    {0x1E, true, 0x14u, "verify encryption password", &SetEncryption},
+    {0x1E, true, 0x10u, "encryption rekey", &SetEncryption},
+    {0x1E, true, 0x0Au, "set remote key", &SetEncryption},
+    {0x1E, true, 0x0Du, "set encryption mode", &SetEncryption},
+    {0x1E, true, 0x12u, "encryption return to factory", &SetEncryption},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
 };
