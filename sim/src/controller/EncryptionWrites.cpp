@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMON/src/ByteOrder.h"
@@ -10,46 +11,49 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t kNobodyRole = 0xFFFFFFFFu;
-constexpr std::size_t kPasswordField = 16;
+constexpr std::uint32_t kEncryptionNobody = 0xFFFFFFFFu;
+constexpr std::size_t kEncryptionPasswordBytes = 16;
 
 // A field of a structure the write carries; zero when the data is too short.
-std::uint32_t Field32(const std::vector<std::uint8_t>& data,
-                      const StructureCatalogue::FieldPlace& place) {
+std::uint32_t EncryptionField32(const std::vector<std::uint8_t>& data,
+                                const StructureCatalogue::FieldPlace& place) {
     if (place.offset + 4 > data.size()) return 0;
     return Common::GetLe32({data.data(), data.size()}, place.offset);
 }
 
-const std::uint8_t* Field16Bytes(const std::vector<std::uint8_t>& data,
-                                 const StructureCatalogue::FieldPlace& place) {
-    static const std::uint8_t kZero[kPasswordField] = {};
-    if (place.offset + kPasswordField > data.size()) return kZero;
+const std::uint8_t* EncryptionPasswordField(const std::vector<std::uint8_t>& data,
+                                            const StructureCatalogue::FieldPlace& place) {
+    static const std::uint8_t kZero[kEncryptionPasswordBytes] = {};
+    if (place.offset + kEncryptionPasswordBytes > data.size()) return kZero;
     return data.data() + place.offset;
 }
 
-bool AllZero(const std::uint8_t* bytes) {
-    return std::all_of(bytes, bytes + kPasswordField, [](std::uint8_t b) { return b == 0; });
+bool IsZeroPassword(const std::uint8_t* bytes) {
+    return std::all_of(bytes, bytes + kEncryptionPasswordBytes,
+                       [](std::uint8_t b) { return b == 0; });
 }
 
 // The login a write carries: true when the firmware accepts it.
-bool LoginAccepted(const EncryptionState& s, std::uint32_t role, const std::uint8_t* password) {
-    if (role == kNobodyRole) return AllZero(password) && !s.passwords[0];
+bool EncryptionLoginAccepted(const EncryptionState& s, std::uint32_t role,
+                             const std::uint8_t* password) {
+    if (role == kEncryptionNobody) return IsZeroPassword(password) && !s.passwords[0];
     if (role > 1 || !s.passwords[role]) return false;
     return s.passwords[role]->Matches(password);
 }
 
-std::uint32_t& AttemptsOf(EncryptionState& s, std::uint32_t role) {
+std::uint32_t& EncryptionAttemptsOf(EncryptionState& s, std::uint32_t role) {
     return role == 0 ? s.cryptoAttemptsRemaining : s.userAttemptsRemaining;
 }
 
-void Verify(BmicCall& call, EncryptionState& s) {
+void VerifyEncryptionPassword(BmicCall& call, EncryptionState& s) {
     using StructureCatalogue::CatalogueField;
     const auto& data = call.exchange.dataOut;
-    const std::uint32_t role = Field32(data, CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "dwRole">());
+    const std::uint32_t role =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "dwRole">());
     const std::uint8_t* password =
-        Field16Bytes(data, CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "bPassword">());
+        EncryptionPasswordField(data, CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "bPassword">());
     if (role > 1 || !s.passwords[role]) return call.exchange.InvalidField();
-    std::uint32_t& attempts = AttemptsOf(s, role);
+    std::uint32_t& attempts = EncryptionAttemptsOf(s, role);
     if (attempts == 0) return call.exchange.InvalidField();  // locked out
     if (!s.passwords[role]->Matches(password)) {
         --attempts;
@@ -57,12 +61,15 @@ void Verify(BmicCall& call, EncryptionState& s) {
     }
 }
 
-void Rekey(BmicCall& call, Controller& c) {
+void EncryptionRekey(BmicCall& call, Controller& c) {
     using StructureCatalogue::CatalogueField;
     const auto& data = call.exchange.dataOut;
-    const std::uint32_t type = Field32(data, CatalogueField<"ENCRYPTION_REKEY", "dwKeyType">());
-    const std::uint32_t index = Field32(data, CatalogueField<"ENCRYPTION_REKEY", "dwIndex">());
-    const std::uint32_t driveType = Field32(data, CatalogueField<"ENCRYPTION_REKEY", "dwDriveType">());
+    const std::uint32_t type =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_REKEY", "dwKeyType">());
+    const std::uint32_t index =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_REKEY", "dwIndex">());
+    const std::uint32_t driveType =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_REKEY", "dwDriveType">());
     if (type == 1) {
         ++c.encryption->controllerKeyGeneration;
         return;
@@ -75,7 +82,8 @@ void Rekey(BmicCall& call, Controller& c) {
                    ? void()
                    : call.exchange.InvalidField();
     }
-    LogicalDrive* ld = index <= 0xFFFF ? FindLogical(c, static_cast<std::uint16_t>(index)) : nullptr;
+    LogicalDrive* ld =
+        index <= 0xFFFF ? FindLogical(c, static_cast<std::uint16_t>(index)) : nullptr;
     if (!ld) return call.exchange.InvalidField();
     switch (type) {
         case 2:
@@ -97,16 +105,16 @@ void Rekey(BmicCall& call, Controller& c) {
     }
 }
 
-void SetMode(BmicCall& call, EncryptionState& s) {
+void SetEncryptionMode(BmicCall& call, EncryptionState& s) {
     using StructureCatalogue::CatalogueField;
     if (s.selfTestFailed) return call.exchange.InvalidField();
-    const std::uint32_t action =
-        Field32(call.exchange.dataOut, CatalogueField<"ENCRYPTION_SET_MODE", "dwAction">());
+    const std::uint32_t action = EncryptionField32(
+        call.exchange.dataOut, CatalogueField<"ENCRYPTION_SET_MODE", "dwAction">());
     s.enabled = (action & 0x01) != 0;
     s.localKeyManagement = (action & 0x02) != 0;
 }
 
-void ReturnToFactory(Controller& c) {
+void EncryptionReturnToFactory(Controller& c) {
     EncryptionState& s = *c.encryption;
     s.enabled = false;
     s.cryptoOfficerPasswordSet = s.userPasswordSet = false;
@@ -119,33 +127,94 @@ void ReturnToFactory(Controller& c) {
         ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags & ~0x01);
 }
 
+// A text field of the write up to its first zero byte.
+std::string EncryptionFieldText(const std::vector<std::uint8_t>& data,
+                                const StructureCatalogue::FieldPlace& place) {
+    std::string text;
+    for (std::size_t i = 0; i < place.size && place.offset + i < data.size(); ++i) {
+        const std::uint8_t b = data[place.offset + i];
+        if (b == 0) break;
+        text.push_back(static_cast<char>(b));
+    }
+    return text;
+}
+
 // The login fields of a write's structure, by sub-command; false: the write carries none.
-bool LoginPlaces(std::uint32_t sub, const StructureCatalogue::FieldPlace*& role,
-                 const StructureCatalogue::FieldPlace*& password) {
+bool EncryptionLoginPlaces(std::uint32_t sub, const StructureCatalogue::FieldPlace*& role,
+                           const StructureCatalogue::FieldPlace*& password) {
     using StructureCatalogue::CatalogueField;
+#define KVT_SIM_LOGIN(structure, roleField, passwordField)  \
+    role = &CatalogueField<structure, roleField>();         \
+    password = &CatalogueField<structure, passwordField>(); \
+    return true
     switch (sub) {
         case 0x10:
-            role = &CatalogueField<"ENCRYPTION_REKEY", "dwRole">();
-            password = &CatalogueField<"ENCRYPTION_REKEY", "bPassword">();
-            return true;
+            KVT_SIM_LOGIN("ENCRYPTION_REKEY", "dwRole", "bPassword");
         case 0x0A:
-            role = &CatalogueField<"ENCRYPTION_IKEK", "dwRole">();
-            password = &CatalogueField<"ENCRYPTION_IKEK", "bPassword">();
-            return true;
+            KVT_SIM_LOGIN("ENCRYPTION_IKEK", "dwRole", "bPassword");
+        case 0x0C:
+            KVT_SIM_LOGIN("ENCRYPTION_PASSWORD", "dwMyRole", "bMyPassword");
         case 0x0D:
-            role = &CatalogueField<"ENCRYPTION_SET_MODE", "dwRole">();
-            password = &CatalogueField<"ENCRYPTION_SET_MODE", "bPassword">();
-            return true;
+            KVT_SIM_LOGIN("ENCRYPTION_SET_MODE", "dwRole", "bPassword");
+        case 0x0E:
+            KVT_SIM_LOGIN("ENCRYPTION_LOCAL_KEK_CACHE", "dwRole", "bPassword");
+        case 0x11:
+            KVT_SIM_LOGIN("ENCRYPTION_LOCK_FIRMWARE", "dwRole", "bPassword");
+        case 0x13:
+            KVT_SIM_LOGIN("ENCRYPTION_LOCAL_KEK", "dwRole", "bPassword");
+        case 0x15:
+            KVT_SIM_LOGIN("ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "dwRole", "bPassword");
+        case 0x17:
+            KVT_SIM_LOGIN("ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", "dwRole", "bPassword");
+        case 0x19:
+        case 0x1B:
+        case 0x1C:
+        case 0x1D:
+            KVT_SIM_LOGIN("ENCRYPTION_BOOT_PASSWORD", "dwRole", "bPassword");
+        case 0x20:
+            KVT_SIM_LOGIN("ENCRYPTION_ROLE_SERVICES", "dwRole", "bPassword");
+        case 0x21:
+            KVT_SIM_LOGIN("ENCRYPTION_ROLE_SERVICES_RESET", "dwRole", "bPassword");
+        case 0x22:
+            KVT_SIM_LOGIN("ENCRYPTION_DRIVE_FEATURES", "dwRole", "bPassword");
         default:
             return false;
     }
+#undef KVT_SIM_LOGIN
+}
+
+// 0Ch: a role's new password (kept as its hash).
+void ChangeEncryptionPassword(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const std::uint32_t role =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_PASSWORD", "dwRoleToChange">());
+    const std::string password =
+        EncryptionFieldText(data, CatalogueField<"ENCRYPTION_PASSWORD", "bNewPassword">());
+    if (role > 1 || password.empty()) return call.exchange.InvalidField();
+    s.SetPassword(role, password);
+}
+
+// 20h: one role's services.
+void ChangeEncryptionRoleServices(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const std::uint32_t role =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_ROLE_SERVICES", "dwRoleToModify">());
+    for (EncryptionRole& entry : s.roles) {
+        if (entry.value != role) continue;
+        entry.services =
+            EncryptionField32(data, CatalogueField<"ENCRYPTION_ROLE_SERVICES", "dwNewCaps">());
+        return;
+    }
+    call.exchange.InvalidField();
 }
 
 }  // namespace
 
 PasswordHash PasswordHash::Of(std::string_view password, std::uint64_t salt) {
-    std::uint8_t field[kPasswordField] = {};
-    std::memcpy(field, password.data(), std::min(password.size(), kPasswordField));
+    std::uint8_t field[kEncryptionPasswordBytes] = {};
+    std::memcpy(field, password.data(), std::min(password.size(), kEncryptionPasswordBytes));
     // FNV-1a over the salt's bytes, then the field: enough to tell passwords apart in tests.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (int i = 0; i < 8; ++i) h = (h ^ ((salt >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
@@ -154,8 +223,9 @@ PasswordHash PasswordHash::Of(std::string_view password, std::uint64_t salt) {
 }
 
 bool PasswordHash::Matches(const std::uint8_t* field16) const {
-    return Of(std::string_view(reinterpret_cast<const char*>(field16), kPasswordField), salt).hash ==
-           hash;
+    return Of(std::string_view(reinterpret_cast<const char*>(field16), kEncryptionPasswordBytes),
+              salt)
+               .hash == hash;
 }
 
 void EncryptionState::SetPassword(std::uint32_t role, std::string_view password,
@@ -175,22 +245,64 @@ void SetEncryption(BmicCall& call) {
     EncryptionState& s = *c.encryption;
     const StructureCatalogue::FieldPlace* rolePlace = nullptr;
     const StructureCatalogue::FieldPlace* passwordPlace = nullptr;
-    if (LoginPlaces(call.parameter, rolePlace, passwordPlace) &&
-        !LoginAccepted(s, Field32(call.exchange.dataOut, *rolePlace),
-                       Field16Bytes(call.exchange.dataOut, *passwordPlace)))
+    if (EncryptionLoginPlaces(call.parameter, rolePlace, passwordPlace) &&
+        !EncryptionLoginAccepted(s, EncryptionField32(call.exchange.dataOut, *rolePlace),
+                                 EncryptionPasswordField(call.exchange.dataOut, *passwordPlace)))
         return call.exchange.InvalidField();
     switch (call.parameter) {
         case 0x14:
-            return Verify(call, s);
+            return VerifyEncryptionPassword(call, s);
         case 0x10:
-            return Rekey(call, c);
+            return EncryptionRekey(call, c);
         case 0x0A:
             s.keyExchangeStep = 0;
             return;
         case 0x0D:
-            return SetMode(call, s);
+            return SetEncryptionMode(call, s);
         case 0x12:
-            return ReturnToFactory(c);
+            return EncryptionReturnToFactory(c);
+        case 0x0C:
+            return ChangeEncryptionPassword(call, s);
+        case 0x0E:
+            if (!s.localKeyCacheSupported) return call.exchange.InvalidField();
+            s.localKeyCacheEnabled =
+                (EncryptionField32(call.exchange.dataOut,
+                                   StructureCatalogue::CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE",
+                                                                      "dwControl">()) &
+                 0x01) != 0;
+            return;
+        case 0x15:
+            s.recoveryQuestion = EncryptionFieldText(
+                call.exchange.dataOut,
+                StructureCatalogue::CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS",
+                                                   "bQuestion">());
+            return;
+        case 0x19:
+            s.bootPasswordSet = true;
+            return;
+        case 0x1B:
+            s.bootPasswordSet = s.bootPasswordSuspended = false;
+            return;
+        case 0x1C:
+        case 0x1D:
+            if (!s.bootPasswordSet) return call.exchange.InvalidField();
+            s.bootPasswordSuspended = call.parameter == 0x1C;
+            return;
+        case 0x1A:
+            s.locked = false;
+            return;
+        case 0x20:
+            return ChangeEncryptionRoleServices(call, s);
+        case 0x21:
+            s.roles = EncryptionState{}.roles;
+            return;
+        case 0x0B:  // key server name, remote key, key import, rescan, firmware lock and drive
+        case 0x11:  // options: accepted; the firmware keeps no key material here
+        case 0x13:
+        case 0x17:
+        case 0x18:
+        case 0x22:
+            return;
         default:
             return call.exchange.InvalidField();
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,8 @@ TEST_F(EngineOnScriptedDevice, VerifiedPasswordTravelsWholeAndLoginLastsTwentyMi
     ASSERT_EQ(1u, io_.Calls().size());
     std::vector<std::uint8_t> data = Data(io_.Calls()[0]);
     ASSERT_GE(data.size(), 512u);
-    EXPECT_EQ(std::vector<std::uint8_t>(16, 0), std::vector<std::uint8_t>(data.begin(), data.begin() + 16));
+    EXPECT_EQ(std::vector<std::uint8_t>(16, 0),
+              std::vector<std::uint8_t>(data.begin(), data.begin() + 16));
     EXPECT_EQ(0xFFFFFFFFu, Le32(data, 16));
     EXPECT_EQ(2u, Le32(data, 20));
     EXPECT_EQ(1u, Le32(data, 24));
@@ -78,7 +81,8 @@ TEST_F(EngineOnScriptedDevice, VerifiedPasswordTravelsWholeAndLoginLastsTwentyMi
     const std::vector<std::uint8_t> cdb(calls[0].input.begin() + 40, calls[0].input.begin() + 50);
     EXPECT_EQ(0x27, cdb[0]);
     EXPECT_EQ(0x1E, cdb[6]);
-    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 0x14}), std::vector<std::uint8_t>(cdb.begin() + 2, cdb.begin() + 6));
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 0, 0, 0x14}),
+              std::vector<std::uint8_t>(cdb.begin() + 2, cdb.begin() + 6));
     data = Data(calls[0]);
     ASSERT_GE(data.size(), 512u);
     EXPECT_EQ(std::string(kOfficerPassword), std::string(data.begin(), data.begin() + 16))
@@ -121,11 +125,129 @@ TEST_F(EngineOnScriptedDevice, PasswordsThatDoNotFitOrFailLeaveNoLogin) {
     EXPECT_FALSE(controller_->HasAttribute(ATTR_NAME_ENCRYPTION_LOGIN_STATUS));
 }
 
+TEST_F(EngineOnScriptedDevice, EachSetterFillsItsStructure) {
+    std::string password = kOfficerPassword;
+    ASSERT_TRUE(Engine().VerifyPassword(Encryption::kCryptoOfficer, password));
+    std::string newPassword = "User#Password123";
+    const struct {
+        const char* name;
+        std::function<void(Encryption&, Core::OperationReturn&)> send;
+        std::uint8_t sub;
+        std::size_t at;  // a field the setter fills, with its expected 32-bit value
+        std::uint32_t value;
+        std::size_t loginAt;  // where the remembered password goes (SIZE_MAX: not carried)
+    } rows[] = {
+        {"mode f2 f1",
+         [](Encryption& e, Core::OperationReturn& r) { e.SetMode(false, false, true, true, r); },
+         0x0D, 20, 3, 0},
+        {"firmware lock",
+         [](Encryption& e, Core::OperationReturn& r) { e.SetFirmwareLock(true, r); }, 0x11, 20, 0,
+         0},
+        {"password",
+         [&](Encryption& e, Core::OperationReturn& r) {
+             e.SetPassword(0, 1, newPassword, false, r);
+         },
+         0x0C, 20, 1, 4},
+        {"boot password kept",
+         [](Encryption& e, Core::OperationReturn& r) { e.ChangeBootPasswordState(1, r); }, 0x1C, 16,
+         0, 0},
+        {"key cache",
+         [](Encryption& e, Core::OperationReturn& r) { e.SetLocalKEKCache(3, 7, 9, r); }, 0x0E, 24,
+         0x00090007, 0},
+        {"role services",
+         [](Encryption& e, Core::OperationReturn& r) { e.SetRoleServices(0x40, 1, r); }, 0x20, 24,
+         0x40, 4},
+        {"drive features",
+         [](Encryption& e, Core::OperationReturn& r) { e.SetDriveSpecificFeatures(5, 2, 1, 1, r); },
+         0x22, 20, 0x00010002, 0},
+        {"volume rekey",
+         [](Encryption& e, Core::OperationReturn& r) { e.SendVolumeRekey(65536, r); }, 0x10, 24, 0,
+         0},
+        {"encode keeping data",
+         [](Encryption& e, Core::OperationReturn& r) { e.SendRekeyWithMode(0, 3, true, r); }, 0x10,
+         20, 4, 0},
+        {"rescan", [](Encryption& e, Core::OperationReturn& r) { e.RescanKeys(r); }, 0x18, 0, 0,
+         SIZE_MAX},
+        {"unlock volumes",
+         [](Encryption& e, Core::OperationReturn& r) { e.UnlockVolumes(std::string(40, 'b'), r); },
+         0x1A, 29, 0x62626262, SIZE_MAX},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        io_.ClearCalls();
+        Core::OperationReturn result;
+        Encryption engine = Engine();
+        row.send(engine, result);
+        EXPECT_TRUE(result.IsSuccess());
+        const auto calls = io_.Calls();
+        ASSERT_FALSE(calls.empty());
+        const auto& call = calls[0];
+        EXPECT_EQ(row.sub, call.input[40 + 5]);
+        const std::vector<std::uint8_t> data = Data(call);
+        EXPECT_EQ(row.value, Le32(data, row.at));
+        if (row.loginAt != SIZE_MAX) {
+            EXPECT_EQ(std::string(kOfficerPassword),
+                      std::string(data.begin() + static_cast<std::ptrdiff_t>(row.loginAt),
+                                  data.begin() + static_cast<std::ptrdiff_t>(row.loginAt) + 16));
+        }
+    }
+    // A kind of boot-password change that does not exist sends nothing.
+    io_.ClearCalls();
+    Core::OperationReturn result;
+    Engine().ChangeBootPasswordState(3, result);
+    EXPECT_TRUE(io_.Calls().empty());
+    // The unlock buffer is 4096 bytes with one boot password of at most 32 bytes from byte 1.
+    io_.ClearCalls();
+    Engine().UnlockVolumes(std::string(40, 'b'), result);
+    const std::vector<std::uint8_t> data = Data(io_.Calls().at(0));
+    ASSERT_GE(data.size(), 4096u);
+    EXPECT_EQ(1, data[0]);
+    EXPECT_EQ('b', data[32]);
+    EXPECT_EQ(0, data[33]);
+}
+
+TEST_F(EngineOnScriptedDevice, KeyManagerStatusFailsOnlyWhereKeysCannotBeHad) {
+    const struct {
+        const char* retrieval;
+        const char* connection;
+        const char* reason;  // empty: the result stays a success
+    } rows[] = {
+        {ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_NOT_NEEDED,
+         ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_CONFIGURED, ""},
+        {"", "", ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_RETRIEVAL_STATUS_NOT_VALID},
+        {ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID,
+         ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_CONFIGURED,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NOT_CONFIGURED},
+        {ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID,
+         ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_REDUNDANT_NO_CONNECTION,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NO_CONNECTION},
+        {ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.retrieval) + " " + row.connection);
+        controller_->RemoveAttribute(ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS);
+        controller_->RemoveAttribute(ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS);
+        if (*row.retrieval)
+            controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
+                                                row.retrieval);
+        if (*row.connection)
+            controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS,
+                                                row.connection);
+        Core::OperationReturn result;
+        result.SetAttribute(ATTR_NAME_ARGUMENT_NAME, Core::AttributeValue("kept only on success"));
+        Engine().CheckKeyManagerStatus(result);
+        EXPECT_EQ(*row.reason == 0, result.IsSuccess());
+        EXPECT_EQ(row.reason, result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
+        EXPECT_EQ(*row.reason == 0, result.HasAttribute(ATTR_NAME_ARGUMENT_NAME));
+    }
+    EXPECT_TRUE(io_.Calls().empty()) << "read from the attributes alone";
+}
+
 TEST(EncryptionPasswordRules, ValidPasswords) {
     const struct {
         const char* text;
         bool valid;
-    } rows[] = {{"Abcdef1!", true},         {"Abc def1!", false}, {"Abcde1!", false},
+    } rows[] = {{"Abcdef1!", true},           {"Abc def1!", false}, {"Abcde1!", false},
                 {"Abcdefgh1!Abcdefg", false}, {"Abcdefgh1", false}, {"abcdefg1!", false},
                 {"ABCDEFG1!", false},         {"Abcdefgh!", false}};
     for (const auto& row : rows) {
@@ -147,9 +269,8 @@ protected:
         configtest::ControllerOnMachine::TearDown();
     }
     void Script(std::vector<std::array<std::uint8_t, 3>> steps) {
-        machine_->Modify([&](sim::Hardware& hw) {
-            hw.controllers[0]->encryption->keyExchangeScript = steps;
-        });
+        machine_->Modify(
+            [&](sim::Hardware& hw) { hw.controllers[0]->encryption->keyExchangeScript = steps; });
     }
     std::size_t KeyStatusReads(std::uint64_t mark) {
         std::size_t n = 0;

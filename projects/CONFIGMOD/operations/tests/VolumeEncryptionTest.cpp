@@ -13,6 +13,7 @@
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -78,7 +79,8 @@ protected:
         return value;
     }
     std::uint32_t KeyGeneration(std::uint16_t number) {
-        return Firmware([&](const sim::Controller& c) { return c.logicalDrives.at(number).keyGeneration; });
+        return Firmware(
+            [&](const sim::Controller& c) { return c.logicalDrives.at(number).keyGeneration; });
     }
     std::vector<std::uint8_t> Blocks(std::uint16_t number) {
         return Firmware([&](const sim::Controller& c) {
@@ -123,28 +125,41 @@ TEST_F(VolumeEncryption, RekeyLoginFailuresSendNoRekey) {
         std::vector<std::uint32_t> writes;
     } rows[] = {
         {"no password", {}, "", ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_NOT_LOGGED_IN, {}},
-        {"attempts used up", {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}}, "0",
-         ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED, {}},
-        {"wrong password", {{ATTR_NAME_ENCRYPTION_PASSWORD, "Wrong#Password12"}}, "3",
-         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD, {0x14}},
-        {"user role without a user password", {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
-          {ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_USER}}, "",
-         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD, {0x14}},
+        {"attempts used up",
+         {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}},
+         "0",
+         ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED,
+         {}},
+        {"wrong password",
+         {{ATTR_NAME_ENCRYPTION_PASSWORD, "Wrong#Password12"}},
+         "3",
+         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD,
+         {0x14}},
+        {"user role without a user password",
+         {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
+          {ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_USER}},
+         "",
+         ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD,
+         {0x14}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.attempts.empty())
-            controller_->RemoveAttribute(ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO);
+            controller_->RemoveAttribute(
+                ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO);
         else
             controller_->SetAttributeFromString(
                 ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO, row.attempts);
         const std::uint64_t mark = machine_->Log().Mark();
-        const Core::OperationReturn result = Run<WriteSetEncryptionRekey>(Volume(1), row.parameters);
+        const Core::OperationReturn result =
+            Run<WriteSetEncryptionRekey>(Volume(1), row.parameters);
         EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
         EXPECT_EQ(row.reason, Reason(result));
         EXPECT_EQ(row.writes, EncryptionWrites(mark));
     }
-    EXPECT_EQ(4u, Firmware([](const sim::Controller& c) { return c.encryption->cryptoAttemptsRemaining; }))
+    EXPECT_EQ(4u, Firmware([](const sim::Controller& c) {
+                  return c.encryption->cryptoAttemptsRemaining;
+              }))
         << "the firmware counted the one wrong password";
 }
 
@@ -158,11 +173,12 @@ TEST_F(VolumeEncryption, APasswordLongerThanItsFieldIsRefusedUnsent) {
 }
 
 TEST_F(VolumeEncryption, EncodeKeepsOrDropsTheData) {
-    const Core::OperationReturn kept = Run<WriteSetEncryptionEncode>(
-        Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                     ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
-                    {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
-    EXPECT_TRUE(kept.IsSuccess()) << kept.GetStatus() << " " << kept.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
+    const Core::OperationReturn kept =
+        Run<WriteSetEncryptionEncode>(Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                                   ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
+                                                  {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    EXPECT_TRUE(kept.IsSuccess()) << kept.GetStatus() << " "
+                                  << kept.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
     EXPECT_EQ(kBlockBytes, Blocks(0));
 
     const Core::OperationReturn dropped = Run<WriteSetEncryptionEncode>(
@@ -182,20 +198,21 @@ TEST_F(VolumeEncryption, EncodeKeepsOrDropsTheData) {
 }
 
 TEST_F(VolumeEncryption, KeepingDataNeedsATransformableVolume) {
-    StartWith(configtest::EditedConfig("encryption.json",
-                                       [](nlohmann::json& c) { c.erase("cache"); }));
+    StartWith(
+        configtest::EditedConfig("encryption.json", [](nlohmann::json& c) { c.erase("cache"); }));
     const std::uint64_t mark = machine_->Log().Mark();
-    const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
-        Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                     ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
-                    {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    const Core::OperationReturn result =
+        Run<WriteSetEncryptionEncode>(Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                                   ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE},
+                                                  {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
     EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, result.GetStatus());
     EXPECT_EQ(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
               result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
     EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
     // The capability offers only what the volume can do.
-    Common::shared_ptr<Core::Capability> capability = WriteSetEncryptionEncode().GetCapability(Volume(0));
+    Common::shared_ptr<Core::Capability> capability =
+        WriteSetEncryptionEncode().GetCapability(Volume(0));
     const auto preserve = capability->FindCapability(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA);
     ASSERT_TRUE(preserve);
     EXPECT_EQ(1u, preserve->ChildCount());
@@ -224,13 +241,15 @@ TEST_F(VolumeEncryption, AnArrayRequestNamesOnlyItsOwnEligibleVolumes) {
         EXPECT_EQ(ATTR_NAME_UNIQUE_ID, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
         EXPECT_TRUE(EncryptionWrites(mark).empty());
     }
-    const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
-        array, {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
-                 ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
-                {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
-                {ATTR_NAME_UNIQUE_ID, own}});
+    const Core::OperationReturn result =
+        Run<WriteSetEncryptionEncode>(array, {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                                               ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
+                                              {ATTR_NAME_ENCRYPTION_PASSWORD, kPassword},
+                                              {ATTR_NAME_UNIQUE_ID, own}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
-    EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) { return c.logicalDrives.at(0).encryptionFlags; }));
+    EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) {
+                  return c.logicalDrives.at(0).encryptionFlags;
+              }));
 }
 
 TEST_F(VolumeEncryption, RemovalTakesEncryptionOffAndARejectedWriteChangesNothing) {
@@ -238,12 +257,17 @@ TEST_F(VolumeEncryption, RemovalTakesEncryptionOffAndARejectedWriteChangesNothin
     Core::OperationReturn result = Run<WriteSetEncryptionDisableOnUnit>(
         Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
     EXPECT_FALSE(result.IsSuccess());
-    EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) { return c.logicalDrives.at(1).encryptionFlags; }));
+    EXPECT_EQ(0x01, Firmware([](const sim::Controller& c) {
+                  return c.logicalDrives.at(1).encryptionFlags;
+              }));
     EXPECT_FALSE(Encryption(&Controller()).IsLoggedIn()) << "logged out after a failure too";
 
-    result = Run<WriteSetEncryptionDisableOnUnit>(Volume(1), {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
+    result = Run<WriteSetEncryptionDisableOnUnit>(Volume(1),
+                                                  {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
-    EXPECT_EQ(0x00, Firmware([](const sim::Controller& c) { return c.logicalDrives.at(1).encryptionFlags; }));
+    EXPECT_EQ(0x00, Firmware([](const sim::Controller& c) {
+                  return c.logicalDrives.at(1).encryptionFlags;
+              }));
 }
 
 TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
@@ -274,6 +298,87 @@ TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
     EXPECT_EQ(std::string::npos, everything.find("Officer#Pass")) << everything.size();
     EXPECT_EQ(std::string::npos, everything.find("Wrong#Password"));
     std::remove(logFile.c_str());
+}
+
+TEST_F(VolumeEncryption, FiltersOfferEachFormWhereItApplies) {
+    const Ptr array = Schema::FindOwningArray(Volume(0));
+    ASSERT_TRUE(array);
+    Ptr drive;
+    {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        drive = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    ASSERT_TRUE(drive);
+    const struct {
+        const char* name;
+        Core::Filter* filter;
+        Ptr device;
+        std::string verdict;
+    } rows[] = {
+        {"rekey, encrypted volume", new Operations::WriteSetEncryptionRekeyFilter, Volume(1),
+         "available"},
+        {"rekey, plaintext volume", new Operations::WriteSetEncryptionRekeyFilter, Volume(0),
+         "ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES | The logical drive is not encrypted "
+         "| "},
+        {"rekey, physical drive", new Operations::WriteSetEncryptionRekeyFilter, drive,
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE | Fix this when Pervan supports pdrive "
+         "transforms | "},
+        {"rekey, controller with local keys", new Operations::WriteSetEncryptionRekeyFilter,
+         controller_,
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE | The controller "
+         "must be in remote key manager mode | "},
+        {"rekey, array with an encrypted volume", new Operations::WriteSetEncryptionRekeyFilter,
+         array, "available"},
+        {"encode, plaintext volume", new Operations::WriteSetEncryptionEncodeFilter, Volume(0),
+         "available"},
+        {"encode, encrypted volume", new Operations::WriteSetEncryptionEncodeFilter, Volume(1),
+         "ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CIPHERTEXT | The volume is already encrypted | "},
+        {"encode, array with a plaintext volume", new Operations::WriteSetEncryptionEncodeFilter,
+         array, "available"},
+        {"removal, encrypted volume", new Operations::WriteSetEncryptionDisableOnUnitFilter,
+         Volume(1), "available"},
+        {"removal, plaintext volume", new Operations::WriteSetEncryptionDisableOnUnitFilter,
+         Volume(0),
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE | The volume is not encrypted | "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Common::shared_ptr<Core::Filter> filter(row.filter);
+        EXPECT_EQ(row.verdict, configtest::Verdict(filter->Apply(row.device)));
+    }
+}
+
+TEST_F(VolumeEncryption, CapabilitiesAskForALoginOnlyWithoutACurrentOne) {
+    Common::shared_ptr<Core::Capability> rekey = WriteSetEncryptionRekey().GetCapability(Volume(1));
+    const auto password = rekey->FindCapability(ATTR_NAME_ENCRYPTION_PASSWORD);
+    ASSERT_TRUE(password);
+    EXPECT_EQ("16", password->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE));
+    EXPECT_EQ("8", password->GetAttributeString(ATTR_NAME_MINIMUM_VALUE));
+    EXPECT_FALSE(rekey->FindCapability(ATTR_NAME_ENCRYPTION_MYROLE)) << "no user password set";
+
+    const Ptr array = Schema::FindOwningArray(Volume(0));
+    Common::shared_ptr<Core::Capability> encode = WriteSetEncryptionEncode().GetCapability(array);
+    const auto ids = encode->FindCapability(ATTR_NAME_UNIQUE_ID);
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(1u, ids->ChildCount()) << "only the plaintext volume";
+    EXPECT_EQ("1", ids->GetAttributeString(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM));
+    EXPECT_TRUE(encode->FindInstance(ATTR_NAME_UNIQUE_ID,
+                                     Volume(0)->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
+
+    std::string text = kPassword;
+    ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, text));
+    EXPECT_EQ(0u, WriteSetEncryptionRekey().GetCapability(Volume(1))->ChildCount());
+    // A login made before is used and kept; a wrong password given along is ignored by encode.
+    const Core::OperationReturn result = Run<WriteSetEncryptionEncode>(
+        Volume(0), {{ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
+                     ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE},
+                    {ATTR_NAME_ENCRYPTION_PASSWORD, "Wrong#Password12"}});
+    EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
+    EXPECT_TRUE(Encryption(&Controller()).IsLoggedIn());
+    clock_.Advance(std::chrono::seconds(1200));
+    EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT,
+              Reason(Run<WriteSetEncryptionRekey>(Volume(1), {})));
 }
 
 }  // namespace

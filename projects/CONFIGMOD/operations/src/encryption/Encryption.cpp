@@ -65,44 +65,47 @@ using RoleAttributesRead =
     SenseEncryptionClass<SenseControllerCommand<SenseEncryptionRoleAttributesTrait>,
                          SenseEncryptionRoleAttributesTrait, 2>;
 
-// One entry of the role attributes: its role number and service bits.
-struct RoleEntry {
-    std::uint32_t value = 0xFFFFFFFFu;
+// Entry n of the role attributes: its value, name and services; the defaults (count 2, value
+// 0xFFFFFFFF, no name, no services) when the sense failed, n is not below the count or above 9.
+struct RoleAttributes {
+    std::uint32_t count = 2;
+    std::uint32_t value = Encryption::kNobody;
+    std::string name;
     std::uint32_t services = 0;
 };
 
-RoleEntry ReadRoleEntry(const RoleAttributesRead& reply, int index) {
+RoleAttributes ParseRoleEntry(const RoleAttributesRead& reply, std::uint32_t n) {
     using StructureCatalogue::CatalogueField;
+    RoleAttributes entry;
     const std::uint8_t* bytes = reply.GetBytes();
     const std::uint64_t length = reply.GetBufferSize();
-    const std::uint64_t roles = Schema::Field::Read(
-        bytes, length, CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwNumberOfROles">());
-    RoleEntry entry;
-    if (static_cast<std::uint64_t>(index) >= roles) return entry;
-    switch (index) {
-        case 0:
-            entry.value = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length, CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "bRoleValue0">()));
-            entry.services = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length,
-                CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwSupportedDetailField0">()));
-            break;
-        case 1:
-            entry.value = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length, CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "bRoleValue1">()));
-            entry.services = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length,
-                CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwSupportedDetailField1">()));
-            break;
-        default:
-            entry.value = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length, CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "bRoleValue2">()));
-            entry.services = static_cast<std::uint32_t>(Schema::Field::Read(
-                bytes, length,
-                CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwSupportedDetailField2">()));
-            break;
-    }
+    entry.count = static_cast<std::uint32_t>(Schema::Field::Read(
+        bytes, length, CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwNumberOfROles">()));
+    constexpr std::uint32_t kEntries = 10, kEntryBytes = 20;
+    if (n >= entry.count || n >= kEntries) return entry;
+    // The ten entries repeat the first one's layout every 20 bytes.
+    const auto& value0 = CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "bRoleValue0">();
+    const auto& name0 = CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "bRoleType0">();
+    const auto& services0 =
+        CatalogueField<"ENCRYPTION_ROLE_ATTRIBUTES", "dwSupportedDetailField0">();
+    const std::uint64_t shift = std::uint64_t{n} * kEntryBytes;
+    entry.value = static_cast<std::uint32_t>(Schema::Field::Read(
+        bytes, length, value0.offset + shift, static_cast<unsigned>(value0.size)));
+    entry.services = static_cast<std::uint32_t>(Schema::Field::Read(
+        bytes, length, services0.offset + shift, static_cast<unsigned>(services0.size)));
+    const std::uint64_t at = name0.offset + shift;
+    for (std::uint64_t i = 0; i < name0.size && at + i < length && bytes[at + i] != 0; ++i)
+        entry.name.push_back(static_cast<char>(bytes[at + i]));
     return entry;
+}
+
+// Sends the role-attributes sense with a result of its own; entry n of the reply.
+RoleAttributes SenseRoleEntry(Schema::ArrayController* controller, std::uint32_t n) {
+    if (!controller) return RoleAttributes();
+    RoleAttributesRead reply;
+    Core::OperationReturn own;
+    if (!ExecuteAndReport(reply, controller, own) || !own.IsSuccess()) return RoleAttributes();
+    return ParseRoleEntry(reply, n);
 }
 
 // A set structure being filled: a zeroed buffer of the command's size, wiped when dropped.
@@ -155,6 +158,9 @@ void FailWith(Core::OperationReturn& result, const char* reason) {
 using IdentifyRead = SenseControllerCommand<IdentifyControllerTrait>;
 using KeyStatusRead = SenseEncryptionClass<SenseControllerCommand<SenseEncryptionIKEKStatusTrait>,
                                            SenseEncryptionIKEKStatusTrait, 7>;
+
+// The size of every login-carrying structure.
+constexpr std::size_t kCommandBytes = 512;
 
 // Key-exchange status codes.
 constexpr std::uint8_t kKeyDone = 3;
@@ -292,12 +298,12 @@ bool Encryption::LoggedInRoleHasPermission(std::uint32_t mask) {
     Core::OperationReturn own;
     if (!ExecuteAndReport(reply, controller_, own) || !own.IsSuccess()) return false;
     if (!IsLoggedIn())
-        return mask == kNotLoggedInPermission || (mask & ReadRoleEntry(reply, 2).services) != 0;
+        return mask == kNotLoggedInPermission || (mask & ParseRoleEntry(reply, 2).services) != 0;
     if (IsRoleLoggedIn(kCryptoOfficer)) {
-        const RoleEntry officer = ReadRoleEntry(reply, 0);
+        const RoleAttributes officer = ParseRoleEntry(reply, 0);
         if (officer.value == kCryptoOfficer) return (mask & officer.services) != 0;
     }
-    const RoleEntry user = ReadRoleEntry(reply, 1);
+    const RoleAttributes user = ParseRoleEntry(reply, 1);
     return IsRoleLoggedIn(kUser) && user.value == kUser && (mask & user.services) != 0;
 }
 
@@ -307,7 +313,7 @@ bool Encryption::RoleHasPermission(std::uint32_t mask, std::uint32_t role) {
     RoleAttributesRead reply;
     Core::OperationReturn own;
     if (!ExecuteAndReport(reply, controller_, own) || !own.IsSuccess()) return false;
-    const RoleEntry entry = ReadRoleEntry(reply, static_cast<int>(role));
+    const RoleAttributes entry = ParseRoleEntry(reply, role);
     return entry.value == role && (mask & entry.services) != 0;
 }
 
@@ -342,7 +348,7 @@ std::uint32_t Encryption::Credentials(std::uint8_t (&password)[kPasswordBytes]) 
 bool Encryption::VerifyPassword(std::uint32_t role, std::string& password) {
     using StructureCatalogue::CatalogueField;
     if (!controller_ || IsPasswordTooLong(password)) return false;
-    SetRequest request(512);
+    SetRequest request(kCommandBytes);
     request.Text(CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "bPassword">(), password,
                  kPasswordBytes);
     request.Number(CatalogueField<"ENCRYPTION_VERIFY_PASSWORD", "dwRole">(), role);
@@ -408,21 +414,33 @@ bool Encryption::BootPasswordAttemptsExhausted() const {
                ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_UNLOCK_ATTEMPTS)) == 0;
 }
 
+template <class Command, class Fill>
+void Encryption::SendWithLogin(const StructureCatalogue::FieldPlace& password,
+                               const StructureCatalogue::FieldPlace& role, Fill fill,
+                               Core::OperationReturn& result) {
+    std::uint8_t remembered[kPasswordBytes];
+    const std::uint32_t roleValue = Credentials(remembered);
+    SetRequest request(kCommandBytes);
+    request.Text(password, remembered, kPasswordBytes, kPasswordBytes);
+    explicit_bzero(remembered, sizeof remembered);
+    request.Number(role, roleValue);
+    fill(request);
+    if (controller_) SendSet<Command>(controller_, request, result);
+    RefreshLoginState();
+}
+
 void Encryption::SendRekeyCommand(std::uint32_t keyType, std::uint32_t index,
                                   std::uint32_t driveType, Core::OperationReturn& result) {
     using StructureCatalogue::CatalogueField;
-    std::uint8_t password[kPasswordBytes];
-    const std::uint32_t role = Credentials(password);
-    SetRequest request(512);
-    request.Text(CatalogueField<"ENCRYPTION_REKEY", "bPassword">(), password, kPasswordBytes,
-                 kPasswordBytes);
-    explicit_bzero(password, sizeof password);
-    request.Number(CatalogueField<"ENCRYPTION_REKEY", "dwRole">(), role);
-    request.Number(CatalogueField<"ENCRYPTION_REKEY", "dwKeyType">(), keyType);
-    request.Number(CatalogueField<"ENCRYPTION_REKEY", "dwIndex">(), index);
-    request.Number(CatalogueField<"ENCRYPTION_REKEY", "dwDriveType">(), driveType);
-    if (controller_) SendSet<SetControllerEncryptionRekey>(controller_, request, result);
-    RefreshLoginState();
+    SendWithLogin<SetControllerEncryptionRekey>(
+        CatalogueField<"ENCRYPTION_REKEY", "bPassword">(),
+        CatalogueField<"ENCRYPTION_REKEY", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_REKEY", "dwKeyType">(), keyType);
+            r.Number(CatalogueField<"ENCRYPTION_REKEY", "dwIndex">(), index);
+            r.Number(CatalogueField<"ENCRYPTION_REKEY", "dwDriveType">(), driveType);
+        },
+        result);
 }
 
 void Encryption::SendControllerRekey(Core::OperationReturn& result) {
@@ -466,50 +484,39 @@ bool Encryption::ReadEncryptionStatus(std::uint32_t& status) {
 
 void Encryption::SetMode(bool f8, bool f4, bool f2, bool f1, Core::OperationReturn& result) {
     using StructureCatalogue::CatalogueField;
-    std::uint8_t password[kPasswordBytes];
-    const std::uint32_t role = Credentials(password);
-    SetRequest request(512);
-    request.Text(CatalogueField<"ENCRYPTION_SET_MODE", "bPassword">(), password, kPasswordBytes,
-                 kPasswordBytes);
-    explicit_bzero(password, sizeof password);
-    request.Number(CatalogueField<"ENCRYPTION_SET_MODE", "dwRole">(), role);
-    request.Number(CatalogueField<"ENCRYPTION_SET_MODE", "dwAction">(),
-                   (f8 ? 8u : 0u) | (f4 ? 4u : 0u) | (f2 ? 2u : 0u) | (f1 ? 1u : 0u));
-    if (controller_) SendSet<SetControllerEncryptionMode>(controller_, request, result);
+    SendWithLogin<SetControllerEncryptionMode>(
+        CatalogueField<"ENCRYPTION_SET_MODE", "bPassword">(),
+        CatalogueField<"ENCRYPTION_SET_MODE", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_SET_MODE", "dwAction">(),
+                     (f8 ? 8u : 0u) | (f4 ? 4u : 0u) | (f2 ? 2u : 0u) | (f1 ? 1u : 0u));
+        },
+        result);
     std::uint32_t status = 0;
     if (!result.IsSuccess() && ReadEncryptionStatus(status) && (status & 0x08u) != 0)
         result.SetAttribute(
             ATTR_NAME_OPERATION_FAILURE_REASON,
             Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_SELFTEST_FAILED));
-    RefreshLoginState();
 }
 
 void Encryption::SetIKEK(const std::string& key, Core::OperationReturn& result) {
     using StructureCatalogue::CatalogueField;
-    std::uint8_t password[kPasswordBytes];
-    const std::uint32_t role = Credentials(password);
-    SetRequest request(512);
-    request.Text(CatalogueField<"ENCRYPTION_IKEK", "bPassword">(), password, kPasswordBytes,
-                 kPasswordBytes);
-    explicit_bzero(password, sizeof password);
-    request.Number(CatalogueField<"ENCRYPTION_IKEK", "dwRole">(), role);
-    request.Text(CatalogueField<"ENCRYPTION_IKEK", "bIKEK">(), key, 64);
-    if (controller_) SendSet<SetControllerEncryptionIKEK>(controller_, request, result);
-    RefreshLoginState();
+    SendWithLogin<SetControllerEncryptionIKEK>(
+        CatalogueField<"ENCRYPTION_IKEK", "bPassword">(),
+        CatalogueField<"ENCRYPTION_IKEK", "dwRole">(),
+        [&](SetRequest& r) { r.Text(CatalogueField<"ENCRYPTION_IKEK", "bIKEK">(), key, 64); },
+        result);
 }
 
 void Encryption::SetLocalKEK(const std::string& key, Core::OperationReturn& result) {
     using StructureCatalogue::CatalogueField;
-    std::uint8_t password[kPasswordBytes];
-    const std::uint32_t role = Credentials(password);
-    SetRequest request(512);
-    request.Text(CatalogueField<"ENCRYPTION_LOCAL_KEK", "bPassword">(), password, kPasswordBytes,
-                 kPasswordBytes);
-    explicit_bzero(password, sizeof password);
-    request.Number(CatalogueField<"ENCRYPTION_LOCAL_KEK", "dwRole">(), role);
-    request.Text(CatalogueField<"ENCRYPTION_LOCAL_KEK", "bLocalKEK">(), key, 32);
-    if (controller_) SendSet<SetControllerEncryptionLocalKEK>(controller_, request, result);
-    RefreshLoginState();
+    SendWithLogin<SetControllerEncryptionLocalKEK>(
+        CatalogueField<"ENCRYPTION_LOCAL_KEK", "bPassword">(),
+        CatalogueField<"ENCRYPTION_LOCAL_KEK", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Text(CatalogueField<"ENCRYPTION_LOCAL_KEK", "bLocalKEK">(), key, 32);
+        },
+        result);
 }
 
 void Encryption::SetKeyEncryptionKey(const std::string& key, bool local,
@@ -550,7 +557,7 @@ void Encryption::SetKeyEncryptionKey(const std::string& key, bool local,
 
 void Encryption::ReturnToFactory(const std::string& key, Core::OperationReturn& result) {
     using StructureCatalogue::CatalogueField;
-    SetRequest request(512);
+    SetRequest request(kCommandBytes);
     request.Number(CatalogueField<"ENCRYPTION_RETURN_TO_FACTORY", "dwAction">(), 1);
     request.Text(CatalogueField<"ENCRYPTION_RETURN_TO_FACTORY", "bKEK">(), key, 64);
     request.Number(CatalogueField<"ENCRYPTION_RETURN_TO_FACTORY", "dwRole">(), 0);
@@ -559,4 +566,232 @@ void Encryption::ReturnToFactory(const std::string& key, Core::OperationReturn& 
     if (!result.IsSuccess()) return;
     ForgetAllLogins();
     Logout();
+}
+
+// ---- role attributes and identity ----
+
+std::uint32_t Encryption::GetNumberOfRoles() {
+    return SenseRoleEntry(controller_, 0).count;
+}
+std::uint32_t Encryption::GetRoleValue(std::uint32_t n) {
+    return SenseRoleEntry(controller_, n).value;
+}
+std::string Encryption::GetRoleName(std::uint32_t n) {
+    return SenseRoleEntry(controller_, n).name;
+}
+std::uint32_t Encryption::GetRolePermissions(std::uint32_t n) {
+    return SenseRoleEntry(controller_, n).services;
+}
+
+bool Encryption::IsEncryptionEnabled() {
+    std::uint32_t status = 0;
+    return ReadEncryptionStatus(status) && (status & 0x01u) != 0;
+}
+bool Encryption::IsLocalKeyMode() {
+    std::uint32_t status = 0;
+    return !ReadEncryptionStatus(status) || (status & 0x04u) != 0;
+}
+bool Encryption::CanCreatePlaintext() {
+    std::uint32_t status = 0;
+    return ReadEncryptionStatus(status) && (status & 0x80000u) != 0;
+}
+
+// ---- further setters ----
+
+void Encryption::SetPassword(std::uint32_t myRole, std::uint32_t roleToChange,
+                             std::string& newPassword, bool logInAfter,
+                             Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    std::uint8_t remembered[kPasswordBytes];
+    Credentials(remembered);
+    SetRequest request(kCommandBytes);
+    request.Number(CatalogueField<"ENCRYPTION_PASSWORD", "dwMyRole">(), myRole);
+    request.Text(CatalogueField<"ENCRYPTION_PASSWORD", "bMyPassword">(), remembered, kPasswordBytes,
+                 kPasswordBytes);
+    explicit_bzero(remembered, sizeof remembered);
+    request.Number(CatalogueField<"ENCRYPTION_PASSWORD", "dwRoleToChange">(), roleToChange);
+    request.Text(CatalogueField<"ENCRYPTION_PASSWORD", "bNewPassword">(), newPassword,
+                 kPasswordBytes);
+    const bool wasSuccess = result.IsSuccess();
+    if (controller_) SendSet<SetControllerEncryptionPassword>(controller_, request, result);
+    if (wasSuccess && result.IsSuccess() && logInAfter) VerifyPassword(roleToChange, newPassword);
+    RefreshLoginState();
+}
+
+void Encryption::SetFirmwareLock(bool lock, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionLockFirmware>(
+        CatalogueField<"ENCRYPTION_LOCK_FIRMWARE", "bPassword">(),
+        CatalogueField<"ENCRYPTION_LOCK_FIRMWARE", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_LOCK_FIRMWARE", "dwAction">(), lock ? 0 : 1);
+        },
+        result);
+}
+
+void Encryption::ChangeBootPasswordState(std::uint32_t kind, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    const auto& password = CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "bPassword">();
+    const auto& role = CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "dwRole">();
+    auto none = [](SetRequest&) {};
+    switch (kind) {
+        case 0:
+            return SendWithLogin<SetControllerEncryptionBootPasswordRemove>(password, role, none,
+                                                                            result);
+        case 1:
+            return SendWithLogin<SetControllerEncryptionBootPasswordSuspend>(password, role, none,
+                                                                             result);
+        case 2:
+            return SendWithLogin<SetControllerEncryptionBootPasswordResume>(password, role, none,
+                                                                            result);
+        default:
+            RefreshLoginState();
+    }
+}
+
+void Encryption::SetBootPassword(const std::string& bootPassword, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionSetBootPassword>(
+        CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "bPassword">(),
+        CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Text(CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "bBootPassword">(), bootPassword, 32);
+        },
+        result);
+}
+
+void Encryption::SetLocalKEKCache(std::uint32_t control, std::uint16_t attempts,
+                                  std::uint16_t interval, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionLocalKEKCache>(
+        CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "bPassword">(),
+        CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "dwControl">(), control);
+            r.Number(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "wRetryAttempts">(), attempts);
+            r.Number(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "wRetryInterval">(), interval);
+        },
+        result);
+}
+
+void Encryption::SetRecoveryParams(const std::string& question, const std::string& answer,
+                                   Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionRecoveryParams>(
+        CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "bPassword">(),
+        CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Text(CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "bQuestion">(), question,
+                   256);
+            r.Text(CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "bAnswer">(), answer, 64);
+        },
+        result);
+}
+
+void Encryption::SetRoleServices(std::uint32_t newCaps, std::uint32_t roleToModify,
+                                 Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionRoleServices>(
+        CatalogueField<"ENCRYPTION_ROLE_SERVICES", "bPassword">(),
+        CatalogueField<"ENCRYPTION_ROLE_SERVICES", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_ROLE_SERVICES", "dwRoleToModify">(), roleToModify);
+            r.Number(CatalogueField<"ENCRYPTION_ROLE_SERVICES", "dwNewCaps">(), newCaps);
+        },
+        result);
+}
+
+void Encryption::ResetRoleServices(Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionRoleServicesReset>(
+        CatalogueField<"ENCRYPTION_ROLE_SERVICES_RESET", "bPassword">(),
+        CatalogueField<"ENCRYPTION_ROLE_SERVICES_RESET", "dwRole">(), [](SetRequest&) {}, result);
+}
+
+void Encryption::ImportForeignLocalKey(const std::string& keyName, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionForeignLocalKeyImport>(
+        CatalogueField<"ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", "bPassword">(),
+        CatalogueField<"ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Text(CatalogueField<"ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", "bKeyName">(), keyName,
+                   32);
+        },
+        result);
+}
+
+void Encryption::SetDriveSpecificFeatures(std::uint32_t driveNumber, std::uint16_t feature,
+                                          std::uint16_t option, std::uint16_t driveType,
+                                          Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SendWithLogin<SetControllerEncryptionDriveFeatures>(
+        CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "bPassword">(),
+        CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "dwRole">(),
+        [&](SetRequest& r) {
+            r.Number(CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "wFeature">(), feature);
+            r.Number(CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "wOption">(), option);
+            r.Number(CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "dwDriveNumber">(), driveNumber);
+            r.Number(CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "dwDriveType">(), driveType);
+        },
+        result);
+}
+
+void Encryption::SetServerName(const std::string& name, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SetRequest request(kCommandBytes);
+    request.Text(CatalogueField<"ENCRYPTION_SERVER_NAME", "bServerName">(), name, 64);
+    if (controller_) SendSet<SetControllerEncryptionServerName>(controller_, request, result);
+    RefreshLoginState();
+}
+
+void Encryption::RescanKeys(Core::OperationReturn& result) {
+    SetRequest request(kCommandBytes);
+    if (controller_) SendSet<SetControllerEncryptionRescanKeys>(controller_, request, result);
+    RefreshLoginState();
+}
+
+void Encryption::UnlockVolumes(const std::string& bootPassword, Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    constexpr std::size_t kUnlockBytes = 4096;
+    SetRequest request(kUnlockBytes);
+    request.Number(CatalogueField<"ENCRYPTION_UNLOCK_VOLUMES", "bCount">(), 1);
+    request.Text(CatalogueField<"ENCRYPTION_UNLOCK_VOLUMES", "bBootPassword">(), bootPassword, 32);
+    if (controller_) SendSet<SetControllerEncryptionUnlockVolumes>(controller_, request, result);
+}
+
+bool Encryption::IsLocalKEKCacheSupported() {
+    using StructureCatalogue::CatalogueField;
+    if (!controller_) return false;
+    SenseEncryptionClass<SenseControllerCommand<SenseEncryptionLocalKEKCacheAttributesTrait>,
+                         SenseEncryptionLocalKEKCacheAttributesTrait, 1>
+        sense;
+    Core::OperationReturn own;
+    if (!ExecuteAndReport(sense, controller_, own) || !own.IsSuccess()) return false;
+    return (Schema::Field::Read(
+                sense.GetBytes(), sense.GetBufferSize(),
+                CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "dwSupportedBits">()) &
+            0x01u) != 0;
+}
+
+void Encryption::CheckKeyManagerStatus(Core::OperationReturn& result) {
+    if (!controller_) return;
+    const Core::Device& c = *controller_;
+    if (c.AttributeEquals(ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
+                          ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_NOT_NEEDED))
+        return;
+    if (!c.AttributeEquals(ATTR_NAME_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS,
+                           ATTR_VALUE_ENCRYPTION_KEY_MANAGER_RETRIEVAL_STATUS_VALID))
+        return FailWith(result,
+                        ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_RETRIEVAL_STATUS_NOT_VALID);
+    const char* connection = ATTR_NAME_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS;
+    if (c.AttributeEquals(connection,
+                          ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_CONFIGURED))
+        return FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NOT_CONFIGURED);
+    if (c.AttributeEquals(
+            connection,
+            ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_NOT_REDUNDANT_NO_CONNECTION) ||
+        c.AttributeEquals(
+            connection,
+            ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_REDUNDANT_NO_CONNECTION))
+        FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NO_CONNECTION);
 }

@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -115,6 +116,29 @@ public:
     bool LoggedInRoleHasPermission(std::uint32_t mask);
     // Role 0 or 1 may use a service of mask, whoever is logged in.
     bool RoleHasPermission(std::uint32_t mask, std::uint32_t role);
+    // The role attributes (sent anew each call): the count (2 when the sense fails), and entry n's
+    // role number (0xFFFFFFFF), name (empty) and services (0), the defaults when the sense fails,
+    // n is not below the count or n is above 9.
+    std::uint32_t GetNumberOfRoles();
+    std::uint32_t GetRoleValue(std::uint32_t n);
+    std::string GetRoleName(std::uint32_t n);
+    std::uint32_t GetRolePermissions(std::uint32_t n);
+
+    // ---- controller identity (read through a result of the engine's own) ----
+
+    // dwEncryptionStatus bit 0; false when the read fails.
+    bool IsEncryptionEnabled();
+    // Bit 2 (local key mode); true when the read fails.
+    bool IsLocalKeyMode();
+    // Bit 19 (plaintext volumes may be created); false when the read fails.
+    bool CanCreatePlaintext();
+
+    // Local key cache attributes (01h, own result): supported (dwSupportedBits bit 0).
+    bool IsLocalKEKCacheSupported();
+    // The key manager's state from the controller's attributes: nothing when no retrieval is
+    // needed; otherwise the result fails (only its status and the reason kept) when the retrieval
+    // is not valid, the key manager is not configured or not connected.
+    void CheckKeyManagerStatus(Core::OperationReturn& result);
 
     // ---- commands that change the controller (all refresh a current login afterwards) ----
 
@@ -139,12 +163,49 @@ public:
     // failed. A failed result stops at once (no further poll, no sleep) and, like a failed or
     // unfinished exchange, ends with the failure reason the last status names.
     void SetKeyEncryptionKey(const std::string& key, bool local, Core::OperationReturn& result);
+    // Login-carrying setters (first N bytes of each text as the field allows).
+    // 0Ch: a role's new password; with logInAfter and success, the new password is verified.
+    void SetPassword(std::uint32_t myRole, std::uint32_t roleToChange, std::string& newPassword,
+                     bool logInAfter, Core::OperationReturn& result);
+    // 11h: dwAction 0 to lock the firmware, 1 to unlock it.
+    void SetFirmwareLock(bool lock, Core::OperationReturn& result);
+    // Boot password: 1Bh remove (kind 0), 1Ch suspend (1), 1Dh resume (2); another kind sends
+    // nothing. 19h sets it (first 32 bytes).
+    void ChangeBootPasswordState(std::uint32_t kind, Core::OperationReturn& result);
+    void SetBootPassword(const std::string& bootPassword, Core::OperationReturn& result);
+    // 0Eh local key cache: control word, retry attempts and interval.
+    void SetLocalKEKCache(std::uint32_t control, std::uint16_t attempts, std::uint16_t interval,
+                          Core::OperationReturn& result);
+    // 15h recovery question (256 bytes) and answer (64 bytes).
+    void SetRecoveryParams(const std::string& question, const std::string& answer,
+                           Core::OperationReturn& result);
+    // 20h a role's services; 21h every role's services back to the controller's defaults.
+    void SetRoleServices(std::uint32_t newCaps, std::uint32_t roleToModify,
+                         Core::OperationReturn& result);
+    void ResetRoleServices(Core::OperationReturn& result);
+    // 17h a foreign local key by name (32 bytes).
+    void ImportForeignLocalKey(const std::string& keyName, Core::OperationReturn& result);
+    // 22h a drive's encryption feature option.
+    void SetDriveSpecificFeatures(std::uint32_t driveNumber, std::uint16_t feature,
+                                  std::uint16_t option, std::uint16_t driveType,
+                                  Core::OperationReturn& result);
+    // Without the login: 0Bh key server name (64 bytes), 18h key rescan, 1Ah volumes unlocked
+    // with the boot password (4096-byte buffer, one password of at most 32 bytes).
+    void SetServerName(const std::string& name, Core::OperationReturn& result);
+    void RescanKeys(Core::OperationReturn& result);
+    void UnlockVolumes(const std::string& bootPassword, Core::OperationReturn& result);
     // 12h: dwAction 1, the key (first 64 bytes), no login. Success empties the whole store and logs
     // this controller out.
     void ReturnToFactory(const std::string& key, Core::OperationReturn& result);
 
 private:
     std::string ControllerKey() const;
+    // Builds a login-carrying structure (password and role at their catalogue places), lets fill
+    // add its fields, sends it as Command and refreshes the login.
+    template <class Command, class Fill>
+    void SendWithLogin(const StructureCatalogue::FieldPlace& password,
+                       const StructureCatalogue::FieldPlace& role, Fill fill,
+                       Core::OperationReturn& result);
     // Role and password a command carries now (algorithm of the login credentials).
     std::uint32_t Credentials(std::uint8_t (&password)[kPasswordBytes]) const;
     void SendRekeyCommand(std::uint32_t keyType, std::uint32_t index, std::uint32_t driveType,

@@ -74,12 +74,13 @@ void TestArrayState(Core::FilterReturn& answer, const Core::Device& array,
                     const ArrayComments& comments) {
     if (IsSplitMirrorOrCacheArray(array))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE, comments.type);
-    else if (array.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+    else if (array.AttributeEquals(ATTR_NAME_STATUS,
+                                   ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE,
              comments.initializing, "Wait for the initialization to complete");
     else if (array.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE))
-        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ERASING_LOGICAL_DRIVE, comments.erasing,
-             "Wait for the erase to complete, or cancel the erase");
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ERASING_LOGICAL_DRIVE,
+             comments.erasing, "Wait for the erase to complete, or cancel the erase");
 }
 
 bool CacheVolumeOk(const Ptr& drive) {
@@ -96,8 +97,8 @@ VolumeList VolumesWhere(const Ptr& device, bool encrypted) {
     for (auto it = drives.Begin(); it != drives.End(); ++it) {
         const Ptr& drive = *it;
         if (!drive) continue;
-        const char* wanted =
-            encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF;
+        const char* wanted = encrypted ? ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON
+                                       : ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF;
         if (drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION, wanted) &&
             drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) && CacheVolumeOk(drive))
             kept.PushBack(drive);
@@ -150,11 +151,12 @@ void AddLoginParameters(Core::Capability& capability, const Ptr& controller) {
 
 // The choice of volumes of an array form.
 void AddVolumeChoice(Core::Capability& capability, const VolumeList& volumes) {
-    Common::shared_ptr<Core::Capability> ids(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> ids(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (auto it = volumes.Begin(); it != volumes.End(); ++it)
         ids->ReceiveCapability(Instance((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), false));
     ids->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1"));
@@ -223,7 +225,8 @@ bool RekeyFeatureMissing(const Ptr& device, const Ptr& controller) {
     if (IsType(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_DRIVE_REKEY) ||
                controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_MASTER_KEY_REKEY);
-    if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) || IsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+    if (IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
+        IsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         return controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_DATA_REKEY);
     return false;
 }
@@ -257,8 +260,9 @@ Core::FilterReturn RekeyLogicalDriveCheck(const Ptr& drive) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ONE_OR_MORE_VOLUMES_ARE_VOLATILE,
              "The encrypted volume have volatile keys enabled");
     else if (drive->HasAttribute(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS) &&
-             !drive->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
-                                     ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_NO_OP))
+             !drive->AttributeEquals(
+                 ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS,
+                 ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_STATUS_NO_OP))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_VOLATILE_KEY_BACKUP_ACTIVE,
              "DEK backup or restore is in progress");
     else if (drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RPI_IN_PROGRESS))
@@ -267,13 +271,14 @@ Core::FilterReturn RekeyLogicalDriveCheck(const Ptr& drive) {
              "Wait for the RPI to complete");
     if (!answer.IsAvailable()) return answer;
     if (const Ptr array = Schema::FindOwningArray(drive)) {
-        TestArrayState(answer, *array,
-                       {"The array type is not supported for this operation - ATTR_NAME_ARRAY_TYPE "
-                        "is CACHE, SPLIT_MIRROR_SET_PRIMARY, SPLIT_MIRROR_SET_BACKUP or "
-                        "SPLIT_MIRROR_SET_BACKUP_ORPHAN",
-                        "A volume is initializing - ATTR_NAME_STATUS = "
-                        "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE",
-                        "The volume is erasing - ATTR_NAME_STATUS = ATTR_VALUE_STATUS_HAS_ERASING_DRIVE"});
+        TestArrayState(
+            answer, *array,
+            {"The array type is not supported for this operation - ATTR_NAME_ARRAY_TYPE "
+             "is CACHE, SPLIT_MIRROR_SET_PRIMARY, SPLIT_MIRROR_SET_BACKUP or "
+             "SPLIT_MIRROR_SET_BACKUP_ORPHAN",
+             "A volume is initializing - ATTR_NAME_STATUS = "
+             "ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE",
+             "The volume is erasing - ATTR_NAME_STATUS = ATTR_VALUE_STATUS_HAS_ERASING_DRIVE"});
         if (answer.AttributeEquals(ATTR_NAME_UNAVAILABLE_REASON,
                                    ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ERASING_LOGICAL_DRIVE))
             answer.SetFixAdvice("Wait for the erase to complete or cancel it");
@@ -284,8 +289,9 @@ Core::FilterReturn RekeyLogicalDriveCheck(const Ptr& drive) {
 // The first locked self-encrypting volume of drives, then each encrypted one's own check.
 void RekeyVolumesCheck(Core::FilterReturn& answer, const Schema::DeviceHandleList& drives,
                        bool lockedFirst) {
-    if (drives.Size() == 0) return Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES,
-                                        kNoEncryptedVolumes);
+    if (drives.Size() == 0)
+        return Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NO_ENCRYPTED_VOLUMES,
+                    kNoEncryptedVolumes);
     auto lockedTest = [&] {
         for (auto it = drives.Begin(); it != drives.End() && answer.IsAvailable(); ++it)
             if (*it && IsSedLockedStatus(**it))
@@ -389,7 +395,8 @@ namespace {
 // One rekey body: login, send, and a logout when the login was made for it.
 template <class Send>
 Core::OperationReturn RunVolumeBody(const Ptr& device, Send send,
-                                    void (*check)(void*, Encryption&, bool&, Core::OperationReturn&),
+                                    void (*check)(void*, Encryption&, bool&,
+                                                  Core::OperationReturn&),
                                     void* operation) {
     Core::OperationReturn result;
     Encryption engine(AsArrayController(VolumeControllerOf(device)));
@@ -402,7 +409,8 @@ Core::OperationReturn RunVolumeBody(const Ptr& device, Send send,
 }
 
 template <class Operation>
-void CheckThunk(void* operation, Encryption& engine, bool& verified, Core::OperationReturn& result) {
+void CheckThunk(void* operation, Encryption& engine, bool& verified,
+                Core::OperationReturn& result) {
     static_cast<Operation*>(operation)->CheckLogin(engine, verified, result);
 }
 
@@ -546,7 +554,8 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionEncode::GetCapability(
         StringClass(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     preserve->ReceiveCapability(Instance(ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE, false));
     if (!IsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) && IsTransformable(device))
-        preserve->ReceiveCapability(Instance(ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE, true));
+        preserve->ReceiveCapability(
+            Instance(ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE, true));
     if (!controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_ENCODE))
         capability->ReceiveCapability(preserve);
     AddLoginParameters(*capability, controller);
@@ -671,12 +680,14 @@ Core::FilterReturn WriteSetEncryptionDisableOnUnitFilter::Apply(
     Chain(answer, FilterTransformationCapable(), device);
     Chain(answer, FilterCacheStatus(false), device);
     if (answer.IsAvailable() &&
-        controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_DISABLE_ENCRYPTION_ON_UNIT))
+        controller->IsAttributeFalse(
+            ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_DISABLE_ENCRYPTION_ON_UNIT))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FEATURE_NOT_ENABLED,
              "FEAT_DISABLE_ENCRYPTION_ON_UNIT is not enabled");
     Chain(answer, FilterIsNotBackupSet(), device);
     if (IsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
-        if (answer.IsAvailable() && !device->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
+        if (answer.IsAvailable() &&
+            !device->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK,
                  "The volume status is not OK - ATTR_NAME_STATUS != OK");
         if (device->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
@@ -685,7 +696,8 @@ Core::FilterReturn WriteSetEncryptionDisableOnUnitFilter::Apply(
         if (const Ptr array = Schema::FindOwningArray(device))
             if (answer.IsAvailable()) TestArrayState(answer, *array, kEncodeDriveArrayComments);
         if (answer.IsAvailable() && !IsEncryptedVolume(*device))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, "The volume is not encrypted");
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+                 "The volume is not encrypted");
     } else if (answer.IsAvailable()) {
         TestArrayState(answer, *device, kEncodeArrayComments);
         if (answer.IsAvailable() && FindEncryptedLogicalDrives(device).Size() == 0)

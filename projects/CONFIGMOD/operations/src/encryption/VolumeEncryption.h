@@ -7,9 +7,10 @@
 //
 // Login: a password given as ATTR_NAME_ENCRYPTION_PASSWORD (role ATTR_NAME_ENCRYPTION_MYROLE) is
 // verified for this one operation and the controller logged out at the end; a current login made
-// before is used as it is. A password over 16 bytes is refused as ATTR_VALUE_STATUS_ARGUMENT_INVALID
-// before anything is sent, and so is a chosen unique id that is not one of the array's eligible
-// volumes (encodable, resp. encrypted): a request names volumes only among those it was offered.
+// before is used as it is. A password over 16 bytes is refused as
+// ATTR_VALUE_STATUS_ARGUMENT_INVALID before anything is sent, and so is a chosen unique id that is
+// not one of the array's eligible volumes (encodable, resp. encrypted): a request names volumes
+// only among those it was offered.
 //
 // Thread-safety: one thread per operation object; the login store has its own lock.
 #pragma once
