@@ -71,7 +71,8 @@ protected:
 TEST_F(SimEncryptionWrites, VerificationCountsMissesAndLocksOut) {
     EXPECT_TRUE(Write(0x14, WithLogin(0, kPassword)));
     EXPECT_FALSE(Write(0x14, WithLogin(0, "Officer#Pass123")));
-    EXPECT_EQ(4u, Get([](const sim::Controller& c) { return c.encryption->cryptoAttemptsRemaining; }));
+    EXPECT_EQ(4u,
+              Get([](const sim::Controller& c) { return c.encryption->cryptoAttemptsRemaining; }));
     EXPECT_FALSE(Write(0x14, WithLogin(1, kPassword))) << "no user password set";
     Modify([](sim::Controller& c) { c.encryption->cryptoAttemptsRemaining = 0; });
     EXPECT_FALSE(Write(0x14, WithLogin(0, kPassword))) << "locked out";
@@ -89,10 +90,12 @@ TEST_F(SimEncryptionWrites, WritesCarryAValidLogin) {
                 {"unknown role", 7, kPassword, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto before = Get([](const sim::Controller& c) { return c.encryption->controllerKeyGeneration; });
+        const auto before =
+            Get([](const sim::Controller& c) { return c.encryption->controllerKeyGeneration; });
         EXPECT_EQ(row.accepted, Write(0x10, Rekey(row.role, row.password, 1, 0)));
-        EXPECT_EQ(before + (row.accepted ? 1u : 0u),
-                  Get([](const sim::Controller& c) { return c.encryption->controllerKeyGeneration; }));
+        EXPECT_EQ(before + (row.accepted ? 1u : 0u), Get([](const sim::Controller& c) {
+                      return c.encryption->controllerKeyGeneration;
+                  }));
     }
     Modify([](sim::Controller& c) { c.encryption->SetPassword(0, ""); });
     EXPECT_TRUE(Write(0x10, Rekey(0xFFFFFFFF, "", 1, 0))) << "before any crypto-officer password";
@@ -101,7 +104,9 @@ TEST_F(SimEncryptionWrites, WritesCarryAValidLogin) {
 TEST_F(SimEncryptionWrites, RekeyTypesChangeTheLogicalDrive) {
     const std::uint8_t bytes[4] = {1, 2, 3, 4};
     Modify([&](sim::Controller& c) { c.logicalDrives.at(0).data.Write(0, 4, bytes); });
-    auto flags = [&] { return Get([](const sim::Controller& c) { return c.logicalDrives.at(0).encryptionFlags; }); };
+    auto flags = [&] {
+        return Get([](const sim::Controller& c) { return c.logicalDrives.at(0).encryptionFlags; });
+    };
     auto first = [&] {
         return Get([](const sim::Controller& c) {
             std::uint8_t b[4];
@@ -110,7 +115,8 @@ TEST_F(SimEncryptionWrites, RekeyTypesChangeTheLogicalDrive) {
         });
     };
     ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 2, 0)));
-    EXPECT_EQ(1u, Get([](const sim::Controller& c) { return c.logicalDrives.at(0).keyGeneration; }));
+    EXPECT_EQ(1u,
+              Get([](const sim::Controller& c) { return c.logicalDrives.at(0).keyGeneration; }));
     ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 4, 0)));
     EXPECT_EQ(0x01, flags());
     EXPECT_EQ(Bytes({1, 2, 3, 4}), first());
@@ -138,7 +144,8 @@ TEST_F(SimEncryptionWrites, KeyExchangeModeAndFactoryReset) {
     Bytes mode = WithLogin(0, kPassword);
     Common::PutLe32(mode, 20, 0x01);  // enabled, remote keys
     ASSERT_TRUE(Write(0x0D, mode));
-    EXPECT_EQ(0x01u, Get([](const sim::Controller& c) { return sim::EncryptionStatusBits(c); }) & 0x05u);
+    EXPECT_EQ(0x01u,
+              Get([](const sim::Controller& c) { return sim::EncryptionStatusBits(c); }) & 0x05u);
     Modify([](sim::Controller& c) { c.encryption->selfTestFailed = true; });
     EXPECT_FALSE(Write(0x0D, mode)) << "refused while the self-test has failed";
 
@@ -146,7 +153,8 @@ TEST_F(SimEncryptionWrites, KeyExchangeModeAndFactoryReset) {
     Common::PutLe32(factory, 0, 1);
     ASSERT_TRUE(Write(0x12, factory));
     EXPECT_FALSE(Get([](const sim::Controller& c) { return c.encryption->enabled; }));
-    EXPECT_FALSE(Get([](const sim::Controller& c) { return c.encryption->passwords[0].has_value(); }));
+    EXPECT_FALSE(
+        Get([](const sim::Controller& c) { return c.encryption->passwords[0].has_value(); }));
 }
 
 TEST_F(SimEncryptionWrites, PasswordsRolesAndBootPasswordChange) {
@@ -162,7 +170,8 @@ TEST_F(SimEncryptionWrites, PasswordsRolesAndBootPasswordChange) {
     ASSERT_TRUE(Write(0x20, services));
     EXPECT_EQ(0x40u, Common::GetLe32(SendBmic(*machine_, h_, false, 0x1E, 2, 0, 512).data, 40));
     ASSERT_TRUE(Write(0x21, WithLogin(0, kPassword, 4, 0)));
-    EXPECT_EQ(0x00900000u, Common::GetLe32(SendBmic(*machine_, h_, false, 0x1E, 2, 0, 512).data, 40));
+    EXPECT_EQ(0x00900000u,
+              Common::GetLe32(SendBmic(*machine_, h_, false, 0x1E, 2, 0, 512).data, 40));
 
     EXPECT_FALSE(Write(0x1C, WithLogin(0, kPassword))) << "no boot password to suspend";
     ASSERT_TRUE(Write(0x19, WithLogin(0, kPassword)));
