@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -21,7 +22,6 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/views/DeviceTreeListing.h"
-#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "platform/src/NamedLock.h"
 #include "sim/tests/SimCommandFixture.h"
 
@@ -74,7 +74,8 @@ protected:
 // drive for a failure message.
 std::string LogicalDriveOne(std::string& seen) {
     auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-    for (const std::string& controllerId : KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController)) {
+    for (const std::string& controllerId :
+         KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController)) {
         const Common::shared_ptr<Core::Device> controller = manager.FindDevice(controllerId);
         if (!controller || !manager.SelectDevice(controllerId)) continue;
         seen += controllerId + "\n";

@@ -295,8 +295,10 @@ TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
     file << in.rdbuf();
     everything += file.str();
     everything += TreeText(root_);
-    EXPECT_EQ(std::string::npos, everything.find("Officer#Pass")) << everything.size();
-    EXPECT_EQ(std::string::npos, everything.find("Wrong#Password"));
+    // As text, and as the packet dump's hex bytes ("Offi", "Wron").
+    for (const char* trace : {"Officer#Pass", "Wrong#Password", "4F 66 66 69", "4f 66 66 69",
+                              "57 72 6F 6E", "57 72 6f 6e", "4F666669", "4f666669"})
+        EXPECT_EQ(std::string::npos, everything.find(trace)) << trace;
     std::remove(logFile.c_str());
 }
 
