@@ -457,9 +457,10 @@ struct EncryptionRole {
 struct PasswordHash {
     std::uint64_t salt = 0;
     std::uint64_t hash = 0;
-    // The hash of the first 16 bytes of password (zero-padded) with salt.
-    static PasswordHash Of(std::string_view password, std::uint64_t salt);
-    bool Matches(const std::uint8_t* field16) const;
+    // The hash of the first `field` bytes of text (zero-padded) with salt.
+    static PasswordHash Of(std::string_view text, std::uint64_t salt, std::size_t field = 16);
+    // The field's bytes (16 for a password) hash to this.
+    bool Matches(const std::uint8_t* bytes, std::size_t field = 16) const;
 };
 
 struct EncryptionState {
@@ -483,8 +484,9 @@ struct EncryptionState {
         0;                         // 0 not configured ... 5 (ENCRYPTION_KEY_MANAGER_STATUS)
     std::uint32_t bootStatus = 0;  // why encrypted logical drives stayed offline
     std::string recoveryQuestion;  // empty: no recovery parameters set
-    std::optional<std::uint32_t> features;  // set: the firmware breaks its features out (13)
-    bool selfTestFailed = false;            // identify dwEncryptionStatus bit 3
+    std::optional<PasswordHash> recoveryAnswer;  // the answer's 64-byte field, hashed
+    std::optional<std::uint32_t> features;       // set: the firmware breaks its features out (13)
+    bool selfTestFailed = false;                 // identify dwEncryptionStatus bit 3
     // The roles the role attributes list (at most 10 are reported).
     std::vector<EncryptionRole> roles = {
         {0, "CRYPTO", 0x00FFFFFF}, {1, "USER", 0x00900000}, {2, "NONE", 0x00000008}};

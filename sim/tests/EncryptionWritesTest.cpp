@@ -17,15 +17,15 @@ namespace {
 
 using namespace simtest;
 
-constexpr char kMachine[] = R"({"controllers": [{"id": "ctl1", "model": "ZK RA-420",
+constexpr char kEncryptionWritesMachine[] = R"({"controllers": [{"id": "ctl1", "model": "ZK RA-420",
    "serial": "ZKT01", "firmware": "2.10", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
    "encryption": {"enabled": true},
    "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300}],
    "logicalDrives": [{"raid": "0", "drives": ["1I:1:1"], "gb": 10}]}]})";
-constexpr char kPassword[] = "Officer#Pass1234";
+constexpr char kEncryptionWritesPassword[] = "Officer#Pass1234";
 
-Bytes WithLogin(std::uint32_t role, const std::string& password, std::size_t passwordAt = 0,
-                std::size_t roleAt = 16) {
+Bytes EncryptionWriteWithLogin(std::uint32_t role, const std::string& password,
+                               std::size_t passwordAt = 0, std::size_t roleAt = 16) {
     Bytes d(512, 0);
     std::memcpy(d.data() + passwordAt, password.data(), std::min<std::size_t>(password.size(), 16));
     Common::PutLe32(d, roleAt, role);
@@ -35,10 +35,10 @@ Bytes WithLogin(std::uint32_t role, const std::string& password, std::size_t pas
 class SimEncryptionWrites : public ::testing::Test {
 protected:
     void SetUp() override {
-        machine_ = LoadJson(kMachine);
+        machine_ = LoadJson(kEncryptionWritesMachine);
         ASSERT_TRUE(machine_);
         h_ = OpenOrFail(*machine_, machine_->AdapterPath("ctl1"));
-        Modify([](sim::Controller& c) { c.encryption->SetPassword(0, kPassword); });
+        Modify([](sim::Controller& c) { c.encryption->SetPassword(0, kEncryptionWritesPassword); });
     }
     void TearDown() override {
         if (machine_) machine_->Close(h_);
@@ -50,7 +50,7 @@ protected:
     }
     Bytes Rekey(std::uint32_t role, const std::string& password, std::uint32_t type,
                 std::uint32_t index) {
-        Bytes d = WithLogin(role, password);
+        Bytes d = EncryptionWriteWithLogin(role, password);
         Common::PutLe32(d, 20, type);
         Common::PutLe32(d, 24, index);
         return d;
@@ -69,13 +69,15 @@ protected:
 };
 
 TEST_F(SimEncryptionWrites, VerificationCountsMissesAndLocksOut) {
-    EXPECT_TRUE(Write(0x14, WithLogin(0, kPassword)));
-    EXPECT_FALSE(Write(0x14, WithLogin(0, "Officer#Pass123")));
+    EXPECT_TRUE(Write(0x14, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
+    EXPECT_FALSE(Write(0x14, EncryptionWriteWithLogin(0, "Officer#Pass123")));
     EXPECT_EQ(4u,
               Get([](const sim::Controller& c) { return c.encryption->cryptoAttemptsRemaining; }));
-    EXPECT_FALSE(Write(0x14, WithLogin(1, kPassword))) << "no user password set";
+    EXPECT_FALSE(Write(0x14, EncryptionWriteWithLogin(1, kEncryptionWritesPassword)))
+        << "no user password set";
     Modify([](sim::Controller& c) { c.encryption->cryptoAttemptsRemaining = 0; });
-    EXPECT_FALSE(Write(0x14, WithLogin(0, kPassword))) << "locked out";
+    EXPECT_FALSE(Write(0x14, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)))
+        << "locked out";
 }
 
 TEST_F(SimEncryptionWrites, WritesCarryAValidLogin) {
@@ -84,10 +86,10 @@ TEST_F(SimEncryptionWrites, WritesCarryAValidLogin) {
         std::uint32_t role;
         std::string password;
         bool accepted;
-    } rows[] = {{"crypto officer", 0, kPassword, true},
+    } rows[] = {{"crypto officer", 0, kEncryptionWritesPassword, true},
                 {"wrong password", 0, "Officer#Pass1235", false},
                 {"nobody once a password is set", 0xFFFFFFFF, "", false},
-                {"unknown role", 7, kPassword, false}};
+                {"unknown role", 7, kEncryptionWritesPassword, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto before =
@@ -114,34 +116,34 @@ TEST_F(SimEncryptionWrites, RekeyTypesChangeTheLogicalDrive) {
             return Bytes(b, b + 4);
         });
     };
-    ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 2, 0)));
+    ASSERT_TRUE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 2, 0)));
     EXPECT_EQ(1u,
               Get([](const sim::Controller& c) { return c.logicalDrives.at(0).keyGeneration; }));
-    ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 4, 0)));
+    ASSERT_TRUE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 4, 0)));
     EXPECT_EQ(0x01, flags());
     EXPECT_EQ(Bytes({1, 2, 3, 4}), first());
-    ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 16, 0)));
+    ASSERT_TRUE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 16, 0)));
     EXPECT_EQ(0x00, flags());
-    ASSERT_TRUE(Write(0x10, Rekey(0, kPassword, 8, 0)));
+    ASSERT_TRUE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 8, 0)));
     EXPECT_EQ(0x01, flags());
     EXPECT_EQ(Bytes(4, 0), first());
-    EXPECT_FALSE(Write(0x10, Rekey(0, kPassword, 2, 9))) << "no logical drive 9";
+    EXPECT_FALSE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 2, 9))) << "no logical drive 9";
 
     // A rejected write leaves the state as it was.
     machine_->Inject(sim::Fault::Reject().OnBmic(0x1E, 0x10).OnStateChanges());
-    EXPECT_FALSE(Write(0x10, Rekey(0, kPassword, 16, 0)));
+    EXPECT_FALSE(Write(0x10, Rekey(0, kEncryptionWritesPassword, 16, 0)));
     EXPECT_EQ(0x01, flags());
 }
 
 TEST_F(SimEncryptionWrites, KeyExchangeModeAndFactoryReset) {
     Modify([](sim::Controller& c) { c.encryption->keyExchangeScript = {{0, 0, 0}, {3, 0, 3}}; });
-    ASSERT_TRUE(Write(0x0A, WithLogin(0, kPassword)));
+    ASSERT_TRUE(Write(0x0A, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
     auto status = [&] { return SendBmic(*machine_, h_, false, 0x1E, 7, 0, 512).data; };
     EXPECT_EQ(0, status()[0]);
     EXPECT_EQ(3, status()[0]);
     EXPECT_EQ(3, status()[2]) << "the last step repeats";
 
-    Bytes mode = WithLogin(0, kPassword);
+    Bytes mode = EncryptionWriteWithLogin(0, kEncryptionWritesPassword);
     Common::PutLe32(mode, 20, 0x01);  // enabled, remote keys
     ASSERT_TRUE(Write(0x0D, mode));
     EXPECT_EQ(0x01u,
@@ -158,24 +160,26 @@ TEST_F(SimEncryptionWrites, KeyExchangeModeAndFactoryReset) {
 }
 
 TEST_F(SimEncryptionWrites, PasswordsRolesAndBootPasswordChange) {
-    Bytes change = WithLogin(0, kPassword, 4, 0);  // dwMyRole at 0, bMyPassword at 4
+    Bytes change = EncryptionWriteWithLogin(0, kEncryptionWritesPassword, 4,
+                                            0);  // dwMyRole at 0, bMyPassword at 4
     Common::PutLe32(change, 20, 1);
     std::memcpy(change.data() + 24, "User#Password123", 16);
     ASSERT_TRUE(Write(0x0C, change));
-    EXPECT_TRUE(Write(0x14, WithLogin(1, "User#Password123")));
+    EXPECT_TRUE(Write(0x14, EncryptionWriteWithLogin(1, "User#Password123")));
 
-    Bytes services = WithLogin(0, kPassword, 4, 0);
+    Bytes services = EncryptionWriteWithLogin(0, kEncryptionWritesPassword, 4, 0);
     Common::PutLe32(services, 20, 1);
     Common::PutLe32(services, 24, 0x40);
     ASSERT_TRUE(Write(0x20, services));
     EXPECT_EQ(0x40u, Common::GetLe32(SendBmic(*machine_, h_, false, 0x1E, 2, 0, 512).data, 40));
-    ASSERT_TRUE(Write(0x21, WithLogin(0, kPassword, 4, 0)));
+    ASSERT_TRUE(Write(0x21, EncryptionWriteWithLogin(0, kEncryptionWritesPassword, 4, 0)));
     EXPECT_EQ(0x00900000u,
               Common::GetLe32(SendBmic(*machine_, h_, false, 0x1E, 2, 0, 512).data, 40));
 
-    EXPECT_FALSE(Write(0x1C, WithLogin(0, kPassword))) << "no boot password to suspend";
-    ASSERT_TRUE(Write(0x19, WithLogin(0, kPassword)));
-    ASSERT_TRUE(Write(0x1C, WithLogin(0, kPassword)));
+    EXPECT_FALSE(Write(0x1C, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)))
+        << "no boot password to suspend";
+    ASSERT_TRUE(Write(0x19, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
+    ASSERT_TRUE(Write(0x1C, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
     EXPECT_EQ(0x05, SendBmic(*machine_, h_, false, 0x1E, 6, 0, 512).data[0] & 0x05);
 }
 

@@ -1218,6 +1218,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0x1E, true, 0x11u, "lock encryption firmware", &SetEncryption},
     {0x1E, true, 0x13u, "set local key", &SetEncryption},
     {0x1E, true, 0x15u, "set recovery parameters", &SetEncryption},
+    {0x1E, true, 0x16u, "recover encryption password", &SetEncryption},
     {0x1E, true, 0x17u, "import foreign local key", &SetEncryption},
     {0x1E, true, 0x18u, "rescan keys", &SetEncryption},
     {0x1E, true, 0x19u, "set boot password", &SetEncryption},

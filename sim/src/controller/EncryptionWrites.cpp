@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "COMMON/src/ByteOrder.h"
@@ -122,6 +123,7 @@ void EncryptionReturnToFactory(Controller& c) {
     s.passwords[1].reset();
     s.bootPasswordSet = s.locked = s.bootPasswordSuspended = false;
     s.recoveryQuestion.clear();
+    s.recoveryAnswer.reset();
     s.keyExchangeStep.reset();
     for (auto& [number, ld] : c.logicalDrives)
         ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags & ~0x01);
@@ -195,6 +197,33 @@ void ChangeEncryptionPassword(BmicCall& call, EncryptionState& s) {
     s.SetPassword(role, password);
 }
 
+// 15h: the recovery question, and the answer as its hash.
+void SetRecovery(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const auto& answer = CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "bAnswer">();
+    if (answer.offset + answer.size > data.size()) return call.exchange.InvalidField();
+    s.recoveryQuestion = EncryptionFieldText(
+        data, CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS", "bQuestion">());
+    s.recoveryAnswer = PasswordHash::Of(
+        std::string_view(reinterpret_cast<const char*>(data.data() + answer.offset), answer.size),
+        0xA75, answer.size);
+}
+
+// 16h: the recovery answer checked; a match sets the new crypto-officer password.
+void CheckRecovery(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const auto& answer = CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bAnswer">();
+    if (!s.recoveryAnswer || answer.offset + answer.size > data.size() ||
+        !s.recoveryAnswer->Matches(data.data() + answer.offset, answer.size))
+        return call.exchange.InvalidField();
+    const std::string password = EncryptionFieldText(
+        data, CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bNewPassword">());
+    if (password.empty()) return call.exchange.InvalidField();
+    s.SetPassword(0, password);
+}
+
 // 20h: one role's services.
 void ChangeEncryptionRoleServices(BmicCall& call, EncryptionState& s) {
     using StructureCatalogue::CatalogueField;
@@ -212,20 +241,19 @@ void ChangeEncryptionRoleServices(BmicCall& call, EncryptionState& s) {
 
 }  // namespace
 
-PasswordHash PasswordHash::Of(std::string_view password, std::uint64_t salt) {
-    std::uint8_t field[kEncryptionPasswordBytes] = {};
-    std::memcpy(field, password.data(), std::min(password.size(), kEncryptionPasswordBytes));
+PasswordHash PasswordHash::Of(std::string_view text, std::uint64_t salt, std::size_t field) {
+    std::vector<std::uint8_t> bytes(field, 0);
+    std::memcpy(bytes.data(), text.data(), std::min(text.size(), field));
     // FNV-1a over the salt's bytes, then the field: enough to tell passwords apart in tests.
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (int i = 0; i < 8; ++i) h = (h ^ ((salt >> (8 * i)) & 0xFF)) * 0x100000001b3ull;
-    for (std::uint8_t b : field) h = (h ^ b) * 0x100000001b3ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
     return PasswordHash{salt, h};
 }
 
-bool PasswordHash::Matches(const std::uint8_t* field16) const {
-    return Of(std::string_view(reinterpret_cast<const char*>(field16), kEncryptionPasswordBytes),
-              salt)
-               .hash == hash;
+bool PasswordHash::Matches(const std::uint8_t* bytes, std::size_t field) const {
+    return Of(std::string_view(reinterpret_cast<const char*>(bytes), field), salt, field).hash ==
+           hash;
 }
 
 void EncryptionState::SetPassword(std::uint32_t role, std::string_view password,
@@ -272,11 +300,9 @@ void SetEncryption(BmicCall& call) {
                  0x01) != 0;
             return;
         case 0x15:
-            s.recoveryQuestion = EncryptionFieldText(
-                call.exchange.dataOut,
-                StructureCatalogue::CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS",
-                                                   "bQuestion">());
-            return;
+            return SetRecovery(call, s);
+        case 0x16:
+            return CheckRecovery(call, s);
         case 0x19:
             s.bootPasswordSet = true;
             return;

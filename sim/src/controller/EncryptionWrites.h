@@ -13,7 +13,8 @@
 //        failed.
 //   12h  return to factory: encryption off, passwords and the key exchange cleared.
 //   0Ch  a role's new password; 0Eh the local key cache on or off (when supported); 15h the
-//        recovery question; 19h/1Bh/1Ch/1Dh the boot password set, removed, suspended, resumed;
+//        recovery question and answer (hashed), 16h a new crypto-officer password given with the
+//        matching answer; 19h/1Bh/1Ch/1Dh the boot password set, removed, suspended, resumed;
 //        1Ah volumes unlocked (no longer waiting for the boot password); 20h one role's services,
 //        21h every role's back to the defaults; 0Bh, 11h, 13h, 17h, 18h, 22h accepted.
 // A write that carries a login (every one but 12h) is checked first: dwRole 0 or 1 with that role's

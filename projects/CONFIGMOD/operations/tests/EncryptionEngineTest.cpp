@@ -310,4 +310,28 @@ TEST_F(EngineOnMachine, RemoteKeyExchangePollsUntilTheControllerAnswers) {
     EXPECT_TRUE(clock_.Sleeps().empty());
 }
 
+TEST_F(EngineOnMachine, RecoveryAnswerSetsANewPasswordAndLogsIn) {
+    Encryption engine(&Controller());
+    Core::OperationReturn set;
+    engine.SetRecoveryParams("First pet?", "Rex the dog", set);
+    ASSERT_TRUE(set.IsSuccess()) << "nobody may set it before a crypto-officer password exists";
+
+    std::string password = "New#Password1234";
+    Core::OperationReturn wrong;
+    engine.RecoverPassword(password, "Rex the cat", wrong);
+    EXPECT_FALSE(wrong.IsSuccess());
+    EXPECT_FALSE(engine.IsLoggedIn());
+    EXPECT_EQ("New#Password1234", password);
+
+    Core::OperationReturn right;
+    engine.RecoverPassword(password, "Rex the dog", right);
+    EXPECT_TRUE(right.IsSuccess());
+    EXPECT_TRUE(engine.IsRoleLoggedIn(Encryption::kCryptoOfficer));
+    EXPECT_TRUE(password.empty());
+    // The firmware now takes the new password as the login of a write.
+    Core::OperationReturn rekey;
+    engine.SendControllerRekey(rekey);
+    EXPECT_TRUE(rekey.IsSuccess());
+}
+
 }  // namespace

@@ -795,3 +795,59 @@ void Encryption::CheckKeyManagerStatus(Core::OperationReturn& result) {
             ATTR_VALUE_ENCRYPTION_KEY_MANAGER_CONNECTION_STATUS_REDUNDANT_NO_CONNECTION))
         FailWith(result, ATTR_VALUE_OPERATION_FAILURE_REASON_KEY_MANAGER_NO_CONNECTION);
 }
+
+void Encryption::SenseLocalKEKCacheAttributes(LocalKEKCacheAttributes& out,
+                                              Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    out.supported = out.attemptsValid = out.intervalValid = out.alwaysFalse = false;
+    out.persistent = false;
+    out.currentAttempts = out.currentInterval = 0;
+    if (!controller_) return;
+    SenseEncryptionClass<SenseControllerCommand<SenseEncryptionLocalKEKCacheAttributesTrait>,
+                         SenseEncryptionLocalKEKCacheAttributesTrait, 1>
+        sense;
+    if (!ExecuteAndReport(sense, controller_, result) || !result.IsSuccess()) return;
+    const std::uint8_t* b = sense.GetBytes();
+    const std::uint64_t n = sense.GetBufferSize();
+    auto field = [&](const StructureCatalogue::FieldPlace& place) {
+        return Schema::Field::Read(b, n, place);
+    };
+    const std::uint64_t bits =
+        field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "dwSupportedBits">());
+    out.flags = static_cast<std::uint32_t>(
+        field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "dwFlags">()));
+    out.supported = (bits & 0x01) != 0;
+    out.attemptsValid = (bits & 0x02) != 0;
+    out.intervalValid = (bits & 0x04) != 0;
+    out.persistentValid = (bits & 0x08) != 0;
+    if (out.persistentValid) out.persistent = (out.flags & 0x02) != 0;
+    if (out.attemptsValid) {
+        out.minAttempts = static_cast<std::uint16_t>(
+            field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wMinRetryAttempts">()));
+        out.maxAttempts = static_cast<std::uint16_t>(
+            field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wMaxRetryAttempts">()));
+        out.currentAttempts = static_cast<std::uint16_t>(field(
+            CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wCurrentRetryAttempts">()));
+    }
+    if (out.intervalValid) {
+        out.minInterval = static_cast<std::uint16_t>(
+            field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wMinRetryInterval">()));
+        out.maxInterval = static_cast<std::uint16_t>(
+            field(CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wMaxRetryInterval">()));
+        out.currentInterval = static_cast<std::uint16_t>(field(
+            CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES", "wCurrentRetryInterval">()));
+    }
+}
+
+void Encryption::RecoverPassword(std::string& newPassword, const std::string& answer,
+                                 Core::OperationReturn& result) {
+    using StructureCatalogue::CatalogueField;
+    SetRequest request(kCommandBytes);
+    request.Text(CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bAnswer">(), answer,
+                 64);
+    request.Text(CatalogueField<"ENCRYPTION_PASSWORD_RECOVERY_PARAMS_CHECK", "bNewPassword">(),
+                 newPassword, kPasswordBytes);
+    if (!result.IsSuccess() || !controller_) return;
+    SendSet<SetControllerEncryptionRecoveryCheck>(controller_, request, result);
+    if (result.IsSuccess()) VerifyPassword(kCryptoOfficer, newPassword);
+}

@@ -135,6 +135,19 @@ public:
 
     // Local key cache attributes (01h, own result): supported (dwSupportedBits bit 0).
     bool IsLocalKEKCacheSupported();
+    // The local key cache attributes (01h) through the caller's result, into the thirteen outputs
+    // in this order: supported, retry attempts valid, retry interval valid, an always-false flag,
+    // dwFlags bit 1 valid, dwFlags bit 1 (only when valid), the minimum, maximum and current retry
+    // attempts (only when valid), the same of the retry interval (only when valid), dwFlags.
+    // Outputs 1-4, 6, 9 and 12 are cleared first; nothing more is written when the sense fails.
+    struct LocalKEKCacheAttributes {
+        bool supported = false, attemptsValid = false, intervalValid = false, alwaysFalse = false;
+        bool persistentValid = false, persistent = false;
+        std::uint16_t minAttempts = 0, maxAttempts = 0, currentAttempts = 0;
+        std::uint16_t minInterval = 0, maxInterval = 0, currentInterval = 0;
+        std::uint32_t flags = 0;
+    };
+    void SenseLocalKEKCacheAttributes(LocalKEKCacheAttributes& out, Core::OperationReturn& result);
     // The key manager's state from the controller's attributes: nothing when no retrieval is
     // needed; otherwise the result fails (only its status and the reason kept) when the retrieval
     // is not valid, the key manager is not configured or not connected.
@@ -194,6 +207,10 @@ public:
     void SetServerName(const std::string& name, Core::OperationReturn& result);
     void RescanKeys(Core::OperationReturn& result);
     void UnlockVolumes(const std::string& bootPassword, Core::OperationReturn& result);
+    // 16h: a new crypto-officer password given with the recovery answer (64 bytes), no login;
+    // on success the new password is verified (and remembered) for role 0.
+    void RecoverPassword(std::string& newPassword, const std::string& answer,
+                         Core::OperationReturn& result);
     // 12h: dwAction 1, the key (first 64 bytes), no login. Success empties the whole store and logs
     // this controller out.
     void ReturnToFactory(const std::string& key, Core::OperationReturn& result);
