@@ -392,42 +392,32 @@ void WriteSetEncryptionRekey::CheckLogin(Encryption& engine, bool& verified,
 
 namespace {
 
-// One rekey body: login, send, and a logout when the login was made for it.
-template <class Send>
-Core::OperationReturn RunVolumeBody(const Ptr& device, Send send,
-                                    void (*check)(void*, Encryption&, bool&,
-                                                  Core::OperationReturn&),
-                                    void* operation) {
+// One body: the operation's login step, send while the result is a success, and a logout when the
+// login was made for this operation only.
+template <class Operation, class Send>
+Core::OperationReturn RunVolumeBody(Operation& operation, const Ptr& device, Send send) {
     Core::OperationReturn result;
     Encryption engine(AsArrayController(VolumeControllerOf(device)));
-    bool verified = false;
     if (!engine.HasController()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-    check(operation, engine, verified, result);
+    bool verified = false;
+    operation.CheckLogin(engine, verified, result);
     if (result.IsSuccess()) send(engine, result);
     if (verified) engine.Logout();
     return result;
 }
 
-template <class Operation>
-void CheckThunk(void* operation, Encryption& engine, bool& verified,
-                Core::OperationReturn& result) {
-    static_cast<Operation*>(operation)->CheckLogin(engine, verified, result);
-}
-
 }  // namespace
 
 Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::ArrayController& device) {
-    return RunVolumeBody(
-        device.GetSelf(), [](Encryption& e, Core::OperationReturn& r) { e.SendControllerRekey(r); },
-        &CheckThunk<WriteSetEncryptionRekey>, this);
+    return RunVolumeBody(*this, device.GetSelf(),
+                         [](Encryption& e, Core::OperationReturn& r) { e.SendControllerRekey(r); });
 }
 
 Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::LogicalDrive& device) {
     const std::uint32_t number = Schema::GetDriveNumber(device);
     return RunVolumeBody(
-        device.GetSelf(),
-        [number](Encryption& e, Core::OperationReturn& r) { e.SendLogicalDriveRekey(number, r); },
-        &CheckThunk<WriteSetEncryptionRekey>, this);
+        *this, device.GetSelf(),
+        [number](Encryption& e, Core::OperationReturn& r) { e.SendLogicalDriveRekey(number, r); });
 }
 
 Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::Array& device) {
@@ -437,20 +427,18 @@ Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::Array& device) {
         if (*it && IsEncryptedVolume(**it) &&
             (*it)->IsAttributeFalse(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE))
             numbers.push_back(Schema::GetDriveNumber(**it));
-    return RunVolumeBody(
-        device.GetSelf(),
-        [&numbers](Encryption& e, Core::OperationReturn& r) {
-            for (std::uint32_t number : numbers) e.SendLogicalDriveRekey(number, r);
-        },
-        &CheckThunk<WriteSetEncryptionRekey>, this);
+    return RunVolumeBody(*this, device.GetSelf(),
+                         [&numbers](Encryption& e, Core::OperationReturn& r) {
+                             for (std::uint32_t number : numbers)
+                                 e.SendLogicalDriveRekey(number, r);
+                         });
 }
 
 Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::PhysicalDrive& device) {
     const std::uint32_t index = device.GetDriveMapIndex();
-    return RunVolumeBody(
-        device.GetSelf(),
-        [index](Encryption& e, Core::OperationReturn& r) { e.SendPhysicalDriveRekey(index, r); },
-        &CheckThunk<WriteSetEncryptionRekey>, this);
+    return RunVolumeBody(*this, device.GetSelf(), [index](Encryption& e, Core::OperationReturn& r) {
+        e.SendPhysicalDriveRekey(index, r);
+    });
 }
 
 // ---- encode ----
@@ -597,12 +585,9 @@ Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::LogicalDrive& devi
     bool preserve = false;
     if (!EncodeChoice(*this, self, result, preserve)) return result;
     const std::uint32_t number = Schema::GetDriveNumber(device);
-    return RunVolumeBody(
-        self,
-        [number, preserve](Encryption& e, Core::OperationReturn& r) {
-            e.SendRekeyWithMode(Encryption::kLogicalDrive, number, preserve, r);
-        },
-        &CheckThunk<WriteSetEncryptionEncode>, this);
+    return RunVolumeBody(*this, self, [number, preserve](Encryption& e, Core::OperationReturn& r) {
+        e.SendRekeyWithMode(Encryption::kLogicalDrive, number, preserve, r);
+    });
 }
 
 Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::Array& device) {
@@ -617,24 +602,20 @@ Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::Array& device) {
         return result;
     }
     return RunVolumeBody(
-        self,
-        [&numbers, preserve](Encryption& e, Core::OperationReturn& r) {
+        *this, self, [&numbers, preserve](Encryption& e, Core::OperationReturn& r) {
             for (std::uint32_t number : numbers)
                 e.SendRekeyWithMode(Encryption::kLogicalDrive, number, preserve, r);
-        },
-        &CheckThunk<WriteSetEncryptionEncode>, this);
+        });
 }
 
 Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::PhysicalDrive& device) {
     const bool preserve = AttributeEquals(ATTR_NAME_ENCRYPTION_ENCODE_PRESERVE_DATA,
                                           ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_TRUE);
     const std::uint32_t index = device.GetDriveMapIndex();
-    return RunVolumeBody(
-        device.GetSelf(),
-        [index, preserve](Encryption& e, Core::OperationReturn& r) {
-            e.SendRekeyWithMode(Encryption::kPhysicalDrive, index, preserve, r);
-        },
-        &CheckThunk<WriteSetEncryptionEncode>, this);
+    return RunVolumeBody(*this, device.GetSelf(),
+                         [index, preserve](Encryption& e, Core::OperationReturn& r) {
+                             e.SendRekeyWithMode(Encryption::kPhysicalDrive, index, preserve, r);
+                         });
 }
 
 // ---- encryption removal ----
@@ -732,12 +713,10 @@ void WriteSetEncryptionDisableOnUnit::CheckLogin(Encryption& engine, bool& verif
 
 Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::LogicalDrive& device) {
     const std::uint32_t number = Schema::GetDriveNumber(device);
-    return RunVolumeBody(
-        device.GetSelf(),
-        [number](Encryption& e, Core::OperationReturn& r) {
-            e.SendRekey(Encryption::kLogicalDrive, number, r);
-        },
-        &CheckThunk<WriteSetEncryptionDisableOnUnit>, this);
+    return RunVolumeBody(*this, device.GetSelf(),
+                         [number](Encryption& e, Core::OperationReturn& r) {
+                             e.SendRekey(Encryption::kLogicalDrive, number, r);
+                         });
 }
 
 Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::Array& device) {
@@ -749,22 +728,16 @@ Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::Array& devi
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
         return result;
     }
-    return RunVolumeBody(
-        self,
-        [&numbers](Encryption& e, Core::OperationReturn& r) {
-            for (std::uint32_t number : numbers) e.SendRekey(Encryption::kLogicalDrive, number, r);
-        },
-        &CheckThunk<WriteSetEncryptionDisableOnUnit>, this);
+    return RunVolumeBody(*this, self, [&numbers](Encryption& e, Core::OperationReturn& r) {
+        for (std::uint32_t number : numbers) e.SendRekey(Encryption::kLogicalDrive, number, r);
+    });
 }
 
 Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::PhysicalDrive& device) {
     const std::uint32_t index = device.GetDriveMapIndex();
-    return RunVolumeBody(
-        device.GetSelf(),
-        [index](Encryption& e, Core::OperationReturn& r) {
-            e.SendRekey(Encryption::kPhysicalDrive, index, r);
-        },
-        &CheckThunk<WriteSetEncryptionDisableOnUnit>, this);
+    return RunVolumeBody(*this, device.GetSelf(), [index](Encryption& e, Core::OperationReturn& r) {
+        e.SendRekey(Encryption::kPhysicalDrive, index, r);
+    });
 }
 
 }  // namespace Operations
