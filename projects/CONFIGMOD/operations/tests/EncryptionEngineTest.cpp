@@ -334,4 +334,38 @@ TEST_F(EngineOnMachine, RecoveryAnswerSetsANewPasswordAndLogsIn) {
     EXPECT_TRUE(rekey.IsSuccess());
 }
 
+TEST_F(EngineOnMachine, LocalKeyCacheAttributesAndSwitch) {
+    Encryption engine(&Controller());
+    EXPECT_FALSE(engine.IsLocalKEKCacheSupported());
+    Start(configtest::EditedConfig(
+              "encryption.json",
+              [](nlohmann::json& c) {
+                  c["encryption"]["localKeyCache"] = {{"enabled", false}, {"persistent", true}};
+              }),
+          32, 128);
+    controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ctl-1");
+    Encryption cached(&Controller());
+    EXPECT_TRUE(cached.IsLocalKEKCacheSupported());
+    Encryption::LocalKEKCacheAttributes attributes;
+    attributes.currentAttempts = 9;  // cleared on entry
+    attributes.maxAttempts = 7;      // kept: the controller reports no retry attempts
+    Core::OperationReturn result;
+    cached.SenseLocalKEKCacheAttributes(attributes, result);
+    EXPECT_TRUE(result.IsSuccess());
+    EXPECT_TRUE(attributes.supported);
+    EXPECT_FALSE(attributes.attemptsValid);
+    EXPECT_EQ(0u, attributes.currentAttempts);
+    EXPECT_EQ(7u, attributes.maxAttempts);
+    EXPECT_EQ(0x02u, attributes.flags);
+    EXPECT_FALSE(attributes.persistent) << "bit 1 of the flags is valid only with bit 3";
+
+    cached.SetLocalKEKCache(0x01, 0, 0, result);
+    EXPECT_TRUE(result.IsSuccess());
+    bool enabled = false;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        enabled = hw.controllers[0]->encryption->localKeyCacheEnabled;
+    });
+    EXPECT_TRUE(enabled);
+}
+
 }  // namespace
