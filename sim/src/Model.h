@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,7 @@ struct LogicalDrive {
     std::map<std::uint16_t, std::uint8_t> rebuildPercent;   // beyond 128 drives only
     std::uint8_t spareStatus = 0;                           // bSpareStatus
     std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags
+    std::uint32_t keyGeneration = 0;                        // rekeys of its data key (10h type 2)
     // Its entries of the surface status (70h).
     std::uint32_t surfacePassTime = 0, surfacePassCount = 0, surfaceBlocksReassigned = 0;
     std::uint32_t scanCompletionDate = 0xFFFFFFFF;  // year << 16 | month << 8 | day; FFFFFFFFh none
@@ -448,6 +450,23 @@ private:
 // Controller-based encryption as the firmware reports it (the encryption reads, 1Eh, and the
 // identify and feature-page flags): states and counters only. No password, key or recovery answer
 // is held; the recovery question is the one text.
+// One entry of the role attributes (1Eh read 02h).
+struct EncryptionRole {
+    std::uint8_t value = 0;  // bRoleValue
+    std::string name;        // bRoleType, at most 15 bytes
+    std::uint32_t services = 0;
+};
+
+// A role's password as the firmware keeps it: a salt and the salted hash, never the text.
+struct PasswordHash {
+    std::uint64_t salt = 0;
+    std::uint64_t hash = 0;
+    // The hash of the first `field` bytes of text (zero-padded) with salt.
+    static PasswordHash Of(std::string_view text, std::uint64_t salt, std::size_t field = 16);
+    // The field's bytes (16 for a password) hash to this.
+    bool Matches(const std::uint8_t* bytes, std::size_t field = 16) const;
+};
+
 struct EncryptionState {
     bool enabled = false;
     bool localKeyManagement = true;  // keys kept on the controller (standalone), else a key manager
@@ -469,7 +488,23 @@ struct EncryptionState {
         0;                         // 0 not configured ... 5 (ENCRYPTION_KEY_MANAGER_STATUS)
     std::uint32_t bootStatus = 0;  // why encrypted logical drives stayed offline
     std::string recoveryQuestion;  // empty: no recovery parameters set
-    std::optional<std::uint32_t> features;  // set: the firmware breaks its features out (13)
+    std::optional<PasswordHash> recoveryAnswer;  // the answer's 64-byte field, hashed
+    std::optional<std::uint32_t> features;       // set: the firmware breaks its features out (13)
+    bool selfTestFailed = false;                 // identify dwEncryptionStatus bit 3
+    // The roles the role attributes list (at most 10 are reported).
+    std::vector<EncryptionRole> roles = {
+        {0, "CRYPTO", 0x00FFFFFF}, {1, "USER", 0x00900000}, {2, "NONE", 0x00000008}};
+    // The passwords of the crypto officer (0) and the user (1); none: not set. A verification
+    // (14h) that misses lowers that role's attempts; at 0 the role is locked out.
+    std::optional<PasswordHash> passwords[2];
+    std::uint32_t controllerKeyGeneration = 0;  // rekeys of the controller key (10h type 1)
+    // The key-exchange status (07h) after a remote key was set (0Ah): each read answers the next
+    // {bIkek, bIkekReset, bControllerKey}, the last one again and again.
+    std::vector<std::array<std::uint8_t, 3>> keyExchangeScript = {{3, 0, 3}};
+    std::optional<std::size_t> keyExchangeStep;  // set: a key exchange is under way
+
+    // Sets (or with an empty text, clears) a role's password as its salted hash.
+    void SetPassword(std::uint32_t role, std::string_view password, std::uint64_t salt = 0x5A17);
 };
 
 // A RAID controller and its firmware state.

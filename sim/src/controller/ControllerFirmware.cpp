@@ -11,6 +11,7 @@
 #include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/ControllerReads.h"
 #include "sim/src/controller/EncryptionReads.h"
+#include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/device/Devices.h"
@@ -1266,6 +1267,29 @@ const std::vector<BmicRow> kBmicTable = {
      "ENCRYPTION_IKEK_STATUS"},
     {0x1E, false, 13u, "sense encryption available features", &SenseEncryption,
      "ENCRYPTION_AVAILABLE_FEATURES"},
+    // Encryption writes, one row per sub-command (EncryptionWrites.cpp).
+    {0x1E, true, 0x14u, "verify encryption password", &SetEncryption},
+    {0x1E, true, 0x10u, "encryption rekey", &SetEncryption},
+    {0x1E, true, 0x0Au, "set remote key", &SetEncryption},
+    {0x1E, true, 0x0Du, "set encryption mode", &SetEncryption},
+    {0x1E, true, 0x12u, "encryption return to factory", &SetEncryption},
+    {0x1E, true, 0x0Bu, "set key server name", &SetEncryption},
+    {0x1E, true, 0x0Cu, "set encryption password", &SetEncryption},
+    {0x1E, true, 0x0Eu, "set local key cache", &SetEncryption},
+    {0x1E, true, 0x11u, "lock encryption firmware", &SetEncryption},
+    {0x1E, true, 0x13u, "set local key", &SetEncryption},
+    {0x1E, true, 0x15u, "set recovery parameters", &SetEncryption},
+    {0x1E, true, 0x16u, "recover encryption password", &SetEncryption},
+    {0x1E, true, 0x17u, "import foreign local key", &SetEncryption},
+    {0x1E, true, 0x18u, "rescan keys", &SetEncryption},
+    {0x1E, true, 0x19u, "set boot password", &SetEncryption},
+    {0x1E, true, 0x1Au, "unlock volumes", &SetEncryption},
+    {0x1E, true, 0x1Bu, "remove boot password", &SetEncryption},
+    {0x1E, true, 0x1Cu, "suspend boot password", &SetEncryption},
+    {0x1E, true, 0x1Du, "resume boot password", &SetEncryption},
+    {0x1E, true, 0x20u, "set role services", &SetEncryption},
+    {0x1E, true, 0x21u, "reset role services", &SetEncryption},
+    {0x1E, true, 0x22u, "set drive encryption features", &SetEncryption},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
 };

@@ -1,5 +1,6 @@
 #include "sim/src/controller/EncryptionReads.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,9 @@ constexpr std::uint8_t kFeatureCount = 24;
 // ENCRYPTION_IKEK_STATUS: not applicable, or obtained from the key manager.
 constexpr std::uint8_t kIkekNotApplicable = 0;
 constexpr std::uint8_t kIkekObtained = 3;
-// The services of each role in the role attributes (sub-command 2).
-constexpr std::uint32_t kCryptoOfficerServices = 0x00FFFFFF;
-constexpr std::uint32_t kUserServices = 0x00900000;  // own password, drive options
-constexpr std::uint32_t kNotLoggedInServices = 0x00000008;
+// The role attributes list at most ten roles of 15-byte names.
+constexpr std::size_t kMaxRoles = 10;
+constexpr std::size_t kRoleNameBytes = 15;
 
 // A role's name into its byte-array field, zero-padded.
 void RoleName(Encoder& e, const char* field, std::string_view name) {
@@ -33,6 +33,7 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     const EncryptionState& s = *c.encryption;
     std::uint32_t bits = 0;
     if (s.enabled) bits |= 0x00000001;
+    if (s.selfTestFailed) bits |= 0x00000008;
     if (s.localKeyManagement) bits |= 0x00000004;  // standalone mode
     if (s.localKeyCacheSupported && s.localKeyCacheEnabled) bits |= 0x00000400;
     if (s.cryptoOfficerPasswordSet) bits |= 0x00000800;
@@ -110,6 +111,19 @@ void SenseEncryption(BmicCall& call) {
         }
         case 7: {
             Encoder e("ENCRYPTION_IKEK_STATUS");
+            if (s.keyExchangeStep && !s.keyExchangeScript.empty()) {
+                // A key exchange under way: the script's next status, the last one repeated.
+                EncryptionState& live = *call.controller.encryption;
+                const std::size_t step =
+                    std::min(*live.keyExchangeStep, live.keyExchangeScript.size() - 1);
+                const auto& status = live.keyExchangeScript[step];
+                e.Num("bIkek", status[0]);
+                e.Num("bIkekReset", status[1]);
+                e.Num("bControllerKey", status[2]);
+                live.keyExchangeStep = step + 1;
+                call.exchange.dataIn = std::move(e.Bytes());
+                return;
+            }
             const std::uint8_t status =
                 s.enabled && !s.localKeyManagement ? kIkekObtained : kIkekNotApplicable;
             e.Num("bIkek", status);
@@ -119,19 +133,17 @@ void SenseEncryption(BmicCall& call) {
             return;
         }
         case 2: {
-            // The crypto officer may use every service, the user the ones of its own keys and
-            // password, a caller who is not logged in only the first password setup.
             Encoder e("ENCRYPTION_ROLE_ATTRIBUTES");
-            e.Num("dwNumberOfROles", 3);
-            e.Num("bRoleValue0", 0);
-            RoleName(e, "bRoleType0", "CRYPTO");
-            e.Num("dwSupportedDetailField0", kCryptoOfficerServices);
-            e.Num("bRoleValue1", 1);
-            RoleName(e, "bRoleType1", "USER");
-            e.Num("dwSupportedDetailField1", kUserServices);
-            e.Num("bRoleValue2", 2);
-            RoleName(e, "bRoleType2", "NONE");
-            e.Num("dwSupportedDetailField2", kNotLoggedInServices);
+            const std::size_t count = std::min<std::size_t>(s.roles.size(), kMaxRoles);
+            e.Num("dwNumberOfROles", static_cast<std::uint32_t>(count));
+            for (std::size_t i = 0; i < count; ++i) {
+                const EncryptionRole& role = s.roles[i];
+                const std::string n = std::to_string(i);
+                e.Num(("bRoleValue" + n).c_str(), role.value);
+                RoleName(e, ("bRoleType" + n).c_str(),
+                         std::string_view(role.name).substr(0, kRoleNameBytes));
+                e.Num(("dwSupportedDetailField" + n).c_str(), role.services);
+            }
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }

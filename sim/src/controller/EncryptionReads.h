@@ -4,11 +4,11 @@
 // reports no encryption support. Passwords, keys and recovery answers are never held: the reads
 // report states and counters, and the recovery question.
 //
-// Sub-commands answered: 2 role attributes (crypto officer 0, user 1, not logged in 2; fixed
-// services), 3 recovery question, 1 local key cache, 6 boot password, 9 password
-// counters, 10 key manager, 8 boot status, 7 initial key exchange, 13 available features (only
-// when the state breaks the features out). Each has its own row in kBmicTable, naming its reply
-// structure, so field overrides reach it.
+// Sub-commands answered: 2 role attributes (the state's roles, at most ten), 3 recovery question,
+// 1 local key cache, 6 boot password, 9 password counters, 10 key manager, 8 boot status, 7 initial
+// key exchange (while an exchange started by the 0Ah write is under way, the state's script, step
+// by step), 13 available features (only when the state breaks the features out). Each has its own
+// row in kBmicTable, naming its reply structure, so field overrides reach it.
 //
 // Thread-safety: none of its own; called under the machine's lock.
 #pragma once

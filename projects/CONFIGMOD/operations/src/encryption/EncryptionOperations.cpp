@@ -88,21 +88,6 @@ Core::OperationReturn WriteSetEncryptionKEK::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteSetEncryptionRekey::WriteSetEncryptionRekey() : Core::DeviceOperation(7) {}
-WriteSetEncryptionRekey::~WriteSetEncryptionRekey() = default;
-Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionRekey::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionRecoveryParams::WriteSetEncryptionRecoveryParams() : Core::DeviceOperation(7) {}
 WriteSetEncryptionRecoveryParams::~WriteSetEncryptionRecoveryParams() = default;
 Core::OperationReturn WriteSetEncryptionRecoveryParams::visit(Schema::ArrayController&) {
@@ -294,30 +279,6 @@ Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot&) {
 WriteClearEncryptionModeServer::WriteClearEncryptionModeServer() : Core::DeviceOperation(7) {}
 WriteClearEncryptionModeServer::~WriteClearEncryptionModeServer() = default;
 Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionEncode::WriteSetEncryptionEncode() : Core::DeviceOperation(7) {}
-WriteSetEncryptionEncode::~WriteSetEncryptionEncode() = default;
-Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionEncode::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionDisableOnUnit::WriteSetEncryptionDisableOnUnit() : Core::DeviceOperation(7) {}
-WriteSetEncryptionDisableOnUnit::~WriteSetEncryptionDisableOnUnit() = default;
-Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetEncryptionDisableOnUnit::visit(Schema::PhysicalDrive&) {
     return NotYetBuilt(*this);
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -220,6 +221,13 @@ public:
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // The login step of every body: a current login made before, or the password parameter
+    // verified (verified set; the body logs out at its end). Fails the result otherwise.
+    void CheckLogin(Encryption& engine, bool& verified, Core::OperationReturn& result);
 };
 
 class WriteSetEncryptionRecoveryParams : public Schema::VisitorArrayController,
@@ -623,6 +631,13 @@ public:
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // The login step of every body: a current login made before, or the password parameter
+    // verified (verified set; the body logs out at its end). Fails the result otherwise.
+    void CheckLogin(Encryption& engine, bool& verified, Core::OperationReturn& result);
 };
 
 class WriteSetEncryptionDisableOnUnit : public Schema::VisitorLogicalDrive,
@@ -640,6 +655,13 @@ public:
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // The login step of every body: a current login made before, or the password parameter
+    // verified (verified set; the body logs out at its end). Fails the result otherwise.
+    void CheckLogin(Encryption& engine, bool& verified, Core::OperationReturn& result);
 };
 
 class WriteSetEncryptionDriveOptions : public Schema::VisitorLogicalDrive,
