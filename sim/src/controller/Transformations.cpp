@@ -212,7 +212,8 @@ void AdvanceTransformations(Controller& c) {
         if (!failJob && c.transformDriveFail) {
             const std::uint64_t at = FaultPoint(total, c.transformDriveFail->second);
             if (at >= done && at <= done + step) {
-                if (Drive* drive = c.DriveByIndex(c.transformDriveFail->first)) drive->failed = true;
+                if (Drive* drive = c.DriveByIndex(c.transformDriveFail->first))
+                    drive->failed = true;
                 c.transformDriveFail.reset();
                 // Without fault tolerance the drive's data is gone with the drive.
                 if (ld->geometry.faultTolerance == 0) {

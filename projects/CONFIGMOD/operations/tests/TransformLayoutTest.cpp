@@ -45,8 +45,7 @@ protected:
     Ptr LogicalDrive(std::uint16_t number) {
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-        finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER,
-                            Core::AttributeValue(std::to_string(number)));
+        finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     }
     Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
@@ -90,7 +89,8 @@ TEST_F(TransformLayout, ExtendSendsOneChangeThatRunsOnTheClockAndKeepsTheData) {
     // Data on the drive before the change.
     OnController("ctl", [](sim::Controller& c) {
         const char text[] = "kept across the change";
-        c.logicalDrives.at(1).data.Write(4096, sizeof text, reinterpret_cast<const std::uint8_t*>(text));
+        c.logicalDrives.at(1).data.Write(4096, sizeof text,
+                                         reinterpret_cast<const std::uint8_t*>(text));
     });
     const Ptr drive = LogicalDrive(1);
     ASSERT_TRUE(drive);
@@ -256,8 +256,8 @@ TEST_F(TransformLayout, TheSimulatedJobCanFailOrLoseADrive) {
         StartXform(Recovered());
         OnController("ctl", [&](sim::Controller& c) {
             if (row.driveFails)
-                c.transformDriveFail = std::make_pair(c.logicalDrives.at(1).geometry.dataDrives[0],
-                                                      std::uint8_t{50});
+                c.transformDriveFail =
+                    std::make_pair(c.logicalDrives.at(1).geometry.dataDrives[0], std::uint8_t{50});
             else
                 c.transformFailPercent = 50;
         });
@@ -295,7 +295,8 @@ protected:
         sense.SetBypassCache(true);
         Core::OperationReturn result;
         EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
-        return std::vector<std::uint8_t>(sense.GetBytes(), sense.GetBytes() + sense.GetBufferSize());
+        return std::vector<std::uint8_t>(sense.GetBytes(),
+                                         sense.GetBytes() + sense.GetBufferSize());
     }
 };
 
@@ -394,13 +395,12 @@ TEST(VirtualArrayPlan, AlignFilterNeedsUnalignedDrivesFreeBlocksAndStatusOk) {
         SCOPED_TRACE(std::string(row.freeBlocks ? row.freeBlocks : "no free blocks") + " " +
                      row.status);
         configtest::Tree tree;
-        configtest::Set(tree.controller,
-                        {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK},
-                         {ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "8388608"}});
-        const Ptr array = tree.AddArray(1, {{ATTR_NAME_STATUS, row.status},
-                                            {ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
-                                            {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                             row.unaligned}});
+        configtest::Set(tree.controller, {{ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK},
+                                          {ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "8388608"}});
+        const Ptr array =
+            tree.AddArray(1, {{ATTR_NAME_STATUS, row.status},
+                              {ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA},
+                              {ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES, row.unaligned}});
         if (row.freeBlocks) configtest::Set(array, {{ATTR_NAME_FREE_BLOCKS, row.freeBlocks}});
         tree.AddLogicalDrive(array, 0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
         static_cast<Schema::Array&>(*array).GetLogicalDriveMap().SetBit(0);
@@ -410,4 +410,3 @@ TEST(VirtualArrayPlan, AlignFilterNeedsUnalignedDrivesFreeBlocksAndStatusOk) {
 }
 
 }  // namespace
-

@@ -10,13 +10,13 @@
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformStandIns.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
-#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -78,8 +78,8 @@ Common::shared_ptr<Core::Device> LogicalDriveBelow(const Common::shared_ptr<Core
 
 // Identify the drive for its volume identifier, then label it with its name (printable, 64
 // characters at most).
-void RelabelLogicalDrive(Schema::LogicalDrive& drive, std::uint16_t number,
-                         const std::string& name, Core::OperationReturn& result) {
+void RelabelLogicalDrive(Schema::LogicalDrive& drive, std::uint16_t number, const std::string& name,
+                         Core::OperationReturn& result) {
     ApplyLabel::Buffer label;
     std::memset(label.Bytes(), 0, static_cast<std::size_t>(label.ByteSize()));
     ApplyIdentify identify(number);
@@ -137,8 +137,8 @@ void FillConfiguration(const VirtualLogicalDrive& entry,
     } else {
         PutConfigField<"dwBlocksPerDrive">(config, entry.blocksPerDrive & 0xFFFFFFFFull);
     }
-    PutConfigField<"dwBlocksOnVolume">(config, std::min<std::uint64_t>(entry.usableBlocks,
-                                                                        0xFFFFFFFFull));
+    PutConfigField<"dwBlocksOnVolume">(config,
+                                       std::min<std::uint64_t>(entry.usableBlocks, 0xFFFFFFFFull));
     if (entry.alignment != entry.currentAlignment) {
         std::uint8_t exponent = 0;
         if (entry.dataOffset != 0 && arrayBlockSize != 0) {
@@ -171,8 +171,8 @@ void FillConfiguration(const VirtualLogicalDrive& entry,
     const std::uint64_t cylinders = perCylinder != 0 ? entry.usableBlocks / perCylinder : 0;
     const auto& table =
         StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable">();
-    const bool tableInside = Schema::Field::Inside(config.ByteSize(), table) &&
-                             table.size >= kDriveParamTableSize;
+    const bool tableInside =
+        Schema::Field::Inside(config.ByteSize(), table) && table.size >= kDriveParamTableSize;
     if (cylinders <= 0xFFFF) {
         PutConfigField<"qwBigBlocksInLogicalDrive">(config, 0);
         if (tableInside)
@@ -246,7 +246,8 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
             if (!rekeySuppressed && result.IsSuccess())
                 RecordVolumeRekey(controller, entry.number, result);
             auto* drive = dynamic_cast<Schema::LogicalDrive*>(device.Get());
-            if (result.IsSuccess() && drive) RelabelLogicalDrive(*drive, entry.number, name, result);
+            if (result.IsSuccess() && drive)
+                RelabelLogicalDrive(*drive, entry.number, name, result);
         } else {
             ApplyConfigChange change(config, entry.number);
             ExecuteAndReport(change, schemaArray, result);

@@ -12,13 +12,13 @@
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
-#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace Operations {
@@ -39,8 +39,7 @@ void RescanAfterLayoutChange(const LayoutDevicePtr& device) {
 // Plans with plan on the array's virtual array and applies it.
 template <class Plan>
 Core::OperationReturn PlanAndApply(const LayoutDevicePtr& array, Plan plan) {
-    const bool secured =
-        array && array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
+    const bool secured = array && array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
     VirtualArray::Lease virtualArray(array);
     plan(*virtualArray);
     return virtualArray->ApplyConfiguration(false, secured);
@@ -250,7 +249,8 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
         !drive->HasAttribute(ATTR_NAME_USEABLE_BLOCKS))
         return root;
     // Without a block size no size can be converted: not extendable.
-    const std::uint64_t blockSize = array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+    const std::uint64_t blockSize =
+        array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
     if (blockSize == 0) return root;
     const std::uint64_t currentUsable = drive->GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
     const std::string raid = drive->GetAttributeString(ATTR_NAME_RAID);
@@ -266,7 +266,8 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
     std::uint16_t dataDrives = 0;
     ValidateRaidDriveCount(raid, drives, groups, dataDrives);
     std::uint64_t raw = total + freeBlocks;
-    if (array->HasAttribute(ATTR_NAME_ALIGNMENT_SIZE) && drive->HasAttribute(ATTR_NAME_BLOCK_SIZE)) {
+    if (array->HasAttribute(ATTR_NAME_ALIGNMENT_SIZE) &&
+        drive->HasAttribute(ATTR_NAME_BLOCK_SIZE)) {
         const std::uint64_t alignmentBytes = array->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
         const std::uint64_t logicalBlock = drive->GetAttributeAsUInt16(ATTR_NAME_BLOCK_SIZE);
         if (logicalBlock == 0) return root;
@@ -277,8 +278,9 @@ Common::shared_ptr<Core::Capability> WriteExtendLogicalDrive::GetCapability(
     }
     const auto* controller =
         dynamic_cast<Schema::ArrayController*>(Schema::FindOwningController(drive).Get());
-    const std::uint64_t maxUsable = Schema::LogicalDrive::ComputeSizeBlocks(
-        raw, drives, stripe, dataDrives, sectors, controller && controller->IsLargeVolumeSupported());
+    const std::uint64_t maxUsable =
+        Schema::LogicalDrive::ComputeSizeBlocks(raw, drives, stripe, dataDrives, sectors,
+                                                controller && controller->IsLargeVolumeSupported());
     if (maxUsable <= currentUsable) return root;
     Core::CapabilitySubscriber::AddCapability(
         root, SizeClass(ATTR_NAME_USEABLE_BLOCKS, currentUsable, maxUsable));
@@ -296,8 +298,9 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const std::uint64_t blockSize =
         array ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE) : 0;
-    const bool byKilobytes = HasAttribute(ATTR_NAME_VOLUME_SIZE_KB) &&
-                             Common::ParseInt64Value(GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB)) != 0;
+    const bool byKilobytes =
+        HasAttribute(ATTR_NAME_VOLUME_SIZE_KB) &&
+        Common::ParseInt64Value(GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB)) != 0;
     const char* argument = byKilobytes ? ATTR_NAME_VOLUME_SIZE_KB : ATTR_NAME_USEABLE_BLOCKS;
     if (!HasAttribute(argument)) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_USEABLE_BLOCKS);
@@ -319,7 +322,8 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
     if (byKilobytes) {
         std::uint64_t kilobytes = blocks;
         if ((kilobytes >> 10) == (maxKb >> 10)) kilobytes = maxKb;
-        blocks = kilobytes > ~std::uint64_t{0} / 1024 ? ~std::uint64_t{0} : kilobytes * 1024 / blockSize;
+        blocks =
+            kilobytes > ~std::uint64_t{0} / 1024 ? ~std::uint64_t{0} : kilobytes * 1024 / blockSize;
     } else if (blocks <= ~std::uint64_t{0} / blockSize &&
                ((blockSize * blocks) >> 20) == ((blockSize * maxBlocks) >> 20)) {
         blocks = maxBlocks;
@@ -331,7 +335,8 @@ Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive& drive
         return result;
     }
     const std::uint16_t number = Schema::GetDriveNumber(drive);
-    result = PlanAndApply(array, [&](VirtualArray& plan) { plan.ExtendLogicalDrive(number, blocks); });
+    result =
+        PlanAndApply(array, [&](VirtualArray& plan) { plan.ExtendLogicalDrive(number, blocks); });
     RescanAfterLayoutChange(array);
     return result;
 }

@@ -16,9 +16,9 @@
 
 namespace Operations {
 
-Core::OperationReturn SetArrayAcceleratorForDrives(const Common::shared_ptr<Core::Device>& controller,
-                                                   bool enable,
-                                                   const std::vector<std::uint16_t>& drives);
+Core::OperationReturn SetArrayAcceleratorForDrives(
+    const Common::shared_ptr<Core::Device>& controller, bool enable,
+    const std::vector<std::uint16_t>& drives);
 // Records the rekey of logical drive `number`; leaves result as it is.
 void RecordVolumeRekey(const Common::shared_ptr<Core::Device>& controller, std::uint16_t number,
                        Core::OperationReturn& result);

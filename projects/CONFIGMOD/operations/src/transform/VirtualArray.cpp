@@ -112,9 +112,9 @@ VirtualLogicalDrive::VirtualLogicalDrive(const Common::shared_ptr<Core::Device>&
     const std::uint16_t maximum = PhysicalMaximumOf(controller);
     driveMap = PhysicalDriveMap(maximum);
     currentDriveMap = PhysicalDriveMap(maximum);
-    predictiveSpareRebuild = controller && controller->AttributeEquals(
-                                               ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                               ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    predictiveSpareRebuild =
+        controller && controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                                  ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     if (!logicalDrive) return;
     const Core::Device& d = *logicalDrive;
     number = d.GetAttributeAsUInt16(ATTR_NAME_DRIVE_NUMBER);
@@ -123,7 +123,8 @@ VirtualLogicalDrive::VirtualLogicalDrive(const Common::shared_ptr<Core::Device>&
     const DevicePtr owner = Schema::FindOwningArray(logicalDrive);
     currentAlignment = owner ? owner->GetAttributeAsUInt64(ATTR_NAME_ALIGNMENT_SIZE) : 0;
     if (d.HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT))
-        currentParityGroups = static_cast<std::uint8_t>(d.GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT));
+        currentParityGroups =
+            static_cast<std::uint8_t>(d.GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT));
     currentBlockSize = d.GetAttributeAsUInt16(ATTR_NAME_BLOCK_SIZE);
     currentBlocksPerDrive = d.GetAttributeAsUInt64(ATTR_NAME_BLOCKS_PER_DRIVE);
     currentDataOffset = d.GetAttributeAsUInt64(ATTR_NAME_DATA_OFFSET);
@@ -161,11 +162,11 @@ void VirtualLogicalDrive::SetDriveMap(const PhysicalDriveMap& map, std::uint16_t
 bool VirtualLogicalDrive::IsChanged() const {
     return parityGroups != currentParityGroups || blockSize != currentBlockSize ||
            blocksPerDrive != currentBlocksPerDrive || dataOffset != currentDataOffset ||
-           faultToleranceDrives != currentFaultToleranceDrives ||
-           stripeSize != currentStripeSize || usableBlocks != currentUsableBlocks ||
-           raidLevel != currentRaidLevel || !driveMap.SameBits(currentDriveMap) ||
-           parityDistribution != currentParityDistribution || parityShift != currentParityShift ||
-           acceleratorBypass != currentAcceleratorBypass || alignment != currentAlignment;
+           faultToleranceDrives != currentFaultToleranceDrives || stripeSize != currentStripeSize ||
+           usableBlocks != currentUsableBlocks || raidLevel != currentRaidLevel ||
+           !driveMap.SameBits(currentDriveMap) || parityDistribution != currentParityDistribution ||
+           parityShift != currentParityShift || acceleratorBypass != currentAcceleratorBypass ||
+           alignment != currentAlignment;
 }
 
 bool VirtualLogicalDrive::IsValidOffsetChange() const {
@@ -302,10 +303,9 @@ VirtualArray::VirtualArray(const Common::shared_ptr<Core::Device>& arrayDevice)
     alignment = arrayDevice->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
     if (controller) {
         const auto info = controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_INFO);
-        const auto capability = info ? info->GetCapability(controller)
-                                     : Common::shared_ptr<Core::Capability>();
-        const auto raidClass =
-            capability ? capability->FindCapability(ATTR_NAME_RAID) : capability;
+        const auto capability =
+            info ? info->GetCapability(controller) : Common::shared_ptr<Core::Capability>();
+        const auto raidClass = capability ? capability->FindCapability(ATTR_NAME_RAID) : capability;
         raid6DefaultStripe = DefaultStripeOf(raidClass, ATTR_VALUE_RAID_6, blockSize, raid6Offered);
         raid5DefaultStripe = DefaultStripeOf(raidClass, ATTR_VALUE_RAID_5, blockSize, raid5Offered);
     }
@@ -317,8 +317,8 @@ VirtualArray::VirtualArray(const Common::shared_ptr<Core::Device>& arrayDevice)
         currentDataDrives.Or(schemaArray->GetDataDriveMap());
         spareDrives.Or(schemaArray->GetSpareDriveMap());
     }
-    acceleratedPath = arrayDevice->AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
-                                                   ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
+    acceleratedPath = arrayDevice->AttributeEquals(
+        ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
     acceleratorBypass = acceleratedPath;
 
     Core::DeviceList found;
@@ -384,7 +384,8 @@ void VirtualArray::AddDataDrives(const PhysicalDriveMap& drives, bool& growParit
         if (growParityGroups && IsRaid50Or60(e.raidLevel) && e.parityGroups != 0) {
             const auto perGroup =
                 static_cast<std::uint16_t>(DriveCount(e.driveMap) / e.parityGroups);
-            if (perGroup != 0) e.parityGroups = static_cast<std::uint8_t>(e.parityGroups + added / perGroup);
+            if (perGroup != 0)
+                e.parityGroups = static_cast<std::uint8_t>(e.parityGroups + added / perGroup);
         }
         std::uint16_t d = RaidDataDriveCount(n, e.raidLevel, e.parityGroups);
         e.faultToleranceDrives = static_cast<std::uint8_t>(n - d);

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <string>
 
-#include "COMMON/inc/Containers.h"
 #include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
+#include "COMMON/inc/Containers.h"
 #include "COMMON/inc/CopyPtr.h"
 #include "COMMON/inc/SharedPtr.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
@@ -90,7 +90,8 @@ public:
 
     // ---- cache ----
     // The cached plan of the array device, or a new one, cached.
-    static Common::shared_ptr<VirtualArray> GetOrCreate(const Common::shared_ptr<Core::Device>& array);
+    static Common::shared_ptr<VirtualArray> GetOrCreate(
+        const Common::shared_ptr<Core::Device>& array);
     // Drops the cache entry under the plan's key (nothing when none, or another plan holds it).
     static void Forget(const Common::shared_ptr<VirtualArray>& plan);
     // Whether the array device has a cached plan (tests).
@@ -173,7 +174,8 @@ private:
 };
 
 // Blocks per drive of a usable size with stripe size s on d data drives; 0 when s or d is 0.
-std::uint64_t BlocksPerDriveFor(std::uint64_t usable, std::uint64_t stripe, std::uint64_t dataDrives);
+std::uint64_t BlocksPerDriveFor(std::uint64_t usable, std::uint64_t stripe,
+                                std::uint64_t dataDrives);
 
 // Writes the entry's planned values into a configuration as Sense Logical Drive Configuration
 // read it (maps, counts, stripe, data offset, blocks per drive and on the volume, alignment
