@@ -410,3 +410,148 @@ TEST(VirtualArrayPlan, AlignFilterNeedsUnalignedDrivesFreeBlocksAndStatusOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand-built RAID 5 array of three drives (10,000 blocks each) with logical drive 0 at block 0,
+// on a controller with the given full-stripe limit (512-byte sectors) and transformation memory.
+struct PlanTree {
+    explicit PlanTree(const char* blockSize = "512", const char* fullStripeLimit = "65536") {
+        configtest::Set(tree.controller, {{ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, fullStripeLimit},
+                                          {ATTR_NAME_TRANSFORMATION_CACHE_SIZE, "8388608"}});
+        array = tree.AddArray(1,
+                              {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, blockSize},
+                               {ATTR_NAME_ALIGNMENT_SIZE, blockSize},
+                               {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "10000"},
+                               {ATTR_NAME_FREE_BLOCKS, "20000"}},
+                              3);
+        AddDrive(0, "0", "1000", "2000", blockSize);
+    }
+    Ptr AddDrive(std::uint16_t number, const char* offset, const char* perDrive, const char* usable,
+                 const char* blockSize = "512") {
+        return tree.AddLogicalDrive(array, number,
+                                    {{ATTR_NAME_DRIVE_NUMBER, std::to_string(number)},
+                                     {ATTR_NAME_RAID, ATTR_VALUE_RAID_5},
+                                     {ATTR_NAME_DATA_OFFSET, offset},
+                                     {ATTR_NAME_BLOCKS_PER_DRIVE, perDrive},
+                                     {ATTR_NAME_USEABLE_BLOCKS, usable},
+                                     {ATTR_NAME_TOTAL_BLOCKS, "3000"},
+                                     {ATTR_NAME_BLOCK_SIZE, blockSize},
+                                     {ATTR_NAME_SECTORS, "32"},
+                                     {ATTR_NAME_STRIPE_SIZE, "16"}});
+    }
+    configtest::Tree tree;
+    Ptr array;
+};
+
+TEST(VirtualArrayPlan, ValidateRefusesWhatNoControllerCouldTake) {
+    struct Row {
+        const char* what;
+        const char* blockSize;
+        const char* limit;
+        void (*change)(Operations::VirtualArray&);
+        bool valid;
+    };
+    const Row rows[] = {
+        {"as read", "512", "65536", [](Operations::VirtualArray&) {}, true},
+        {"RAID 5 on two drives", "512", "65536",
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().driveMap.ClearBit(8); }, false},
+        {"more usable blocks than blocks per drive hold", "512", "65536",
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().usableBlocks = 2001; }, false},
+        {"stripe 0", "512", "65536",
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().stripeSize = 0; }, false},
+        {"RAID 50 without groups", "512", "65536",
+         [](Operations::VirtualArray& p) {
+             p.logicalDrives.Front().raidLevel = ATTR_VALUE_RAID_50;
+         },
+         false},
+        {"full stripe within a limit above 16 bits", "512", "70000",
+         [](Operations::VirtualArray& p) {
+             auto& e = p.logicalDrives.Front();
+             e.stripeSize = 20000;
+             e.currentStripeSize = 20000;
+             e.blocksPerDrive = 20000;
+             e.usableBlocks = 40000;
+             p.totalBlocksPerDrive = 100000;
+         },
+         true},
+        {"full stripe of 4 KiB blocks over the limit in sectors", "4096", "40000",
+         [](Operations::VirtualArray& p) {
+             auto& e = p.logicalDrives.Front();
+             e.stripeSize = 2000;
+             e.currentStripeSize = 2000;
+             e.blocksPerDrive = 2000;
+             e.usableBlocks = 4000;
+         },
+         false},
+        {"drives past the end", "512", "65536",
+         [](Operations::VirtualArray& p) { p.logicalDrives.Front().dataOffset = 9500; }, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PlanTree t(row.blockSize, row.limit);
+        Operations::VirtualArray::Lease plan(t.array);
+        row.change(*plan);
+        EXPECT_EQ(row.valid, plan->Validate(false));
+    }
+}
+
+TEST(VirtualArrayPlan, ValidateRefusesOverlappingExtents) {
+    PlanTree t;
+    t.AddDrive(1, "1000", "1000", "2000");
+    Operations::VirtualArray::Lease plan(t.array);
+    EXPECT_TRUE(plan->Validate(false));
+    plan->logicalDrives.Back().dataOffset = 999;
+    EXPECT_FALSE(plan->Validate(false));
+}
+
+// Two drives that trade places can never be sent one after the other: the order fails at once
+// instead of scanning for ever, and nothing is sent.
+TEST(VirtualArrayPlan, NoSafeOrderFailsBeforeAnyCommand) {
+    PlanTree t;
+    t.AddDrive(1, "1000", "1000", "2000");
+    Operations::VirtualArray::Lease plan(t.array);
+    plan->logicalDrives.Front().dataOffset = 1000;
+    plan->logicalDrives.Back().dataOffset = 0;
+    bool ok = true;
+    EXPECT_TRUE(plan->GetChangedInApplyOrder(ok).Empty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(VirtualArrayPlan, OneLeaseOwnsTheCachedPlanAndForgetsItAtItsEnd) {
+    PlanTree t;
+    {
+        Operations::VirtualArray::Lease first(t.array);
+        EXPECT_TRUE(Operations::VirtualArray::IsCached(t.array));
+        EXPECT_EQ(first.Get().Get(), Operations::VirtualArray::GetOrCreate(t.array).Get());
+        Operations::VirtualArray::Lease second(t.array);
+        EXPECT_NE(first.Get().Get(), second.Get().Get());
+    }
+    EXPECT_FALSE(Operations::VirtualArray::IsCached(t.array));
+}
+
+TEST(VirtualArrayPlan, ExtendOffersNothingWithoutABlockSize) {
+    struct Row {
+        const char* what;
+        const char* arrayBlockSize;
+        const char* alignment;
+        bool offered;
+    };
+    const Row rows[] = {
+        {"512-byte blocks", "512", "512", true},
+        {"no physical block size", "0", "512", false},
+        {"alignment below one block", "512", "256", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        PlanTree t;
+        configtest::Set(t.array, {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, row.arrayBlockSize},
+                                  {ATTR_NAME_ALIGNMENT_SIZE, row.alignment}});
+        Operations::WriteExtendLogicalDrive extend;
+        const Ptr drive = *t.array->ChildrenBegin();
+        const auto capability = extend.GetCapability(drive);
+        EXPECT_EQ(row.offered, capability->ChildCount() == 2);
+    }
+}
+
+}  // namespace
