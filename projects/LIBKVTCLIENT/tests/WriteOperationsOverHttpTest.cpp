@@ -34,6 +34,14 @@ protected:
     Platform::MemoryNamedLock namedLock_;
 };
 
+// The storage and configuration modules and the browser's operations, as the library starts them.
+void RegisterWriteModules() {
+    KVTCOMMON::SetStorageLibraryModules(
+        KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                         .configuration = &CONFIGMOD::RegisterOperations});
+    KVTSAL::RegisterOperations("kvt", false, false, true);
+}
+
 std::vector<std::string> Ids(const std::string& reply) {
     std::vector<std::string> ids;
     static const std::regex id("\"(AC:[^\"]+)\"");
@@ -47,10 +55,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
@@ -111,10 +116,7 @@ protected:
 
 TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(
