@@ -83,8 +83,6 @@ bool IsQueued(const Controller& c, std::uint16_t number) {
 // Why the new layout g of logical drive `number` cannot be taken; empty when it can.
 std::string CheckChange(const Controller& c, std::uint16_t number, const LogicalDrive& ld,
                         const std::vector<std::uint8_t>& data, const LogicalGeometry& g) {
-    if (Common::GetLe16(data, ConfigFieldAt("wAssignedDrives")) != g.dataDrives.size())
-        return "wAssignedDrives differs from the data-drive map";
     for (const std::uint16_t d : g.dataDrives) {
         const Drive* drive = c.DriveByIndex(d);
         if (!drive || drive->failed) return "data drive " + std::to_string(d) + " is not healthy";
@@ -157,6 +155,9 @@ void ChangeLogicalDriveConfiguration(BmicCall& call) {
     LogicalGeometry g;
     std::string why;
     if (!DecodeLogicalDriveConfig(c, data.data(), data.size(), g, why)) return refuse(why);
+    // Even a configuration that keeps the layout must count its drives right.
+    if (Common::GetLe16(data, ConfigFieldAt("wAssignedDrives")) != g.dataDrives.size())
+        return refuse("wAssignedDrives differs from the data-drive map");
     if (SameLayout(g, ld->geometry)) {
         ld->config.assign(data.begin(), data.begin() + kChangeConfigBytes);
         ld->geometry = std::move(g);

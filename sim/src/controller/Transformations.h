@@ -2,11 +2,13 @@
 // queues on the controller.
 //
 // A 54h carries a whole LOGICAL_DRIVE_CONFIG for an existing logical drive. One that keeps the
-// layout (drives, offset, blocks per drive, size, level, stripe) is only stored. Any other is
-// checked (drives present and healthy, wAssignedDrives equal to the map, a valid level and group
-// count with the drives it consumes, a stripe, a size from the current one up to what the drives
-// hold, an extent strictly apart from every other logical drive's current and original extent),
-// stored with bConfigurationFlags bit 1 set, its former configuration kept for 55h, and queued.
+// layout (drives, offset, blocks per drive, size, level, stripe) is only stored, once its
+// wAssignedDrives equals its map. Any other is checked (drives present and healthy, a valid level
+// and group count with the drives it consumes, a stripe, a size from the current one up to what
+// the drives hold, an extent strictly apart from every other logical drive's current extent and
+// from the original extent of a job that failed; a queued job ends before this one starts, so
+// the blocks it leaves are free by then), stored with bConfigurationFlags bit 1 set, its former
+// configuration kept for 55h, and queued.
 // A refused 54h answers CHECK CONDITION (illegal request, 26h) and leaves its reason in
 // Controller::transformRefusals; a 54h for a logical drive whose job has not ended is refused.
 //

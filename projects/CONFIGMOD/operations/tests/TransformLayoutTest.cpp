@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -552,6 +553,70 @@ TEST(VirtualArrayPlan, ExtendOffersNothingWithoutABlockSize) {
         const auto capability = extend.GetCapability(drive);
         EXPECT_EQ(row.offered, capability->ChildCount() == 2);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The simulated controller's checks of a 54h, each on the configuration of logical drive 1 as
+// read with one change; a refusal leaves its reason and changes nothing.
+TEST_F(TransformLayout, TheControllerRefusesChangesItCannotRun) {
+    using Sense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
+    using Change = SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait>;
+    const auto send = [&](std::uint16_t number, void (*edit)(std::span<std::uint8_t>)) {
+        Sense sense(number);
+        sense.SetBypassCache(true);
+        Core::OperationReturn result;
+        EXPECT_TRUE(ExecuteAndReport(sense, &Controller(), result) && result.IsSuccess());
+        Change::Buffer config = sense.GetBuffer();
+        edit({config.Bytes(), static_cast<std::size_t>(config.ByteSize())});
+        Change change(config, number);
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+        ExecuteAndReport(change, &Controller(), result);
+        return result.IsSuccess();
+    };
+    // Blocks per drive (offset 78) grown by one stripe and the size (74) by two: a valid growth.
+    const auto grow = [](std::span<std::uint8_t> b) {
+        Common::PutLe32(b, 78, Common::GetLe32(b, 78) + 512);
+        Common::PutLe32(b, 74, Common::GetLe32(b, 74) + 1024);
+    };
+    struct Row {
+        const char* what;
+        void (*edit)(std::span<std::uint8_t>);
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"assigned drives differ from the map", [](std::span<std::uint8_t> b) { b[10] = 2; },
+         "wAssignedDrives"},
+        {"stripe 0",
+         [](std::span<std::uint8_t> b) {
+             Common::PutLe32(b, 74, Common::GetLe32(b, 74) + 1);
+             Common::PutLe16(b, 50, 0);
+         },
+         "stripe"},
+        {"smaller than now", [](std::span<std::uint8_t> b) { Common::PutLe32(b, 74, 1024); },
+         "below the current"},
+        {"onto the first drive's blocks",
+         [](std::span<std::uint8_t> b) { Common::PutLe32(b, 66, 0); }, "overlaps logical drive 0"},
+        {"beyond the drives",
+         [](std::span<std::uint8_t> b) { Common::PutLe32(b, 66, 0xFFFFFF00u); }, "beyond drive"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_FALSE(send(1, row.edit));
+        std::string refusal;
+        OnController("ctl", [&](sim::Controller& c) {
+            if (!c.transformRefusals.empty()) refusal = c.transformRefusals.back();
+            c.transformRefusals.clear();
+        });
+        EXPECT_NE(std::string::npos, refusal.find(row.reason)) << refusal;
+    }
+    // A running change holds its drive: a second one for it waits for the first to end.
+    EXPECT_TRUE(send(1, grow));
+    EXPECT_FALSE(send(1, grow));
+    RunClock(std::chrono::seconds(2));
+    EXPECT_TRUE(send(1, grow));
 }
 
 }  // namespace
