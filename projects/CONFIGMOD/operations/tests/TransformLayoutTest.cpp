@@ -620,3 +620,75 @@ TEST_F(TransformLayout, TheControllerRefusesChangesItCannotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualArrayPlan, BlocksPerDriveRoundToWholeStripesPerDrive) {
+    struct Row {
+        std::uint64_t usable, stripe, dataDrives, perDrive;
+    };
+    const Row rows[] = {
+        {1000, 128, 2, 512}, {1030, 128, 2, 518}, {1000, 0, 2, 0}, {1000, 128, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.usable) + "/" + std::to_string(row.stripe) + "/" +
+                     std::to_string(row.dataDrives));
+        EXPECT_EQ(row.perDrive,
+                  Operations::BlocksPerDriveFor(row.usable, row.stripe, row.dataDrives));
+    }
+}
+
+// A RAID 10 logical drive on four drives changes level when an odd drive count would break its
+// mirrors, and becomes RAID 1 when shrunk to two.
+TEST(VirtualArrayPlan, MirrorsChangeLevelWhereTheDriveCountAsksIt) {
+    struct Row {
+        const char* what;
+        int added;  // negative: removed
+        bool raid6;
+        const char* level;
+    };
+    const Row rows[] = {
+        {"one more, RAID 6 offered", 1, true, ATTR_VALUE_RAID_6},
+        {"one more, RAID 5 only", 1, false, ATTR_VALUE_RAID_5},
+        {"two more", 2, true, ATTR_VALUE_RAID_10},
+        {"two fewer", -2, true, ATTR_VALUE_RAID_1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        configtest::Tree tree;
+        const Ptr array = tree.AddArray(1,
+                                        {{ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "512"},
+                                         {ATTR_NAME_ALIGNMENT_SIZE, "512"},
+                                         {ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE, "100000"}},
+                                        4);
+        tree.AddLogicalDrive(array, 0,
+                             {{ATTR_NAME_DRIVE_NUMBER, "0"},
+                              {ATTR_NAME_RAID, ATTR_VALUE_RAID_10},
+                              {ATTR_NAME_BLOCKS_PER_DRIVE, "1024"},
+                              {ATTR_NAME_USEABLE_BLOCKS, "2048"},
+                              {ATTR_NAME_DRIVES_FOR_FAULT_TOLERANCE, "2"},
+                              {ATTR_NAME_STRIPE_SIZE, "128"}});
+        Operations::VirtualArray::Lease plan(array);
+        plan->raid6Offered = row.raid6;
+        plan->raid6DefaultStripe = 256;
+        plan->raid5Offered = true;
+        plan->raid5DefaultStripe = 512;
+        PhysicalDriveMap drives(128);
+        bool groups = false;
+        if (row.added > 0) {
+            for (int d = 0; d < row.added; ++d) drives.SetBit(20 + d);
+            plan->AddDataDrives(drives, groups, 512);
+        } else {
+            drives.SetBit(8);
+            drives.SetBit(9);
+            plan->RemoveDataDrives(drives, groups, 512);
+        }
+        const auto& entry = plan->logicalDrives.Front();
+        EXPECT_EQ(row.level, entry.raidLevel);
+        if (row.added < 0) {
+            EXPECT_EQ(2, entry.faultToleranceDrives);
+        }
+        EXPECT_EQ(4u + row.added, entry.driveMap.CountSetBits());
+    }
+}
+
+}  // namespace
