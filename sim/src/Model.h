@@ -171,6 +171,11 @@ struct LogicalDrive {
     // A transformation under way (bConfigurationFlags bit 1): the drives of the configuration
     // before it, which the original-configuration sense (55h) reports; empty: the current ones.
     std::vector<std::uint16_t> originalDrives;
+    // An online change (54h) running or queued: the configuration and layout before it, which
+    // 55h answers and whose blocks stay taken until the job ends; bExpandFailure of the status.
+    std::vector<std::uint8_t> originalConfig;
+    std::optional<LogicalGeometry> originalGeometry;
+    std::uint8_t expandFailure = 0;
     // MIRROR DRIVE PAIR INFO entries by drive index; empty: computed from the RAID level.
     std::map<std::uint16_t, std::uint16_t> pairedDrives;
     BlockStore data;
@@ -653,6 +658,17 @@ struct Controller {
     std::uint8_t linkWidthSupport = 0x07;  // page 0Eh/07h bLinkWidthSupport
     // Requeries asked (9Ah, detail 1), counted by device specifier (FFFFFFFFh: the controller).
     std::map<std::uint32_t, std::uint32_t> requeries;
+    // Online changes of logical drives (54h): the drives waiting, the first one running; it moves
+    // transformBlocksPerSecond of its usable blocks per second of the platform clock, counted from
+    // transformTick. Faults: the running job fails (status 1, bExpandFailure 80h) once it has done
+    // transformFailPercent; data drive transformDriveFail.first fails once it has done .second.
+    // Every 54h refused leaves its reason in transformRefusals.
+    std::deque<std::uint16_t> transformQueue;
+    std::uint64_t transformBlocksPerSecond = 1000000;
+    std::chrono::steady_clock::time_point transformTick{};
+    std::optional<std::uint8_t> transformFailPercent;
+    std::optional<std::pair<std::uint16_t, std::uint8_t>> transformDriveFail;
+    std::vector<std::string> transformRefusals;
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {

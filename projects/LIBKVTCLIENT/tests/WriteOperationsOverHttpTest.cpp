@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
@@ -27,16 +30,17 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
-    // The library's storage and configuration operations, offered as the application offers them.
-    static void UseStorageAndConfigurationModules() {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-    }
 
     Platform::MemoryNamedLock namedLock_;
 };
+
+// The storage and configuration modules and the browser's operations, as the library starts them.
+void RegisterWriteModules() {
+    KVTCOMMON::SetStorageLibraryModules(
+        KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                         .configuration = &CONFIGMOD::RegisterOperations});
+    KVTSAL::RegisterOperations("kvt", false, false, true);
+}
 
 std::vector<std::string> Ids(const std::string& reply) {
     std::vector<std::string> ids;
@@ -51,7 +55,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
     InFreshProcess([this] {
-        UseStorageAndConfigurationModules();
+        RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
@@ -88,7 +92,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         machine_->Modify([](sim::Hardware& hw) {
             for (const auto& c : hw.controllers) c->parameters.at(14) = 0;
         });
-        UseStorageAndConfigurationModules();
+        RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(
@@ -194,6 +198,77 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
         const std::string after =
             app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + free + "&PN1=b&PV1=3").body;
         EXPECT_NE(std::string::npos, after.find("ATTR_VALUE_ERASE_STATUS_COMPLETED")) << after;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A logical drive grows over HTTP on the transformation fixture (its degraded drive recovered, its
+// gap closed): the change runs on the clock, and the details show the new size afterwards.
+class ExtendOverHttp : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/xform.json");
+        nlohmann::json config = nlohmann::json::parse(in);
+        config["controllers"][0]["logicalDrives"][4].erase("status");
+        config["controllers"][0]["logicalDrives"][1].erase("start");
+        // A controller the library supports by its PCI identity.
+        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
+                                           {"device", "0x0400"},
+                                           {"subvendor", "0x2000"},
+                                           {"subdevice", "0x0100"}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        Install(std::move(machine), &services);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::string listed =
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body;
+        std::string drive;
+        for (const std::string& id : Ids(listed))
+            if (id.size() > 5 && id.compare(id.size() - 5, 5, ",LD:1") == 0) drive = id;
+        ASSERT_FALSE(drive.empty()) << listed;
+        const auto details = [&] {
+            return app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
+        };
+        // 995,520 blocks of 512 bytes: 122 cylinders of 255 heads and 32 sectors.
+        const std::string grown = "\"122 / 255 / 32\"";
+        EXPECT_EQ(std::string::npos, details().find(grown));
+        // The page opens the operation on the drive; its parameter travels with Execute.
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE&PN1=b&PV1=" +
+                                        drive)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_USEABLE_BLOCKS&PV1=1000000")
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        clock_.Advance(std::chrono::seconds(60));
+        const std::string shown = details();
+        EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
+        EXPECT_NE(std::string::npos, shown.find("\"486 MiB (509 MB)\"")) << shown;
     });
 }
 

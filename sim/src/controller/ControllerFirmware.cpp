@@ -14,6 +14,7 @@
 #include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/StructureEncoder.h"
+#include "sim/src/controller/Transformations.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/device/ScsiDisk.h"
 
@@ -263,9 +264,17 @@ bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std
     const std::uint64_t cylinders = Common::GetLe16({data, size}, 30);
     const std::uint64_t heads = data[32];
     const std::uint64_t sectors = data[44];
-    g.blocks = cylinders == 0xFFFF || num("qwBigBlocksInLogicalDrive") != 0
-                   ? num("qwBigBlocksInLogicalDrive")
-                   : cylinders * heads * sectors;
+    // The host's size: dwBlocksOnVolume (FFFFFFFFh: the 64-bit count); a configuration that
+    // leaves it 0 gives it by the 64-bit count or by its geometry.
+    const std::uint64_t onVolume = num("dwBlocksOnVolume");
+    if (onVolume == 0xFFFFFFFF)
+        g.blocks = num("qwBigBlocksInLogicalDrive");
+    else if (onVolume != 0)
+        g.blocks = onVolume;
+    else
+        g.blocks = cylinders == 0xFFFF || num("qwBigBlocksInLogicalDrive") != 0
+                       ? num("qwBigBlocksInLogicalDrive")
+                       : cylinders * heads * sectors;
     const std::uint64_t offset32 = num("dwDataOffset");
     const std::uint64_t perDrive32 = num("dwBlocksPerDrive");
     g.dataOffset = offset32 == 0xFFFFFFFF ? num("qwExtendedOffsetToData") : offset32;
@@ -551,6 +560,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("dwBlocksLeftToRecover", std::min<std::uint64_t>(ld.blocksLeft, 0xFFFFFFFF));
     e.Num("qwBigBlocksLeftToRecover", ld.blocksLeft);
+    e.Num("bExpandFailure", ld.expandFailure);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
     const std::uint16_t rebuilding = ld.rebuildingDrive.value_or(0xFFFF);
@@ -1158,6 +1168,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x50, false, std::nullopt, "sense logical drive configuration",
      &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
+    {0x54, true, std::nullopt, "change logical drive configuration",
+     &ChangeLogicalDriveConfiguration},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
     {0x60, true, std::nullopt, "set surface analysis delay", &SetSurfaceAnalysisDelay},
     {0x62, true, std::nullopt, "set monitoring delay", &SetMnpDelay},
@@ -1412,6 +1424,7 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             if (x.cdb.size() < 10) return x.InvalidField();
             AdvanceActivation(c);
             BmicCall call = DecodeBmic(c, x);
+            AdvanceTransformations(c);
             const BmicRow* row = FindBmicRow(call.opcode, call.write, call.parameter);
             if (!row) return x.InvalidOpcode();
             row->handler(call);

@@ -543,7 +543,10 @@ void SenseOriginalLogicalDrive(BmicCall& call) {
     Controller& c = call.controller;
     LogicalDrive* ld = FindLogical(c, call.unit);
     LogicalDrive original;
-    if (ld) {
+    if (ld && ld->originalGeometry) {
+        original.config = ld->originalConfig;
+        original.geometry = *ld->originalGeometry;
+    } else if (ld) {
         original.config = ld->config;
         original.geometry = ld->geometry;
         if (!ld->originalDrives.empty()) original.geometry.dataDrives = ld->originalDrives;

@@ -32,7 +32,7 @@ struct AcceptMediaExchangeTrait : BmicTrait<0xE0, 512> {};
 struct BackplaneInfoTrait : BmicTrait<0x5C, 4096> {};
 struct BypassVolumeStateTrait : BmicTrait<0x52, 512> {};
 struct CancelEventNotifyTrait : BmicTrait<0xD1, 512> {};
-struct ChangeLogicalDriveConfigurationTrait : BmicTrait<0x54, 1024> {};
+struct ChangeLogicalDriveConfigurationTrait : BmicTrait<0x54, 1024, _LOGICAL_DRIVE_CONFIG> {};
 struct ClearControllerConfigTrait : BmicTrait<0x6E, 512> {};
 struct CollectBufferTrait : BmicTrait<0xD2, 16384> {};
 struct DebugLogParametersTrait : BmicTrait<0x77, 512> {};

@@ -4,18 +4,6 @@
 
 namespace Operations {
 
-WriteRemoveArrayGaps::WriteRemoveArrayGaps() : Core::DeviceOperation(7) {}
-WriteRemoveArrayGaps::~WriteRemoveArrayGaps() = default;
-Core::OperationReturn WriteRemoveArrayGaps::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteAlignLogicalDrives::WriteAlignLogicalDrives() : Core::DeviceOperation(7) {}
-WriteAlignLogicalDrives::~WriteAlignLogicalDrives() = default;
-Core::OperationReturn WriteAlignLogicalDrives::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(7) {}
 WriteExpandArray::~WriteExpandArray() = default;
 Core::OperationReturn WriteExpandArray::visit(Schema::Array&) {
@@ -85,12 +73,6 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array&) {
 WriteManageDataDrives::WriteManageDataDrives() : Core::DeviceOperation(7) {}
 WriteManageDataDrives::~WriteManageDataDrives() = default;
 Core::OperationReturn WriteManageDataDrives::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteExtendLogicalDrive::WriteExtendLogicalDrive() : Core::DeviceOperation(7) {}
-WriteExtendLogicalDrive::~WriteExtendLogicalDrive() = default;
-Core::OperationReturn WriteExtendLogicalDrive::visit(Schema::LogicalDrive&) {
     return NotYetBuilt(*this);
 }
 

@@ -26,6 +26,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_REMOVE_ARRAY_GAPS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -37,6 +38,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_ALIGN_LOGICAL_DRIVES; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -206,6 +208,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_EXTEND_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };

@@ -1,0 +1,194 @@
+// VirtualArray: the in-memory plan of one array and its logical drives, on which every layout
+// change is planned before anything reaches the controller, and its application.
+//
+// A virtual array is projected from a Schema::Array device and its logical drives
+// (VirtualLogicalDrive: current values read from the attributes, planned values that the planning
+// calls change). Every planning call lays the logical drives out again in list order (blocks per
+// drive, alignment, data offset); none sends a command. Validate checks a plan (levels and drive
+// counts, usable size against blocks per drive, stripes, full-stripe and transformation-memory
+// limits, offsets, fit on the drives, extents strictly apart). ApplyConfiguration validates, orders
+// the changed logical drives so that none is rewritten into blocks another still holds, and sends
+// one Change Logical Drive Configuration (54h) per changed drive, each built from a fresh Sense
+// (50h). Sizes and offsets are in blocks of the array's physical-drive block size, alignments in
+// bytes, stripe sizes in blocks.
+//
+// The process-wide cache holds one virtual array per array device object. Use a Lease: it takes
+// the array's entry (GetOrCreate) and drops it (Forget) when it goes out of scope, whatever the
+// outcome. A lease owns its entry alone: a second lease on the same array while the first lives
+// gets a fresh, uncached plan, so two threads never plan on one object.
+//
+// Thread-safety: the cache is guarded by its own mutex; one virtual array belongs to one thread at
+// a time. ApplyConfiguration runs under the caller's device lock (PerformOperation).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "COMMANDMOD/core/src/bmic/BmicBuffers.h"
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/CopyPtr.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+
+namespace Operations {
+
+class VirtualLogicalDrive {
+public:
+    VirtualLogicalDrive() = default;
+    // An entry with current and planned values from a Schema::LogicalDrive device.
+    explicit VirtualLogicalDrive(const Common::shared_ptr<Core::Device>& logicalDrive);
+
+    // ORs map into both drive maps and sets the drive count (an entry from another array).
+    void SetDriveMap(const PhysicalDriveMap& map, std::uint16_t count);
+    // Some planned value differs from its current one.
+    bool IsChanged() const;
+    // The checks of one entry (debug log names the first that fails).
+    bool Validate(bool replacingFailedDrives) const;
+    // False when the drive moves up into its own old extent onto more data drives.
+    bool IsValidOffsetChange() const;
+
+    Common::shared_ptr<Core::Device> device;
+    std::uint16_t number = 0;
+    std::uint16_t physicalDriveCount = 0;
+    std::uint8_t heads = 255;
+    std::uint8_t sectorsPerTrack = 32;
+    bool predictiveSpareRebuild = false;
+    bool reconfigured = false;
+    std::uint8_t parityGroups = 0;
+    std::uint16_t blockSize = 0;
+    std::uint64_t blocksPerDrive = 0;
+    std::uint64_t dataOffset = 0;
+    std::uint8_t faultToleranceDrives = 0;
+    std::uint16_t stripeSize = 0;
+    std::uint64_t usableBlocks = 0;
+    std::uint64_t alignment = 0;
+    std::string raidLevel;
+    PhysicalDriveMap driveMap;
+    std::string parityShift;
+    std::string parityDistribution;
+    bool acceleratorBypass = false;
+    std::uint8_t currentParityGroups = 0;
+    std::uint16_t currentBlockSize = 0;
+    std::uint64_t currentBlocksPerDrive = 0;
+    std::uint64_t currentDataOffset = 0;
+    std::uint8_t currentFaultToleranceDrives = 0;
+    std::uint16_t currentStripeSize = 0;
+    std::uint64_t currentUsableBlocks = 0;
+    std::uint64_t currentAlignment = 0;
+    std::string currentRaidLevel;
+    PhysicalDriveMap currentDriveMap;
+    std::string currentParityShift;
+    std::string currentParityDistribution;
+    bool currentAcceleratorBypass = false;
+};
+
+class VirtualArray {
+public:
+    using Entries = Common::list<VirtualLogicalDrive>;
+
+    // ---- cache ----
+    // The cached plan of the array device, or a new one, cached.
+    static Common::shared_ptr<VirtualArray> GetOrCreate(
+        const Common::shared_ptr<Core::Device>& array);
+    // Drops the cache entry under the plan's key (nothing when none, or another plan holds it).
+    static void Forget(const Common::shared_ptr<VirtualArray>& plan);
+    // Whether the array device has a cached plan (tests).
+    static bool IsCached(const Common::shared_ptr<Core::Device>& array);
+    // The decimal text of the array device object's address.
+    std::string GetKey() const;
+
+    // Owns one plan of the array for a scope: cached while it lives, forgotten at its end.
+    class Lease {
+    public:
+        explicit Lease(const Common::shared_ptr<Core::Device>& array);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        VirtualArray* operator->() const { return plan_.Get(); }
+        VirtualArray& operator*() const { return *plan_; }
+        const Common::shared_ptr<VirtualArray>& Get() const { return plan_; }
+
+    private:
+        Common::shared_ptr<VirtualArray> plan_;
+        bool owner_ = false;
+    };
+
+    // Built from a Schema::Array device (see the header comment); use GetOrCreate or a Lease.
+    explicit VirtualArray(const Common::shared_ptr<Core::Device>& array);
+
+    Entries::iterator begin() { return logicalDrives.Begin(); }
+    Entries::iterator end() { return logicalDrives.End(); }
+
+    // ---- planning ----
+    void AddDataDrives(const PhysicalDriveMap& drives, bool& growParityGroups,
+                       std::uint32_t newAlignment);
+    void RemoveDataDrives(const PhysicalDriveMap& drives, bool& shrinkParityGroups,
+                          std::uint32_t newAlignment);
+    void SetDrives(const PhysicalDriveMap& data, const PhysicalDriveMap& spares);
+    void ExtendLogicalDrive(std::uint16_t number, std::uint64_t usable);
+    void MigrateLogicalDrive(std::uint16_t number, const std::string& raidLevel,
+                             std::uint8_t parityGroups, std::uint16_t stripeSize,
+                             const std::string& parityShift, const std::string& parityDistribution);
+    void AddLogicalDrive(VirtualLogicalDrive& entry, bool align);
+    void RemoveLogicalDrive(std::uint16_t number);
+    void RemoveGaps();
+    void AlignLogicalDrives();
+    std::uint64_t GetRequiredBlocks(std::uint64_t alignmentBytes) const;
+
+    // ---- validation and application ----
+    bool Validate(bool replacingFailedDrives) const;
+    // Copies of the changed entries in a safe order; their current offsets and blocks per drive
+    // become the planned ones. ok is false (and the list empty) when no safe order exists.
+    Entries GetChangedInApplyOrder(bool& ok);
+    Core::OperationReturn ApplyConfiguration(bool replacingFailedDrives, bool managedSedSecured);
+
+    // Blocks usable on each drive.
+    std::uint64_t UsableBlocksPerDrive() const {
+        return totalBlocksPerDrive > risBlocksPerDrive ? totalBlocksPerDrive - risBlocksPerDrive
+                                                       : 0;
+    }
+
+    Common::shared_ptr<Core::Device> array;
+    PhysicalDriveMap dataDrives;
+    PhysicalDriveMap currentDataDrives;
+    PhysicalDriveMap spareDrives;
+    std::uint64_t totalBlocksPerDrive = 0;
+    std::uint32_t risBlocksPerDrive = 0;
+    bool acceleratorBypass = false;
+    bool acceleratedPath = false;
+    Entries logicalDrives;
+    bool raid5Offered = false;
+    bool raid6Offered = false;
+    std::uint16_t raid5DefaultStripe = 0;
+    std::uint16_t raid6DefaultStripe = 0;
+    std::uint32_t alignment = 0;
+    std::uint16_t blockSize = 0;
+
+private:
+    enum class Step { Raised, Planned, Own };
+    std::uint64_t StepOf(VirtualLogicalDrive& entry, Step form) const;
+    // Lays entry at the running offset rounded up to its step; advances the offset past it.
+    void Place(VirtualLogicalDrive& entry, Step form, std::uint64_t& offset) const;
+};
+
+// Blocks per drive of a usable size with stripe size s on d data drives; 0 when s or d is 0.
+std::uint64_t BlocksPerDriveFor(std::uint64_t usable, std::uint64_t stripe,
+                                std::uint64_t dataDrives);
+
+// Writes the entry's planned values into a configuration as Sense Logical Drive Configuration
+// read it (maps, counts, stripe, data offset, blocks per drive and on the volume, alignment
+// exponent when the alignment changed, level, parity fields, geometry, accelerator bits and the
+// version stamp); exposed tells whether one of its drives or spares is shown to the host.
+void FillConfiguration(const VirtualLogicalDrive& entry,
+                       const Common::shared_ptr<Core::Device>& controller, BMICDevice& transport,
+                       Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config,
+                       const PhysicalDriveMap& arraySpares, bool& exposed,
+                       std::uint16_t arrayBlockSize);
+
+// The physical drive of that device number at or below the controller is shown to the host.
+bool IsPhysicalDriveExposedToOS(const Common::shared_ptr<Core::Device>& controller,
+                                std::uint64_t deviceNumber);
+
+}  // namespace Operations
