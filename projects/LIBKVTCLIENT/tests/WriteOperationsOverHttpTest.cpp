@@ -77,3 +77,65 @@ TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDri
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> QuotedAfter(const std::string& reply, const std::string& member) {
+    std::vector<std::string> found;
+    const std::regex entry("\"" + member + "\" : \"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+// Opening a page only reads: no offered write operation's page changes the machine.
+TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothing) {
+    InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        std::size_t pages = 0;
+        for (const std::string& controller : controllers)
+            for (const char* type :
+                 {"TypeQuorvexController", "TypeLogicalArray", "TypeLogicalDrive",
+                  "TypeUnassignedDrive", "TypeAssignedDrive"}) {
+                const std::string listed =
+                    app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + std::string(type) +
+                            "&PN1=b&PV1=" + controller)
+                        .body;
+                std::vector<std::string> devices = Ids(listed);
+                if (std::string(type) == "TypeQuorvexController") devices = {controller};
+                for (const std::string& device : devices) {
+                    const std::string offered =
+                        app.Get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=" +
+                                std::string(type) + "&PN1=b&PV1=" + device)
+                            .body;
+                    for (const std::string& operation : QuotedAfter(offered, "Name")) {
+                        if (operation.rfind("OPERATION_WRITE", 0) != 0 &&
+                            operation.rfind("OPERATION_MANAGED", 0) != 0)
+                            continue;
+                        SCOPED_TRACE(operation + " on " + device);
+                        const std::uint64_t mark = machine_->Log().Mark();
+                        const std::string page =
+                            app.Get("/GetOperationDetails.json?PN0=a&PV0=" + operation +
+                                    "&PN1=b&PV1=" + device)
+                                .body;
+                        EXPECT_NE(std::string::npos, page.find("\"Buttons\"")) << page;
+                        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+                        app.Get("/CancelOperation.json");
+                        ++pages;
+                    }
+                }
+            }
+        EXPECT_GT(pages, 0u);
+    });
+}
+
+}  // namespace
