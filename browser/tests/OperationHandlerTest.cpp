@@ -88,6 +88,7 @@ constexpr char kBootPassword[] = "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD";
 constexpr char kPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
 constexpr char kBootController[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
 constexpr char kRecoverPassword[] = "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD";
+constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
 
 // A capability of one closed single-choice string parameter of values (none default).
 Common::shared_ptr<Core::Capability> Choice(const std::string& name,
@@ -101,6 +102,16 @@ Common::shared_ptr<Core::Capability> Choice(const std::string& name,
         parameter->ReceiveCapability(Common::shared_ptr<Core::Capability>(
             new Core::CapabilityInstance(Core::AttributeValue(value), false, false)));
     root->ReceiveCapability(parameter);
+    return root;
+}
+
+// Adds an open-range string parameter of that name to a capability.
+Common::shared_ptr<Core::Capability> WithText(Common::shared_ptr<Core::Capability> root,
+                                              const std::string& name) {
+    root->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
+        Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("x"),
+        Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_OPEN"))));
     return root;
 }
 
@@ -126,6 +137,11 @@ protected:
     static void OnControllers() {
         Core::DeviceOperationRegistration::Declare<Schema::ArrayController, Scripted<Name>>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
+    }
+    template <const char* Name>
+    static void OnArrays() {
+        Core::DeviceOperationRegistration::Declare<Schema::Array, Scripted<Name>>(
+            ATTR_VALUE_TYPE_ARRAY, true);
     }
     template <const char* Name>
     static void OnDrives() {
@@ -212,7 +228,8 @@ TEST_F(OperationHandler, ALoginTimeoutOnADriveIsAPlainErrorPage) {
         OnDrives<kBootPassword>();
         Scripts()[kBootPassword].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
         const std::string controller = StartOn();
-        const std::vector<std::string> drives = IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         ASSERT_FALSE(drives.empty());
         ASSERT_TRUE(Manager().SelectDevice(drives[0]));
         KVTSAL::SetOperationTargets(kBootPassword);
@@ -225,13 +242,15 @@ TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) 
     InFreshProcess([this] {
         OnControllers<kPortMode>();
         Scripts()[kPortMode].capability = [] {
-            return Choice("ATTR_NAME_PORT_MODE",
-                          {"ATTR_VALUE_PORT_MODE_QUORVEX", "ATTR_VALUE_PORT_MODE_HBA"});
+            return WithText(Choice("ATTR_NAME_PORT_MODE",
+                                   {"ATTR_VALUE_PORT_MODE_QUORVEX", "ATTR_VALUE_PORT_MODE_HBA"}),
+                            "ATTR_NAME_ENCRYPTION_PASSWORD");
         };
         StartOn();
         Manager().GetMasterDevice()->SetAttribute("ATTR_NAME_PORT_MODE",
                                                   Core::AttributeValue("ATTR_VALUE_PORT_MODE_HBA"));
         const NameValueList toRaid = Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                                            {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"},
                                             {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED", "x"}});
         NameValueList confirmed = toRaid;
         confirmed.PushBack(Common::pair<std::string, std::string>("Confirmed", "Yes"));
@@ -250,19 +269,23 @@ TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) 
         EXPECT_TRUE(RunsOf(kPortMode).empty());
 
         // Confirmed on other pairs than those asked about: asked again.
-        NameValueList changed = Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
-                                       {"Confirmed", "Yes"}});
+        NameValueList changed =
+            Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"}, {"Confirmed", "Yes"}});
         EXPECT_EQ("ConfirmNeeded", KVTSAL::ExecuteOperation(changed)->Status);
         EXPECT_TRUE(RunsOf(kPortMode).empty());
 
         page = KVTSAL::ExecuteOperation(toRaid);
         EXPECT_EQ("ConfirmNeeded", page->Status);
         EXPECT_TRUE(RunsOf(kPortMode).empty());
+        ASSERT_EQ(3u, page->GUIParams.Size()) << "the form comes back filled in";
+        EXPECT_EQ("ATTR_VALUE_PORT_MODE_QUORVEX", page->GUIParams[0].second);
+        EXPECT_EQ("", page->GUIParams[1].second) << "but never with the password";
         page = KVTSAL::ExecuteOperation(confirmed);
         EXPECT_EQ("ExecutedWithMessage", page->Status);
         ASSERT_EQ(1u, RunsOf(kPortMode).size());
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
-                      {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"}}),
+                      {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                      {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"}}),
                   RunsOf(kPortMode)[0].arguments)
             << "neither the confirmation nor a name the page never offered reaches the run";
 
@@ -277,8 +300,7 @@ TEST_F(OperationHandler, RepeatedPairsReachTheRunAsSeparateEntries) {
     InFreshProcess([this] {
         OnControllers<kBootController>();
         Scripts()[kBootController].capability = [] {
-            Common::shared_ptr<Core::Capability> root =
-                Choice(ATTR_NAME_UNIQUE_ID, {"d1", "d2"});
+            Common::shared_ptr<Core::Capability> root = Choice(ATTR_NAME_UNIQUE_ID, {"d1", "d2"});
             return root;
         };
         StartOn();
@@ -286,8 +308,68 @@ TEST_F(OperationHandler, RepeatedPairsReachTheRunAsSeparateEntries) {
         KVTSAL::ExecuteOperation(Pairs({{ATTR_NAME_UNIQUE_ID, "d1"}, {ATTR_NAME_UNIQUE_ID, "d2"}}));
         ASSERT_EQ(1u, RunsOf(kBootController).size());
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{ATTR_NAME_UNIQUE_ID, "d1"},
-                                                                     {ATTR_NAME_UNIQUE_ID, "d2"}}),
+                                                                    {ATTR_NAME_UNIQUE_ID, "d2"}}),
                   RunsOf(kBootController)[0].arguments);
+    });
+}
+
+TEST_F(OperationHandler, ADriveTheSelectorNeverOfferedRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_EQ(2u, drives.size());
+        Scripts()[kBootController].capability = [&drives] {
+            Common::shared_ptr<Core::Capability> root(new Core::Capability);
+            Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
+                Core::AttributeValue("ATTR_NAME_DATA_DRIVES"),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
+                Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+            selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+                new Core::CapabilityInstance(Core::AttributeValue(drives[0]), false, false)));
+            root->ReceiveCapability(selector);
+            return root;
+        };
+        KVTSAL::GetOperationDetails(kBootController);
+        ExpectErrorPage(KVTSAL::ExecuteOperation(
+                            Pairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                        {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+
+        KVTSAL::GetOperationDetails(kBootController);
+        KVTSAL::ExecuteOperation(Pairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
+        EXPECT_EQ(1u, RunsOf(kBootController).size());
+    });
+}
+
+TEST_F(OperationHandler, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        OnArrays<kCreateLogicalDrive>();
+        Core::OperationReturn refused("ATTR_VALUE_STATUS_FAILURE");
+        refused.SetAttribute(
+            "ATTR_NAME_OPERATION_FAILURE_REASON",
+            Core::AttributeValue("ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"));
+        Scripts()[kCreateLogicalDrive].result = refused;
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kCreateLogicalDrive);
+
+        // An array the user had before stays, empty or not.
+        OperationDetailsHandle page =
+            SALOperationHandler::Create(kCreateLogicalDrive)->PerformOperation(0);
+        ExpectErrorPage(page, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"});
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DELETE_ARRAY).empty());
+
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue = arrays[0];
+        page = SALOperationHandler::Create(kCreateLogicalDrive)->PerformOperation(0);
+        ExpectErrorPage(page, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"}, "Refresh");
+        ASSERT_EQ(1u, RunsOf(OPERATION_WRITE_DELETE_ARRAY).size());
+        EXPECT_EQ(arrays[0], RunsOf(OPERATION_WRITE_DELETE_ARRAY)[0].device);
     });
 }
 
@@ -303,7 +385,8 @@ TEST_F(OperationHandler, FailedRunsExplainThemselves) {
     auto failure = [](const char* status, const char* reason) {
         Core::OperationReturn result(status);
         if (*status == '\0') result.RemoveAttribute(ATTR_NAME_STATUS);
-        if (reason) result.SetAttribute("ATTR_NAME_OPERATION_FAILURE_REASON", Core::AttributeValue(reason));
+        if (reason)
+            result.SetAttribute("ATTR_NAME_OPERATION_FAILURE_REASON", Core::AttributeValue(reason));
         return result;
     };
     InFreshProcess([&, this] {
@@ -312,33 +395,52 @@ TEST_F(OperationHandler, FailedRunsExplainThemselves) {
         OnControllers<kRecoverPassword>();
         StartOn();
         const std::vector<Row> rows = {
-            {"argument status without a reason", kBootController,
-             failure("ATTR_VALUE_STATUS_ARGUMENT_MISSING", nullptr), {}, {},
+            {"argument status without a reason",
+             kBootController,
+             failure("ATTR_VALUE_STATUS_ARGUMENT_MISSING", nullptr),
+             {},
+             {},
              {"ATTR_VALUE_STATUS_ARGUMENT_MISSING"}},
-            {"failure without a reason", kBootController,
-             failure("ATTR_VALUE_STATUS_FAILURE", nullptr), {}, {},
+            {"failure without a reason",
+             kBootController,
+             failure("ATTR_VALUE_STATUS_FAILURE", nullptr),
+             {},
+             {},
              {"ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"}},
-            {"a result without status", kBootController, failure("", nullptr), {}, {},
+            {"a result without status",
+             kBootController,
+             failure("", nullptr),
+             {},
+             {},
              {"STR_ERROR_VERIFY_STATUS"}},
-            {"crypto officer refused, two attempts left", kLogin,
-             failure("ATTR_VALUE_STATUS_FAILURE", "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+            {"crypto officer refused, two attempts left",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
              {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "2"}},
              Pairs({{"ATTR_NAME_ENCRYPTION_PASSWORD", "secret"}}),
              {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD",
               "STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|2"}},
-            {"crypto officer refused, locked out for 61 s", kLogin,
-             failure("ATTR_VALUE_STATUS_FAILURE", "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+            {"crypto officer refused, locked out for 61 s",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
              {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "0"},
               {"ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO", "61"}},
              Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO"}}),
              {"STR_ENCRYPTION_LOGIN_LOCKED_OUT|2"}},
-            {"user role without attempts known", kLogin,
-             failure("ATTR_VALUE_STATUS_FAILURE", "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
-             {}, Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_USER"}}),
+            {"user role without attempts known",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+             {},
+             Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_USER"}}),
              {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"}},
-            {"recovery refused generically, one attempt left", kRecoverPassword,
+            {"recovery refused generically, one attempt left",
+             kRecoverPassword,
              failure("ATTR_VALUE_STATUS_FAILURE", nullptr),
-             {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "1"}}, {},
+             {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "1"}},
+             {},
              {"STR_ENCRYPTION_RECOVER_PASSWORD_ERROR", "STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|1"}},
         };
         for (const Row& row : rows) {

@@ -102,15 +102,14 @@ std::string AdjustedValue(const std::string& name, std::string text) {
     return text;
 }
 
-const char* const kKeyEntryOperations[] = {
-    "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER",
-    "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME",
-    "OPERATION_WRITE_SET_ENCRYPTION_MODE",
-    "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE_ENCRYPTION",
-    "OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS",
-    "OPERATION_MANAGED_SED_ADAPTER_PASSWORD",
-    "OPERATION_MANAGED_SED_REVERT_WITH_PSID",
-    "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE"};
+const char* const kKeyEntryOperations[] = {"OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER",
+                                           "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_NAME",
+                                           "OPERATION_WRITE_SET_ENCRYPTION_MODE",
+                                           "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE_ENCRYPTION",
+                                           "OPERATION_WRITE_SET_ENCRYPTION_RECOVERY_PARAMS",
+                                           "OPERATION_MANAGED_SED_ADAPTER_PASSWORD",
+                                           "OPERATION_MANAGED_SED_REVERT_WITH_PSID",
+                                           "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE"};
 
 bool IsKeyEntryOperation(const std::string& id) {
     return std::any_of(std::begin(kKeyEntryOperations), std::end(kKeyEntryOperations),
@@ -212,11 +211,11 @@ OperationControlList SALOperationHandler::GetControls(CapabilityHandle capabilit
         }
 
         if (type == "DriveSelector") {
-            if (IsOneOfIds(operationId_, {"OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR",
-                                          "OPERATION_WRITE_HEAL_ARRAY",
-                                          "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE",
-                                          "OPERATION_WRITE_JOIN_ARRAY",
-                                          "OPERATION_WRITE_SET_ENCRYPTION_ENCODE"}) ||
+            if (IsOneOfIds(
+                    operationId_,
+                    {"OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR", "OPERATION_WRITE_HEAL_ARRAY",
+                     "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", "OPERATION_WRITE_JOIN_ARRAY",
+                     "OPERATION_WRITE_SET_ENCRYPTION_ENCODE"}) ||
                 control.Values.Empty()) {
                 control.AppendOperationAttribute("USE_INTERFACE_FILTER", "No");
             } else {
@@ -238,17 +237,17 @@ OperationControlList SALOperationHandler::GetControls(CapabilityHandle capabilit
         if (IsOneOfIds(type, {"SetPassword", "SetPin", "SetPinID"})) {
             control.AppendOperationAttribute("ASCII_ONLY", "TRUE");
             control.AppendOperationAttribute(
-                "PASSWORD_TYPE",
-                operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD" ? "CONTROLLER"
-                                                                                : "USER");
+                "PASSWORD_TYPE", operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD"
+                                     ? "CONTROLLER"
+                                     : "USER");
         } else if (type == "TextBox" && IsKeyEntryOperation(operationId_)) {
-            if (IsOneOfIds(name, {"ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION",
-                                  "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", "ATTR_NAME_KEK_NAME",
-                                  "ATTR_NAME_MASTER_KEY", "ATTR_NAME_MANAGED_SED_MASTER_KEY",
-                                  "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY",
-                                  "ATTR_NAME_MANAGED_SED_PSID",
-                                  "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY",
-                                  "ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD"}))
+            if (IsOneOfIds(
+                    name, {"ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION",
+                           "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", "ATTR_NAME_KEK_NAME",
+                           "ATTR_NAME_MASTER_KEY", "ATTR_NAME_MANAGED_SED_MASTER_KEY",
+                           "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY", "ATTR_NAME_MANAGED_SED_PSID",
+                           "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY",
+                           "ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD"}))
                 control.AppendOperationAttribute("ASCII_ONLY", "TRUE");
             else if (name == "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX")
                 control.AppendOperationAttribute("HEX_ONLY", "TRUE");

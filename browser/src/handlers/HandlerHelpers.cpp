@@ -156,8 +156,8 @@ bool AnyMaskedFromHbaWithRis(const IdList& ids) {
 }
 
 bool AnySelfEncryptingDrive(const IdList& ids) {
-    return AnyDevice(ids,
-                     [](Core::Device& d) { return d.IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED"); });
+    return AnyDevice(
+        ids, [](Core::Device& d) { return d.IsAttributeTrue("ATTR_NAME_DRIVE_FEATURE_SED"); });
 }
 
 bool AnySanitizeEraseSupported(const IdList& ids) {

@@ -36,7 +36,8 @@ std::size_t CountLogicalDrivesWithRaid(const Common::shared_ptr<Core::Device>& d
                                        const std::string& raid);
 
 bool HasMixedDriveSizes(const IdList& ids);
-bool HasDriveSizeMismatchWithArray(const IdList& ids, const Common::shared_ptr<Core::Device>& array);
+bool HasDriveSizeMismatchWithArray(const IdList& ids,
+                                   const Common::shared_ptr<Core::Device>& array);
 bool AnyPredictiveFailure(const IdList& ids);
 bool AnyFailed(const IdList& ids);
 bool AnyBootTarget(const IdList& ids);

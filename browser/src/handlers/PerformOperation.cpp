@@ -96,10 +96,12 @@ void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reaso
     std::string attempts;
     std::string lockout;
     if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO") {
-        attempts = AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO");
+        attempts =
+            AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO");
         lockout = AttributeOf(master, "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO");
     } else if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_USER") {
-        attempts = AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER");
+        attempts =
+            AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER");
         lockout = AttributeOf(master, "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_USER");
     }
     if (attempts.empty()) {
@@ -123,11 +125,10 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
     } else {
         Device->CreateOperations();
         if (!Device->HasOperation(OperationName)) {
-            const std::string reason =
-                Device->HasUnavailableOperation(OperationName)
-                    ? Device->GetUnavailableOperation(OperationName)
-                          ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
-                    : std::string();
+            const std::string reason = Device->HasUnavailableOperation(OperationName)
+                                           ? Device->GetUnavailableOperation(OperationName)
+                                                 ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
+                                           : std::string();
             if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT" &&
                 DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                 operationId_ != kEncryptionLogin)
@@ -237,7 +238,8 @@ void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string&
         }
         messages.PushBack(generic ? std::string("STR_ENCRYPTION_CONTROLLER_PASSWORD_LOGIN_ERROR")
                                   : reason);
-        const char* left = "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT";
+        const char* left =
+            "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT";
         const char* timer = "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
         if (!DeviceHasAttribute(Device, left)) return;
         const std::string attempts = AttributeOf(Device, left);

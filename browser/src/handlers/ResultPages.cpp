@@ -123,8 +123,7 @@ std::string PowerModeNote(Core::Device& device) {
     const char* const performance =
         "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE_PERFORMANCE";
     if (device.IsAttributeTrue("ATTR_NAME_CONTROLLER_SUPPORTS_REBOOT_REASONS") &&
-        (device.AttributeListContains(list, plain) ||
-         device.AttributeListContains(list, savings) ||
+        (device.AttributeListContains(list, plain) || device.AttributeListContains(list, savings) ||
          device.AttributeListContains(list, performance))) {
         std::string reason = "ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_POWER_MODE2";
         if (device.AttributeListContains(list, savings))

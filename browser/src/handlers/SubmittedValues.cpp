@@ -42,8 +42,7 @@ NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& pa
 std::string UnofferedDrive(const NameValueList& values, OperationDetails& page) {
     for (const Pair& pair : values) {
         const OperationControl* control = page.FindControl(pair.first, true);
-        if (!control || control->GetOperationAttribute("CONTROL_TYPE") != "DriveSelector")
-            continue;
+        if (!control || control->GetOperationAttribute("CONTROL_TYPE") != "DriveSelector") continue;
         for (const std::string& id : SplitPipeList(pair.second))
             if (control->FindValue(id) < 0) return id.empty() ? std::string("|") : id;
     }
@@ -52,8 +51,7 @@ std::string UnofferedDrive(const NameValueList& values, OperationDetails& page) 
 
 }  // namespace
 
-bool SALOperationHandler::ApplySubmittedValues(NameValueList& values,
-                                               OperationDetailsHandle page) {
+bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationDetailsHandle page) {
     SubmittedValues.Clear();
     ExtraValues.Clear();
     if (!page) return false;
@@ -114,7 +112,8 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values,
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY" && check) {
         for (const Pair& pair : values)
             if (pair.second == "ATTR_VALUE_ACTION_ENABLE") {
-                notes.PushBack(OperationMessage("CONFIRM", "STR_WARNING_MANAGE_DRIVE_WRITE_CACHE_POLICY"));
+                notes.PushBack(
+                    OperationMessage("CONFIRM", "STR_WARNING_MANAGE_DRIVE_WRITE_CACHE_POLICY"));
                 RaiseStatus(status, "ConfirmNeeded");
                 break;
             }

@@ -18,13 +18,13 @@ using Node = Common::shared_ptr<Core::Capability>;
 
 Node Class(const std::string& name, const char* type, bool single, bool open,
            std::vector<std::pair<const char*, const char*>> extra = {}) {
-    Node node(new Core::CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(type),
-        Core::AttributeValue(single ? "ATTR_VALUE_CARDINALITY_SINGLE"
-                                    : "ATTR_VALUE_CARDINALITY_MULTIPLE"),
-        Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
-        Core::AttributeValue(open ? "ATTR_VALUE_INSTANCE_RANGE_OPEN"
-                                  : "ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+    Node node(
+        new Core::CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(type),
+                                  Core::AttributeValue(single ? "ATTR_VALUE_CARDINALITY_SINGLE"
+                                                              : "ATTR_VALUE_CARDINALITY_MULTIPLE"),
+                                  Core::AttributeValue("ATTR_VALUE_ACTION_ABSOLUTE"),
+                                  Core::AttributeValue(open ? "ATTR_VALUE_INSTANCE_RANGE_OPEN"
+                                                            : "ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
     for (const auto& [key, value] : extra) node->SetAttribute(key, Core::AttributeValue(value));
     return node;
 }
@@ -64,15 +64,15 @@ Node PageCapability() {
 
 TEST(OperationControls, GoldenPage) {
     std::string all;
-    for (const char* id : {"OPERATION_WRITE_SET_BOOT_CONTROLLER",
-                           "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD"}) {
+    for (const char* id :
+         {"OPERATION_WRITE_SET_BOOT_CONTROLLER", "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD"}) {
         KVTSAL::SALOperationHandler handler(id);
         KVTSAL::OperationDetailsHandle page(new KVTSAL::OperationDetails(id));
         page->Controls = handler.GetControls(PageCapability());
         KVTSAL::OperationDetails::HideIfSingleValue(page, "ATTR_NAME_LABEL");
         KVTSAL::OperationDetails::SetControlRemoved("ATTR_NAME_REMOVED", true, page->Controls);
-        all += std::string(id) + "\n" +
-               KVTCLIENT_PRIVATE::OperationDetailsToJSON(page).ToString() + "\n";
+        all += std::string(id) + "\n" + KVTCLIENT_PRIVATE::OperationDetailsToJSON(page).ToString() +
+               "\n";
     }
     kvt::test::ExpectGolden("operation_controls.txt", all);
 }
@@ -99,8 +99,9 @@ TEST(OperationControls, RaidAndCacheWritePolicyCombineInByteOrder) {
     KVTSAL::CombineRaidAndCacheWritePolicy(raid);
 
     EXPECT_EQ("STR_RAID_AND_CACHE_WRITE_POLICY", raid.Name);
-    EXPECT_EQ((std::vector<std::string>{"R0", "WB_WITH_R1", "WB_WITH_R5", "WT_WITH_R1", "WT_WITH_R5"}),
-              std::vector<std::string>(raid.Values.begin(), raid.Values.end()));
+    EXPECT_EQ(
+        (std::vector<std::string>{"R0", "WB_WITH_R1", "WB_WITH_R5", "WT_WITH_R1", "WT_WITH_R5"}),
+        std::vector<std::string>(raid.Values.begin(), raid.Values.end()));
     EXPECT_EQ("WB_WITH_R5", raid.GetDefaultValue());
     std::vector<std::string> entries;
     for (const auto& entry : raid.ValuesAndChildren) {
@@ -109,11 +110,12 @@ TEST(OperationControls, RaidAndCacheWritePolicyCombineInByteOrder) {
             text += child.Name + (child.Removed ? "(removed)" : "") + ",";
         entries.push_back(text);
     }
-    EXPECT_EQ((std::vector<std::string>{
-                  "WT_WITH_R5:ATTR_NAME_CACHE_WRITE_POLICY(removed),ATTR_NAME_SIZE,",
-                  "WT_WITH_R1:ATTR_NAME_CACHE_WRITE_POLICY(removed),ATTR_NAME_SIZE,",
-                  "R0:ATTR_NAME_SIZE,", "WB_WITH_R5:ATTR_NAME_SIZE,", "WB_WITH_R1:ATTR_NAME_SIZE,"}),
-              entries)
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "WT_WITH_R5:ATTR_NAME_CACHE_WRITE_POLICY(removed),ATTR_NAME_SIZE,",
+            "WT_WITH_R1:ATTR_NAME_CACHE_WRITE_POLICY(removed),ATTR_NAME_SIZE,",
+            "R0:ATTR_NAME_SIZE,", "WB_WITH_R5:ATTR_NAME_SIZE,", "WB_WITH_R1:ATTR_NAME_SIZE,"}),
+        entries)
         << "a level without a policy keeps its value; the appended entries are not walked again";
 }
 
