@@ -115,18 +115,18 @@ Common::shared_ptr<Core::Capability> WithText(Common::shared_ptr<Core::Capabilit
     return root;
 }
 
-NameValueList Pairs(std::vector<std::pair<std::string, std::string>> pairs) {
+NameValueList HandlerPairs(std::vector<std::pair<std::string, std::string>> pairs) {
     NameValueList list;
     for (const auto& [name, value] : pairs)
         list.PushBack(Common::pair<std::string, std::string>(name, value));
     return list;
 }
 
-std::vector<std::string> Lines(const KVTSAL::OperationMessage& note) {
+std::vector<std::string> NoteLines(const KVTSAL::OperationMessage& note) {
     return std::vector<std::string>(note.NoteContent.begin(), note.NoteContent.end());
 }
 
-class OperationHandler : public BrowserTest {
+class HandlerPages : public BrowserTest {
 protected:
     void TearDown() override {
         Scripts().clear();
@@ -165,7 +165,7 @@ protected:
         EXPECT_EQ("ExecutedWithError", page->Status);
         ASSERT_EQ(1u, page->Notes.Size());
         EXPECT_EQ("ERROR", page->Notes[0].NoteType);
-        EXPECT_EQ(lines, Lines(page->Notes[0]));
+        EXPECT_EQ(lines, NoteLines(page->Notes[0]));
         ASSERT_EQ(1u, page->Buttons.Size());
         EXPECT_EQ("STR_DISMISS", page->Buttons[0].Label);
         EXPECT_EQ(action, page->Buttons[0].Action);
@@ -175,7 +175,7 @@ protected:
     }
 };
 
-TEST_F(OperationHandler, AnOperationTheDeviceLacksGivesTheErrorPage) {
+TEST_F(HandlerPages, AnOperationTheDeviceLacksGivesTheErrorPage) {
     InFreshProcess([this] {
         StartOn();
         ExpectErrorPage(SALOperationHandler::Create("OPERATION_WRITE_CLEAR_CONFIGURATION")
@@ -190,7 +190,7 @@ TEST_F(OperationHandler, AnOperationTheDeviceLacksGivesTheErrorPage) {
     });
 }
 
-TEST_F(OperationHandler, ALoginTimeoutOnAControllerLeadsThroughTheLoginPageBack) {
+TEST_F(HandlerPages, ALoginTimeoutOnAControllerLeadsThroughTheLoginPageBack) {
     InFreshProcess([this] {
         OnControllers<kLogin>();
         OnControllers<kBootPassword>();
@@ -209,11 +209,11 @@ TEST_F(OperationHandler, ALoginTimeoutOnAControllerLeadsThroughTheLoginPageBack)
         ASSERT_EQ(1u, login->Notes.Size());
         EXPECT_EQ("ERROR", login->Notes[0].NoteType);
         EXPECT_EQ(std::vector<std::string>{"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"},
-                  Lines(login->Notes[0]));
+                  NoteLines(login->Notes[0]));
         ASSERT_EQ(1u, login->Controls.Size()) << "the login page's own controls";
 
         const OperationDetailsHandle back =
-            KVTSAL::ExecuteOperation(Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "r"}}));
+            KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "r"}}));
         ASSERT_EQ(1u, RunsOf(kLogin).size());
         EXPECT_EQ(kBootPassword, back->Name);
         EXPECT_EQ("ExecutedWithNewPage", back->Status);
@@ -223,7 +223,7 @@ TEST_F(OperationHandler, ALoginTimeoutOnAControllerLeadsThroughTheLoginPageBack)
     });
 }
 
-TEST_F(OperationHandler, ALoginTimeoutOnADriveIsAPlainErrorPage) {
+TEST_F(HandlerPages, ALoginTimeoutOnADriveIsAPlainErrorPage) {
     InFreshProcess([this] {
         OnDrives<kBootPassword>();
         Scripts()[kBootPassword].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
@@ -238,7 +238,7 @@ TEST_F(OperationHandler, ALoginTimeoutOnADriveIsAPlainErrorPage) {
     });
 }
 
-TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) {
+TEST_F(HandlerPages, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) {
     InFreshProcess([this] {
         OnControllers<kPortMode>();
         Scripts()[kPortMode].capability = [] {
@@ -249,9 +249,10 @@ TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) 
         StartOn();
         Manager().GetMasterDevice()->SetAttribute("ATTR_NAME_PORT_MODE",
                                                   Core::AttributeValue("ATTR_VALUE_PORT_MODE_HBA"));
-        const NameValueList toRaid = Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
-                                            {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"},
-                                            {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED", "x"}});
+        const NameValueList toRaid =
+            HandlerPairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                          {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"},
+                          {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED", "x"}});
         NameValueList confirmed = toRaid;
         confirmed.PushBack(Common::pair<std::string, std::string>("Confirmed", "Yes"));
 
@@ -262,15 +263,15 @@ TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) 
         ASSERT_EQ(2u, page->ValidationNotes.Size());
         EXPECT_EQ("CONFIRM", page->ValidationNotes[0].NoteType);
         EXPECT_EQ(std::vector<std::string>{"STR_WARNING_SET_PORT_MODE_HBA"},
-                  Lines(page->ValidationNotes[0]));
+                  NoteLines(page->ValidationNotes[0]));
         EXPECT_EQ("CONFIRMNOTE", page->ValidationNotes[1].NoteType);
         EXPECT_EQ(std::vector<std::string>{"STR_CONFIRM_CONTINUE"},
-                  Lines(page->ValidationNotes[1]));
+                  NoteLines(page->ValidationNotes[1]));
         EXPECT_TRUE(RunsOf(kPortMode).empty());
 
         // Confirmed on other pairs than those asked about: asked again.
-        NameValueList changed =
-            Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"}, {"Confirmed", "Yes"}});
+        NameValueList changed = HandlerPairs(
+            {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"}, {"Confirmed", "Yes"}});
         EXPECT_EQ("ConfirmNeeded", KVTSAL::ExecuteOperation(changed)->Status);
         EXPECT_TRUE(RunsOf(kPortMode).empty());
 
@@ -291,12 +292,13 @@ TEST_F(OperationHandler, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) 
 
         // The mode the port already has runs at once.
         KVTSAL::GetOperationDetails(kPortMode);
-        KVTSAL::ExecuteOperation(Pairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA"}}));
+        KVTSAL::ExecuteOperation(
+            HandlerPairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA"}}));
         EXPECT_EQ(2u, RunsOf(kPortMode).size());
     });
 }
 
-TEST_F(OperationHandler, RepeatedPairsReachTheRunAsSeparateEntries) {
+TEST_F(HandlerPages, RepeatedPairsReachTheRunAsSeparateEntries) {
     InFreshProcess([this] {
         OnControllers<kBootController>();
         Scripts()[kBootController].capability = [] {
@@ -305,7 +307,8 @@ TEST_F(OperationHandler, RepeatedPairsReachTheRunAsSeparateEntries) {
         };
         StartOn();
         KVTSAL::GetOperationDetails(kBootController);
-        KVTSAL::ExecuteOperation(Pairs({{ATTR_NAME_UNIQUE_ID, "d1"}, {ATTR_NAME_UNIQUE_ID, "d2"}}));
+        KVTSAL::ExecuteOperation(
+            HandlerPairs({{ATTR_NAME_UNIQUE_ID, "d1"}, {ATTR_NAME_UNIQUE_ID, "d2"}}));
         ASSERT_EQ(1u, RunsOf(kBootController).size());
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{ATTR_NAME_UNIQUE_ID, "d1"},
                                                                     {ATTR_NAME_UNIQUE_ID, "d2"}}),
@@ -313,7 +316,7 @@ TEST_F(OperationHandler, RepeatedPairsReachTheRunAsSeparateEntries) {
     });
 }
 
-TEST_F(OperationHandler, ADriveTheSelectorNeverOfferedRunsNothing) {
+TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
     InFreshProcess([this] {
         OnControllers<kBootController>();
         const std::string controller = StartOn();
@@ -334,17 +337,17 @@ TEST_F(OperationHandler, ADriveTheSelectorNeverOfferedRunsNothing) {
         };
         KVTSAL::GetOperationDetails(kBootController);
         ExpectErrorPage(KVTSAL::ExecuteOperation(
-                            Pairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                            HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
                         {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
         EXPECT_TRUE(RunsOf(kBootController).empty());
 
         KVTSAL::GetOperationDetails(kBootController);
-        KVTSAL::ExecuteOperation(Pairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
+        KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
         EXPECT_EQ(1u, RunsOf(kBootController).size());
     });
 }
 
-TEST_F(OperationHandler, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade) {
+TEST_F(HandlerPages, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade) {
     InFreshProcess([this] {
         Tree().controllers[0].arrays = {FixtureArray{0}};
         OnArrays<kCreateLogicalDrive>();
@@ -373,7 +376,7 @@ TEST_F(OperationHandler, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade)
     });
 }
 
-TEST_F(OperationHandler, FailedRunsExplainThemselves) {
+TEST_F(HandlerPages, FailedRunsExplainThemselves) {
     struct Row {
         const char* name;
         const char* operation;
@@ -418,7 +421,7 @@ TEST_F(OperationHandler, FailedRunsExplainThemselves) {
              failure("ATTR_VALUE_STATUS_FAILURE",
                      "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
              {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "2"}},
-             Pairs({{"ATTR_NAME_ENCRYPTION_PASSWORD", "secret"}}),
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_PASSWORD", "secret"}}),
              {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD",
               "STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|2"}},
             {"crypto officer refused, locked out for 61 s",
@@ -427,14 +430,14 @@ TEST_F(OperationHandler, FailedRunsExplainThemselves) {
                      "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
              {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "0"},
               {"ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO", "61"}},
-             Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO"}}),
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO"}}),
              {"STR_ENCRYPTION_LOGIN_LOCKED_OUT|2"}},
             {"user role without attempts known",
              kLogin,
              failure("ATTR_VALUE_STATUS_FAILURE",
                      "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
              {},
-             Pairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_USER"}}),
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_USER"}}),
              {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"}},
             {"recovery refused generically, one attempt left",
              kRecoverPassword,
@@ -462,7 +465,7 @@ TEST_F(OperationHandler, FailedRunsExplainThemselves) {
     });
 }
 
-TEST_F(OperationHandler, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {
+TEST_F(HandlerPages, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {
     InFreshProcess([this] {
         Tree().controllers[0].arrays = {FixtureArray{}};
         OnControllers<kBootController>();
@@ -483,7 +486,7 @@ TEST_F(OperationHandler, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {
     });
 }
 
-TEST_F(OperationHandler, ResultPagesCarryTheirNoteStatusAndReturnDevice) {
+TEST_F(HandlerPages, ResultPagesCarryTheirNoteStatusAndReturnDevice) {
     InFreshProcess([this] {
         const std::string controller = StartOn();
         struct Row {
@@ -508,7 +511,7 @@ TEST_F(OperationHandler, ResultPagesCarryTheirNoteStatusAndReturnDevice) {
             if (row.note) {
                 ASSERT_EQ(1u, page->Notes.Size());
                 EXPECT_EQ("NOTE", page->Notes[0].NoteType);
-                EXPECT_EQ(std::vector<std::string>{row.note}, Lines(page->Notes[0]));
+                EXPECT_EQ(std::vector<std::string>{row.note}, NoteLines(page->Notes[0]));
             } else {
                 EXPECT_TRUE(page->Notes.Empty());
             }

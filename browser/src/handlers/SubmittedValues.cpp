@@ -12,7 +12,7 @@ namespace KVTSAL {
 
 namespace {
 
-using Pair = Common::pair<std::string, std::string>;
+using SubmittedPair = Common::pair<std::string, std::string>;
 
 // The status of a refused submission: an error is never turned into a mere confirmation.
 void RaiseStatus(std::string& status, const std::string& next) {
@@ -32,7 +32,7 @@ bool SamePairs(const NameValueList& a, const NameValueList& b) {
 // force flag, a made-up argument) is dropped.
 NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& page) {
     NameValueList kept;
-    for (const Pair& pair : values)
+    for (const SubmittedPair& pair : values)
         if (page.HasControl(pair.first, true)) kept.PushBack(pair);
     return kept;
 }
@@ -40,7 +40,7 @@ NameValueList PageControlsOnly(const NameValueList& values, OperationDetails& pa
 // The first drive id of a drive-selector pair that the selector never offered; empty when all
 // were offered.
 std::string UnofferedDrive(const NameValueList& values, OperationDetails& page) {
-    for (const Pair& pair : values) {
+    for (const SubmittedPair& pair : values) {
         const OperationControl* control = page.FindControl(pair.first, true);
         if (!control || control->GetOperationAttribute("CONTROL_TYPE") != "DriveSelector") continue;
         for (const std::string& id : SplitPipeList(pair.second))
@@ -78,18 +78,19 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
         notes.PushBack(OperationMessage("ERROR", "STR_ERROR_DEVICE_NO_LONGER_VALID"));
         RaiseStatus(status, "ExecutedWithError");
     } else if (operationId_ == "OPERATION_WRITE_CLEAR_CONFIGURATION") {
-        SubmittedValues.PushBack(Pair("ATTR_NAME_CLEAR_CONFIGURATION_FORCED",
-                                      "ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE"));
+        SubmittedValues.PushBack(SubmittedPair("ATTR_NAME_CLEAR_CONFIGURATION_FORCED",
+                                               "ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE"));
         return true;
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS") {
         Common::map<std::string, std::string> byName;
-        for (const Pair& pair : PageControlsOnly(values, *page))
+        for (const SubmittedPair& pair : PageControlsOnly(values, *page))
             byName.Insert(pair.first, pair.second);
-        for (const auto& entry : byName) SubmittedValues.PushBack(Pair(entry.first, entry.second));
+        for (const auto& entry : byName)
+            SubmittedValues.PushBack(SubmittedPair(entry.first, entry.second));
         return true;
     } else if (operationId_ == "OPERATION_WRITE_SET_PORT_MODE" && check) {
         std::string requested;
-        for (const Pair& pair : values)
+        for (const SubmittedPair& pair : values)
             if (pair.first == "ATTR_NAME_PORT_MODE") {
                 requested = pair.second;
                 break;
@@ -102,7 +103,7 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
         }
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS" && check) {
         if (Device && Device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            for (const Pair& pair : values)
+            for (const SubmittedPair& pair : values)
                 if (pair.first == "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES" &&
                     pair.second.empty()) {
                     notes.PushBack(
@@ -110,7 +111,7 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
                     RaiseStatus(status, "ResubmitNeeded");
                 }
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY" && check) {
-        for (const Pair& pair : values)
+        for (const SubmittedPair& pair : values)
             if (pair.second == "ATTR_VALUE_ACTION_ENABLE") {
                 notes.PushBack(
                     OperationMessage("CONFIRM", "STR_WARNING_MANAGE_DRIVE_WRITE_CACHE_POLICY"));
