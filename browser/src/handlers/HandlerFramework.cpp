@@ -85,11 +85,7 @@ bool IsPageWithoutOperation(const std::string& id) {
 FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
     if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return device;
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-    Core::DeviceList arrays;
-    finder.FindAll(arrays, 2);
-    for (const FrameworkDevice& array : arrays)
+    for (const FrameworkDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
         if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
     return FrameworkDevice();
 }

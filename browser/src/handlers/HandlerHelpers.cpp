@@ -29,15 +29,6 @@ bool AnyEquals(const IdList& ids, const char* name, const char* value) {
     return AnyDevice(ids, [&](Core::Device& d) { return d.AttributeEquals(name, value); });
 }
 
-Core::DeviceList LogicalDrivesBelow(const HelperDevice& device) {
-    Core::DeviceList found;
-    if (!device) return found;
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    finder.FindAll(found, 2);
-    return found;
-}
-
 std::int64_t MarketingBlocks(Core::Device& device) {
     return Common::ParseInt64Value(device.GetAttributeString("ATTR_NAME_MARKETING_BLOCKS"));
 }
@@ -52,6 +43,15 @@ bool AssociationHasSed(const HelperDevice& array, const char* association) {
 }
 
 }  // namespace
+
+Core::DeviceList DevicesBelow(const HelperDevice& device, const char* type) {
+    Core::DeviceList found;
+    if (!device) return found;
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    finder.FindAll(found, 2);
+    return found;
+}
 
 IdList SplitPipeList(const std::string& text) {
     IdList pieces;
@@ -82,14 +82,14 @@ std::string GetCapabilityAttribute(const Common::shared_ptr<Core::Capability>& n
 
 std::size_t CountNonRaid0LogicalDrives(const HelperDevice& device) {
     std::size_t count = 0;
-    for (const HelperDevice& drive : LogicalDrivesBelow(device))
+    for (const HelperDevice& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         count += drive->GetAttributeString(ATTR_NAME_RAID) != "ATTR_VALUE_RAID_0";
     return count;
 }
 
 std::size_t CountLogicalDrivesWithRaid(const HelperDevice& device, const std::string& raid) {
     std::size_t count = 0;
-    for (const HelperDevice& drive : LogicalDrivesBelow(device))
+    for (const HelperDevice& drive : DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
         count += drive->AttributeEquals(ATTR_NAME_RAID, raid);
     return count;
 }

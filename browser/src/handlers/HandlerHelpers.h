@@ -13,6 +13,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 
 namespace KVTSAL {
 
@@ -24,6 +25,8 @@ inline bool IsOneOfIds(const std::string& id, std::initializer_list<const char*>
     return false;
 }
 
+// Every device of that ATTR_NAME_TYPE below device (the device itself included), finder order.
+Core::DeviceList DevicesBelow(const Common::shared_ptr<Core::Device>& device, const char* type);
 // Empty text: empty list; otherwise every piece between "|" (empty pieces kept).
 IdList SplitPipeList(const std::string& text);
 bool SameStringLists(const IdList& a, const IdList& b);

@@ -22,14 +22,6 @@ using Lines = Common::vector<std::string>;
 
 constexpr char kUnknownError[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
 
-bool HasLogicalDrivesBelow(const PerformDevice& device) {
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    Core::DeviceList found;
-    finder.FindAll(found, 2);
-    return !found.Empty();
-}
-
 // A failed creation must not leave behind the empty array this dialogue made; any other array
 // (one the user had before, or one that still holds a logical drive) stays. True when the array
 // was deleted; a delete that fails is reported.
@@ -37,7 +29,7 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     if (!array || globals.arrayCreatedInDialogue.empty() ||
         array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
-        HasLogicalDrivesBelow(array))
+        !DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty())
         return false;
     globals.deviceManager.ReenumerateBeforeOperation(array);
     const Common::shared_ptr<Core::DeviceOperation> remove =

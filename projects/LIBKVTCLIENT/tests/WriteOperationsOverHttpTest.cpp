@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
@@ -27,6 +31,13 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
+    // The browser layer over the library's own storage and configuration modules.
+    static void StartWithConfigurationModule() {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+    }
 
     Platform::MemoryNamedLock namedLock_;
 };
@@ -44,10 +55,7 @@ std::vector<std::string> Ids(const std::string& reply) {
 // offered a new array until that drive joins one.
 TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDriveIsLeft) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        StartWithConfigurationModule();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::string listed =
@@ -89,19 +97,33 @@ std::vector<std::string> QuotedAfter(const std::string& reply, const std::string
     return found;
 }
 
-// Opening a page only reads: no offered write operation's page changes the machine.
+// The keys of a reply ("STR_...", "ATTR_...", "OPERATION_..." as whole texts) that the English
+// string table lacks: the page would show them as they are.
+std::set<std::string> KeysWithoutText(const std::string& reply) {
+    static const nlohmann::json table = [] {
+        std::ifstream file(KVT_ROOT_DIR "/htmlroot/strings/HStrings.json");
+        return nlohmann::json::parse(file, nullptr, false);
+    }();
+    std::set<std::string> missing;
+    static const std::regex key("\"((?:STR|ATTR|OPERATION)_[A-Z0-9_]*)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), key);
+         it != std::sregex_iterator(); ++it)
+        if (!table.contains((*it)[1].str())) missing.insert((*it)[1].str());
+    return missing;
+}
+
+// Opening a page only reads: no offered write operation's page changes the machine; and every
+// key a page carries has its English text.
 TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothing) {
     InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        StartWithConfigurationModule();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_FALSE(controllers.empty());
         std::size_t pages = 0;
+        std::set<std::string> missing;
         for (const std::string& controller : controllers)
             for (const char* type :
                  {"TypeQuorvexController", "TypeLogicalArray", "TypeLogicalDrive",
@@ -129,12 +151,14 @@ TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothi
                                 .body;
                         EXPECT_NE(std::string::npos, page.find("\"Buttons\"")) << page;
                         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+                        for (const std::string& key : KeysWithoutText(page)) missing.insert(key);
                         app.Get("/CancelOperation.json");
                         ++pages;
                     }
                 }
             }
         EXPECT_GT(pages, 0u);
+        EXPECT_EQ(std::set<std::string>(), missing);
     });
 }
 
