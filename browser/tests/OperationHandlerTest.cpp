@@ -538,3 +538,87 @@ TEST(OperationHandlerHelpers, ListsSizesAndLockoutMinutes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HandlerPages, ButtonsFollowTheOperationAndTheDevice) {
+    struct Row {
+        const char* operation;
+        bool onDrive;
+        std::vector<std::string> labels;  // confirm first; the default marked with "*"
+    };
+    const std::vector<Row> rows = {
+        {"OPERATION_WRITE_CREATE_ARRAY", false, {"OPERATION_WRITE_CREATE_ARRAY*", "STR_CANCEL"}},
+        {"OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", false, {"STR_OK_BUTTON*", "STR_CANCEL"}},
+        {"OPERATION_WRITE_CLEAR_CONFIGURATION", false, {"STR_CLEAR", "STR_CANCEL*"}},
+        {"OPERATION_WRITE_DELETE_ARRAY", false, {"STR_YES", "STR_NO*"}},
+        {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", false, {"STR_OK_BUTTON*", "STR_CANCEL"}},
+        {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", true, {"STR_YES", "STR_NO*"}},
+        {"OPERATION_WRITE_SET_ENCRYPTION_MANAGE_PASSWORDS", false, {"STR_DISMISS*"}},
+    };
+    InFreshProcess([&, this] {
+        const std::string controller = StartOn();
+        const std::string drive = IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.operation) + (row.onDrive ? " on a drive" : ""));
+            KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+            KVTSAL_PRIVATE::Globals().operationTargets.PushBack(row.onDrive ? drive : controller);
+            std::vector<std::string> labels;
+            for (const KVTSAL::OperationButton& button :
+                 SALOperationHandler::Create(row.operation)->GetButtons()) {
+                labels.push_back(button.Label + (button.DefaultButton ? "*" : ""));
+                EXPECT_EQ(button.Action == "Execute" ? row.operation : "", button.Operation);
+            }
+            EXPECT_EQ(row.labels, labels);
+        }
+    });
+}
+
+TEST_F(HandlerPages, ResultFiguresCountsAndReturnDevices) {
+    InFreshProcess([this] {
+        StartOn();
+        KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+        KVTSAL_PRIVATE::Globals().operationTargets.PushBack("MR:0,AC:x:CM");
+        auto build = [](const char* operation, const Core::OperationReturn& result) {
+            OperationDetailsHandle page(new KVTSAL::OperationDetails(operation));
+            page->Status = "Executed";
+            SALOperationHandler::Create(operation)->BuildResultPage(result, page);
+            return page;
+        };
+        for (const auto& [count, note] : std::vector<std::pair<const char*, std::string>>{
+                 {"1", "STR_CREATE_SINGLE_ARRAY_AND_RAID0_SUCCESS"},
+                 {"3", "STR_CREATE_MULTIPLE_ARRAYS_AND_RAID0_SUCCESS|3"},
+                 {"0", "STR_CREATE_MULTIPLE_ARRAYS_AND_RAID0_SUCCESS|0"}}) {
+            Core::OperationReturn result;
+            result.SetAttribute("ATTR_NAME_ARRAYS_CREATED_COUNT", Core::AttributeValue(count));
+            const OperationDetailsHandle page =
+                build("OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", result);
+            ASSERT_EQ(1u, page->Notes.Size());
+            EXPECT_EQ(std::vector<std::string>{note}, NoteLines(page->Notes[0]));
+        }
+        EXPECT_TRUE(
+            build("OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", Core::OperationReturn())->Notes.Empty())
+            << "no count, no note";
+
+        Core::OperationReturn stats;
+        stats.SetAttribute("ATTR_NAME_READ_CACHE_HITS", Core::AttributeValue("7"));
+        stats.SetAttribute("ATTR_NAME_READ_CACHE_HIT_RATE", Core::AttributeValue("49.5"));
+        stats.SetAttribute("ATTR_NAME_WRITE_CACHE_HIT_RATE", Core::AttributeValue("12.49"));
+        const OperationDetailsHandle figures = build("OPERATION_READ_SSD_CACHE_STATS", stats);
+        std::vector<std::string> pairs;
+        for (const auto& pair : figures->ReturnAttributes)
+            pairs.push_back(pair.first + "=" + pair.second);
+        EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_READ_CACHE_HITS=7",
+                                            "ATTR_NAME_READ_CACHE_HIT_RATE=50%",
+                                            "ATTR_NAME_WRITE_CACHE_HIT_RATE=12%"}),
+                  pairs);
+        EXPECT_TRUE(figures->InvalidateTypes.Empty()) << "a read refreshes no list";
+
+        EXPECT_EQ("MR:0,AC:x:CC",
+                  build("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR", Core::OperationReturn())
+                      ->ReturnDevice);
+        EXPECT_EQ("MR:0,AC:x:CM", build(kBootController, Core::OperationReturn())->ReturnDevice);
+    });
+}
+
+}  // namespace
