@@ -622,3 +622,22 @@ TEST_F(HandlerPages, ResultFiguresCountsAndReturnDevices) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kLogout[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
+
+TEST_F(HandlerPages, ALogoutWithoutALoginSaysSoAndRefreshes) {
+    InFreshProcess([this] {
+        OnControllers<kLogout>();
+        Scripts()[kLogout].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
+        StartOn();
+        ExpectErrorPage(SALOperationHandler::Create(kLogout)->GetOperationDetails(),
+                        {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, "Refresh");
+        ExpectErrorPage(SALOperationHandler::Create(kLogout)->PerformOperation(0),
+                        {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"});
+        EXPECT_TRUE(RunsOf(kLogout).empty());
+    });
+}
+
+}  // namespace
