@@ -65,8 +65,17 @@
         return items.join('&');
     }
 
+    // Set once the user asked to exit: the server cancels its exit when any request follows
+    // within its grace time, so from then on the page sends nothing.
+    let exiting = false;
+
+    // Requests on their way: one the server handles after the exit request would cancel the exit
+    // just as well, and the connections carry them in any order.
+    const inFlight = new Set();
+
     function post(path, body) {
-        return fetch(path, {
+        if (exiting) return Promise.reject(new RequestError(path + ': the application is exiting'));
+        const request = fetch(path, {
             method: 'POST',
             headers: { 'X-KVT-Token': token, 'Content-Type': 'text/plain;charset=UTF-8' },
             body: body,
@@ -74,6 +83,13 @@
             credentials: 'omit',
             redirect: 'error',
         });
+        const settled = request.then(
+            () => {},
+            () => {}
+        );
+        inFlight.add(settled);
+        settled.then(() => inFlight.delete(settled));
+        return request;
     }
 
     class RequestError extends Error {}
@@ -309,8 +325,9 @@
     }
 
     // loadChildren(list), when given, fills the entry's list on its first click.
-    async function treeEntry(id, type, loadChildren, parentId) {
-        const entry = await deviceEntry(id, parentId);
+    // entry: the device's entry when already read.
+    async function treeEntry(id, type, loadChildren, parentId, entry) {
+        if (!entry) entry = await deviceEntry(id, parentId);
         const button = el('button', { type: 'button', 'data-device': id, 'data-type': type }, [
             deviceIcon(entry),
             el('span', { class: 'label', text: labels.get(id) || id }),
@@ -357,37 +374,59 @@
         return drives;
     }
 
-    // What lies below a controller or adapter, each device once, where its kind belongs.
+    // What lies below a controller or adapter, each device once, where its kind belongs. The
+    // listings come first; then the entries are read a few at a time, so that the requests of a
+    // large controller overlap; then they are placed in the listings' order.
+    const ENTRY_READERS = 6;
+
+    async function readEntries(ids, parentId) {
+        const entries = new Map();
+        let next = 0;
+        async function reader() {
+            while (next < ids.length) {
+                const childId = ids[next++];
+                entries.set(childId, await deviceEntry(childId, parentId));
+            }
+        }
+        await Promise.all(Array.from({ length: Math.min(ENTRY_READERS, ids.length) }, reader));
+        return entries;
+    }
+
     async function expand(id, type, list) {
         const placed = new Set();
-        async function place(childId, childType, into, role) {
-            if (placed.has(childId)) return null;
+        const steps = [];
+        function plan(childId, childType, under, role) {
+            if (placed.has(childId)) return false;
             placed.add(childId);
-            const item = await treeEntry(childId, childType, null, id);
-            if (role) item.dataset.role = role;
-            into.appendChild(item);
-            return item;
-        }
-        function opened(item) {
-            item.classList.remove('leaf');
-            setOpen(item, true);
-            return item.querySelector(':scope > ul');
+            steps.push({ childId, childType, under, role });
+            return true;
         }
         if (type !== 'TypeQuorvexController') {
-            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) await place(drive, kind, list);
-            return;
+            for (const kind of ADAPTER_DRIVES) for (const drive of await listed(kind, id)) plan(drive, kind);
+        } else {
+            for (const arrayId of await listed('TypeLogicalArray', id)) {
+                if (!plan(arrayId, 'TypeLogicalArray')) continue;
+                for (const drive of await listed('TypeLogicalDrive', arrayId)) plan(drive, 'TypeLogicalDrive', arrayId);
+                for (const [drive, role] of await arrayDrives(arrayId)) plan(drive, 'TypeAssignedDrive', arrayId, role);
+            }
+            for (const drive of await listed('TypeLogicalDrive', id)) plan(drive, 'TypeLogicalDrive');
+            for (const drive of await listed('TypeUnassignedDrive', id)) plan(drive, 'TypeUnassignedDrive', null, 'unassigned');
+            for (const drive of await listed('TypePhysicalDrive', id)) plan(drive, 'TypeAssignedDrive');
+            for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) plan(node, kind);
         }
-        for (const arrayId of await listed('TypeLogicalArray', id)) {
-            const item = await place(arrayId, 'TypeLogicalArray', list);
-            if (!item) continue;
-            const below = opened(item);
-            for (const drive of await listed('TypeLogicalDrive', arrayId)) await place(drive, 'TypeLogicalDrive', below);
-            for (const [drive, role] of await arrayDrives(arrayId)) await place(drive, 'TypeAssignedDrive', below, role);
+        const entries = await readEntries(steps.map((step) => step.childId), id);
+        // An array's list holds its logical drives and its data and spare drives.
+        const arrayLists = new Map();
+        for (const step of steps) {
+            const item = await treeEntry(step.childId, step.childType, null, id, entries.get(step.childId));
+            if (step.role) item.dataset.role = step.role;
+            (step.under ? arrayLists.get(step.under) : list).appendChild(item);
+            if (step.childType === 'TypeLogicalArray') {
+                item.classList.remove('leaf');
+                setOpen(item, true);
+                arrayLists.set(step.childId, item.querySelector(':scope > ul'));
+            }
         }
-        for (const drive of await listed('TypeLogicalDrive', id)) await place(drive, 'TypeLogicalDrive', list);
-        for (const drive of await listed('TypeUnassignedDrive', id)) await place(drive, 'TypeUnassignedDrive', list, 'unassigned');
-        for (const drive of await listed('TypePhysicalDrive', id)) await place(drive, 'TypeAssignedDrive', list);
-        for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) await place(node, kind, list);
     }
 
     async function loadTree() {
@@ -703,6 +742,8 @@
     // The operations the device offers, each named, with its hint below.
     async function showOperations(id, type) {
         const groups = (await result('EnumerateOperations', ['', id])) || [];
+        // A device picked meanwhile shows its own list: an earlier, slower answer must not replace it.
+        if (current.id !== id) return;
         renderOperationList(groups, vendors.get(id), (name) => openOperation(name, id), id);
         void type;
     }
@@ -710,6 +751,7 @@
     // The operations a selection of several devices offers together; each opens its page.
     async function showCombinedOperations(ids) {
         const groups = (await result('EnumerateCombineOperations', [''].concat(ids))) || [];
+        if (chosen.join(' ') !== ids.join(' ') || current.id) return;
         renderOperationList(groups, vendors.get(ids[0]), async (name) => renderOperationPage(await result('ExecuteCombineOperation', [name])), ids.join(' '));
     }
 
@@ -1116,8 +1158,23 @@
     // ---- exit --------------------------------------------------------------------------------
 
     async function exitApplication() {
+        // The exit request is the last one: no keep-alive, poll or session end may follow it.
+        window.removeEventListener('pagehide', endSession);
+        window.clearInterval(keepSessionTimer);
+        window.clearInterval(activityTimer);
+        window.clearTimeout(reportTimer);
+        exiting = true;
+        // The replies' headers are enough: by then the server has handled the request.
+        const EXIT_WAIT_MS = 10000;
+        await Promise.race([
+            Promise.allSettled([...inFlight]),
+            new Promise((resolve) => window.setTimeout(resolve, EXIT_WAIT_MS)),
+        ]);
+        exiting = false;
+        const reply = post('ExitApplication.json', '');
+        exiting = true;
         try {
-            await command('ExitApplication');
+            await reply;
         } finally {
             store.removeItem(TOKEN_KEY);
             window.close();
@@ -1134,6 +1191,7 @@
     // and gets the session once the owner let go or has been silent for the server's interval.
     const SESSION_RETRY_MS = 5000;
     const KEEP_SESSION_MS = 10000;
+    let keepSessionTimer = 0;
 
     async function claimSession() {
         const wn = { name: 'WN', value: windowId() };
@@ -1181,7 +1239,7 @@
         showStatus('');
         document.body.dataset.session = 'valid';
         window.addEventListener('pagehide', endSession);
-        window.setInterval(() => keepSession().catch(() => {}), KEEP_SESSION_MS);
+        keepSessionTimer = window.setInterval(() => keepSession().catch(() => {}), KEEP_SESSION_MS);
         document.querySelectorAll('[data-view]').forEach((button) => {
             button.addEventListener('click', () => showView(button.dataset.view));
         });

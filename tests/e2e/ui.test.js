@@ -175,9 +175,16 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
 
     await t.test('Exit ends kvt with 0', async () => {
         await page.click('button[data-view="devices"]');
+        // A request after the exit request, within kvt's grace time, cancels the exit: the page
+        // sends none (no keep-alive, no session end as it closes).
+        const sent = [];
+        page.on('request', (request) => sent.push(new URL(request.url()).pathname));
+        await page.evaluate(() => document.querySelector('button[data-view="activities"]').click());
         // The page may close itself with kvt's exit.
         await page.click('#exit', { noWaitAfter: true }).catch(() => {});
         assert.equal(await kvt.waitForExit(120000), 0, kvt.stderr);
+        const afterExit = sent.slice(sent.indexOf('/ExitApplication.json'));
+        assert.deepEqual(afterExit, ['/ExitApplication.json'], sent.join(' '));
         assert.equal(fs.existsSync(kvt.urlFile), false, 'the URL file is removed');
     });
 });

@@ -67,6 +67,9 @@ function screenshot(file) {
 }
 
 test('the window shows the interface and ends with the page', { timeout: 900000 }, async (t) => {
+    // On a loaded machine the virtual display may still be starting when the script does.
+    await support.waitFor('the virtual display', () => support.run('xdotool', ['getdisplaygeometry']).status === 0,
+        60000, 250);
     const kvt = new support.Kvt({ args: ['-ui', 'window'], env: WINDOW_ENV });
     t.after(async () => {
         await kvt.stop();

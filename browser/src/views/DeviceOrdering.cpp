@@ -1,6 +1,9 @@
 #include "browser/src/views/DeviceOrdering.h"
 
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "COMMON/src/TextHelpers.h"
@@ -9,6 +12,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/ViewKeys.h"
@@ -129,12 +133,40 @@ struct PortIdCache {
 };
 thread_local PortIdCache* g_portIdCache = nullptr;
 
+// The ports below the last master asked for, kept across requests: each drive's page names its
+// port, and a walk of a large controller per page made listing its drives quadratic. Ports join
+// only by insertion, which renews the list; those gone since are dropped on use.
+struct PortListCache {
+    std::mutex mutex;
+    DeviceHandle master;
+    std::uint64_t insertions = 0;
+    std::shared_ptr<const Core::TypeSnapshot::List> ports;
+};
+
+// Never destroyed: the devices it holds must not outlive the library's statics.
+PortListCache& PortLists() {
+    static PortListCache* const cache = new PortListCache;
+    return *cache;
+}
+
 // The ports below master, in the finder's order.
 Core::DeviceList PortsBelowMaster(const DeviceHandle& master) {
-    Core::DeviceFinder finder(master);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
     Core::DeviceList ports;
-    finder.FindAll(ports, Core::DeviceFinder::DIRECTION_DOWN);
+    if (!master) return ports;
+    PortListCache& cache = PortLists();
+    std::shared_ptr<const Core::TypeSnapshot::List> list;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        const std::uint64_t insertions = Core::TypeSnapshot::InsertionsEverywhere();
+        if (!cache.ports || cache.master.Get() != master.Get() || cache.insertions != insertions) {
+            cache.ports = Core::TypeSnapshot::Of(master, ATTR_VALUE_TYPE_PORT);
+            cache.master = master;
+            cache.insertions = insertions;
+        }
+        list = cache.ports;
+    }
+    for (const DeviceHandle& port : *list)
+        if (port && Core::TypeSnapshot::IsReachedFrom(*port, *master)) ports.PushBack(port);
     return ports;
 }
 

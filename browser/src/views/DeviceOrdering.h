@@ -22,9 +22,11 @@
 //   as the drive's ATTR_NAME_PORT, else the associated port reached through the drive's active
 //   path, else its first associated port, else "STR_UNKNOWN". While a DrivePortIdScope is alive
 //   on the thread, the master's ports are walked once for all drives (the tree must not change
-//   meanwhile: one request's page).
+//   meanwhile: one request's page). The list of a master's ports is kept across requests until a
+//   device joins a tree.
 //
-// Thread-safety: reads attributes through the devices' locked accessors; no state.
+// Thread-safety: reads attributes through the devices' locked accessors; the kept port list is
+// guarded by a mutex of its own.
 #pragma once
 
 #include <cstdint>

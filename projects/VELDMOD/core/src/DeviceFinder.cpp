@@ -1,5 +1,6 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -134,6 +135,7 @@ thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
 // Devices that joined a tree on this thread, by type; those without a type apart.
 thread_local std::map<std::string, std::uint64_t> g_insertionsByType;
 thread_local std::uint64_t g_untypedInsertions = 0;
+std::atomic<std::uint64_t> g_insertionsEverywhere{0};
 
 void CountSubtreeTypes(Device& device) {
     if (!device.HasAttribute(ATTR_NAME_TYPE))
@@ -157,6 +159,11 @@ std::shared_ptr<const TypeSnapshot::List> FindTypeList(const Common::shared_ptr<
 
 void TypeSnapshot::CountInsertion(Device& device) {
     CountSubtreeTypes(device);
+    g_insertionsEverywhere.fetch_add(1, std::memory_order_release);
+}
+
+std::uint64_t TypeSnapshot::InsertionsEverywhere() {
+    return g_insertionsEverywhere.load(std::memory_order_acquire);
 }
 
 TypeSnapshotScope::TypeSnapshotScope() : owner_(g_typeSnapshots == nullptr) {

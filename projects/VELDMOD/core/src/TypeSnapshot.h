@@ -46,6 +46,10 @@ public:
     static bool IsReachedFrom(Device& device, Device& start);
     // Counts device joining a tree, with the devices below it (Device::ReceiveDevice).
     static void CountInsertion(Device& device);
+    // How many times a device joined a tree, on any thread: a list of devices found earlier
+    // lacks none of those now below its start while this is unchanged (callers still drop the
+    // ones IsReachedFrom refuses).
+    static std::uint64_t InsertionsEverywhere();
 };
 
 }  // namespace Core
