@@ -273,6 +273,8 @@ BUILDERS = {
         set(),
     ),
     "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),
+    # Suffix tests on capability names and the "<policy>_WITH_<level>" choice values.
+    "browser/src/handlers/HandlerControls.cpp": (nothing, set(), {"_INCREMENT", "_WITH_"}),
     "browser/src/views/DisplayNames.cpp": suffix_rule("_SHORT", r"STR_\w*ARRAY_NAME(_WITH_SPARE)?"),
     "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
         "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"

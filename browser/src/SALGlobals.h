@@ -49,6 +49,9 @@ struct _SALGlobals {
     std::string currentOperationId;
     Common::vector<std::string> operationTargets;
     Common::shared_ptr<KVTSAL::OperationDetails> currentOperationPage;
+    // The array the current create dialogue made: the only one a failed logical-drive creation
+    // may delete again.
+    std::string arrayCreatedInDialogue;
     _SALDeviceManager deviceManager;
     // Nothing puts an entry into it.
     Common::map<Common::pair<std::string, std::string>, std::string, TextPairLess> operationGroups;

@@ -781,7 +781,11 @@
 
     // ---- operation pages ---------------------------------------------------------------------
 
+    // The last submission of the page on view, kept while the server asks to confirm it.
+    let submitted = null;
+
     async function openOperation(operationId, deviceId) {
+        submitted = null;
         const page = await result('GetOperationDetails', [operationId, deviceId]);
         renderOperationPage(page);
     }
@@ -824,16 +828,20 @@
         box.appendChild(el('h3', { text: text(page.Name) }));
         renderNotes(page.Notes, box);
         renderNotes(page.ValidationNotes, box);
+        // A confirmation is the same submission again, ending with ("Confirmed", "Yes"): the
+        // values the user typed stay in this page, never in the reply.
+        const confirming = page.Status === 'ConfirmNeeded' && submitted && submitted.name === page.Name;
         const form = el('div', { class: 'controls' });
         renderControls(page.Controls, form);
-        box.appendChild(form);
+        if (!confirming) box.appendChild(form);
         const buttons = el('div', { class: 'row' });
         (page.Buttons || []).forEach((button) => {
+            const confirm = confirming && button.Action !== 'Dismiss' && button.Action !== 'Cancel';
             buttons.appendChild(el('button', {
                 type: 'button',
                 'data-action': button.Action,
                 text: text(button.Label),
-                onclick: () => submitOperation(button, form).catch(reportError),
+                onclick: () => (confirm ? confirmOperation(page.Name) : submitOperation(button, form)).catch(reportError),
             }));
         });
         box.appendChild(buttons);
@@ -850,6 +858,17 @@
         form.querySelectorAll('[data-name]').forEach((input) => {
             params.push({ name: input.dataset.name, value: input.type === 'checkbox' ? (input.checked ? 'TRUE' : 'FALSE') : input.value });
         });
+        submitted = { name: byId('operation-page').dataset.operation, params: params };
+        const page = await result('ExecuteOperation', params);
+        renderOperationPage(page);
+        if (page && page.Status !== 'ConfirmNeeded') submitted = null;
+        if (current.id) await showDetails(current.id, 'GetDeviceDetails');
+    }
+
+    async function confirmOperation(name) {
+        if (!submitted || submitted.name !== name) return;
+        const params = submitted.params.concat([{ name: 'Confirmed', value: 'Yes' }]);
+        submitted = null;
         const page = await result('ExecuteOperation', params);
         renderOperationPage(page);
         if (current.id) await showDetails(current.id, 'GetDeviceDetails');

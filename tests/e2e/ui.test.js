@@ -96,6 +96,43 @@ test('the browser interface drives kvt from start to exit', { timeout: 900000 },
         assert.ok(blink);
     });
 
+    await t.test('a confirmation resends the values the user gave, ending with Confirmed', async () => {
+        // The server's first answer is made a confirmation request; the page must answer it with
+        // the same submission and ("Confirmed", "Yes") last, from what it kept itself.
+        const bodies = [];
+        await page.route('**/ExecuteOperation.json', async (route) => {
+            bodies.push(route.request().postData() || '');
+            if (bodies.length > 1) return route.continue();
+            return route.fulfill({
+                status: 200,
+                contentType: 'application/json',
+                body: JSON.stringify({
+                    RequestStatus: 0,
+                    RequestResult: {
+                        Name: 'OPERATION_WRITE_DEVICE_BLINK', Status: 'ConfirmNeeded', Phase: '0',
+                        Notes: [], Controls: [], GUIParams: {},
+                        ValidationNotes: [{ NoteType: 'CONFIRM', NoteContent: ['STR_CONFIRM_CONTINUE'] }],
+                        Buttons: [
+                            { Action: 'Execute', Operation: 'OPERATION_WRITE_DEVICE_BLINK', Label: 'STR_OK_BUTTON', DefaultButton: true },
+                            { Action: 'Dismiss', Operation: '', Label: 'STR_CANCEL', DefaultButton: false },
+                        ],
+                    },
+                }),
+            });
+        });
+        await page.click('#identify');
+        await page.waitForSelector('#operation-page[data-operation="OPERATION_WRITE_DEVICE_BLINK"][data-status=""]');
+        await page.click('#operation-page button[data-action="Execute"]');
+        await page.waitForSelector('#operation-page[data-status="ConfirmNeeded"]');
+        assert.equal(await page.$('#operation-page [data-name]'), null, 'no form to fill in again');
+        await page.click('#operation-page button[data-action="Execute"]');
+        await page.waitForSelector('#operation-page[data-status="Executed"]');
+        await page.unroute('**/ExecuteOperation.json');
+        assert.equal(bodies.length, 2);
+        const pairs = bodies[0].split('&').length / 2;
+        assert.equal(bodies[1], bodies[0] + '&PN' + pairs + '=Confirmed&PV' + pairs + '=Yes');
+    });
+
     await t.test('a diagnostic report runs, and its archive downloads whole', async () => {
         await page.click('button[data-view="reports"]');
         await page.click('#report-start');

@@ -31,6 +31,8 @@ struct OperationMessage {
     OperationMessage(std::string noteType, std::string line) : NoteType(std::move(noteType)) {
         NoteContent.PushBack(std::move(line));
     }
+    OperationMessage(std::string noteType, Common::vector<std::string> lines)
+        : NoteType(std::move(noteType)), NoteContent(std::move(lines)) {}
     std::string NoteType;
     Common::vector<std::string> NoteContent;
 };
@@ -78,6 +80,8 @@ struct OperationControl {
     void RemoveValue(const std::string& value);
     OperationControlList GetChildControls(const std::string& value) const;
     void AddValueWithChildren(const std::string& value, const OperationControlList& children);
+    // Values holds exactly one entry.
+    static bool HasSingleValue(const OperationControl& control);
 };
 
 bool ContainsOperationControl(const std::string& name, const OperationControlList& controls,
@@ -128,6 +132,9 @@ public:
     void SetControlDisplayType(const std::string& name, const std::string& displayType);
 
     void InvalidateAllDeviceTypes();
+    // The control of that name (children searched too) with a single value becomes "HIDDEN".
+    static void HideIfSingleValue(Common::shared_ptr<OperationDetails> page,
+                                  const std::string& name);
     void CopyFrom(Common::shared_ptr<OperationDetails> other);
 };
 

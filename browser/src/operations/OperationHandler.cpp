@@ -15,63 +15,6 @@ namespace KVTSAL {
 
 namespace {
 
-SALOperationHandler::Factory& HandlerFactory() {
-    static SALOperationHandler::Factory factory;
-    return factory;
-}
-
-}  // namespace
-
-SALOperationHandler::Handle SALOperationHandler::Create(const std::string& operationId) {
-    if (HandlerFactory())
-        if (Handle handler = HandlerFactory()(operationId)) return handler;
-    if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
-    if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
-    return Handle(new SALOperationHandler(operationId));
-}
-
-void SALOperationHandler::SetHandlerFactory(Factory factory) {
-    HandlerFactory() = std::move(factory);
-}
-
-OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
-    OperationDetailsHandle page(new OperationDetails(operationId_));
-    page->Buttons.PushBack(OperationButton("STR_OK", true, kActionExecute));
-    page->Buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
-    return page;
-}
-
-OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
-    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    OperationDetailsHandle page(new OperationDetails(operationId_));
-    bool failed = false;
-    bool ran = false;
-    for (const std::string& id : globals.operationTargets) {
-        const Common::shared_ptr<Core::Device> device = globals.deviceManager.FindDevice(id);
-        Common::shared_ptr<Core::DeviceOperation> operation =
-            device ? device->NewOperation(operationId_)
-                   : Common::shared_ptr<Core::DeviceOperation>();
-        if (!operation) {
-            failed = true;
-            continue;
-        }
-        for (const auto& value : values)
-            if (value.first != "Button")
-                operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, value.first,
-                                        Core::AttributeValue(value.second));
-        globals.deviceManager.ReenumerateBeforeOperation(device);
-        const Core::OperationReturn result = device->PerformOperation(operation);
-        ran = true;
-        if (!result.IsSuccess()) failed = true;
-        globals.deviceManager.ReenumerateAfterOperation(device, operationId_);
-    }
-    page->Status = failed || !ran ? "ExecutedWithError" : "Executed";
-    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
-    return page;
-}
-
-namespace {
-
 // The settings page's language order.
 constexpr const char* kSettingsLanguages[] = {"sy", "zh", "en", "fr", "de",
                                               "it", "ja", "pt", "ru", "es"};

@@ -1,16 +1,21 @@
-// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission of it. Besides
-// the identify handler (BlinkDeviceHandler.h) only the base handler exists so far: its page holds
-// the operation's id with an "Execute" button; its execution performs the operation of that id on
-// each operation target that offers it (a fresh operation object per run, the submitted pairs as
-// its arguments), with the device manager's reenumerations before and after, and answers the page
-// with Status "Executed" or "ExecutedWithError" (a target that does not offer it counts as an
-// error).
+// KVTSAL::SALOperationHandler: builds an operation's page and executes a submission of it. One
+// handler serves one request: Create picks the class by operation id (the factory installed with
+// SetHandlerFactory first; tests install recording handlers), the constructor takes the library
+// operation's name (several page ids share one) and the page's device (the first operation target).
 //
-// Create serves every id through the factory installed with SetHandlerFactory (tests install
-// recording handlers), else the identify handler for the identify ids, else the base handler.
+// - GetOperationDetails: the device's operation capability made into a page (controls, buttons,
+//   notes, values); a device that no longer offers the operation gets the error page (one "ERROR"
+//   note, one default Dismiss button, every device type invalidated); a controller whose
+//   encryption login timed out answers the login page, which leads back to this operation.
+// - ExecuteOperation: checks the submitted pairs against the current page (ApplySubmittedValues);
+//   refused, the current page comes back with its notes and status and the pairs (secret values
+//   blanked) as GUIParams; accepted, PerformOperation runs a fresh operation object on the device
+//   between the device manager's reenumerations and BuildResultPage dresses a success.
+// - Slots a subclass replaces: GetControls, GetButtons, PerformOperation, BuildResultPage.
 //
-// Also here: the delete-several-arrays entry and its page, and the identify-LED drive groups of
-// a controller or array.
+// Also here: the delete-several-arrays entry and its page, the identify-LED drive groups of a
+// controller or array, and the small predicates the page builders and value checks share
+// (handlers/HandlerHelpers.h).
 //
 // Thread-safety: none; one request at a time.
 #pragma once
@@ -21,7 +26,9 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 #include "browser/src/ValueTypes.h"
 #include "browser/src/operations/OperationDetails.h"
 
@@ -33,27 +40,75 @@ class SALOperationHandler {
 public:
     using Handle = Common::shared_ptr<SALOperationHandler>;
     using Factory = std::function<Handle(const std::string& operationId)>;
+    using DeviceHandle = Common::shared_ptr<Core::Device>;
+    using CapabilityHandle = Common::shared_ptr<Core::Capability>;
 
-    explicit SALOperationHandler(std::string operationId) : operationId_(std::move(operationId)) {}
+    explicit SALOperationHandler(std::string operationId);
     virtual ~SALOperationHandler() = default;
 
     static Handle Create(const std::string& operationId);
-    // An empty factory restores the base handler for every id.
+    // An empty factory restores the built-in classes for every id.
     static void SetHandlerFactory(Factory factory);
 
     virtual OperationDetailsHandle GetOperationDetails();
     virtual OperationDetailsHandle ExecuteOperation(const NameValueList& values);
     // The operation to resume after a login page (the page's PendingOperation).
     void SetOperationId(const std::string& pending) { ReturnOperationId = pending; }
+    // Name ReturnOperationId; Label, Hint and Param empty.
+    Operation GetOperationId() const;
+    OperationDetailsHandle BuildOperationDetails(CapabilityHandle capability);
+    virtual OperationControlList GetControls(CapabilityHandle capability);
+    virtual Common::vector<OperationButton> GetButtons();
+    // The page's notes and current values come with their own operations; nothing yet.
+    void GetMessages(OperationDetailsHandle page, CapabilityHandle capability);
+    void SetControlValues(OperationDetailsHandle page);
+    void GetDriveSelector(CapabilityHandle capabilityClass, OperationControl& control);
+    // True when the operation may run now (SubmittedValues built); false with the page's
+    // ValidationNotes and Status set. A trailing ("Confirmed", "Yes") pair is taken off values.
+    bool ApplySubmittedValues(NameValueList& values, OperationDetailsHandle page);
+    virtual OperationDetailsHandle PerformOperation(std::int32_t phase);
+    virtual void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page);
 
     const std::string& GetOperationIdOfHandler() const { return operationId_; }
 
 protected:
+    // The error page of this handler's operation: one "ERROR" note of lines, one default button
+    // "STR_DISMISS" of action, Status "ExecutedWithError", no return device, every type
+    // invalidated.
+    OperationDetailsHandle ErrorPage(const Common::vector<std::string>& lines,
+                                     const std::string& action, std::int32_t phase = 0) const;
+    // The lines of a failed run of the operation (reason R); sets arrayDeleted when a failed
+    // creation's empty array was deleted again.
+    void AddFailureMessages(Common::vector<std::string>& messages, const std::string& reason,
+                            bool& arrayDeleted);
+    // The login page that stands in for this operation when the controller's login timed out.
+    OperationDetailsHandle LoginPage(const Common::vector<std::string>& lines) const;
+
     std::string operationId_;
 
 public:
+    std::string OperationName;
+    NameValueList SubmittedValues;
+    NameValueList ExtraValues;
+    DeviceHandle Device;
     std::string ReturnOperationId;
 };
+
+// Rewrites a create page's RAID-level control into one choice per (cache-write policy, level):
+// values "<policy>_WITH_<level>" in byte order, default the policy default with the level default.
+void CombineRaidAndCacheWritePolicy(OperationControl& control);
+// The lines of a refused encryption login: the reason, the attempts left of the submitted role,
+// or the lockout in minutes when none is left.
+void AddEncryptionLoginFailureMessages(Common::vector<std::string>& messages,
+                                       const std::string& reason, const NameValueList& pairs);
+// Seconds (decimal text) to whole minutes, rounded up.
+std::string LockoutMinutes(const std::string& seconds);
+// Blanks the values of the pairs that name a password or key control of the page.
+void BlankSecretValues(NameValueList& pairs, OperationDetails& page);
+// The library operation a page id runs (several page ids share one).
+std::string OperationNameOf(const std::string& operationId);
+// "OPERATION_WRITE_SET_ENCRYPTION_LOGIN".
+inline constexpr char kEncryptionLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
 
 inline constexpr char kApplicationSettings[] = "OPERATION_WRITE_APPLICATION_SETTINGS";
 inline constexpr char kSelectLanguage[] = "STR_SEL_LANGUAGE";

@@ -49,7 +49,9 @@ std::string RefusalReason(const std::string& operationId) {
     if (targetOffers) return std::string();
     for (const Operation& operation : EnumerateOperations())
         if (operation.Name == operationId) return std::string();
-    return recorded.empty() ? kErrorOperationNotOffered : recorded;
+    // A device's own refusal record is the handler's to answer: its error page, or the login
+    // page when the controller's encryption login timed out.
+    return recorded.empty() ? kErrorOperationNotOffered : std::string();
 }
 
 }  // namespace

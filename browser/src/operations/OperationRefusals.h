@@ -2,9 +2,10 @@
 // the selected devices do not offer (one another page listed, a device that cannot do it such as
 // identify on a device without an identification LED, an id that names no operation) gets a
 // refusal page instead of an empty OK/Cancel page: one "ERROR" note with the reason (the
-// device's own refusal record when it keeps one; the controller in use when another process holds
-// its lock, except for identify on a device that cannot blink at all) and one Dismiss button. The
-// refusal becomes the current page, and executing it answers it again without running anything.
+// controller in use when another process holds its lock, except for identify on a device that
+// cannot blink at all) and one Dismiss button. The refusal becomes the current page, and executing
+// it answers it again without running anything. A device's own refusal record is left to the
+// operation's handler: its error page, or the encryption-login page on a timed-out controller.
 //
 // Thread-safety: none; one request at a time.
 #pragma once

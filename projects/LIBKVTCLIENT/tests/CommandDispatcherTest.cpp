@@ -846,3 +846,56 @@ TEST_F(OnDefaultMachine, IdentifyPagesAndRefusedOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kPagedOperation[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
+
+// A recording operation whose page offers one choice.
+class PagedRecording : public browsertest::Recording<kPagedOperation> {
+public:
+    Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device>) override {
+        Common::shared_ptr<Core::Capability> root(new Core::Capability);
+        Common::shared_ptr<Core::Capability> choice(new Core::CapabilityClass(
+            Core::AttributeValue("ATTR_NAME_BOOT_CONTROLLER"),
+            Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
+            Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("8"),
+            Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+        for (const char* value : {"ATTR_VALUE_BOOT_CONTROLLER_PRIMARY", "ATTR_VALUE_NONE"})
+            choice->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+                new Core::CapabilityInstance(Core::AttributeValue(value), false, false)));
+        root->ReceiveCapability(choice);
+        return root;
+    }
+};
+
+// A page opened over HTTP and submitted: the operation runs once, with the page's own values.
+TEST_F(OnDefaultMachine, AnExecutedPageRunsItsOperationOnceWithThePageValues) {
+    InFreshProcess([this] {
+        Core::DeviceOperationRegistration::Declare<Schema::ArrayController, PagedRecording>(
+            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
+        StartBrowserLayer();
+        BrowsingPages pages;
+        const std::string controller = pages.First("TypeQuorvexController");
+        ASSERT_FALSE(controller.empty());
+        browsertest::Runs().clear();
+        const std::string page =
+            pages.Get("/GetOperationDetails.json?PN0=a&PV0=" + std::string(kPagedOperation) +
+                      "&PN1=b&PV1=" + controller);
+        EXPECT_TRUE(ReplyHolds(page, "\"Name\" : \"ATTR_NAME_BOOT_CONTROLLER\"")) << page;
+        EXPECT_TRUE(ReplyHolds(page, "\"Label\" : \"STR_OK_BUTTON\"")) << page;
+        const std::string done = pages.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=ATTR_NAME_BOOT_CONTROLLER"
+            "&PV1=ATTR_VALUE_BOOT_CONTROLLER_PRIMARY&PN2=ATTR_NAME_FORCED&PV2=yes");
+        EXPECT_TRUE(ReplyHolds(done, "\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_TRUE(ReplyHolds(done, "\"STR_EXECUTE_SUCCESS\"")) << done;
+        const std::vector<browsertest::OperationRun> runs = browsertest::RunsOf(kPagedOperation);
+        ASSERT_EQ(1u, runs.size());
+        EXPECT_EQ(controller, runs[0].device);
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                      {"ATTR_NAME_BOOT_CONTROLLER", "ATTR_VALUE_BOOT_CONTROLLER_PRIMARY"}}),
+                  runs[0].arguments);
+    });
+}
+
+}  // namespace

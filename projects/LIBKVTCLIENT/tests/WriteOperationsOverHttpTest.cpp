@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
-
+    // The browser layer over the library's own storage and configuration modules.
     Platform::MemoryNamedLock namedLock_;
 };
 
@@ -269,6 +270,84 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
         EXPECT_NE(std::string::npos, shown.find("\"486 MiB (509 MB)\"")) << shown;
+    });
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> QuotedAfter(const std::string& reply, const std::string& member) {
+    std::vector<std::string> found;
+    const std::regex entry("\"" + member + "\" : \"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), entry);
+         it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1].str());
+    return found;
+}
+
+// The keys of a reply ("STR_...", "ATTR_...", "OPERATION_..." as whole texts) that the English
+// string table lacks: the page would show them as they are.
+std::set<std::string> KeysWithoutText(const std::string& reply) {
+    static const nlohmann::json table = [] {
+        std::ifstream file(KVT_ROOT_DIR "/htmlroot/strings/HStrings.json");
+        return nlohmann::json::parse(file, nullptr, false);
+    }();
+    std::set<std::string> missing;
+    static const std::regex key("\"((?:STR|ATTR|OPERATION)_[A-Z0-9_]*)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), key);
+         it != std::sregex_iterator(); ++it)
+        if (!table.contains((*it)[1].str())) missing.insert((*it)[1].str());
+    return missing;
+}
+
+// Opening a page only reads: no offered write operation's page changes the machine; and every
+// key a page carries has its English text.
+TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothing) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        std::size_t pages = 0;
+        std::set<std::string> missing;
+        for (const std::string& controller : controllers)
+            for (const char* type :
+                 {"TypeQuorvexController", "TypeLogicalArray", "TypeLogicalDrive",
+                  "TypeUnassignedDrive", "TypeAssignedDrive"}) {
+                const std::string listed =
+                    app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + std::string(type) +
+                            "&PN1=b&PV1=" + controller)
+                        .body;
+                std::vector<std::string> devices = Ids(listed);
+                if (std::string(type) == "TypeQuorvexController") devices = {controller};
+                for (const std::string& device : devices) {
+                    const std::string offered =
+                        app.Get("/EnumerateOperations.json?PROP=Operations&PN0=a&PV0=" +
+                                std::string(type) + "&PN1=b&PV1=" + device)
+                            .body;
+                    for (const std::string& operation : QuotedAfter(offered, "Name")) {
+                        if (operation.rfind("OPERATION_WRITE", 0) != 0 &&
+                            operation.rfind("OPERATION_MANAGED", 0) != 0)
+                            continue;
+                        SCOPED_TRACE(operation + " on " + device);
+                        const std::uint64_t mark = machine_->Log().Mark();
+                        const std::string page =
+                            app.Get("/GetOperationDetails.json?PN0=a&PV0=" + operation +
+                                    "&PN1=b&PV1=" + device)
+                                .body;
+                        EXPECT_NE(std::string::npos, page.find("\"Buttons\"")) << page;
+                        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+                        for (const std::string& key : KeysWithoutText(page)) missing.insert(key);
+                        app.Get("/CancelOperation.json");
+                        ++pages;
+                    }
+                }
+            }
+        EXPECT_GT(pages, 0u);
+        EXPECT_EQ(std::set<std::string>(), missing);
     });
 }
 

@@ -1,0 +1,223 @@
+// The handler's factory, constructor and its two request flows (building a page, executing one).
+
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/BrowserKeys.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/BlinkDeviceHandler.h"
+#include "browser/src/operations/OperationHandler.h"
+
+namespace KVTSAL {
+
+namespace {
+
+using FrameworkDevice = Common::shared_ptr<Core::Device>;
+
+SALOperationHandler::Factory& HandlerFactory() {
+    static SALOperationHandler::Factory factory;
+    return factory;
+}
+
+struct SharedOperationName {
+    const char* pageId;
+    const char* operationName;
+};
+
+constexpr SharedOperationName kSharedOperationNames[] = {
+    {"OPERATION_WRITE_DELETE_CACHING_ARRAY", "OPERATION_WRITE_DELETE_ARRAY"},
+    {"OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE", "OPERATION_WRITE_DELETE_LOGICAL_DRIVE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_REKEY_CONTROLLER", "OPERATION_WRITE_SET_ENCRYPTION_REKEY"},
+    {"OPERATION_WRITE_DISABLE_ZL_SSD_BRISKLANE",
+     "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION"},
+    {"OPERATION_WRITE_ENABLE_ZL_SSD_BRISKLANE",
+     "OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_LOCK_FIRMWARE",
+     "OPERATION_WRITE_SET_ENCRYPTION_FIRMWARE_LOCK"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_FIRMWARE",
+     "OPERATION_WRITE_SET_ENCRYPTION_FIRMWARE_LOCK"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_SUSPEND_BOOT_PASSWORD",
+     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_STATE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_RESUME_BOOT_PASSWORD",
+     "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_STATE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE_ENCRYPTION",
+     "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE_DISABLE_ENCRYPTION",
+     "OPERATION_WRITE_SET_ENCRYPTION_MODE_ENABLE"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS_ALLOW",
+     "OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS_DISALLOW",
+     "OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_CRYPTO", "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS_USER", "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_ENABLE_CONTROLLER_PASSWORD_SKIP",
+     "OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP"},
+    {"OPERATION_WRITE_SET_ENCRYPTION_DISABLE_CONTROLLER_PASSWORD_SKIP",
+     "OPERATION_WRITE_SET_ENCRYPTION_CONTROLLER_PASSWORD_SKIP"},
+    {"OPERATION_WRITE_ENABLE_QUORVEX", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_QUORVEX_CANCEL", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_HBA", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_HBA_CANCEL", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_HBA_RAID", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_RAID", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ENABLE_RAID_CANCEL", "OPERATION_WRITE_SET_HBA_MODE"},
+    {"OPERATION_WRITE_ERASE_DRIVES", "OPERATION_WRITE_ERASE_DRIVE"},
+    {"OPERATION_WRITE_ENABLE_ERASED_DRIVES", "OPERATION_WRITE_ENABLE_ERASED_DRIVE"},
+    {"OPERATION_WRITE_STOP_DRIVES_ERASE", "OPERATION_WRITE_STOP_DRIVE_ERASE"},
+};
+
+// Pages that no library operation of their name stands behind: built without a capability.
+bool IsPageWithoutOperation(const std::string& id) {
+    return IsOneOfIds(
+        id, {"OPERATION_WRITE_SET_ENCRYPTION_MANAGE_PASSWORDS",
+             "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS", "OPERATION_WRITE_ERASE_DRIVES",
+             "OPERATION_WRITE_ENABLE_ERASED_DRIVES", "OPERATION_WRITE_STOP_DRIVES_ERASE",
+             "OPERATION_WRITE_SET_ALL_PORTS_MODE", "OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT",
+             "OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL",
+             "OPERATION_WRITE_APPLICATION_SETTINGS"});
+}
+
+// The first caching array below a controller; any other device stands for itself.
+FrameworkDevice CachingArrayOf(const FrameworkDevice& device) {
+    if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+        return device;
+    for (const FrameworkDevice& array : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
+        if (array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE)) return array;
+    return FrameworkDevice();
+}
+
+// The control types whose values are secrets.
+bool IsSecretControlType(const std::string& type) {
+    return IsOneOfIds(type, {"Password", "SetPassword", "SetPin", "SetPinID"});
+}
+
+}  // namespace
+
+void BlankSecretValues(NameValueList& pairs, OperationDetails& page) {
+    for (auto& pair : pairs)
+        if (const OperationControl* control = page.FindControl(pair.first, true))
+            if (IsSecretControlType(control->GetOperationAttribute("CONTROL_TYPE")))
+                pair.second.clear();
+}
+
+std::string OperationNameOf(const std::string& operationId) {
+    for (const SharedOperationName& shared : kSharedOperationNames)
+        if (operationId == shared.pageId) return shared.operationName;
+    return operationId;
+}
+
+SALOperationHandler::SALOperationHandler(std::string operationId)
+    : operationId_(std::move(operationId)), OperationName(OperationNameOf(operationId_)) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    const std::string first =
+        globals.operationTargets.Empty() ? std::string() : globals.operationTargets[0];
+    Device = first.empty() ? FrameworkDevice() : globals.deviceManager.FindDevice(first);
+    if (IsOneOfIds(operationId_, {"OPERATION_WRITE_DELETE_CACHING_ARRAY",
+                                  "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE"}))
+        Device = CachingArrayOf(Device);
+}
+
+SALOperationHandler::Handle SALOperationHandler::Create(const std::string& operationId) {
+    if (HandlerFactory())
+        if (Handle handler = HandlerFactory()(operationId)) return handler;
+    if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
+    if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
+    return Handle(new SALOperationHandler(operationId));
+}
+
+void SALOperationHandler::SetHandlerFactory(Factory factory) {
+    HandlerFactory() = std::move(factory);
+}
+
+Operation SALOperationHandler::GetOperationId() const {
+    Operation operation;
+    operation.Name = ReturnOperationId;
+    return operation;
+}
+
+OperationDetailsHandle SALOperationHandler::ErrorPage(const Common::vector<std::string>& lines,
+                                                      const std::string& action,
+                                                      std::int32_t phase) const {
+    OperationDetailsHandle page(new OperationDetails(operationId_, phase));
+    page->Notes.PushBack(OperationMessage("ERROR", lines));
+    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, action));
+    page->Status = "ExecutedWithError";
+    page->ReturnDevice.clear();
+    page->InvalidateAllDeviceTypes();
+    return page;
+}
+
+OperationDetailsHandle SALOperationHandler::LoginPage(
+    const Common::vector<std::string>& lines) const {
+    Handle login = Create(kEncryptionLogin);
+    login->SetOperationId(operationId_);
+    OperationDetailsHandle page = login->GetOperationDetails();
+    page->Notes.Clear();
+    page->Notes.PushBack(OperationMessage("ERROR", lines));
+    page->PendingOperation = operationId_;
+    page->Status = "ExecutedWithNewPage";
+    return page;
+}
+
+OperationDetailsHandle SALOperationHandler::GetOperationDetails() {
+    if (Device) {
+        Device->CreateOperations();
+        if (Device->HasOperation(OperationName)) {
+            const Common::shared_ptr<Core::DeviceOperation> operation =
+                Device->GetOperation(OperationName);
+            return BuildOperationDetails(operation->GetCapability(Device));
+        }
+    }
+    if (IsPageWithoutOperation(operationId_)) return BuildOperationDetails(CapabilityHandle());
+    // The selection's device is gone (or never was): nothing to build a page for.
+    if (!Device) return ErrorPage({"STR_ERROR_DEVICE_NO_LONGER_VALID"}, kActionDismiss);
+    if (!Device->HasUnavailableOperation(OperationName))
+        return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
+    const std::string reason = Device->GetUnavailableOperation(OperationName)
+                                   ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
+    // The login page itself never redirects to itself.
+    if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT" &&
+        Device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+        operationId_ != kEncryptionLogin)
+        return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
+    if (operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT" &&
+        reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN")
+        return ErrorPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, kActionRefresh);
+    return ErrorPage({reason}, kActionDismiss);
+}
+
+OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHandle capability) {
+    OperationDetailsHandle page(new OperationDetails(operationId_));
+    page->Controls = GetControls(capability);
+    page->Buttons = GetButtons();
+    GetMessages(page, capability);
+    SetControlValues(page);
+    return page;
+}
+
+void SALOperationHandler::GetMessages(OperationDetailsHandle, CapabilityHandle) {}
+
+void SALOperationHandler::SetControlValues(OperationDetailsHandle) {}
+
+OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    if (!current) return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
+    NameValueList submitted = values;
+    if (ApplySubmittedValues(submitted, current)) return PerformOperation(current->Phase);
+    if (current->Status == "ExecutedWithError") {
+        Common::vector<std::string> lines;
+        for (const OperationMessage& note : current->ValidationNotes)
+            for (const std::string& line : note.NoteContent) lines.PushBack(line);
+        return ErrorPage(lines, kActionDismiss, current->Phase);
+    }
+    // The form comes back filled in, but never with a secret the user typed.
+    BlankSecretValues(submitted, *current);
+    current->GUIParams = submitted;
+    return current;
+}
+
+}  // namespace KVTSAL

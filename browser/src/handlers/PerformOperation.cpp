@@ -1,0 +1,255 @@
+// Performing an accepted page: a fresh operation object of the page's library operation, the
+// collected values set on it, run on the device between the device manager's reenumerations; a
+// failure becomes the error page whose lines explain it.
+
+#include <cmath>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/OperationHandler.h"
+
+namespace KVTSAL {
+
+namespace {
+
+using PerformDevice = Common::shared_ptr<Core::Device>;
+using Lines = Common::vector<std::string>;
+
+constexpr char kUnknownError[] = "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR";
+
+// A failed creation must not leave behind the empty array this dialogue made; any other array
+// (one the user had before, or one that still holds a logical drive) stays. True when the array
+// was deleted; a delete that fails is reported.
+bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    if (!array || globals.arrayCreatedInDialogue.empty() ||
+        array->GetAttributeString(ATTR_NAME_UNIQUE_ID) != globals.arrayCreatedInDialogue ||
+        !DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty())
+        return false;
+    globals.deviceManager.ReenumerateBeforeOperation(array);
+    const Common::shared_ptr<Core::DeviceOperation> remove =
+        array->NewOperation("OPERATION_WRITE_DELETE_ARRAY");
+    if (!remove) return false;
+    const PerformDevice parent = array->GetParent();
+    const Core::OperationReturn result = array->PerformOperation(remove);
+    globals.deviceManager.ReenumerateAfterOperation(parent ? parent : array,
+                                                    "OPERATION_WRITE_DELETE_ARRAY");
+    globals.arrayCreatedInDialogue.clear();
+    if (!result.IsSuccess()) {
+        messages.PushBack("STR_ERROR_EMPTY_ARRAY_NOT_DELETED");
+        return false;
+    }
+    return true;
+}
+
+std::string AttributeOf(const PerformDevice& device, const char* name) {
+    return device ? device->GetAttributeString(name) : std::string();
+}
+
+bool DeviceHasAttribute(const PerformDevice& device, const char* name) {
+    return device && device->HasAttribute(name);
+}
+
+bool DeviceOfType(const PerformDevice& device, const char* type) {
+    return device && device->AttributeEquals(ATTR_NAME_TYPE, type);
+}
+
+}  // namespace
+
+std::string LockoutMinutes(const std::string& seconds) {
+    const float minutes = static_cast<float>(Common::ParseInt64Value(seconds)) / 60.0f;
+    return std::to_string(static_cast<std::int64_t>(std::ceil(minutes)));
+}
+
+void AddEncryptionLoginFailureMessages(Lines& messages, const std::string& reason,
+                                       const NameValueList& pairs) {
+    if (reason != "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD" &&
+        reason != "ATTR_VALUE_OPERATION_FAILURE_REASON_LOGIN_ATTEMPTS_EXCEEDED") {
+        messages.PushBack(reason);
+        return;
+    }
+    std::string role;
+    for (const auto& pair : pairs) {
+        if (pair.first == "ATTR_NAME_ENCRYPTION_MYROLE") {
+            role = pair.second;
+            break;
+        }
+        if (pair.first == "ATTR_NAME_ENCRYPTION_PASSWORD") {
+            role = "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO";
+            break;
+        }
+    }
+    const PerformDevice master = KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    std::string attempts;
+    std::string lockout;
+    if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO") {
+        attempts =
+            AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO");
+        lockout = AttributeOf(master, "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO");
+    } else if (role == "ATTR_VALUE_ENCRYPTION_MYROLE_USER") {
+        attempts =
+            AttributeOf(master, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_USER");
+        lockout = AttributeOf(master, "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_USER");
+    }
+    if (attempts.empty()) {
+        messages.PushBack(reason);
+    } else if (attempts != "0") {
+        messages.PushBack(reason);
+        messages.PushBack("STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|" + attempts);
+    } else {
+        messages.PushBack("STR_ENCRYPTION_LOGIN_LOCKED_OUT|" + LockoutMinutes(lockout));
+    }
+}
+
+OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    OperationDetailsHandle page(new OperationDetails(operationId_, phase));
+    Lines messages;
+    bool arrayDeleted = false;
+    if (Device) globals.deviceManager.ReenumerateBeforeOperation(Device);
+    if (!Device || !Device->IsValid()) {
+        messages.PushBack("STR_ERROR_DEVICE_NO_LONGER_VALID");
+    } else {
+        Device->CreateOperations();
+        if (!Device->HasOperation(OperationName)) {
+            const std::string reason = Device->HasUnavailableOperation(OperationName)
+                                           ? Device->GetUnavailableOperation(OperationName)
+                                                 ->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON)
+                                           : std::string();
+            if (reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT" &&
+                DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                operationId_ != kEncryptionLogin)
+                return LoginPage({"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"});
+            if (operationId_ == "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT" &&
+                reason == "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN")
+                messages.PushBack("STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT");
+            else if (!Device->HasUnavailableOperation(OperationName))
+                messages.PushBack("STR_ERROR_OPERATION_NO_LONGER_SUPPORTED");
+            else
+                messages.PushBack(reason);
+        } else {
+            // A fresh object per run: an operation a console command set up keeps its arguments.
+            const Common::shared_ptr<Core::DeviceOperation> operation =
+                Device->NewOperation(OperationName);
+            for (const auto& pair : SubmittedValues)
+                operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, pair.first,
+                                        Core::AttributeValue(pair.second));
+            for (const auto& pair : ExtraValues)
+                operation->SetAttribute(Core::DeviceOperation::ACTION_SECOND_GROUP, pair.first,
+                                        Core::AttributeValue(pair.second));
+            const Core::OperationReturn result = Device->PerformOperation(operation);
+            globals.deviceManager.ReenumerateAfterOperation(Device, OperationName);
+            if (!result.HasAttribute(ATTR_NAME_STATUS)) {
+                messages.PushBack("STR_ERROR_VERIFY_STATUS");
+            } else if (result.IsSuccess()) {
+                page->Status = "Executed";
+                BuildResultPage(result, page);
+            } else {
+                std::string reason = kUnknownError;
+                if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON"))
+                    reason = result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON");
+                else if (result.GetStatus() != "ATTR_VALUE_STATUS_FAILURE")
+                    reason = result.GetStatus();
+                AddFailureMessages(messages, reason, arrayDeleted);
+            }
+        }
+    }
+    if (!messages.Empty())
+        return ErrorPage(messages, arrayDeleted ? kActionRefresh : kActionDismiss, phase);
+    return page;
+}
+
+void SALOperationHandler::AddFailureMessages(Lines& messages, const std::string& reason,
+                                             bool& arrayDeleted) {
+    const std::string& id = operationId_;
+    const bool generic = reason == kUnknownError;
+    if (IsOneOfIds(id, {kEncryptionLogin, "OPERATION_WRITE_SET_ENCRYPTION_ENCODE",
+                        "OPERATION_WRITE_SET_ENCRYPTION_REKEY",
+                        "OPERATION_WRITE_SET_ENCRYPTION_REKEY_CONTROLLER"})) {
+        AddEncryptionLoginFailureMessages(messages, reason, SubmittedValues);
+    } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES") {
+        const std::string text =
+            generic ? std::string("STR_ENCRYPTION_CONTROLLER_PASSWORD_LOGIN_ERROR") : reason;
+        if (!DeviceHasAttribute(Device, "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_UNLOCK_ATTEMPTS")) {
+            messages.PushBack(text);
+            return;
+        }
+        const std::string attempts =
+            AttributeOf(Device, "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_UNLOCK_ATTEMPTS");
+        if (attempts == "0") {
+            messages.PushBack("STR_ENCRYPTION_BOOT_PASSWORD_LOGIN_LOCKED_OUT");
+        } else {
+            messages.PushBack(text);
+            messages.PushBack("STR_ENCRYPTION_BOOT_PASSWORD_LOGIN_ATTEMP_REMAIN|" + attempts);
+        }
+    } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD") {
+        const std::string text =
+            generic ? std::string("STR_ENCRYPTION_RECOVER_PASSWORD_ERROR") : reason;
+        const std::string attempts =
+            AttributeOf(Device, "ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO");
+        if (attempts.empty()) {
+            messages.PushBack(text);
+        } else if (attempts != "0") {
+            messages.PushBack(text);
+            messages.PushBack("STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|" + attempts);
+        } else {
+            messages.PushBack(
+                "STR_ENCRYPTION_LOGIN_LOCKED_OUT|" +
+                LockoutMinutes(
+                    AttributeOf(Device, "ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO")));
+        }
+    } else if (id == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE" &&
+               IsOneOfIds(reason, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD",
+                                   "ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT"})) {
+        arrayDeleted = DeleteEmptyCreatedArray(Device, messages);
+        AddEncryptionLoginFailureMessages(messages, reason, SubmittedValues);
+    } else if (id == "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE" && generic) {
+        if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY))
+            arrayDeleted = DeleteEmptyCreatedArray(Device, messages);
+        messages.PushBack(reason);
+    } else if (id == "OPERATION_MANAGED_SED_TAKE_OWNERSHIP" && generic) {
+        if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            messages.PushBack("STR_NOTE_MANAGED_SED_TAKE_OWNERSHIP_FAILED");
+        else if (DeviceOfType(Device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            messages.PushBack("STR_NOTE_MANAGED_SED_TAKE_OWNERSHIP_FAILED_PD");
+        else
+            messages.PushBack(reason);
+    } else if (id == "OPERATION_MANAGED_SED_ADAPTER_PASSWORD") {
+        bool unlock = false;
+        for (const auto& pair : SubmittedValues)
+            unlock = unlock || (pair.first == "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION" &&
+                                pair.second == "ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK");
+        if (!unlock) {
+            messages.PushBack(reason);
+            return;
+        }
+        messages.PushBack(generic ? std::string("STR_ENCRYPTION_CONTROLLER_PASSWORD_LOGIN_ERROR")
+                                  : reason);
+        const char* left =
+            "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT";
+        const char* timer = "ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER";
+        if (!DeviceHasAttribute(Device, left)) return;
+        const std::string attempts = AttributeOf(Device, left);
+        messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_UNLOCK_ATTEMPTS_LEFT|" +
+                          attempts);
+        if (attempts == "0" && DeviceHasAttribute(Device, timer))
+            messages.PushBack("STR_NOTE_MANAGED_SED_CONTROLLER_PASSWORD_LOCKOUT_TIMER|" +
+                              AttributeOf(Device, timer));
+    } else if (id == "OPERATION_MANAGED_SED_IMPORT_FOREIGN_DRIVE" && generic) {
+        if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+            messages.PushBack("STR_NOTE_MANAGED_SED_IMPORT_FOREIGN_DRIVE_FAILED");
+        else if (DeviceOfType(Device, ATTR_VALUE_TYPE_ARRAY))
+            messages.PushBack("STR_NOTE_MANAGED_SED_IMPORT_FOREIGN_DRIVE_FAILED_ARRAY");
+        else
+            messages.PushBack("STR_NOTE_MANAGED_SED_IMPORT_FOREIGN_DRIVE_FAILED_PD");
+    } else {
+        messages.PushBack(reason);
+    }
+}
+
+}  // namespace KVTSAL

@@ -1,0 +1,643 @@
+// The operation handler's main road over the browser layer started on the fixture tree: error
+// pages and the encryption-login detour, the confirmation exchange of submitted values, what a
+// run receives, and the pages a failed or successful run answers. Scripted operations stand for
+// the configuration module: each answers the result, filter refusal and capability its script
+// says, and records its runs. Each body runs in a fresh process.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BrowserTestSupport.h"
+#include "VELDMOD/core/src/Filter.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationHandler.h"
+#include "browser/src/views/DeviceTreeListing.h"
+
+namespace {
+
+using namespace browsertest;
+using KVTSAL::NameValueList;
+using KVTSAL::OperationDetailsHandle;
+using KVTSAL::SALOperationHandler;
+using servicestest::InFreshProcess;
+
+struct Script {
+    Core::OperationReturn result;
+    std::string refusal;  // a filter refusal with this reason when not empty
+    std::function<Common::shared_ptr<Core::Capability>()> capability;
+    std::function<void(Core::Device&)> onRun;
+};
+
+std::map<std::string, Script>& Scripts() {
+    static std::map<std::string, Script> scripts;
+    return scripts;
+}
+
+class ScriptedRefusal : public Core::Filter {
+public:
+    explicit ScriptedRefusal(std::string name) : name_(std::move(name)) {}
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device>) override {
+        Core::FilterReturn answer;
+        const std::string& reason = Scripts()[name_].refusal;
+        if (!reason.empty()) answer.SetUnavailableReason(reason);
+        return answer;
+    }
+
+private:
+    std::string name_;
+};
+
+template <const char* Name>
+class Scripted : public Recording<Name> {
+public:
+    Common::shared_ptr<Core::Capability> GetCapability(Common::shared_ptr<Core::Device>) override {
+        const Script& script = Scripts()[Name];
+        return script.capability ? script.capability()
+                                 : Common::shared_ptr<Core::Capability>(new Core::Capability);
+    }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override {
+        return Common::shared_ptr<Core::Filter>(new ScriptedRefusal(Name));
+    }
+    using Recording<Name>::visit;
+    Core::OperationReturn visit(Schema::ArrayController& device) override {
+        return Run(device, Recording<Name>::visit(device));
+    }
+    Core::OperationReturn visit(Schema::Array& device) override {
+        return Run(device, Recording<Name>::visit(device));
+    }
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override {
+        return Run(device, Recording<Name>::visit(device));
+    }
+
+private:
+    Core::OperationReturn Run(Core::Device& device, const Core::OperationReturn&) {
+        const Script script = Scripts()[Name];
+        if (script.onRun) script.onRun(device);
+        return script.result;
+    }
+};
+
+constexpr char kLogin[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGIN";
+constexpr char kBootPassword[] = "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD";
+constexpr char kPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
+constexpr char kBootController[] = "OPERATION_WRITE_SET_BOOT_CONTROLLER";
+constexpr char kRecoverPassword[] = "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD";
+constexpr char kCreateLogicalDrive[] = "OPERATION_WRITE_CREATE_LOGICAL_DRIVE";
+
+// A capability of one closed single-choice string parameter of values (none default).
+Common::shared_ptr<Core::Capability> Choice(const std::string& name,
+                                            const std::vector<std::string>& values) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability);
+    Common::shared_ptr<Core::Capability> parameter(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
+        Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("x"),
+        Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+    for (const std::string& value : values)
+        parameter->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+            new Core::CapabilityInstance(Core::AttributeValue(value), false, false)));
+    root->ReceiveCapability(parameter);
+    return root;
+}
+
+// Adds an open-range string parameter of that name to a capability.
+Common::shared_ptr<Core::Capability> WithText(Common::shared_ptr<Core::Capability> root,
+                                              const std::string& name) {
+    root->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
+        Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("x"),
+        Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_OPEN"))));
+    return root;
+}
+
+NameValueList HandlerPairs(std::vector<std::pair<std::string, std::string>> pairs) {
+    NameValueList list;
+    for (const auto& [name, value] : pairs)
+        list.PushBack(Common::pair<std::string, std::string>(name, value));
+    return list;
+}
+
+std::vector<std::string> NoteLines(const KVTSAL::OperationMessage& note) {
+    return std::vector<std::string>(note.NoteContent.begin(), note.NoteContent.end());
+}
+
+class HandlerPages : public BrowserTest {
+protected:
+    void TearDown() override {
+        Scripts().clear();
+        Runs().clear();
+        BrowserTest::TearDown();
+    }
+    template <const char* Name>
+    static void OnControllers() {
+        Core::DeviceOperationRegistration::Declare<Schema::ArrayController, Scripted<Name>>(
+            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
+    }
+    template <const char* Name>
+    static void OnArrays() {
+        Core::DeviceOperationRegistration::Declare<Schema::Array, Scripted<Name>>(
+            ATTR_VALUE_TYPE_ARRAY, true);
+    }
+    template <const char* Name>
+    static void OnDrives() {
+        Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive, Scripted<Name>>(
+            ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
+    }
+    // Starts the layer and makes the first controller (or the first drive) the operation target.
+    std::string StartOn(const char* type = KVTSAL::kTypeQuorvexController) {
+        Start();
+        const Common::vector<std::string> ids = KVTSAL::EnumerateDevices(type);
+        EXPECT_FALSE(ids.Empty());
+        if (ids.Empty()) return std::string();
+        EXPECT_TRUE(Manager().SelectDevice(ids[0]));
+        KVTSAL::SetOperationTargets("any");
+        return ids[0];
+    }
+    static void ExpectErrorPage(const OperationDetailsHandle& page,
+                                const std::vector<std::string>& lines,
+                                const char* action = "Dismiss") {
+        ASSERT_TRUE(page);
+        EXPECT_EQ("ExecutedWithError", page->Status);
+        ASSERT_EQ(1u, page->Notes.Size());
+        EXPECT_EQ("ERROR", page->Notes[0].NoteType);
+        EXPECT_EQ(lines, NoteLines(page->Notes[0]));
+        ASSERT_EQ(1u, page->Buttons.Size());
+        EXPECT_EQ("STR_DISMISS", page->Buttons[0].Label);
+        EXPECT_EQ(action, page->Buttons[0].Action);
+        EXPECT_TRUE(page->Buttons[0].DefaultButton);
+        EXPECT_EQ("", page->ReturnDevice);
+        EXPECT_FALSE(page->InvalidateTypes.Empty());
+    }
+};
+
+TEST_F(HandlerPages, AnOperationTheDeviceLacksGivesTheErrorPage) {
+    InFreshProcess([this] {
+        StartOn();
+        ExpectErrorPage(SALOperationHandler::Create("OPERATION_WRITE_CLEAR_CONFIGURATION")
+                            ->GetOperationDetails(),
+                        {"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"});
+
+        // No device behind the targets: the same page, saying why.
+        KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+        ExpectErrorPage(SALOperationHandler::Create("OPERATION_WRITE_CLEAR_CONFIGURATION")
+                            ->GetOperationDetails(),
+                        {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
+    });
+}
+
+TEST_F(HandlerPages, ALoginTimeoutOnAControllerLeadsThroughTheLoginPageBack) {
+    InFreshProcess([this] {
+        OnControllers<kLogin>();
+        OnControllers<kBootPassword>();
+        Scripts()[kBootPassword].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
+        Scripts()[kBootPassword].capability = [] {
+            return Choice("ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_MODE", {"on", "off"});
+        };
+        Scripts()[kLogin].capability = [] { return Choice("ATTR_NAME_ENCRYPTION_MYROLE", {"r"}); };
+        Scripts()[kLogin].onRun = [](Core::Device&) { Scripts()[kBootPassword].refusal.clear(); };
+        StartOn();
+
+        const OperationDetailsHandle login = KVTSAL::GetOperationDetails(kBootPassword);
+        EXPECT_EQ(kLogin, login->Name);
+        EXPECT_EQ("ExecutedWithNewPage", login->Status);
+        EXPECT_EQ(kBootPassword, login->PendingOperation);
+        ASSERT_EQ(1u, login->Notes.Size());
+        EXPECT_EQ("ERROR", login->Notes[0].NoteType);
+        EXPECT_EQ(std::vector<std::string>{"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_RELOGIN"},
+                  NoteLines(login->Notes[0]));
+        ASSERT_EQ(1u, login->Controls.Size()) << "the login page's own controls";
+
+        const OperationDetailsHandle back =
+            KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "r"}}));
+        ASSERT_EQ(1u, RunsOf(kLogin).size());
+        EXPECT_EQ(kBootPassword, back->Name);
+        EXPECT_EQ("ExecutedWithNewPage", back->Status);
+        ASSERT_EQ(1u, back->Controls.Size());
+        EXPECT_EQ("ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_MODE", back->Controls[0].Name);
+        EXPECT_TRUE(RunsOf(kBootPassword).empty());
+    });
+}
+
+TEST_F(HandlerPages, ALoginTimeoutOnADriveIsAPlainErrorPage) {
+    InFreshProcess([this] {
+        OnDrives<kBootPassword>();
+        Scripts()[kBootPassword].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT";
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        ASSERT_TRUE(Manager().SelectDevice(drives[0]));
+        KVTSAL::SetOperationTargets(kBootPassword);
+        ExpectErrorPage(SALOperationHandler::Create(kBootPassword)->GetOperationDetails(),
+                        {"ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT"});
+    });
+}
+
+TEST_F(HandlerPages, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) {
+    InFreshProcess([this] {
+        OnControllers<kPortMode>();
+        Scripts()[kPortMode].capability = [] {
+            return WithText(Choice("ATTR_NAME_PORT_MODE",
+                                   {"ATTR_VALUE_PORT_MODE_QUORVEX", "ATTR_VALUE_PORT_MODE_HBA"}),
+                            "ATTR_NAME_ENCRYPTION_PASSWORD");
+        };
+        StartOn();
+        Manager().GetMasterDevice()->SetAttribute("ATTR_NAME_PORT_MODE",
+                                                  Core::AttributeValue("ATTR_VALUE_PORT_MODE_HBA"));
+        const NameValueList toRaid =
+            HandlerPairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                          {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"},
+                          {"ATTR_NAME_CLEAR_CONFIGURATION_FORCED", "x"}});
+        NameValueList confirmed = toRaid;
+        confirmed.PushBack(Common::pair<std::string, std::string>("Confirmed", "Yes"));
+
+        // A confirmation nobody asked for counts for nothing.
+        KVTSAL::GetOperationDetails(kPortMode);
+        OperationDetailsHandle page = KVTSAL::ExecuteOperation(confirmed);
+        EXPECT_EQ("ConfirmNeeded", page->Status);
+        ASSERT_EQ(2u, page->ValidationNotes.Size());
+        EXPECT_EQ("CONFIRM", page->ValidationNotes[0].NoteType);
+        EXPECT_EQ(std::vector<std::string>{"STR_WARNING_SET_PORT_MODE_HBA"},
+                  NoteLines(page->ValidationNotes[0]));
+        EXPECT_EQ("CONFIRMNOTE", page->ValidationNotes[1].NoteType);
+        EXPECT_EQ(std::vector<std::string>{"STR_CONFIRM_CONTINUE"},
+                  NoteLines(page->ValidationNotes[1]));
+        EXPECT_TRUE(RunsOf(kPortMode).empty());
+
+        // Confirmed on other pairs than those asked about: asked again.
+        NameValueList changed = HandlerPairs(
+            {{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"}, {"Confirmed", "Yes"}});
+        EXPECT_EQ("ConfirmNeeded", KVTSAL::ExecuteOperation(changed)->Status);
+        EXPECT_TRUE(RunsOf(kPortMode).empty());
+
+        page = KVTSAL::ExecuteOperation(toRaid);
+        EXPECT_EQ("ConfirmNeeded", page->Status);
+        EXPECT_TRUE(RunsOf(kPortMode).empty());
+        ASSERT_EQ(3u, page->GUIParams.Size()) << "the form comes back filled in";
+        EXPECT_EQ("ATTR_VALUE_PORT_MODE_QUORVEX", page->GUIParams[0].second);
+        EXPECT_EQ("", page->GUIParams[1].second) << "but never with the password";
+        page = KVTSAL::ExecuteOperation(confirmed);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        ASSERT_EQ(1u, RunsOf(kPortMode).size());
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                      {"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                      {"ATTR_NAME_ENCRYPTION_PASSWORD", "s3cret"}}),
+                  RunsOf(kPortMode)[0].arguments)
+            << "neither the confirmation nor a name the page never offered reaches the run";
+
+        // The mode the port already has runs at once.
+        KVTSAL::GetOperationDetails(kPortMode);
+        KVTSAL::ExecuteOperation(
+            HandlerPairs({{"ATTR_NAME_PORT_MODE", "ATTR_VALUE_PORT_MODE_HBA"}}));
+        EXPECT_EQ(2u, RunsOf(kPortMode).size());
+    });
+}
+
+TEST_F(HandlerPages, RepeatedPairsReachTheRunAsSeparateEntries) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        Scripts()[kBootController].capability = [] {
+            Common::shared_ptr<Core::Capability> root = Choice(ATTR_NAME_UNIQUE_ID, {"d1", "d2"});
+            return root;
+        };
+        StartOn();
+        KVTSAL::GetOperationDetails(kBootController);
+        KVTSAL::ExecuteOperation(
+            HandlerPairs({{ATTR_NAME_UNIQUE_ID, "d1"}, {ATTR_NAME_UNIQUE_ID, "d2"}}));
+        ASSERT_EQ(1u, RunsOf(kBootController).size());
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{ATTR_NAME_UNIQUE_ID, "d1"},
+                                                                    {ATTR_NAME_UNIQUE_ID, "d2"}}),
+                  RunsOf(kBootController)[0].arguments);
+    });
+}
+
+TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_EQ(2u, drives.size());
+        Scripts()[kBootController].capability = [&drives] {
+            Common::shared_ptr<Core::Capability> root(new Core::Capability);
+            Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
+                Core::AttributeValue("ATTR_NAME_DATA_DRIVES"),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
+                Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+            selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+                new Core::CapabilityInstance(Core::AttributeValue(drives[0]), false, false)));
+            root->ReceiveCapability(selector);
+            return root;
+        };
+        KVTSAL::GetOperationDetails(kBootController);
+        ExpectErrorPage(KVTSAL::ExecuteOperation(
+                            HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0] + "|" + drives[1]}})),
+                        {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
+        EXPECT_TRUE(RunsOf(kBootController).empty());
+
+        KVTSAL::GetOperationDetails(kBootController);
+        KVTSAL::ExecuteOperation(HandlerPairs({{"ATTR_NAME_DATA_DRIVES", drives[0]}}));
+        EXPECT_EQ(1u, RunsOf(kBootController).size());
+    });
+}
+
+TEST_F(HandlerPages, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        OnArrays<kCreateLogicalDrive>();
+        Core::OperationReturn refused("ATTR_VALUE_STATUS_FAILURE");
+        refused.SetAttribute(
+            "ATTR_NAME_OPERATION_FAILURE_REASON",
+            Core::AttributeValue("ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"));
+        Scripts()[kCreateLogicalDrive].result = refused;
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kCreateLogicalDrive);
+
+        // An array the user had before stays, empty or not.
+        OperationDetailsHandle page =
+            SALOperationHandler::Create(kCreateLogicalDrive)->PerformOperation(0);
+        ExpectErrorPage(page, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"});
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DELETE_ARRAY).empty());
+
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue = arrays[0];
+        page = SALOperationHandler::Create(kCreateLogicalDrive)->PerformOperation(0);
+        ExpectErrorPage(page, {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"}, "Refresh");
+        ASSERT_EQ(1u, RunsOf(OPERATION_WRITE_DELETE_ARRAY).size());
+        EXPECT_EQ(arrays[0], RunsOf(OPERATION_WRITE_DELETE_ARRAY)[0].device);
+    });
+}
+
+TEST_F(HandlerPages, FailedRunsExplainThemselves) {
+    struct Row {
+        const char* name;
+        const char* operation;
+        Core::OperationReturn result;
+        std::map<std::string, std::string> masterAttributes;
+        NameValueList submitted;
+        std::vector<std::string> lines;
+    };
+    auto failure = [](const char* status, const char* reason) {
+        Core::OperationReturn result(status);
+        if (*status == '\0') result.RemoveAttribute(ATTR_NAME_STATUS);
+        if (reason)
+            result.SetAttribute("ATTR_NAME_OPERATION_FAILURE_REASON", Core::AttributeValue(reason));
+        return result;
+    };
+    InFreshProcess([&, this] {
+        OnControllers<kBootController>();
+        OnControllers<kLogin>();
+        OnControllers<kRecoverPassword>();
+        StartOn();
+        const std::vector<Row> rows = {
+            {"argument status without a reason",
+             kBootController,
+             failure("ATTR_VALUE_STATUS_ARGUMENT_MISSING", nullptr),
+             {},
+             {},
+             {"ATTR_VALUE_STATUS_ARGUMENT_MISSING"}},
+            {"failure without a reason",
+             kBootController,
+             failure("ATTR_VALUE_STATUS_FAILURE", nullptr),
+             {},
+             {},
+             {"ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"}},
+            {"a result without status",
+             kBootController,
+             failure("", nullptr),
+             {},
+             {},
+             {"STR_ERROR_VERIFY_STATUS"}},
+            {"crypto officer refused, two attempts left",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+             {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "2"}},
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_PASSWORD", "secret"}}),
+             {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD",
+              "STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|2"}},
+            {"crypto officer refused, locked out for 61 s",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+             {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "0"},
+              {"ATTR_NAME_ENCRYPTION_LOCKOUT_SECONDS_REMAINING_CRYPTO", "61"}},
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO"}}),
+             {"STR_ENCRYPTION_LOGIN_LOCKED_OUT|2"}},
+            {"user role without attempts known",
+             kLogin,
+             failure("ATTR_VALUE_STATUS_FAILURE",
+                     "ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"),
+             {},
+             HandlerPairs({{"ATTR_NAME_ENCRYPTION_MYROLE", "ATTR_VALUE_ENCRYPTION_MYROLE_USER"}}),
+             {"ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD"}},
+            {"recovery refused generically, one attempt left",
+             kRecoverPassword,
+             failure("ATTR_VALUE_STATUS_FAILURE", nullptr),
+             {{"ATTR_NAME_ENCRYPTION_PASSWORD_UNLOCK_ATTEMPTS_REMAINING_CRYPTO", "1"}},
+             {},
+             {"STR_ENCRYPTION_RECOVER_PASSWORD_ERROR", "STR_ENCRYPTION_LOGIN_ATTEMP_REMAIN|1"}},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            Scripts()[row.operation].result = row.result;
+            const auto attributes = row.masterAttributes;
+            Scripts()[row.operation].onRun = [attributes](Core::Device&) {
+                for (const auto& [name, value] : attributes)
+                    KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice()->SetAttribute(
+                        name, Core::AttributeValue(value));
+            };
+            SALOperationHandler::Handle handler = SALOperationHandler::Create(row.operation);
+            handler->SubmittedValues = row.submitted;
+            ExpectErrorPage(handler->PerformOperation(3), row.lines);
+            EXPECT_EQ(3, handler->PerformOperation(3)->Phase);
+            for (const auto& [name, value] : attributes)
+                Manager().GetMasterDevice()->RemoveAttribute(name);
+        }
+    });
+}
+
+TEST_F(HandlerPages, ADeviceGoneSinceThePageWasBuiltIsNoLongerValid) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{}};
+        OnControllers<kBootController>();
+        StartOn();
+        const Ptr controller = Manager().GetMasterDevice();
+        SALOperationHandler::Handle handler = SALOperationHandler::Create(kBootController);
+        ASSERT_TRUE(handler->Device);
+        const Ptr array = [&] {
+            for (auto it = controller->ChildrenBegin(); it != controller->ChildrenEnd(); ++it)
+                if ((*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) return *it;
+            return Ptr();
+        }();
+        ASSERT_TRUE(array);
+        ASSERT_NE(array->ChildrenBegin(), array->ChildrenEnd());
+        handler->Device = *array->ChildrenBegin();  // its logical drive goes with it
+        controller->RemoveDevice(array);
+        ExpectErrorPage(handler->PerformOperation(0), {"STR_ERROR_DEVICE_NO_LONGER_VALID"});
+    });
+}
+
+TEST_F(HandlerPages, ResultPagesCarryTheirNoteStatusAndReturnDevice) {
+    InFreshProcess([this] {
+        const std::string controller = StartOn();
+        struct Row {
+            const char* operation;
+            const char* note;
+            const char* status;
+            std::string returnDevice;
+        };
+        const std::vector<Row> rows = {
+            {"OPERATION_WRITE_DELETE_ARRAY", "STR_DELETE_ARRAY_SUCCESS", "ExecutedDelete", ""},
+            {kBootController, "STR_EXECUTE_SUCCESS", "ExecutedWithMessage", controller},
+            {kLogin, nullptr, "Executed", controller + ":EM"},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.operation);
+            SALOperationHandler::Handle handler = SALOperationHandler::Create(row.operation);
+            OperationDetailsHandle page(new KVTSAL::OperationDetails(row.operation));
+            page->Status = "Executed";
+            handler->BuildResultPage(Core::OperationReturn(), page);
+            EXPECT_EQ(row.status, page->Status);
+            EXPECT_EQ(row.returnDevice, page->ReturnDevice);
+            if (row.note) {
+                ASSERT_EQ(1u, page->Notes.Size());
+                EXPECT_EQ("NOTE", page->Notes[0].NoteType);
+                EXPECT_EQ(std::vector<std::string>{row.note}, NoteLines(page->Notes[0]));
+            } else {
+                EXPECT_TRUE(page->Notes.Empty());
+            }
+            ASSERT_EQ(1u, page->Buttons.Size());
+            EXPECT_EQ("STR_DISMISS", page->Buttons[0].Label);
+            EXPECT_FALSE(page->InvalidateTypes.Empty());
+        }
+    });
+}
+
+TEST(OperationHandlerHelpers, ListsSizesAndLockoutMinutes) {
+    using KVTSAL::SplitPipeList;
+    EXPECT_TRUE(SplitPipeList("").Empty());
+    const KVTSAL::IdList pieces = SplitPipeList("a||b|");
+    EXPECT_EQ((std::vector<std::string>{"a", "", "b", ""}),
+              std::vector<std::string>(pieces.begin(), pieces.end()));
+    EXPECT_EQ("2", KVTSAL::LockoutMinutes("61"));
+    EXPECT_EQ("1", KVTSAL::LockoutMinutes("60"));
+    EXPECT_EQ("0", KVTSAL::LockoutMinutes(""));
+    EXPECT_EQ("OPERATION_WRITE_SET_HBA_MODE",
+              KVTSAL::OperationNameOf("OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL"));
+    EXPECT_EQ("OPERATION_WRITE_CLEAR_CONFIGURATION",
+              KVTSAL::OperationNameOf("OPERATION_WRITE_CLEAR_CONFIGURATION"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HandlerPages, ButtonsFollowTheOperationAndTheDevice) {
+    struct Row {
+        const char* operation;
+        bool onDrive;
+        std::vector<std::string> labels;  // confirm first; the default marked with "*"
+    };
+    const std::vector<Row> rows = {
+        {"OPERATION_WRITE_CREATE_ARRAY", false, {"OPERATION_WRITE_CREATE_ARRAY*", "STR_CANCEL"}},
+        {"OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", false, {"STR_OK_BUTTON*", "STR_CANCEL"}},
+        {"OPERATION_WRITE_CLEAR_CONFIGURATION", false, {"STR_CLEAR", "STR_CANCEL*"}},
+        {"OPERATION_WRITE_DELETE_ARRAY", false, {"STR_YES", "STR_NO*"}},
+        {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", false, {"STR_OK_BUTTON*", "STR_CANCEL"}},
+        {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP", true, {"STR_YES", "STR_NO*"}},
+        {"OPERATION_WRITE_SET_ENCRYPTION_MANAGE_PASSWORDS", false, {"STR_DISMISS*"}},
+    };
+    InFreshProcess([&, this] {
+        const std::string controller = StartOn();
+        const std::string drive = IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE).at(0);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.operation) + (row.onDrive ? " on a drive" : ""));
+            KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+            KVTSAL_PRIVATE::Globals().operationTargets.PushBack(row.onDrive ? drive : controller);
+            std::vector<std::string> labels;
+            for (const KVTSAL::OperationButton& button :
+                 SALOperationHandler::Create(row.operation)->GetButtons()) {
+                labels.push_back(button.Label + (button.DefaultButton ? "*" : ""));
+                EXPECT_EQ(button.Action == "Execute" ? row.operation : "", button.Operation);
+            }
+            EXPECT_EQ(row.labels, labels);
+        }
+    });
+}
+
+TEST_F(HandlerPages, ResultFiguresCountsAndReturnDevices) {
+    InFreshProcess([this] {
+        StartOn();
+        KVTSAL_PRIVATE::Globals().operationTargets.Clear();
+        KVTSAL_PRIVATE::Globals().operationTargets.PushBack("MR:0,AC:x:CM");
+        auto build = [](const char* operation, const Core::OperationReturn& result) {
+            OperationDetailsHandle page(new KVTSAL::OperationDetails(operation));
+            page->Status = "Executed";
+            SALOperationHandler::Create(operation)->BuildResultPage(result, page);
+            return page;
+        };
+        for (const auto& [count, note] : std::vector<std::pair<const char*, std::string>>{
+                 {"1", "STR_CREATE_SINGLE_ARRAY_AND_RAID0_SUCCESS"},
+                 {"3", "STR_CREATE_MULTIPLE_ARRAYS_AND_RAID0_SUCCESS|3"},
+                 {"0", "STR_CREATE_MULTIPLE_ARRAYS_AND_RAID0_SUCCESS|0"}}) {
+            Core::OperationReturn result;
+            result.SetAttribute("ATTR_NAME_ARRAYS_CREATED_COUNT", Core::AttributeValue(count));
+            const OperationDetailsHandle page =
+                build("OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", result);
+            ASSERT_EQ(1u, page->Notes.Size());
+            EXPECT_EQ(std::vector<std::string>{note}, NoteLines(page->Notes[0]));
+        }
+        EXPECT_TRUE(
+            build("OPERATION_WRITE_CREATE_ARRAY_AND_RAID0", Core::OperationReturn())->Notes.Empty())
+            << "no count, no note";
+
+        Core::OperationReturn stats;
+        stats.SetAttribute("ATTR_NAME_READ_CACHE_HITS", Core::AttributeValue("7"));
+        stats.SetAttribute("ATTR_NAME_READ_CACHE_HIT_RATE", Core::AttributeValue("49.5"));
+        stats.SetAttribute("ATTR_NAME_WRITE_CACHE_HIT_RATE", Core::AttributeValue("12.49"));
+        const OperationDetailsHandle figures = build("OPERATION_READ_SSD_CACHE_STATS", stats);
+        std::vector<std::string> pairs;
+        for (const auto& pair : figures->ReturnAttributes)
+            pairs.push_back(pair.first + "=" + pair.second);
+        EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_READ_CACHE_HITS=7",
+                                            "ATTR_NAME_READ_CACHE_HIT_RATE=50%",
+                                            "ATTR_NAME_WRITE_CACHE_HIT_RATE=12%"}),
+                  pairs);
+        EXPECT_TRUE(figures->InvalidateTypes.Empty()) << "a read refreshes no list";
+
+        EXPECT_EQ("MR:0,AC:x:CC",
+                  build("OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR", Core::OperationReturn())
+                      ->ReturnDevice);
+        EXPECT_EQ("MR:0,AC:x:CM", build(kBootController, Core::OperationReturn())->ReturnDevice);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+constexpr char kLogout[] = "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT";
+
+TEST_F(HandlerPages, ALogoutWithoutALoginSaysSoAndRefreshes) {
+    InFreshProcess([this] {
+        OnControllers<kLogout>();
+        Scripts()[kLogout].refusal = "ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NOT_LOGGED_IN";
+        StartOn();
+        ExpectErrorPage(SALOperationHandler::Create(kLogout)->GetOperationDetails(),
+                        {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"}, "Refresh");
+        ExpectErrorPage(SALOperationHandler::Create(kLogout)->PerformOperation(0),
+                        {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"});
+        EXPECT_TRUE(RunsOf(kLogout).empty());
+    });
+}
+
+}  // namespace
