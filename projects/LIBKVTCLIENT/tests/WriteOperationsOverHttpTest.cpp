@@ -31,7 +31,7 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
-    // The browser layer over the library's own storage and configuration modules.
+
     Platform::MemoryNamedLock namedLock_;
 };
 
