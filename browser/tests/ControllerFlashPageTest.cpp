@@ -93,7 +93,7 @@ TEST_F(ControllerFlashPage, AFileFlashesTheControllerAndAnAddressIsRefused) {
         std::uint64_t mark = machine_->Log().Mark();
         KVTSAL::OperationDetailsHandle page =
             KVTSAL::ExecuteOperation(Pairs(ATTR_NAME_FIRMWARE_FILE_NAME, imageFile_));
-        EXPECT_EQ("Executed", page->Status);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
         EXPECT_EQ("98 D3 D2:00000201/16384 D2:00000202/1 E3 F7 D3 99", FlashCommands(mark));
         EXPECT_EQ("4.10", manager.FindDevice(controllers[0])
                               ->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION_PENDING));

@@ -112,7 +112,7 @@ TEST_F(EncryptionRekeyPages, RekeyWithAPasswordChangesTheKeyAndLeavesNoLogin) {
         std::uint64_t mark = machine_->Log().Mark();
         KVTSAL::OperationDetailsHandle done = KVTSAL::ExecuteOperation(
             {{ATTR_NAME_ENCRYPTION_PASSWORD, kPassword}, {"Button", "Execute"}});
-        EXPECT_EQ("Executed", done->Status);
+        EXPECT_EQ("ExecutedWithMessage", done->Status);
         EXPECT_EQ((std::vector<std::uint32_t>{0x14, 0x10}), EncryptionWrites(mark));
         EXPECT_EQ(before + 1, KeyGeneration());
         const Common::shared_ptr<Core::Device> controller =

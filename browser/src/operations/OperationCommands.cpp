@@ -76,9 +76,10 @@ bool SetOperationTargets(const std::string& operationId) {
 }
 
 OperationDetailsHandle GetOperationDetails(const std::string& operationId) {
+    // The handler finds its device among the targets when it is made: name them first.
+    SetOperationTargets(operationId);
     OperationDetailsHandle page = SALOperationHandler::Create(operationId)->GetOperationDetails();
     KVTSAL_PRIVATE::Globals().currentOperationPage = page;
-    SetOperationTargets(operationId);
     return page;
 }
 

@@ -126,7 +126,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
                    "/ExecuteOperation.json?PN0=Button&PV0=Execute"
                    "&PN1=ATTR_NAME_REBUILD_PRIORITY&PV1=ATTR_VALUE_REBUILD_PRIORITY_MEDIUM")
                 .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t priority = 0;
@@ -192,7 +192,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
                                         "&PN1=ATTR_NAME_ERASE_PATTERN"
                                         "&PV1=ATTR_VALUE_ERASE_PATTERN_4")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
 
         clock_.Advance(std::chrono::seconds(60));
@@ -265,7 +265,7 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
                                         "/ExecuteOperation.json?PN0=Button&PV0=Execute"
                                         "&PN1=ATTR_NAME_USEABLE_BLOCKS&PV1=1000000")
                                      .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
         EXPECT_NE(std::string::npos, shown.find(grown)) << shown;
