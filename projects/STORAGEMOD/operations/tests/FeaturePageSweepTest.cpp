@@ -11,6 +11,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/tests/FeaturePageTestSupport.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -20,9 +21,9 @@
 namespace {
 
 using Operations::ReadDeviceDiagnosticInfo;
-using SwNode = ReadDeviceDiagnosticInfo::Node;
+using namespace fptest;
 
-constexpr const char* kSwNodeNames[] = {
+constexpr const char* kFpNodeNames[] = {
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_1",
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_2_LU_CACHE",
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_3",
@@ -56,24 +57,8 @@ constexpr const char* kSwNodeNames[] = {
     "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
 };
 
-std::string SwKey(const SwNode& node, const char* key) {
-    const Core::AttributeMap map = node->GetValue().ToAttributeMap();
-    const auto at = map.Find(key);
-    return at == map.End() ? std::string("<absent>") : at->second.ToString();
-}
-
-std::vector<SwNode> SwChildren(const SwNode& node) {
-    return std::vector<SwNode>(node->ChildrenBegin(), node->ChildrenEnd());
-}
-
-std::vector<std::string> SwNames(const SwNode& node) {
-    std::vector<std::string> names;
-    for (const SwNode& child : SwChildren(node)) names.push_back(SwKey(child, ATTR_NAME_NAME));
-    return names;
-}
-
 // "meta name:meta value" of a node's ATTR_NAME_META_VALUE, or "<absent>".
-std::string SwMeta(const SwNode& node) {
+std::string SwMeta(const FpNode& node) {
     const Core::AttributeMap map = node->GetValue().ToAttributeMap();
     const auto meta = map.Find(ATTR_NAME_META_VALUE);
     if (meta == map.End()) return "<absent>";
@@ -81,68 +66,23 @@ std::string SwMeta(const SwNode& node) {
     return pair == nullptr ? "<not a pair>" : pair->first + ":" + pair->second.ToString();
 }
 
-// A bit entry as "bit:bit value:meta name:meta value", "+unknown" when it carries the status.
-std::string SwEntryText(const SwNode& entry) {
-    std::string text = SwKey(entry, ATTR_NAME_VALUE) + ":" + SwKey(entry, ATTR_NAME_BIT_VALUE) +
-                       ":" + SwMeta(entry);
-    if (SwKey(entry, ATTR_NAME_STATUS) == "ATTR_VALUE_STATUS_UNKNOWN_BIT_SET") text += "+unknown";
-    return text;
-}
-
-SwNode SwFind(const SwNode& parent, const std::string& name) {
-    for (const SwNode& child : SwChildren(parent))
-        if (SwKey(child, ATTR_NAME_NAME) == name) return child;
-    return SwNode();
-}
-
-std::vector<std::string> SwEntries(const SwNode& structure, const std::string& member) {
-    std::vector<std::string> entries;
-    if (const SwNode node = SwFind(structure, member))
-        for (const SwNode& entry : SwChildren(node)) entries.push_back(SwEntryText(entry));
-    return entries;
+FpNode SwFind(const FpNode& parent, const std::string& name) {
+    for (const FpNode& child : FpChildren(parent))
+        if (FpKey(child, ATTR_NAME_NAME) == name) return child;
+    return FpNode();
 }
 
 // The members of structure that hold bit entries.
-std::vector<std::string> SwAnnotated(const SwNode& structure) {
+std::vector<std::string> SwAnnotated(const FpNode& structure) {
     std::vector<std::string> members;
-    for (const SwNode& child : SwChildren(structure))
+    for (const FpNode& child : FpChildren(structure))
         if (child->GetName() == std::string(ATTR_NAME_MEMBER) && child->ChildCount() != 0)
-            members.push_back(SwKey(child, ATTR_NAME_NAME));
+            members.push_back(FpKey(child, ATTR_NAME_NAME));
     return members;
 }
 
 std::string SwUnknown(int bit) {
     return std::to_string(bit) + ":1:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_UNKNOWN+unknown";
-}
-
-// One record: page, sub-page, wPageLength, then `size - 4` data bytes (zero unless given).
-struct SwRecord {
-    std::uint8_t page, sub;
-    std::uint16_t pageLength;
-    std::size_t size;
-    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // (record offset, value)
-};
-
-// A 1024-byte reply with the records back to back from byte 4; wTotalLength counts what they
-// declare unless total is given.
-std::vector<std::uint8_t> SwReply(const std::vector<SwRecord>& records, int total = -1) {
-    std::vector<std::uint8_t> reply(1024, 0);
-    std::size_t at = 4;
-    for (const SwRecord& r : records) {
-        std::vector<std::uint8_t> record(r.size, 0);
-        record[0] = r.page;
-        record[1] = r.sub;
-        record[2] = static_cast<std::uint8_t>(r.pageLength & 0xFF);
-        record[3] = static_cast<std::uint8_t>(r.pageLength >> 8);
-        for (const auto& [offset, value] : r.bytes) record.at(offset) = value;
-        for (std::size_t k = 0; k < record.size() && at + k < reply.size(); ++k)
-            reply[at + k] = record[k];
-        at += std::size_t{4} + r.pageLength;
-    }
-    const std::size_t length = total >= 0 ? static_cast<std::size_t>(total) : at;
-    reply[2] = static_cast<std::uint8_t>(length & 0xFF);
-    reply[3] = static_cast<std::uint8_t>((length >> 8) & 0xFF);
-    return reply;
 }
 
 class FeaturePageSweep : public simtest::SimCommandTest {
@@ -158,26 +98,26 @@ protected:
             new Schema::ArrayController(AdapterAddress("c1"), 32, 64, "c1"));
         root_->ReceiveDevice(controller_);
     }
-    static SwNode NewParent() {
-        return SwNode(new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA,
+    static FpNode NewParent() {
+        return FpNode(new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA,
                                                    Core::AttributeValue(Core::AttributeMap())));
     }
-    void Sweep(const SwNode& parent) {
+    void Sweep(const FpNode& parent) {
         auto& controller = static_cast<Schema::ArrayController&>(*controller_);
         ReadDeviceDiagnosticInfo operation;
         operation.DecodeFeaturePages(controller, controller, parent);
     }
     // The controller answers reply alone to the sweep's 61h.
-    std::vector<SwNode> SweepReply(std::vector<std::uint8_t> reply) {
+    std::vector<FpNode> SweepReply(std::vector<std::uint8_t> reply) {
         machine_->ClearFaults();
         machine_->Inject(sim::Fault::Raw(std::move(reply)).OnBmic(0x61, 0xFFFF0000));
-        const SwNode parent = NewParent();
+        const FpNode parent = NewParent();
         Sweep(parent);
-        return SwChildren(parent);
+        return FpChildren(parent);
     }
     // The one structure node a reply of one record gives.
-    SwNode SweepOne(const SwRecord& record) {
-        const std::vector<SwNode> nodes = SweepReply(SwReply({record}));
+    FpNode SweepOne(const FpRecord& record) {
+        const std::vector<FpNode> nodes = SweepReply(FpReply({record}));
         EXPECT_EQ(1u, nodes.size());
         return nodes.empty() ? NewParent() : nodes.front();
     }
@@ -186,19 +126,19 @@ protected:
 };
 
 TEST_F(FeaturePageSweep, OneSenseGivesThirtyOneNodesInPageOrder) {
-    const SwNode parent = NewParent();
+    const FpNode parent = NewParent();
     const auto mark = machine_->Log().Mark();
     Sweep(parent);
 
-    EXPECT_EQ(std::vector<std::string>(std::begin(kSwNodeNames), std::end(kSwNodeNames)),
-              SwNames(parent));
-    const SwNode aio = SwFind(parent, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_2");
+    EXPECT_EQ(std::vector<std::string>(std::begin(kFpNodeNames), std::end(kFpNodeNames)),
+              FpNames(parent));
+    const FpNode aio = SwFind(parent, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_2");
     ASSERT_TRUE(aio);
-    EXPECT_EQ("14", SwKey(aio, ATTR_NAME_SIZE));
+    EXPECT_EQ("14", FpKey(aio, ATTR_NAME_SIZE));
     EXPECT_TRUE(SwFind(aio, "bDriverAIOWriteSupport")) << "laid out as the AIO sub-page";
     // The fixture's own bytes reach the nodes.
     EXPECT_EQ("ATTR_NAME_MANUFACTURING_DATA_OEM_ID:ATTR_VALUE_MANUFACTURING_DATA_OEM_ID_1",
-              SwMeta(SwFind(SwFind(parent, kSwNodeNames[23]), "bOEMID")));
+              SwMeta(SwFind(SwFind(parent, kFpNodeNames[23]), "bOEMID")));
 
     int senses = 0;
     for (const sim::CommandRecord& r : machine_->Log().Since(mark)) {
@@ -212,17 +152,18 @@ TEST_F(FeaturePageSweep, OneSenseGivesThirtyOneNodesInPageOrder) {
 }
 
 TEST_F(FeaturePageSweep, RejectedSenseAddsNothingAndAIOCountsOnlyBehindIO) {
-    const SwNode parent = NewParent();
+    const FpNode parent = NewParent();
     Core::AttributeMap earlier;
     earlier[ATTR_NAME_NAME] = Core::AttributeValue("IDENTIFY_CONTROLLER");
     ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_STRUCTURE, earlier);
     machine_->Inject(sim::Fault::Reject().OnBmic(0x61));
     Sweep(parent);
-    EXPECT_EQ(std::vector<std::string>{"IDENTIFY_CONTROLLER"}, SwNames(parent));
+    EXPECT_EQ(std::vector<std::string>{"IDENTIFY_CONTROLLER"}, FpNames(parent));
     machine_->ClearFaults();
 
-    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->overrides.Page(8, 1).absent = true; });
-    const SwNode without = NewParent();
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->overrides.Page(8, 1).absent = true; });
+    const FpNode without = NewParent();
     Sweep(without);
     EXPECT_EQ(29u, without->ChildCount());
     EXPECT_FALSE(SwFind(without, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_2"));
@@ -230,7 +171,7 @@ TEST_F(FeaturePageSweep, RejectedSenseAddsNothingAndAIOCountsOnlyBehindIO) {
 
 struct SwBitsCase {
     const char* what;
-    SwRecord record;
+    FpRecord record;
     const char* member;
     std::vector<std::string> entries;
 };
@@ -243,7 +184,8 @@ TEST_F(FeaturePageSweep, BitsOfSparseTablesAndWideWords) {
          "bFlags1",
          {"0:1:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_DIAGNOSTIC_MODE_ENABLED",
           "1:1:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_32_MB_EXPAND_FIX_SUPPORTED",
-          "4:1:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_SUPPORTED"}},
+          "4:1:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_INCONSISTENCY_EVENT_NOTIFICATION_CONTROL_"
+          "SUPPORTED"}},
         {"misc bFlags5 0xF0: four clear entries under the FLAG4 name",
          {0x0C, 0x01, 9, 13, {{12, 0xF0}}},
          "bFlags5",
@@ -260,7 +202,8 @@ TEST_F(FeaturePageSweep, BitsOfSparseTablesAndWideWords) {
         {"identify controller bits 0, 6, 7, 15, 16: unknown scan stops at 15",
          {0x0E, 0x04, 4, 8, {{4, 0xC1}, {5, 0x80}, {6, 0x01}}},
          "bFlags1",
-         {"0:1:ATTR_NAME_ID_CONTROLLER_FLAG:ATTR_VALUE_ID_CONTROLLER_FLAG_BOARD_CONFIG_HASH_SUPPORTED",
+         {"0:1:ATTR_NAME_ID_CONTROLLER_FLAG:ATTR_VALUE_ID_CONTROLLER_FLAG_BOARD_CONFIG_HASH_"
+          "SUPPORTED",
           "1:0:ATTR_NAME_ID_CONTROLLER_FLAG:"
           "ATTR_VALUE_ID_CONTROLLER_FLAG_REBOOT_REASONS_FIELD_NOT_SUPPORTED",
           "2:0:ATTR_NAME_ID_CONTROLLER_FLAG:"
@@ -286,10 +229,7 @@ TEST_F(FeaturePageSweep, BitsOfSparseTablesAndWideWords) {
          {0x0E, 0x03, 2, 9, {{7, 0x81}, {8, 0xFF}}},
          "reserved",
          {SwUnknown(0), SwUnknown(7)}},
-        {"out-of-band at page length 1: nothing",
-         {0x0E, 0x03, 1, 9, {{7, 0x81}}},
-         "reserved",
-         {}},
+        {"out-of-band at page length 1: nothing", {0x0E, 0x03, 1, 9, {{7, 0x81}}}, "reserved", {}},
         {"SPDM 0x21: bits 0 and 5, set only, own names, no bit value",
          {0x0E, 0x0D, 1, 5, {{4, 0x21}}},
          "bFlags",
@@ -308,61 +248,64 @@ TEST_F(FeaturePageSweep, BitsOfSparseTablesAndWideWords) {
           "ATTR_VALUE_SUBCOMMAND_SUPPORTED_VALIDATE_DEBUG_TOKEN_NOT_SUPPORTED"}},
     };
     for (const SwBitsCase& c : cases) {
-        const SwNode node = SweepOne(c.record);
-        EXPECT_EQ(c.entries, SwEntries(node, c.member)) << c.what;
+        const FpNode node = SweepOne(c.record);
+        EXPECT_EQ(c.entries, FpEntries(node, c.member)) << c.what;
     }
 
     // Page length 4 reaches bFlags3 but not bFlags4 or bFlags5.
-    const SwNode misc = SweepOne({0x0C, 0x01, 4, 13, {{11, 0xFF}, {12, 0xFF}}});
+    const FpNode misc = SweepOne({0x0C, 0x01, 4, 13, {{11, 0xFF}, {12, 0xFF}}});
     EXPECT_EQ((std::vector<std::string>{"bFlags1", "bFlags2", "bFlags3"}), SwAnnotated(misc));
 }
 
 TEST_F(FeaturePageSweep, IrregularMembers) {
     // Backplane: sixteen protocol entries of five named bits each.
-    const SwNode zeros = SweepOne({0x0E, 0x07, 19, 23, {}});
-    const std::vector<std::string> protocols = SwEntries(zeros, "bAllowedProtocols");
+    const FpNode zeros = SweepOne({0x0E, 0x07, 19, 23, {}});
+    const std::vector<std::string> protocols = FpEntries(zeros, "bAllowedProtocols");
     ASSERT_EQ(80u, protocols.size());
-    EXPECT_EQ("0:0:ATTR_NAME_BP_DISCOVERY_PROTOCOL:"
-              "ATTR_VALUE_BP_DISCOVERY_PROTOCOL_AUTODETECT_NOT_SUPPORTED",
-              protocols[0]);
-    EXPECT_EQ("7:0:ATTR_NAME_BP_DISCOVERY_PROTOCOL:"
-              "ATTR_VALUE_BP_DISCOVERY_PROTOCOL_DIRECT_ATTACH_NOT_SUPPORTED",
-              protocols[79]);
+    EXPECT_EQ(
+        "0:0:ATTR_NAME_BP_DISCOVERY_PROTOCOL:"
+        "ATTR_VALUE_BP_DISCOVERY_PROTOCOL_AUTODETECT_NOT_SUPPORTED",
+        protocols[0]);
+    EXPECT_EQ(
+        "7:0:ATTR_NAME_BP_DISCOVERY_PROTOCOL:"
+        "ATTR_VALUE_BP_DISCOVERY_PROTOCOL_DIRECT_ATTACH_NOT_SUPPORTED",
+        protocols[79]);
 
     // Entry 1 = 0x08: its unknown bit 3 sits between its bits 2 and 6.
     const std::vector<std::string> entry1 =
-        SwEntries(SweepOne({0x0E, 0x07, 19, 23, {{5, 0x08}}}), "bAllowedProtocols");
+        FpEntries(SweepOne({0x0E, 0x07, 19, 23, {{5, 0x08}}}), "bAllowedProtocols");
     ASSERT_EQ(81u, entry1.size());
     EXPECT_EQ(SwUnknown(3), entry1[8]);
     EXPECT_EQ('6', entry1[9][0]);
 
     // At page length 0 the entries have no test to pass; the three after them have none at all.
-    const SwNode empty = SweepOne({0x0E, 0x07, 0, 23, {{20, 0xF0}, {21, 0xFE}, {22, 0x05}}});
-    EXPECT_TRUE(SwEntries(empty, "bAllowedProtocols").empty());
-    EXPECT_EQ(8u, SwEntries(empty, "bSupportedSubCommands").size());
+    const FpNode empty = SweepOne({0x0E, 0x07, 0, 23, {{20, 0xF0}, {21, 0xFE}, {22, 0x05}}});
+    EXPECT_TRUE(FpEntries(empty, "bAllowedProtocols").empty());
+    EXPECT_EQ(8u, FpEntries(empty, "bSupportedSubCommands").size());
     EXPECT_EQ(std::vector<std::string>{"0:0:ATTR_NAME_SUPPORTED_BACKPLANES_FOR_DIRECT_ATTACH:"
                                        "ATTR_VALUE_SUPPORTED_BACKPLANES_FOR_DIRECT_ATTACH_FALSE"},
-              SwEntries(empty, "bFlags"));
+              FpEntries(empty, "bFlags"));
     EXPECT_EQ((std::vector<std::string>{
                   "0:1:ATTR_NAME_PORT_LINK:ATTR_VALUE_PORT_LINK_WIDTH_1_SUPPORTED_TRUE",
                   "1:0:ATTR_NAME_PORT_LINK:ATTR_VALUE_PORT_LINK_WIDTH_2_SUPPORTED_FALSE",
                   "2:1:ATTR_NAME_PORT_LINK:ATTR_VALUE_PORT_LINK_WIDTH_4_SUPPORTED_TRUE"}),
-              SwEntries(empty, "bLinkWidthSupport"));
+              FpEntries(empty, "bLinkWidthSupport"));
 
     // Detail bits 0 and 31: bit 0 numbered in 32 bits, bit 31 an unknown entry in 8.
-    const SwNode detail = SweepOne({0x0E, 0x02, 5, 9, {{5, 0x01}, {8, 0x80}}});
-    const SwNode word = SwFind(detail, "dwDetailBitsSupported");
+    const FpNode detail = SweepOne({0x0E, 0x02, 5, 9, {{5, 0x01}, {8, 0x80}}});
+    const FpNode word = SwFind(detail, "dwDetailBitsSupported");
     ASSERT_TRUE(word);
-    const std::vector<SwNode> bits = SwChildren(word);
+    const std::vector<FpNode> bits = FpChildren(word);
     ASSERT_EQ(2u, bits.size());
     const Core::AttributeMap bit0 = bits[0]->GetValue().ToAttributeMap();
     EXPECT_NE(nullptr, bit0.Find(ATTR_NAME_VALUE)->second.Get<unsigned int>());
-    EXPECT_EQ("0:1:ATTR_NAME_SUPPORTED_DETAIL_BITS:"
-              "ATTR_VALUE_SUPPORTED_DETAIL_BITS_REQUERY_SUPPORTED",
-              SwEntryText(bits[0]));
+    EXPECT_EQ(
+        "0:1:ATTR_NAME_SUPPORTED_DETAIL_BITS:"
+        "ATTR_VALUE_SUPPORTED_DETAIL_BITS_REQUERY_SUPPORTED",
+        FpEntryText(bits[0]));
     const Core::AttributeMap bit31 = bits[1]->GetValue().ToAttributeMap();
     EXPECT_NE(nullptr, bit31.Find(ATTR_NAME_VALUE)->second.Get<unsigned char>());
-    EXPECT_EQ(SwUnknown(31), SwEntryText(bits[1]));
+    EXPECT_EQ(SwUnknown(31), FpEntryText(bits[1]));
 
     // The OEM id: a meaning on the member itself, the fallback for codes without one.
     const std::pair<std::uint8_t, const char*> oem[] = {
@@ -372,39 +315,40 @@ TEST_F(FeaturePageSweep, IrregularMembers) {
         {255, "ATTR_VALUE_MANUFACTURING_DATA_OEM_ID_UNKNOWN"},
     };
     for (const auto& [code, meaning] : oem) {
-        const SwNode page = SweepOne({0x0E, 0x08, 1, 5, {{4, code}}});
-        const SwNode member = SwFind(page, "bOEMID");
+        const FpNode page = SweepOne({0x0E, 0x08, 1, 5, {{4, code}}});
+        const FpNode member = SwFind(page, "bOEMID");
         ASSERT_TRUE(member);
         EXPECT_EQ(std::string("ATTR_NAME_MANUFACTURING_DATA_OEM_ID:") + meaning, SwMeta(member));
         EXPECT_EQ(0u, member->ChildCount());
-        EXPECT_EQ("4", SwKey(member, ATTR_NAME_OFFSET)) << "the member keeps its catalogue keys";
+        EXPECT_EQ("4", FpKey(member, ATTR_NAME_OFFSET)) << "the member keeps its catalogue keys";
     }
     EXPECT_EQ("<absent>", SwMeta(SwFind(SweepOne({0x0E, 0x08, 0, 5, {{4, 1}}}), "bOEMID")));
 }
 
 TEST_F(FeaturePageSweep, RepliesWhoseLengthsLieEndWithinTheBuffer) {
     // wTotalLength 0xFFFF over a reply of one backplane page: the walk stops at the buffer's end.
-    const std::vector<SwNode> total = SweepReply(SwReply({{0x0E, 0x07, 19, 23, {}}}, 0xFFFF));
+    const std::vector<FpNode> total = SweepReply(FpReply({{0x0E, 0x07, 19, 23, {}}}, 0xFFFF));
     ASSERT_EQ(1u, total.size());
-    EXPECT_EQ(kSwNodeNames[22], SwKey(total[0], ATTR_NAME_NAME));
+    EXPECT_EQ(kFpNodeNames[22], FpKey(total[0], ATTR_NAME_NAME));
 
     // A page length of 0xFFFC: decoded from what arrived, and the walk ends.
-    const std::vector<SwNode> huge = SweepReply(SwReply({{0x0E, 0x04, 0xFFFC, 8, {{4, 0x80}}}}, 1024));
+    const std::vector<FpNode> huge =
+        SweepReply(FpReply({{0x0E, 0x04, 0xFFFC, 8, {{4, 0x80}}}}, 1024));
     ASSERT_EQ(1u, huge.size());
-    const std::vector<std::string> flags = SwEntries(huge[0], "bFlags1");
+    const std::vector<std::string> flags = FpEntries(huge[0], "bFlags1");
     ASSERT_EQ(8u, flags.size()) << "seven named, one unknown";
     EXPECT_EQ(SwUnknown(7), flags.back());
 
     // A 23-byte backplane page whose header starts at byte 1016: its last members read zeros.
-    const std::vector<SwNode> edge = SweepReply(SwReply(
-        {{0x20, 0x01, 1008, 8, {}}, {0x0E, 0x07, 19, 23, {{4, 0xFF}, {7, 0x08}}}}));
+    const std::vector<FpNode> edge = SweepReply(
+        FpReply({{0x20, 0x01, 1008, 8, {}}, {0x0E, 0x07, 19, 23, {{4, 0xFF}, {7, 0x08}}}}));
     ASSERT_EQ(1u, edge.size());
-    const std::vector<std::string> protocols = SwEntries(edge[0], "bAllowedProtocols");
+    const std::vector<std::string> protocols = FpEntries(edge[0], "bAllowedProtocols");
     EXPECT_EQ(8u + 6u + 14u * 5u, protocols.size()) << "entry 0 0xFF, entry 3 0x08, rest zero";
     EXPECT_EQ(std::vector<std::string>{"0:0:ATTR_NAME_SUPPORTED_BACKPLANES_FOR_DIRECT_ATTACH:"
                                        "ATTR_VALUE_SUPPORTED_BACKPLANES_FOR_DIRECT_ATTACH_FALSE"},
-              SwEntries(edge[0], "bFlags"));
-    EXPECT_EQ(3u, SwEntries(edge[0], "bLinkWidthSupport").size());
+              FpEntries(edge[0], "bFlags"));
+    EXPECT_EQ(3u, FpEntries(edge[0], "bLinkWidthSupport").size());
 }
 
 }  // namespace

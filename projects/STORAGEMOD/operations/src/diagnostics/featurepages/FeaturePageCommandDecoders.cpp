@@ -200,10 +200,8 @@ constexpr NamedBit kFxMiscFlags5[] = {
 };
 // No unknown bits on this page; bFlags5 shares bFlags4's meta name.
 constexpr MemberRow kFxMiscMembers[] = {
-    {"bFlags1", "ATTR_NAME_FLAG1", kFxMiscFlags1},
-    {"bFlags2", "ATTR_NAME_FLAG2", kFxMiscFlags2},
-    {"bFlags3", "ATTR_NAME_FLAG3", kFxMiscFlags3},
-    {"bFlags4", "ATTR_NAME_FLAG4", kFxMiscFlags4},
+    {"bFlags1", "ATTR_NAME_FLAG1", kFxMiscFlags1}, {"bFlags2", "ATTR_NAME_FLAG2", kFxMiscFlags2},
+    {"bFlags3", "ATTR_NAME_FLAG3", kFxMiscFlags3}, {"bFlags4", "ATTR_NAME_FLAG4", kFxMiscFlags4},
     {"bFlags5", "ATTR_NAME_FLAG4", kFxMiscFlags5},
 };
 constexpr PageRow kFxMisc = {0x0C, 0x01, "SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1",
@@ -233,10 +231,9 @@ constexpr MemberRow kFxDeviceMgmtMembers[] = {
      .unknownBits = 0xFFFFFFFE,
      .wideBitNumber = true},
 };
-constexpr PageRow kFxDeviceMgmt = {0x0E, 0x02,
-                                   "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT",
-                                   "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT",
-                                   kFxDeviceMgmtMembers};
+constexpr PageRow kFxDeviceMgmt = {
+    0x0E, 0x02, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT",
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_2_PERFORM_DEVICE_MGMT", kFxDeviceMgmtMembers};
 
 // ---- page 0x0E sub-pages 3 and 4: out-of-band command, identify controller
 
@@ -286,10 +283,9 @@ constexpr NamedBit kFxIdControllerFlags[] = {
 constexpr MemberRow kFxIdControllerMembers[] = {
     {"bFlags1", "ATTR_NAME_ID_CONTROLLER_FLAG", kFxIdControllerFlags, 0xFF80},
 };
-constexpr PageRow kFxIdController = {0x0E, 0x04,
-                                     "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER",
-                                     "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER",
-                                     kFxIdControllerMembers};
+constexpr PageRow kFxIdController = {
+    0x0E, 0x04, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER",
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_4_ID_CONTROLLER", kFxIdControllerMembers};
 
 // ---- page 0x0E sub-pages 5 and 6: controller parameters, online firmware activation
 
@@ -310,8 +306,7 @@ constexpr MemberRow kFxControllerParameterMembers[] = {
 };
 constexpr PageRow kFxControllerParameter = {
     0x0E, 0x05, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS",
-    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS",
-    kFxControllerParameterMembers};
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS", kFxControllerParameterMembers};
 
 constexpr NamedBit kFxOFASupport[] = {
     {0, "ATTR_VALUE_FLAG1_OFA_SUPPORTED", "ATTR_VALUE_FLAG1_OFA_NOT_SUPPORTED"},
@@ -374,10 +369,9 @@ constexpr MemberRow kFxBPMembers[] = {
     {"bFlags", "ATTR_NAME_SUPPORTED_BACKPLANES_FOR_DIRECT_ATTACH", kFxBPDirectAttach, 0, kNoTest},
     {"bLinkWidthSupport", "ATTR_NAME_PORT_LINK", kFxBPLinkWidths, 0xF8, kNoTest},
 };
-constexpr PageRow kFxBP = {0x0E, 0x07,
-                           "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
-                           "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
-                           kFxBPMembers};
+constexpr PageRow kFxBP = {
+    0x0E, 0x07, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL",
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_7_BP_DISCOVERY_PROTOCOL", kFxBPMembers};
 
 // ---- page 0x0E sub-pages 8, 0x0C, 0x0D, 0x0F
 
@@ -452,11 +446,17 @@ constexpr PageRow kFxIdPhysDrive = {
 // ---- page 0x0E sub-pages 0x15 and 0x16: catalogue members only
 
 constexpr PageRow kFxOneControllerParam = {
-    0x0E, 0x15, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",
-    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM", {}};
+    0x0E,
+    0x15,
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_15_ONE_CONTROLLER_PARAM",
+    {}};
 constexpr PageRow kFxOneControllerFunc = {
-    0x0E, 0x16, "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_16_ONE_CONTROLLER_FUNC",
-    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_16_ONE_CONTROLLER_FUNC", {}};
+    0x0E,
+    0x16,
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_16_ONE_CONTROLLER_FUNC",
+    "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_16_ONE_CONTROLLER_FUNC",
+    {}};
 
 }  // namespace
 
@@ -467,8 +467,7 @@ bool ReadDeviceDiagnosticInfo::DecodeFeaturePageRow(const FeaturePages& pages,
                                                deviceHandle_);
 }
 
-void ReadDeviceDiagnosticInfo::DecodeEncryptionFeaturePage(const FeaturePages& pages,
-                                                           Node parent) {
+void ReadDeviceDiagnosticInfo::DecodeEncryptionFeaturePage(const FeaturePages& pages, Node parent) {
     DecodeFeaturePageRow(pages, kFxEncryption, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeIOFeaturePage(const FeaturePages& pages, Node parent) {
@@ -496,8 +495,7 @@ void ReadDeviceDiagnosticInfo::DecodePerformDeviceMgmtFeaturePage(const FeatureP
                                                                   Node parent) {
     DecodeFeaturePageRow(pages, kFxDeviceMgmt, parent);
 }
-void ReadDeviceDiagnosticInfo::DecodeOOBCommandFeaturePage(const FeaturePages& pages,
-                                                           Node parent) {
+void ReadDeviceDiagnosticInfo::DecodeOOBCommandFeaturePage(const FeaturePages& pages, Node parent) {
     DecodeFeaturePageRow(pages, kFxOOB, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeIdControllerFeaturePage(const FeaturePages& pages,
