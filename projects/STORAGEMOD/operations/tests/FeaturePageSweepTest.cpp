@@ -23,7 +23,7 @@ namespace {
 using Operations::ReadDeviceDiagnosticInfo;
 using namespace fptest;
 
-constexpr const char* kFpNodeNames[] = {
+constexpr const char* kSweepNodeNames[] = {
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_1",
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_2_LU_CACHE",
     "SENSE_FEATURE_PAGE_1_CACHE_SUBPAGE_3",
@@ -130,7 +130,7 @@ TEST_F(FeaturePageSweep, OneSenseGivesThirtyOneNodesInPageOrder) {
     const auto mark = machine_->Log().Mark();
     Sweep(parent);
 
-    EXPECT_EQ(std::vector<std::string>(std::begin(kFpNodeNames), std::end(kFpNodeNames)),
+    EXPECT_EQ(std::vector<std::string>(std::begin(kSweepNodeNames), std::end(kSweepNodeNames)),
               FpNames(parent));
     const FpNode aio = SwFind(parent, "SENSE_FEATURE_PAGE_8_IO_SUB_PAGE_2");
     ASSERT_TRUE(aio);
@@ -138,7 +138,7 @@ TEST_F(FeaturePageSweep, OneSenseGivesThirtyOneNodesInPageOrder) {
     EXPECT_TRUE(SwFind(aio, "bDriverAIOWriteSupport")) << "laid out as the AIO sub-page";
     // The fixture's own bytes reach the nodes.
     EXPECT_EQ("ATTR_NAME_MANUFACTURING_DATA_OEM_ID:ATTR_VALUE_MANUFACTURING_DATA_OEM_ID_1",
-              SwMeta(SwFind(SwFind(parent, kFpNodeNames[23]), "bOEMID")));
+              SwMeta(SwFind(SwFind(parent, kSweepNodeNames[23]), "bOEMID")));
 
     int senses = 0;
     for (const sim::CommandRecord& r : machine_->Log().Since(mark)) {
@@ -246,11 +246,57 @@ TEST_F(FeaturePageSweep, BitsOfSparseTablesAndWideWords) {
           "ATTR_VALUE_SUBCOMMAND_SUPPORTED_INCREMENT_DEBUG_TOKEN_SUPPORTED",
           "2:0:ATTR_NAME_SUBCOMMAND_SUPPORTED:"
           "ATTR_VALUE_SUBCOMMAND_SUPPORTED_VALIDATE_DEBUG_TOKEN_NOT_SUPPORTED"}},
+        {"software RAID 0x81: bit 0, then unknown bit 7",
+         {0x0A, 0x01, 1, 5, {{4, 0x81}}},
+         "bFlags1",
+         {"0:1:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_CONTROLLER_IS_SOFTWARE_RAID", SwUnknown(7)}},
+        {"NVMe 0xFF: two named, six unknown",
+         {0x0D, 0x01, 4, 8, {{4, 0xFF}}},
+         "bNVMeFlags",
+         {"0:1:ATTR_NAME_NVME_FLAG:ATTR_VALUE_NVME_FLAG_NVME_SUPPORTED",
+          "1:1:ATTR_NAME_NVME_FLAG:ATTR_VALUE_NVME_FLAG_NVME_CONFIGURATION_SUPPORTED", SwUnknown(2),
+          SwUnknown(3), SwUnknown(4), SwUnknown(5), SwUnknown(6), SwUnknown(7)}},
+        {"OFA 0xF8: three clear, unknown 3 to 7",
+         {0x0E, 0x06, 3, 7, {{5, 0xF8}}},
+         "bOFASupport",
+         {"0:0:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_OFA_NOT_SUPPORTED",
+          "1:0:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_OFA_NOT_ENABLED",
+          "2:0:ATTR_NAME_FLAG1:ATTR_VALUE_FLAG1_OFA_KSR_NOT_SUPPORTED", SwUnknown(3), SwUnknown(4),
+          SwUnknown(5), SwUnknown(6), SwUnknown(7)}},
+        {"OFA at page length 1: nothing", {0x0E, 0x06, 1, 7, {{5, 0xFF}}}, "bOFASupport", {}},
+        {"encryption at page length 0: nothing", {0x07, 0x01, 0, 5, {{4, 0xFF}}}, "bFlags1", {}},
+        {"device management at page length 1: nothing",
+         {0x0E, 0x02, 1, 9, {{5, 0x01}}},
+         "dwDetailBitsSupported",
+         {}},
+        {"identify physical drive 0x04: bits 0, 1, 3 clear",
+         {0x0E, 0x0F, 1, 5, {{4, 0x04}}},
+         "bFlags",
+         {"0:0:ATTR_NAME_FLAG:ATTR_VALUE_GET_BACKPLANE_INFO_SUPPORTED_FALSE",
+          "1:0:ATTR_NAME_FLAG:ATTR_VALUE_ID_PHYS_DRIVE_PCIE_INFO_SUPPORTED_FALSE",
+          "3:0:ATTR_NAME_FLAG:ATTR_VALUE_NVME_MDTS_VALUE_SUPPORTED_FALSE"}},
     };
     for (const SwBitsCase& c : cases) {
         const FpNode node = SweepOne(c.record);
         EXPECT_EQ(c.entries, FpEntries(node, c.member)) << c.what;
     }
+
+    // The AIO sub-page at page length 2: the two read members only.
+    const std::vector<FpNode> io = SweepReply(
+        FpReply({{0x08, 0x01, 1, 5, {}}, {0x08, 0x02, 2, 14, {{4, 0x01}, {5, 0x01}, {7, 0x3A}}}}));
+    ASSERT_EQ(2u, io.size());
+    EXPECT_EQ((std::vector<std::string>{"bFWAIOReadSupport", "bDriverAIOReadSupport"}),
+              SwAnnotated(io[1]));
+    const std::vector<FpNode> writes =
+        SweepReply(FpReply({{0x08, 0x01, 1, 5, {}}, {0x08, 0x02, 10, 14, {{7, 0x3A}}}}));
+    ASSERT_EQ(2u, writes.size());
+    EXPECT_EQ(
+        (std::vector<std::string>{"0:0:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_RAID_0_NOT_SUPPORTED",
+                                  "1:1:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_RAID_1_10_1N_SUPPORTED",
+                                  "2:0:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_RAID_5_50_NOT_SUPPORTED",
+                                  "3:1:ATTR_NAME_FLAG:ATTR_VALUE_FLAG_RAID_6_60_SUPPORTED",
+                                  SwUnknown(4), SwUnknown(5)}),
+        FpEntries(writes[1], "bDriverAIOWriteSupport"));
 
     // Page length 4 reaches bFlags3 but not bFlags4 or bFlags5.
     const FpNode misc = SweepOne({0x0C, 0x01, 4, 13, {{11, 0xFF}, {12, 0xFF}}});
@@ -329,7 +375,7 @@ TEST_F(FeaturePageSweep, RepliesWhoseLengthsLieEndWithinTheBuffer) {
     // wTotalLength 0xFFFF over a reply of one backplane page: the walk stops at the buffer's end.
     const std::vector<FpNode> total = SweepReply(FpReply({{0x0E, 0x07, 19, 23, {}}}, 0xFFFF));
     ASSERT_EQ(1u, total.size());
-    EXPECT_EQ(kFpNodeNames[22], FpKey(total[0], ATTR_NAME_NAME));
+    EXPECT_EQ(kSweepNodeNames[22], FpKey(total[0], ATTR_NAME_NAME));
 
     // A page length of 0xFFFC: decoded from what arrived, and the walk ends.
     const std::vector<FpNode> huge =
