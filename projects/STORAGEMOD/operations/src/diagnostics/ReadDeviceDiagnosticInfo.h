@@ -55,6 +55,14 @@
 namespace StructureCatalogue {
 class Catalogue;
 }
+class BMICDevice;
+namespace Schema {
+class ArrayController;
+}
+
+namespace Operations::FeaturePageFrame {
+struct PageRow;
+}
 
 namespace Operations {
 
@@ -150,6 +158,32 @@ public:
     void DecodeFeaturePage6Drive(const FeaturePages& pages, Node parent);
     void DecodeFeaturePage10PLDM(const FeaturePages& pages, Node parent);
     void DecodeFeaturePage11ManagedSED(const FeaturePages& pages, Node parent);
+    void DecodeEncryptionFeaturePage(const FeaturePages& pages, Node parent);
+    // Sub-page 2 (laid out as the AIO sub-page) only when sub-page 1 is there.
+    void DecodeIOFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodePowerManagementFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeSoftwareRaidFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeDurvishFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeMiscFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeNVMeFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodePerformDeviceMgmtFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeOOBCommandFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeIdControllerFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeControllerParameterFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeOFAFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeBPDiscoveryProtocolFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeManufacturingDataFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeSecurityFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeSPDMFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeIdPhysDriveFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeOneControllerParamFeaturePage(const FeaturePages& pages, Node parent);
+    void DecodeOneControllerFuncFeaturePage(const FeaturePages& pages, Node parent);
+
+    // The feature-page sweep: one Sense Feature Pages command (61h, every page) on transport,
+    // then every decoder above over a copy of the reply, in ascending page and sub-page order, all
+    // under parent. A rejected command adds nothing. controller is passed along, not read.
+    void DecodeFeaturePages(Schema::ArrayController& controller, BMICDevice& transport,
+                            Node parent);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
@@ -186,6 +220,9 @@ protected:
     DeviceHandle deviceHandle_;
 
 private:
+    // Runs one frame row over pages under parent; true when its record was found.
+    bool DecodeFeaturePageRow(const FeaturePages& pages, const FeaturePageFrame::PageRow& row,
+                              const Node& parent);
     // The result of a visit that writes the root alone.
     static Core::OperationReturn RootOnly(Core::Device& device, const char* typeWord);
     void BuildFieldExclusions(const DeviceHandle& device);

@@ -430,51 +430,40 @@ constexpr PageRow kFpManagedSed = {
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage1Cache(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpCache1, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpCache1, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage1LUCache(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpLUCache, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpLUCache, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage1Cache3(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpCache3, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpCache3, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage2RAID(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpRaid, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpRaid, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage3Backup(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpBackup, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpBackup, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage4Background(const FeaturePages& pages,
                                                             Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpBackground,
-                                        parent, deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpBackground, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage4Erase(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpErase, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpErase, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage5Connectivity(const FeaturePages& pages,
                                                               Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpConnectivity,
-                                        parent, deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpConnectivity, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage6Drive(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpDrive, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpDrive, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage10PLDM(const FeaturePages& pages, Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpPldm, parent,
-                                        deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpPldm, parent);
 }
 void ReadDeviceDiagnosticInfo::DecodeFeaturePage11ManagedSED(const FeaturePages& pages,
                                                              Node parent) {
-    FeaturePageFrame::DecodeFeaturePage(*this, pages.Bytes(), pages.ByteSize(), kFpManagedSed,
-                                        parent, deviceHandle_);
+    DecodeFeaturePageRow(pages, kFpManagedSed, parent);
 }
 
 }  // namespace Operations

@@ -48,25 +48,67 @@ std::uint64_t FrameRead(const std::vector<std::uint8_t>& bytes,
     return StructureCatalogue::ReadField(bytes, place);
 }
 
+enum class BitForm : std::uint8_t { Plain, Wide, NoBitValue };
+
 void AddBitEntry(const ReadDeviceDiagnosticInfo::Node& member, std::uint8_t bit, bool set,
-                 const char* name, const char* value, bool unknown) {
+                 const char* name, const char* value, bool unknown, BitForm form = BitForm::Plain) {
     Core::AttributeMap map;
-    map[ATTR_NAME_VALUE].Assign(static_cast<unsigned char>(bit));
-    map[ATTR_NAME_BIT_VALUE].Assign(set ? 1 : 0);
+    if (form == BitForm::Wide)
+        map[ATTR_NAME_VALUE].Assign(static_cast<unsigned int>(bit));
+    else
+        map[ATTR_NAME_VALUE].Assign(static_cast<unsigned char>(bit));
+    if (form != BitForm::NoBitValue) map[ATTR_NAME_BIT_VALUE].Assign(set ? 1 : 0);
     map[ATTR_NAME_META_VALUE] =
         Core::AttributeValue(Core::Attribute(std::string(name), Core::AttributeValue(value)));
     if (unknown) map[ATTR_NAME_STATUS].Assign(static_cast<const char*>(kFrameUnknownStatus));
     ReadDeviceDiagnosticInfo::AddNode(member, ATTR_NAME_BIT_POSITION, map);
 }
 
+const NamedBit* NamedFor(const MemberRow& member, std::uint8_t bit) {
+    for (const NamedBit& named : member.named)
+        if (named.bit == bit) return &named;
+    return nullptr;
+}
+
+// Each entry of a byte array in turn: bits 0 to 7, a named bit set or clear, an unknown one when
+// set.
+void AnnotateEntries(const ReadDeviceDiagnosticInfo::Node& node, const MemberRow& member,
+                     const std::vector<std::uint8_t>& scratch,
+                     const StructureCatalogue::FieldPlace& place) {
+    for (std::uint8_t entry = 0; entry < member.entries; ++entry) {
+        const std::uint64_t byte = FrameRead(scratch, place.Element(entry));
+        for (std::uint8_t bit = 0; bit < 8; ++bit) {
+            const bool set = ((byte >> bit) & 1u) != 0;
+            if (const NamedBit* named = NamedFor(member, bit))
+                AddBitEntry(node, bit, set, member.attributeName, set ? named->set : named->clear,
+                            false);
+            else if (set && ((member.unknownBits >> bit) & 1u) != 0)
+                AddBitEntry(node, bit, true, kFrameUnknownName, kFrameUnknownValue, true);
+        }
+    }
+}
+
+// The member's own map gains ATTR_NAME_META_VALUE (attributeName, the meaning of its value).
+void AnnotateEnumerated(const ReadDeviceDiagnosticInfo::Node& node, const MemberRow& member,
+                        std::uint64_t value) {
+    const char* meaning = member.fallback;
+    for (const NamedBit& code : member.named)
+        if (code.bit == value) meaning = code.set;
+    if (meaning == nullptr) return;
+    Core::AttributeMap map = node->second.ToAttributeMap();
+    map[ATTR_NAME_META_VALUE] = Core::AttributeValue(
+        Core::Attribute(std::string(member.attributeName), Core::AttributeValue(meaning)));
+    node->second.Assign(map);
+}
+
 }  // namespace
 
-void DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
+bool DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
                        std::uint64_t length, const PageRow& row,
                        const ReadDeviceDiagnosticInfo::Node& parent,
                        const ReadDeviceDiagnosticInfo::DeviceHandle& device) {
     const std::uint8_t* record = FindFeaturePage(pages, length, row.page, row.subPage);
-    if (record == nullptr) return;
+    if (record == nullptr) return false;
 
     Core::AttributeMap nodeMap;
     nodeMap[ATTR_NAME_NAME].Assign(const_cast<char*>(row.nodeName));
@@ -91,20 +133,36 @@ void DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* 
         const std::int64_t threshold = member.threshold == kOwnOffset
                                            ? static_cast<std::int64_t>(place.offset) - 4
                                            : member.threshold;
-        if (static_cast<std::int64_t>(pageLength) <= threshold) continue;
+        if (member.threshold != kNoTest && static_cast<std::int64_t>(pageLength) <= threshold)
+            continue;
         if (member.gate != nullptr && FrameRead(scratch, layout.gates[i]) == 0) continue;
         const ReadDeviceDiagnosticInfo::Node node =
             ReadDeviceDiagnosticInfo::FindChildByName(structure, member.member);
+        if (member.entries != 0) {
+            AnnotateEntries(node, member, scratch, place);
+            continue;
+        }
         const std::uint64_t value = FrameRead(scratch, place);
+        if (member.kind == MemberKind::Enumerated) {
+            AnnotateEnumerated(node, member, value);
+            continue;
+        }
         for (const NamedBit& named : member.named) {
             const bool set = named.bit < 64 && ((value >> named.bit) & 1u) != 0;
-            AddBitEntry(node, named.bit, set, member.attributeName, set ? named.set : named.clear,
-                        false);
+            const char* name = named.name != nullptr ? named.name : member.attributeName;
+            if (member.kind == MemberKind::SetOnly) {
+                if (set)
+                    AddBitEntry(node, named.bit, true, name, named.set, false, BitForm::NoBitValue);
+                continue;
+            }
+            AddBitEntry(node, named.bit, set, name, set ? named.set : named.clear, false,
+                        member.wideBitNumber ? BitForm::Wide : BitForm::Plain);
         }
         for (std::uint8_t bit = 0; bit < 64; ++bit)
             if (((member.unknownBits & value) >> bit) & 1u)
                 AddBitEntry(node, bit, true, kFrameUnknownName, kFrameUnknownValue, true);
     }
+    return true;
 }
 
 }  // namespace Operations::FeaturePageFrame

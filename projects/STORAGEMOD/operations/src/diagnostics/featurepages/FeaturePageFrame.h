@@ -7,7 +7,9 @@
 // order, when wPageLength is greater than the member's threshold (its own offset minus 4, unless
 // the row gives another) and its gate member, if any, is not 0 as a whole: one named-bit entry per
 // named bit, set or clear, in table order, then one unknown-bit entry per set bit of its unknown
-// mask, in ascending order. Bits neither named nor unknown get nothing.
+// mask, in ascending order. Bits neither named nor unknown get nothing. The variants (set-only
+// bits with their own meta names, enumerated members, byte arrays, 32-bit bit numbers, members
+// without a length test) are MemberRow fields.
 //
 // Every byte the run reads comes from a zeroed scratch copy of the record, as long as the
 // catalogue structure, holding the record's bytes that lie inside the reply buffer: a record near
@@ -31,23 +33,39 @@
 
 namespace Operations::FeaturePageFrame {
 
-// A bit with a meaning: the value text for set and for clear.
+// A bit with a meaning: the value text for set and for clear. In an enumerated member, `bit` is a
+// code and `set` its meaning.
 struct NamedBit {
     std::uint8_t bit;
     const char* set;
     const char* clear;
+    const char* name = nullptr;  // its own meta name; else the member's attributeName
 };
 
 // The member's threshold is its catalogue offset minus 4 (data byte k needs wPageLength > k).
 inline constexpr int kOwnOffset = -1;
+// The member is annotated whatever wPageLength says (it is still read from the scratch copy).
+inline constexpr int kNoTest = -2;
+
+enum class MemberKind : std::uint8_t {
+    Bits,        // each named bit, set or clear; then each set bit of unknownBits
+    SetOnly,     // a named bit only when set, without ATTR_NAME_BIT_VALUE; no unknown bits
+    Enumerated,  // no bit entries: ATTR_NAME_META_VALUE (attributeName, meaning) on the member
+};
 
 struct MemberRow {
     const char* member;         // catalogue field name
     const char* attributeName;  // the meta name of its named bits
     std::span<const NamedBit> named;
     std::uint64_t unknownBits = 0;  // bits that get an unknown-bit entry when set
-    int threshold = kOwnOffset;     // annotated when wPageLength is greater
+    int threshold = kOwnOffset;     // annotated when wPageLength is greater (or kNoTest)
     const char* gate = nullptr;     // annotated only when this member's value is not 0
+    MemberKind kind = MemberKind::Bits;
+    const char* fallback = nullptr;  // Enumerated: the meaning of a code not in `named`
+    // A byte array: each of its one-byte entries in turn, bits 0 to 7 in ascending order, named
+    // and unknown mixed; 0 for a plain member.
+    std::uint8_t entries = 0;
+    bool wideBitNumber = false;  // named bits' ATTR_NAME_VALUE as unsigned 32-bit
 };
 
 struct PageRow {
@@ -58,8 +76,9 @@ struct PageRow {
     std::span<const MemberRow> members;
 };
 
-// Runs row over the reply (length bytes at pages); nothing when the record is absent.
-void DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
+// Runs row over the reply (length bytes at pages); nothing when the record is absent. True when
+// the record was found.
+bool DecodeFeaturePage(ReadDeviceDiagnosticInfo& operation, const std::uint8_t* pages,
                        std::uint64_t length, const PageRow& row,
                        const ReadDeviceDiagnosticInfo::Node& parent,
                        const ReadDeviceDiagnosticInfo::DeviceHandle& device);
