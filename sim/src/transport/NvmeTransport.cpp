@@ -30,6 +30,8 @@ bool Nvme(Call& call, const L::SrbIoControl& h) {
     rec.transport = Transport::Nvme;
     rec.controlCode = h.controlCode;
     rec.nvmeOpcode = block.command[0];
+    // The submission queue entry stands in for a CDB, so rules match its opcode (OnScsi).
+    rec.cdb.assign(block.command, block.command + 64);
     const std::uint32_t nsid = Common::GetLe32(block.command, 4);
     rec.device = nsid ? "ns " + std::to_string(nsid) : "controller";
     rec.direction = block.direction == 2   ? DataDirection::In

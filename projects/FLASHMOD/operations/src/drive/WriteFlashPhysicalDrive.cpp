@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "COMMANDMOD/core/src/CommandAttributeKeys.h"
+#include "COMMANDMOD/core/src/nvme/NVMEFirmware.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
 #include "COMMON/src/DebugLog.h"
@@ -109,8 +111,8 @@ Common::shared_ptr<Core::Capability> BuildDriveFlashCapability(
         if (mode != 5)
             instance->ReceiveCapability(
                 TransferSizeClass(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, maximum));
-        instance->ReceiveCapability(OpenNumber(
-            ATTR_NAME_BUFFER_SIZE, mode == 5 ? std::to_string(maximum) : "4294967295"));
+        instance->ReceiveCapability(
+            OpenNumber(ATTR_NAME_BUFFER_SIZE, mode == 5 ? std::to_string(maximum) : "4294967295"));
         modes->ReceiveCapability(instance);
     }
     root->ReceiveCapability(modes);
@@ -146,16 +148,143 @@ std::optional<long long> DecimalValue(const std::string& text) {
     return start ? -value : value;
 }
 
+struct CommitActionRow {
+    NVMeCommitAction action;
+    const char* text;
+};
+constexpr CommitActionRow kCommitActions[] = {
+    {NVMeCommitAction::ReplaceNoActivate,
+     ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_NO_ACTIVATE},
+    {NVMeCommitAction::ReplaceActivateOnReset,
+     ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_ACTIVATE_ON_RESET},
+    {NVMeCommitAction::ActivateOnReset, ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_ACTIVATE_ON_RESET},
+    {NVMeCommitAction::ActivateWithoutReset,
+     ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_ACTIVATE_WITHOUT_RESET},
+    {NVMeCommitAction::Activate, ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_ACTIVATE},
+    {NVMeCommitAction::ReplaceActivate, ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_ACTIVATE},
+};
+
+bool CarriesImage(NVMeCommitAction action) {
+    return action == NVMeCommitAction::ReplaceNoActivate ||
+           action == NVMeCommitAction::ReplaceActivateOnReset ||
+           action == NVMeCommitAction::ReplaceActivate;
+}
+
+bool ThroughOperatingSystem(const Common::shared_ptr<Core::Device>& adapter) {
+    return adapter && adapter->AttributeEquals(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
+                                               ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);
+}
+
+bool OffersActivationWithoutReset(const Common::shared_ptr<Core::Device>& drive) {
+    return !drive->AttributeEquals(ATTR_NAME_NVME_FW_ACTIVATION_WITHOUT_RESET_SUPPORT,
+                                   ATTR_VALUE_NVME_FW_ACTIVATION_WITHOUT_RESET_SUPPORT_FALSE);
+}
+
+// The commit actions a drive's path offers, in table order.
+bool ActionOffered(const Common::shared_ptr<Core::Device>& drive, bool systemPath,
+                   NVMeCommitAction action) {
+    const bool systemAction =
+        action == NVMeCommitAction::Activate || action == NVMeCommitAction::ReplaceActivate;
+    if (systemAction != systemPath) return false;
+    return action != NVMeCommitAction::ActivateWithoutReset || OffersActivationWithoutReset(drive);
+}
+
+// The first and last slot offered: slot 1 is left out when it is read-only and others exist.
+std::pair<unsigned, unsigned> OfferedSlots(const Common::shared_ptr<Core::Device>& drive) {
+    unsigned last = 1;
+    unsigned first = 1;
+    if (drive->HasAttribute(ATTR_NAME_NVME_FW_SLOT_COUNT)) {
+        const std::string count = drive->GetAttributeString(ATTR_NAME_NVME_FW_SLOT_COUNT);
+        last =
+            DecimalValue(count).value_or(1) > 0 ? static_cast<unsigned>(*DecimalValue(count)) : 1;
+        if (count != "1" && drive->AttributeEquals(ATTR_NAME_NVME_FW_SLOT_1_READ_ONLY,
+                                                   ATTR_VALUE_NVME_FW_SLOT_1_READ_ONLY_TRUE))
+            first = 2;
+    }
+    return {first, last};
+}
+
+Common::shared_ptr<Core::Capability> BuildNVMeFlashCapability(
+    const Common::shared_ptr<Core::Device>& drive) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    const bool systemPath = ThroughOperatingSystem(Schema::FindOwningAdapter(drive));
+    const NVMeCommitAction fallback = GetDefaultNVMeCommitAction(drive);
+    Common::shared_ptr<Core::Capability> actions =
+        DriveFlashClass(ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                        ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const CommitActionRow& row : kCommitActions) {
+        if (!ActionOffered(drive, systemPath, row.action)) continue;
+        Common::shared_ptr<Core::Capability> instance =
+            DriveFlashInstance(row.text, row.action == fallback);
+        if (CarriesImage(row.action)) {
+            instance->ReceiveCapability(OpenNumber(ATTR_NAME_BUFFER_ADDRESS, ""));
+            Common::shared_ptr<Core::Capability> size =
+                OpenNumber(ATTR_NAME_BUFFER_SIZE, "4294967292");
+            size->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::string("4")));
+            instance->ReceiveCapability(size);
+        }
+        actions->ReceiveCapability(instance);
+    }
+    root->ReceiveCapability(actions);
+
+    Common::shared_ptr<Core::Capability> slots =
+        DriveFlashClass(ATTR_NAME_NVME_FIRMWARE_SLOT, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                        ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto [first, last] = OfferedSlots(drive);
+    for (unsigned slot = first; slot <= last && slot <= 7; ++slot)
+        slots->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+            Core::AttributeValue(std::to_string(slot)), slot == first, false)));
+    root->ReceiveCapability(slots);
+    return root;
+}
+
+// Runs an NVMe command unless the result already failed; a failure records the low-level status,
+// or the completion status word as SCSI and NVMe command status, and ATTR_VALUE_STATUS_FAILURE.
+bool ExecuteAndReportNvme(NVMECommand& command, NVMEDevice* device, Core::OperationReturn& result) {
+    if (!result.IsSuccess()) return true;
+    if (device != nullptr && command.Execute(*device)) return true;
+    if (command.GetLowLevelStatus() != 0) {
+        result.SetAttributeFromString(
+            ATTR_NAME_LOW_LEVEL_STATUS,
+            std::to_string(static_cast<std::int32_t>(command.GetLowLevelStatus())));
+    } else if (device != nullptr) {
+        const std::string word = std::to_string(command.GetCommandStatus());
+        result.SetAttributeFromString(ATTR_NAME_SCSI_COMMAND_STATUS, word);
+        result.SetAttributeFromString(ATTR_NAME_NVME_COMMAND_STATUS, word);
+    }
+    result.SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILURE);
+    return false;
+}
+
 }  // namespace
 
 std::uint32_t GetDriveMaxTransferSize(const Common::shared_ptr<Core::Device>& drive) {
-    if (!drive || drive->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE))
+    if (!drive ||
+        drive->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE))
         return kWriteBufferFieldMax;
     const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(drive);
     if (controller && (controller->AttributeEquals(ATTR_NAME_DRIVER_NAME, "dravhba.sys") ||
                        controller->AttributeEquals(ATTR_NAME_DRIVER_NAME, "ostraid")))
         return 0x3F000;
     return kWriteBufferFieldMax;
+}
+
+NVMeCommitAction NVMeCommitActionFromText(const std::string& text) {
+    for (const CommitActionRow& row : kCommitActions)
+        if (text == row.text) return row.action;
+    return NVMeCommitAction::ReplaceNoActivate;
+}
+
+const char* NVMeCommitActionToText(NVMeCommitAction action) {
+    for (const CommitActionRow& row : kCommitActions)
+        if (row.action == action) return row.text;
+    return kCommitActions[0].text;
+}
+
+NVMeCommitAction GetDefaultNVMeCommitAction(const Common::shared_ptr<Core::Device>& drive) {
+    return ThroughOperatingSystem(Schema::FindOwningAdapter(drive))
+               ? NVMeCommitAction::ReplaceActivate
+               : NVMeCommitAction::ReplaceNoActivate;
 }
 
 WriteFlashPhysicalDrive::WriteFlashPhysicalDrive() : Core::DeviceOperation(7) {}
@@ -169,6 +298,9 @@ Common::shared_ptr<Core::Filter> WriteFlashPhysicalDrive::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     if (!device) return Common::shared_ptr<Core::Capability>(new Core::Capability());
+    if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) &&
+        device->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_NVME))
+        return BuildNVMeFlashCapability(device);
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE) ||
         device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE))
         return BuildDriveFlashCapability(device);
@@ -178,7 +310,8 @@ Common::shared_ptr<Core::Capability> WriteFlashPhysicalDrive::GetCapability(
 Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive& device) {
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
     Core::OperationReturn result = FlashSCSIOrATADrive(self, &device);
-    result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID, device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
+                                  device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;
 }
 
@@ -186,9 +319,10 @@ Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::NonQuorvexPhysicalD
     const Common::shared_ptr<Core::Device> self = device.GetSelf();
     Core::OperationReturn result =
         device.AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_NVME)
-            ? NotYetBuilt(*this)
+            ? FlashNVMeDrive(self, &device)
             : FlashSCSIOrATADrive(self, &device);
-    result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID, device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    result.SetAttributeFromString(ATTR_NAME_UNIQUE_ID,
+                                  device.GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return result;
 }
 
@@ -198,8 +332,8 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
     const bool ata = HasAttribute(ATTR_NAME_ATA_PASSTHRU_DOWNLOAD_MICROCODE_SUBCOMMAND);
     if (transport == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
 
-    const char* modeName =
-        ata ? ATTR_NAME_ATA_PASSTHRU_DOWNLOAD_MICROCODE_SUBCOMMAND : ATTR_NAME_SCSI_WRITE_BUFFER_MODE;
+    const char* modeName = ata ? ATTR_NAME_ATA_PASSTHRU_DOWNLOAD_MICROCODE_SUBCOMMAND
+                               : ATTR_NAME_SCSI_WRITE_BUFFER_MODE;
     // A mode that is no number, or beyond a byte, matches no row below.
     long long mode = drive->AttributeEquals(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_NVME) ? 239 : 7;
     if (HasAttribute(modeName)) mode = DecimalValue(GetAttributeString(modeName)).value_or(-1);
@@ -259,7 +393,8 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
         if (std::min(segment, length) / kAtaBlock > kAtaBlockFieldMax ||
             lastOffset / kAtaBlock > kAtaBlockFieldMax)
             return refuse(ATTR_NAME_BUFFER_SIZE);
-    } else if (std::min(segment, length) > kWriteBufferFieldMax || lastOffset > kWriteBufferFieldMax) {
+    } else if (std::min(segment, length) > kWriteBufferFieldMax ||
+               lastOffset > kWriteBufferFieldMax) {
         return refuse(ATTR_NAME_BUFFER_SIZE);
     }
 
@@ -285,6 +420,104 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashSCSIOrATADrive(
         }
     }
     return finish();
+}
+
+Core::OperationReturn WriteFlashPhysicalDrive::FlashNVMeDrive(
+    const Common::shared_ptr<Core::Device>& drive, NVMEDevice* transport) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const Common::shared_ptr<Core::Device> adapter = Schema::FindOwningAdapter(drive);
+    if (!adapter) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    const bool systemPath = ThroughOperatingSystem(adapter);
+    if (systemPath && !drive->HasAttribute(ATTR_NAME_DEVICE_NODE_NAME))
+        return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    if (transport == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+
+    NVMeCommitAction action = GetDefaultNVMeCommitAction(drive);
+    if (HasAttribute(ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION)) {
+        const std::string text = GetAttributeString(ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION);
+        action = NVMeCommitActionFromText(text);
+        if (text != NVMeCommitActionToText(action) || !ActionOffered(drive, systemPath, action)) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                     ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION);
+            return result;
+        }
+    }
+    // The operating system's own firmware requests are not built here.
+    if (systemPath) return NotYetBuilt(*this);
+
+    unsigned slot = 0;  // the drive chooses
+    if (HasAttribute(ATTR_NAME_NVME_FIRMWARE_SLOT)) {
+        const std::optional<long long> asked =
+            DecimalValue(GetAttributeString(ATTR_NAME_NVME_FIRMWARE_SLOT));
+        if (!asked || *asked < 0 || *asked > 7) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                     ATTR_NAME_NVME_FIRMWARE_SLOT);
+            return result;
+        }
+        slot = static_cast<unsigned>(*asked);
+    }
+
+    if (CarriesImage(action)) {
+        for (const char* name : {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE}) {
+            if (!HasAttribute(name)) {
+                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
+                return result;
+            }
+        }
+        const std::optional<std::span<const std::uint8_t>> lent =
+            FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
+        if (!lent) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS);
+            return result;
+        }
+        const std::optional<long long> size =
+            DecimalValue(GetAttributeString(ATTR_NAME_BUFFER_SIZE));
+        if (!size || *size < 4 || *size % 4 != 0 ||
+            static_cast<unsigned long long>(*size) > lent->size()) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE);
+            return result;
+        }
+        Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
+                                 "NVMe Download transfer size = %u B", 4096u);
+        NVMEFirmwareDownload download(lent->data(), static_cast<std::uint32_t>(*size / 4), 1024);
+        ExecuteAndReportNvme(download, transport, result);
+    }
+    if (!result.IsSuccess()) return result;
+
+    const auto number = static_cast<std::uint32_t>(action);
+    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
+                             "NVMe Commit action = %u, slot = %u", number, slot);
+    NVMEFirmwareCommit commit(number, slot, 60);
+    const bool committed = ExecuteAndReportNvme(commit, transport, result);
+    if (committed) {
+        if (action == NVMeCommitAction::ReplaceActivateOnReset ||
+            action == NVMeCommitAction::ActivateOnReset)
+            result.SetAttributeFromString(ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
+                                          ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_RESET);
+        else if (action == NVMeCommitAction::ActivateWithoutReset)
+            result.SetAttributeFromString(ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
+                                          ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_NONE);
+    } else if ((commit.GetCommandStatus() & 0xFF00) == 0x0100 && commit.GetLowLevelStatus() == 0) {
+        switch (commit.GetCommandStatus() & 0xFF) {
+            case 0x0B:
+                result.SetAttributeFromString(
+                    ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
+                    ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_CONVENTIONAL);
+                break;
+            case 0x10:
+                result.SetAttributeFromString(
+                    ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
+                    ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_NVM_SUBSYSTEM);
+                break;
+            case 0x11:
+                result.SetAttributeFromString(ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
+                                              ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_RESET);
+                break;
+            default:
+                break;
+        }
+    }
+    return result;
 }
 
 }  // namespace Operations

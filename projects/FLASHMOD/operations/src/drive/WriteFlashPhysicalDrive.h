@@ -17,18 +17,26 @@
 // parameter answers ATTR_VALUE_STATUS_ARGUMENT_MISSING naming it. The transfer stops at the first
 // failing command; the drive's ATTR_NAME_UNIQUE_ID is added to every result.
 //
-// NVMe drives reached without a controller are not flashed yet (ATTR_VALUE_STATUS_NOT_SUPPORTED).
+// NVMe drives reached without a controller get Firmware Image Download (11h, 4096-byte pieces)
+// and Firmware Commit (10h) with ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION (default
+// _REPLACE_NO_ACTIVATE) and ATTR_NAME_NVME_FIRMWARE_SLOT (default 0: the drive chooses); the
+// replace actions need the buffer parameters (a size that is a multiple of 4). The result tells in
+// ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW whether a reset must follow. The operating
+// system's firmware requests (adapters read through ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_
+// WIND10SDK) are not built: that path answers ATTR_VALUE_STATUS_NOT_SUPPORTED.
 //
 // Thread-safety: one thread at a time per object, under the drive's device mutex.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
 
+class NVMEDevice;
 class SCSIDevice;
 
 namespace Operations {
@@ -39,6 +47,23 @@ inline constexpr std::uint32_t kDriveFlashSegmentBytes = 32768;
 // The largest segment a drive takes: 258048 behind the "dravhba.sys" and "ostraid" drivers,
 // else 16777215 (the 24-bit WRITE BUFFER length).
 std::uint32_t GetDriveMaxTransferSize(const Common::shared_ptr<Core::Device>& drive);
+
+// NVMe commit actions: 0-3 as the Firmware Commit command numbers them, 256 and 512 the operating
+// system's activate and download-then-activate.
+enum class NVMeCommitAction : std::uint32_t {
+    ReplaceNoActivate = 0,
+    ReplaceActivateOnReset = 1,
+    ActivateOnReset = 2,
+    ActivateWithoutReset = 3,
+    Activate = 256,
+    ReplaceActivate = 512,
+};
+// Any other text gives ReplaceNoActivate; any other number the first text.
+NVMeCommitAction NVMeCommitActionFromText(const std::string& text);
+const char* NVMeCommitActionToText(NVMeCommitAction action);
+// _REPLACE_ACTIVATE behind an adapter read through the operating system, else
+// _REPLACE_NO_ACTIVATE.
+NVMeCommitAction GetDefaultNVMeCommitAction(const Common::shared_ptr<Core::Device>& drive);
 
 class WriteFlashPhysicalDrive : public Schema::VisitorPhysicalDrive,
                                 public Schema::VisitorNonQuorvexPhysicalDrive,
@@ -60,6 +85,9 @@ public:
     // WRITE BUFFER or DOWNLOAD MICROCODE through the drive's SCSI transport.
     Core::OperationReturn FlashSCSIOrATADrive(const Common::shared_ptr<Core::Device>& drive,
                                               SCSIDevice* transport);
+    // Firmware Image Download and Firmware Commit through the drive's NVMe transport.
+    Core::OperationReturn FlashNVMeDrive(const Common::shared_ptr<Core::Device>& drive,
+                                         NVMEDevice* transport);
 };
 
 }  // namespace Operations
