@@ -472,7 +472,7 @@ void SmpPassThroughWrapped(BmicCall& call) {
 
 // Firmware Commit (10h): slot in CDW10 bits 2:0, action in bits 5:3. Images name the device's
 // model; actions 1 and 2 take effect at the next reset, action 3 at once.
-std::uint16_t CommitNvmeFirmware(NvmeDevice& n, std::uint32_t cdw10) {
+std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10) {
     constexpr std::uint16_t kInvalidField = 0x02;
     constexpr std::uint16_t kInvalidSlot = 0x0106;
     constexpr std::uint16_t kReadOnlySlot = 0x0105;
@@ -626,7 +626,7 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
             return 0;
         }
         case 0x10:  // FIRMWARE COMMIT
-            return CommitNvmeFirmware(n, cdw10);
+            return ExecuteNvmeFirmwareCommit(n, cdw10);
         default:
             return kInvalidOpcode;
     }

@@ -14,6 +14,7 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "platform/src/IoControlCodes.h"
 #include "sim/src/Faults.h"
 
 namespace {
@@ -377,6 +378,31 @@ TEST_F(NvmeDriveFlash, OffersTheWritableSlotsAndTheAdminActions) {
     EXPECT_EQ(4u, actions->ChildCount());
     EXPECT_EQ(ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_NO_ACTIVATE,
               actions->GetDefaultValueText(ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NvmeDriveFlash, ThroughTheOperatingSystemTheImageTravelsInFlaggedSegments) {
+    adapter_->SetAttributeFromString(ATTR_NAME_NVME_DATA_EXTRACTION_METHOD,
+                                     ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK);
+    const std::vector<std::uint8_t> image = Image(9000, "NV03");
+    const Core::OperationReturn result = Flash({}, &image);
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
+    std::string sent;
+    for (const sim::CommandRecord& r : machine_->Log().Since(mark_)) {
+        if (r.controlCode != Platform::MiniportCode::kFirmware) continue;
+        // Function, Flags, and for a download Offset and BufferSize.
+        std::string item = std::to_string(Common::GetLe32(r.cdb, 8)) + ":" +
+                           std::to_string(Common::GetLe32(r.cdb, 12));
+        if (Common::GetLe32(r.cdb, 8) == 2)
+            item += "@" + std::to_string(Common::GetLe64(r.cdb, 36)) + "/" +
+                    std::to_string(Common::GetLe64(r.cdb, 44));
+        sent += (sent.empty() ? "" : " ") + item;
+    }
+    EXPECT_EQ("2:5@0/4096 2:1@4096/4096 2:3@8192/808 3:1", sent);
+    EXPECT_EQ("NV03", Firmware());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,7 +13,6 @@
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
@@ -442,10 +442,10 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashNVMeDrive(
             return result;
         }
     }
-    // The operating system's own firmware requests are not built here.
-    if (systemPath) return NotYetBuilt(*this);
+    const std::string devicePath =
+        systemPath ? drive->GetAttributeString(ATTR_NAME_DEVICE_NODE_NAME) : std::string();
 
-    unsigned slot = 0;  // the drive chooses
+    unsigned slot = systemPath ? 1 : 0;  // 0: the drive chooses
     if (HasAttribute(ATTR_NAME_NVME_FIRMWARE_SLOT)) {
         const std::optional<long long> asked =
             DecimalValue(GetAttributeString(ATTR_NAME_NVME_FIRMWARE_SLOT));
@@ -479,16 +479,26 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashNVMeDrive(
         }
         Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
                                  "NVMe Download transfer size = %u B", 4096u);
-        NVMEFirmwareDownload download(lent->data(), static_cast<std::uint32_t>(*size / 4), 1024);
-        ExecuteAndReportNvme(download, transport, result);
+        const auto dwords = static_cast<std::uint32_t>(*size / 4);
+        if (systemPath) {
+            WindowsSDK10NVMEFirmwareDownload download(devicePath, lent->data(), dwords, 1024);
+            ExecuteAndReportNvme(download, transport, result);
+        } else {
+            NVMEFirmwareDownload download(lent->data(), dwords, 1024);
+            ExecuteAndReportNvme(download, transport, result);
+        }
     }
     if (!result.IsSuccess()) return result;
 
     const auto number = static_cast<std::uint32_t>(action);
     Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
                              "NVMe Commit action = %u, slot = %u", number, slot);
-    NVMEFirmwareCommit commit(number, slot, 60);
-    const bool committed = ExecuteAndReportNvme(commit, transport, result);
+    std::unique_ptr<NVMEFirmwareCommit> commit;
+    if (systemPath)
+        commit = std::make_unique<WindowsSDK10NVMEFirmwareCommit>(devicePath, slot, 60);
+    else
+        commit = std::make_unique<NVMEFirmwareCommit>(number, slot, 60);
+    const bool committed = ExecuteAndReportNvme(*commit, transport, result);
     if (committed) {
         if (action == NVMeCommitAction::ReplaceActivateOnReset ||
             action == NVMeCommitAction::ActivateOnReset)
@@ -497,8 +507,9 @@ Core::OperationReturn WriteFlashPhysicalDrive::FlashNVMeDrive(
         else if (action == NVMeCommitAction::ActivateWithoutReset)
             result.SetAttributeFromString(ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,
                                           ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_NONE);
-    } else if ((commit.GetCommandStatus() & 0xFF00) == 0x0100 && commit.GetLowLevelStatus() == 0) {
-        switch (commit.GetCommandStatus() & 0xFF) {
+    } else if ((commit->GetCommandStatus() & 0xFF00) == 0x0100 &&
+               commit->GetLowLevelStatus() == 0) {
+        switch (commit->GetCommandStatus() & 0xFF) {
             case 0x0B:
                 result.SetAttributeFromString(
                     ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW,

@@ -21,9 +21,10 @@
 // and Firmware Commit (10h) with ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION (default
 // _REPLACE_NO_ACTIVATE) and ATTR_NAME_NVME_FIRMWARE_SLOT (default 0: the drive chooses); the
 // replace actions need the buffer parameters (a size that is a multiple of 4). The result tells in
-// ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW whether a reset must follow. The operating
-// system's firmware requests (adapters read through ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_
-// WIND10SDK) are not built: that path answers ATTR_VALUE_STATUS_NOT_SUPPORTED.
+// ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW whether a reset must follow. Behind an adapter read
+// through the operating system (ATTR_VALUE_NVME_DATA_EXTRACTION_METHOD_WIND10SDK) the drive's
+// ATTR_NAME_DEVICE_NODE_NAME gets the system's firmware requests instead (actions _ACTIVATE and
+// _REPLACE_ACTIVATE only, slot 1 by default).
 //
 // Thread-safety: one thread at a time per object, under the drive's device mutex.
 #pragma once
