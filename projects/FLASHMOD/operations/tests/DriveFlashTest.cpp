@@ -120,6 +120,40 @@ TEST_F(DriveFlash, TwoStepUpdateActivatesOnlyWhenEverySegmentWentIn) {
     EXPECT_EQ("N7B2", Revision());
 }
 
+TEST_F(DriveFlash, ASataDriveTakesDownloadMicrocodeInBlocks) {
+    Start(flashtest::EditedFlashConfig(
+        [](nlohmann::json& controller) { controller["drives"][1]["kind"] = "sata-ssd"; }));
+    const auto sata = Schema::FindDescendantsMatching(
+        controller_,
+        Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)),
+        Core::Attribute(ATTR_NAME_PROTOCOL, Core::AttributeValue(ATTR_VALUE_PROTOCOL_SATA)));
+    ASSERT_EQ(1u, sata.Size());
+    const Ptr drive = *sata.begin();
+    std::string model;
+    machine_->Modify([&](sim::Hardware& hw) { model = hw.controllers[0]->drives[1]->model; });
+    const std::vector<std::uint8_t> image = DriveImage(65536, "S9A1", model);
+    const Core::OperationReturn result =
+        FlashDrive(drive, {{ATTR_NAME_ATA_PASSTHRU_DOWNLOAD_MICROCODE_SUBCOMMAND, "3"}}, &image);
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
+    // Subcommand, block count and block offset of each DOWNLOAD MICROCODE.
+    std::string sent;
+    for (const sim::CommandRecord& r : machine_->Log().Since(mark_)) {
+        if (r.cdb.size() < 16 || r.cdb[0] != 0x85 || r.cdb[14] != 0x92) continue;
+        sent += (sent.empty() ? "" : " ") + std::to_string(r.cdb[4]) + ":" +
+                std::to_string(r.cdb[6] | (r.cdb[8] << 8)) + "@" +
+                std::to_string(r.cdb[10] | (r.cdb[12] << 8));
+    }
+    EXPECT_EQ("3:64@0 3:64@64", sent);
+    Reenumerate();
+    std::string revision;
+    for (const Ptr& d : Schema::FindDescendantsMatching(
+             controller_,
+             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)),
+             Core::Attribute(ATTR_NAME_PROTOCOL, Core::AttributeValue(ATTR_VALUE_PROTOCOL_SATA))))
+        revision = Common::Trim(d->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION));
+    EXPECT_EQ("S9A1", revision);
+}
+
 TEST_F(DriveFlash, AnImageForAnotherModelIsRefusedByTheDrive) {
     Ptr drive = FirstDrive();
     const std::string before = drive->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION);
