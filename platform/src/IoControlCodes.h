@@ -47,4 +47,7 @@ inline constexpr std::uint32_t kOstapiScsiPassThrough = 0x42264;
 // NVMe miniport pass-through ("NvmeMini").
 inline constexpr std::uint32_t kNvmePassThrough = 0xE0002000;
 
+// The operating system's firmware requests ("FIRMWARE").
+inline constexpr std::uint32_t kFirmware = 0x1B0780;
+
 }  // namespace Platform::MiniportCode

@@ -42,6 +42,46 @@ inline constexpr char kSignatureCsmiMaker[] = "ZKTCSMI";
 inline constexpr char kSignatureOstapi[] = "OSTAPI";
 inline constexpr char kSignatureNvme[] =
     "NvmeMini";  // all 8 characters, no terminator in the field
+inline constexpr char kSignatureFirmware[] = "FIRMWARE";  // all 8 characters, as above
+
+// The operating system's firmware request after SRB_IO_CONTROL: FIRMWARE_REQUEST_BLOCK, then at
+// its DataBufferOffset (56 from the packet start) STORAGE_FIRMWARE_DOWNLOAD with the image bytes
+// at 80, or STORAGE_FIRMWARE_ACTIVATE.
+struct FirmwareRequestBlock {
+    std::uint32_t version;  // 1
+    std::uint32_t size;     // 24
+    std::uint32_t function;
+    std::uint32_t flags;
+    std::uint32_t dataBufferOffset;  // from the packet start
+    std::uint32_t dataBufferLength;
+};
+static_assert(sizeof(FirmwareRequestBlock) == 24);
+static_assert(offsetof(FirmwareRequestBlock, flags) == 12);
+struct StorageFirmwareDownload {
+    std::uint32_t version;  // 1
+    std::uint32_t size;     // 24
+    std::uint64_t offset;
+    std::uint64_t bufferSize;
+};
+static_assert(sizeof(StorageFirmwareDownload) == 24);
+static_assert(offsetof(StorageFirmwareDownload, offset) == 8);
+static_assert(offsetof(StorageFirmwareDownload, bufferSize) == 16);
+struct StorageFirmwareActivate {
+    std::uint32_t version;  // 1
+    std::uint32_t size;     // 12
+    std::uint8_t slotToActivate;
+    std::uint8_t reserved[3];
+};
+static_assert(sizeof(StorageFirmwareActivate) == 12);
+static_assert(offsetof(StorageFirmwareActivate, slotToActivate) == 8);
+inline constexpr std::size_t kFirmwareRequestOffset = 28;  // after SRB_IO_CONTROL
+inline constexpr std::size_t kFirmwareDataOffset = 56;     // 28 + 24 + 4 bytes of padding
+inline constexpr std::size_t kFirmwareImageOffset = 80;    // 56 + 24
+inline constexpr std::uint32_t kFirmwareFunctionDownload = 2;
+inline constexpr std::uint32_t kFirmwareFunctionActivate = 3;
+inline constexpr std::uint32_t kFirmwareFlagController = 1;
+inline constexpr std::uint32_t kFirmwareFlagLastSegment = 2;
+inline constexpr std::uint32_t kFirmwareFlagFirstSegment = 4;
 
 // Fills a header (signature copied up to 8 characters, the rest zeroed).
 inline SrbIoControl MakeSrbIoControl(const char* signature, std::uint32_t timeout,

@@ -49,7 +49,7 @@ struct CommandRecord {
     Transport transport = Transport::Other;
     std::uint32_t ioctl = 0;
     std::uint32_t controlCode = 0;  // SRB_IO_CONTROL control code (miniport requests)
-    std::vector<std::uint8_t> cdb;  // the (inner) CDB; for ATA direct the current task file
+    std::vector<std::uint8_t> cdb;  // the (inner) CDB; ATA direct: the task file; NVMe: the entry
     std::optional<std::uint8_t> bmicOpcode;
     bool bmicWrite = false;  // CDB byte 0 was 27h
     std::uint32_t bmicParameter = 0;

@@ -789,6 +789,15 @@ struct NvmeDevice {
     std::uint32_t uiNumber = 0;
     std::string location;  // empty: the location text of its PCI address
     std::vector<std::unique_ptr<Namespace>> namespaces;
+    // Firmware update: Identify Controller's FRMW byte (bit 0 slot 1 read-only, bits 3:1 the slot
+    // count, bit 4 activation without reset), the image Firmware Image Download assembles, the
+    // version each slot holds (the running slot holds `firmware`), the running slot, and the
+    // slot that runs after the next reset (0: the running one stays).
+    std::uint8_t firmwareUpdates = 0x14;
+    std::vector<std::uint8_t> firmwareImage;
+    std::map<std::uint8_t, std::string> slotFirmware;
+    std::uint8_t activeSlot = 1;
+    std::uint8_t nextSlot = 0;
 };
 
 // Any other storage adapter (an IDE controller with its channels, a software initiator, ...):

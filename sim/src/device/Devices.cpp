@@ -8,6 +8,7 @@
 #include "platform/src/WinIoLayouts.h"
 #include "sim/src/controller/ControllerFirmware.h"
 #include "sim/src/controller/ControllerReads.h"
+#include "sim/src/controller/FirmwareImage.h"
 #include "sim/src/device/EnclosureServices.h"
 
 namespace sim {
@@ -54,6 +55,7 @@ DiskProfile DriveProfile(const Drive& d) {
 DiskProfile DriveProfile(Drive& d) {
     DiskProfile p = DriveProfile(static_cast<const Drive&>(d));
     p.firmwareImage = &d.firmwareImage;
+    p.activeRevision = &d.firmware;
     p.pendingSense = &d.pendingSense;
     p.sanitize = &d.sanitize;
     return p;
@@ -468,8 +470,49 @@ void SmpPassThroughWrapped(BmicCall& call) {
 // ---- NVMe
 // -------------------------------------------------------------------------------------------------
 
+// Firmware Commit (10h): slot in CDW10 bits 2:0, action in bits 5:3. Images name the device's
+// model; actions 1 and 2 take effect at the next reset, action 3 at once.
+std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10) {
+    constexpr std::uint16_t kInvalidField = 0x02;
+    constexpr std::uint16_t kInvalidSlot = 0x0106;
+    constexpr std::uint16_t kReadOnlySlot = 0x0105;
+    constexpr std::uint16_t kInvalidImage = 0x0107;
+    const std::uint8_t slots = (n.firmwareUpdates >> 1) & 7;
+    const bool slot1ReadOnly = (n.firmwareUpdates & 1) != 0;
+    std::uint8_t slot = cdw10 & 7;
+    const std::uint8_t action = (cdw10 >> 3) & 7;
+    if (slot == 0) slot = action <= 1 && slot1ReadOnly && slots > 1 ? 2 : n.activeSlot;
+    if (slot > slots) return kInvalidSlot;
+    if (n.slotFirmware.empty()) n.slotFirmware[n.activeSlot] = n.firmware;
+    switch (action) {
+        case 0:
+        case 1: {
+            if (slot == 1 && slot1ReadOnly) return kReadOnlySlot;
+            const std::optional<FirmwareImage> image = ParseFirmwareImage(n.firmwareImage);
+            n.firmwareImage.clear();
+            if (!image || image->model != n.model) return kInvalidImage;
+            n.slotFirmware[slot] = image->version;
+            if (action == 1) n.nextSlot = slot;
+            return 0;
+        }
+        case 2:
+            if (!n.slotFirmware.count(slot)) return kInvalidImage;
+            n.nextSlot = slot;
+            return 0;
+        case 3:
+            if (!(n.firmwareUpdates & 0x10)) return kInvalidField;
+            if (!n.slotFirmware.count(slot)) return kInvalidImage;
+            n.activeSlot = slot;
+            n.firmware = n.slotFirmware[slot];
+            n.nextSlot = 0;
+            return 0;
+        default:
+            return kInvalidField;
+    }
+}
+
 std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
-                               const std::vector<std::uint8_t>&,
+                               const std::vector<std::uint8_t>& dataOut,
                                std::vector<std::uint8_t>& dataIn) {
     constexpr std::uint16_t kInvalidOpcode = 0x01;
     constexpr std::uint16_t kInvalidField = 0x02;
@@ -498,7 +541,7 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                 Common::PutLe16(d, 256, 0x0006);     // format, firmware download
                 d[258] = 3;
                 d[259] = 3;
-                d[260] = 0x14;
+                d[260] = n.firmwareUpdates;
                 d[261] = 0x02;  // SMART log per namespace
                 d[262] = 63;
                 Common::PutLe16(d, 266, 343);  // warning composite temperature (K)
@@ -571,6 +614,19 @@ std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
             dataIn = std::move(d);
             return 0;
         }
+        case 0x11: {  // FIRMWARE IMAGE DOWNLOAD: NUMD and OFST in dwords, pieces in order
+            const std::uint64_t at = std::uint64_t{Common::GetLe32(words, 44)} * 4;
+            const std::size_t bytes =
+                std::min<std::size_t>((std::size_t{cdw10} + 1) * 4, dataOut.size());
+            if (at == 0) n.firmwareImage.clear();
+            if (at != n.firmwareImage.size()) return 0x0114;  // overlapping range
+            if (at + bytes > kMaxFirmwareImage) return kInvalidField;
+            n.firmwareImage.insert(n.firmwareImage.end(), dataOut.begin(),
+                                   dataOut.begin() + static_cast<std::ptrdiff_t>(bytes));
+            return 0;
+        }
+        case 0x10:  // FIRMWARE COMMIT
+            return ExecuteNvmeFirmwareCommit(n, cdw10);
         default:
             return kInvalidOpcode;
     }

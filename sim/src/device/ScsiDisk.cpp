@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "COMMON/src/ByteOrder.h"
+#include "sim/src/controller/FirmwareImage.h"
 
 namespace sim {
 
@@ -451,28 +452,62 @@ bool StoreFirmware(std::vector<std::uint8_t>& image, std::uint64_t offset, const
     return true;
 }
 
+// Whether the stored bytes are an image in the simulator's format, and whether all of it is in.
+bool IsFirmwareImage(const std::vector<std::uint8_t>& image) {
+    return image.size() >= 6 && std::equal(image.begin(), image.begin() + 6, "SIMFW1");
+}
+bool FirmwareImageComplete(const std::vector<std::uint8_t>& image) {
+    return IsFirmwareImage(image) && image.size() >= kFirmwareImageHeader + 4 &&
+           image.size() >= kFirmwareImageHeader + 4 + Common::GetLe32(image, 44);
+}
+
+// Runs the stored image: a drive takes its version as the revision it reports. False for an
+// image in the simulator's format that is damaged or made for another model.
+bool ActivateFirmware(const DiskProfile& p) {
+    if (p.activeRevision == nullptr || !IsFirmwareImage(*p.firmwareImage)) return true;
+    const std::optional<FirmwareImage> image = ParseFirmwareImage(*p.firmwareImage);
+    if (!image || image->model != p.product) return false;
+    *p.activeRevision = image->version;
+    return true;
+}
+
 void WriteBuffer(const DiskProfile& p, Exchange& x) {
     if (x.cdb.size() < 10 || p.firmwareImage == nullptr) return x.InvalidOpcode();
     const std::uint8_t mode = x.Cdb(1) & 0x1F;
     const std::uint32_t offset = Common::GetBe24(x.cdb, 3);
     const std::uint32_t length = Common::GetBe24(x.cdb, 6);
     const std::size_t n = std::min<std::size_t>(length, x.dataOut.size());
+    const bool drive = p.activeRevision != nullptr;
+    const auto invalidImage = [&x] { x.Check(kSenseIllegalRequest, 0x26, 0x00); };
     switch (mode) {
         case 0x04:
         case 0x05:  // the whole image in one command
-            if (offset != 0) return x.InvalidField();
+            if (offset != 0 || (drive && mode == 0x04)) return x.InvalidField();
             p.firmwareImage->clear();
             if (!StoreFirmware(*p.firmwareImage, 0, x.dataOut.data(), n)) return x.InvalidField();
+            if (drive && !ActivateFirmware(p)) return invalidImage();
             return;
         case 0x01:  // vendor specific: pieces at offsets
         case 0x06:
         case 0x07:
         case 0x0E:  // pieces at offsets (saved, or deferred)
+            if (drive && (mode == 0x01 || mode == 0x06)) return x.InvalidField();
             if (offset == 0) p.firmwareImage->clear();
+            if (drive && offset != p.firmwareImage->size()) {
+                // A piece that does not follow the last one: the drive names where it expected.
+                x.Check(kSenseIllegalRequest, 0x2C, 0x00);
+                x.sense[0] |= 0x80;
+                Common::PutBe32(x.sense, 3, offset);
+                return;
+            }
             if (!StoreFirmware(*p.firmwareImage, offset, x.dataOut.data(), n))
                 return x.InvalidField();
+            if (drive && mode == 0x07 && FirmwareImageComplete(*p.firmwareImage) &&
+                !ActivateFirmware(p))
+                return invalidImage();
             return;
         case 0x0F:  // activate the deferred image
+            if (drive && !ActivateFirmware(p)) return invalidImage();
             return;
         default:
             return x.InvalidField();
@@ -746,12 +781,14 @@ bool ExecuteAta(const DiskProfile& p, const std::uint8_t previous[8], const std:
             const std::uint32_t offset =
                 (std::uint32_t{current[3]} | (std::uint32_t{current[4]} << 8)) * 512u;
             const std::size_t n = std::min<std::size_t>(std::size_t{blocks} * 512u, dataOut.size());
-            if (features == 0x0F) return true;  // activate
+            if (features == 0x0F) return ActivateFirmware(p);  // activate
             if (features != 0x03 && features != 0x07 && features != 0x0E) break;
             if (features == 0x07 || offset == 0) p.firmwareImage->clear();
             if (std::uint64_t{offset} + n > kMaxFirmwareImage) break;
             if (p.firmwareImage->size() < offset + n) p.firmwareImage->resize(offset + n, 0);
             CopyBytes(p.firmwareImage->data() + offset, dataOut.data(), n);
+            if (features == 0x07 || (features == 0x03 && FirmwareImageComplete(*p.firmwareImage)))
+                return ActivateFirmware(p);
             return true;
         }
         case 0xB0:  // SMART

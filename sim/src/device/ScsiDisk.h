@@ -59,6 +59,13 @@ struct DiskProfile {
     bool smartTrip = false;           // informational exception 5Dh/73h (wear-out trip)
     std::vector<std::uint8_t>* firmwareImage =
         nullptr;  // where microcode downloads go; null: none taken
+    // The revision a drive runs, which an activated image replaces; null: downloads are only
+    // stored (enclosures). A drive then checks its downloads: modes 5, 7, 0Eh and 0Fh only, the
+    // pieces in order (a gap: 5/2Ch with the piece's offset in INFORMATION), and an image in the
+    // simulator's format must name the drive's model (else 5/26h). Activation (mode 5, the last
+    // piece of mode 7, mode 0Fh; ATA 07h, the last piece of 03h, 0Fh) runs its version. Bytes not
+    // in that format are stored and never run.
+    std::string* activeRevision = nullptr;
     // Where a CHECK CONDITION's sense waits for REQUEST SENSE until the next command; null: none.
     std::vector<std::uint8_t>* pendingSense = nullptr;
     // The drive's sanitize answers and state (SANITIZE, its REQUEST SENSE progress, VPD and log

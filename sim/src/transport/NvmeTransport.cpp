@@ -30,6 +30,8 @@ bool Nvme(Call& call, const L::SrbIoControl& h) {
     rec.transport = Transport::Nvme;
     rec.controlCode = h.controlCode;
     rec.nvmeOpcode = block.command[0];
+    // The submission queue entry stands in for a CDB, so rules match its opcode (OnScsi).
+    rec.cdb.assign(block.command, block.command + 64);
     const std::uint32_t nsid = Common::GetLe32(block.command, 4);
     rec.device = nsid ? "ns " + std::to_string(nsid) : "controller";
     rec.direction = block.direction == 2   ? DataDirection::In
@@ -66,6 +68,59 @@ bool Nvme(Call& call, const L::SrbIoControl& h) {
         p.resize(L::kNvmeDataOffset + x.DataInCount());
     }
     x.commandStatus = status;
+    call.End(b, x);
+    return true;
+}
+
+bool NvmeFirmware(Call& call, const L::SrbIoControl&) {
+    NvmeDevice* n = call.adapter.nvme;
+    if (!n) return call.Unsupported(Platform::kErrorInvalidFunction);
+    std::vector<std::uint8_t>& p = call.packet;
+    if (p.size() < L::kFirmwareDataOffset + sizeof(L::StorageFirmwareActivate))
+        return call.Unsupported(Platform::kErrorInvalidParameter);
+    const auto request = L::Load<L::FirmwareRequestBlock>(p.data(), L::kFirmwareRequestOffset);
+    CommandRecord rec;
+    rec.transport = Transport::Nvme;
+    rec.controlCode = Code::kFirmware;
+    rec.device = "controller";
+    rec.direction = DataDirection::Out;
+    // The request block and the download header stand in for a CDB.
+    rec.cdb.assign(p.begin() + L::kFirmwareRequestOffset,
+                   p.begin() + static_cast<std::ptrdiff_t>(
+                                   std::min<std::size_t>(p.size(), L::kFirmwareImageOffset)));
+    rec.length = static_cast<std::uint32_t>(p.size());
+    const Call::Begun b = call.Begin(rec);
+    if (call.IoFault(b)) return false;
+    constexpr std::uint32_t kInvalidRequest = 0x20;
+    std::uint32_t returnCode = 0;
+    if (request.function == L::kFirmwareFunctionDownload && p.size() >= L::kFirmwareImageOffset) {
+        const auto download = L::Load<L::StorageFirmwareDownload>(p.data(), L::kFirmwareDataOffset);
+        const std::size_t room = p.size() - L::kFirmwareImageOffset;
+        if (download.offset == 0) n->firmwareImage.clear();
+        if (download.offset != n->firmwareImage.size() || download.bufferSize > room ||
+            download.offset + download.bufferSize > kMaxFirmwareImage) {
+            returnCode = kInvalidRequest;
+        } else {
+            const auto from = p.begin() + static_cast<std::ptrdiff_t>(L::kFirmwareImageOffset);
+            n->firmwareImage.insert(n->firmwareImage.end(), from,
+                                    from + static_cast<std::ptrdiff_t>(download.bufferSize));
+        }
+    } else if (request.function == L::kFirmwareFunctionActivate) {
+        const auto activate = L::Load<L::StorageFirmwareActivate>(p.data(), L::kFirmwareDataOffset);
+        // A downloaded image goes into the slot first; the slot then runs at once.
+        const std::uint8_t slot = activate.slotToActivate & 7;
+        std::uint16_t status = 0;
+        if (!n->firmwareImage.empty()) status = ExecuteNvmeFirmwareCommit(*n, slot | (0u << 3));
+        if (status == 0) status = ExecuteNvmeFirmwareCommit(*n, slot | (3u << 3));
+        if (status != 0) returnCode = kInvalidRequest;
+    } else {
+        returnCode = kInvalidRequest;
+    }
+    auto header = L::Load<L::SrbIoControl>(p.data(), 0);
+    header.returnCode = returnCode;
+    L::Store(p.data(), 0, header);
+    Exchange x;
+    x.commandStatus = static_cast<std::uint16_t>(returnCode);
     call.End(b, x);
     return true;
 }

@@ -126,6 +126,8 @@ bool ServeMiniport(Call& call) {
         return transport::Ciss(call);
     if (signature == L::kSignatureOstapi) return transport::Sis(call, h);
     if (std::memcmp(h.signature, L::kSignatureNvme, 8) == 0) return transport::Nvme(call, h);
+    if (std::memcmp(h.signature, L::kSignatureFirmware, 8) == 0 && h.controlCode == Code::kFirmware)
+        return transport::NvmeFirmware(call, h);
     if (IsCsmiSignature(signature)) return transport::Csmi(call, h);
     return call.Unsupported(Platform::kErrorInvalidFunction);
 }

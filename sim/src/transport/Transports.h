@@ -58,5 +58,7 @@ bool Ciss(Call& call);
 bool Csmi(Call& call, const Platform::Layout::SrbIoControl& h);
 bool Sis(Call& call, const Platform::Layout::SrbIoControl& h);
 bool Nvme(Call& call, const Platform::Layout::SrbIoControl& h);
+// The operating system's firmware requests to an NVMe device: download pieces in order, activate.
+bool NvmeFirmware(Call& call, const Platform::Layout::SrbIoControl& h);
 
 }  // namespace sim::transport

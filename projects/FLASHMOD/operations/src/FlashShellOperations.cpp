@@ -52,15 +52,6 @@ Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashPhysicalDrive::WriteFlashPhysicalDrive() : Core::DeviceOperation(7) {}
-WriteFlashPhysicalDrive::~WriteFlashPhysicalDrive() = default;
-Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashPhysicalDrive::visit(Schema::NonQuorvexPhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashTapeDrive::WriteFlashTapeDrive() : Core::DeviceOperation(7) {}
 WriteFlashTapeDrive::~WriteFlashTapeDrive() = default;
 Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {

@@ -112,21 +112,6 @@ public:
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
 
-class WriteFlashPhysicalDrive : public Schema::VisitorPhysicalDrive,
-                                public Schema::VisitorNonQuorvexPhysicalDrive,
-                                public Core::DeviceOperation,
-                                public Core::CapabilityPublisher {
-public:
-    WriteFlashPhysicalDrive();
-    ~WriteFlashPhysicalDrive() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_PHYSICAL_DRIVE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-    Core::OperationReturn visit(Schema::NonQuorvexPhysicalDrive& device) override;
-};
-
 class WriteFlashTapeDrive : public Schema::VisitorTapeDrive,
                             public Core::DeviceOperation,
                             public Core::CapabilityPublisher {

@@ -7,10 +7,15 @@
 #include <string>
 
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
+#include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/maintenance/MaintenanceKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
@@ -87,6 +92,55 @@ TEST(FlashFilters, FollowTheControllerState) {
     // Not a controller; a SEP behind a RAID controller has no CSMI adapter to pause it.
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE, Verdict(flash, sep));
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, Verdict(background, sep));
+}
+
+// The drive flash: a controller drive answers to its controller and its own status; a drive
+// without an array controller only to its lock state.
+TEST(FlashFilters, DriveFlashFollowsTheControllerAndTheDrive) {
+    const Ptr root = Schema::ModRoot::Create();
+    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    root->ReceiveDevice(controller);
+    const Ptr drive(new Schema::PhysicalDrive("", 0, 0, 0));
+    controller->ReceiveDevice(drive);
+    const Ptr direct(new Schema::NonQuorvexPhysicalDrive("", ""));
+    root->ReceiveDevice(direct);
+    Operations::WriteFlashPhysicalDrive flash;
+
+    struct Case {
+        const char* name;
+        const char* controllerStatus;
+        const char* driveStatus;
+        bool locked;
+        const char* behindController;
+        const char* withoutController;
+    };
+    const Case cases[] = {
+        {"healthy", ATTR_VALUE_STATUS_OK, ATTR_VALUE_STATUS_OK, false, "available", "available"},
+        {"failed drive", ATTR_VALUE_STATUS_OK, "ATTR_VALUE_STATUS_FAILED", false,
+         ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_PHYSICAL_DRIVE, "available"},
+        {"locked drive", ATTR_VALUE_STATUS_OK, ATTR_VALUE_STATUS_OK, true,
+         ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_SED_LOCKED,
+         ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_SED_LOCKED},
+        {"controller not OK, drive failed and locked", "ATTR_VALUE_STATUS_FAILED",
+         "ATTR_VALUE_STATUS_FAILED", true, ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_STATUS_NOT_OK,
+         ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_SED_LOCKED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->SetAttributeFromString(ATTR_NAME_STATUS, c.controllerStatus);
+        for (const Ptr& d : {drive, direct}) {
+            d->SetAttributeFromString(ATTR_NAME_STATUS, c.driveStatus);
+            if (c.locked)
+                d->SetAttributeFromString(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
+                                          ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED);
+            else
+                d->RemoveAttribute(ATTR_NAME_DRIVE_SED_SECURITY_STATUS);
+        }
+        EXPECT_EQ(c.behindController, Verdict(flash, drive));
+        EXPECT_EQ(c.withoutController, Verdict(flash, direct));
+    }
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE, Verdict(flash, controller));
+    EXPECT_EQ(0u, flash.GetCapability(controller)->ChildCount());
 }
 
 }  // namespace
