@@ -69,6 +69,8 @@ bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& para
     if (!result.IsSuccess()) return false;
     ParametersSense sense;
     sense.SetBypassCache(true);
+    // Nor is the reply kept: a stale copy of the block must never be written back.
+    sense.SetDoNotCache(true);
     if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return false;
     parameters = sense.GetBuffer();
     return true;
