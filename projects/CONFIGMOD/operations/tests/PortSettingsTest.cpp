@@ -20,7 +20,7 @@ namespace {
 
 using configtest::Ptr;
 
-constexpr std::size_t kNvramFlagsAt = 123;
+constexpr std::size_t kPortNvramFlagsAt = 123;
 constexpr std::size_t kConnectorModeAt = 207;
 constexpr std::size_t kSasLimitAt = 259;
 constexpr std::size_t kPcieLimitAt = 296;
@@ -106,6 +106,10 @@ TEST_F(PortSettings, HbaOnOnePortOfAMixedControllerWaitsForTheRestartAndFollowsT
     EXPECT_EQ(ATTR_VALUE_PENDING_PORT_MODE_HBA,
               Port("2")->GetAttributeString(ATTR_NAME_PENDING_PORT_MODE));
     EXPECT_EQ(ATTR_VALUE_PORT_MODE_QUORVEX, Port("2")->GetAttributeString(ATTR_NAME_PORT_MODE));
+    ASSERT_FALSE(Drives(Port("2")).empty());
+    for (const Ptr& drive : Drives(Port("2")))
+        EXPECT_EQ(ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING,
+                  drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE));
 
     machine_->Reboot();
     Reenumerate();
@@ -147,7 +151,7 @@ TEST_F(PortSettings, AControllerWithoutMixedModeSwitchesAsAWhole) {
         SCOPED_TRACE(dravel ? "dravel" : "plain");
         StartWith();
         ASSERT_FALSE(controller_->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED));
-        SetParameterByte(kNvramFlagsAt, 0x40);
+        SetParameterByte(kPortNvramFlagsAt, 0x40);
         controller_->SetAttributeFromString(ATTR_NAME_DRAVEL_MODE_SUPPORTED,
                                             dravel ? "ATTR_VALUE_DRAVEL_MODE_SUPPORTED_TRUE"
                                                    : "ATTR_VALUE_DRAVEL_MODE_SUPPORTED_FALSE");
@@ -156,8 +160,8 @@ TEST_F(PortSettings, AControllerWithoutMixedModeSwitchesAsAWhole) {
                             {{ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_HBA}})
                         .IsSuccess());
         EXPECT_EQ("64 63", Sent());
-        EXPECT_EQ(dravel ? 0x48 : 0x4C, Parameters()[kNvramFlagsAt]);
-        EXPECT_EQ(std::vector<std::size_t>{kNvramFlagsAt}, Changed(before, Parameters()));
+        EXPECT_EQ(dravel ? 0x48 : 0x4C, Parameters()[kPortNvramFlagsAt]);
+        EXPECT_EQ(std::vector<std::size_t>{kPortNvramFlagsAt}, Changed(before, Parameters()));
 
         machine_->Log().Clear();
         EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_PORT_MODE,
@@ -224,10 +228,10 @@ TEST(PortModeFilter, SingleModePortsAndWidePaths) {
         // still set all ports at once.
         configtest::Tree tree;
         configtest::Set(tree.controller, mixed);
-        const Ptr a = tree.AddPort(0, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"},
-                                       {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
-        const Ptr b = tree.AddPort(1, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"},
-                                       {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
+        const Ptr a = tree.AddPort(
+            0, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"}, {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
+        const Ptr b = tree.AddPort(
+            1, {{ATTR_NAME_PORT_MODE_SUPPORT_BITMAP, "7"}, {ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT}});
         const Ptr enclosure = tree.AddPhysicalDrive(9);  // any device stands in for it
         Common::shared_ptr<Core::DeviceAssociation> ports(
             new Core::DeviceAssociation(ASSOCIATION_STORAGE_ENCLOSURE_PORT));
@@ -249,12 +253,11 @@ TEST(PortModeFilter, SingleModePortsAndWidePaths) {
 TEST_F(PortSettings, SasLimitChangesOnlyTheConnectorsByte) {
     StartPorts({RatePage(4 | 8 | 16, 0)});
     const Ptr port = Port("2");
-    EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_PORT_PHY_LIMIT_DISABLE,
-                                        ATTR_VALUE_PORT_PHY_LIMIT_6GB,
-                                        ATTR_VALUE_PORT_PHY_LIMIT_12GB,
-                                        ATTR_VALUE_PORT_PHY_LIMIT_24GB}),
-              Offered(Operations::WriteSetPortPhyRateLimit().GetCapability(port),
-                      ATTR_NAME_PORT_PHY_LIMIT));
+    EXPECT_EQ(
+        (std::vector<std::string>{ATTR_VALUE_PORT_PHY_LIMIT_DISABLE, ATTR_VALUE_PORT_PHY_LIMIT_6GB,
+                                  ATTR_VALUE_PORT_PHY_LIMIT_12GB, ATTR_VALUE_PORT_PHY_LIMIT_24GB}),
+        Offered(Operations::WriteSetPortPhyRateLimit().GetCapability(port),
+                ATTR_NAME_PORT_PHY_LIMIT));
     const std::vector<std::uint8_t> before = Parameters();
     ASSERT_TRUE(Perform(New<Operations::WriteSetPortPhyRateLimit>(),
                         {{ATTR_NAME_PORT_PHY_LIMIT, ATTR_VALUE_PORT_PHY_LIMIT_24GB}}, port)
@@ -287,11 +290,10 @@ TEST_F(PortSettings, ARateTheControllerDoesNotOfferIsRefusedBeforeAnythingIsSent
     for (const auto& row : refused) {
         SCOPED_TRACE(row.value);
         machine_->Log().Clear();
-        const auto result =
-            row.pcie ? Perform(New<Operations::WriteSetPCIePortPhyRateLimit>(),
-                               {{ATTR_NAME_PCIE_PORT_PHY_LIMIT, row.value}}, port)
-                     : Perform(New<Operations::WriteSetPortPhyRateLimit>(),
-                               {{ATTR_NAME_PORT_PHY_LIMIT, row.value}}, port);
+        const auto result = row.pcie ? Perform(New<Operations::WriteSetPCIePortPhyRateLimit>(),
+                                               {{ATTR_NAME_PCIE_PORT_PHY_LIMIT, row.value}}, port)
+                                     : Perform(New<Operations::WriteSetPortPhyRateLimit>(),
+                                               {{ATTR_NAME_PORT_PHY_LIMIT, row.value}}, port);
         EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
                       (row.pcie ? ATTR_NAME_PCIE_PORT_PHY_LIMIT : ATTR_NAME_PORT_PHY_LIMIT),
                   Status(result));
@@ -335,12 +337,12 @@ TEST_F(PortSettings, APortWithoutAConnectorSlotIsRefused) {
               static_cast<Core::DeviceOperation*>(
                   new Operations::WriteSetBackplaneDiscoveryProtocol())}) {
             const Common::shared_ptr<Core::DeviceOperation> held(operation);
-            const auto result =
-                Perform(held, {{ATTR_NAME_PORT_PHY_LIMIT, ATTR_VALUE_PORT_PHY_LIMIT_6GB},
-                               {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED},
-                               {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
-                                ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_AUTODETECT}},
-                        port);
+            const auto result = Perform(held,
+                                        {{ATTR_NAME_PORT_PHY_LIMIT, ATTR_VALUE_PORT_PHY_LIMIT_6GB},
+                                         {ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_MIXED},
+                                         {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
+                                          ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_AUTODETECT}},
+                                        port);
             EXPECT_FALSE(result.IsSuccess()) << held->GetName();
         }
         for (const auto& r : machine_->Log().Records()) EXPECT_FALSE(r.bmicWrite);
@@ -401,10 +403,11 @@ TEST_F(PortSettings, DirectAttachWritesTheNextBootCopyAndWaitsForTheRestart) {
         settingstest::Arguments arguments = {
             {ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL, protocol}};
         if (count) arguments.push_back({ATTR_NAME_TARGET_COUNT, count});
-        EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
-                      (count ? ATTR_NAME_TARGET_COUNT : ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL),
-                  Status(Perform(New<Operations::WriteSetBackplaneDiscoveryProtocol>(), arguments,
-                                 Port("5"))));
+        EXPECT_EQ(
+            std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
+                (count ? ATTR_NAME_TARGET_COUNT : ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL),
+            Status(Perform(New<Operations::WriteSetBackplaneDiscoveryProtocol>(), arguments,
+                           Port("5"))));
         EXPECT_EQ("", Sent());
     }
 }

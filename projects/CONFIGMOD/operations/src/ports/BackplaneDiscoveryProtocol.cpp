@@ -88,8 +88,8 @@ bool PortHasBackplane(const DevicePtr& controller, std::uint8_t n, bool ubm) {
     if (!controller) return false;
     for (const auto& port : Schema::FindPorts(controller)) {
         if (!port) continue;
-        const auto number = ParseArgumentNumber(
-            port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER));
+        const auto number =
+            ParseArgumentNumber(port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER));
         if (!number || static_cast<std::uint8_t>(*number) != n) continue;
         const std::string name = port->GetAttributeString(ATTR_NAME_PORT_NAME);
         for (const auto& enclosure :
@@ -124,7 +124,8 @@ std::uint8_t CommonAllowedProtocols(Schema::ArrayController& controller, int& co
                     .value_or(0));
             std::uint8_t allowed = n < PortSettings::kConnectorSlots ? page[4 + n] : 0;
             const bool ubm = PortHasBackplane(self, n, true);
-            if (ubm || PortHasBackplane(self, n, false)) allowed &= static_cast<std::uint8_t>(~0x04);
+            if (ubm || PortHasBackplane(self, n, false))
+                allowed &= static_cast<std::uint8_t>(~0x04);
             if (ubm) allowed &= static_cast<std::uint8_t>(~0x80);
             mask &= allowed;
         }
@@ -216,10 +217,9 @@ Common::shared_ptr<Core::Capability> ControllerCapability(Schema::ArrayControlle
                 node, Instance(Row(code).value, code == 0, next == code));
     if ((mask >> kDirectAttach) & 1u) {
         const auto [phys, widths] = CommonLinkWidthSupport(controller);
-        const std::uint16_t candidates[] = {
-            static_cast<std::uint16_t>((widths & 4) ? phys / 4 : 0),
-            static_cast<std::uint16_t>((widths & 2) ? phys / 2 : 0),
-            static_cast<std::uint16_t>((widths & 1) ? phys : 0)};
+        const std::uint16_t candidates[] = {static_cast<std::uint16_t>((widths & 4) ? phys / 4 : 0),
+                                            static_cast<std::uint16_t>((widths & 2) ? phys / 2 : 0),
+                                            static_cast<std::uint16_t>((widths & 1) ? phys : 0)};
         const auto direct = Instance(Row(kDirectAttach).value, false, next == kDirectAttach);
         const auto targets = NewClass(ATTR_NAME_TARGET_COUNT, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                       ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -239,8 +239,7 @@ Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     const DevicePtr controller = Schema::FindOwningController(port.GetSelf());
     const auto conn = static_cast<std::uint8_t>(
-        ParseArgumentNumber(port.GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER))
-            .value_or(0));
+        ParseArgumentNumber(port.GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER)).value_or(0));
     const bool ubmAttached = PortHasBackplane(controller, conn, true);
     const bool ubmFound =
         port.AttributeEquals(ATTR_NAME_BP_FOUND_CONNECTOR_PROTOCOL,
@@ -265,8 +264,9 @@ Common::shared_ptr<Core::Capability> PortCapability(Core::Device& port) {
             const std::uint16_t phys = Number16(port, ATTR_NAME_PORT_PHY_COUNT);
             const std::uint16_t nextWidth = Number16(port, ATTR_NAME_BP_NEXT_REBOOT_LINK_WIDTH);
             const std::uint16_t width = Number16(port, ATTR_NAME_LINK_WIDTH);
-            const std::uint16_t current =
-                nextWidth != 0 ? phys / nextWidth : width != 0 ? phys / width : 0xFFFF;
+            const std::uint16_t current = nextWidth != 0 ? phys / nextWidth
+                                          : width != 0   ? phys / width
+                                                         : 0xFFFF;
             const auto targets = NewClass(ATTR_NAME_TARGET_COUNT, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
             for (const std::uint8_t w : {4, 2, 1})
@@ -309,7 +309,8 @@ Core::OperationReturn SetPort(const Core::DeviceOperation& operation, Schema::Po
         return result;
     }
     // A text naming none of the protocols is refused: it would be written as autodetect.
-    const std::string text = operation.GetAttributeString(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
+    const std::string text =
+        operation.GetAttributeString(ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL);
     const Protocol* protocol = nullptr;
     for (const Protocol& p : kProtocols)
         if (text == p.value) protocol = &p;
@@ -356,8 +357,8 @@ public:
         }
         ConfigFilterShape::Chain(answer, FilterControllerStatus(), controller);
         ConfigFilterShape::Chain(answer, FilterOFAStatus(1), controller);
-        if (answer.IsAvailable() &&
-            !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG))
+        if (answer.IsAvailable() && !controller->IsAttributeTrue(
+                                        ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG))
             ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
                                     "Controller does not support this command");
         if (!answer.IsAvailable()) return answer;
@@ -370,8 +371,8 @@ public:
         } else if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PORT)) {
             int count = 0;
             for (const Protocol& p : kProtocols) count += device->IsAttributeTrue(p.supported);
-            choice = count > 1 ||
-                     device->IsAttributeTrue(ATTR_NAME_BP_DISCOVERY_PROTOCOL_DIRECT_ATTACH_SUPPORTED);
+            choice = count > 1 || device->IsAttributeTrue(
+                                      ATTR_NAME_BP_DISCOVERY_PROTOCOL_DIRECT_ATTACH_SUPPORTED);
         }
         if (!choice)
             ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,

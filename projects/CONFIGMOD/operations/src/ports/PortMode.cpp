@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,8 +87,7 @@ bool PortHoldsBootVolume(Core::Device& port) {
     const DevicePtr c = Controller(port);
     if (!c || !c->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED)) return false;
     for (const auto& drive : Schema::FindDevicesOfType(c, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
-        if (!drive || !OnPort(*drive, port) ||
-            !drive->HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
+        if (!drive || !OnPort(*drive, port) || !drive->HasAttribute(ATTR_NAME_DRIVE_UNIQUE_ID_LONG))
             continue;
         const std::string id = drive->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
         if (c->AttributeEquals(ATTR_NAME_BOOT_VOLUME_PRIMARY, id) ||
@@ -230,9 +229,8 @@ void PropagateToLinkedPorts(Core::Device& port, ParametersBuffer& block, std::ui
                             std::uint8_t code, Core::OperationReturn& result) {
     std::vector<std::uint64_t> linked;
     for (const auto& drive : PortDevices(port, ASSOCIATION_PORT_DEVICE)) {
-        for (const char* name :
-             {ATTR_NAME_DRIVE_CONNECTOR_PHY0, ATTR_NAME_DRIVE_CONNECTOR_PHY1,
-              ATTR_NAME_DRIVE_CONNECTOR_PHY2, ATTR_NAME_DRIVE_CONNECTOR_PHY3}) {
+        for (const char* name : {ATTR_NAME_DRIVE_CONNECTOR_PHY0, ATTR_NAME_DRIVE_CONNECTOR_PHY1,
+                                 ATTR_NAME_DRIVE_CONNECTOR_PHY2, ATTR_NAME_DRIVE_CONNECTOR_PHY3}) {
             if (!drive->HasAttribute(name)) continue;
             const auto m = ParseArgumentNumber(drive->GetAttributeString(name));
             if (!m || *m == 255 || *m == n) continue;
@@ -246,8 +244,7 @@ void PropagateToLinkedPorts(Core::Device& port, ParametersBuffer& block, std::ui
         return;
     }
     for (const std::uint64_t m : linked) {
-        if (m < PortSettings::kConnectorSlots &&
-            PortSettings::FindPortByConnection(controller, m))
+        if (m < PortSettings::kConnectorSlots && PortSettings::FindPortByConnection(controller, m))
             WriteField(block, ConnectorModeField(m), code);
         else
             result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -258,20 +255,19 @@ using SubsystemSense = SenseControllerCommand<SenseSubsystemInformationTrait>;
 
 template <StructureCatalogue::FieldName M>
 FieldPlace PortInfo(bool external, std::uint64_t i) {
-    const auto& group =
-        external
-            ? StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
-                                                 "additionalExternalPortInfo">()
-            : StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
-                                                 "additionalInternalPortInfo">();
+    const auto& group = external
+                            ? StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
+                                                                 "additionalExternalPortInfo">()
+                            : StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
+                                                                 "additionalInternalPortInfo">();
     return group.Element(i, group.size / kPortsPerGroup)
         .Within(StructureCatalogue::CatalogueField<"ADDITIONAL_PHYSICAL_PORT_INFO", M>());
 }
 
 // After the write: the port's pending mode and whether it differs from the mode in force, read
 // fresh from the controller. The reads' failures are not the operation's.
-void RefreshPendingPortMode(Schema::ArrayController& controller, Core::Device& port,
-                            std::uint8_t n, const Core::OperationReturn& result) {
+void RefreshPendingPortMode(Schema::ArrayController& controller, Core::Device& port, std::uint8_t n,
+                            const Core::OperationReturn& result) {
     if (!result.IsSuccess()) return;
     if (!port.HasAttribute(ATTR_NAME_PENDING_PORT_MODE)) {
         port.SetAttributeFromString(ATTR_NAME_PORT_MODE_CHANGED,
@@ -294,8 +290,10 @@ void RefreshPendingPortMode(Schema::ArrayController& controller, Core::Device& p
     for (const bool external : {false, true}) {
         // The reply holds eight entries per group, whatever count it claims.
         const std::uint64_t count = std::min<std::uint64_t>(
-            number(external ? StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS", "bExternalPortCount">()
-                            : StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS", "bInternalPortCount">()),
+            number(external ? StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
+                                                                 "bExternalPortCount">()
+                            : StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS",
+                                                                 "bInternalPortCount">()),
             kPortsPerGroup);
         for (std::uint64_t i = 0; i < count && !found; ++i) {
             if (number(PortInfo<"bConnectionNumber">(external, i)) != n) continue;
@@ -306,8 +304,7 @@ void RefreshPendingPortMode(Schema::ArrayController& controller, Core::Device& p
     }
     inForce = std::min<std::uint64_t>(inForce, kUnknownMode);
     configured = std::min<std::uint64_t>(configured, kUnknownMode);
-    port.SetAttributeFromString(ATTR_NAME_PENDING_PORT_MODE,
-                                PendingPortModeNames[configured]);
+    port.SetAttributeFromString(ATTR_NAME_PENDING_PORT_MODE, PendingPortModeNames[configured]);
     port.SetAttributeFromString(ATTR_NAME_PORT_MODE_CHANGED,
                                 inForce != configured ? ATTR_VALUE_PORT_MODE_CHANGED_TRUE
                                                       : ATTR_VALUE_PORT_MODE_CHANGED_FALSE);
@@ -391,7 +388,8 @@ Core::OperationReturn SetControllerHBAMode(Schema::ArrayController& controller,
     }
     ParametersBuffer block;
     if (!SenseParameters(controller, block, result)) return result;
-    const std::uint64_t mask = controller.IsAttributeTrue(ATTR_NAME_DRAVEL_MODE_SUPPORTED) ? 0x08 : 0x0C;
+    const std::uint64_t mask =
+        controller.IsAttributeTrue(ATTR_NAME_DRAVEL_MODE_SUPPORTED) ? 0x08 : 0x0C;
     WriteBits(block, Place::ControllerParameters<"bNVRAMFlags">(), mask,
               text == ATTR_VALUE_PORT_MODE_HBA);
     SetParameters(controller, block, result);
@@ -447,8 +445,8 @@ private:
             for (const char* name :
                  {ATTR_NAME_DRIVE_CONNECTOR_PHY0, ATTR_NAME_DRIVE_CONNECTOR_PHY1,
                   ATTR_NAME_DRIVE_CONNECTOR_PHY2, ATTR_NAME_DRIVE_CONNECTOR_PHY3})
-                unknown = unknown && (!drive->HasAttribute(name) ||
-                                      drive->AttributeEquals(name, "255"));
+                unknown =
+                    unknown && (!drive->HasAttribute(name) || drive->AttributeEquals(name, "255"));
             if (unknown) {
                 ConfigFilterShape::Fail(
                     answer, ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_PHYSICAL_DRIVE,
@@ -484,13 +482,12 @@ private:
                  "Upgrade the controller and/or FW");
             return answer;
         }
-        static const char* const kFamilies[] = {
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
-            ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH};
+        static const char* const kFamilies[] = {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
+                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
+                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
+                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
+                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH};
         bool family = false;
         for (const char* value : kFamilies)
             family = family || c.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, value);
@@ -506,8 +503,7 @@ private:
         if (row != minimum.end()) {
             const float version =
                 c.HasAttribute(ATTR_NAME_FIRMWARE_VERSION)
-                    ? std::strtof(c.GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(),
-                                  nullptr)
+                    ? std::strtof(c.GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr)
                     : 0.0f;
             if (row->second > version && row->second != 0.0f) {
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
@@ -562,8 +558,8 @@ private:
 
     static bool HasArrayWithFailedDrive(const DevicePtr& controller) {
         for (const auto& array : Schema::FindDevicesOfType(controller, ATTR_VALUE_TYPE_ARRAY))
-            if (array &&
-                array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE))
+            if (array && array->AttributeEquals(ATTR_NAME_STATUS,
+                                                ATTR_VALUE_STATUS_HAS_FAILED_PHYSICAL_DRIVE))
                 return true;
         return false;
     }
@@ -619,7 +615,8 @@ Core::OperationReturn WriteSetPortMode::visit(Schema::Port& port) {
     }
     Schema::ArrayController* controller = PortSettings::OwningArrayController(port.GetSelf());
     const auto n = Connector(port, result);
-    if (!controller && result.IsSuccess()) result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (!controller && result.IsSuccess())
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     if (!result.IsSuccess() || !controller || !n) return result;
     ParametersBuffer block;
     if (!SenseParameters(*controller, block, result)) return result;

@@ -52,10 +52,10 @@ constexpr RateRow kPcieRates[] = {
 struct RateKind {
     const RateRow* rows;
     std::size_t count;
-    const char* parameter;        // the argument and capability class
-    const char* supported;        // the controller's support flag
-    const char* bitmap;           // the controller's bitmap of permitted rates
-    const char* unsupported;      // the filter's comment
+    const char* parameter;    // the argument and capability class
+    const char* supported;    // the controller's support flag
+    const char* bitmap;       // the controller's bitmap of permitted rates
+    const char* unsupported;  // the filter's comment
     StructureCatalogue::FieldPlace (*field)(std::uint64_t connector);
 };
 
@@ -127,8 +127,8 @@ Common::shared_ptr<Core::Capability> Capability(const Common::shared_ptr<Core::D
         const RateRow& row = kind.rows[i];
         if (!Permitted(row, bitmap)) continue;
         // The SAS "no limit" is the default; a PCIe generation is when the controller says so.
-        const bool isDefault = row.defaultValue ? controllerDefault == row.defaultValue
-                                                : row.bit == 0xFF;
+        const bool isDefault =
+            row.defaultValue ? controllerDefault == row.defaultValue : row.bit == 0xFF;
         AddInstance(node, Core::AttributeValue(row.value), isDefault,
                     !current.empty() && current == row.currentValue);
     }
@@ -176,7 +176,8 @@ WriteSetPortPhyRateLimit::WriteSetPortPhyRateLimit() : Core::DeviceOperation(7) 
 WriteSetPortPhyRateLimit::~WriteSetPortPhyRateLimit() = default;
 
 Common::shared_ptr<Core::Filter> WriteSetPortPhyRateLimit::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new PortRateDetail::RateLimitFilter(PortRateDetail::kSas));
+    return Common::shared_ptr<Core::Filter>(
+        new PortRateDetail::RateLimitFilter(PortRateDetail::kSas));
 }
 
 Common::shared_ptr<Core::Capability> WriteSetPortPhyRateLimit::GetCapability(
