@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -482,36 +480,7 @@ private:
                  "Upgrade the controller and/or FW");
             return answer;
         }
-        static const char* const kFamilies[] = {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
-                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
-                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
-                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
-                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
-                                                ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH};
-        bool family = false;
-        for (const char* value : kFamilies)
-            family = family || c.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, value);
-        if (!family) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
-                 "The operation is only supported on ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY: "
-                 "GALVISH and newer");
-            return answer;
-        }
-        std::map<std::string, float> minimum;
-        minimum[ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH] = 4.86f;
-        const auto row = minimum.find(c.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
-        if (row != minimum.end()) {
-            const float version =
-                c.HasAttribute(ATTR_NAME_FIRMWARE_VERSION)
-                    ? std::strtof(c.GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr)
-                    : 0.0f;
-            if (row->second > version && row->second != 0.0f) {
-                Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
-                     "This Galvish controller does not support HBA mode",
-                     "Upgrade the FW to 4.86 or later");
-                return answer;
-            }
-        }
+        if (!CheckHBAFirmware(c, answer)) return answer;
         if (c.HasAttribute(ATTR_NAME_LOGICAL_DRIVE_COUNT) &&
             !c.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_COUNT, "0"))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_HAS_LOGICAL_VOLUMES,
