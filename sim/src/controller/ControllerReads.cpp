@@ -888,7 +888,12 @@ void SenseBackplaneDiscovery(BmicCall& call) {
         return;
     }
     Encoder e("BP_DISCOVERY_PROTOCOL_DATA");
-    e.Num("bConnectorCount", std::min<std::size_t>(c.ports.size(), 16));
+    // Entries go by connection number: the count covers the highest one in use.
+    std::size_t connectors = 0;
+    for (std::size_t k = 0; k < c.ports.size(); ++k)
+        if (const std::uint8_t at = c.ConnectionOf(k); at < 16)
+            connectors = std::max<std::size_t>(connectors, at + 1u);
+    e.Num("bConnectorCount", connectors);
     e.Num("bConnectorStructSize", 6);
     // Each port's connector record sits at its connection number (as 66h gives it).
     for (std::size_t k = 0; k < c.ports.size(); ++k) {

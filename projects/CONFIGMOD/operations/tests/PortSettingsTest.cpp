@@ -37,8 +37,8 @@ nlohmann::json RatePage(int sasBitmap, int pcieBitmap) {
 }
 
 // The instance values of a capability's one class, in order.
-std::vector<std::string> Offered(const Common::shared_ptr<Core::Capability>& root,
-                                 const char* name) {
+std::vector<std::string> PortChoices(const Common::shared_ptr<Core::Capability>& root,
+                                     const char* name) {
     std::vector<std::string> values;
     const auto node = root->FindCapability(name);
     if (!node) return values;
@@ -256,8 +256,8 @@ TEST_F(PortSettings, SasLimitChangesOnlyTheConnectorsByte) {
     EXPECT_EQ(
         (std::vector<std::string>{ATTR_VALUE_PORT_PHY_LIMIT_DISABLE, ATTR_VALUE_PORT_PHY_LIMIT_6GB,
                                   ATTR_VALUE_PORT_PHY_LIMIT_12GB, ATTR_VALUE_PORT_PHY_LIMIT_24GB}),
-        Offered(Operations::WriteSetPortPhyRateLimit().GetCapability(port),
-                ATTR_NAME_PORT_PHY_LIMIT));
+        PortChoices(Operations::WriteSetPortPhyRateLimit().GetCapability(port),
+                    ATTR_NAME_PORT_PHY_LIMIT));
     const std::vector<std::uint8_t> before = Parameters();
     ASSERT_TRUE(Perform(New<Operations::WriteSetPortPhyRateLimit>(),
                         {{ATTR_NAME_PORT_PHY_LIMIT, ATTR_VALUE_PORT_PHY_LIMIT_24GB}}, port)
@@ -300,8 +300,8 @@ TEST_F(PortSettings, ARateTheControllerDoesNotOfferIsRefusedBeforeAnythingIsSent
         EXPECT_EQ("", Sent());
     }
     EXPECT_EQ(std::vector<std::string>{ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_3},
-              Offered(Operations::WriteSetPCIePortPhyRateLimit().GetCapability(port),
-                      ATTR_NAME_PCIE_PORT_PHY_LIMIT));
+              PortChoices(Operations::WriteSetPCIePortPhyRateLimit().GetCapability(port),
+                          ATTR_NAME_PCIE_PORT_PHY_LIMIT));
 }
 
 TEST_F(PortSettings, PcieGenerationGoesToTheConnectorsByte) {
@@ -310,8 +310,8 @@ TEST_F(PortSettings, PcieGenerationGoesToTheConnectorsByte) {
     EXPECT_EQ((std::vector<std::string>{ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_3,
                                         ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_4,
                                         ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_5}),
-              Offered(Operations::WriteSetPCIePortPhyRateLimit().GetCapability(port),
-                      ATTR_NAME_PCIE_PORT_PHY_LIMIT));
+              PortChoices(Operations::WriteSetPCIePortPhyRateLimit().GetCapability(port),
+                          ATTR_NAME_PCIE_PORT_PHY_LIMIT));
     const std::vector<std::uint8_t> before = Parameters();
     ASSERT_TRUE(Perform(New<Operations::WriteSetPCIePortPhyRateLimit>(),
                         {{ATTR_NAME_PCIE_PORT_PHY_LIMIT, ATTR_VALUE_PCIE_PORT_PHY_LIMIT_GEN_5}},
@@ -391,6 +391,19 @@ TEST_F(PortSettings, DirectAttachWritesTheNextBootCopyAndWaitsForTheRestart) {
     Reenumerate();
     EXPECT_EQ("ATTR_VALUE_REBOOT_REQUIRED_FOR_BACKPLANE_DISCOVERY_PROTOCOL_FALSE",
               Attribute(ATTR_NAME_REBOOT_REQUIRED_FOR_BACKPLANE_DISCOVERY_PROTOCOL));
+
+    // A connection number past the copy's connector count has no entry to write.
+    machine_->Log().Clear();
+    const Ptr beyond = Port("5");
+    beyond->SetAttributeFromString(ATTR_NAME_PORT_CONNECTION_NUMBER, "9");
+    EXPECT_EQ(ATTR_VALUE_STATUS_FAILED,
+              Perform(New<Operations::WriteSetBackplaneDiscoveryProtocol>(),
+                      {{ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL,
+                        ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_AUTODETECT}},
+                      beyond)
+                  .GetStatus());
+    for (const auto& r : machine_->Log().Records()) EXPECT_FALSE(r.bmicWrite);
+    beyond->SetAttributeFromString(ATTR_NAME_PORT_CONNECTION_NUMBER, "5");
 
     // Four targets on 12 PHYs would need a link width of 3; an unknown protocol would have been
     // written as autodetect. Both are refused before anything is sent.

@@ -294,6 +294,11 @@ void WriteNextRebootProtocol(Schema::ArrayController& controller, std::uint8_t c
         return;
     }
     SetBPDiscoveryProtocolNextReboot::Buffer copy = sense.GetBuffer();
+    // Only the entries the copy counts are the controller's connectors.
+    if (n >= copy.Bytes()[0]) {
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+        return;
+    }
     const std::size_t entry = kEntriesAt + kEntryBytes * n;
     copy.Bytes()[entry] = code;
     copy.Bytes()[entry + 2] = width;
@@ -337,7 +342,7 @@ Core::OperationReturn SetPort(const Core::DeviceOperation& operation, Schema::Po
         }
         width = m;
     }
-    // The copy holds min(16, bConnectorCount) entries; a port beyond them has none to write.
+    // The copy holds at most 16 entries; a port beyond them has none to write.
     Schema::ArrayController* controller = PortSettings::OwningArrayController(port.GetSelf());
     const auto n = PortSettings::ConnectorIndex(port);
     if (!controller || !n) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
