@@ -656,6 +656,12 @@ struct Controller {
         return flash.banks[bank & 1].empty() ? firmware : flash.banks[bank & 1];
     }
     std::uint8_t linkWidthSupport = 0x07;  // page 0Eh/07h bLinkWidthSupport
+    // Port modes change at run time (page 0Eh/05h bFlags1 bit 0): a written bConnectorMode is in
+    // force at once, else at the next start.
+    bool runtimePortModeChange = false;
+    // The next-boot backplane discovery copy (83h) as last written (sub-command 2); empty: built
+    // from the ports. Reboot makes it current.
+    std::vector<std::uint8_t> nextBootDiscovery;
     // Requeries asked (9Ah, detail 1), counted by device specifier (FFFFFFFFh: the controller).
     std::map<std::uint32_t, std::uint32_t> requeries;
     // Online changes of logical drives (54h): the drives waiting, the first one running; it moves

@@ -183,7 +183,7 @@ TEST_F(SimControllerCommands, ControllerReadsAnswerTheConfiguredState) {
                  c;
              const Bytes d = Send(c, ctl);
              ASSERT_EQ(98u, d.size());
-             EXPECT_EQ(2, d[0]);  // connectors 1I and 2E
+             EXPECT_EQ(9, d[0]);  // entries up to 2E, connection number 8
              EXPECT_EQ(6, d[1]);
              EXPECT_EQ(2, d[2 + 1]);  // SGPIO found on 1I
          }},

@@ -75,8 +75,8 @@ TEST_F(SimExternalControllers, TheReportedEntryAnswersIdentifyAndItsOwnPage) {
 
 TEST_F(SimExternalControllers, DrivesNameTheConnectionNumbersOfTheirPorts) {
     const Bytes single = Identify(0);
-    EXPECT_EQ(3, single.at(1947));  // bConnectorInfo
-    EXPECT_EQ(0, single.at(1948));
+    EXPECT_EQ(3, single.at(1947));     // bConnectorInfo
+    EXPECT_EQ(0xFF, single.at(1948));  // no further path
     const Bytes twoPaths = Identify(1);
     EXPECT_EQ(5, twoPaths.at(1947));
     EXPECT_EQ(3, twoPaths.at(1948));

@@ -18,6 +18,8 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
 #include "sim/src/controller/ControllerFirmware.h"
@@ -137,6 +139,67 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         EXPECT_EQ(rapid ? 72 : 64, priority);
         const std::string after = app.Get(details).body;
         EXPECT_NE(std::string::npos, after.find(medium)) << after;
+    });
+}
+
+// A port's SAS rate limit from the page: the controller offers 6, 12 and 24 Gb/s; the limit
+// reaches the connector's byte of the parameter block and the port's details show it.
+TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheController) {
+    InFreshProcess([this] {
+        machine_->Modify([](sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                c->overrides.Page(0x05, 0x01)
+                    .SetField("bFlags2", 0x02)
+                    .SetField("bSupportedHighRateBitmap", 4 | 8 | 16);
+        });
+        UseStorageAndConfigurationModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const Common::shared_ptr<Core::Device> controller =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(controllers[0]);
+        ASSERT_TRUE(controller);
+        const std::string listed =
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypePort&PN1=b&PV1=" +
+                    controllers[0])
+                .body;
+        const auto ports = Schema::FindPorts(controller);
+        ASSERT_FALSE(ports.Empty()) << listed;
+        const Common::shared_ptr<Core::Device> port = *ports.Begin();
+        const std::string id = port->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const std::string connection = port->GetAttributeString(ATTR_NAME_PORT_CONNECTION_NUMBER);
+        const std::string details =
+            "/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id + "&PN1=b&PV1=3";
+        const std::string limited = "\"ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_6GB\"";
+        EXPECT_EQ(std::string::npos, app.Get(details).body.find(limited));
+
+        const std::string page =
+            app.Get(
+                   "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_PORT_PHY_LIMIT"
+                   "&PN1=b&PV1=" +
+                   id)
+                .body;
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done =
+            app.Get(
+                   "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                   "&PN1=ATTR_NAME_PORT_PHY_LIMIT&PV1=ATTR_VALUE_PORT_PHY_LIMIT_6GB")
+                .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
+        ASSERT_EQ(1u, sets.size());
+        std::uint8_t limit = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                if (c->id == sets[0].adapter)
+                    limit = c->parameters.at(259 + std::stoul(connection));
+        });
+        EXPECT_EQ(10, limit);
+        const std::string after = app.Get(details).body;
+        EXPECT_NE(std::string::npos, after.find(limited)) << after;
     });
 }
 

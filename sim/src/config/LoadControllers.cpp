@@ -50,6 +50,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "sensors",
                     "activation",
                     "linkWidthSupport",
+                    "runtimePortModeChange",
                     "largeDrives",
                     "raid4k",
                     "comment"})) {
@@ -79,7 +80,8 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
 
     if (!Ports(j, path, *c) || !PendingPortModes(path, *c) || !Sensors(j, path, *c) ||
         !Activation(j, path, *c) ||
-        !r_.Num(j, path, "linkWidthSupport", c->linkWidthSupport, false, 0, 255))
+        !r_.Num(j, path, "linkWidthSupport", c->linkWidthSupport, false, 0, 255) ||
+        !r_.Boolean(j, path, "runtimePortModeChange", c->runtimePortModeChange))
         return false;
     const bool portsGiven = !c->ports.empty();
     std::map<std::string, Drive*> byLocation;
@@ -394,9 +396,21 @@ bool Compiler::PortProtocol(const json& pj, const std::string& path, Port& p) {
 bool Compiler::PendingPortModes(const std::string& path, Controller& c) {
     StructureCatalogue::RegisterAll();
     const auto offset = StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMode");
+    const auto sas =
+        StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPhyRateLimit");
+    const auto pcie =
+        StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", "bConnectorMaxPCIePhyRateLimit");
     for (std::size_t k = 0; k < c.ports.size(); ++k) {
-        if (c.ports[k].pendingMode == 0xFF) continue;
         const std::uint8_t connection = c.ConnectionOf(k);
+        // The limits in force are what the block holds too, so that a write of the block keeps
+        // them. (bConnectorMode holds only the pending modes given: 0 otherwise.)
+        const auto seed = [&](const std::optional<std::uint64_t>& field, std::uint8_t value) {
+            if (field && connection < 16 && *field + connection < c.parameters.size())
+                c.parameters[static_cast<std::size_t>(*field) + connection] = value;
+        };
+        seed(sas, c.ports[k].rateLimit);
+        seed(pcie, c.ports[k].pciePending);
+        if (c.ports[k].pendingMode == 0xFF) continue;
         if (!offset || connection >= 16 || *offset + connection >= c.parameters.size())
             return r_.Fail(Reader::At(Reader::At(Reader::At(path, "ports"), k), "pendingMode"),
                            "the port's connection number has no connector mode");

@@ -351,6 +351,23 @@ std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpe
     return std::move(e.Bytes());
 }
 
+void ApplyPortParameters(Controller& c, bool modes) {
+    const auto at = [](const char* field) {
+        return StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", field).value_or(0);
+    };
+    const std::vector<std::uint8_t>& p = c.parameters;
+    const std::size_t mode = at("bConnectorMode"), sas = at("bConnectorMaxPhyRateLimit"),
+                      pcie = at("bConnectorMaxPCIePhyRateLimit");
+    for (std::size_t k = 0; k < c.ports.size(); ++k) {
+        const std::uint8_t n = c.ConnectionOf(k);
+        if (n >= 16) continue;
+        Port& port = c.ports[k];
+        if (sas != 0 && sas + n < p.size()) port.rateLimit = p[sas + n];
+        if (pcie != 0 && pcie + n < p.size()) port.pciePending = p[pcie + n];
+        if (modes && mode != 0 && mode + n < p.size()) port.mode = p[mode + n];
+    }
+}
+
 void RebootController(Controller& c) {
     const auto at = [](const char* field) {
         return StructureCatalogue::FieldOffset("CONTROLLER_PARAMETERS", field).value_or(0);
@@ -364,6 +381,14 @@ void RebootController(Controller& c) {
         c.powerUpNvramFlags = p[nvram];
         if (c.mode != "mixed") c.mode = (p[nvram] & 0x0C) != 0 ? "hba" : "raid";
     }
+    // The port modes and PCIe limits set, and the next-boot discovery protocols, come into force.
+    ApplyPortParameters(c, true);
+    for (Port& port : c.ports) {
+        port.pcieCurrent = port.pciePending;
+        port.protocol = port.nextProtocol;
+        port.linkWidth = port.nextLinkWidth;
+    }
+    c.nextBootDiscovery.clear();
 }
 
 // ---- encoders
@@ -695,7 +720,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("qwRISStartingLBA", d.risStart);
     e.Num("dwRISSize", d.risBlocks);
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
-    // The connection numbers of the controller ports the drive's paths use, path 0 first.
+    // The connection numbers of the controller ports the drive's paths use, path 0 first; FFh
+    // marks an entry without one.
+    for (std::uint64_t k = 0; k < 4; ++k) e.Num("bConnectorInfo", 0xFF, k);
     std::vector<std::string> portsUsed;
     for (const DevicePath& path : d.paths) portsUsed.push_back(path.port);
     if (portsUsed.empty()) portsUsed.push_back(d.port);
@@ -925,9 +952,12 @@ void SenseControllerParameters(BmicCall& call) {
 }
 
 void SetControllerParameters(BmicCall& call) {
-    std::vector<std::uint8_t>& p = call.controller.parameters;
+    Controller& c = call.controller;
+    std::vector<std::uint8_t>& p = c.parameters;
     const std::size_t n = std::min(p.size(), call.exchange.dataOut.size());
     std::copy_n(call.exchange.dataOut.begin(), n, p.begin());
+    // The rate limits are in force at once, the port modes only where they change at run time.
+    ApplyPortParameters(c, c.runtimePortModeChange);
 }
 
 // The surface analysis delay (60h, SURFACE_DELAY): a parallel scan count of 0 leaves the count as
@@ -1208,6 +1238,7 @@ const std::vector<BmicRow> kBmicTable = {
      "MANUFACTURING_DATA"},
     {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery,
      "BP_DISCOVERY_PROTOCOL_DATA"},
+    {0x83, true, 2, "set backplane discovery protocol for the next start", &SetBackplaneDiscovery},
     {0x84, false, std::nullopt, "extended drive data", &GetExtendedDriveData,
      "EXTENDED_DRIVE_DATA"},
     {0x92, false, std::nullopt, "pass-through special inquiry", &PassThroughSpecialInquiry,

@@ -139,8 +139,12 @@ struct ControllerParameterSpec {
 };
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& spec);
 // The controller starts again: what its parameters hold as pending becomes current (the sanitize
-// lock of bSanitizePolicy, the HBA mode of bNVRAMFlags).
+// lock of bSanitizePolicy, the HBA mode of bNVRAMFlags, the port modes of bConnectorMode, the
+// pending PCIe limits and the next-boot backplane discovery protocols).
 void RebootController(Controller& controller);
+// The port fields the parameter block sets (bConnectorMaxPhyRateLimit, the pending PCIe limit and,
+// with modes, bConnectorMode) copied to each port with a connection number below 16.
+void ApplyPortParameters(Controller& controller, bool modes);
 
 // Structure encoders (whole structures; callers truncate).
 std::vector<std::uint8_t> EncodeIdentifyController(const Controller& controller);

@@ -210,7 +210,7 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
     const std::uint8_t cacheFlags =
         static_cast<std::uint8_t>((c.cacheMib != 0 ? 0x04 : 0x00) | (HasBackup(c) ? 0x10 : 0x00));
     std::uint8_t allowed[16] = {};
-    const std::vector<Page> pages = {
+    std::vector<Page> pages = {
         {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
         // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has
@@ -287,6 +287,12 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
          {{"bFeatureFlags", c.managedSed.features}}},
     };
+    // Port modes that change at run time (bit 0).
+    if (c.runtimePortModeChange)
+        pages.push_back({0x0E,
+                         0x05,
+                         "SENSE_FEATURE_PAGE_E_COMMAND_SUB_PAGE_5_CONTROLLER_PARAMETERS",
+                         {{"bFlags1", 0x01}}});
     Encoder all("SENSE_FEATURE");
     std::size_t at = 4;
     const std::size_t room = all.Size();
@@ -880,8 +886,17 @@ void SenseBackplaneDiscovery(BmicCall& call) {
     const Controller& c = call.controller;
     const std::uint32_t which = call.parameter;
     if (which != 0 && which != 1 && which != 3) return call.exchange.InvalidField();
+    if (which == 1 && !c.nextBootDiscovery.empty()) {
+        call.exchange.dataIn = c.nextBootDiscovery;
+        return;
+    }
     Encoder e("BP_DISCOVERY_PROTOCOL_DATA");
-    e.Num("bConnectorCount", std::min<std::size_t>(c.ports.size(), 16));
+    // Entries go by connection number: the count covers the highest one in use.
+    std::size_t connectors = 0;
+    for (std::size_t k = 0; k < c.ports.size(); ++k)
+        if (const std::uint8_t at = c.ConnectionOf(k); at < 16)
+            connectors = std::max<std::size_t>(connectors, at + 1u);
+    e.Num("bConnectorCount", connectors);
     e.Num("bConnectorStructSize", 6);
     // Each port's connector record sits at its connection number (as 66h gives it).
     for (std::size_t k = 0; k < c.ports.size(); ++k) {
@@ -904,6 +919,24 @@ void SenseBackplaneDiscovery(BmicCall& call) {
                          which == 0 ? p.linkWidth : p.nextLinkWidth);
     }
     call.exchange.dataIn = std::move(e.Bytes());
+}
+
+// 83h sub-command 2: the next-boot copy, kept whole; each port's connector entry gives its
+// protocol and link width after the next start. The controller answers the copy it stored.
+void SetBackplaneDiscovery(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    const std::size_t size =
+        StructureCatalogue::StructureSize("BP_DISCOVERY_PROTOCOL_DATA").value_or(98);
+    if (d.size() < size) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    c.nextBootDiscovery.assign(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(size));
+    for (std::size_t k = 0; k < c.ports.size(); ++k) {
+        const std::uint8_t at = c.ConnectionOf(k);
+        if (at >= 16) continue;
+        c.ports[k].nextProtocol = c.nextBootDiscovery[2 + 6u * at];
+        c.ports[k].nextLinkWidth = c.nextBootDiscovery[2 + 6u * at + 2];
+    }
+    call.exchange.dataIn = c.nextBootDiscovery;
 }
 
 void SenseLocalNvram(BmicCall& call) {

@@ -40,6 +40,7 @@ void SenseOneControllerParameter(BmicCall& call);    // 7Bh
 void SenseManagementInterface(BmicCall& call);       // 80h
 void SenseManufacturingData(BmicCall& call);         // 82h
 void SenseBackplaneDiscovery(BmicCall& call);        // 83h
+void SetBackplaneDiscovery(BmicCall& call);          // 83h sub-command 2
 void SenseLocalNvram(BmicCall& call);                // 43h
 void SenseDeferredUpdateStatus(BmicCall& call);      // 27h
 void SensePerformanceSample(BmicCall& call);         // A8h

@@ -361,8 +361,8 @@ TEST_F(PortLinks, InMixedModeDrivesLinkByTheirConnectorBytes) {
     // Names are crossed on purpose: in mixed mode only the connector bytes count.
     const Ptr first = AddPort("2I", 3);
     const Ptr second = AddPort("1I", 5);
-    // A connection number kept as text counts as 0: it names every drive with an unused
-    // connector byte, and one whose identify failed (all bytes 0).
+    // A connection number kept as text counts as 0: it names a drive whose identify failed (all
+    // bytes 0); an unused connector byte reads FFh and names no port.
     const Ptr textual = AddPort("3I", 9, false);
     const Ptr d0 = Drive(controller_, 0, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
     const Ptr d1 = Drive(controller_, 1, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
@@ -372,7 +372,7 @@ TEST_F(PortLinks, InMixedModeDrivesLinkByTheirConnectorBytes) {
     using List = std::vector<Core::Device*>;
     EXPECT_EQ((List{d0.Get()}), Members(first, ASSOCIATION_PORT_DEVICE));
     EXPECT_EQ((List{d1.Get()}), Members(second, ASSOCIATION_PORT_DEVICE));
-    EXPECT_EQ((List{d0.Get(), d1.Get(), unknown.Get()}), Members(textual, ASSOCIATION_PORT_DEVICE));
+    EXPECT_EQ((List{unknown.Get()}), Members(textual, ASSOCIATION_PORT_DEVICE));
     EXPECT_FALSE(machine_->Log().BmicSince(0x15).empty());
 }
 

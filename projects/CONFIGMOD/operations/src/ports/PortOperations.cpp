@@ -10,24 +10,6 @@ Core::OperationReturn WriteSetPowerMode::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteSetPortMode::WriteSetPortMode() : Core::DeviceOperation(7) {}
-WriteSetPortMode::~WriteSetPortMode() = default;
-Core::OperationReturn WriteSetPortMode::visit(Schema::Port&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetPortMode::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetPortPhyRateLimit::WriteSetPortPhyRateLimit() : Core::DeviceOperation(7) {}
-WriteSetPortPhyRateLimit::~WriteSetPortPhyRateLimit() = default;
-Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetPortPhyRateLimit::visit(Schema::Port&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetI2C::WriteSetI2C() : Core::DeviceOperation(7) {}
 WriteSetI2C::~WriteSetI2C() = default;
 Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController&) {
@@ -52,25 +34,9 @@ Core::OperationReturn WritePCIeRelaxedOrdering::visit(Schema::ArrayController&) 
     return NotYetBuilt(*this);
 }
 
-WriteSetBackplaneDiscoveryProtocol::WriteSetBackplaneDiscoveryProtocol()
-    : Core::DeviceOperation(7) {}
-WriteSetBackplaneDiscoveryProtocol::~WriteSetBackplaneDiscoveryProtocol() = default;
-Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::Port&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetBackplaneDiscoveryProtocol::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteManageExpanderScanDuration::WriteManageExpanderScanDuration() : Core::DeviceOperation(7) {}
 WriteManageExpanderScanDuration::~WriteManageExpanderScanDuration() = default;
 Core::OperationReturn WriteManageExpanderScanDuration::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetPCIePortPhyRateLimit::WriteSetPCIePortPhyRateLimit() : Core::DeviceOperation(7) {}
-WriteSetPCIePortPhyRateLimit::~WriteSetPCIePortPhyRateLimit() = default;
-Core::OperationReturn WriteSetPCIePortPhyRateLimit::visit(Schema::Port&) {
     return NotYetBuilt(*this);
 }
 

@@ -16,6 +16,7 @@
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
 
@@ -42,6 +43,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_PORT_MODE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Port& device) override;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
@@ -57,6 +61,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_PORT_PHY_LIMIT; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Port& device) override;
@@ -128,6 +135,9 @@ public:
         return OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL;
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Port& device) override;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
@@ -157,6 +167,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_PCIE_PORT_PHY_LIMIT; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Port& device) override;
 };

@@ -188,19 +188,6 @@ void AddPolicyClass(const Common::shared_ptr<Core::Capability>& root, const char
 
 // ---- HBA mode
 
-constexpr const char* kHbaFamilies[] = {
-    ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
-    ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,  ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
-    ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,    ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
-};
-
-// The firmware version's leading decimal number, as single precision (0 when absent).
-float FirmwareVersion(const Core::Device& controller) {
-    if (!controller.HasAttribute(ATTR_NAME_FIRMWARE_VERSION)) return 0.0f;
-    const std::string text = controller.GetAttributeString(ATTR_NAME_FIRMWARE_VERSION);
-    return static_cast<float>(std::strtod(text.c_str(), nullptr));
-}
-
 class WriteSetHBAModeFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -224,24 +211,7 @@ public:
                  "Use the WriteSetPortMode operation.");
             return answer;
         }
-        bool family = false;
-        for (const char* value : kHbaFamilies)
-            family = family || c.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, value);
-        if (!family) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
-                 "The operation is only supported on ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY: "
-                 "GALVISH and newer");
-            return answer;
-        }
-        std::map<std::string, float> minimum;
-        minimum[ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH] = 4.86f;
-        const auto row = minimum.find(c.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
-        if (row != minimum.end() && row->second != 0.0f && row->second > FirmwareVersion(c)) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
-                 "This Galvish controller does not support HBA mode",
-                 "Upgrade the FW to 4.86 or later");
-            return answer;
-        }
+        if (!CheckHBAFirmware(c, answer)) return answer;
         if (c.AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
                               ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONFIG_LOCKOUT,

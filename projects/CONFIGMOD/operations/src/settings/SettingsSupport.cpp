@@ -1,7 +1,9 @@
 #include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
@@ -64,11 +66,49 @@ void SetLimits(const Common::shared_ptr<Core::Capability>& node, const std::stri
     node->SetAttributeFromString(ATTR_NAME_MINIMUM_VALUE, minimum);
 }
 
+bool CheckHBAFirmware(const Core::Device& c, Core::FilterReturn& answer) {
+    static const char* const kFamilies[] = {
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
+    };
+    bool family = false;
+    for (const char* value : kFamilies)
+        family = family || c.AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, value);
+    if (!family) {
+        answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        answer.SetUnavailableComment(
+            "The operation is only supported on ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY: GALVISH and "
+            "newer");
+        return false;
+    }
+    std::map<std::string, float> minimum;
+    minimum[ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH] = 4.86f;
+    const auto row = minimum.find(c.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY));
+    const float version =
+        c.HasAttribute(ATTR_NAME_FIRMWARE_VERSION)
+            ? static_cast<float>(
+                  std::strtod(c.GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr))
+            : 0.0f;
+    if (row != minimum.end() && row->second != 0.0f && row->second > version) {
+        answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        answer.SetUnavailableComment("This Galvish controller does not support HBA mode");
+        answer.SetFixAdvice("Upgrade the FW to 4.86 or later");
+        return false;
+    }
+    return true;
+}
+
 bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& parameters,
                      Core::OperationReturn& result) {
     if (!result.IsSuccess()) return false;
     ParametersSense sense;
     sense.SetBypassCache(true);
+    // Nor is the reply kept: a stale copy of the block must never be written back.
+    sense.SetDoNotCache(true);
     if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return false;
     parameters = sense.GetBuffer();
     return true;

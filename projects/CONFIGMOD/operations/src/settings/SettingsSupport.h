@@ -27,6 +27,7 @@
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Schema {
@@ -52,6 +53,11 @@ void AddInstance(const Common::shared_ptr<Core::Capability>& parent,
 // Sets ATTR_NAME_MAXIMUM_VALUE and ATTR_NAME_MINIMUM_VALUE of a class.
 void SetLimits(const Common::shared_ptr<Core::Capability>& node, const std::string& maximum,
                const std::string& minimum);
+
+// The firmware tests of a switch to HBA mode: a family that may use it, and for Galvish firmware
+// 4.86 or later (single precision; an absent version reads 0). The answer becomes unavailable with
+// the reason, comment and advice of the first that fails; false then.
+bool CheckHBAFirmware(const Core::Device& controller, Core::FilterReturn& answer);
 
 bool SenseParameters(Schema::ArrayController& controller, ParametersBuffer& parameters,
                      Core::OperationReturn& result);

@@ -40,6 +40,13 @@ const char* const CacheStateDisableCodes[kCacheStateDisableCodeCount] = {
     "SENTINAL_DO_NOT_REMOVE",
 };
 
+const char* const PortModeNames[kPortModeNameCount] = {
+    "ATTR_VALUE_PORT_MODE_QUORVEX",
+    "ATTR_VALUE_PORT_MODE_HBA",
+    "ATTR_VALUE_PORT_MODE_MIXED",
+    "ATTR_VALUE_PORT_MODE_UNKNOWN",
+};
+
 const char* const PendingPortModeNames[kPendingPortModeNameCount] = {
     "ATTR_VALUE_PENDING_PORT_MODE_QUORVEX",
     "ATTR_VALUE_PENDING_PORT_MODE_HBA",
@@ -81,6 +88,10 @@ const char* PendingPortModeName(std::uint32_t code) {
     return PendingPortModeNames[code < kPendingPortModeNameCount - 1
                                     ? code
                                     : kPendingPortModeNameCount - 1];
+}
+
+const char* PortModeName(std::uint32_t code) {
+    return PortModeNames[code < kPortModeNameCount - 1 ? code : kPortModeNameCount - 1];
 }
 
 bool IsSanitizeAllowedDriveModel(const std::string& model) {

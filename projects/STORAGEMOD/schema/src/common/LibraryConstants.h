@@ -5,8 +5,8 @@
 // - CacheStateDisableCodes: the ATTR_NAME_CACHE_STATE_DISABLE_CODE value of each cache disable code
 //   a controller reports, 0 to 33, then the end marker "SENTINAL_DO_NOT_REMOVE", which is never
 //   published: CacheStateDisableCodeText answers ..._UNKNOWN_OR_DEPRECATED at or past it.
-// - PendingPortModeNames: ATTR_NAME_PENDING_PORT_MODE values of codes 0 to 3 (3 and above:
-// unknown).
+// - PortModeNames, PendingPortModeNames: ATTR_NAME_PORT_MODE and ATTR_NAME_PENDING_PORT_MODE
+//   values of port-mode codes 0 to 3 (0 RAID, 1 HBA, 2 mixed; 3 and above: unknown).
 // - NVMeFirmwareCommitActions: the six NVMe firmware commit actions, in the order offered.
 // - SanitizeAllowedDriveModels: the drive models that may be sanitized, ended by an empty entry.
 // Lookup maps (empty until the lookup that owns each fills it; each is used under the reenumeration
@@ -25,10 +25,12 @@
 
 inline constexpr std::size_t kCacheStateDisableCodeCount = 35;
 inline constexpr std::size_t kPendingPortModeNameCount = 4;
+inline constexpr std::size_t kPortModeNameCount = 4;
 inline constexpr std::size_t kNVMeFirmwareCommitActionCount = 6;
 inline constexpr std::size_t kSanitizeAllowedDriveModelCount = 20;
 
 extern const char* const CacheStateDisableCodes[kCacheStateDisableCodeCount];
+extern const char* const PortModeNames[kPortModeNameCount];
 extern const char* const PendingPortModeNames[kPendingPortModeNameCount];
 extern const char* const NVMeFirmwareCommitActions[kNVMeFirmwareCommitActionCount];
 extern const char* const SanitizeAllowedDriveModels[kSanitizeAllowedDriveModelCount];
@@ -37,6 +39,8 @@ extern const char* const SanitizeAllowedDriveModels[kSanitizeAllowedDriveModelCo
 const char* CacheStateDisableCodeText(std::uint32_t code);
 // The pending port-mode name of a code; codes of 3 and more read as 3 (unknown).
 const char* PendingPortModeName(std::uint32_t code);
+// The port-mode name of a code, likewise.
+const char* PortModeName(std::uint32_t code);
 // model is one of SanitizeAllowedDriveModels (exact); the empty model never is.
 bool IsSanitizeAllowedDriveModel(const std::string& model);
 
