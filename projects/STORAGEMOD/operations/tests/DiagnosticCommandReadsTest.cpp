@@ -63,8 +63,8 @@ protected:
         root_ = Schema::ModRoot::Create();
         controller_ = CmdHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
         root_->ReceiveDevice(controller_);
-        drive_ = CmdHandle(
-            new Schema::PhysicalDrive(PhysicalAddress("c1", kFarDrive), kFarDrive, 0, 0));
+        drive_ =
+            CmdHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kFarDrive), kFarDrive, 0, 0));
         controller_->ReceiveDevice(drive_);
         machine_->Inspect([&](const sim::Hardware& hw) {
             sepIndex_ = hw.controllers[0]->enclosures[0].sepIndex;
@@ -148,8 +148,8 @@ TEST_F(DiagnosticCommandReads, BackplaneSetsGiveAPerPortViewWithinSixteenRecords
         SCOPED_TRACE(s);
         EXPECT_EQ(names[s], Text(sets[s], ATTR_NAME_NAME));
         EXPECT_EQ("98", Text(sets[s], ATTR_NAME_SIZE));
-        const CmdNode perPort =
-            ReadDeviceDiagnosticInfo::FindChildByName(sets[s], "Connector Structure decoded per Port");
+        const CmdNode perPort = ReadDeviceDiagnosticInfo::FindChildByName(
+            sets[s], "Connector Structure decoded per Port");
         EXPECT_EQ(ATTR_NAME_MEMBER_STRUCTURE, perPort->GetName());
         EXPECT_EQ(Children(sets[s]).back().Get(), perPort.Get()) << "after the decoded members";
         const std::vector<CmdNode> ports = Children(perPort);
@@ -196,12 +196,13 @@ TEST(DiagnosticProtocolTexts, CodesOutsideEachTableReadUnknown) {
         const char* discovery;
         const char* found;
     };
-    const Case cases[] = {{0, "AutoDetect with SAS/SATA fallback   ", "No management or LED control"},
-                          {1, "UBM(I2C) with SAS/SATA fallback   ", "Direct SGPIO"},
-                          {3, "Unknown", "SES over STP-ATAPI"},
-                          {6, "VPP", "I2C UBM Backplane"},
-                          {10, "Unknown", "VPP"},
-                          {11, "Unknown", "Unknown"}};
+    const Case cases[] = {
+        {0, "AutoDetect with SAS/SATA fallback   ", "No management or LED control"},
+        {1, "UBM(I2C) with SAS/SATA fallback   ", "Direct SGPIO"},
+        {3, "Unknown", "SES over STP-ATAPI"},
+        {6, "VPP", "I2C UBM Backplane"},
+        {10, "Unknown", "VPP"},
+        {11, "Unknown", "Unknown"}};
     for (const Case& c : cases) {
         EXPECT_STREQ(c.discovery, ReadDeviceDiagnosticInfo::DiscoveryProtocolText(c.code));
         EXPECT_STREQ(c.found, ReadDeviceDiagnosticInfo::FoundProtocolText(c.code));

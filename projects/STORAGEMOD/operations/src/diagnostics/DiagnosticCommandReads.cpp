@@ -61,7 +61,8 @@ constexpr const char* kBufferSubcomponentNames[] = {"SEP",
                                                     "SevenSegmentLEDDisplay",
                                                     "KORLIX(BladeEnclosureSwitchModule)",
                                                     "PowerSupply"};
-static_assert(std::size(kSesSubcomponentNames) == ReadEnclosureSubcomponentVersions2::kVersionCount);
+static_assert(std::size(kSesSubcomponentNames) ==
+              ReadEnclosureSubcomponentVersions2::kVersionCount);
 static_assert(std::size(kBufferSubcomponentNames) ==
               ReadEnclosureSubcomponentVersions::kVersionCount);
 
@@ -126,12 +127,18 @@ void ReadDeviceDiagnosticInfo::AddCommandStatusOf(const SCSIStatus& status, cons
 
 const char* ReadDeviceDiagnosticInfo::DiscoveryProtocolText(unsigned value) {
     switch (value) {
-        case 0: return "AutoDetect with SAS/SATA fallback   ";
-        case 1: return "UBM(I2C) with SAS/SATA fallback   ";
-        case 2: return "SGPIO";
-        case 6: return "VPP";
-        case 7: return "Direct Attach";
-        default: return "Unknown";
+        case 0:
+            return "AutoDetect with SAS/SATA fallback   ";
+        case 1:
+            return "UBM(I2C) with SAS/SATA fallback   ";
+        case 2:
+            return "SGPIO";
+        case 6:
+            return "VPP";
+        case 7:
+            return "Direct Attach";
+        default:
+            return "Unknown";
     }
 }
 
