@@ -51,8 +51,8 @@ protected:
     // The controller and the drives of `indexes` as devices.
     void Build(const std::vector<std::uint16_t>& indexes) {
         root_ = Schema::ModRoot::Create();
-        controller_ = ConfigHandle(
-            new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
+        controller_ =
+            ConfigHandle(new Schema::ArrayController(AdapterAddress("ctl"), 32, 128, "ctl"));
         root_->ReceiveDevice(controller_);
         for (const std::uint16_t index : indexes)
             controller_->ReceiveDevice(ConfigHandle(
@@ -128,7 +128,9 @@ TEST_F(ConfigurationDataRead, DrivesDifferingOnlyInTheirOwnBytesFormOneGroup) {
     EXPECT_EQ("8", NodeText(members[1], ATTR_NAME_SIZE));
     EXPECT_EQ("bBuffer", NodeText(members[2], ATTR_NAME_NAME));
     EXPECT_EQ(std::to_string(16 * 512), NodeText(members[2], ATTR_NAME_SIZE));
-    EXPECT_EQ(0u, NodeText(members[2], ATTR_NAME_VALUE).find("0x00 0x5A 0x5A 0x5A 0x5A 0x5A 0x5A 0x5A 0x56"));
+    EXPECT_EQ(
+        0u,
+        NodeText(members[2], ATTR_NAME_VALUE).find("0x00 0x5A 0x5A 0x5A 0x5A 0x5A 0x5A 0x5A 0x56"));
     EXPECT_EQ(6u, Reads().size()) << "two chunks of eight blocks per drive";
 }
 
@@ -173,7 +175,8 @@ TEST_F(ConfigurationDataRead, ChunksFollowTheBlockCountAndTheStartPicksTheComman
 
 TEST_F(ConfigurationDataRead, ParityInitialisationReadsNoDrive) {
     for (std::uint16_t i = 0; i < 3; ++i) Place(i, 2000, 16);
-    OnController("ctl", [](sim::Controller& c) { c.logicalDrives.begin()->second.unitStatus = 18; });
+    OnController("ctl",
+                 [](sim::Controller& c) { c.logicalDrives.begin()->second.unitStatus = 18; });
     Build({0, 1, 2});
     Core::OperationReturn result;
     const ConfigTreeNode root = Run(&result);

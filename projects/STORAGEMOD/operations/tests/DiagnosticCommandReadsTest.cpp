@@ -36,12 +36,12 @@ constexpr char kCommandReadsConfig[] = R"({
   ]
 })";
 
-std::string Text(const CmdNode& node, const char* key) {
+std::string NodeField(const CmdNode& node, const char* key) {
     const Core::AttributeMap map = node->GetValue().ToAttributeMap();
     const auto it = map.Find(key);
     return it != map.End() ? it->second.ToString() : std::string("<none>");
 }
-std::vector<CmdNode> Children(const CmdNode& node) {
+std::vector<CmdNode> NodeKids(const CmdNode& node) {
     return std::vector<CmdNode>(node->ChildrenBegin(), node->ChildrenEnd());
 }
 CmdNode NewParent() {
@@ -49,10 +49,10 @@ CmdNode NewParent() {
                                                 Core::AttributeValue(Core::AttributeMap())));
 }
 // (name, value) of each child.
-std::vector<std::pair<std::string, std::string>> Entries(const CmdNode& node) {
+std::vector<std::pair<std::string, std::string>> NodeEntries(const CmdNode& node) {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const CmdNode& child : Children(node))
-        out.emplace_back(Text(child, ATTR_NAME_NAME), Text(child, ATTR_NAME_VALUE));
+    for (const CmdNode& child : NodeKids(node))
+        out.emplace_back(NodeField(child, ATTR_NAME_NAME), NodeField(child, ATTR_NAME_VALUE));
     return out;
 }
 
@@ -87,18 +87,18 @@ TEST_F(DiagnosticCommandReads, AFailedCommandLeavesItsStatusFieldByField) {
         const CmdNode parent = NewParent();
         operation.ReadBackplaneDiscoveryProtocol(*controller_, parent);
         EXPECT_EQ(1u, Since(mark).size()) << "nothing is sent after the failure";
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(3u, nodes.size());
         for (const CmdNode& node : nodes) {
             const std::vector<std::pair<std::string, std::string>> expected = {
-                {"wCommandStatus", Entries(node)[0].second},
+                {"wCommandStatus", NodeEntries(node)[0].second},
                 {"bScsiStatus", "0x02"},
                 {"bSenseKey", "0x05"},
                 {"bASC", "0x24"},
                 {"bASCQ", "0x00"}};
-            EXPECT_EQ(expected, Entries(node));
-            EXPECT_EQ("WORD", Text(Children(node)[0], ATTR_NAME_TYPE));
-            EXPECT_EQ("BYTE", Text(Children(node)[4], ATTR_NAME_TYPE));
+            EXPECT_EQ(expected, NodeEntries(node));
+            EXPECT_EQ("WORD", NodeField(NodeKids(node)[0], ATTR_NAME_TYPE));
+            EXPECT_EQ("BYTE", NodeField(NodeKids(node)[4], ATTR_NAME_TYPE));
         }
     }
     {
@@ -106,18 +106,18 @@ TEST_F(DiagnosticCommandReads, AFailedCommandLeavesItsStatusFieldByField) {
         machine_->Inject(sim::Fault::IoError(170).OnBmic(0x83).Always());
         const CmdNode parent = NewParent();
         operation.ReadBackplaneDiscoveryProtocol(*controller_, parent);
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(3u, nodes.size()) << "the later sets repeat the failure";
         for (const CmdNode& node : nodes) {
             EXPECT_EQ(ATTR_NAME_STRUCTURE, node->GetName());
-            EXPECT_EQ("BACKPLANE_DISCOVERY_PROTOCOL_DATA", Text(node, ATTR_NAME_NAME));
+            EXPECT_EQ("BACKPLANE_DISCOVERY_PROTOCOL_DATA", NodeField(node, ATTR_NAME_NAME));
             EXPECT_EQ(1u, node->GetValue().ToAttributeMap().Size()) << "the name alone";
-            const std::vector<CmdNode> entries = Children(node);
+            const std::vector<CmdNode> entries = NodeKids(node);
             ASSERT_EQ(1u, entries.size());
             EXPECT_EQ(ATTR_NAME_ERROR, entries[0]->GetName());
-            EXPECT_EQ("INT32", Text(entries[0], ATTR_NAME_TYPE));
-            EXPECT_EQ("i32LowLevelStatus", Text(entries[0], ATTR_NAME_NAME));
-            EXPECT_EQ("0x000000AA", Text(entries[0], ATTR_NAME_VALUE));
+            EXPECT_EQ("INT32", NodeField(entries[0], ATTR_NAME_TYPE));
+            EXPECT_EQ("i32LowLevelStatus", NodeField(entries[0], ATTR_NAME_NAME));
+            EXPECT_EQ("0x000000AA", NodeField(entries[0], ATTR_NAME_VALUE));
         }
     }
 }
@@ -139,24 +139,24 @@ TEST_F(DiagnosticCommandReads, BackplaneSetsGiveAPerPortViewWithinSixteenRecords
         if (r.bmicOpcode == 0x83) parameters.push_back(r.bmicParameter);
     EXPECT_EQ((std::vector<std::uint32_t>{0, 1, 3}), parameters);
 
-    const std::vector<CmdNode> sets = Children(parent);
+    const std::vector<CmdNode> sets = NodeKids(parent);
     ASSERT_EQ(3u, sets.size());
     const char* names[] = {"BACKPLANE_DISCOVERY_PROTOCOL_CURRENT",
                            "BACKPLANE_DISCOVERY_PROTOCOL_PENDING_NEXT_REBOOT",
                            "BACKPLANE_DISCOVERY_PROTOCOL_DEFAULT"};
     for (int s = 0; s < 3; ++s) {
         SCOPED_TRACE(s);
-        EXPECT_EQ(names[s], Text(sets[s], ATTR_NAME_NAME));
-        EXPECT_EQ("98", Text(sets[s], ATTR_NAME_SIZE));
+        EXPECT_EQ(names[s], NodeField(sets[s], ATTR_NAME_NAME));
+        EXPECT_EQ("98", NodeField(sets[s], ATTR_NAME_SIZE));
         const CmdNode perPort = ReadDeviceDiagnosticInfo::FindChildByName(
             sets[s], "Connector Structure decoded per Port");
         EXPECT_EQ(ATTR_NAME_MEMBER_STRUCTURE, perPort->GetName());
-        EXPECT_EQ(Children(sets[s]).back().Get(), perPort.Get()) << "after the decoded members";
-        const std::vector<CmdNode> ports = Children(perPort);
+        EXPECT_EQ(NodeKids(sets[s]).back().Get(), perPort.Get()) << "after the decoded members";
+        const std::vector<CmdNode> ports = NodeKids(perPort);
         ASSERT_EQ(3u, ports.size());
         for (std::size_t i = 0; i < ports.size(); ++i) {
-            EXPECT_EQ(std::to_string(6 * i), Text(ports[i], ATTR_NAME_OFFSET));
-            const auto entries = Entries(ports[i]);
+            EXPECT_EQ(std::to_string(6 * i), NodeField(ports[i], ATTR_NAME_OFFSET));
+            const auto entries = NodeEntries(ports[i]);
             ASSERT_EQ(s == 0 ? 5u : 2u, entries.size()) << "only the set in force shows more";
             EXPECT_EQ("Port", entries[0].first);
             EXPECT_EQ(std::to_string(i + 1), entries[0].second);
@@ -170,9 +170,9 @@ TEST_F(DiagnosticCommandReads, BackplaneSetsGiveAPerPortViewWithinSixteenRecords
             }
         }
         if (s == 0) {
-            EXPECT_EQ("AutoDetect with SAS/SATA fallback   ", Entries(ports[0])[1].second);
-            EXPECT_EQ("Unknown", Entries(ports[1])[1].second);
-            EXPECT_EQ("Direct Attach", Entries(ports[2])[1].second);
+            EXPECT_EQ("AutoDetect with SAS/SATA fallback   ", NodeEntries(ports[0])[1].second);
+            EXPECT_EQ("Unknown", NodeEntries(ports[1])[1].second);
+            EXPECT_EQ("Direct Attach", NodeEntries(ports[2])[1].second);
         }
     }
 
@@ -182,12 +182,12 @@ TEST_F(DiagnosticCommandReads, BackplaneSetsGiveAPerPortViewWithinSixteenRecords
     });
     const CmdNode many = NewParent();
     operation.ReadBackplaneDiscoveryProtocol(*controller_, many);
-    ASSERT_EQ(3u, Children(many).size());
+    ASSERT_EQ(3u, NodeKids(many).size());
     const CmdNode perPort = ReadDeviceDiagnosticInfo::FindChildByName(
-        Children(many)[0], "Connector Structure decoded per Port");
-    const std::vector<CmdNode> ports = Children(perPort);
+        NodeKids(many)[0], "Connector Structure decoded per Port");
+    const std::vector<CmdNode> ports = NodeKids(perPort);
     ASSERT_EQ(16u, ports.size());
-    EXPECT_EQ("16", Entries(ports[15])[0].second);
+    EXPECT_EQ("16", NodeEntries(ports[15])[0].second);
 }
 
 TEST(DiagnosticProtocolTexts, CodesOutsideEachTableReadUnknown) {
@@ -215,28 +215,28 @@ TEST_F(DiagnosticCommandReads, EnclosureVersionsStandUnderOneNodeAndAFailureBesi
     {
         const CmdNode parent = NewParent();
         operation.ReadSESSubcomponentVersions(sep, parent);
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(1u, nodes.size());
-        EXPECT_EQ("SUBCOMPONENT_VERSIONS", Text(nodes[0], ATTR_NAME_NAME));
-        EXPECT_EQ("<none>", Text(nodes[0], ATTR_NAME_SIZE));
-        const auto members = Entries(nodes[0]);
+        EXPECT_EQ("SUBCOMPONENT_VERSIONS", NodeField(nodes[0], ATTR_NAME_NAME));
+        EXPECT_EQ("<none>", NodeField(nodes[0], ATTR_NAME_SIZE));
+        const auto members = NodeEntries(nodes[0]);
         ASSERT_LE(2u, members.size());
         EXPECT_EQ(std::make_pair(std::string("SEP"), std::string("(1) 1.0")), members[0])
             << "only digits and dots of B1.0";
-        EXPECT_EQ("<none>", Text(Children(nodes[0])[0], ATTR_NAME_OFFSET));
-        EXPECT_EQ("BYTE", Text(Children(nodes[0])[0], ATTR_NAME_TYPE));
+        EXPECT_EQ("<none>", NodeField(NodeKids(nodes[0])[0], ATTR_NAME_OFFSET));
+        EXPECT_EQ("BYTE", NodeField(NodeKids(nodes[0])[0], ATTR_NAME_TYPE));
     }
     {
         machine_->Inject(sim::Fault::Reject().OnScsi(0x1C).After(1));
         const CmdNode parent = NewParent();
         operation.ReadSESSubcomponentVersions(sep, parent);
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(2u, nodes.size());
         EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"SEP", "(1) 1.0"}}),
-                  Entries(nodes[0]));
-        EXPECT_EQ("SUBCOMPONENT_VERSIONS", Text(nodes[1], ATTR_NAME_NAME));
-        ASSERT_EQ(5u, Children(nodes[1]).size());
-        EXPECT_EQ(ATTR_NAME_ERROR, Children(nodes[1])[0]->GetName());
+                  NodeEntries(nodes[0]));
+        EXPECT_EQ("SUBCOMPONENT_VERSIONS", NodeField(nodes[1], ATTR_NAME_NAME));
+        ASSERT_EQ(5u, NodeKids(nodes[1]).size());
+        EXPECT_EQ(ATTR_NAME_ERROR, NodeKids(nodes[1])[0]->GetName());
     }
     {
         const std::uint64_t mark = machine_->Log().Mark();
@@ -246,9 +246,9 @@ TEST_F(DiagnosticCommandReads, EnclosureVersionsStandUnderOneNodeAndAFailureBesi
         ASSERT_EQ(1u, sent.size());
         EXPECT_EQ((std::vector<std::uint8_t>{0x3C, 0x01, 0xD0, 0, 0, 0, 0, 0, 0xA4, 0}),
                   std::vector<std::uint8_t>(sent[0].cdb.begin(), sent[0].cdb.begin() + 10));
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(1u, nodes.size());
-        const auto members = Entries(nodes[0]);
+        const auto members = NodeEntries(nodes[0]);
         ASSERT_FALSE(members.empty());
         EXPECT_EQ(std::make_pair(std::string("SEP"), std::string("(1) 1.0")), members[0]);
     }
@@ -287,11 +287,11 @@ TEST_F(DiagnosticCommandReads, ExtendedDriveDataNeedsControllerSupportAndOemIdOn
             EXPECT_EQ(1, r.bmicUnit >> 8) << "the number's high byte in the index byte";
         }
         EXPECT_EQ(c.opcodes, opcodes);
-        const std::vector<CmdNode> nodes = Children(parent);
+        const std::vector<CmdNode> nodes = NodeKids(parent);
         ASSERT_EQ(c.node ? 1u : 0u, nodes.size());
         if (c.node) {
-            EXPECT_EQ("EXTENDED_DRIVE_DATA", Text(nodes[0], ATTR_NAME_NAME));
-            EXPECT_EQ("26", Text(nodes[0], ATTR_NAME_SIZE));
+            EXPECT_EQ("EXTENDED_DRIVE_DATA", NodeField(nodes[0], ATTR_NAME_NAME));
+            EXPECT_EQ("26", NodeField(nodes[0], ATTR_NAME_SIZE));
         }
     }
     // A refused 84h leaves its status under the structure's name.
@@ -304,9 +304,9 @@ TEST_F(DiagnosticCommandReads, ExtendedDriveDataNeedsControllerSupportAndOemIdOn
     ReadDeviceDiagnosticInfo operation;
     const CmdNode parent = NewParent();
     operation.ReadExtendedDriveData(*drive_, parent, kFarDrive);
-    ASSERT_EQ(1u, Children(parent).size());
-    EXPECT_EQ("EXTENDED_DRIVE_DATA", Text(Children(parent)[0], ATTR_NAME_NAME));
-    EXPECT_EQ(5u, Children(Children(parent)[0]).size());
+    ASSERT_EQ(1u, NodeKids(parent).size());
+    EXPECT_EQ("EXTENDED_DRIVE_DATA", NodeField(NodeKids(parent)[0], ATTR_NAME_NAME));
+    EXPECT_EQ(5u, NodeKids(NodeKids(parent)[0]).size());
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
     const std::uint8_t* id = identify.GetBytes();
     const std::uint64_t idLength = identify.GetBufferSize();
     namespace F = Schema::Field;
-    std::uint64_t logicalDrives = F::Read(id, idLength, F::IdentifyController<"bConfiguredLogicalDrives">());
+    std::uint64_t logicalDrives =
+        F::Read(id, idLength, F::IdentifyController<"bConfiguredLogicalDrives">());
     if (logicalDrives == 0xFF)
         logicalDrives = F::Read(id, idLength, F::IdentifyController<"wExtendedLogicalUnitCount">());
 
@@ -207,7 +208,8 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
         result, Core::Attribute(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)));
     Core::AttributeMap createdMap;
     createdMap[ATTR_NAME_NAME].Assign("CREATED_BY_DATA");
-    const ConfigNode created = ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, createdMap);
+    const ConfigNode created =
+        ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, createdMap);
     for (const auto& [number, creator] : creators)
         AddConfigMember(created, "char []", kCreationIdBytes,
                         Core::AttributeValue("DeviceNumber " + std::to_string(number) +
@@ -218,7 +220,8 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
     for (const auto& [record, numbers] : groups) {
         Core::AttributeMap dataMap;
         dataMap[ATTR_NAME_NAME].Assign("CONFIGURATION_DATA");
-        const ConfigNode data = ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, dataMap);
+        const ConfigNode data =
+            ReadDeviceDiagnosticInfo::AddNode(root, ATTR_NAME_STRUCTURE, dataMap);
         std::vector<std::uint8_t> numberBytes;
         for (const unsigned short number : numbers) {
             numberBytes.push_back(static_cast<std::uint8_t>(number & 0xFF));
@@ -227,7 +230,8 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
         AddConfigMember(data, "WORD []", numberBytes.size(), NameOf("wDeviceNumber"),
                         ReadDeviceDiagnosticInfo::FormatNumber<unsigned short>(numberBytes.data(),
                                                                                numberBytes.size()));
-        const ConfigNode numbersNode = ReadDeviceDiagnosticInfo::FindChildByName(data, "wDeviceNumber");
+        const ConfigNode numbersNode =
+            ReadDeviceDiagnosticInfo::FindChildByName(data, "wDeviceNumber");
         for (const unsigned short number : numbers) {
             Core::AttributeMap index;
             index[ATTR_NAME_VALUE].Assign(number);
@@ -243,9 +247,9 @@ Core::OperationReturn ReadConfigurationData::visit(Schema::ArrayController& cont
                 break;
             }
         }
-        AddConfigMember(data, "BYTE []", record.size(), NameOf("bBuffer"),
-                        ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(record.data(),
-                                                                              record.size()));
+        AddConfigMember(
+            data, "BYTE []", record.size(), NameOf("bBuffer"),
+            ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(record.data(), record.size()));
     }
     return result;
 }
