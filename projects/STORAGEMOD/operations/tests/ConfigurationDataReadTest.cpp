@@ -14,6 +14,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "sim/tests/SimCommandFixture.h"
 
@@ -197,6 +198,37 @@ TEST_F(ConfigurationDataRead, RecordsOutsideTheSaneSizeAreNotReadButListed) {
     EXPECT_TRUE(Reads().empty());
     ASSERT_EQ(2u, Kids(root).size());
     EXPECT_EQ("0", NodeText(Kids(Kids(root)[1])[1], ATTR_NAME_SIZE));
+}
+
+TEST_F(ConfigurationDataRead, TheFilterWantsDrivesAndNoQbxFamily) {
+    struct Case {
+        const char* family;
+        const char* driveCount;  // null: not published
+        const char* reason;      // null: available
+    };
+    const Case cases[] = {
+        {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OTHER", "3", nullptr},
+        {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR", "3",
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OTHER", nullptr,
+         "ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE"},
+        {"ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OTHER", " 0",
+         "ATTR_VALUE_UNAVAILABLE_REASON_PHYSICAL_DRIVE_COUNT_ZERO"},
+    };
+    Build({0});
+    Operations::ReadConfigurationData operation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.driveCount ? c.driveCount : "-"));
+        controller_->SetAttributeFromString("ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY", c.family);
+        controller_->RemoveAttribute("ATTR_NAME_PHYSICAL_DRIVE_COUNT");
+        if (c.driveCount)
+            controller_->SetAttributeFromString("ATTR_NAME_PHYSICAL_DRIVE_COUNT", c.driveCount);
+        const Core::FilterReturn answer = operation.pFilterImpl()->Apply(controller_);
+        EXPECT_EQ(c.reason == nullptr, answer.IsAvailable());
+        if (c.reason) {
+            EXPECT_EQ(c.reason, answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+        }
+    }
 }
 
 }  // namespace
