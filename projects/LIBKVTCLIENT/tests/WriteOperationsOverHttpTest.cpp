@@ -152,7 +152,7 @@ TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheContr
                     .SetField("bFlags2", 0x02)
                     .SetField("bSupportedHighRateBitmap", 4 | 8 | 16);
         });
-        UseStorageAndConfigurationModules();
+        RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(

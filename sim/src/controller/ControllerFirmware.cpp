@@ -719,6 +719,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bQBXSupport", d.qbxSupport);
     e.Num("qwRISStartingLBA", d.risStart);
     e.Num("dwRISSize", d.risBlocks);
+    e.Num("bExtendedDriveDataOEMID", d.extendedDataOemId);
     e.Raw("bDeviceUniqueID", d.sasAddress.data(), d.sasAddress.size());
     // The connection numbers of the controller ports the drive's paths use, path 0 first; FFh
     // marks an entry without one.

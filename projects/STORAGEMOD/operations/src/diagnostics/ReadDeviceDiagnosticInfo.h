@@ -44,6 +44,7 @@
 
 #include "COMMANDMOD/catalogue/src/TypeProxy.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/CopyPtr.h"
 #include "COMMON/inc/SharedPtr.h"
@@ -56,6 +57,7 @@ namespace StructureCatalogue {
 class Catalogue;
 }
 class BMICDevice;
+class SCSIDevice;
 namespace Schema {
 class ArrayController;
 }
@@ -184,6 +186,30 @@ public:
     // under parent. A rejected command adds nothing. controller is passed along, not read.
     void DecodeFeaturePages(Schema::ArrayController& controller, BMICDevice& transport,
                             Node parent);
+
+    // Command status entries and the reads that leave them (DiagnosticCommandReads.cpp).
+    // A failed command's node: a structure node {ATTR_NAME_NAME: name} attached to parent, holding
+    // the error entry "i32LowLevelStatus" when the command never reached the device, else the five
+    // "wCommandStatus", "bScsiStatus", "bSenseKey", "bASC", "bASCQ". name must outlive the tree.
+    template <class Command>
+    static void AddCommandStatus(const Command& command, const char* name, Node parent) {
+        AddCommandStatusOf(static_cast<const SCSIStatus&>(command), name, parent);
+    }
+    static void AddCommandStatusOf(const SCSIStatus& status, const char* name, const Node& parent);
+    // The backplane discovery protocol sets in force (0), pending (1) and default (2) of a
+    // controller; a failure stops the sending and every later set repeats its status.
+    void ReadBackplaneDiscoveryProtocol(Core::Device& device, Node parent);
+    // One set's node from a 98-byte reply: decoded members and a per-port view of at most 16
+    // connectors.
+    void DecodeBackplaneDiscoveryProtocol(Node parent, const unsigned char* reply,
+                                          std::uint64_t length, Core::Device& device, int setIndex);
+    static const char* DiscoveryProtocolText(unsigned value);
+    static const char* FoundProtocolText(unsigned value);
+    // Enclosure subcomponent versions: the SES pages 01h and 07h, or READ BUFFER D0h.
+    void ReadSESSubcomponentVersions(SCSIDevice& enclosure, Node parent);
+    void ReadBufferSubcomponentVersions(SCSIDevice& enclosure, Node parent);
+    // A drive's SKU and part number through its controller, when both report they exist.
+    void ReadExtendedDriveData(Core::Device& device, Node parent, unsigned short driveNumber);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
