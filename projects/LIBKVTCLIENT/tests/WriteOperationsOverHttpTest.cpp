@@ -188,7 +188,7 @@ TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheContr
                    "/ExecuteOperation.json?PN0=Button&PV0=Execute"
                    "&PN1=ATTR_NAME_PORT_PHY_LIMIT&PV1=ATTR_VALUE_PORT_PHY_LIMIT_6GB")
                 .body;
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
         std::uint8_t limit = 0;
