@@ -10,6 +10,7 @@
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
@@ -171,20 +172,47 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, CreateArrayTable,
     ::testing::Values(
         CreateCase{"TwoLikeDrives", {"sas0", "sas1"}, "16", false, ATTR_VALUE_STATUS_SUCCESS, "0"},
-        CreateCase{"SasThenSata", {"sas0", "sata"}, "16", false, ATTR_VALUE_STATUS_FAILURE,
+        CreateCase{"SasThenSata",
+                   {"sas0", "sata"},
+                   "16",
+                   false,
+                   ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MIXING},
-        CreateCase{"OverTheMaximum", {"sas0", "sas1"}, "1", false, ATTR_VALUE_STATUS_FAILURE,
+        CreateCase{"OverTheMaximum",
+                   {"sas0", "sas1"},
+                   "1",
+                   false,
+                   ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY},
-        CreateCase{"MultiActuator", {"sas0", "multi"}, "16", false, ATTR_VALUE_STATUS_FAILURE,
+        CreateCase{"MultiActuator",
+                   {"sas0", "multi"},
+                   "16",
+                   false,
+                   ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MULTI_ACTUATOR},
-        CreateCase{"CachingHdd", {"sata"}, "16", true, ATTR_VALUE_STATUS_FAILURE,
+        CreateCase{"CachingHdd",
+                   {"sata"},
+                   "16",
+                   true,
+                   ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_NO_DRIVES},
-        CreateCase{"NumberBeyondTheMap", {"far"}, "16", false, ATTR_VALUE_STATUS_FAILURE,
-                   ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
-        CreateCase{"DriveAlreadyInAnArray", {"sas0", "used"}, "16", false,
+        CreateCase{"NumberBeyondTheMap",
+                   {"far"},
+                   "16",
+                   false,
                    ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
-        CreateCase{"NoDrive", {}, "16", false, ATTR_VALUE_STATUS_FAILURE,
+        CreateCase{"DriveAlreadyInAnArray",
+                   {"sas0", "used"},
+                   "16",
+                   false,
+                   ATTR_VALUE_STATUS_FAILURE,
+                   ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE},
+        CreateCase{"NoDrive",
+                   {},
+                   "16",
+                   false,
+                   ATTR_VALUE_STATUS_FAILURE,
                    ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_NO_DRIVES}),
     [](const ::testing::TestParamInfo<CreateCase>& info) { return info.param.name; });
 
@@ -204,6 +232,56 @@ TEST(UndoRedo, EmptyHistoryIsUnavailableAndFails) {
     auto& history = Operations::UndoRedoHistory::Instance();
     EXPECT_EQ(history.GetUndoCount("ctl-undo"), 0);
     EXPECT_EQ(history.GetRedoCount("ctl-undo"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A simulated controller with one configured array and two free drives.
+constexpr char kCreateArrayMachine[] = R"({"name": "create-array", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CREATE1",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 8}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [{"raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 100}]}]})";
+
+class CreateArrayOnMachine : public configtest::ControllerOnMachine {
+protected:
+    Core::DeviceList Find(const char* name, const char* value) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(name, Core::AttributeValue(value));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    }
+};
+
+TEST_F(CreateArrayOnMachine, SendsNothingAndKeepsTheArrayOverALogicalReenumeration) {
+    Start(kCreateArrayMachine, 32, 128);
+    const Core::DeviceList free = Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    ASSERT_EQ(free.Size(), 2u);
+    ASSERT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 1u);
+
+    const std::uint64_t mark = machine_->Log().Mark();
+    Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+    for (auto it = free.Begin(); it != free.End(); ++it)
+        create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, (*it)->GetAttribute(ATTR_NAME_UNIQUE_ID));
+    const Core::OperationReturn result = controller_->PerformOperation(create);
+    EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+    EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), "1");
+    EXPECT_TRUE(machine_->Log().Since(mark).empty()) << "the array lives in the tree only";
+
+    Operations::LogicalReenumeratePredicate logical;
+    controller_->Reenumerate(logical);
+    EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 2u);
+    EXPECT_EQ(Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Size(), 0u);
 }
 
 }  // namespace

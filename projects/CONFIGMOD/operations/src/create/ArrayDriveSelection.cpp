@@ -26,8 +26,8 @@ void AddBootConnectorCriterion(Core::DeviceFinder& finder, int selector) {
 
 // Capacity in KiB less the space the controller reserves on the drive.
 std::uint64_t UsableSizeKb(const Core::Device& drive) {
-    const std::uint64_t blockSize =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE)));
+    const std::uint64_t blockSize = static_cast<std::uint64_t>(
+        Common::ParseInt64Value(drive.GetAttributeString(ATTR_NAME_BLOCK_SIZE)));
     const std::uint64_t total = static_cast<std::uint64_t>(
         Common::ParseInt64Value(drive.GetAttributeString(ATTR_NAME_TOTAL_BLOCKS)));
     const std::uint64_t reserved = static_cast<std::uint64_t>(
@@ -40,10 +40,10 @@ std::uint64_t UsableSizeKb(const Core::Device& drive) {
 bool CheckDriveSEDState(Common::shared_ptr<Core::Device> drive, bool excludePredictiveFailure) {
     if (!drive) return false;
     static const char* const kRefusedStatus[] = {
-        ATTR_VALUE_STATUS_NOT_SUPPORTED,   ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        ATTR_VALUE_STATUS_NOT_SUPPORTED,     ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
         ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_STATUS_ERASE_COMPLETED,
-        ATTR_VALUE_STATUS_ERASE_FAILED,    ATTR_VALUE_STATUS_ERASE_ABORTED,
-        ATTR_VALUE_STATUS_SIZE_NOT_VALID,  ATTR_VALUE_STATUS_FAILED};
+        ATTR_VALUE_STATUS_ERASE_FAILED,      ATTR_VALUE_STATUS_ERASE_ABORTED,
+        ATTR_VALUE_STATUS_SIZE_NOT_VALID,    ATTR_VALUE_STATUS_FAILED};
     bool allowed = true;
     for (const char* status : kRefusedStatus)
         if (drive->AttributeEquals(ATTR_NAME_STATUS, status)) allowed = false;
@@ -101,8 +101,8 @@ Common::list<Common::shared_ptr<Core::Device>> CollectCandidateDrives(
     return result;
 }
 
-void BuildArrayDriveTypeKeys(Common::list<std::string>& keys, bool managedSedEnabled,
-                             bool ssdOnly, bool allow4kWithSsdOnly) {
+void BuildArrayDriveTypeKeys(Common::list<std::string>& keys, bool managedSedEnabled, bool ssdOnly,
+                             bool allow4kWithSsdOnly) {
     static const char* const kProtocols[] = {"SATA", "SAS", "NVME"};
     const std::string prefix = "ATTR_VALUE_ARRAY_DRIVE_";
     for (const char* protocol : kProtocols) {
@@ -131,12 +131,12 @@ Common::shared_ptr<Core::Capability> PublishDriveChoiceCapability(
     std::uint16_t minimumDrives, std::uint16_t maximumDrives, std::uint16_t blockSize,
     bool classOnly, int bootConnectorSelector, bool sedDrivesOnly, bool ssdOnly,
     bool allow4kWithSsdOnly) {
-    Common::shared_ptr<Core::Capability> driveClass(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_ARRAY_DRIVE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> driveClass(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_ARRAY_DRIVE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     root->ReceiveCapability(driveClass);
     const SelectionHandle controller = Schema::FindOwningController(device);
@@ -177,12 +177,12 @@ Common::shared_ptr<Core::Capability> PublishDriveChoiceCapability(
     BuildArrayDriveTypeKeys(keys, managedSed, ssdOnly, allow4kWithSsdOnly);
     std::vector<std::string> ordered(keys.Begin(), keys.End());
     for (auto key = ordered.rbegin(); key != ordered.rend(); ++key) {
-        Common::shared_ptr<Core::Capability> idClass(new Core::CapabilityClass(
-            Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-            Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-            Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-            Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-            Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+        Common::shared_ptr<Core::Capability> idClass(
+            new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                      Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                      Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                      Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                      Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         std::uint16_t count = 0;
         for (auto it = eligible.Begin(); it != eligible.End(); ++it) {
             if (it->first != *key) continue;
@@ -195,7 +195,8 @@ Common::shared_ptr<Core::Capability> PublishDriveChoiceCapability(
             new Core::CapabilityInstance(Core::AttributeValue(*key), false, false));
         driveClass->ReceiveCapability(keyInstance);
         (*driveClass->ChildrenBegin())
-            ->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+            ->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                           Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
         keyInstance->ReceiveCapability(idClass);
         idClass->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
                               Core::AttributeValue(std::to_string(maximum)));

@@ -33,8 +33,8 @@ Common::list<Common::shared_ptr<Core::Device>> CollectCandidateDrives(
     Common::shared_ptr<Core::Device> device, bool matchDataDriveKey, bool matchBlockSize,
     bool matchSmrSupport, int bootConnectorSelector, bool unassignedOnly);
 
-void BuildArrayDriveTypeKeys(Common::list<std::string>& keys, bool managedSedEnabled,
-                             bool ssdOnly, bool allow4kWithSsdOnly);
+void BuildArrayDriveTypeKeys(Common::list<std::string>& keys, bool managedSedEnabled, bool ssdOnly,
+                             bool allow4kWithSsdOnly);
 
 Common::shared_ptr<Core::Capability> PublishDriveChoiceCapability(
     Common::shared_ptr<Core::Device> device, std::uint64_t minimumSizeKb,

@@ -89,7 +89,8 @@ void WriteCreateArray::CreateArray(Core::OperationReturn& result,
         }
         lastKey = drive->GetAttributeString(ATTR_NAME_ARRAY_DRIVE);
         const std::string interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
-        const std::string smr = drive->GetAttributeString(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT);
+        const std::string smr =
+            drive->GetAttributeString(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT);
         if (drive->IsAttributeTrue(ATTR_NAME_IS_MULTI_ACTUATOR_DRIVE)) {
             multiActuator = true;
             break;
@@ -151,15 +152,15 @@ void WriteCreateArray::CreateArray(Core::OperationReturn& result,
     if (!result.IsSuccess() || !array) return;
     controller.ReceiveDevice(array);
     if (caching)
-        array->SetAttribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
+        array->SetAttribute(ATTR_NAME_ARRAY_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
     if (!lastKey.empty()) array->SetAttribute(ATTR_NAME_ARRAY_DRIVE, Core::AttributeValue(lastKey));
     for (auto it = chosen.Begin(); it != chosen.End(); ++it)
         (*it)->SetAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_DATA));
 }
 
 void WriteCreateArray::ValidateDrives(Core::OperationReturn& result, bool caching,
-                                      const PhysicalDriveMap& drives,
-                                      const std::string& interface,
+                                      const PhysicalDriveMap& drives, const std::string& interface,
                                       Common::shared_ptr<Core::Device> controller,
                                       BMICDevice* transport,
                                       Common::shared_ptr<Schema::Array>& array) {
@@ -184,9 +185,9 @@ void WriteCreateArray::ValidateDrives(Core::OperationReturn& result, bool cachin
                           controller->AttributeEquals(ATTR_NAME_IO_BYPASS_SUPPORTED,
                                                       ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE);
     const PhysicalDriveMap empty = transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128);
-    array = Common::shared_ptr<Schema::Array>(new Schema::Array(
-        number, transport ? LogicalDriveMap(*transport) : LogicalDriveMap(32), drives, empty,
-        empty, empty, empty, {}, 0, ioBypass ? 1 : 0));
+    array = Common::shared_ptr<Schema::Array>(
+        new Schema::Array(number, transport ? LogicalDriveMap(*transport) : LogicalDriveMap(32),
+                          drives, empty, empty, empty, empty, {}, 0, ioBypass ? 1 : 0));
     const std::string text = array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER);
     if (!text.empty()) result.SetAttribute(ATTR_NAME_ARRAY_NUMBER, Core::AttributeValue(text));
 }
@@ -196,6 +197,8 @@ bool WriteCreateArray::Undo() {
     return false;
 }
 
-bool WriteCreateArray::Redo() { return false; }
+bool WriteCreateArray::Redo() {
+    return false;
+}
 
 }  // namespace Operations

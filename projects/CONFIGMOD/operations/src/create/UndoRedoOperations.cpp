@@ -1,8 +1,8 @@
 // OPERATION_WRITE_UNDO / OPERATION_WRITE_REDO over the process-wide history.
 
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
-#include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
