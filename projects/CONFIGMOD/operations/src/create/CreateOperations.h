@@ -218,6 +218,10 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_CREATE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The new logical drive's parameter tree on an array (LogicalDriveParameters.h); empty on any
+    // other device. Nothing is sent.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 
