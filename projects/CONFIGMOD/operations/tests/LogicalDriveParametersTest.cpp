@@ -17,20 +17,19 @@ namespace {
 using Cap = Common::shared_ptr<Core::Capability>;
 
 Cap StringClass(const char* name) {
-    return Cap(new Core::CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Cap(new Core::CapabilityClass(Core::AttributeValue(name),
+                                         Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                         Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                         Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 // The controller's supported levels, each with stripe sizes 16 to 512 KiB, 256 the default.
 Cap ControllerLevels() {
     Cap raid = StringClass(ATTR_NAME_RAID);
-    for (const char* level :
-         {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_1TVL, ATTR_VALUE_RAID_10,
-          ATTR_VALUE_RAID_10TVL, ATTR_VALUE_RAID_5, ATTR_VALUE_RAID_6, ATTR_VALUE_RAID_50,
-          ATTR_VALUE_RAID_60}) {
+    for (const char* level : {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_1TVL,
+                              ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_10TVL, ATTR_VALUE_RAID_5,
+                              ATTR_VALUE_RAID_6, ATTR_VALUE_RAID_50, ATTR_VALUE_RAID_60}) {
         Cap instance(new Core::CapabilityInstance(Core::AttributeValue(level), false, false));
         Cap stripes = StringClass(ATTR_NAME_STRIPE_SIZE_KB);
         for (int kb : {16, 32, 64, 128, 256, 512})
@@ -64,8 +63,8 @@ protected:
                                              {ATTR_NAME_FREE_BLOCKS, "100000000"}};
         for (const auto& [name, value] : arrayAttributes) attributes[name] = value;
         array = tree.AddArray(0, attributes, drives);
-        return Operations::BuildCreateLogicalDriveCapability(
-            static_cast<Schema::Array&>(*array), tree.controller, ControllerLevels());
+        return Operations::BuildCreateLogicalDriveCapability(static_cast<Schema::Array&>(*array),
+                                                             tree.controller, ControllerLevels());
     }
     std::string Levels(const Cap& root) {
         return Values(root->FindCapability(ATTR_NAME_RAID), ATTR_NAME_RAID);
@@ -162,13 +161,48 @@ TEST(VolumeCount, UnitRaisedToTheAlignmentAndCappedBySlots) {
     struct Case {
         std::uint64_t largest, alignment, limit, count, most;
     };
-    for (const Case& c : {Case{65000, 2048, 64, 0, 1}, Case{65500, 2048, 64, 0, 2},
-                          Case{100000, 2048, 64, 0, 3}, Case{65280, 1, 64, 0, 2},
-                          Case{65280, 8, 64, 0, 2}, Case{65280, 0, 64, 0, 2},
-                          Case{100000000, 1, 64, 2, 62}, Case{100000000, 1, 64, 64, 0},
-                          Case{100000000, 1, 64, 70, 0}})
+    for (const Case& c :
+         {Case{65000, 2048, 64, 0, 1}, Case{65500, 2048, 64, 0, 2}, Case{100000, 2048, 64, 0, 3},
+          Case{65280, 1, 64, 0, 2}, Case{65280, 8, 64, 0, 2}, Case{65280, 0, 64, 0, 2},
+          Case{100000000, 1, 64, 2, 62}, Case{100000000, 1, 64, 64, 0},
+          Case{100000000, 1, 64, 70, 0}})
         EXPECT_EQ(Operations::MostVolumes(c.largest, c.alignment, c.limit, c.count), c.most)
             << c.largest << " / " << c.alignment;
+}
+
+}  // namespace
+
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/create/DeviceOrder.h"
+
+namespace {
+
+TEST(DeviceOrder, VolumesByDriveNumberAbsentIsZero) {
+    configtest::Tree tree;
+    const configtest::Ptr array = tree.AddArray(0);
+    Core::DeviceList volumes;
+    for (const char* number : {"3", "0", "2", ""}) {
+        configtest::Ptr volume = tree.AddLogicalDrive(array, 0);
+        volume->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, number);
+        volume->SetAttributeFromString("TEST_TAG", std::string("v") + number);
+        volumes.PushBack(volume);
+    }
+    Operations::SortDevices(volumes.Begin(), volumes.End(),
+                            Operations::DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
+    std::string order;
+    for (auto it = volumes.Begin(); it != volumes.End(); ++it)
+        order += (*it)->GetAttributeString("TEST_TAG") + " ";
+    EXPECT_EQ(order, "v v0 v2 v3 ");
+}
+
+TEST(OperationParameters, ReadAsUnsignedOfTheirWidth) {
+    Operations::WriteCreateLogicalDrive create;
+    create.SetAttribute(8, "count", Core::AttributeValue("300"));
+    create.SetAttribute(8, "size", Core::AttributeValue("5000000000"));
+    EXPECT_EQ(create.GetAttributeAsUInt8("count"), 44);
+    EXPECT_EQ(create.GetAttributeAsUInt16("count"), 300);
+    EXPECT_EQ(create.GetAttributeAsUInt64("size"), 5000000000u);
+    EXPECT_EQ(create.GetAttributeAsUInt8("absent"), 0);
 }
 
 }  // namespace

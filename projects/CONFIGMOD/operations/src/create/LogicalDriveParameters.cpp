@@ -23,10 +23,10 @@ constexpr std::uint64_t kLdMin63 = 32130;
 constexpr std::uint64_t kLdMin32 = 32640;
 
 LdCap LdClass(const char* name, const char* type, const char* range) {
-    return LdCap(new Core::CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(type),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+    return LdCap(new Core::CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(type),
+                                           Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                           Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                           Core::AttributeValue(range)));
 }
 
 LdCap LdInstance(const std::string& value, bool isDefault = false, bool isCurrent = false) {
@@ -37,7 +37,8 @@ LdCap LdInstance(const std::string& value, bool isDefault = false, bool isCurren
 LdCap LdChoice(const char* name, std::initializer_list<const char*> values, int defaultIndex) {
     LdCap choice = LdClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     int index = 0;
-    for (const char* value : values) choice->ReceiveCapability(LdInstance(value, index++ == defaultIndex));
+    for (const char* value : values)
+        choice->ReceiveCapability(LdInstance(value, index++ == defaultIndex));
     return choice;
 }
 
@@ -57,7 +58,8 @@ void LdMarkLastDefault(const LdCap& parameter) {
     if (parameter->ChildCount() == 0 || LdHasDefault(parameter)) return;
     LdCap last;
     for (auto it = parameter->ChildrenBegin(); it != parameter->ChildrenEnd(); ++it) last = *it;
-    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                       Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
 }
 
 bool LdIsOneOf(const std::string& text, std::initializer_list<const char*> values) {
@@ -69,16 +71,16 @@ bool LdIsOneOf(const std::string& text, std::initializer_list<const char*> value
 void PublishLdVolumeCounts(const LdCap& sectors, std::uint64_t largest,
                            const LogicalDriveSizeInputs& in) {
     if (WriteSetCapabilityMask::Zem) return;
-    LdCap volumes =
-        LdClass(ATTR_NAME_VOLUMES_TO_CREATE, ATTR_VALUE_INSTANCE_TYPE_BLOCK, ATTR_VALUE_INSTANCE_RANGE_OPEN);
-    LdRange(volumes,
-            MostVolumes(largest, in.alignmentBlocks, in.volumeLimit, in.logicalDriveCount), 1);
+    LdCap volumes = LdClass(ATTR_NAME_VOLUMES_TO_CREATE, ATTR_VALUE_INSTANCE_TYPE_BLOCK,
+                            ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    LdRange(volumes, MostVolumes(largest, in.alignmentBlocks, in.volumeLimit, in.logicalDriveCount),
+            1);
     volumes->ReceiveCapability(LdInstance("1", true));
     sectors->ReceiveCapability(volumes);
-    sectors->ReceiveCapability(LdChoice(ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                                        {ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL,
-                                         ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
-                                        0));
+    sectors->ReceiveCapability(LdChoice(
+        ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+        {ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_TOTAL, ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME},
+        0));
 }
 
 bool IsRapidParityInitializationAllowed(Schema::Array& array, Core::Device& controller) {
@@ -115,7 +117,8 @@ std::uint64_t MostVolumes(std::uint64_t largest, std::uint64_t alignmentBlocks,
         count = largest / kLdMin32;
     }
     // A controller already past its limit offers none rather than a wrapped count.
-    const std::uint64_t slots = volumeLimit > logicalDriveCount ? volumeLimit - logicalDriveCount : 0;
+    const std::uint64_t slots =
+        volumeLimit > logicalDriveCount ? volumeLimit - logicalDriveCount : 0;
     return std::min(count, slots);
 }
 
@@ -126,10 +129,10 @@ void PublishSectorGeometries(std::uint16_t n, std::uint16_t d, const LogicalDriv
     kbTree = LdClass(ATTR_NAME_SECTORS, ATTR_VALUE_INSTANCE_TYPE_STRING,
                      ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const std::uint64_t blockSize = in.blockSize ? in.blockSize : 512;
-    const std::uint64_t max63 =
-        Schema::LogicalDrive::ComputeSizeBlocks(in.freeBlocks, n, in.sizeStripe, d, 63, in.largeVolumes);
-    const std::uint64_t max32 =
-        Schema::LogicalDrive::ComputeSizeBlocks(in.freeBlocks, n, in.sizeStripe, d, 32, in.largeVolumes);
+    const std::uint64_t max63 = Schema::LogicalDrive::ComputeSizeBlocks(
+        in.freeBlocks, n, in.sizeStripe, d, 63, in.largeVolumes);
+    const std::uint64_t max32 = Schema::LogicalDrive::ComputeSizeBlocks(
+        in.freeBlocks, n, in.sizeStripe, d, 32, in.largeVolumes);
     const bool offer63 = max63 >= kLdMin63;
     const bool offer32 = offer63 && max32 >= kLdMin32;
     struct Geometry {
@@ -164,12 +167,13 @@ void PublishSectorGeometries(std::uint16_t n, std::uint16_t d, const LogicalDriv
 
 LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> controller,
                         LdCap controllerRaid) {
-    LdCap raid = LdClass(ATTR_NAME_RAID, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    LdCap raid =
+        LdClass(ATTR_NAME_RAID, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (!controllerRaid || !controller) return raid;
     const auto n = static_cast<std::uint16_t>(array.GetDataDriveMap().CountSetBits());
     LogicalDriveSizeInputs in;
-    in.blockSize = Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    in.blockSize =
+        Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
     if (in.blockSize == 0) in.blockSize = 512;
     in.freeBlocks = static_cast<std::uint64_t>(
         Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS)));
@@ -187,9 +191,10 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
         Common::ParseInt64Value(controller->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_COUNT)));
 
     const std::string interface = array.GetAttributeString(ATTR_NAME_INTERFACE);
-    const bool nvme = controller->HasAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB) &&
-                      LdIsOneOf(interface, {ATTR_VALUE_INTERFACE_NVME_HDD, ATTR_VALUE_INTERFACE_NVME_HDD_4K,
-                                            ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_INTERFACE_NVME_SSD_4K});
+    const bool nvme =
+        controller->HasAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB) &&
+        LdIsOneOf(interface, {ATTR_VALUE_INTERFACE_NVME_HDD, ATTR_VALUE_INTERFACE_NVME_HDD_4K,
+                              ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_INTERFACE_NVME_SSD_4K});
     const std::uint64_t nvmeMax = static_cast<std::uint64_t>(
         Common::ParseInt64Value(controller->GetAttributeString(ATTR_NAME_NVME_MAX_STRIPSIZE_KB)));
     const bool safeLimit = controller->HasAttribute(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB);
@@ -204,11 +209,12 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
         const LdCap stripes = (*levelIt)->FindCapability(ATTR_NAME_STRIPE_SIZE_KB);
         if (level.empty() || !stripes) continue;
         const bool grouped = LdIsOneOf(level, {ATTR_VALUE_RAID_50, ATTR_VALUE_RAID_60});
-        const bool parity = LdIsOneOf(level, {ATTR_VALUE_RAID_5, ATTR_VALUE_RAID_50, ATTR_VALUE_RAID_51,
-                                              ATTR_VALUE_RAID_6, ATTR_VALUE_RAID_60, ATTR_VALUE_RAID_61});
+        const bool parity =
+            LdIsOneOf(level, {ATTR_VALUE_RAID_5, ATTR_VALUE_RAID_50, ATTR_VALUE_RAID_51,
+                              ATTR_VALUE_RAID_6, ATTR_VALUE_RAID_60, ATTR_VALUE_RAID_61});
         const bool mirrorOrPlain =
-            LdIsOneOf(level, {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_1E,
-                              ATTR_VALUE_RAID_1TVL, ATTR_VALUE_RAID_10TVL});
+            LdIsOneOf(level, {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_10,
+                              ATTR_VALUE_RAID_1E, ATTR_VALUE_RAID_1TVL, ATTR_VALUE_RAID_10TVL});
         LdCap levelInstance, countClass;
         const std::uint16_t firstK = grouped ? 2 : 0;
         for (std::uint16_t k = firstK; grouped ? (k < n && k < 255) : k == 0; ++k) {
@@ -225,17 +231,19 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
                     Common::ParseInt64Value((*s)->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB)));
                 if (kb == 0) continue;
                 bool offered = true;
-                if (safeLimit && !mirrorOrPlain) offered = RaidGroupWidth(n, level, k) * kb <= safeMax;
+                if (safeLimit && !mirrorOrPlain)
+                    offered = RaidGroupWidth(n, level, k) * kb <= safeMax;
                 if (nvme) offered = kb <= nvmeMax;
                 if (!offered) continue;
                 LdCap blockTree, kbTree;
                 PublishSectorGeometries(n, d, in, blockTree, kbTree);
                 if (blockTree->ChildCount() == 0) continue;
                 const bool isDefault = (*s)->HasAttribute(ATTR_NAME_DEFAULT_VALUE);
-                LdCap blockInstance = LdInstance(
-                    std::to_string(static_cast<std::uint32_t>(kb * 1024 / in.blockSize)), isDefault);
-                LdCap kbInstance = LdInstance(std::to_string(static_cast<std::uint32_t>(kb)),
-                                              isDefault && !nvme);
+                LdCap blockInstance =
+                    LdInstance(std::to_string(static_cast<std::uint32_t>(kb * 1024 / in.blockSize)),
+                               isDefault);
+                LdCap kbInstance =
+                    LdInstance(std::to_string(static_cast<std::uint32_t>(kb)), isDefault && !nvme);
                 blockInstance->ReceiveCapability(blockTree);
                 kbInstance->ReceiveCapability(kbTree);
                 blockStripes->ReceiveCapability(blockInstance);
@@ -247,8 +255,9 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
             if (grouped) {
                 if (firstPass) {
                     levelInstance = LdInstance(level);
-                    countClass = LdClass(ATTR_NAME_PARITY_GROUP_COUNT, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+                    countClass =
+                        LdClass(ATTR_NAME_PARITY_GROUP_COUNT, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                ATTR_VALUE_INSTANCE_RANGE_CLOSED);
                     levelInstance->ReceiveCapability(countClass);
                     raid->ReceiveCapability(levelInstance);
                 }
@@ -269,24 +278,24 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
                 LdMarkLastDefault(kbStripes);
             if (!firstPass) continue;
             if (rpi && (parity || allRaidRpi))
-                levelInstance->ReceiveCapability(LdChoice(
-                    ATTR_NAME_PARITY_INITIALIZATION_METHOD,
-                    {ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
-                     ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
-                    0));
-            if (parity && WriteSetCapabilityMask::ExperimentalFeaturesEnabled) {
-                levelInstance->ReceiveCapability(LdChoice(
-                    ATTR_NAME_PARITY_DISTRIBUTION,
-                    {ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
-                     ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
-                     ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
-                     ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
-                    0));
                 levelInstance->ReceiveCapability(
-                    LdChoice(ATTR_NAME_PARITY_SHIFT,
-                             {ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE,
-                              ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES, ATTR_VALUE_PARITY_SHIFT_NEVER},
-                             1));
+                    LdChoice(ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                             {ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT,
+                              ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID},
+                             0));
+            if (parity && WriteSetCapabilityMask::ExperimentalFeaturesEnabled) {
+                levelInstance->ReceiveCapability(
+                    LdChoice(ATTR_NAME_PARITY_DISTRIBUTION,
+                             {ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_ASYMMETRIC,
+                              ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC,
+                              ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC,
+                              ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC},
+                             0));
+                levelInstance->ReceiveCapability(LdChoice(
+                    ATTR_NAME_PARITY_SHIFT,
+                    {ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE, ATTR_VALUE_PARITY_SHIFT_EVERY_16_STRIPES,
+                     ATTR_VALUE_PARITY_SHIFT_NEVER},
+                    1));
             }
         }
     }
@@ -299,16 +308,17 @@ LdCap BuildCreateLogicalDriveCapability(Schema::Array& array,
     LdCap root(new Core::Capability());
     if (!WriteSetCapabilityMask::Zem) {
         root->ReceiveCapability(LdChoice(ATTR_NAME_AUTO_REENUMERATE, {"YES", "NO"}, 1));
-        root->ReceiveCapability(LdChoice(
-            ATTR_NAME_VOLUME_VISIBLE,
-            {ATTR_VALUE_VOLUME_VISIBLE_TRUE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}, 0));
+        root->ReceiveCapability(
+            LdChoice(ATTR_NAME_VOLUME_VISIBLE,
+                     {ATTR_VALUE_VOLUME_VISIBLE_TRUE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}, 0));
     }
     const LdCap raid = PublishRaidLevels(array, controller, controllerRaid);
     if (raid->ChildCount() == 0) return root;
     root->ReceiveCapability(raid);
     LdCap last;
     for (auto it = raid->ChildrenBegin(); it != raid->ChildrenEnd(); ++it) last = *it;
-    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                       Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
     LdCap name = LdClass(ATTR_NAME_LOGICAL_DRIVE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING,
                          ATTR_VALUE_INSTANCE_RANGE_OPEN);
     LdRange(name, 64, 0);
