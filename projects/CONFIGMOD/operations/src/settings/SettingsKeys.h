@@ -4,7 +4,8 @@
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
-// ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE is the maintenance keys' (defined once for unity batches).
+// ATTR_VALUE_PENDING_SANITIZE_LOCK_FREEZE is the maintenance keys' (defined once for unity
+// batches).
 #include "CONFIGMOD/operations/src/maintenance/MaintenanceWriteKeys.h"
 
 #define KVT_SETTINGS_KEY(key) inline constexpr char key[] = #key;
