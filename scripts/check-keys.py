@@ -157,6 +157,16 @@ def from_tables(text, _keys):
                         yield "ATTR_VALUE_ARRAY_DRIVE_" + interface + medium + sed + smr + block
 
 
+def array_drive_keys(_text, _keys):
+    # BuildArrayDriveTypeKeys: the same parts in the same order.
+    for interface in ("NVME", "SAS", "SATA"):
+        for medium in ("_SSD", "_HDD"):
+            for sed in ("", "_OPAL_SED", "_ENTERPRISE_SED"):
+                for smr in ("", "_SMR_DM"):
+                    for block in ("", "_4K"):
+                        yield "ATTR_VALUE_ARRAY_DRIVE_" + interface + medium + sed + smr + block
+
+
 def capability_mask(text, _keys):
     for name in string_array(text, "g_switches"):
         if name.startswith("ATTR_NAME_"):
@@ -245,6 +255,11 @@ BUILDERS = {
             "ATTR_VALUE_ARRAY_DRIVE_",
         },
         {"_SSD", "_HDD", "_OPAL_SED", "_ENTERPRISE_SED", "_SMR_DM"},
+    ),
+    "projects/CONFIGMOD/operations/src/create/ArrayDriveSelection.cpp": (
+        array_drive_keys,
+        {"ATTR_VALUE_ARRAY_DRIVE_"},
+        set(),
     ),
     "projects/STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.cpp": (
         capability_mask,

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "COMMON/src/TextHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
@@ -71,6 +72,18 @@ AttributeValue DeviceOperation::GetAttribute(const std::string& name) const {
 std::string DeviceOperation::GetAttributeString(const std::string& name) const {
     const Argument* entry = FindFirst(name);
     return entry ? entry->second.second.ToString() : std::string();
+}
+
+std::uint8_t DeviceOperation::GetAttributeAsUInt8(const std::string& name) const {
+    return static_cast<std::uint8_t>(Common::ParseInt64Value(GetAttributeString(name)));
+}
+
+std::uint16_t DeviceOperation::GetAttributeAsUInt16(const std::string& name) const {
+    return static_cast<std::uint16_t>(Common::ParseInt64Value(GetAttributeString(name)));
+}
+
+std::uint64_t DeviceOperation::GetAttributeAsUInt64(const std::string& name) const {
+    return static_cast<std::uint64_t>(Common::ParseInt64Value(GetAttributeString(name)));
 }
 
 bool DeviceOperation::HasAttribute(const std::string& name) const {

@@ -101,6 +101,11 @@ public:
     // Text of the first entry's value; empty text when none.
     std::string GetAttributeString(const std::string& name) const;
     bool HasAttribute(const std::string& name) const;
+    // The parameter's text as a decimal number (blanks, optional sign, digits; absent reads 0);
+    // the 8-bit form keeps the low 8 bits (300 reads 44).
+    std::uint8_t GetAttributeAsUInt8(const std::string& name) const;
+    std::uint16_t GetAttributeAsUInt16(const std::string& name) const;
+    std::uint64_t GetAttributeAsUInt64(const std::string& name) const;
     // HasAttribute and the first entry's text equals text.
     bool AttributeEquals(const std::string& name, const std::string& text) const;
     // As above; a null text counts as the empty text.

@@ -36,15 +36,6 @@ Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(Schema::Array
     return NotYetBuilt(*this);
 }
 
-WriteCreateArray::WriteCreateArray() : Core::DeviceOperation(7) {}
-WriteCreateArray::~WriteCreateArray() = default;
-Common::shared_ptr<Core::Filter> WriteCreateArray::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new FilterCreateArray(false));
-}
-Core::OperationReturn WriteCreateArray::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteCreateArrayAndR0::WriteCreateArrayAndR0() : Core::DeviceOperation(7) {}
 WriteCreateArrayAndR0::~WriteCreateArrayAndR0() = default;
 Common::shared_ptr<Core::Filter> WriteCreateArrayAndR0::pFilterImpl() const {
@@ -66,18 +57,6 @@ Core::OperationReturn WriteClearRIS::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 Core::OperationReturn WriteClearRIS::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteUndo::WriteUndo() : Core::DeviceOperation(7) {}
-WriteUndo::~WriteUndo() = default;
-Core::OperationReturn WriteUndo::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteRedo::WriteRedo() : Core::DeviceOperation(7) {}
-WriteRedo::~WriteRedo() = default;
-Core::OperationReturn WriteRedo::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 

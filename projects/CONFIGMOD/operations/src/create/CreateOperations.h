@@ -13,6 +13,8 @@
 #pragma once
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "CONFIGMOD/operations/src/create/UndoRedoHistory.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -77,7 +79,8 @@ public:
 
 class WriteCreateArray : public Schema::VisitorArrayController,
                          public Core::DeviceOperation,
-                         public Core::CapabilityPublisher {
+                         public Core::CapabilityPublisher,
+                         public VeldapiCommand {
 public:
     WriteCreateArray();
     ~WriteCreateArray() override;
@@ -85,13 +88,40 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_CREATE_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The drive choice (ArrayDriveSelection.h): every key with an eligible unassigned drive, off
+    // the boot connector when the controller has one, 1 to ATTR_NAME_MAX_DRIVES_PER_ARRAY drives.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    // Groups the drives named by the ATTR_NAME_UNIQUE_ID parameters (action 8) into a new array
+    // below the controller; nothing is sent. Each drive is checked again here (unassigned,
+    // CheckDriveSEDState, one interface and SMR kind); the drives are marked
+    // ATTR_VALUE_DRIVE_TYPE_DATA only once the array is built, so a refused request leaves the
+    // tree as it was.
+    virtual void CreateArray(Core::OperationReturn& result, Schema::ArrayController& controller,
+                             BMICDevice* transport);
+    // Checks the count against ATTR_NAME_MAX_DRIVES_PER_ARRAY and builds (does not attach) the
+    // array numbered after the controller's arrays; no array for an empty map.
+    static void ValidateDrives(Core::OperationReturn& result, bool caching,
+                               const PhysicalDriveMap& drives, const std::string& interface,
+                               Common::shared_ptr<Core::Device> controller, BMICDevice* transport,
+                               Common::shared_ptr<Schema::Array>& array);
+
+    // Undo record (the history receives none in this system).
+    bool Undo() override;
+    bool Redo() override;
+    std::string GetDescription() override { return "Create Array " + arrayNumber_; }
 
     // The new array holds caching drives (set by WriteCreateCachingArray).
     bool IsCachingArray() const { return isCachingArray_; }
 
 protected:
+    std::string controllerUniqueId_;
+    std::string arrayNumber_;
+    PhysicalDriveMap drives_;
+    std::string interface_;
     bool isCachingArray_ = false;
 };
 
@@ -142,6 +172,7 @@ class WriteUndo : public Schema::VisitorArrayController,
 public:
     WriteUndo();
     ~WriteUndo() override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
     const char* GetName() const override { return OPERATION_WRITE_UNDO; }
     int GetKind() const override { return KIND_ON_REQUEST; }
@@ -155,6 +186,7 @@ class WriteRedo : public Schema::VisitorArrayController,
 public:
     WriteRedo();
     ~WriteRedo() override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 
     const char* GetName() const override { return OPERATION_WRITE_REDO; }
     int GetKind() const override { return KIND_ON_REQUEST; }
@@ -186,6 +218,10 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_CREATE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The new logical drive's parameter tree on an array (LogicalDriveParameters.h); empty on any
+    // other device. Nothing is sent.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 

@@ -1,0 +1,57 @@
+// The parameter tree of a new logical drive on an array (OPERATION_WRITE_CREATE_LOGICAL_DRIVE's
+// capability): visibility, the RAID levels the array's drives allow with their parity-group
+// counts, stripe sizes, sector geometries, size ranges and volume counts, parity options, name.
+// Built from the device model on every call; nothing is sent to the controller.
+//
+// RAID levels and stripe sizes come from the controller's own list (the capability of its
+// OPERATION_READ_ARRAY_CONTROLLER_INFO: an ATTR_NAME_RAID class whose level instances hold an
+// ATTR_NAME_STRIPE_SIZE_KB class), filtered by the drive count, the safe full-stripe and NVMe
+// stripe limits and the free space. Inputs that never come from the reads are made safe: a block
+// size of 0 counts as 512, an alignment below one block as one block, and a level whose layout
+// leaves no data drive is not offered.
+//
+// Thread-safety: reads the tree under the caller's tree mutex.
+#pragma once
+
+#include <cstdint>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace Operations {
+
+// What the geometry step reads of the array and controller.
+struct LogicalDriveSizeInputs {
+    std::uint16_t blockSize = 512;
+    std::uint64_t freeBlocks = 0;
+    std::uint64_t alignmentBlocks = 1;
+    bool largeVolumes = false;
+    std::uint16_t sizeStripe = 512;
+    std::uint64_t volumeLimit = 0;
+    std::uint64_t logicalDriveCount = 0;
+};
+
+// The whole tree for array below controller; controllerRaid is the controller's ATTR_NAME_RAID
+// class (empty: no level offered).
+Common::shared_ptr<Core::Capability> BuildCreateLogicalDriveCapability(
+    Schema::Array& array, Common::shared_ptr<Core::Device> controller,
+    Common::shared_ptr<Core::Capability> controllerRaid);
+
+// The ATTR_NAME_RAID class (maybe without instances).
+Common::shared_ptr<Core::Capability> PublishRaidLevels(
+    Schema::Array& array, Common::shared_ptr<Core::Device> controller,
+    Common::shared_ptr<Core::Capability> controllerRaid);
+
+// For n drives of which d carry data: the block-tree and KiB-tree ATTR_NAME_SECTORS classes.
+void PublishSectorGeometries(std::uint16_t n, std::uint16_t d, const LogicalDriveSizeInputs& in,
+                             Common::shared_ptr<Core::Capability>& blockTree,
+                             Common::shared_ptr<Core::Capability>& kbTree);
+
+// Most volumes of at least 32640 blocks (raised to the alignment) in largest, within the
+// controller's remaining logical-drive slots.
+std::uint64_t MostVolumes(std::uint64_t largest, std::uint64_t alignmentBlocks,
+                          std::uint64_t volumeLimit, std::uint64_t logicalDriveCount);
+
+}  // namespace Operations

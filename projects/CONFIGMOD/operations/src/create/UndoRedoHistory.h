@@ -1,0 +1,62 @@
+// The undo record base and the process-wide undo/redo history of configuration changes.
+//
+// VeldapiCommand is a base of each undoable operation (array creation, logical-drive creation and
+// deletion): Undo performs the inverse of the recorded change, Redo performs it again,
+// GetDescription names it. UndoRedoHistory keeps, per controller unique id, a stack of records
+// that can be undone and one of records that can be redone; undoing moves the newest record to
+// the redo stack (whatever its Undo answered) and redoing moves it back. Nothing places a record
+// in the history from outside, so it stays empty; OPERATION_WRITE_UNDO / _REDO therefore report
+// themselves unavailable.
+//
+// Thread-safety: the history is shared by the request and console threads; its own mutex guards
+// the stacks. A record's Undo/Redo runs outside that mutex (it performs operations on the tree).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Operations {
+
+class VeldapiCommand {
+public:
+    VeldapiCommand() = default;
+    VeldapiCommand(const VeldapiCommand&) = delete;
+    VeldapiCommand& operator=(const VeldapiCommand&) = delete;
+    virtual ~VeldapiCommand() = default;
+
+    virtual bool Undo() = 0;
+    virtual bool Redo() = 0;
+    virtual std::string GetDescription() = 0;
+
+private:
+    // Kept for the record layout callers know; nothing reads them.
+    std::uint32_t reserved_ = 0;
+    std::string note_;
+};
+
+class UndoRedoHistory {
+public:
+    // The one history of the process.
+    static UndoRedoHistory& Instance();
+
+    std::int32_t GetUndoCount(std::string controllerId) const;
+    std::int32_t GetRedoCount(std::string controllerId) const;
+    // False and no change when the id's stack is empty; else the newest record's Undo / Redo.
+    bool Undo(std::string controllerId);
+    bool Redo(std::string controllerId);
+
+private:
+    using Stack = std::vector<std::unique_ptr<VeldapiCommand>>;
+    bool Move(const std::string& controllerId, std::map<std::string, Stack>& from,
+              std::map<std::string, Stack>& to, bool undo);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Stack> undo_;
+    std::map<std::string, Stack> redo_;
+};
+
+}  // namespace Operations
