@@ -347,6 +347,38 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
     });
 }
 
+// The selector's "id|id" value reaches the run as one drive id per argument, as the operations
+// read them.
+TEST_F(HandlerPages, ASelectorsDrivesReachTheRunOneIdPerArgument) {
+    InFreshProcess([this] {
+        OnControllers<kBootController>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_EQ(2u, drives.size());
+        Scripts()[kBootController].capability = [&drives] {
+            Common::shared_ptr<Core::Capability> root(new Core::Capability);
+            Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
+                Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
+                Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
+                Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+            for (const std::string& drive : drives)
+                selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+                    new Core::CapabilityInstance(Core::AttributeValue(drive), false, false)));
+            root->ReceiveCapability(selector);
+            return root;
+        };
+        KVTSAL::GetOperationDetails(kBootController);
+        KVTSAL::ExecuteOperation(
+            HandlerPairs({{ATTR_NAME_UNIQUE_ID, drives[0] + "|" + drives[1]}}));
+        ASSERT_EQ(1u, RunsOf(kBootController).size());
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{
+                      {ATTR_NAME_UNIQUE_ID, drives[0]}, {ATTR_NAME_UNIQUE_ID, drives[1]}}),
+                  RunsOf(kBootController)[0].arguments);
+    });
+}
+
 TEST_F(HandlerPages, AFailedCreationDeletesOnlyTheEmptyArrayItsDialogueMade) {
     InFreshProcess([this] {
         Tree().controllers[0].arrays = {FixtureArray{0}};

@@ -47,6 +47,20 @@ bool DeleteEmptyCreatedArray(const PerformDevice& array, Lines& messages) {
     return true;
 }
 
+// The array a create-array page just made, by the number the operation answered: a failed
+// logical drive on it later may delete it again as this dialogue's own.
+void RememberCreatedArray(const PerformDevice& controller, const Core::OperationReturn& result) {
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    globals.arrayCreatedInDialogue.clear();
+    if (!controller || !result.HasAttribute(ATTR_NAME_ARRAY_NUMBER)) return;
+    const std::string number = result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER);
+    for (const PerformDevice& array : DevicesBelow(controller, ATTR_VALUE_TYPE_ARRAY))
+        if (array && array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER) == number) {
+            globals.arrayCreatedInDialogue = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            return;
+        }
+}
+
 std::string AttributeOf(const PerformDevice& device, const char* name) {
     return device ? device->GetAttributeString(name) : std::string();
 }
@@ -147,6 +161,8 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
             if (!result.HasAttribute(ATTR_NAME_STATUS)) {
                 messages.PushBack("STR_ERROR_VERIFY_STATUS");
             } else if (result.IsSuccess()) {
+                if (operationId_ == "OPERATION_WRITE_CREATE_ARRAY")
+                    RememberCreatedArray(Device, result);
                 page->Status = "Executed";
                 BuildResultPage(result, page);
             } else {

@@ -49,6 +49,22 @@ std::string UnofferedDrive(const NameValueList& values, OperationDetails& page) 
     return std::string();
 }
 
+// A drive selector submits its drives as one "id|id" value; the operations read one drive id
+// per argument, so each id becomes its own pair.
+NameValueList OneDrivePerPair(const NameValueList& values, OperationDetails& page) {
+    NameValueList split;
+    for (const SubmittedPair& pair : values) {
+        const OperationControl* control = page.FindControl(pair.first, true);
+        if (!control || control->GetOperationAttribute("CONTROL_TYPE") != "DriveSelector") {
+            split.PushBack(pair);
+            continue;
+        }
+        for (const std::string& id : SplitPipeList(pair.second))
+            split.PushBack(SubmittedPair(pair.first, id));
+    }
+    return split;
+}
+
 }  // namespace
 
 bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationDetailsHandle page) {
@@ -124,7 +140,7 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
     }
 
     if (notes.Empty()) {
-        SubmittedValues = PageControlsOnly(values, *page);
+        SubmittedValues = OneDrivePerPair(PageControlsOnly(values, *page), *page);
         return true;
     }
     if (status == "ConfirmNeeded")

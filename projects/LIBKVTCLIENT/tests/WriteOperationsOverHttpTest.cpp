@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -84,6 +85,68 @@ TEST_F(WriteOperationsOnDefaultMachine, CreateArrayIsOfferedWhileAnUnassignedDri
         clock_.Advance(std::chrono::seconds(60));  // past the device manager's 10 s
         const std::string after = app.Get(operations).body;
         EXPECT_EQ(std::string::npos, after.find(offer)) << after;
+    });
+}
+
+// A new array from the page: the drive chosen in the selector reaches the operation, the array
+// exists without a command sent (it lives only until a logical drive is made on it), the next
+// listing shows it and the dialogue remembers it as its own.
+TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDrive) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> before = Ids(app.Get(arrays).body);
+
+        const std::string page =
+            app.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_ARRAY&PN1=b&PV1=" +
+                    controllers[1])
+                .body;
+        // The selector offers the one free drive that works (CN1:1:1; CN1:1:2 has failed).
+        std::vector<std::string> offered;
+        for (const std::string& id : Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                                 "TypeUnassignedDrive&PN1=b&PV1=" +
+                                                 controllers[1])
+                                             .body))
+            if (page.find("\"" + id + "\"") != std::string::npos) offered.push_back(id);
+        ASSERT_EQ(1u, offered.size()) << page;
+        const std::string free = offered[0];
+        EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
+                                        free)
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+
+        const std::vector<std::string> after = Ids(app.Get(arrays).body);
+        ASSERT_EQ(before.size() + 1, after.size()) << app.Get(arrays).body;
+        const std::string created = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        EXPECT_NE(std::find(after.begin(), after.end(), created), after.end()) << created;
+        const std::vector<std::string> unassigned =
+            Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&"
+                        "PV1=" +
+                        controllers[1])
+                    .body);
+        EXPECT_EQ(std::find(unassigned.begin(), unassigned.end(), free), unassigned.end());
+
+        // The logical-drive page of the new array only reads.
+        const std::uint64_t opened = machine_->Log().Mark();
+        const std::string ldPage = app.Get(
+                                          "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_"
+                                          "CREATE_LOGICAL_DRIVE&PN1=b&PV1=" +
+                                          after.back())
+                                       .body;
+        EXPECT_NE(std::string::npos, ldPage.find("\"Action\" : \"Execute\"")) << ldPage;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(opened).empty());
     });
 }
 
