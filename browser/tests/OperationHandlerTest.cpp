@@ -298,6 +298,21 @@ TEST_F(HandlerPages, SwitchingAPortToRaidModeAsksFirstAndRunsOnceConfirmed) {
     });
 }
 
+// A page with one drive selector offering the given drives.
+Common::shared_ptr<Core::Capability> DriveSelectorOver(const char* name,
+                                                       const std::vector<std::string>& drives) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability);
+    Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
+        Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
+        Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
+    for (const std::string& drive : drives)
+        selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+            new Core::CapabilityInstance(Core::AttributeValue(drive), false, false)));
+    root->ReceiveCapability(selector);
+    return root;
+}
+
 TEST_F(HandlerPages, RepeatedPairsReachTheRunAsSeparateEntries) {
     InFreshProcess([this] {
         OnControllers<kBootController>();
@@ -324,16 +339,7 @@ TEST_F(HandlerPages, ADriveTheSelectorNeverOfferedRunsNothing) {
             IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         ASSERT_EQ(2u, drives.size());
         Scripts()[kBootController].capability = [&drives] {
-            Common::shared_ptr<Core::Capability> root(new Core::Capability);
-            Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
-                Core::AttributeValue("ATTR_NAME_DATA_DRIVES"),
-                Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
-                Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
-                Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
-            selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-                new Core::CapabilityInstance(Core::AttributeValue(drives[0]), false, false)));
-            root->ReceiveCapability(selector);
-            return root;
+            return DriveSelectorOver("ATTR_NAME_DATA_DRIVES", {drives[0]});
         };
         KVTSAL::GetOperationDetails(kBootController);
         ExpectErrorPage(KVTSAL::ExecuteOperation(
@@ -357,17 +363,7 @@ TEST_F(HandlerPages, ASelectorsDrivesReachTheRunOneIdPerArgument) {
             IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         ASSERT_EQ(2u, drives.size());
         Scripts()[kBootController].capability = [&drives] {
-            Common::shared_ptr<Core::Capability> root(new Core::Capability);
-            Common::shared_ptr<Core::Capability> selector(new Core::CapabilityClass(
-                Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-                Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_DEVICE"),
-                Core::AttributeValue("ATTR_VALUE_CARDINALITY_MULTIPLE"), Core::AttributeValue("x"),
-                Core::AttributeValue("ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
-            for (const std::string& drive : drives)
-                selector->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-                    new Core::CapabilityInstance(Core::AttributeValue(drive), false, false)));
-            root->ReceiveCapability(selector);
-            return root;
+            return DriveSelectorOver(ATTR_NAME_UNIQUE_ID, drives);
         };
         KVTSAL::GetOperationDetails(kBootController);
         KVTSAL::ExecuteOperation(
