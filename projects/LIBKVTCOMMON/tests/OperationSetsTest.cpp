@@ -275,6 +275,13 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
         root->ReceiveDevice(controller);
         KVTCOMMON::RegisterWriteOperations();
         KVTCOMMON::RegisterDiagnosticOperations();
+        // The diagnostics set is enabled before the storage module runs here, so its pairs that
+        // only the storage module declares stay unlisted (the kvtcli start-up order).
+        std::set<std::string> diagnosticsDeclaredEarly;
+        for (const KVTCOMMON::OperationPair& pair : KVTCOMMON::DiagnosticsSet())
+            if (Core::DeviceOperationRegistration::IsDeclared(pair.typeName, pair.operationName))
+                diagnosticsDeclaredEarly.insert(std::string(pair.typeName) + " " +
+                                                pair.operationName);
         EXPECT_FALSE(offers(root, OPERATION_WRITE_CACHE_SETTINGS));
         EXPECT_FALSE(offers(controller, OPERATION_WRITE_CACHE_SETTINGS));
 
@@ -302,10 +309,12 @@ TEST(OperationSets, TheLibrarysModulesOfferTheCacheSettingsAfterTheDiscoverySet)
                 const Names listed = Listed(pair.typeName);
                 const bool isListed =
                     std::find(listed.begin(), listed.end(), pair.operationName) != listed.end();
-                EXPECT_EQ(Core::DeviceOperationRegistration::IsDeclared(pair.typeName,
-                                                                        pair.operationName),
-                          isListed)
-                    << pair.typeName << " " << pair.operationName;
+                const std::string key = std::string(pair.typeName) + " " + pair.operationName;
+                const bool expected = set.begin() == KVTCOMMON::DiagnosticsSet().begin()
+                                          ? diagnosticsDeclaredEarly.count(key) == 1
+                                          : Core::DeviceOperationRegistration::IsDeclared(
+                                                pair.typeName, pair.operationName);
+                EXPECT_EQ(expected, isListed) << key;
             }
         }
     });

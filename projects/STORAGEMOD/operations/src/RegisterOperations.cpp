@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
 #include "STORAGEMOD/operations/src/busrescan/WriteBusRescanType.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
 #include "STORAGEMOD/operations/src/discovery/AssociationArrayControllerPhysicalDrive.h"
 #include "STORAGEMOD/operations/src/discovery/AssociationArrayPhysicalDrive.h"
 #include "STORAGEMOD/operations/src/discovery/AssociationMirrorGroupPhysicalDrive.h"
@@ -152,6 +153,7 @@ constexpr Row kRows[] = {
     RowOf<Schema::ArrayController, WriteStorageReenumerate>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
     RowOf<Schema::ArrayController, RequeryPhysicalDevice>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
     RowOf<Schema::ArrayController, ReadOFAStatus>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
+    RowOf<Schema::ArrayController, ReadConfigurationData>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, R),
 
     RowOf<Schema::DriveCage, DiscoverPhysicalDrive>(ATTR_VALUE_TYPE_DRIVE_CAGE, P),
     RowOf<Schema::DriveCage, DiscoverTapeDrive>(ATTR_VALUE_TYPE_DRIVE_CAGE, P),

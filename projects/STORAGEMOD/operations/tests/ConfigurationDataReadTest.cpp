@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
@@ -16,6 +17,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -229,6 +231,46 @@ TEST_F(ConfigurationDataRead, TheFilterWantsDrivesAndNoQbxFamily) {
             EXPECT_EQ(c.reason, answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
         }
     }
+}
+
+// Registered and enabled, the read is listed on a reenumerated controller without running there;
+// performed by name, it reads the drives' records.
+TEST_F(ConfigurationDataRead, EnabledItIsListedByAReenumerationAndRunsOnlyWhenPerformed) {
+    // The same machine with a controller identity discovery knows.
+    std::string known = kConfigDataMachine;
+    const std::string pci = R"("pci": {"vendor": "0xC1A0", "device": "0x0301"})";
+    known.replace(known.find(pci), pci.size(),
+                  R"("pci": {"vendor": "0x1E2B", "device": "0x0400", "subvendor": "0x2000",
+                             "subdevice": "0x0100", "address": "0000:02:00.0"})");
+    LoadConfig(known);
+    for (std::uint16_t i = 0; i < 3; ++i) Place(i, 2000, 16);
+    STORAGEMOD::RegisterOperations();
+    using Core::DeviceOperationRegistration;
+    DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                 Operations::OPERATION_READ_CONFIGURATION_DATA);
+    mark_ = machine_->Log().Mark();
+    const ConfigHandle root = Schema::ModRoot::Create();
+    Core::Device::ReenumeratePredicate everything;
+    root->Reenumerate(everything);
+    // Leave the list as registration made it for the other tests.
+    DeviceOperationRegistry<Schema::ArrayController>::PrototypeList().PopBack();
+    EXPECT_TRUE(Reads().empty()) << "a reenumeration reads no record";
+
+    ConfigHandle controller;
+    for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it)
+        if (dynamic_cast<Schema::ArrayController*>(it->Get())) controller = *it;
+    ASSERT_TRUE(controller);
+    const auto operation = controller->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA);
+    ASSERT_TRUE(operation);
+    const Core::OperationReturn result = controller->PerformOperation(operation);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
+    const Core::AttributeValue tree = result.GetAttribute(ATTR_NAME_DIAGNOSTIC_DATA);
+    const ConfigTreeNode* top = tree.Get<ConfigTreeNode>();
+    ASSERT_TRUE(top != nullptr && *top);
+    ASSERT_EQ(2u, Kids(*top).size());
+    EXPECT_EQ("CONFIGURATION_DATA", NodeText(Kids(*top)[1], ATTR_NAME_NAME));
+    EXPECT_EQ("0x0000 0x0001 0x0002", NodeText(Kids(Kids(*top)[1])[0], ATTR_NAME_VALUE));
+    EXPECT_EQ(6u, Reads().size());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "StorageTestSupport.h"
 
@@ -67,6 +68,7 @@ const Row kRows[] = {
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_WRITE_REENUMERATE", R},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_REQUERY_PHYSICAL_DEVICE", R},
     {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_READ_CONTROLLER_OFA_STATUS", R},
+    {"ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "OPERATION_READ_CONFIGURATION_DATA", R},
     {"ATTR_VALUE_TYPE_DRIVE_CAGE", "OPERATION_DISCOVER_PHYSICAL_DRIVES", P},
     {"ATTR_VALUE_TYPE_DRIVE_CAGE", "OPERATION_DISCOVER_TAPE_DRIVES", P},
     {"ATTR_VALUE_TYPE_DRIVE_CAGE", "OPERATION_WRITE_DEVICE_BLINK", R},
@@ -167,6 +169,7 @@ const ClassRow kClasses[] = {
     {"OPERATION_WRITE_REENUMERATE", 1, 7},
     {"OPERATION_REQUERY_PHYSICAL_DEVICE", 1, 7},
     {"OPERATION_READ_CONTROLLER_OFA_STATUS", 2, 15},
+    {"OPERATION_READ_CONFIGURATION_DATA", 0, 0},
     {"OPERATION_DISCOVER_PHYS", 2, 7},
     {"OPERATION_READ_LOGICAL_DRIVE_INFO", 0, 15},
     {"OPERATION_READ_EXPAND_REBUILD_INFO", 0, 0},
@@ -200,8 +203,8 @@ protected:
 };
 
 TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEveryRow) {
-    ASSERT_EQ(93u, std::size(kRows));
-    EXPECT_EQ(93u, STORAGEMOD::RegistrationRowCount());
+    ASSERT_EQ(94u, std::size(kRows));
+    EXPECT_EQ(94u, STORAGEMOD::RegistrationRowCount());
     std::map<std::string, std::vector<std::string>> expected;
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::string(row.type) + " " + row.operation);
@@ -216,18 +219,18 @@ TEST_F(StorageRegistration, EachTypeListsItsPrototypeRowsInOrderAndDeclaresEvery
     }
     // The registry holds exactly this module's rows: one pair per row, one creator per class.
     EXPECT_EQ(18u, DeviceOperationRegistration::TypeCount());
-    EXPECT_EQ(93u, DeviceOperationRegistration::PairCount());
-    EXPECT_EQ(59u, DeviceOperationRegistration::CreatorCount());
+    EXPECT_EQ(94u, DeviceOperationRegistration::PairCount());
+    EXPECT_EQ(60u, DeviceOperationRegistration::CreatorCount());
     for (const char* empty : {ATTR_VALUE_TYPE_EXPANDER, ATTR_VALUE_TYPE_TAPE_DRIVE,
                               ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_SERVER})
         EXPECT_TRUE(PrototypeNames(empty).empty()) << empty;
 }
 
 TEST_F(StorageRegistration, EveryClassHasItsNameKindAndActionMask) {
-    ASSERT_EQ(59u, std::size(kClasses));
+    ASSERT_EQ(60u, std::size(kClasses));
     std::set<std::string> registered;
     for (const Row& row : kRows) registered.insert(row.operation);
-    EXPECT_EQ(59u, registered.size());
+    EXPECT_EQ(60u, registered.size());
     for (const ClassRow& row : kClasses) {
         SCOPED_TRACE(row.operation);
         auto first = DeviceOperationRegistration::CreateOperation(row.operation);
@@ -250,8 +253,8 @@ TEST_F(StorageRegistration, ASecondCallChangesNothing) {
         }
     STORAGEMOD::RegisterOperations();
     EXPECT_EQ(18u, DeviceOperationRegistration::TypeCount());
-    EXPECT_EQ(93u, DeviceOperationRegistration::PairCount());
-    EXPECT_EQ(59u, DeviceOperationRegistration::CreatorCount());
+    EXPECT_EQ(94u, DeviceOperationRegistration::PairCount());
+    EXPECT_EQ(60u, DeviceOperationRegistration::CreatorCount());
     for (const auto& [type, objects] : before) {
         std::vector<Core::DeviceOperation*> after;
         for (const auto& operation : *DeviceOperationRegistration::FindPrototypeList(type))
@@ -349,6 +352,7 @@ TEST_F(StorageRegistration, EveryRegisteredPairReachesItsOperationOnThatTypesDev
             std::string(row.operation) == OPERATION_WRITE_DEVICE_BLINK ||
             std::string(row.operation) == OPERATION_WRITE_REENUMERATE ||
             std::string(row.operation) == OPERATION_READ_DEVICE_LED_INFO ||
+            std::string(row.operation) == Operations::OPERATION_READ_CONFIGURATION_DATA ||
             (std::string(row.operation) == OPERATION_REQUERY_PHYSICAL_DEVICE &&
              expected != ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE)) {
             // Built: a device without a controller reaches the body, whose first command (or
