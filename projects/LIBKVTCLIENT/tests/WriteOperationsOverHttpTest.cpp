@@ -46,6 +46,20 @@ void RegisterWriteModules() {
     KVTSAL::RegisterOperations("kvt", false, false, true);
 }
 
+// The operation's page on a device, as the page opens it: it becomes the current operation.
+std::string OpenOperation(ApplicationFixture& app, const std::string& operation,
+                          const std::string& device) {
+    return app.Get("/GetOperationDetails.json?PN0=a&PV0=" + operation + "&PN1=b&PV1=" + device)
+        .body;
+}
+
+// The current operation's page submitted by its Execute button with one value.
+std::string ExecuteWith(ApplicationFixture& app, const std::string& name,
+                        const std::string& value) {
+    return app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" + name + "&PV1=" + value)
+        .body;
+}
+
 std::vector<std::string> Ids(const std::string& reply) {
     std::vector<std::string> ids;
     static const std::regex id("\"(AC:[^\"]+)\"");
@@ -104,10 +118,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
             controllers[1];
         const std::vector<std::string> before = Ids(app.Get(arrays).body);
 
-        const std::string page =
-            app.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_ARRAY&PN1=b&PV1=" +
-                    controllers[1])
-                .body;
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         // The selector offers the one free drive that works (CN1:1:1; CN1:1:2 has failed).
         std::vector<std::string> offered;
         for (const std::string& id : Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
@@ -119,11 +130,7 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         const std::string free = offered[0];
         EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
-                                        free)
-                                     .body;
+        const std::string done = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
@@ -140,11 +147,8 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
 
         // The logical-drive page of the new array only reads.
         const std::uint64_t opened = machine_->Log().Mark();
-        const std::string ldPage = app.Get(
-                                          "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_"
-                                          "CREATE_LOGICAL_DRIVE&PN1=b&PV1=" +
-                                          after.back())
-                                       .body;
+        const std::string ldPage =
+            OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", after.back());
         EXPECT_NE(std::string::npos, ldPage.find("\"Action\" : \"Execute\"")) << ldPage;
         EXPECT_TRUE(machine_->Log().StateChangesSince(opened).empty());
     });
@@ -178,19 +182,12 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
         EXPECT_EQ(std::string::npos, before.find(medium)) << before;
 
         // The page is opened (it becomes the current operation), then submitted.
-        const std::string page = app.Get(
-                                        "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_"
-                                        "MANAGE_CONTROLLER_PARAMETERS"
-                                        "&PN1=b&PV1=" +
-                                        id)
-                                     .body;
+        const std::string page =
+            OpenOperation(app, "OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS", id);
         EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
-            app.Get(
-                   "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                   "&PN1=ATTR_NAME_REBUILD_PRIORITY&PV1=ATTR_VALUE_REBUILD_PRIORITY_MEDIUM")
-                .body;
+            ExecuteWith(app, "ATTR_NAME_REBUILD_PRIORITY", "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM");
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
@@ -238,19 +235,11 @@ TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheContr
         const std::string limited = "\"ATTR_VALUE_PORT_PHY_RATE_MAX_LIMIT_6GB\"";
         EXPECT_EQ(std::string::npos, app.Get(details).body.find(limited));
 
-        const std::string page =
-            app.Get(
-                   "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_PORT_PHY_LIMIT"
-                   "&PN1=b&PV1=" +
-                   id)
-                .body;
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_SET_PORT_PHY_LIMIT", id);
         EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done =
-            app.Get(
-                   "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                   "&PN1=ATTR_NAME_PORT_PHY_LIMIT&PV1=ATTR_VALUE_PORT_PHY_LIMIT_6GB")
-                .body;
+            ExecuteWith(app, "ATTR_NAME_PORT_PHY_LIMIT", "ATTR_VALUE_PORT_PHY_LIMIT_6GB");
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0x63, mark);
         ASSERT_EQ(1u, sets.size());
@@ -307,17 +296,11 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
                                              .body))
             if (operationsOf("TypeUnassignedDrive", id).find(erase) != std::string::npos) free = id;
         ASSERT_FALSE(free.empty());
-        const std::string details =
-            app.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_ERASE_DRIVE&PN1=b&PV1=" +
-                    free)
-                .body;
+        const std::string details = OpenOperation(app, "OPERATION_WRITE_ERASE_DRIVE", free);
         EXPECT_NE(std::string::npos, details.find("\"Action\" : \"Execute\"")) << details;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_ERASE_PATTERN"
-                                        "&PV1=ATTR_VALUE_ERASE_PATTERN_4")
-                                     .body;
+        const std::string done =
+            ExecuteWith(app, "ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4");
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
 
@@ -381,16 +364,9 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         const std::string grown = "\"122 / 255 / 32\"";
         EXPECT_EQ(std::string::npos, details().find(grown));
         // The page opens the operation on the drive; its parameter travels with Execute.
-        const std::string page = app.Get(
-                                        "/GetOperationDetails.json?PN0=a&PV0="
-                                        "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE&PN1=b&PV1=" +
-                                        drive)
-                                     .body;
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
         EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_USEABLE_BLOCKS&PV1=1000000")
-                                     .body;
+        const std::string done = ExecuteWith(app, "ATTR_NAME_USEABLE_BLOCKS", "1000000");
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
@@ -460,10 +436,7 @@ TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothi
                             continue;
                         SCOPED_TRACE(operation + " on " + device);
                         const std::uint64_t mark = machine_->Log().Mark();
-                        const std::string page =
-                            app.Get("/GetOperationDetails.json?PN0=a&PV0=" + operation +
-                                    "&PN1=b&PV1=" + device)
-                                .body;
+                        const std::string page = OpenOperation(app, operation, device);
                         EXPECT_NE(std::string::npos, page.find("\"Buttons\"")) << page;
                         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
                         for (const std::string& key : KeysWithoutText(page)) missing.insert(key);
