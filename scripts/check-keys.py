@@ -193,6 +193,12 @@ def operation_hints(text, _keys):
         yield "STR_OP_HINT_" + op
 
 
+def validate_results(_text, _keys):
+    # One finding per failure reason the activation check can list (fourteen flags, and room).
+    for n in range(16):
+        yield f"STR_CONTROLLER_OFA_VALIDATE_RESULT_{n}"
+
+
 def suffixed(suffix, base):
     pattern = re.compile(base)
 
@@ -285,6 +291,11 @@ BUILDERS = {
     "browser/src/operations/OperationCatalogue.cpp": (
         operation_hints,
         {"OPERATION_", "STR_OP_HINT_"},
+        set(),
+    ),
+    "browser/src/operations/OFAValidateHandler.h": (
+        validate_results,
+        {"STR_CONTROLLER_OFA_VALIDATE_RESULT_"},
         set(),
     ),
     "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),

@@ -17,6 +17,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/operations/OperationHandler.h"
 #include "browser/src/views/DeviceTreeListing.h"
 #include "platform/src/NamedLock.h"
 #include "sim/src/controller/FirmwareImage.h"
@@ -83,6 +84,12 @@ TEST_F(ControllerFlashPage, AFileFlashesTheControllerAndAnAddressIsRefused) {
                    static_cast<std::streamsize>(image.size()));
 
         KVTSAL::RegisterOperations("kvt", false, false, true);
+        // The browser's own firmware page only reports; the flash runs through the base handler.
+        KVTSAL::SALOperationHandler::SetHandlerFactory([](const std::string& id) {
+            return id == OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE
+                       ? KVTSAL::SALOperationHandler::Handle(new KVTSAL::SALOperationHandler(id))
+                       : KVTSAL::SALOperationHandler::Handle();
+        });
         auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
         const Common::vector<std::string> controllers =
             KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);

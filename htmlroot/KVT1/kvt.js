@@ -814,10 +814,41 @@
         });
     }
 
+    // A note's lines as text: "STR_BREAK" starts a new line, the lines between "HTML_BEGIN_UL" and
+    // "HTML_END_UL" become a list. Nothing a line holds is ever read as markup.
     function renderNotes(notes, into) {
         (notes || []).forEach((note) => {
-            into.appendChild(el('p', { class: 'note-' + note.NoteType, text: (note.NoteContent || []).map(text).join(' ') }));
+            const box = el('div', { class: 'note-' + note.NoteType });
+            let paragraph = null;
+            let list = null;
+            (note.NoteContent || []).forEach((line) => {
+                if (line === 'HTML_BEGIN_UL') {
+                    list = box.appendChild(el('ul'));
+                } else if (line === 'HTML_END_UL') {
+                    list = null;
+                    paragraph = null;
+                } else if (list) {
+                    list.appendChild(el('li', { text: text(line) }));
+                } else if (line === 'STR_BREAK') {
+                    paragraph = null;
+                } else {
+                    if (!paragraph) paragraph = box.appendChild(el('p'));
+                    paragraph.appendChild(document.createTextNode((paragraph.textContent ? ' ' : '') + text(line)));
+                }
+            });
+            into.appendChild(box);
         });
+    }
+
+    // The findings a report page returns (the firmware activation check), one per row.
+    function renderReturnAttributes(page, into) {
+        const pairs = Object.entries(page.ReturnAttributes || {});
+        if (page.Status !== 'DisplayValidateDetails' || !pairs.length) return;
+        const table = el('table', { class: 'return-attributes' });
+        pairs.forEach(([name, value]) => {
+            table.appendChild(el('tr', {}, [el('th', { text: text(name) }), el('td', { text: text(value) })]));
+        });
+        into.appendChild(table);
     }
 
     function renderOperationPage(page) {
@@ -827,6 +858,7 @@
         box.dataset.status = page.Status || '';
         box.appendChild(el('h3', { text: text(page.Name) }));
         renderNotes(page.Notes, box);
+        renderReturnAttributes(page, box);
         renderNotes(page.ValidationNotes, box);
         // A confirmation is the same submission again, ending with ("Confirmed", "Yes"): the
         // values the user typed stay in this page, never in the reply.

@@ -9,6 +9,7 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
+#include "browser/src/operations/OFAValidateHandler.h"
 #include "browser/src/operations/OperationHandler.h"
 
 namespace KVTSAL {
@@ -126,6 +127,7 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
         if (Handle handler = HandlerFactory()(operationId)) return handler;
     if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
     if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
+    if (operationId == kControllerFirmwareFlash) return Handle(new SALOFAValidateHandler);
     return Handle(new SALOperationHandler(operationId));
 }
 
@@ -198,10 +200,6 @@ OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHand
     SetControlValues(page);
     return page;
 }
-
-void SALOperationHandler::GetMessages(OperationDetailsHandle, CapabilityHandle) {}
-
-void SALOperationHandler::SetControlValues(OperationDetailsHandle) {}
 
 OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;

@@ -59,8 +59,10 @@ public:
     OperationDetailsHandle BuildOperationDetails(CapabilityHandle capability);
     virtual OperationControlList GetControls(CapabilityHandle capability);
     virtual Common::vector<OperationButton> GetButtons();
-    // The page's notes and current values come with their own operations; nothing yet.
+    // The page's notes by operation id (handlers/PageMessages.h); they replace its Notes.
     void GetMessages(OperationDetailsHandle page, CapabilityHandle capability);
+    // The page adjusted to its operation (handlers/ControlValues.cpp): controls left out,
+    // relabelled, typed, preselected or narrowed, pop-ups, the firmware activation check.
     void SetControlValues(OperationDetailsHandle page);
     void GetDriveSelector(CapabilityHandle capabilityClass, OperationControl& control);
     // True when the operation may run now (SubmittedValues built); false with the page's

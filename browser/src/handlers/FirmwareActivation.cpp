@@ -1,0 +1,117 @@
+#include <string>
+
+#include "FLASHMOD/operations/src/FlashKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/OFAValidateHandler.h"
+
+namespace KVTSAL {
+
+namespace {
+
+// The activation states in which nothing is under way.
+bool IsActivationIdle(const std::string& status) {
+    return IsOneOfIds(status, {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                               "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                               "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
+                               "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING",
+                               "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"});
+}
+
+class ActivationFindings {
+public:
+    void Record(const std::string& text) {
+        list_.PushBack(Common::pair<std::string, std::string>(
+            kValidateResultPrefix + std::to_string(count_++), text));
+    }
+    NameValueList& List() { return list_; }
+
+private:
+    NameValueList list_;
+    int count_ = 0;
+};
+
+// The findings of a validation run's answer.
+void RecordValidation(const Core::OperationReturn& result, ActivationFindings& findings) {
+    if (!result.HasAttribute(ATTR_NAME_STATUS)) {
+        findings.Record("ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR");
+    } else if (result.GetStatus() == "ATTR_VALUE_STATUS_SUCCESS") {
+        for (const Core::AttributeValue& reason :
+             result.GetAttribute(ATTR_NAME_VALIDATE_FAILURE_REASON).ToAttributeList())
+            findings.Record(reason.ToString());
+    } else if (result.HasAttribute("ATTR_NAME_OPERATION_FAILURE_REASON")) {
+        findings.Record(result.GetAttributeString("ATTR_NAME_OPERATION_FAILURE_REASON"));
+    } else {
+        const std::string status = result.GetStatus();
+        findings.Record(status == "ATTR_VALUE_STATUS_FAILURE"
+                            ? std::string("ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR")
+                            : status);
+    }
+}
+
+void FindActivationObstacles(const Common::shared_ptr<Core::Device>& controller,
+                             ActivationFindings& findings) {
+    // No selected controller (it went away): nothing could be asked, and the page says why.
+    if (!controller) {
+        findings.Record("STR_ERROR_DEVICE_NO_LONGER_VALID");
+        return;
+    }
+    if (!controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_SUPPORTED)) {
+        findings.Record("ATTR_VALUE_VALIDATE_FAILURE_REASON_OFA_NOT_SUPPORTED");
+        return;
+    }
+    if (!controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_ENABLED)) {
+        findings.Record("ATTR_VALUE_VALIDATE_FAILURE_REASON_DRIVER_NOT_LOADED");
+        return;
+    }
+    if (controller->HasAttribute(ATTR_NAME_OFA_STATUS) &&
+        !IsActivationIdle(controller->GetAttributeString(ATTR_NAME_OFA_STATUS))) {
+        findings.Record("ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE");
+        return;
+    }
+    // A fresh operation object: the arguments set here reach no other caller's run.
+    const Common::shared_ptr<Core::DeviceOperation> validate =
+        controller->HasOperation(kControllerFirmwareFlash)
+            ? controller->NewOperation(kControllerFirmwareFlash)
+            : Common::shared_ptr<Core::DeviceOperation>();
+    if (!validate) {
+        findings.Record("STR_ERROR_OPERATION_NO_LONGER_SUPPORTED");
+        return;
+    }
+    validate->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_CMD,
+                           Core::AttributeValue(ATTR_VALUE_CMD_OFA_VALIDATE));
+    RecordValidation(controller->PerformOperation(validate), findings);
+}
+
+}  // namespace
+
+OperationControlList SALOFAValidateHandler::GetControls(CapabilityHandle) {
+    return OperationControlList();
+}
+
+Common::vector<OperationButton> SALOFAValidateHandler::GetButtons() {
+    Common::vector<OperationButton> buttons;
+    buttons.PushBack(OperationButton("STR_CLOSE", true, "Dismiss"));
+    return buttons;
+}
+
+void CheckFirmwareActivation(OperationDetails& page) {
+    const Common::shared_ptr<Core::Device> controller =
+        KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+    ActivationFindings findings;
+    if (controller && controller->HasAttribute(ATTR_NAME_FIRMWARE_VERSION_PENDING))
+        findings.List().PushBack(Common::pair<std::string, std::string>(
+            ATTR_NAME_FIRMWARE_VERSION_PENDING,
+            controller->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION_PENDING)));
+    FindActivationObstacles(controller, findings);
+    page.Status = "DisplayValidateDetails";
+    page.ReturnAttributes = findings.List();
+    page.Notes.Clear();
+    page.Notes.PushBack(OperationMessage("NOTE", "STR_NOTE_OFA_VALIDATE_FIRMWARE"));
+}
+
+}  // namespace KVTSAL

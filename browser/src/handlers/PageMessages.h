@@ -1,0 +1,80 @@
+// The notes an operation page shows above its controls (SALOperationHandler::GetMessages): one
+// group of rows per file, each row chosen by the page's operation id. A row reads the handler's
+// device, the master device, the selection, the page's controls and the operation's capability,
+// and only appends messages; the collected list then replaces the page's Notes.
+//
+// Device and user texts (array labels, identifiers) enter a note line only through Param, so a
+// label can neither add a parameter nor markup; numbers and limits go in as plain decimal text.
+// Missing data takes the negative side: an absent attribute equals nothing and reads neither true
+// nor false, a missing control or device leaves its note out.
+//
+// Thread-safety: none; one request at a time.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+#include "browser/src/operations/OperationDetails.h"
+
+namespace KVTSAL {
+
+using MessageList = Common::vector<OperationMessage>;
+using NoteDevice = Common::shared_ptr<Core::Device>;
+using NoteCapability = Common::shared_ptr<Core::Capability>;
+
+struct MessageContext {
+    const std::string& id;
+    NoteDevice device;
+    OperationDetails& page;
+    NoteCapability capability;
+};
+
+// Each appends the rows of its group and answers whether the id is one of them.
+bool AddCreateAndMaintenanceMessages(const MessageContext& context, MessageList& messages);
+bool AddTransformationMessages(const MessageContext& context, MessageList& messages);
+bool AddSettingsMessages(const MessageContext& context, MessageList& messages);
+
+inline void AddNote(MessageList& messages, const char* type, std::string line) {
+    messages.PushBack(OperationMessage(type, std::move(line)));
+}
+inline void AddNote(MessageList& messages, const char* type, Common::vector<std::string> lines) {
+    messages.PushBack(OperationMessage(type, std::move(lines)));
+}
+
+inline bool NoteDeviceIs(const NoteDevice& device, const char* name, const char* value) {
+    return device && device->AttributeEquals(name, value);
+}
+inline bool NoteDeviceHas(const NoteDevice& device, const char* name) {
+    return device && device->HasAttribute(name);
+}
+inline bool NoteDeviceTrue(const NoteDevice& device, const char* name) {
+    return device && device->IsAttributeTrue(name);
+}
+inline bool NoteDeviceFalse(const NoteDevice& device, const char* name) {
+    return device && device->IsAttributeFalse(name);
+}
+inline std::string NoteDeviceText(const NoteDevice& device, const char* name) {
+    return device ? device->GetAttributeString(name) : std::string();
+}
+inline NoteDevice NoteParentOf(const NoteDevice& device) {
+    return device ? device->GetParent() : NoteDevice();
+}
+
+// The master device of the current selection (the top-level controller).
+NoteDevice NoteMasterDevice();
+// The device the device manager knows under id; empty when none.
+NoteDevice NoteFindDevice(const std::string& id);
+// A controller that reports multi-path support: the page adds the mixed-path note.
+bool PassesMultiPathTest(const NoteDevice& device);
+void AddMixedPathNote(MessageList& messages);
+// The number of devices in the array's data-drive association.
+std::size_t DataDriveCount(const NoteDevice& array);
+// The number of logical drives below the device.
+std::size_t LogicalDrivesBelow(const NoteDevice& device);
+// The seven-line password rules note whose first line is first.
+void AddPasswordRulesNote(MessageList& messages, const std::string& first);
+
+}  // namespace KVTSAL
