@@ -49,11 +49,9 @@ OperationControl Selector(int count, const std::string& min, const std::string& 
                           const std::string& increment = "1") {
     Lines drives;
     for (int i = 0; i < count; ++i) drives.push_back("D" + std::to_string(i));
-    return MakeControl("ATTR_NAME_UNIQUE_ID",
-                       {{"MINIMUM_SELECTION", min},
-                        {"MAXIMUM_SELECTION", max},
-                        {"INCREMENT", increment}},
-                       drives);
+    return MakeControl(
+        "ATTR_NAME_UNIQUE_ID",
+        {{"MINIMUM_SELECTION", min}, {"MAXIMUM_SELECTION", max}, {"INCREMENT", increment}}, drives);
 }
 
 // Every note as "TYPE:line/line/...".
@@ -145,8 +143,9 @@ TEST_F(PageNotes, ClearingTheConfigurationAddsTheLockedDriveLineLast) {
 TEST_F(PageNotes, DeletingALogicalDriveThatIsNotTheLastSaysSo) {
     const Ptr array = Node(root_, "PN-DA", ATTR_VALUE_TYPE_ARRAY,
                            {{"ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE", "2"}});
-    const Ptr first = Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
-                           {{"ATTR_NAME_DRIVE_NUMBER", "1"}, {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"}});
+    const Ptr first =
+        Node(array, "PN-D1", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+             {{"ATTR_NAME_DRIVE_NUMBER", "1"}, {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"}});
     const Ptr last = Node(array, "PN-D2", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
                           {{"ATTR_NAME_DRIVE_NUMBER", "2"}, {ATTR_NAME_RAID, "ATTR_VALUE_RAID_5"}});
     const std::string question = "CONFIRMNOTE:STR_WARNING_DELETE_LOGICAL_DRIVE_QUESTION";
@@ -176,10 +175,12 @@ TEST_F(PageNotes, EncryptionSetupStatesTheKeyNameLimitsOfTheModesOnOffer) {
     OperationControl mode = MakeControl("ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED");
     mode.AddValueWithChildren(
         "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE",
-        ListOf({MakeControl("ATTR_NAME_KEK_NAME", {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "32"}})}));
+        ListOf({MakeControl("ATTR_NAME_KEK_NAME",
+                            {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "32"}})}));
     mode.AddValueWithChildren(
         "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE",
-        ListOf({MakeControl("ATTR_NAME_KEK_NAME", {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "64"}})}));
+        ListOf({MakeControl("ATTR_NAME_KEK_NAME",
+                            {{"MINIMUM_VALUE", "1"}, {"MAXIMUM_VALUE", "64"}})}));
     const OperationControlList controls =
         ListOf({MakeControl("ATTR_NAME_ENCRYPTION_SETUP_TYPE", {},
                             {"ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO"}),
@@ -187,12 +188,14 @@ TEST_F(PageNotes, EncryptionSetupStatesTheKeyNameLimitsOfTheModesOnOffer) {
     const std::string record = "NOTE:STR_NOTE_SET_ENCRYPTION_KEK_RECORD";
     const std::string remote = "NOTE:STR_NOTE_SET_ENCRYPTION_REMOTE_MANAGEMENT_MODE";
     struct Row {
-        const char* local;   // ..._FEATURE_ENABLED_LOCAL_MODE, absent when null
+        const char* local;  // ..._FEATURE_ENABLED_LOCAL_MODE, absent when null
         const char* remoteMode;
         Lines tail;
     };
     const std::vector<Row> rows = {
-        {nullptr, nullptr, {remote, "NOTE:STR_NOTE_SET_ENCRYPTION_KEK_BOTH_MODE|1|32|1|64", record}},
+        {nullptr,
+         nullptr,
+         {remote, "NOTE:STR_NOTE_SET_ENCRYPTION_KEK_BOTH_MODE|1|32|1|64", record}},
         {nullptr, "FALSE", {"NOTE:STR_NOTE_SET_ENCRYPTION_KEK|1|32", record}},
         {"FALSE", nullptr, {remote, "NOTE:STR_NOTE_SET_ENCRYPTION_KEK|1|64", record}},
         {"FALSE", "FALSE", {}},
@@ -246,10 +249,9 @@ TEST_F(PageNotes, AnArrayLabelIsEscapedInItsNote) {
 }
 
 TEST_F(PageNotes, ErasingADriveWarnsOfItsControllersFrozenSanitizeLock) {
-    const Ptr controller =
-        Node(root_, "PN-SC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-             {{"ATTR_NAME_CONTROLLER_NAME", "Test"},
-              {"ATTR_NAME_SANITIZE_LOCK", "ATTR_VALUE_SANITIZE_LOCK_FREEZE"}});
+    const Ptr controller = Node(root_, "PN-SC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                {{"ATTR_NAME_CONTROLLER_NAME", "Test"},
+                                 {"ATTR_NAME_SANITIZE_LOCK", "ATTR_VALUE_SANITIZE_LOCK_FREEZE"}});
     const Ptr enclosure = Node(controller, "PN-SE", "ATTR_VALUE_TYPE_STORAGE_ENCLOSURE");
     const Ptr drive = Node(enclosure, "PN-SD", ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     EXPECT_EQ((Lines{"WARNING:STR_NOTE_SANITIZE_LOCK_FREEZE", "NOTE:STR_NOTE_ERASE",
@@ -275,8 +277,9 @@ TEST_F(PageNotes, ExpandingByDriveGroupsNamesTheExactCount) {
     EXPECT_EQ((Lines{"NOTE:STR_NOTE_EXPAND_ARRAY"}),
               Notes("OPERATION_WRITE_EXPAND_ARRAY", array, page("1", "8", "1")));
     // The single type control is hidden.
-    EXPECT_EQ("HIDDEN",
-              Build("OPERATION_WRITE_EXPAND_ARRAY", array, page("1", "8", "1"))->Controls[0].DisplayType);
+    EXPECT_EQ(
+        "HIDDEN",
+        Build("OPERATION_WRITE_EXPAND_ARRAY", array, page("1", "8", "1"))->Controls[0].DisplayType);
 }
 
 TEST_F(PageNotes, ShrinkLimitsChooseTheRemovalLineForm) {
@@ -293,8 +296,9 @@ TEST_F(PageNotes, ShrinkLimitsChooseTheRemovalLineForm) {
         type.AddValueWithChildren("ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY_NDPG",
                                   ListOf({Selector(6, limits[0], limits[1], limits[2])}));
         // The only shrink type offered uses the plain drive family, whatever its kind.
-        EXPECT_EQ((Lines{"NOTE:STR_NOTE_REMOVED_DRIVES_WILL_BE_IN_TRANSIENT_STATE", "NOTE:" + line}),
-                  Notes("OPERATION_WRITE_MANAGE_DATA_DRIVES", array, ListOf({type})));
+        EXPECT_EQ(
+            (Lines{"NOTE:STR_NOTE_REMOVED_DRIVES_WILL_BE_IN_TRANSIENT_STATE", "NOTE:" + line}),
+            Notes("OPERATION_WRITE_MANAGE_DATA_DRIVES", array, ListOf({type})));
     }
 }
 
@@ -343,14 +347,14 @@ TEST_F(PageNotes, MovingToDrivesOfTwoSizesWarnsOfWastedCapacity) {
         Common::shared_ptr<Core::DeviceAssociation> data(
             new Core::DeviceAssociation("ASSOCIATION_DATA_DRIVE"));
         for (int d = 0; d < row.dataDrives; ++d)
-            data->ReceiveDevice(Node(array, tag + "D" + std::to_string(d),
-                                     ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+            data->ReceiveDevice(
+                Node(array, tag + "D" + std::to_string(d), ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
         array->AddAssociation(data);
         std::vector<std::string> offered;
         for (std::size_t s = 0; s < row.sizes.size(); ++s) {
-            const Ptr free = Node(root_, tag + "F" + std::to_string(s),
-                                  ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
-                                  {{"ATTR_NAME_TOTAL_KB", row.sizes[s]}});
+            const Ptr free =
+                Node(root_, tag + "F" + std::to_string(s), ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                     {{"ATTR_NAME_TOTAL_KB", row.sizes[s]}});
             offered.push_back(optest::IdOf(free));
         }
         const Lines notes =
@@ -383,9 +387,12 @@ TEST_F(PageNotes, LatencySettingsFoldToThree) {
     const Ptr controller = Node(root_, "PN-LC", ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     const std::string p = "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_";
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> rows = {
-        {"MIDDLE_100", {"LOW_250", "1"}},   {"LOW_250", {"LOW_250", "1"}},
-        {"AGGRESSIVE_10", {"MIDDLE_50", "2"}}, {"AGGRESSIVE_30", {"MIDDLE_50", "2"}},
-        {"MIDDLE_50", {"MIDDLE_50", "2"}},  {"HIGH", {"DEFAULT", "0"}},
+        {"MIDDLE_100", {"LOW_250", "1"}},
+        {"LOW_250", {"LOW_250", "1"}},
+        {"AGGRESSIVE_10", {"MIDDLE_50", "2"}},
+        {"AGGRESSIVE_30", {"MIDDLE_50", "2"}},
+        {"MIDDLE_50", {"MIDDLE_50", "2"}},
+        {"HIGH", {"DEFAULT", "0"}},
         {"", {"DEFAULT", "0"}},
     };
     for (const auto& [current, folded] : rows) {
@@ -395,8 +402,8 @@ TEST_F(PageNotes, LatencySettingsFoldToThree) {
         OperationControl latency = MakeControl(
             "ATTR_NAME_FLEXIBLE_LATENCY_SCHEDULER_SETTING",
             {{"CURRENT_VALUE", current.empty() ? "" : p + current}, {"CURRENT_VALUE_INDEX", "5"}},
-            {p + "DEFAULT", p + "LOW_250", p + "MIDDLE_100", p + "MIDDLE_50",
-             p + "AGGRESSIVE_30", p + "AGGRESSIVE_10"});
+            {p + "DEFAULT", p + "LOW_250", p + "MIDDLE_100", p + "MIDDLE_50", p + "AGGRESSIVE_30",
+             p + "AGGRESSIVE_10"});
         profile.AddValueWithChildren("ATTR_VALUE_PERFORMANCE_PROFILE_CUSTOM", ListOf({latency}));
         const OperationDetailsHandle page = Build(
             "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS", controller, ListOf({profile}));
@@ -416,10 +423,11 @@ TEST_F(PageNotes, RapidRebuildKeepsTheRebuildPriorityControl) {
                              MakeControl("ATTR_NAME_CACHE_RATIO_READ_PERCENT",
                                          {{"CONTROL_TYPE", "TextBox"}})}));
     };
-    const OperationDetailsHandle rapid =
-        page(Node(root_, "PN-R1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                  {{"ATTR_NAME_RAPID_REBUILD_SUPPORTED", "ATTR_VALUE_RAPID_REBUILD_SUPPORTED_TRUE"}}));
-    const OperationDetailsHandle plain = page(Node(root_, "PN-R2", ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+    const OperationDetailsHandle rapid = page(
+        Node(root_, "PN-R1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+             {{"ATTR_NAME_RAPID_REBUILD_SUPPORTED", "ATTR_VALUE_RAPID_REBUILD_SUPPORTED_TRUE"}}));
+    const OperationDetailsHandle plain =
+        page(Node(root_, "PN-R2", ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     EXPECT_EQ("Radio", rapid->Controls[0].GetOperationAttribute("CONTROL_TYPE"));
     EXPECT_EQ("VertSlider", plain->Controls[0].GetOperationAttribute("CONTROL_TYPE"));
     for (const OperationDetailsHandle& shown : {rapid, plain}) {

@@ -27,7 +27,9 @@ bool ValuesDeviceIs(const ValuesDevice& device, const char* name, const char* va
     return device && device->AttributeEquals(name, value);
 }
 
-void ValuesOmit(ValuesPage& page, const char* name) { page.RemoveControl(name); }
+void ValuesOmit(ValuesPage& page, const char* name) {
+    page.RemoveControl(name);
+}
 void ValuesOmitEverywhere(OperationControlList& controls, const char* name) {
     OperationDetails::SetControlRemoved(name, true, controls);
 }
@@ -37,26 +39,42 @@ void ValuesLabel(OperationControlList& controls, const char* name, const char* l
 void ValuesTypeAs(OperationControlList& controls, const char* name, const char* type) {
     OperationDetails::SetControlTypeByName(name, type, controls);
 }
-bool ValuesHas(ValuesPage& page, const char* name) { return page.HasControl(name, false); }
-OperationControl* ValuesTop(ValuesPage& page, const char* name) { return page.FindControl(name, false); }
+bool ValuesHas(ValuesPage& page, const char* name) {
+    return page.HasControl(name, false);
+}
+OperationControl* ValuesTop(ValuesPage& page, const char* name) {
+    return page.FindControl(name, false);
+}
 OperationControl* ValuesAnywhere(ValuesPage& page, const char* name) {
     return page.FindControl(name, true);
 }
 
-void ValuesPopUp(ValuesPage& page) { page.DisplayType = "POPUP"; }
+void ValuesPopUp(ValuesPage& page) {
+    page.DisplayType = "POPUP";
+}
 
 // Pages that only become pop-ups.
 constexpr const char* kPopUpPages[] = {
-    "OPERATION_WRITE_CLEAR_CONFIGURATION",      "OPERATION_WRITE_CLEAR_RIS",
-    "OPERATION_WRITE_DELETE_LOGICAL_DRIVE",     "OPERATION_WRITE_DELETE_ARRAY",
-    "OPERATION_WRITE_ENABLE_ERASED_DRIVE",      "OPERATION_WRITE_STOP_DRIVE_ERASE",
-    "OPERATION_WRITE_REENABLE_LOGICAL_DRIVE",   "OPERATION_WRITE_REMOVE_ARRAY_GAPS",
-    "OPERATION_WRITE_DELETE_CACHING_ARRAY",     "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE",
-    "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT",    "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE",
-    "OPERATION_WRITE_SET_ENCRYPTION_CRYPTO_ERASE", "OPERATION_WRITE_SET_BOOT_CONTROLLER",
-    "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS", "OPERATION_WRITE_ALIGN_LOGICAL_DRIVES",
-    "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES", "OPERATION_WRITE_RECOVER_CACHE_MODULE",
-    "OPERATION_WRITE_APPLICATION_SETTINGS",     "OPERATION_MANAGED_SED_DISABLE",
+    "OPERATION_WRITE_CLEAR_CONFIGURATION",
+    "OPERATION_WRITE_CLEAR_RIS",
+    "OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
+    "OPERATION_WRITE_DELETE_ARRAY",
+    "OPERATION_WRITE_ENABLE_ERASED_DRIVE",
+    "OPERATION_WRITE_STOP_DRIVE_ERASE",
+    "OPERATION_WRITE_REENABLE_LOGICAL_DRIVE",
+    "OPERATION_WRITE_REMOVE_ARRAY_GAPS",
+    "OPERATION_WRITE_DELETE_CACHING_ARRAY",
+    "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE",
+    "OPERATION_WRITE_SET_ENCRYPTION_LOGOUT",
+    "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE",
+    "OPERATION_WRITE_SET_ENCRYPTION_CRYPTO_ERASE",
+    "OPERATION_WRITE_SET_BOOT_CONTROLLER",
+    "OPERATION_WRITE_SET_ENCRYPTION_RESCAN_KEYS",
+    "OPERATION_WRITE_ALIGN_LOGICAL_DRIVES",
+    "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES",
+    "OPERATION_WRITE_RECOVER_CACHE_MODULE",
+    "OPERATION_WRITE_APPLICATION_SETTINGS",
+    "OPERATION_MANAGED_SED_DISABLE",
 };
 
 // Pages whose one switch is implied by the page itself: the switch is left out, the page pops up.
@@ -96,11 +114,11 @@ constexpr UniqueIdLabel kUniqueIdLabels[] = {
 };
 
 bool IsModeSwitchPage(const std::string& id) {
-    return IsOneOfIds(id, {"OPERATION_WRITE_ENABLE_QUORVEX", "OPERATION_WRITE_ENABLE_QUORVEX_CANCEL",
-                           "OPERATION_WRITE_ENABLE_HBA", "OPERATION_WRITE_ENABLE_HBA_CANCEL",
-                           "OPERATION_WRITE_ENABLE_HBA_RAID",
-                           "OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL", "OPERATION_WRITE_ENABLE_RAID",
-                           "OPERATION_WRITE_ENABLE_RAID_CANCEL"});
+    return IsOneOfIds(id,
+                      {"OPERATION_WRITE_ENABLE_QUORVEX", "OPERATION_WRITE_ENABLE_QUORVEX_CANCEL",
+                       "OPERATION_WRITE_ENABLE_HBA", "OPERATION_WRITE_ENABLE_HBA_CANCEL",
+                       "OPERATION_WRITE_ENABLE_HBA_RAID", "OPERATION_WRITE_ENABLE_HBA_RAID_CANCEL",
+                       "OPERATION_WRITE_ENABLE_RAID", "OPERATION_WRITE_ENABLE_RAID_CANCEL"});
 }
 
 // Table-driven rules; true when the id is one of them.
@@ -135,9 +153,9 @@ void HideTopIfSingle(ValuesPage& page, const char* name) {
 }
 
 void ControllerParameters(ValuesPage& page, const ValuesDevice& device) {
-    for (const char* name : {"ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT",
-                             "ATTR_NAME_NOTIFY_DRIVER_ON_EVENT", "ATTR_NAME_POST_PROMPT_TIMEOUT",
-                             "ATTR_NAME_RIGHT_PHYS_ENABLED"})
+    for (const char* name :
+         {"ATTR_NAME_LOOK_FOR_MISSING_SPARES_AT_BOOT", "ATTR_NAME_NOTIFY_DRIVER_ON_EVENT",
+          "ATTR_NAME_POST_PROMPT_TIMEOUT", "ATTR_NAME_RIGHT_PHYS_ENABLED"})
         ValuesOmit(page, name);
     if (ValuesHas(page, "ATTR_NAME_SURFACE_ANALYSIS_DELAY_EXTENDED"))
         ValuesOmit(page, "ATTR_NAME_SURFACE_ANALYSIS_DELAY");
@@ -159,13 +177,14 @@ void FoldLatencySetting(OperationControl& control) {
     const std::string current = control.GetCurrentValue();
     std::string value = kLatencyDefault;
     std::string index = "0";
-    if (IsOneOfIds(current, {kLatencyLow250,
-                             "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_100"})) {
+    if (IsOneOfIds(current,
+                   {kLatencyLow250, "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_MIDDLE_100"})) {
         value = kLatencyLow250;
         index = "1";
-    } else if (IsOneOfIds(current, {kLatencyMiddle50,
-                                    "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_30",
-                                    "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_10"})) {
+    } else if (IsOneOfIds(
+                   current,
+                   {kLatencyMiddle50, "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_30",
+                    "ATTR_VALUE_FLEXIBLE_LATENCY_SCHEDULER_SETTING_AGGRESSIVE_10"})) {
         value = kLatencyMiddle50;
         index = "2";
     }
@@ -188,9 +207,9 @@ void AdvancedControllerParameters(ValuesPage& page, const ValuesDevice& device) 
         ValuesOmit(page, name);
     OperationControl* profile = ValuesTop(page, "ATTR_NAME_PERFORMANCE_PROFILE");
     if (profile) {
-        for (const char* value : {"ATTR_VALUE_PERFORMANCE_PROFILE_DEFAULT",
-                                  "ATTR_VALUE_PERFORMANCE_PROFILE_VOD",
-                                  "ATTR_VALUE_PERFORMANCE_PROFILE_CUSTOM"})
+        for (const char* value :
+             {"ATTR_VALUE_PERFORMANCE_PROFILE_DEFAULT", "ATTR_VALUE_PERFORMANCE_PROFILE_VOD",
+              "ATTR_VALUE_PERFORMANCE_PROFILE_CUSTOM"})
             for (auto& entry : profile->ValuesAndChildren) {
                 if (entry.first != value) continue;
                 for (OperationControl& child : entry.second) {
@@ -272,19 +291,22 @@ void CreateCachingLogicalDrive(ValuesPage& page) {
 }
 
 void CreateLogicalDrive(ValuesPage& page) {
-    OperationControl* optimisation = ValuesTop(page, "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED");
+    OperationControl* optimisation =
+        ValuesTop(page, "ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED");
     if (optimisation && optimisation->GetOperationAttribute("CURRENT_VALUE_INDEX") == "1") {
-        optimisation->SetOperationAttribute("CURRENT_VALUE",
-                                            "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE");
-        optimisation->SetOperationAttribute("DEFAULT_VALUE",
-                                            "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE");
+        optimisation->SetOperationAttribute(
+            "CURRENT_VALUE", "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE");
+        optimisation->SetOperationAttribute(
+            "DEFAULT_VALUE", "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE");
         optimisation->SetOperationAttribute("CURRENT_VALUE_INDEX", "0");
         optimisation->SetOperationAttribute("DEFAULT_VALUE_INDEX", "0");
     }
-    if (OperationControl* plaintext = ValuesTop(page, "ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME"))
+    if (OperationControl* plaintext =
+            ValuesTop(page, "ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME"))
         for (auto& entry : plaintext->ValuesAndChildren)
             if (entry.first == "ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE") {
-                if (!entry.second.Empty() && entry.second[0].Label == "ATTR_NAME_ENCRYPTION_PASSWORD")
+                if (!entry.second.Empty() &&
+                    entry.second[0].Label == "ATTR_NAME_ENCRYPTION_PASSWORD")
                     entry.second[0].Label = "STR_CRYPTO_PASSWORD";
                 break;
             }
@@ -316,12 +338,14 @@ void EncryptionMode(ValuesPage& page) {
             enabled->AddValueWithChildren("STR_ENCRYPTION_ENABLED_WITHOUT_PLAINTEXT", children);
         }
         // Looked up again: the enabled control's lists may have moved the mixed one.
-        if (OperationControl* m = ValuesAnywhere(page, "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED"))
+        if (OperationControl* m =
+                ValuesAnywhere(page, "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED"))
             m->Removed = true;
     }
     if (OperationControl* setup = ValuesAnywhere(page, "ATTR_NAME_ENCRYPTION_SETUP_TYPE"))
         if (OperationControl::HasSingleValue(*setup)) setup->DisplayType = "HIDDEN";
-    if (OperationControl* standalone = ValuesAnywhere(page, "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED"))
+    if (OperationControl* standalone =
+            ValuesAnywhere(page, "ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED"))
         if (OperationControl::HasSingleValue(*standalone)) standalone->DisplayType = "HIDDEN";
 }
 
@@ -349,7 +373,8 @@ void PromptWith(OperationControl& control, const std::string& titleKey, const st
 }
 
 void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
-    if (ValuesHas(page, kValuesUniqueId)) ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES");
+    if (ValuesHas(page, kValuesUniqueId))
+        ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_PDRIVES");
     if (!ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) return;
     const auto prompt = [&](const char* control, const char* hexControl, const char* identifier) {
         if (!device->HasAttribute(identifier)) return;
@@ -357,7 +382,8 @@ void ImportForeignDrive(ValuesPage& page, const ValuesDevice& device) {
         if (!key) key = ValuesAnywhere(page, hexControl);
         if (key) PromptWith(*key, identifier, device->GetAttributeString(identifier));
     };
-    prompt("ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY", "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX",
+    prompt("ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY",
+           "ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY_HEX",
            "ATTR_NAME_DRIVE_MANAGED_SED_FOREIGN_MASTER_KEY_IDENTIFIER");
     prompt("ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY",
            "ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX",
@@ -385,16 +411,19 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
             role->RemoveValue("ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER");
         } else {
             role->RemoveValue("ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_CRYPTO");
-            role->SetOperationAttribute("CURRENT_VALUE", "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER");
+            role->SetOperationAttribute("CURRENT_VALUE",
+                                        "ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER");
         }
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE_KEY_MANAGER") {
         KeyManagerMode(page);
     } else if (IsOneOfIds(id, {"OPERATION_WRITE_SET_ENCRYPTION_ENCODE",
                                "OPERATION_WRITE_SET_ENCRYPTION_REKEY",
                                "OPERATION_WRITE_SET_ENCRYPTION_REKEY_CONTROLLER"})) {
-        if (ValuesHas(page, "ATTR_NAME_ENCRYPTION_PASSWORD") && !ValuesHas(page, "ATTR_NAME_ENCRYPTION_MYROLE"))
+        if (ValuesHas(page, "ATTR_NAME_ENCRYPTION_PASSWORD") &&
+            !ValuesHas(page, "ATTR_NAME_ENCRYPTION_MYROLE"))
             ValuesLabel(page.Controls, "ATTR_NAME_ENCRYPTION_PASSWORD", "STR_CRYPTO_PASSWORD");
-        if (ValuesHas(page, kValuesUniqueId)) ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_LUN_ENCODE");
+        if (ValuesHas(page, kValuesUniqueId))
+            ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_LUN_ENCODE");
         if (page.Controls.Empty()) ValuesPopUp(page);
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_RECOVER_PASSWORD") {
         if (OperationControl* answer = ValuesTop(page, "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER")) {
@@ -404,10 +433,12 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
             EscapeHTML(question);
             answer->AddOperationAttribute("HintTitle", "STR_FORGOT_PASSWORD_QUESTION");
             answer->AddOperationAttribute("Hint", question);
-            ValuesTypeAs(page.Controls, "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER", "TextBoxWithPrompt");
+            ValuesTypeAs(page.Controls, "ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER",
+                         "TextBoxWithPrompt");
         }
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_LOCAL_KEK_CACHE") {
-        if (OperationControl* cache = ValuesTop(page, "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE"))
+        if (OperationControl* cache =
+                ValuesTop(page, "ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE"))
             for (auto& entry : cache->ValuesAndChildren)
                 for (OperationControl& child : entry.second) {
                     const char* label = nullptr;
@@ -422,9 +453,8 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_VOLATILE_KEY_ACTION") {
         OperationControl* action = ValuesTop(page, "ATTR_NAME_VOLATILE_KEY_ACTION");
         if (action && action->GetDefaultValue().empty()) {
-            action->AppendOperationAttribute("CURRENT_VALUE",
-                                             action->Values.Empty() ? std::string()
-                                                                    : action->Values[0]);
+            action->AppendOperationAttribute(
+                "CURRENT_VALUE", action->Values.Empty() ? std::string() : action->Values[0]);
             action->AppendOperationAttribute("CURRENT_VALUE_INDEX", "0");
         }
     } else if (id == "OPERATION_MANAGED_SED_ENABLE") {
@@ -441,10 +471,10 @@ void EncryptionAndSedRules(const std::string& id, ValuesPage& page, const Values
     } else if (id == "OPERATION_MANAGED_SED_CHANGE_MASTER_KEY") {
         if (page.HasControl("ATTR_NAME_MANAGED_SED_MASTER_KEY", true))
             ValuesLabel(page.Controls, "ATTR_NAME_MANAGED_SED_MASTER_KEY",
-                  "ATTR_NAME_MANAGED_SED_CURRENT_MASTER_KEY");
+                        "ATTR_NAME_MANAGED_SED_CURRENT_MASTER_KEY");
         if (page.HasControl("ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", true))
             ValuesLabel(page.Controls, "ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY",
-                  "ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY_LABEL");
+                        "ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY_LABEL");
     } else if (IsOneOfIds(id, {"OPERATION_MANAGED_SED_TAKE_OWNERSHIP",
                                "OPERATION_MANAGED_SED_REVERT_KWEX_OWNED"})) {
         if (ValuesDeviceIs(device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
@@ -477,13 +507,14 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
         ValuesOmit(page, "ATTR_NAME_ARRAY_ACCELERATOR");
         ValuesOmit(page, "ATTR_NAME_ACCELERATION_MODE");
     } else if (id == "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE") {
-        if (ValuesHas(page, "ATTR_NAME_USEABLE_BLOCKS")) ValuesOmit(page, "ATTR_NAME_USEABLE_BLOCKS");
+        if (ValuesHas(page, "ATTR_NAME_USEABLE_BLOCKS"))
+            ValuesOmit(page, "ATTR_NAME_USEABLE_BLOCKS");
     } else if (id == "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE") {
         ValuesOmitEverywhere(page.Controls, "ATTR_NAME_STRIPE_SIZE");
     } else if (id == "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL") {
         if (ValuesHas(page, "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL"))
             ValuesLabel(page.Controls, "ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",
-                  "STR_LABEL_DISCOVERY_PROTOCOL");
+                        "STR_LABEL_DISCOVERY_PROTOCOL");
     } else if (id == "OPERATION_READ_REFRESH_SED_SECURITY_STATUS") {
         if (ValuesDeviceIs(Device, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE)) {
             page.SetControlDisplayType("ATTR_NAME_SED_REFRESH_TARGETS", "HIDDEN");
@@ -496,7 +527,7 @@ void SALOperationHandler::SetControlValues(OperationDetailsHandle handle) {
         ValuesLabel(page.Controls, kValuesUniqueId, "STR_MSG_SEL_ARRAY_ACC");
         ValuesTypeAs(page.Controls, "ATTR_NAME_CACHE_RATIO_READ_PERCENT", "CacheSlider");
         ValuesTypeAs(page.Controls, "ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE",
-               "BypassThresholdSlider");
+                     "BypassThresholdSlider");
     } else if (id == "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS") {
         AdvancedControllerParameters(page, Device);
     } else if (id == "OPERATION_WRITE_EXPAND_ARRAY") {

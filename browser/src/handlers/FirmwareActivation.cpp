@@ -15,11 +15,11 @@ namespace {
 
 // The activation states in which nothing is under way.
 bool IsActivationIdle(const std::string& status) {
-    return IsOneOfIds(status, {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
-                               "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
-                               "ATTR_VALUE_OFA_STATUS_NOT_ENABLED",
-                               "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING",
-                               "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"});
+    return IsOneOfIds(
+        status, {"ATTR_VALUE_OFA_STATUS_NOT_RUNNING",
+                 "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_FAILED",
+                 "ATTR_VALUE_OFA_STATUS_NOT_ENABLED", "ATTR_VALUE_OFA_STATUS_INITIATE_DELAYING",
+                 "ATTR_VALUE_OFA_STATUS_NOT_RUNNING_LAST_ATTEMPT_ABORTED"});
 }
 
 class ActivationFindings {

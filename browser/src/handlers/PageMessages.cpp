@@ -33,7 +33,9 @@ void AddSanitizeLockNotes(const NoteDevice& controller, MessageList& messages) {
         AddNote(messages, "WARNING", "STR_NOTE_PENDING_SANITIZE_LOCK_FREEZE");
 }
 
-const IdList& NoteSelection() { return KVTSAL_PRIVATE::Globals().selectedDeviceIds; }
+const IdList& NoteSelection() {
+    return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
+}
 
 struct OneLineRow {
     const char* id;
@@ -61,7 +63,8 @@ constexpr OneLineRow kFixedRows[] = {
      "STR_WARNING_REENABLE_LDRIVE_QUESTION"},
     {"OPERATION_WRITE_CREATE_CACHING_ARRAY", "NOTE", "STR_NOTE_SELECT_DRIVES_FOR_LUMBREL"},
     {"OPERATION_WRITE_CREATE_CACHING_ARRAY", "NOTE", "STR_NOTE_LUMBREL_ARRAY_NO_LD"},
-    {"OPERATION_WRITE_CREATE_CACHING_ARRAY", "NOTE", "STR_NOTE_ENABLE_LUMBREL_AFTER_CACHE_CREATION"},
+    {"OPERATION_WRITE_CREATE_CACHING_ARRAY", "NOTE",
+     "STR_NOTE_ENABLE_LUMBREL_AFTER_CACHE_CREATION"},
     {"OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", "NOTE",
      "STR_NOTE_LUMBREL_PERFORMACE_IMPROVEMENT"},
     {"OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE", "NOTE",
@@ -87,10 +90,12 @@ bool AddFixedRow(const std::string& id, MessageList& messages) {
 
 void AddCreateLogicalDriveMessages(const MessageContext& c, MessageList& messages) {
     AddNote(messages, "NOTE", "STR_NOTE_LD_ALIGNMENT");
-    const std::int64_t free = Common::ParseInt64Value(NoteDeviceText(c.device, "ATTR_NAME_FREE_KB"));
+    const std::int64_t free =
+        Common::ParseInt64Value(NoteDeviceText(c.device, "ATTR_NAME_FREE_KB"));
     if (free > kAbove502GiB) AddNote(messages, "NOTE", "STR_NOTE_ABOVE_502GB");
     if (free > kAbove2TiB) AddNote(messages, "NOTE", "STR_NOTE_ABOVE_2TB");
-    if (AnyExposedToOS(NoteSelection())) AddNote(messages, "WARNING", "STR_NOTE_DRIVE_EXPOSED_TO_OS");
+    if (AnyExposedToOS(NoteSelection()))
+        AddNote(messages, "WARNING", "STR_NOTE_DRIVE_EXPOSED_TO_OS");
     if (c.page.HasControl("ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE", false))
         AddNote(messages, "NOTE", "STR_NOTE_MANAGED_SED_ENCRYPTION_ENABLE");
 }
@@ -181,7 +186,8 @@ void AddDeleteCachingLogicalDriveMessages(const MessageContext& c, MessageList& 
 }
 
 void AddEraseDriveMessages(const MessageContext& c, MessageList& messages) {
-    if (IsSanitizeSupportEnabled() && NoteDeviceTrue(c.device, "ATTR_NAME_SANITIZE_ERASE_SUPPORTED")) {
+    if (IsSanitizeSupportEnabled() &&
+        NoteDeviceTrue(c.device, "ATTR_NAME_SANITIZE_ERASE_SUPPORTED")) {
         AddNote(messages, "WARNING", "STR_NOTE_ERASE_SANITIZE");
         AddNote(messages, "WARNING", "STR_NOTE_ERASE_SANITIZE_RESTRICTED_OEM");
     }
@@ -204,13 +210,15 @@ void AddEraseDrivesMessages(const MessageContext& c, MessageList& messages) {
     AddSanitizeLockNotes(c.device, messages);
     AddNote(messages, "NOTE", "STR_NOTE_ERASE");
     AddNote(messages, "NOTE", "STR_NOTE_ERASE_MUL_UPD");
-    if (AnyExposedToOS(NoteSelection())) AddNote(messages, "WARNING", "STR_NOTE_ERASE_MUL_EXPOSED_TO_OS");
-    if (AnyBootTarget(NoteSelection())) AddNote(messages, "WARNING", "STR_NOTE_ERASE_MUL_BOOT_DRIVE");
+    if (AnyExposedToOS(NoteSelection()))
+        AddNote(messages, "WARNING", "STR_NOTE_ERASE_MUL_EXPOSED_TO_OS");
+    if (AnyBootTarget(NoteSelection()))
+        AddNote(messages, "WARNING", "STR_NOTE_ERASE_MUL_BOOT_DRIVE");
 }
 
 void AddEncryptionPasswordMessages(const MessageContext& c, MessageList& messages) {
-    const OperationControl* control = FindOperationControl("ATTR_NAME_NEW_PASSWORD",
-                                                           c.page.Controls, false);
+    const OperationControl* control =
+        FindOperationControl("ATTR_NAME_NEW_PASSWORD", c.page.Controls, false);
     // Without the new-password control there are no limits to state.
     if (!control) return;
     AddPasswordRulesNote(messages, "STR_NOTE_SET_ENCRYPTION_PASSWORD_1|" +
@@ -220,7 +228,9 @@ void AddEncryptionPasswordMessages(const MessageContext& c, MessageList& message
 
 }  // namespace
 
-NoteDevice NoteMasterDevice() { return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(); }
+NoteDevice NoteMasterDevice() {
+    return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+}
 
 NoteDevice NoteFindDevice(const std::string& id) {
     return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
@@ -277,11 +287,12 @@ bool AddCreateAndMaintenanceMessages(const MessageContext& c, MessageList& messa
                     : "STR_NOTE_NO_BATTERY_WRITE_CACHE_WARNING");
     } else if (id == "OPERATION_WRITE_DISABLE_ZL_SSD_BRISKLANE") {
         const NoteDevice parent = NoteParentOf(c.device);
-        AddNote(messages, "NOTE",
-                NoteDeviceIs(parent, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                        NoteDeviceIs(parent, "ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL")
-                    ? "STR_NOTE_DISABLE_KESTOR_DRAVEL"
-                    : "STR_NOTE_DISABLE_KESTOR");
+        AddNote(
+            messages, "NOTE",
+            NoteDeviceIs(parent, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                    NoteDeviceIs(parent, "ATTR_NAME_ADAPTER_TYPE", "ATTR_VALUE_ADAPTER_TYPE_DRAVEL")
+                ? "STR_NOTE_DISABLE_KESTOR_DRAVEL"
+                : "STR_NOTE_DISABLE_KESTOR");
     } else if (IsOneOfIds(id, {"OPERATION_WRITE_DEVICE_BLINK",
                                "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS"})) {
         if (c.page.HasControl("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS", false))

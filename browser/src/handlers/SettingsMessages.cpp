@@ -135,7 +135,8 @@ std::string SettingsEntryLimits(const OperationControl* control, const char* val
     std::string limits = "|";
     if (!control) return limits;
     for (const auto& entry : control->ValuesAndChildren)
-        if (entry.first == value && !entry.second.Empty()) limits = SettingsLimits(&entry.second[0]);
+        if (entry.first == value && !entry.second.Empty())
+            limits = SettingsLimits(&entry.second[0]);
     return limits;
 }
 
@@ -157,7 +158,8 @@ void AddEncryptionSetupMessages(const MessageContext& c, MessageList& messages) 
     const NoteDevice& d = c.device;
     if (!NoteDeviceFalse(d, "ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_EXPRESS")) {
         AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_ONE_BUTTON");
-        const OperationControl* setup = SettingsControl(c, "ATTR_NAME_ENCRYPTION_SETUP_TYPE", false);
+        const OperationControl* setup =
+            SettingsControl(c, "ATTR_NAME_ENCRYPTION_SETUP_TYPE", false);
         if (!setup || setup->FindValue("ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO") < 0)
             AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_ONE_BUTTON_CANNOT_ENCODE");
     }
@@ -212,9 +214,11 @@ void AddKeyManagerMessages(const MessageContext& c, MessageList& messages) {
         AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_REMOTE_MANAGEMENT_MODE");
         if (NoteDeviceTrue(c.device, "ATTR_NAME_ENCRYPTION_FEATURE_UEFI_KMS_SUPPORTED"))
             AddNote(messages, "NOTE", "STR_NOTE_SET_ENCRYPTION_REMOTE_MANAGEMENT_MODE_UEFI_KMS");
-        limits = SettingsEntryLimits(standalone, "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE");
+        limits =
+            SettingsEntryLimits(standalone, "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE");
     } else {
-        limits = SettingsEntryLimits(standalone, "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE");
+        limits =
+            SettingsEntryLimits(standalone, "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE");
     }
     AddKekNotes(messages, limits);
 }
@@ -260,7 +264,8 @@ void AddControllerPasswordNotes(const MessageContext& c, MessageList& messages) 
 }
 
 void AddMasterKeyNotes(const MessageContext& c, MessageList& messages) {
-    if (const OperationControl* key = SettingsControl(c, "ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", true))
+    if (const OperationControl* key =
+            SettingsControl(c, "ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", true))
         AddPasswordRulesNote(messages,
                              "STR_NOTE_SET_ENCRYPTION_PASSWORD_1_SED|" + SettingsLimits(key));
 }
@@ -268,8 +273,9 @@ void AddMasterKeyNotes(const MessageContext& c, MessageList& messages) {
 void AddMasterKeyIdentifierNote(const MessageContext& c, MessageList& messages) {
     if (const OperationControl* identifier =
             SettingsControl(c, "ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", true))
-        AddNote(messages, "NOTE",
-                "STR_NOTE_SET_ENCRYPTION_SED_MASTER_KEY_IDENTIFICATION|" + SettingsLimits(identifier));
+        AddNote(
+            messages, "NOTE",
+            "STR_NOTE_SET_ENCRYPTION_SED_MASTER_KEY_IDENTIFICATION|" + SettingsLimits(identifier));
 }
 
 // Notes that depend on what the device is: controller, array or drive keys.
@@ -302,16 +308,19 @@ void AddWriteCachePolicyMessages(const MessageContext& c, MessageList& messages)
             AddNote(messages, "NOTE",
                     "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_CONFIGURED_DRIVE_UNCHANGED");
     }
-    const bool unconfigured = c.page.HasControl("ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_UNCONFIGURED", true);
+    const bool unconfigured =
+        c.page.HasControl("ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_UNCONFIGURED", true);
     const bool hba = c.page.HasControl("ATTR_NAME_DRIVE_WRITE_CACHE_POLICY_HBA", true);
     if (unconfigured && hba)
-        AddNote(messages, "NOTE",
-                "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_OTHER_DRIVE|STR_DRIVE_UNCONFIGURED_OR_HBA");
+        AddNote(
+            messages, "NOTE",
+            "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_OTHER_DRIVE|STR_DRIVE_UNCONFIGURED_OR_HBA");
     else if (unconfigured)
         AddNote(messages, "NOTE",
                 "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_OTHER_DRIVE|STR_DRIVE_UNCONFIGURED");
     else if (hba)
-        AddNote(messages, "NOTE", "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_OTHER_DRIVE|STR_DRIVE_HBA");
+        AddNote(messages, "NOTE",
+                "STR_NOTE_MANAGE_DRIVE_WRITE_CACHE_POLICY_OTHER_DRIVE|STR_DRIVE_HBA");
 }
 
 void AddCachingParameterMessages(const MessageContext& c, MessageList& messages) {
@@ -320,9 +329,9 @@ void AddCachingParameterMessages(const MessageContext& c, MessageList& messages)
     if (!master) return;
     Core::DeviceFinder finder(master);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    finder.AddAttribute("ATTR_NAME_DRIVE_NUMBER",
-                        Core::AttributeValue(Common::StringToInt(
-                            NoteDeviceText(c.device, "ATTR_NAME_CACHE_LUN"))));
+    finder.AddAttribute(
+        "ATTR_NAME_DRIVE_NUMBER",
+        Core::AttributeValue(Common::StringToInt(NoteDeviceText(c.device, "ATTR_NAME_CACHE_LUN"))));
     if (NoteDeviceIs(finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN), ATTR_NAME_RAID,
                      "ATTR_VALUE_RAID_0"))
         AddNote(messages, "NOTE", "STR_NOTE_MODIFY_SSD_CACHING_WRITEBACK_RAID_0");
@@ -352,7 +361,8 @@ bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_BOOT_PASSWORD") {
         AddNote(messages, "WARNING", "STR_NOTE_SET_BOOT_PASSWORD");
         if (const OperationControl* password = SettingsControl(c, "ATTR_NAME_NEW_PASSWORD", false))
-            AddNote(messages, "NOTE", "STR_NOTE_SET_CONTROLLER_PASSWORD|" + SettingsLimits(password));
+            AddNote(messages, "NOTE",
+                    "STR_NOTE_SET_CONTROLLER_PASSWORD|" + SettingsLimits(password));
     } else if (IsOneOfIds(id, {"OPERATION_WRITE_SET_ENCRYPTION_REKEY",
                                "OPERATION_WRITE_SET_ENCRYPTION_REKEY_CONTROLLER"})) {
         AddNote(messages, "NOTE",
@@ -384,8 +394,8 @@ bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_UNLOCK_VOLUMES") {
         AddNote(messages, "NOTE",
                 NoteDeviceHas(d, "ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT") &&
-                        Common::ParseUInt16Value(NoteDeviceText(
-                            d, "ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT")) != 0
+                        Common::ParseUInt16Value(
+                            NoteDeviceText(d, "ATTR_NAME_ENCRYPTED_DATA_LOGICAL_DRIVE_COUNT")) != 0
                     ? "STR_NOTE_SET_ENCRYPTION_UNLOCK_VOLUMES"
                     : "STR_NOTE_SET_ENCRYPTION_UNLOCK_VOLUMES_NO_VOLUMES");
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_ENCODE") {
@@ -417,10 +427,11 @@ bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
             SettingsControl(c, "ATTR_NAME_CONTROLLER_PASSWORD_OPERATION", true);
         if (operation &&
             operation->FindValue("ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD") >= 0)
-            AddNote(messages, "NOTE",
-                    NoteDeviceTrue(d, "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD")
-                        ? "STR_NOTE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE_LOCKED_SED"
-                        : "STR_NOTE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE_SED");
+            AddNote(
+                messages, "NOTE",
+                NoteDeviceTrue(d, "ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD")
+                    ? "STR_NOTE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE_LOCKED_SED"
+                    : "STR_NOTE_SET_ENCRYPTION_BOOT_PASSWORD_REMOVE_SED");
     } else if (id == "OPERATION_MANAGED_SED_CHANGE_MASTER_KEY") {
         AddMasterKeyNotes(c, messages);
         AddMasterKeyIdentifierNote(c, messages);
@@ -428,7 +439,8 @@ bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
         AddMasterKeyIdentifierNote(c, messages);
     } else if (id == "OPERATION_READ_REFRESH_SED_SECURITY_STATUS") {
         if (NoteDeviceIs(d, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
-            AddNote(messages, "CONFIRMNOTE", "STR_WARNING_READ_REFRESH_SED_SECURITY_STATUS_QUESTION");
+            AddNote(messages, "CONFIRMNOTE",
+                    "STR_WARNING_READ_REFRESH_SED_SECURITY_STATUS_QUESTION");
     } else if (id == "OPERATION_MANAGED_SED_TAKE_OWNERSHIP") {
         AddByDeviceType(d, messages, "STR_NOTE_SED_TAKE_OWNERSHIP", nullptr,
                         "STR_NOTE_SED_TAKE_OWNERSHIP_PD");

@@ -91,7 +91,8 @@ NoteCapability DriveChoiceOfKind(const NoteCapability& root, const char* value) 
     if (!typeChoice) return NoteCapability();
     const std::string attribute = GetCapabilityAttribute(typeChoice, ATTR_NAME_ATTRIBUTE_NAME);
     for (auto it = typeChoice->ChildrenBegin(); it != typeChoice->ChildrenEnd(); ++it)
-        if (*it && GetCapabilityAttribute(*it, attribute) == value) return FirstCapabilityChild(*it);
+        if (*it && GetCapabilityAttribute(*it, attribute) == value)
+            return FirstCapabilityChild(*it);
     return NoteCapability();
 }
 
@@ -155,7 +156,8 @@ bool MixesBootConnectors(const NoteCapability& choice) {
         std::string reference;
         for (const NoteDevice& drive : set) {
             if (!drive->HasAttribute("ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR")) continue;
-            const std::string value = drive->GetAttributeString("ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR");
+            const std::string value =
+                drive->GetAttributeString("ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR");
             if (reference.empty())
                 reference = value;
             else if (value != reference)
@@ -182,9 +184,9 @@ void AddExpandArrayMessages(const MessageContext& c, MessageList& messages) {
     const SelectionLimits a = set(0, valueA);
     const SelectionLimits b = n > 1 ? set(1, valueB) : SelectionLimits();
     const auto line = [](const std::string& value, const SelectionLimits& limits) {
-        return RangeLine(value == "ATTR_VALUE_EXPAND_TYPE_ORIGINAL" ? kAddDriveToGroup
-                                                                   : kAddParityGroups,
-                         limits);
+        return RangeLine(
+            value == "ATTR_VALUE_EXPAND_TYPE_ORIGINAL" ? kAddDriveToGroup : kAddParityGroups,
+            limits);
     };
     if (a.min == 1 && a.inc == 1) return;
     if (n == 1) {
@@ -195,17 +197,17 @@ void AddExpandArrayMessages(const MessageContext& c, MessageList& messages) {
                                             "STR_BREAK", "STR_BREAK", line(valueA, a)});
         return;
     }
-    AddNote(messages, "NOTE",
-            Common::vector<std::string>{"STR_NOTE_EXPAND_ARRAY_NESTED_RAID", "STR_BREAK",
-                                        "STR_BREAK", line(valueA, a), "STR_BREAK", "STR_BREAK",
-                                        line(valueB, b)});
+    AddNote(
+        messages, "NOTE",
+        Common::vector<std::string>{"STR_NOTE_EXPAND_ARRAY_NESTED_RAID", "STR_BREAK", "STR_BREAK",
+                                    line(valueA, a), "STR_BREAK", "STR_BREAK", line(valueB, b)});
 }
 
 bool IsSasArrayInterface(const std::string& value) {
-    return IsOneOfIds(value, {"ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_INTERFACE_SAS_SSD",
-                              "ATTR_VALUE_INTERFACE_SAS_4K", "ATTR_VALUE_INTERFACE_SAS_SSD_4K",
-                              "ATTR_VALUE_INTERFACE_SAS_UNKNOWN",
-                              "ATTR_VALUE_INTERFACE_SAS_UNKNOWN_4K"});
+    return IsOneOfIds(value,
+                      {"ATTR_VALUE_INTERFACE_SAS", "ATTR_VALUE_INTERFACE_SAS_SSD",
+                       "ATTR_VALUE_INTERFACE_SAS_4K", "ATTR_VALUE_INTERFACE_SAS_SSD_4K",
+                       "ATTR_VALUE_INTERFACE_SAS_UNKNOWN", "ATTR_VALUE_INTERFACE_SAS_UNKNOWN_4K"});
 }
 
 bool IsShrinkTransformation(const std::string& value) {
@@ -327,10 +329,12 @@ void AddShrinkArrayMessages(const MessageContext& c, MessageList& messages) {
 void AddReplaceArrayMessages(const MessageContext& c, MessageList& messages) {
     if (PassesMultiPathTest(NoteParentOf(c.device))) AddMixedPathNote(messages);
     AddNote(messages, "NOTE", "STR_NOTE_REPLACE_ARRAY_TIME_CONSUMING");
-    const NoteCapability choice = DriveChoiceOfKind(c.capability, "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY");
+    const NoteCapability choice =
+        DriveChoiceOfKind(c.capability, "ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY");
     if (!choice) return;
     const std::size_t dataDrives = DataDriveCount(c.device);
-    AddNote(messages, "NOTE", "STR_NOTE_REPLACE_ARRAY_NUMBER_OF_DRIVES|" + std::to_string(dataDrives));
+    AddNote(messages, "NOTE",
+            "STR_NOTE_REPLACE_ARRAY_NUMBER_OF_DRIVES|" + std::to_string(dataDrives));
     if (WastesCapacity(choice, dataDrives))
         AddNote(messages, "NOTE", "STR_NOTE_REPLACE_ARRAY_WASTING_CAPACITY");
 }

@@ -18,7 +18,8 @@
 
 namespace KVTSAL {
 
-inline constexpr char kControllerFirmwareFlash[] = "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
+inline constexpr char kControllerFirmwareFlash[] =
+    "OPERATION_WRITE_FLASH_ARRAY_CONTROLLER_FIRMWARE";
 inline constexpr char kValidateResultPrefix[] = "STR_CONTROLLER_OFA_VALIDATE_RESULT_";
 
 class SALOFAValidateHandler : public SALOperationHandler {

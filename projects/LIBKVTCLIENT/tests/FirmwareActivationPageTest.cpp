@@ -17,6 +17,7 @@
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
+#include "sim/src/Faults.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -51,10 +52,9 @@ protected:
         std::smatch id;
         EXPECT_TRUE(std::regex_search(listed, id, std::regex("\"(AC:[^\"]+)\""))) << listed;
         mark = machine_->Log().Mark();
-        const std::string page =
-            app.Get(std::string("/GetOperationDetails.json?PN0=a&PV0=") + kFirmwarePage +
-                    "&PN1=b&PV1=" + id[1].str())
-                .body;
+        const std::string page = app.Get(std::string("/GetOperationDetails.json?PN0=a&PV0=") +
+                                         kFirmwarePage + "&PN1=b&PV1=" + id[1].str())
+                                     .body;
         const nlohmann::ordered_json reply = nlohmann::ordered_json::parse(page, nullptr, false);
         EXPECT_TRUE(reply.is_object() && reply.contains("RequestResult")) << page;
         return reply.is_object() && reply.contains("RequestResult") ? reply["RequestResult"]
@@ -151,6 +151,46 @@ TEST_F(FirmwareActivationPage, AnEnabledActivationListsTheValidationsReasonsInOr
         EXPECT_NE(std::string::npos, ActivationRequests(mark).find('1'));
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
     });
+}
+
+// What stops a validation is a finding too: an activation under way is not asked about, and a
+// validation the controller refuses is reported, never shown as an activation that could run.
+TEST_F(FirmwareActivationPage, ARunningActivationOrARefusedValidationIsAFinding) {
+    struct Row {
+        const char* name;
+        bool running;
+        const char* finding;  // null: any one reason
+    };
+    for (const Row& row : {Row{"running", true, "ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE"},
+                           Row{"refused", false, nullptr}}) {
+        SCOPED_TRACE(row.name);
+        InFreshProcess([this, row] {
+            Start(7);
+            if (row.running)
+                machine_->Modify([](sim::Hardware& hw) {
+                    hw.controllers[0]->activation.code = 0x01;  // flushing
+                });
+            else
+                machine_->Inject(sim::Fault::Reject().OnBmic(0xD4, 1));
+            ApplicationFixture app;
+            std::uint64_t mark = 0;
+            const nlohmann::ordered_json page = OpenFirmwarePage(app, mark);
+            std::vector<std::pair<std::string, std::string>> findings;
+            for (const auto& pair : Returned(page))
+                if (pair.first != "ATTR_NAME_FIRMWARE_VERSION_PENDING") findings.push_back(pair);
+            ASSERT_EQ(1u, findings.size()) << page.dump();
+            EXPECT_EQ("STR_CONTROLLER_OFA_VALIDATE_RESULT_0", findings[0].first);
+            if (row.finding) {
+                EXPECT_EQ(row.finding, findings[0].second);
+            } else {
+                EXPECT_EQ(0u, findings[0].second.rfind("ATTR_VALUE_", 0)) << findings[0].second;
+            }
+            if (row.running) {
+                EXPECT_EQ(std::string::npos, ActivationRequests(mark).find('1'));
+            }
+            EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+        });
+    }
 }
 
 }  // namespace
