@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "OperationTestDevices.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -454,6 +455,38 @@ TEST_F(PageNotes, TheKeyManagerPageOffersOnlyTheOtherMode) {
         EXPECT_EQ(other, mode.GetCurrentValue());
         EXPECT_EQ("STR_CHANGE_KEY_MANAGEMENT_MODE_TO", mode.Label);
     }
+}
+
+// Rows that read the selection's controller, not the page's own device.
+TEST_F(PageNotes, RowsOfTheSelectedControllerReadItsAttributes) {
+    servicestest::InFreshProcess([this] {
+        const Ptr controller = Node(root_, "PN-SEL", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                    {{"ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED",
+                                      "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"},
+                                     {"ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED",
+                                      "ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE"}});
+        const Ptr array = Node(controller, "PN-SELA", ATTR_VALUE_TYPE_ARRAY);
+        const Ptr drive = Node(array, "PN-SELL", ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        const Ptr port = Node(controller, "PN-SELP", "ATTR_VALUE_TYPE_PORT");
+        ASSERT_TRUE(KVTSAL_PRIVATE::Globals().deviceManager.SelectDevice(optest::IdOf(drive)));
+        ASSERT_EQ(controller.Get(),
+                  KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice().Get());
+
+        const Lines move = Notes("OPERATION_WRITE_MOVE_LOGICAL_DRIVE", drive);
+        ASSERT_FALSE(move.empty());
+        EXPECT_EQ("WARNING:STR_NOTE_MOVE_LOGICAL_DRIVE_CONVERT_ENCRYPTION", move.back());
+        EXPECT_EQ((Lines{"NOTE:STR_NOTE_SET_ENCRYPTION_DRIVE_OPTIONS",
+                         "NOTE:STR_NOTE_SET_ENCRYPTION_DRIVE_OPTIONS_REMOTE"}),
+                  Notes("OPERATION_WRITE_SET_ENCRYPTION_DRIVE_OPTIONS", drive));
+        // The controller cannot change port modes at run time: a reboot note, then the HBA warning.
+        EXPECT_EQ((Lines{"NOTE:STR_NOTE_SET_PORT_MODE", "NOTE:STR_NOTE_SET_PORT_MODE_REBOOT",
+                         "NOTE:STR_NOTE_HBA_MODE_UNAVAILABLE_WITH_LUN",
+                         "WARNING:STR_WARNING_SET_PORT_MODE_HBA"}),
+                  Notes("OPERATION_WRITE_SET_PORT_MODE", port));
+        // The controller holds devices, but the selection's drive offers no encoding.
+        EXPECT_EQ((Lines{"NOTE:STR_NOTE_SET_ENCRYPTION_ENCODE_NO_DATA_PRESERVATION"}),
+                  Notes("OPERATION_WRITE_SET_ENCRYPTION_ENCODE", controller));
+    });
 }
 
 }  // namespace pagenotes_test
