@@ -37,14 +37,8 @@ const IdList& NoteSelection() {
     return KVTSAL_PRIVATE::Globals().selectedDeviceIds;
 }
 
-struct OneLineRow {
-    const char* id;
-    const char* type;
-    const char* key;
-};
-
 // Rows that always show the same messages, in order.
-constexpr OneLineRow kFixedRows[] = {
+constexpr FixedNoteRow kFixedRows[] = {
     {"OPERATION_WRITE_CLEAR_RIS", "CONFIRMNOTE", "STR_WARNING_CLEAR_RIS_QUESTION"},
     {"OPERATION_WRITE_DELETE_CACHING_ARRAY", "CONFIRMCRITICAL", "STR_WARNING_DELETE_LUMBREL_ARRAY"},
     {"OPERATION_WRITE_DELETE_CACHING_ARRAY", "CONFIRMNOTE",
@@ -77,16 +71,6 @@ constexpr OneLineRow kFixedRows[] = {
     {"OPERATION_WRITE_SET_ENCRYPTION_LOGOUT", "CONFIRMNOTE",
      "STR_WARNING_ENCRYPTION_LOGOUT_QUESTION"},
 };
-
-bool AddFixedRow(const std::string& id, MessageList& messages) {
-    bool matched = false;
-    for (const OneLineRow& row : kFixedRows)
-        if (id == row.id) {
-            AddNote(messages, row.type, row.key);
-            matched = true;
-        }
-    return matched;
-}
 
 void AddCreateLogicalDriveMessages(const MessageContext& c, MessageList& messages) {
     AddNote(messages, "NOTE", "STR_NOTE_LD_ALIGNMENT");
@@ -270,7 +254,7 @@ void AddPasswordRulesNote(MessageList& messages, const std::string& first) {
 
 bool AddCreateAndMaintenanceMessages(const MessageContext& c, MessageList& messages) {
     const std::string& id = c.id;
-    if (AddFixedRow(id, messages)) return true;
+    if (AddFixedNoteRows(kFixedRows, id, messages)) return true;
     if (id == "OPERATION_WRITE_CREATE_ARRAY") {
         if (PassesMultiPathTest(c.device)) AddMixedPathNote(messages);
         AddNote(messages, "NOTE", "STR_NOTE_CREATE_ARRAY");

@@ -11,6 +11,7 @@
 // Thread-safety: none; one request at a time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -61,6 +62,25 @@ inline std::string NoteDeviceText(const NoteDevice& device, const char* name) {
 }
 inline NoteDevice NoteParentOf(const NoteDevice& device) {
     return device ? device->GetParent() : NoteDevice();
+}
+
+// A row that always shows the same message; a page id may have several, shown in table order.
+struct FixedNoteRow {
+    const char* id;
+    const char* type;
+    const char* key;
+};
+
+// Appends the messages of every row of id; false when there is none.
+template <std::size_t N>
+bool AddFixedNoteRows(const FixedNoteRow (&rows)[N], const std::string& id, MessageList& messages) {
+    bool matched = false;
+    for (const FixedNoteRow& row : rows)
+        if (id == row.id) {
+            AddNote(messages, row.type, row.key);
+            matched = true;
+        }
+    return matched;
 }
 
 // The master device of the current selection (the top-level controller).

@@ -17,14 +17,8 @@ namespace KVTSAL {
 
 namespace {
 
-struct SettingsRow {
-    const char* id;
-    const char* type;
-    const char* key;
-};
-
 // Rows that always show the same messages, in order.
-constexpr SettingsRow kSettingsRows[] = {
+constexpr FixedNoteRow kSettingsRows[] = {
     {"OPERATION_WRITE_ALIGN_LOGICAL_DRIVES", "CONFIRMNOTE", "STR_WARNING_ALIGN_LOGICAL_DRIVES_1"},
     {"OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", "NOTE", "STR_NOTE_LOGICAL_DRIVE_NAME"},
     {"OPERATION_WRITE_SET_SPLIT_READCACHE", "NOTE", "STR_NOTE_READ_CACHE_MEMORY"},
@@ -112,16 +106,6 @@ constexpr SettingsRow kSettingsRows[] = {
     {"OPERATION_WRITE_RESET_CONTROLLER", "CONFIRMCRITICAL", "STR_WARNING_RESET_CONTROLLER"},
     {"OPERATION_WRITE_SET_SANITIZE_LOCK", "WARNING", "STR_WARNING_SET_SANITIZE_LOCK"},
 };
-
-bool AddSettingsRow(const std::string& id, MessageList& messages) {
-    bool matched = false;
-    for (const SettingsRow& row : kSettingsRows)
-        if (id == row.id) {
-            AddNote(messages, row.type, row.key);
-            matched = true;
-        }
-    return matched;
-}
 
 // "min|max" of a control's MINIMUM_VALUE and MAXIMUM_VALUE (empty texts when absent).
 std::string SettingsLimits(const OperationControl* control) {
@@ -342,7 +326,7 @@ void AddCachingParameterMessages(const MessageContext& c, MessageList& messages)
 bool AddSettingsMessages(const MessageContext& c, MessageList& messages) {
     const std::string& id = c.id;
     const NoteDevice& d = c.device;
-    if (AddSettingsRow(id, messages)) return true;
+    if (AddFixedNoteRows(kSettingsRows, id, messages)) return true;
     if (id == "OPERATION_WRITE_JOIN_ARRAY") {
         // The array joined with is the selector's default; without it the note is left out.
         const OperationControl* other = SettingsControl(c, ATTR_NAME_UNIQUE_ID, false);
