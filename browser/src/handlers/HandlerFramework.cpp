@@ -8,6 +8,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OperationHandler.h"
 
@@ -126,6 +127,19 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
         if (Handle handler = HandlerFactory()(operationId)) return handler;
     if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
     if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
+    if (operationId == "OPERATION_WRITE_JOIN_ARRAY")
+        return Handle(new SALJoinArrayOperationHandler(operationId));
+    if (operationId == "OPERATION_WRITE_ERASE_DRIVES")
+        return Handle(new SALEraseDrivesHandler(operationId));
+    if (IsOneOfIds(operationId,
+                   {"OPERATION_WRITE_ENABLE_ERASED_DRIVES", "OPERATION_WRITE_STOP_DRIVES_ERASE"}))
+        return Handle(new SALErasingDrivesHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_MODE")
+        return Handle(new SALSetAllPortsModeHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT")
+        return Handle(new SALSetAllPortsPhyLimitHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL")
+        return Handle(new SALSetAllBackplaneDiscoveryProtocoHandler(operationId));
     return Handle(new SALOperationHandler(operationId));
 }
 
@@ -201,7 +215,13 @@ OperationDetailsHandle SALOperationHandler::BuildOperationDetails(CapabilityHand
 
 void SALOperationHandler::GetMessages(OperationDetailsHandle, CapabilityHandle) {}
 
-void SALOperationHandler::SetControlValues(OperationDetailsHandle) {}
+void SALOperationHandler::SetControlValues(OperationDetailsHandle page) {
+    // Confirmation-only pages open over the page they came from.
+    if (page && IsOneOfIds(OperationName, {"OPERATION_WRITE_APPLICATION_SETTINGS",
+                                           "OPERATION_WRITE_ENABLE_ERASED_DRIVE",
+                                           "OPERATION_WRITE_STOP_DRIVE_ERASE"}))
+        page->DisplayType = "POPUP";
+}
 
 OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList& values) {
     const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
