@@ -17,6 +17,7 @@
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/views/DeviceTreeListing.h"
+#include "browser/src/views/DriveLabels.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ constexpr char kDiscovery[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL"
 constexpr char kJoin[] = "OPERATION_WRITE_JOIN_ARRAY";
 constexpr char kDirectAttach[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
 
-// What a scripted port operation offers and answers, by the device's port name ("" for the
-// controller).
+// What a scripted operation offers and answers, by the device's port name (a drive's unique id;
+// "" for the controller).
 struct PortScript {
     std::function<Common::shared_ptr<Core::Capability>(const std::string&)> capability;
     std::function<Core::OperationReturn(const std::string&)> result;
@@ -45,7 +46,8 @@ template <const char* Name>
 class ScriptedPortOperation : public Core::DeviceOperation,
                               public Core::CapabilityPublisher,
                               public Schema::VisitorArrayController,
-                              public Schema::VisitorPort {
+                              public Schema::VisitorPort,
+                              public Schema::VisitorPhysicalDrive {
 public:
     ScriptedPortOperation() : Core::DeviceOperation(7) {}
     const char* GetName() const override { return Name; }
@@ -60,10 +62,13 @@ public:
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override { return Run(device); }
     Core::OperationReturn visit(Schema::Port& device) override { return Run(device); }
+    Core::OperationReturn visit(Schema::PhysicalDrive& device) override { return Run(device); }
 
 private:
     Core::OperationReturn Run(Core::Device& device) {
-        OperationRun run{Name, device.GetAttributeString(ATTR_NAME_PORT_NAME), {}};
+        const bool drive = device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        OperationRun run{
+            Name, device.GetAttributeString(drive ? ATTR_NAME_UNIQUE_ID : ATTR_NAME_PORT_NAME), {}};
         for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
             run.arguments.emplace_back(it->second.first, it->second.second.ToString());
         Runs().push_back(run);
@@ -78,7 +83,8 @@ public:
     const char* GetName() const override { return OPERATION_DISCOVER_PORTS; }
     using FixtureDiscovery::visit;
     Core::OperationReturn visit(Schema::ArrayController& controller) override {
-        if (Tree().controllers.empty() || controller.GetIdText() != "AC:" + Tree().controllers[0].id)
+        if (Tree().controllers.empty() ||
+            controller.GetIdText() != "AC:" + Tree().controllers[0].id)
             return Core::OperationReturn();
         const char* const names[] = {"1I", "2I"};
         const char* const ids[] = {"A1", "B2"};
@@ -195,7 +201,8 @@ TEST_F(MultiDeviceHandlers, PhyLimitPortByPortReportsWhatCouldNotRun) {
     InFreshProcess([this] {
         PortScripts()[kPhyLimit].capability = [](const std::string& port) {
             if (port.empty())
-                return Values("ATTR_NAME_PORT_PHY_LIMIT", {{"L6", false, false}, {"L12", true, true}});
+                return Values("ATTR_NAME_PORT_PHY_LIMIT",
+                              {{"L6", false, false}, {"L12", true, true}});
             return Values("ATTR_NAME_PORT_PHY_LIMIT", {{"L6", true, false}, {"L12", true, true}});
         };
         PortScripts()[kPhyLimit].result = [](const std::string& port) {
@@ -207,8 +214,9 @@ TEST_F(MultiDeviceHandlers, PhyLimitPortByPortReportsWhatCouldNotRun) {
         ASSERT_TRUE(page);
         ASSERT_EQ(1u, page->Controls.Size());
         const KVTSAL::OperationControl& first = page->Controls[0];
-        EXPECT_EQ((std::vector<std::string>{"L6", "L12", "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY"}),
-                  std::vector<std::string>(first.Values.begin(), first.Values.end()));
+        EXPECT_EQ(
+            (std::vector<std::string>{"L6", "L12", "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY"}),
+            std::vector<std::string>(first.Values.begin(), first.Values.end()));
         EXPECT_EQ("STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY", first.GetDefaultValue());
         const KVTSAL::OperationControlList ports =
             first.GetChildControls("STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY");
@@ -276,7 +284,8 @@ TEST_F(MultiDeviceHandlers, BackplaneProtocolPassesTheTargetCountOnlyWithDirectA
         ASSERT_EQ(1u, page->Controls.Size());
         const KVTSAL::OperationControl& first = page->Controls[0];
         EXPECT_EQ(1u, first.GetChildControls(kDirectAttach).Size());
-        EXPECT_TRUE(first.GetChildControls("ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES").Empty());
+        EXPECT_TRUE(
+            first.GetChildControls("ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES").Empty());
         const KVTSAL::OperationControlList ports =
             first.GetChildControls("STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY");
         ASSERT_EQ(2u, ports.Size());
@@ -287,18 +296,19 @@ TEST_F(MultiDeviceHandlers, BackplaneProtocolPassesTheTargetCountOnlyWithDirectA
         EXPECT_EQ("ATTR_NAME_CURRENT_TARGET_COUNT", count[0].Label);
 
         const std::string separately = "STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY";
-        OperationDetailsHandle done = KVTSAL::ExecuteOperation(Pairs(
-            {{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
-             {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttach},
-             {"STR_SEL_TARGET_COUNT_FOR_PORT_XA1", "4"},
-             {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XB2",
-              "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"},
-             {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
+        OperationDetailsHandle done = KVTSAL::ExecuteOperation(
+            Pairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
+                   {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttach},
+                   {"STR_SEL_TARGET_COUNT_FOR_PORT_XA1", "4"},
+                   {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XB2",
+                    "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"},
+                   {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status);
-        EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                           {"ATTR_NAME_TARGET_COUNT", "4"}}}),
-                  RunArguments(kDiscovery, "1I"));
+        EXPECT_EQ(
+            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
+                                     {"ATTR_NAME_TARGET_COUNT", "4"}}}),
+            RunArguments(kDiscovery, "1I"));
         EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",
                                             "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"}}}),
                   RunArguments(kDiscovery, "2I"));
@@ -315,9 +325,10 @@ TEST_F(MultiDeviceHandlers, BackplaneProtocolPassesTheTargetCountOnlyWithDirectA
             Pairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
                    {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttach}}));
         ASSERT_TRUE(done);
-        EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                           {"ATTR_NAME_TARGET_COUNT", ""}}}),
-                  RunArguments(kDiscovery, "1I"));
+        EXPECT_EQ(
+            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
+                                     {"ATTR_NAME_TARGET_COUNT", ""}}}),
+            RunArguments(kDiscovery, "1I"));
         EXPECT_TRUE(RunArguments(kDiscovery, "2I").empty()) << "no protocol submitted, no run";
         EXPECT_EQ((std::vector<std::string>{"STR_PORT_NAME_X|1I",
                                             "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"}),
@@ -334,9 +345,10 @@ TEST_F(MultiDeviceHandlers, BackplaneProtocolPassesTheTargetCountOnlyWithDirectA
                    {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status);
-        EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                           {"ATTR_NAME_TARGET_COUNT", "3"}}}),
-                  RunArguments(kDiscovery, ""));
+        EXPECT_EQ(
+            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
+                                     {"ATTR_NAME_TARGET_COUNT", "3"}}}),
+            RunArguments(kDiscovery, ""));
     });
 }
 
@@ -365,14 +377,59 @@ TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
     });
 }
 
+constexpr char kStopErase[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
+
+TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheFailure) {
+    InFreshProcess([this] {
+        Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive,
+                                                   ScriptedPortOperation<kStopErase>>(
+            ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
+        Start();
+        const Common::vector<std::string> controllers =
+            KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController);
+        ASSERT_FALSE(controllers.Empty());
+        ASSERT_TRUE(Manager().SelectDevice(controllers[0]));
+        const std::vector<std::string> drives =
+            IdsBelow(controllers[0], ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_EQ(2u, drives.size());
+        PortScripts()[kStopErase].result = [&](const std::string& id) {
+            return id == drives[0] ? Core::OperationReturn(std::string("ATTR_VALUE_STATUS_FAILURE"))
+                                   : Core::OperationReturn();
+        };
+        ASSERT_TRUE(Manager().SelectDevices(Common::vector<std::string>{drives[0], drives[1]}));
+        const OperationDetailsHandle page =
+            KVTSAL::GetCombineOperationDetails("OPERATION_WRITE_STOP_DRIVES_ERASE");
+        ASSERT_TRUE(page);
+        EXPECT_EQ("POPUP", page->DisplayType);
+        EXPECT_TRUE(page->Controls.Empty());
+        ASSERT_EQ(2u, page->Buttons.Size());
+        EXPECT_EQ("STR_YES", page->Buttons[0].Label);
+
+        const OperationDetailsHandle done =
+            KVTSAL::ExecuteOperation(Pairs({{"Button", "Execute"}}));
+        ASSERT_TRUE(done);
+        EXPECT_EQ(1u, RunArguments(kStopErase, drives[0]).size());
+        EXPECT_EQ(1u, RunArguments(kStopErase, drives[1]).size()) << "the other drive still runs";
+        EXPECT_EQ("ExecutedWithError", done->Status);
+        std::vector<std::string> expected;
+        const std::string label = KVTSAL::GetPhysicalDriveLabel(Manager().FindDevice(drives[0]));
+        if (!label.empty()) expected.push_back(label + ":");
+        expected.push_back("ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR");
+        EXPECT_EQ(expected, ErrorLines(*done));
+        ASSERT_EQ(2u, done->Notes.Size());
+        EXPECT_EQ("NOTE", done->Notes[1].NoteType);
+        ASSERT_EQ(1u, done->Buttons.Size());
+        EXPECT_EQ("Refresh", done->Buttons[0].Action);
+    });
+}
+
 TEST(PageUtilities, SortInsertAndParse) {
     using KVTSAL::StringList;
     struct SortRow {
         StringList in, out;
     };
-    for (const SortRow& row : std::vector<SortRow>{{{}, {}},
-                                                   {{"b"}, {"b"}},
-                                                   {{"b", "ab", "a", "b"}, {"a", "ab", "b", "b"}}}) {
+    for (const SortRow& row : std::vector<SortRow>{
+             {{}, {}}, {{"b"}, {"b"}}, {{"b", "ab", "a", "b"}, {"a", "ab", "b", "b"}}}) {
         StringList list = row.in;
         KVTSAL::SortStrings(list.begin(), list.end());
         EXPECT_EQ(std::vector<std::string>(row.out.begin(), row.out.end()),
@@ -382,14 +439,14 @@ TEST(PageUtilities, SortInsertAndParse) {
         StringList first, second, out;
         std::size_t end;
     };
-    for (const InsertRow& row : std::vector<InsertRow>{
-             {{"a", "c"}, {}, {"x", "a", "c", "y"}, 3},
-             {{"a", "c"}, {"a", "c"}, {"x", "y"}, 1},
-             {{"a", "b", "d"}, {"b", "c"}, {"x", "a", "d", "y"}, 3}}) {
+    for (const InsertRow& row :
+         std::vector<InsertRow>{{{"a", "c"}, {}, {"x", "a", "c", "y"}, 3},
+                                {{"a", "c"}, {"a", "c"}, {"x", "y"}, 1},
+                                {{"a", "b", "d"}, {"b", "c"}, {"x", "a", "d", "y"}, 3}}) {
         StringList target{"x", "y"};
-        EXPECT_EQ(row.end, KVTSAL::InsertStringsNotIn(row.first.begin(), row.first.end(),
-                                                      row.second.begin(), row.second.end(), target,
-                                                      1));
+        EXPECT_EQ(row.end,
+                  KVTSAL::InsertStringsNotIn(row.first.begin(), row.first.end(), row.second.begin(),
+                                             row.second.end(), target, 1));
         EXPECT_EQ(std::vector<std::string>(row.out.begin(), row.out.end()),
                   std::vector<std::string>(target.begin(), target.end()));
     }

@@ -26,9 +26,9 @@ constexpr char kPatternFour[] = "ATTR_VALUE_ERASE_PATTERN_4";
 constexpr char kOtherDrivesContinue[] = "STR_ERROR_OTHER_DRIVES_WILL_CONTINUE";
 
 bool IsSanitizePattern(const std::string& value) {
-    return IsOneOfIds(value, {"ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE",
-                              "ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE",
-                              "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"});
+    return IsOneOfIds(
+        value, {"ATTR_VALUE_ERASE_PATTERN_CRYPTO_SCRAMBLE", "ATTR_VALUE_ERASE_PATTERN_BLOCK_ERASE",
+                "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"});
 }
 
 bool ListHas(const StringList& list, const std::string& text) {
@@ -75,9 +75,9 @@ void AddDriveFailure(StringList& lines, const std::string& driveId, const Device
 // One drive's run: its failure lines, or the page made a result page by its success.
 void RunOnDrive(SALOperationHandler& handler, const std::string& driveId,
                 const NameValueList& arguments, StringList& lines, OperationDetailsHandle page) {
-    const DeviceRun run = RunDeviceOperation(
-        KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(driveId), handler.OperationName,
-        arguments);
+    const DeviceRun run =
+        RunDeviceOperation(KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(driveId),
+                           handler.OperationName, arguments);
     switch (run.outcome) {
         case DeviceRunOutcome::NotValid:
             lines.PushBack("STR_ERROR_DEVICE_NO_LONGER_VALID");
@@ -198,7 +198,8 @@ OperationDetailsHandle SALEraseDrivesHandler::PerformOperation(std::int32_t phas
             continue;
         }
         NameValueList arguments;
-        arguments.PushBack(Common::pair<std::string, std::string>("ATTR_NAME_ERASE_PATTERN", pattern));
+        arguments.PushBack(
+            Common::pair<std::string, std::string>("ATTR_NAME_ERASE_PATTERN", pattern));
         bool refused = false;
         if (IsSanitizePattern(pattern)) {
             const std::string childName = kCompletionMode + name.substr(prefix);
@@ -218,7 +219,8 @@ OperationDetailsHandle SALEraseDrivesHandler::PerformOperation(std::int32_t phas
             lines.PushBack("STR_ERROR_INVALID_PARAMS");
             continue;
         }
-        for (const std::string& id : SplitPipeList(control->GetOperationAttribute("CONTAINED_DEVICES")))
+        for (const std::string& id :
+             SplitPipeList(control->GetOperationAttribute("CONTAINED_DEVICES")))
             RunOnDrive(*this, id, arguments, lines, page);
     }
     if (!lines.Empty()) FillErrorPage(*page, lines, kOtherDrivesContinue, kActionRefresh);

@@ -62,7 +62,9 @@ std::string ModeOfAllPortsValue(const std::string& value) {
     return std::string();
 }
 
-PortDevice Master() { return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(); }
+PortDevice Master() {
+    return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+}
 
 Core::DeviceList PortsBelow(const PortDevice& device) {
     return device ? DevicesBelow(device, ATTR_VALUE_TYPE_PORT) : Core::DeviceList();
@@ -112,7 +114,8 @@ void AddSeparately(OperationControl& first, const char* key, const OperationCont
 }
 
 std::string PortLabel(const PortDevice& port) {
-    return "STR_PORT_NOBOX_NOBAY|" + EscapeOperationValue(port->GetAttributeString(ATTR_NAME_PORT_NAME));
+    return "STR_PORT_NOBOX_NOBAY|" +
+           EscapeOperationValue(port->GetAttributeString(ATTR_NAME_PORT_NAME));
 }
 
 std::string SubmittedChoice(const NameValueList& values) {
@@ -178,7 +181,8 @@ void RunOnPort(const PortDevice& port, const char* operation, const NameValueLis
 // ---- port mode ----
 
 std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode) {
-    const DeviceRun run = RunDeviceOperation(port, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode));
+    const DeviceRun run =
+        RunDeviceOperation(port, kSetPortMode, OneArgument("ATTR_NAME_PORT_MODE", mode));
     switch (run.outcome) {
         case DeviceRunOutcome::NotValid:
             return kNoLongerValid;
@@ -195,8 +199,8 @@ std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode)
 
 OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
     const PortDevice master = Master();
-    OperationControl first = RadioControl("STR_SEL_PORT_MODE_SET_TYPE",
-                                          "STR_SEL_CONTROLLER_PORT_OPTIONS", true);
+    OperationControl first =
+        RadioControl("STR_SEL_PORT_MODE_SET_TYPE", "STR_SEL_CONTROLLER_PORT_OPTIONS", true);
     std::string controllerCurrent;
     for (const CapabilityValue& value : ReadOperationValues(master, kSetPortMode)) {
         const std::string allPorts = AllPortsValueOf(value.value);
@@ -206,14 +210,12 @@ OperationControlList SALSetAllPortsModeHandler::GetControls(CapabilityHandle) {
     OperationControlList ports;
     for (const PortDevice& port : PortsBelow(master)) {
         if (!OffersOperation(port, kSetPortMode)) continue;
-        OperationControl control =
-            RadioControl(kModeForPort + port->GetAttributeString(ATTR_NAME_PORT_ID),
-                         "STR_SEL_PORT_MODE_FOR_PORT_X|" +
-                             EscapeOperationValue(port->GetAttributeString(ATTR_NAME_PORT_NAME)) +
-                             (port->IsAttributeTrue("ATTR_NAME_PORT_IS_BOOT_CONNECTOR")
-                                  ? " (Boot Port)"
-                                  : ""),
-                         false);
+        OperationControl control = RadioControl(
+            kModeForPort + port->GetAttributeString(ATTR_NAME_PORT_ID),
+            "STR_SEL_PORT_MODE_FOR_PORT_X|" +
+                EscapeOperationValue(port->GetAttributeString(ATTR_NAME_PORT_NAME)) +
+                (port->IsAttributeTrue("ATTR_NAME_PORT_IS_BOOT_CONNECTOR") ? " (Boot Port)" : ""),
+            false);
         std::string current;
         for (const CapabilityValue& value : ReadOperationValues(port, kSetPortMode)) {
             control.Values.PushBack(value.value);
@@ -281,8 +283,8 @@ OperationDetailsHandle SALSetAllPortsModeHandler::PerformOperation(std::int32_t 
                     if (pass == 1) lines.PushBack(kNoLongerValid);
                     continue;
                 }
-                const bool runs = pass == 1 ? (value == kModeMixed || value == kModeRaid)
-                                            : value == kModeHba;
+                const bool runs =
+                    pass == 1 ? (value == kModeMixed || value == kModeRaid) : value == kModeHba;
                 if (!runs) continue;
                 const std::string text = SetPortMode(port, value);
                 if (text.empty()) continue;
@@ -412,7 +414,8 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
     } else {
         const Core::DeviceList ports = PortsBelow(Device);
         StringList portIds;
-        for (const PortDevice& port : ports) portIds.PushBack(port->GetAttributeString(ATTR_NAME_PORT_ID));
+        for (const PortDevice& port : ports)
+            portIds.PushBack(port->GetAttributeString(ATTR_NAME_PORT_ID));
         // A protocol submitted for a port that is no longer there.
         for (std::size_t i = 1; i < SubmittedValues.Size(); ++i) {
             std::string id;
@@ -439,7 +442,8 @@ OperationDetailsHandle SALSetAllBackplaneDiscoveryProtocoHandler::PerformOperati
             if (!found) continue;
             NameValueList arguments =
                 OneArgument("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", protocol);
-            if (protocol == kDirectAttach) arguments.PushBack(PortPair("ATTR_NAME_TARGET_COUNT", count));
+            if (protocol == kDirectAttach)
+                arguments.PushBack(PortPair("ATTR_NAME_TARGET_COUNT", count));
             RunOnPort(port, kSetDiscovery, arguments, lines, true);
         }
     }

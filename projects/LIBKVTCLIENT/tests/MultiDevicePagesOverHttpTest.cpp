@@ -11,6 +11,7 @@
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/Language.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
@@ -19,6 +20,7 @@
 #include "browser/src/operations/OperationDetails.h"
 #include "browser/src/views/DriveLabels.h"
 #include "platform/src/NamedLock.h"
+#include "platform/src/SettingsRegistry.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -62,8 +64,8 @@ KVTSAL::OperationDetailsHandle CurrentPage() {
 std::vector<std::string> Lines(const KVTSAL::OperationDetails& page, const std::string& type) {
     std::vector<std::string> lines;
     for (const KVTSAL::OperationMessage& note : page.Notes)
-        if (note.NoteType == type) lines.insert(lines.end(), note.NoteContent.begin(),
-                                                note.NoteContent.end());
+        if (note.NoteType == type)
+            lines.insert(lines.end(), note.NoteContent.begin(), note.NoteContent.end());
     return lines;
 }
 
@@ -97,6 +99,7 @@ protected:
         Platform::ServiceSet services = machine->Services();
         services.clock = &clock_;
         services.namedLock = &namedLock_;
+        services.registry = &registry_;
         Install(std::move(machine), &services);
     }
     // The controller and its free drives, by bay (CN0:1:1 first).
@@ -122,6 +125,7 @@ protected:
     }
 
     Platform::MemoryNamedLock namedLock_;
+    Platform::SettingsRegistry registry_;
     std::vector<std::string> controllers_;
     std::vector<std::string> drives_;
 };
@@ -149,31 +153,31 @@ TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) 
         EXPECT_TRUE(alike.ValuesAndChildren.Empty()) << "no sanitize pattern, no completion mode";
         EXPECT_EQ("STR_SEL_ERASE_TYPE_GROUP1", extra.Name);
         EXPECT_EQ(drives_[2], extra.GetOperationAttribute("CONTAINED_DEVICES"));
-        EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_ERASE_PATTERN_OVERWRITE",
-                                            "ATTR_VALUE_ERASE_PATTERN_4",
-                                            "ATTR_VALUE_ERASE_PATTERN_3",
-                                            "ATTR_VALUE_ERASE_PATTERN_2"}),
+        EXPECT_EQ((std::vector<std::string>{
+                      "ATTR_VALUE_ERASE_PATTERN_OVERWRITE", "ATTR_VALUE_ERASE_PATTERN_4",
+                      "ATTR_VALUE_ERASE_PATTERN_3", "ATTR_VALUE_ERASE_PATTERN_2"}),
                   ValuesOf(extra))
             << "the unrestricted marker is never a choice";
         const KVTSAL::OperationControlList modes =
             extra.GetChildControls("ATTR_VALUE_ERASE_PATTERN_OVERWRITE");
         ASSERT_EQ(1u, modes.Size());
         EXPECT_EQ("ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE1", modes[0].Name);
-        EXPECT_EQ((std::vector<std::string>{
-                      "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED",
-                      "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED"}),
-                  ValuesOf(modes[0]));
+        EXPECT_EQ(
+            (std::vector<std::string>{"ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED",
+                                      "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED"}),
+            ValuesOf(modes[0]));
         EXPECT_EQ("ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_RESTRICTED",
                   modes[0].GetDefaultValue());
 
         // A pattern the group never offered starts nothing.
         std::uint64_t mark = machine_->Log().Mark();
-        app.Get(
-            Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}}, false));
+        app.Get(Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}},
+                           false));
         EXPECT_EQ(0u, machine_->Log().BmicSince(0xE4, mark).size());
         ASSERT_TRUE(CurrentPage());
         EXPECT_EQ("ExecutedWithError", CurrentPage()->Status);
-        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_INVALID_PARAMS"}, Lines(*CurrentPage(), "ERROR"));
+        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_INVALID_PARAMS"},
+                  Lines(*CurrentPage(), "ERROR"));
 
         // All three erase: one request each.
         ASSERT_TRUE(
@@ -227,13 +231,14 @@ TEST_F(MultiDevicePages, ARejectedEraseNamesItsDriveAndTheOthersRun) {
         // Three requests went out; the first and the third erase run.
         EXPECT_EQ(3u, machine_->Log().BmicSince(0xE4, mark).size());
         std::size_t erasing = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) { erasing = hw.controllers[0]->driveErases.size(); });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { erasing = hw.controllers[0]->driveErases.size(); });
         EXPECT_EQ(2u, erasing);
         // The sanitize went with the chosen completion mode (unrestricted overwrite).
         std::vector<std::uint8_t> table;
-        machine_->Inspect([&](const sim::Hardware& hw) { table = hw.controllers[0]->lastEraseTable; });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { table = hw.controllers[0]->lastEraseTable; });
         ASSERT_FALSE(table.empty());
-
     });
 }
 
@@ -254,8 +259,9 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         ListDevices(app);
-        const std::string open = "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_ALL_PORTS_MODE&PN1=b&PV1=" +
-                                 controllers_[0];
+        const std::string open =
+            "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_ALL_PORTS_MODE&PN1=b&PV1=" +
+            controllers_[0];
         app.Get(open);
         KVTSAL::OperationDetailsHandle page = CurrentPage();
         ASSERT_TRUE(page);
@@ -286,7 +292,8 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
         const std::vector<std::string> errors = Lines(*done, "ERROR");
         ASSERT_EQ(2u, errors.size());
         EXPECT_EQ("STR_PORT_NAME_X|2I", errors[0]);
-        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_SOME_PORTS_HAVE_ERRORS"}, Lines(*done, "NOTE"));
+        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_SOME_PORTS_HAVE_ERRORS"},
+                  Lines(*done, "NOTE"));
         EXPECT_EQ(2u, machine_->Log().BmicSince(0x63, mark).size()) << "A still ran";
 
         // Without a fault the page says the ports were set.
@@ -297,7 +304,8 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
         done = CurrentPage();
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status);
-        EXPECT_EQ(std::vector<std::string>{"STR_SET_ALL_PORTS_EXECUTE_SUCCESS"}, Lines(*done, "NOTE"));
+        EXPECT_EQ(std::vector<std::string>{"STR_SET_ALL_PORTS_EXECUTE_SUCCESS"},
+                  Lines(*done, "NOTE"));
         ASSERT_EQ(1u, done->Buttons.Size());
         EXPECT_EQ("Dismiss", done->Buttons[0].Action);
 
@@ -317,11 +325,51 @@ TEST_F(MultiDevicePages, PortsChangeModeOneByOneLeavingHbaFirst) {
         done = CurrentPage();
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithError", done->Status);
-        EXPECT_EQ(std::vector<std::string>{"ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED"},
-                  Lines(*done, "ERROR"));
+        EXPECT_EQ(
+            std::vector<std::string>{"ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_CONFIGURED"},
+            Lines(*done, "ERROR"));
         ASSERT_EQ(1u, done->Buttons.Size());
         EXPECT_EQ("Dismiss", done->Buttons[0].Action);
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+    });
+}
+
+// The settings page: the language in use is preselected; the system language chosen is kept, the
+// page asks for a rescan, and the next string-map request stores the choice.
+TEST_F(MultiDevicePages, TheChosenLanguageIsStoredByTheNextStringMapRequest) {
+    LoadMachine(kPortsMachine);
+    InFreshProcess([this] {
+        RegisterLibraryModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        ListDevices(app);
+        KVTCOMMON::LanguageState& language = KVTCOMMON::GetLanguageState();
+        language.current = "fr";
+        language.preferred = "fr";
+        language.locale = "en";
+        app.Get(
+            "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_APPLICATION_SETTINGS&PN1=b&PV1=" +
+            controllers_[0]);
+        KVTSAL::OperationDetailsHandle page = CurrentPage();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(1u, page->Controls.Size());
+        EXPECT_EQ("STR_LANGUAGE_FRENCH", page->Controls[0].GetDefaultValue());
+        EXPECT_EQ("POPUP", page->DisplayType);
+
+        app.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=OPERATION_WRITE_APPLICATION_SETTINGS&PN1="
+            "STR_SEL_LANGUAGE&PV1=STR_LANGUAGE_SYSTEM");
+        page = CurrentPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ("ExecutedWithRescan", page->Status);
+        EXPECT_EQ("sy", language.preferred);
+        std::uint32_t index = 99;
+        EXPECT_FALSE(registry_.GetDwordSetting(KVTCOMMON::kLanguageSettingsKey,
+                                               KVTCOMMON::kPreferredLanguageValue, index));
+        app.Get("/strings/StringMap_en.json");
+        ASSERT_TRUE(registry_.GetDwordSetting(KVTCOMMON::kLanguageSettingsKey,
+                                              KVTCOMMON::kPreferredLanguageValue, index));
+        EXPECT_EQ(0u, index);
     });
 }
 
