@@ -377,6 +377,46 @@ TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
     });
 }
 
+constexpr char kPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
+
+TEST_F(MultiDeviceHandlers, PortModeReportsPortsWithoutStatusAndNamesNoPort) {
+    InFreshProcess([this] {
+        Core::DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kPortMode>>(
+            ATTR_VALUE_TYPE_PORT, true);
+        PortScripts()[kPortMode].capability = [](const std::string&) {
+            return Values("ATTR_NAME_PORT_MODE", {{"ATTR_VALUE_PORT_MODE_QUORVEX", false, true},
+                                                  {"ATTR_VALUE_PORT_MODE_HBA", false, false}});
+        };
+        PortScripts()[kPortMode].result = [](const std::string& port) {
+            return port == "2I" ? WithoutStatus() : Core::OperationReturn();
+        };
+        StartWithPorts();
+        const OperationDetailsHandle page =
+            KVTSAL::GetOperationDetails("OPERATION_WRITE_SET_ALL_PORTS_MODE");
+        ASSERT_TRUE(page);
+        ASSERT_EQ(1u, page->Controls.Size());
+        // The controller offers no mode of its own: only the per-port choice.
+        EXPECT_EQ(std::vector<std::string>{"STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"},
+                  std::vector<std::string>(page->Controls[0].Values.begin(),
+                                           page->Controls[0].Values.end()));
+
+        KVTSAL::SALSetAllPortsModeHandler handler("OPERATION_WRITE_SET_ALL_PORTS_MODE");
+        handler.SubmittedValues =
+            Pairs({{"STR_SEL_PORT_MODE_SET_TYPE", "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"},
+                   {"STR_SEL_PORT_MODE_FOR_PORT_A1", "ATTR_VALUE_PORT_MODE_HBA"},
+                   {"STR_SEL_PORT_MODE_FOR_PORT_B2", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                   {"STR_SEL_PORT", "ATTR_VALUE_PORT_MODE_QUORVEX"}});
+        const OperationDetailsHandle done = handler.PerformOperation(0);
+        ASSERT_TRUE(done);
+        // Pass one: B leaves HBA (no status), the short name names no port; pass two: A.
+        EXPECT_EQ((std::vector<std::string>{"STR_PORT_NAME_X|2I", "STR_ERROR_VERIFY_STATUS",
+                                            "STR_ERROR_DEVICE_NO_LONGER_VALID"}),
+                  ErrorLines(*done));
+        EXPECT_EQ(1u, RunArguments(kPortMode, "1I").size());
+        EXPECT_EQ(1u, RunArguments(kPortMode, "2I").size());
+    });
+}
+
 constexpr char kStopErase[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
 
 TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheFailure) {
