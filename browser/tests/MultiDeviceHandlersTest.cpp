@@ -25,10 +25,10 @@ using namespace browsertest;
 using KVTSAL::OperationDetailsHandle;
 using servicestest::InFreshProcess;
 
-constexpr char kPhyLimit[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
-constexpr char kDiscovery[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
-constexpr char kJoin[] = "OPERATION_WRITE_JOIN_ARRAY";
-constexpr char kDirectAttach[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
+constexpr char kSetPhyLimitOp[] = "OPERATION_WRITE_SET_PORT_PHY_LIMIT";
+constexpr char kSetDiscoveryOp[] = "OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL";
+constexpr char kJoinArrayOp[] = "OPERATION_WRITE_JOIN_ARRAY";
+constexpr char kDirectAttachValue[] = "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_DIRECT_ATTACH";
 
 // What a scripted operation offers and answers, by the device's port name (a drive's unique id;
 // "" for the controller).
@@ -98,7 +98,7 @@ public:
     }
 };
 
-Common::shared_ptr<Core::Capability> NewClass(const std::string& name, bool open = false) {
+Common::shared_ptr<Core::Capability> NewTestClass(const std::string& name, bool open = false) {
     return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue("ATTR_VALUE_INSTANCE_TYPE_STRING"),
         Core::AttributeValue("ATTR_VALUE_CARDINALITY_SINGLE"), Core::AttributeValue("x"),
@@ -106,50 +106,53 @@ Common::shared_ptr<Core::Capability> NewClass(const std::string& name, bool open
                                   : "ATTR_VALUE_INSTANCE_RANGE_CLOSED")));
 }
 
-Common::shared_ptr<Core::Capability> NewInstance(const std::string& value, bool isDefault = false,
-                                                 bool isCurrent = false) {
+Common::shared_ptr<Core::Capability> NewTestInstance(const std::string& value,
+                                                     bool isDefault = false,
+                                                     bool isCurrent = false) {
     return Common::shared_ptr<Core::Capability>(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent));
 }
 
 // One class of name: (value, default, current) rows.
-Common::shared_ptr<Core::Capability> Values(
+Common::shared_ptr<Core::Capability> ClassOfValues(
     const std::string& name, const std::vector<std::tuple<std::string, bool, bool>>& rows) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability);
-    Common::shared_ptr<Core::Capability> parameter = NewClass(name);
+    Common::shared_ptr<Core::Capability> parameter = NewTestClass(name);
     for (const auto& [value, isDefault, isCurrent] : rows)
-        parameter->ReceiveCapability(NewInstance(value, isDefault, isCurrent));
+        parameter->ReceiveCapability(NewTestInstance(value, isDefault, isCurrent));
     root->ReceiveCapability(parameter);
     return root;
 }
 
 // The protocols: direct attach (with a target count to enter) and SES.
-Common::shared_ptr<Core::Capability> Protocols() {
+Common::shared_ptr<Core::Capability> DiscoveryProtocols() {
     Common::shared_ptr<Core::Capability> root(new Core::Capability);
     Common::shared_ptr<Core::Capability> parameter =
-        NewClass("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL");
-    Common::shared_ptr<Core::Capability> direct = NewInstance(kDirectAttach, true);
-    direct->ReceiveCapability(NewClass("ATTR_NAME_TARGET_COUNT", true));
+        NewTestClass("ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL");
+    Common::shared_ptr<Core::Capability> direct = NewTestInstance(kDirectAttachValue, true);
+    direct->ReceiveCapability(NewTestClass("ATTR_NAME_TARGET_COUNT", true));
     parameter->ReceiveCapability(direct);
-    parameter->ReceiveCapability(NewInstance("ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"));
+    parameter->ReceiveCapability(
+        NewTestInstance("ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"));
     root->ReceiveCapability(parameter);
     return root;
 }
 
-Core::OperationReturn WithoutStatus() {
+Core::OperationReturn ResultWithoutStatus() {
     Core::OperationReturn result;
     result.RemoveAttribute(ATTR_NAME_STATUS);
     return result;
 }
 
-KVTSAL::NameValueList Pairs(const std::vector<std::pair<std::string, std::string>>& pairs) {
+KVTSAL::NameValueList SubmittedPairs(
+    const std::vector<std::pair<std::string, std::string>>& pairs) {
     KVTSAL::NameValueList list;
     for (const auto& [name, value] : pairs)
         list.PushBack(Common::pair<std::string, std::string>(name, value));
     return list;
 }
 
-std::vector<std::string> ErrorLines(const KVTSAL::OperationDetails& page) {
+std::vector<std::string> PageErrorLines(const KVTSAL::OperationDetails& page) {
     std::vector<std::string> lines;
     for (const KVTSAL::OperationMessage& note : page.Notes)
         if (note.NoteType == "ERROR")
@@ -157,7 +160,7 @@ std::vector<std::string> ErrorLines(const KVTSAL::OperationDetails& page) {
     return lines;
 }
 
-using Arguments = std::vector<std::pair<std::string, std::string>>;
+using RunArgs = std::vector<std::pair<std::string, std::string>>;
 
 class MultiDeviceHandlers : public BrowserTest {
 protected:
@@ -173,14 +176,14 @@ protected:
         DeviceOperationRegistration::Declare<Schema::ArrayController, DiscoverTestPorts>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
         DeviceOperationRegistration::Declare<Schema::ArrayController,
-                                             ScriptedPortOperation<kPhyLimit>>(
+                                             ScriptedPortOperation<kSetPhyLimitOp>>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
-        DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kPhyLimit>>(
+        DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kSetPhyLimitOp>>(
             ATTR_VALUE_TYPE_PORT, true);
         DeviceOperationRegistration::Declare<Schema::ArrayController,
-                                             ScriptedPortOperation<kDiscovery>>(
+                                             ScriptedPortOperation<kSetDiscoveryOp>>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, true);
-        DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kDiscovery>>(
+        DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kSetDiscoveryOp>>(
             ATTR_VALUE_TYPE_PORT, true);
         Start();
         const Common::vector<std::string> ids =
@@ -188,9 +191,9 @@ protected:
         ASSERT_FALSE(ids.Empty());
         ASSERT_TRUE(Manager().SelectDevice(ids[0]));
     }
-    static std::vector<Arguments> RunArguments(const std::string& operation,
-                                               const std::string& device) {
-        std::vector<Arguments> found;
+    static std::vector<RunArgs> RunArguments(const std::string& operation,
+                                             const std::string& device) {
+        std::vector<RunArgs> found;
         for (const OperationRun& run : RunsOf(operation))
             if (run.device == device) found.push_back(run.arguments);
         return found;
@@ -199,14 +202,15 @@ protected:
 
 TEST_F(MultiDeviceHandlers, PhyLimitPortByPortReportsWhatCouldNotRun) {
     InFreshProcess([this] {
-        PortScripts()[kPhyLimit].capability = [](const std::string& port) {
+        PortScripts()[kSetPhyLimitOp].capability = [](const std::string& port) {
             if (port.empty())
-                return Values("ATTR_NAME_PORT_PHY_LIMIT",
-                              {{"L6", false, false}, {"L12", true, true}});
-            return Values("ATTR_NAME_PORT_PHY_LIMIT", {{"L6", true, false}, {"L12", true, true}});
+                return ClassOfValues("ATTR_NAME_PORT_PHY_LIMIT",
+                                     {{"L6", false, false}, {"L12", true, true}});
+            return ClassOfValues("ATTR_NAME_PORT_PHY_LIMIT",
+                                 {{"L6", true, false}, {"L12", true, true}});
         };
-        PortScripts()[kPhyLimit].result = [](const std::string& port) {
-            return port == "2I" ? WithoutStatus() : Core::OperationReturn();
+        PortScripts()[kSetPhyLimitOp].result = [](const std::string& port) {
+            return port == "2I" ? ResultWithoutStatus() : Core::OperationReturn();
         };
         StartWithPorts();
         const OperationDetailsHandle page =
@@ -226,25 +230,25 @@ TEST_F(MultiDeviceHandlers, PhyLimitPortByPortReportsWhatCouldNotRun) {
         EXPECT_EQ("L6|L12", ports[0].GetDefaultValue()) << "both defaults, joined";
         EXPECT_EQ("L12", ports[0].GetCurrentValue());
 
-        const OperationDetailsHandle done = KVTSAL::ExecuteOperation(
-            Pairs({{"STR_SEL_PORT_PHY_LIMIT_SET_TYPE", "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY"},
-                   {"STR_SEL_PORT_PHY_RATE_FOR_PORT_A1", "L6"},
-                   {"STR_SEL_PORT_PHY_RATE_FOR_PORT_B2", "L12"}}));
+        const OperationDetailsHandle done = KVTSAL::ExecuteOperation(SubmittedPairs(
+            {{"STR_SEL_PORT_PHY_LIMIT_SET_TYPE", "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY"},
+             {"STR_SEL_PORT_PHY_RATE_FOR_PORT_A1", "L6"},
+             {"STR_SEL_PORT_PHY_RATE_FOR_PORT_B2", "L12"}}));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithError", done->Status);
         EXPECT_EQ((std::vector<std::string>{"STR_PORT_NAME_X|2I",
                                             "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"}),
-                  ErrorLines(*done));
-        EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_PORT_PHY_LIMIT", "L6"}}}),
-                  RunArguments(kPhyLimit, "1I"));
-        EXPECT_EQ(1u, RunArguments(kPhyLimit, "2I").size());
+                  PageErrorLines(*done));
+        EXPECT_EQ((std::vector<RunArgs>{{{"ATTR_NAME_PORT_PHY_LIMIT", "L6"}}}),
+                  RunArguments(kSetPhyLimitOp, "1I"));
+        EXPECT_EQ(1u, RunArguments(kSetPhyLimitOp, "2I").size());
     });
 }
 
 TEST_F(MultiDeviceHandlers, PhyLimitEntriesNamingNoPortAreRefusedAndTheRestRun) {
     InFreshProcess([this] {
-        PortScripts()[kPhyLimit].capability = [](const std::string&) {
-            return Values("ATTR_NAME_PORT_PHY_LIMIT", {{"L6", false, false}});
+        PortScripts()[kSetPhyLimitOp].capability = [](const std::string&) {
+            return ClassOfValues("ATTR_NAME_PORT_PHY_LIMIT", {{"L6", false, false}});
         };
         StartWithPorts();
         ASSERT_TRUE(KVTSAL::GetOperationDetails("OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT"));
@@ -253,109 +257,111 @@ TEST_F(MultiDeviceHandlers, PhyLimitEntriesNamingNoPortAreRefusedAndTheRestRun) 
             {"STR_SEL_PORT_PHY_LIMIT_SET_TYPE", "STR_SET_PORT_PHY_RATE_SET_TYPE_SEPARATELY"},
             {"STR_SEL_PORT_PHY_RATE_FOR_PORT_ZZ", "L6"},
             {"STR_SEL_PORT_PHY_RATE_FOR_PORT_A1", "L6"}};
-        const OperationDetailsHandle done = KVTSAL::ExecuteOperation(Pairs(submitted));
+        const OperationDetailsHandle done = KVTSAL::ExecuteOperation(SubmittedPairs(submitted));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status) << "unknown names never reach the page";
-        EXPECT_EQ(1u, RunArguments(kPhyLimit, "1I").size());
+        EXPECT_EQ(1u, RunArguments(kSetPhyLimitOp, "1I").size());
 
         // Submitted straight to the handler, the unknown names become lines, and nothing breaks.
         Runs().clear();
         KVTSAL::SALSetAllPortsPhyLimitHandler handler("OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT");
-        handler.SubmittedValues = Pairs({submitted[0],
-                                         {"X", "L6"},
-                                         {"STR_SEL_PORT_PHY_RATE_FOR_PORT_", "L6"},
-                                         {"STR_SEL_PORT_MODE_FOR_PORT_A1", "L6"},
-                                         submitted[1],
-                                         submitted[2]});
+        handler.SubmittedValues = SubmittedPairs({submitted[0],
+                                                  {"X", "L6"},
+                                                  {"STR_SEL_PORT_PHY_RATE_FOR_PORT_", "L6"},
+                                                  {"STR_SEL_PORT_MODE_FOR_PORT_A1", "L6"},
+                                                  submitted[1],
+                                                  submitted[2]});
         const OperationDetailsHandle direct = handler.PerformOperation(0);
         EXPECT_EQ(std::vector<std::string>(4, "STR_ERROR_DEVICE_NO_LONGER_VALID"),
-                  ErrorLines(*direct));
-        EXPECT_EQ(1u, RunArguments(kPhyLimit, "1I").size());
+                  PageErrorLines(*direct));
+        EXPECT_EQ(1u, RunArguments(kSetPhyLimitOp, "1I").size());
     });
 }
 
 TEST_F(MultiDeviceHandlers, BackplaneProtocolPassesTheTargetCountOnlyWithDirectAttach) {
     InFreshProcess([this] {
-        PortScripts()[kDiscovery].capability = [](const std::string&) { return Protocols(); };
+        PortScripts()[kSetDiscoveryOp].capability = [](const std::string&) {
+            return DiscoveryProtocols();
+        };
         StartWithPorts();
         OperationDetailsHandle page =
             KVTSAL::GetOperationDetails("OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL");
         ASSERT_TRUE(page);
         ASSERT_EQ(1u, page->Controls.Size());
         const KVTSAL::OperationControl& first = page->Controls[0];
-        EXPECT_EQ(1u, first.GetChildControls(kDirectAttach).Size());
+        EXPECT_EQ(1u, first.GetChildControls(kDirectAttachValue).Size());
         EXPECT_TRUE(
             first.GetChildControls("ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES").Empty());
         const KVTSAL::OperationControlList ports =
             first.GetChildControls("STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY");
         ASSERT_EQ(2u, ports.Size());
         EXPECT_EQ("STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", ports[0].Name);
-        const KVTSAL::OperationControlList count = ports[0].GetChildControls(kDirectAttach);
+        const KVTSAL::OperationControlList count = ports[0].GetChildControls(kDirectAttachValue);
         ASSERT_EQ(1u, count.Size());
         EXPECT_EQ("STR_SEL_TARGET_COUNT_FOR_PORT_XA1", count[0].Name);
         EXPECT_EQ("ATTR_NAME_CURRENT_TARGET_COUNT", count[0].Label);
 
         const std::string separately = "STR_SET_BACKPLANE_DISCOVERY_PROTOCOL_SEPARATELY";
-        OperationDetailsHandle done = KVTSAL::ExecuteOperation(
-            Pairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
-                   {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttach},
-                   {"STR_SEL_TARGET_COUNT_FOR_PORT_XA1", "4"},
-                   {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XB2",
-                    "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"},
-                   {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
+        OperationDetailsHandle done = KVTSAL::ExecuteOperation(SubmittedPairs(
+            {{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
+             {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttachValue},
+             {"STR_SEL_TARGET_COUNT_FOR_PORT_XA1", "4"},
+             {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XB2",
+              "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"},
+             {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status);
-        EXPECT_EQ(
-            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                     {"ATTR_NAME_TARGET_COUNT", "4"}}}),
-            RunArguments(kDiscovery, "1I"));
-        EXPECT_EQ((std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",
-                                            "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"}}}),
-                  RunArguments(kDiscovery, "2I"));
+        EXPECT_EQ((std::vector<RunArgs>{
+                      {{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttachValue},
+                       {"ATTR_NAME_TARGET_COUNT", "4"}}}),
+                  RunArguments(kSetDiscoveryOp, "1I"));
+        EXPECT_EQ((std::vector<RunArgs>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL",
+                                          "ATTR_VALUE_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL_SES"}}}),
+                  RunArguments(kSetDiscoveryOp, "2I"));
 
         // Direct attach without a count: an empty count; a failing port is named.
         Runs().clear();
-        PortScripts()[kDiscovery].result = [](const std::string& port) {
+        PortScripts()[kSetDiscoveryOp].result = [](const std::string& port) {
             return port == "1I" ? Core::OperationReturn(std::string("ATTR_VALUE_STATUS_FAILURE"))
                                 : Core::OperationReturn();
         };
         ASSERT_TRUE(
             KVTSAL::GetOperationDetails("OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL"));
-        done = KVTSAL::ExecuteOperation(
-            Pairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
-                   {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttach}}));
+        done = KVTSAL::ExecuteOperation(SubmittedPairs(
+            {{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", separately},
+             {"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_FOR_PORT_XA1", kDirectAttachValue}}));
         ASSERT_TRUE(done);
-        EXPECT_EQ(
-            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                     {"ATTR_NAME_TARGET_COUNT", ""}}}),
-            RunArguments(kDiscovery, "1I"));
-        EXPECT_TRUE(RunArguments(kDiscovery, "2I").empty()) << "no protocol submitted, no run";
+        EXPECT_EQ((std::vector<RunArgs>{
+                      {{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttachValue},
+                       {"ATTR_NAME_TARGET_COUNT", ""}}}),
+                  RunArguments(kSetDiscoveryOp, "1I"));
+        EXPECT_TRUE(RunArguments(kSetDiscoveryOp, "2I").empty()) << "no protocol submitted, no run";
         EXPECT_EQ((std::vector<std::string>{"STR_PORT_NAME_X|1I",
                                             "ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR"}),
-                  ErrorLines(*done));
+                  PageErrorLines(*done));
 
         // One protocol for all: the controller gets the protocol and its own parameter only.
         Runs().clear();
-        PortScripts()[kDiscovery].result = nullptr;
+        PortScripts()[kSetDiscoveryOp].result = nullptr;
         ASSERT_TRUE(
             KVTSAL::GetOperationDetails("OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL"));
         done = KVTSAL::ExecuteOperation(
-            Pairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", kDirectAttach},
-                   {"ATTR_NAME_TARGET_COUNT", "3"},
-                   {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
+            SubmittedPairs({{"STR_SEL_BACKPLANE_DISCOVERY_PROTOCOL_OPTIONS", kDirectAttachValue},
+                            {"ATTR_NAME_TARGET_COUNT", "3"},
+                            {"STR_SEL_TARGET_COUNT_FOR_PORT_XB2", "9"}}));
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithMessage", done->Status);
-        EXPECT_EQ(
-            (std::vector<Arguments>{{{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttach},
-                                     {"ATTR_NAME_TARGET_COUNT", "3"}}}),
-            RunArguments(kDiscovery, ""));
+        EXPECT_EQ((std::vector<RunArgs>{
+                      {{"ATTR_NAME_BP_NEXT_REBOOT_DISCOVERY_PROTOCOL", kDirectAttachValue},
+                       {"ATTR_NAME_TARGET_COUNT", "3"}}}),
+                  RunArguments(kSetDiscoveryOp, ""));
     });
 }
 
 TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
     InFreshProcess([this] {
         Tree().controllers[0].arrays = {FixtureArray{}, FixtureArray{}};
-        Core::DeviceOperationRegistration::Declare<Schema::Array, Recording<kJoin>>(
+        Core::DeviceOperationRegistration::Declare<Schema::Array, Recording<kJoinArrayOp>>(
             ATTR_VALUE_TYPE_ARRAY, true);
         Start();
         const Common::vector<std::string> controllers =
@@ -365,11 +371,11 @@ TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
         const std::vector<std::string> arrays = IdsBelow(controllers[0], ATTR_VALUE_TYPE_ARRAY);
         ASSERT_EQ(2u, arrays.size());
         ASSERT_TRUE(Manager().SelectDevices(Common::vector<std::string>{arrays[0], arrays[1]}));
-        ASSERT_TRUE(KVTSAL::GetOperationDetails(kJoin));
+        ASSERT_TRUE(KVTSAL::GetOperationDetails(kJoinArrayOp));
         EXPECT_EQ(2u, KVTSAL_PRIVATE::Globals().operationTargets.Size());
         const OperationDetailsHandle done = KVTSAL::ExecuteOperation(KVTSAL::NameValueList());
         ASSERT_TRUE(done);
-        EXPECT_EQ(1u, RunsOf(kJoin).size());
+        EXPECT_EQ(1u, RunsOf(kJoinArrayOp).size());
         const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
         EXPECT_EQ((std::vector<std::string>{arrays[0]}),
                   std::vector<std::string>(targets.begin(), targets.end()));
@@ -377,18 +383,20 @@ TEST_F(MultiDeviceHandlers, AfterAJoinTheArrayIsTheOnlyTarget) {
     });
 }
 
-constexpr char kPortMode[] = "OPERATION_WRITE_SET_PORT_MODE";
+constexpr char kSetPortModeOp[] = "OPERATION_WRITE_SET_PORT_MODE";
 
 TEST_F(MultiDeviceHandlers, PortModeReportsPortsWithoutStatusAndNamesNoPort) {
     InFreshProcess([this] {
-        Core::DeviceOperationRegistration::Declare<Schema::Port, ScriptedPortOperation<kPortMode>>(
+        Core::DeviceOperationRegistration::Declare<Schema::Port,
+                                                   ScriptedPortOperation<kSetPortModeOp>>(
             ATTR_VALUE_TYPE_PORT, true);
-        PortScripts()[kPortMode].capability = [](const std::string&) {
-            return Values("ATTR_NAME_PORT_MODE", {{"ATTR_VALUE_PORT_MODE_QUORVEX", false, true},
-                                                  {"ATTR_VALUE_PORT_MODE_HBA", false, false}});
+        PortScripts()[kSetPortModeOp].capability = [](const std::string&) {
+            return ClassOfValues("ATTR_NAME_PORT_MODE",
+                                 {{"ATTR_VALUE_PORT_MODE_QUORVEX", false, true},
+                                  {"ATTR_VALUE_PORT_MODE_HBA", false, false}});
         };
-        PortScripts()[kPortMode].result = [](const std::string& port) {
-            return port == "2I" ? WithoutStatus() : Core::OperationReturn();
+        PortScripts()[kSetPortModeOp].result = [](const std::string& port) {
+            return port == "2I" ? ResultWithoutStatus() : Core::OperationReturn();
         };
         StartWithPorts();
         const OperationDetailsHandle page =
@@ -402,27 +410,27 @@ TEST_F(MultiDeviceHandlers, PortModeReportsPortsWithoutStatusAndNamesNoPort) {
 
         KVTSAL::SALSetAllPortsModeHandler handler("OPERATION_WRITE_SET_ALL_PORTS_MODE");
         handler.SubmittedValues =
-            Pairs({{"STR_SEL_PORT_MODE_SET_TYPE", "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"},
-                   {"STR_SEL_PORT_MODE_FOR_PORT_A1", "ATTR_VALUE_PORT_MODE_HBA"},
-                   {"STR_SEL_PORT_MODE_FOR_PORT_B2", "ATTR_VALUE_PORT_MODE_QUORVEX"},
-                   {"STR_SEL_PORT", "ATTR_VALUE_PORT_MODE_QUORVEX"}});
+            SubmittedPairs({{"STR_SEL_PORT_MODE_SET_TYPE", "STR_SET_PORT_MODE_SET_TYPE_SEPARATELY"},
+                            {"STR_SEL_PORT_MODE_FOR_PORT_A1", "ATTR_VALUE_PORT_MODE_HBA"},
+                            {"STR_SEL_PORT_MODE_FOR_PORT_B2", "ATTR_VALUE_PORT_MODE_QUORVEX"},
+                            {"STR_SEL_PORT", "ATTR_VALUE_PORT_MODE_QUORVEX"}});
         const OperationDetailsHandle done = handler.PerformOperation(0);
         ASSERT_TRUE(done);
         // Pass one: B leaves HBA (no status), the short name names no port; pass two: A.
         EXPECT_EQ((std::vector<std::string>{"STR_PORT_NAME_X|2I", "STR_ERROR_VERIFY_STATUS",
                                             "STR_ERROR_DEVICE_NO_LONGER_VALID"}),
-                  ErrorLines(*done));
-        EXPECT_EQ(1u, RunArguments(kPortMode, "1I").size());
-        EXPECT_EQ(1u, RunArguments(kPortMode, "2I").size());
+                  PageErrorLines(*done));
+        EXPECT_EQ(1u, RunArguments(kSetPortModeOp, "1I").size());
+        EXPECT_EQ(1u, RunArguments(kSetPortModeOp, "2I").size());
     });
 }
 
-constexpr char kStopErase[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
+constexpr char kStopEraseOp[] = "OPERATION_WRITE_STOP_DRIVE_ERASE";
 
 TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheFailure) {
     InFreshProcess([this] {
         Core::DeviceOperationRegistration::Declare<Schema::PhysicalDrive,
-                                                   ScriptedPortOperation<kStopErase>>(
+                                                   ScriptedPortOperation<kStopEraseOp>>(
             ATTR_VALUE_TYPE_PHYSICAL_DRIVE, true);
         Start();
         const Common::vector<std::string> controllers =
@@ -432,7 +440,7 @@ TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheF
         const std::vector<std::string> drives =
             IdsBelow(controllers[0], ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         ASSERT_EQ(2u, drives.size());
-        PortScripts()[kStopErase].result = [&](const std::string& id) {
+        PortScripts()[kStopEraseOp].result = [&](const std::string& id) {
             return id == drives[0] ? Core::OperationReturn(std::string("ATTR_VALUE_STATUS_FAILURE"))
                                    : Core::OperationReturn();
         };
@@ -446,16 +454,16 @@ TEST_F(MultiDeviceHandlers, StoppingTheEraseOfSelectedDrivesRunsEachAndNamesTheF
         EXPECT_EQ("STR_YES", page->Buttons[0].Label);
 
         const OperationDetailsHandle done =
-            KVTSAL::ExecuteOperation(Pairs({{"Button", "Execute"}}));
+            KVTSAL::ExecuteOperation(SubmittedPairs({{"Button", "Execute"}}));
         ASSERT_TRUE(done);
-        EXPECT_EQ(1u, RunArguments(kStopErase, drives[0]).size());
-        EXPECT_EQ(1u, RunArguments(kStopErase, drives[1]).size()) << "the other drive still runs";
+        EXPECT_EQ(1u, RunArguments(kStopEraseOp, drives[0]).size());
+        EXPECT_EQ(1u, RunArguments(kStopEraseOp, drives[1]).size()) << "the other drive still runs";
         EXPECT_EQ("ExecutedWithError", done->Status);
         std::vector<std::string> expected;
         const std::string label = KVTSAL::GetPhysicalDriveLabel(Manager().FindDevice(drives[0]));
         if (!label.empty()) expected.push_back(label + ":");
         expected.push_back("ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR");
-        EXPECT_EQ(expected, ErrorLines(*done));
+        EXPECT_EQ(expected, PageErrorLines(*done));
         ASSERT_EQ(2u, done->Notes.Size());
         EXPECT_EQ("NOTE", done->Notes[1].NoteType);
         ASSERT_EQ(1u, done->Buttons.Size());
