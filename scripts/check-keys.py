@@ -301,6 +301,12 @@ BUILDERS = {
     "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),
     # Suffix tests on capability names and the "<policy>_WITH_<level>" choice values.
     "browser/src/handlers/HandlerControls.cpp": (nothing, set(), {"_INCREMENT", "_WITH_"}),
+    # Control names: the prefix and a port's id; the page shows the control's label.
+    "browser/src/handlers/SetAllPortsHandlers.cpp": (
+        nothing,
+        {"STR_SEL_PORT_MODE_FOR_PORT_", "STR_SEL_PORT_PHY_RATE_FOR_PORT_"},
+        set(),
+    ),
     "browser/src/views/DisplayNames.cpp": suffix_rule("_SHORT", r"STR_\w*ARRAY_NAME(_WITH_SPARE)?"),
     "browser/src/views/ListedDeviceDetails.cpp": suffix_rule(
         "_SHORT", r"ATTR_VALUE_(PENDING_)?PORT_MODE_(?!CHANGED_)\w+"

@@ -8,6 +8,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OFAValidateHandler.h"
 #include "browser/src/operations/OperationHandler.h"
@@ -128,6 +129,19 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
     if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
     if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
     if (operationId == kControllerFirmwareFlash) return Handle(new SALOFAValidateHandler);
+    if (operationId == "OPERATION_WRITE_JOIN_ARRAY")
+        return Handle(new SALJoinArrayOperationHandler(operationId));
+    if (operationId == "OPERATION_WRITE_ERASE_DRIVES")
+        return Handle(new SALEraseDrivesHandler(operationId));
+    if (IsOneOfIds(operationId,
+                   {"OPERATION_WRITE_ENABLE_ERASED_DRIVES", "OPERATION_WRITE_STOP_DRIVES_ERASE"}))
+        return Handle(new SALErasingDrivesHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_MODE")
+        return Handle(new SALSetAllPortsModeHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT")
+        return Handle(new SALSetAllPortsPhyLimitHandler(operationId));
+    if (operationId == "OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL")
+        return Handle(new SALSetAllBackplaneDiscoveryProtocoHandler(operationId));
     return Handle(new SALOperationHandler(operationId));
 }
 

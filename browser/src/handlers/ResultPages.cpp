@@ -178,7 +178,12 @@ void SALOperationHandler::BuildResultPage(Core::OperationReturn result,
     if (!page) return;
     const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
     const std::string selected = targets.Empty() ? std::string() : targets[0];
-    const std::string& id = operationId_;
+    // The pages of several drives report each drive's run as the drive operation's own page.
+    const std::string& id = IsOneOfIds(operationId_, {"OPERATION_WRITE_ERASE_DRIVES",
+                                                      "OPERATION_WRITE_ENABLE_ERASED_DRIVES",
+                                                      "OPERATION_WRITE_STOP_DRIVES_ERASE"})
+                                ? OperationName
+                                : operationId_;
 
     const Operation pending = GetOperationId();
     if (!pending.Name.empty()) {

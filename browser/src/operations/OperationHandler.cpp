@@ -21,37 +21,46 @@ constexpr const char* kSettingsLanguages[] = {"sy", "zh", "en", "fr", "de",
 
 }  // namespace
 
-OperationDetailsHandle SALApplicationSettingsHandler::GetOperationDetails() {
-    OperationDetailsHandle page(new OperationDetails(operationId_));
-    page->DisplayType = "POPUP";
+OperationControlList SALApplicationSettingsHandler::GetControls(CapabilityHandle) {
     OperationControl control;
     control.Name = kSelectLanguage;
     control.Label = kSelectLanguage;
-    control.SetControlType("Radio");
-    control.AddOperationAttribute("DATA_TYPE", "String");
-    control.AddOperationAttribute("CARDINALITY", "Single");
+    control.AppendOperationAttribute("CONTROL_TYPE", "Radio");
+    control.AppendOperationAttribute("DATA_TYPE", "String");
+    control.AppendOperationAttribute("CARDINALITY", "Single");
     for (const char* code : kSettingsLanguages)
         control.Values.PushBack(KVTCOMMON::LanguageToStringKey(code));
     control.AddOperationAttribute(
         "DEFAULT_VALUE", KVTCOMMON::LanguageToStringKey(KVTCOMMON::GetLanguageState().current));
-    page->Controls.PushBack(control);
-    page->Buttons.PushBack(
-        OperationButton("STR_CHANGE", false, kActionExecute, kApplicationSettings));
-    page->Buttons.PushBack(OperationButton("STR_CANCEL", true, kActionDismiss));
-    return page;
+    OperationControlList controls;
+    controls.PushBack(control);
+    return controls;
+}
+
+Common::vector<OperationButton> SALApplicationSettingsHandler::GetButtons() {
+    Common::vector<OperationButton> buttons;
+    buttons.PushBack(OperationButton("STR_CHANGE", false, kActionExecute, kApplicationSettings));
+    buttons.PushBack(OperationButton("STR_CANCEL", true, kActionDismiss));
+    return buttons;
 }
 
 OperationDetailsHandle SALApplicationSettingsHandler::ExecuteOperation(
     const NameValueList& values) {
-    OperationDetailsHandle page(new OperationDetails(operationId_));
-    for (const auto& value : values)
+    SubmittedValues = values;
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    return PerformOperation(current ? current->Phase : 0);
+}
+
+OperationDetailsHandle SALApplicationSettingsHandler::PerformOperation(std::int32_t phase) {
+    OperationDetailsHandle page(new OperationDetails(operationId_, phase));
+    for (const auto& value : SubmittedValues)
         if (value.first == kSelectLanguage) {
             const std::string code = KVTCOMMON::StringKeyToLanguage(value.second);
             if (!code.empty())
                 KVTCOMMON::ChoosePreferredLanguage(code);  // unknown keys change nothing
         }
+    BuildResultPage(Core::OperationReturn(), page);
     page->Status = "ExecutedWithRescan";
-    page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
     return page;
 }
 

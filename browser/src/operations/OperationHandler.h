@@ -121,8 +121,11 @@ inline constexpr char kSelectLanguage[] = "STR_SEL_LANGUAGE";
 class SALApplicationSettingsHandler : public SALOperationHandler {
 public:
     SALApplicationSettingsHandler() : SALOperationHandler(kApplicationSettings) {}
-    OperationDetailsHandle GetOperationDetails() override;
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    Common::vector<OperationButton> GetButtons() override;
+    // The choice is taken as submitted: no controller is involved and nothing to confirm.
     OperationDetailsHandle ExecuteOperation(const NameValueList& values) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
 };
 
 // Appends "STR_DELETE_SELECTED_ARRAYS" when at least two devices are selected and every one

@@ -398,8 +398,12 @@ std::set<std::string> KeysWithoutText(const std::string& reply) {
     std::set<std::string> missing;
     static const std::regex key("\"((?:STR|ATTR|OPERATION)_[A-Z0-9_]*)\"");
     for (auto it = std::sregex_iterator(reply.begin(), reply.end(), key);
-         it != std::sregex_iterator(); ++it)
-        if (!table.contains((*it)[1].str())) missing.insert((*it)[1].str());
+         it != std::sregex_iterator(); ++it) {
+        const std::string found = (*it)[1].str();
+        // A control named by a key and a number (a group, a port id) is labelled by that key.
+        const std::string stem = found.substr(0, found.find_last_not_of("0123456789") + 1);
+        if (!table.contains(found) && !table.contains(stem)) missing.insert(found);
+    }
     return missing;
 }
 

@@ -1,0 +1,146 @@
+// The operation handlers whose pages are not one device operation on one device: erasing several
+// selected drives (and enabling or stopping their erase), setting the mode, PHY rate limit or
+// backplane discovery protocol of every port of a controller at once or port by port, the
+// application's settings and the join of an array; with what they share: reading an operation's
+// capability into values, the checked run of one device operation, and the result pages whose
+// error lines name each device that failed (one failing device never stops the others).
+//
+// Also here, the page utilities: SortStrings, InsertStringsNotIn and ParseFloat.
+//
+// Thread-safety: none; one request at a time, as the device manager.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "VELDMOD/core/src/Capability.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/OperationReturn.h"
+#include "browser/src/operations/OperationHandler.h"
+
+namespace KVTSAL {
+
+using StringList = Common::vector<std::string>;
+
+// Sorts [first, last) ascending, byte-wise.
+void SortStrings(StringList::iterator first, StringList::iterator last);
+// Inserts at position of target, in order, each text of the ascending range [first1, last1) that
+// the ascending range [first2, last2) lacks; the position after the last insert.
+std::size_t InsertStringsNotIn(StringList::const_iterator first1, StringList::const_iterator last1,
+                               StringList::const_iterator first2, StringList::const_iterator last2,
+                               StringList& target, std::size_t position);
+// The text as a decimal number (leading blanks skipped, trailing text ignored, 0 without one).
+void ParseFloat(const std::string& text, float& value);
+
+// One value of a capability class: its text (empty when the instance lacks the class's
+// attribute) and its markers.
+struct CapabilityValue {
+    std::string value;
+    bool hasAttribute = false;
+    bool isCurrent = false;
+    bool isDefault = false;
+    Common::shared_ptr<Core::Capability> instance;
+};
+using CapabilityValues = Common::vector<CapabilityValue>;
+
+// The class's first ATTR_NAME_ATTRIBUTE_NAME that is not ATTR_NAME_INTERFACE; empty when none.
+std::string CapabilityAttributeName(const Common::shared_ptr<Core::Capability>& capabilityClass);
+// Every instance of every class of a capability tree, in order.
+CapabilityValues ReadCapabilityValues(const Common::shared_ptr<Core::Capability>& root);
+// The values of the device's operation; empty when the device does not offer it.
+CapabilityValues ReadOperationValues(const Common::shared_ptr<Core::Device>& device,
+                                     const std::string& operationName);
+// The device offers the operation now (its operations created first).
+bool OffersOperation(const Common::shared_ptr<Core::Device>& device,
+                     const std::string& operationName);
+
+// The checked run of one device operation: a fresh operation object with each argument set as an
+// absolute entry, performed on the device, the device manager reenumerating after it whatever the
+// result.
+enum class DeviceRunOutcome { NotValid, NotOffered, Succeeded, Failed, NoStatus };
+struct DeviceRun {
+    DeviceRunOutcome outcome = DeviceRunOutcome::NotValid;
+    std::string reason;  // of a failure
+    Core::OperationReturn result;
+};
+DeviceRun RunDeviceOperation(const Common::shared_ptr<Core::Device>& device,
+                             const std::string& operationName, const NameValueList& arguments);
+// The reason of a failed result: its failure reason, else the unknown error for a plain failure,
+// else the status itself.
+std::string FailureReasonOf(const Core::OperationReturn& result);
+// "STR_PORT_NAME_X|" and the device's port name.
+std::string PortNameLine(const Common::shared_ptr<Core::Device>& device);
+
+// The page of collected error lines: one "ERROR" note (and note, when not empty, as a "NOTE"
+// after it), one default "STR_DISMISS" button of action, "ExecutedWithError", no return device,
+// every device type invalidated.
+void FillErrorPage(OperationDetails& page, const StringList& lines, const std::string& note,
+                   const char* action);
+// The set-all-ports success page: the note, one default "STR_DISMISS" Dismiss button,
+// "ExecutedWithMessage", every device type invalidated.
+void FillSetAllSuccessPage(OperationDetails& page, const std::string& note);
+
+// The erase groups of a page: (erase values, drive ids); drives that offer the same values share
+// one group.
+using EraseGroups = Common::vector<Common::pair<StringList, StringList>>;
+// Adds the drive to the first group of its values, or to a new one; a drive that is gone or does
+// not offer the erase is left out.
+void AddDriveToEraseGroup(EraseGroups& groups, std::string driveId);
+
+class SALEraseDrivesHandler : public SALOperationHandler {
+public:
+    explicit SALEraseDrivesHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
+class SALErasingDrivesHandler : public SALOperationHandler {
+public:
+    explicit SALErasingDrivesHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
+// Sets one port's mode; the line explaining a failure (empty when the mode was set or the port
+// does not offer the operation).
+std::string SetPortMode(Common::shared_ptr<Core::Device> port, std::string mode);
+
+class SALSetAllPortsModeHandler : public SALOperationHandler {
+public:
+    explicit SALSetAllPortsModeHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
+class SALSetAllPortsPhyLimitHandler : public SALOperationHandler {
+public:
+    explicit SALSetAllPortsPhyLimitHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
+class SALSetAllBackplaneDiscoveryProtocoHandler : public SALOperationHandler {
+public:
+    explicit SALSetAllBackplaneDiscoveryProtocoHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
+// After the join the array is refreshed and becomes the operation's only target, so the browser
+// comes back to it.
+class SALJoinArrayOperationHandler : public SALOperationHandler {
+public:
+    explicit SALJoinArrayOperationHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+};
+
+}  // namespace KVTSAL
