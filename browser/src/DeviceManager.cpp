@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -10,6 +11,7 @@
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTCOMMON/src/services/SupportedControllers.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -73,6 +75,35 @@ void NoteAnswers(const Core::OperationReturnList& results) {
 
 bool Unreadable(const std::string& id) {
     return g_unreadable.Find(id) != g_unreadable.End();
+}
+
+// The PCI location a slot's hexadecimal texts name against an adapter's decimal ones; an adapter
+// that publishes no domain sits in domain 0.
+bool AdapterInSlot(Core::Device& adapter, Core::Device& slot) {
+    const struct {
+        const char* slotName;
+        const char* adapterName;
+    } parts[] = {{ATTR_NAME_NVME_SEGMENT, ATTR_NAME_PCI_DOMAIN},
+                 {ATTR_NAME_NVME_BUS, ATTR_NAME_PCI_BUS},
+                 {ATTR_NAME_NVME_DEVICE, ATTR_NAME_PCI_DEVICE},
+                 {ATTR_NAME_NVME_FUNCTION, ATTR_NAME_PCI_FUNCTION}};
+    for (const auto& part : parts) {
+        const std::string hex = slot.GetAttributeString(part.slotName);
+        std::string decimal = adapter.GetAttributeString(part.adapterName);
+        if (decimal.empty() && part.adapterName == ATTR_NAME_PCI_DOMAIN) decimal = "0";
+        if (hex.empty() || decimal.empty()) return false;
+        if (std::strtoull(hex.c_str(), nullptr, 16) != std::strtoull(decimal.c_str(), nullptr, 10))
+            return false;
+    }
+    return true;
+}
+
+// device or a device below it did not answer its last read.
+bool UnreadableBelow(Core::Device& device) {
+    if (Unreadable(device.GetAttributeString(ATTR_NAME_UNIQUE_ID))) return true;
+    for (auto child = device.ChildrenBegin(); child != device.ChildrenEnd(); ++child)
+        if (*child && UnreadableBelow(**child)) return true;
+    return false;
 }
 
 _SALDeviceManager& TheManager() {
@@ -275,6 +306,8 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
         if (it != g_reenumerationTimes.End() && NowSeconds() - it->second <= kRefreshInterval)
             return device->IsValid() && !Unreadable(id);
     }
+    if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_NVME_SLOT))
+        return RefreshSlot(device);
     const bool wasUnreadable = Unreadable(id);
     ResetMasterDeviceCaches();
     // Devices the refresh finds anew are registered, so the ids the page holds stay good.
@@ -291,6 +324,32 @@ bool _SALDeviceManager::RefreshDevice(DeviceHandle device) {
         }
     }
     return device->IsValid();
+}
+
+// The page shows an NVMe device as its slot, and the slot itself holds only what the platform's
+// slot table says: its refresh reads the adapter in the slot and answers as that adapter and its
+// drive did.
+bool _SALDeviceManager::RefreshSlot(DeviceHandle slot) {
+    const std::string id = UniqueIdOf(slot);
+    KVTCOMMON::ReenumeratePredicateWithCallback everything(&OnDeviceReenumerated);
+    NoteResults(slot->Reenumerate(everything));
+    if (!slot->IsValid()) return false;
+    bool answered = true;
+    if (root_) {
+        Core::DeviceFinder finder(root_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_HBA));
+        Core::DeviceList adapters;
+        finder.FindAll(adapters, Core::DeviceFinder::DIRECTION_DOWN);
+        for (const DeviceHandle& adapter : adapters)
+            if (AdapterInSlot(*adapter, *slot) &&
+                (!RefreshDevice(adapter) || UnreadableBelow(*adapter)))
+                answered = false;
+    }
+    if (answered)
+        g_unreadable.Erase(id);
+    else
+        g_unreadable.Insert(id);
+    return answered && slot->IsValid();
 }
 
 void _SALDeviceManager::ReenumerateMaster(const char* logFormat) {

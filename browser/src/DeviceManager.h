@@ -96,6 +96,7 @@ public:
     static void OnDeviceReenumerated(DeviceHandle device);
 
 private:
+    bool RefreshSlot(DeviceHandle slot);
     // Full reenumeration of device, every visited device registered.
     void ReenumerateWithCallback(DeviceHandle device);
     // The root, controllers and host bus adapters only, every visited device registered.

@@ -588,7 +588,19 @@ TEST_F(SimDiscovery, DisksCapacitiesPartitionsAndMountPoints) {
 
     // The namespace: its EUI-64 and its 4096-byte blocks.
     AddressList nv;
-    ASSERT_EQ(1u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv));
+    unsigned unreadable = 9;
+    ASSERT_EQ(1u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), nv, &unreadable));
+    EXPECT_EQ(0u, unreadable);
+    // A disk whose number cannot be asked is missing from the list and counted, so a discovery
+    // can tell it from an adapter without disks.
+    {
+        machine_->Inject(sim::Fault::IoError(Platform::kErrorIoDevice).Always());
+        AddressList none;
+        EXPECT_EQ(0u, Disc::DiscoverAdapterChildren(AdapterByPath("nv"), none, &unreadable));
+        EXPECT_TRUE(none.Empty());
+        EXPECT_EQ(1u, unreadable);
+        machine_->ClearFaults();
+    }
     const Fields ns = FieldsOf(*nv.begin());
     EXPECT_EQ("NVME", ns[DeviceAddress::kBusType]);
     EXPECT_EQ(16u, ns[DeviceAddress::kUniqueId].size());

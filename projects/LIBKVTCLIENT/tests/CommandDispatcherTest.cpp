@@ -694,6 +694,7 @@ TEST_F(OnDefaultMachine, RefreshThatReadsNothing) {
             {"data drive", first("TypeAssignedDrive", controller)},
             {"host bus adapter", adapter},
             {"solid-state drive of the adapter", first("TypeSolidStateDevice", adapter)},
+            {"NVMe device (its slot)", pages.First("TypeNvmeSlotDevice")},
         };
         const std::size_t adapterDrives = pages.List("TypeSolidStateDevice", adapter).size();
         ASSERT_LT(0u, adapterDrives);

@@ -119,9 +119,10 @@ public:
         lower_.DiscoverLogicalDevices(p, a, n);
         if (logical) logical(a, n);
     }
-    void DiscoverAdapterChildren(const std::string& p, AddressList& c) override {
-        lower_.DiscoverAdapterChildren(p, c);
+    bool DiscoverAdapterChildren(const std::string& p, AddressList& c) override {
+        const bool answered = lower_.DiscoverAdapterChildren(p, c);
         if (children) children(c);
+        return answered;
     }
     bool LogicalDeviceAddressForNumber(const std::string& p, std::uint16_t number,
                                        LogicalDeviceMap& n) override {

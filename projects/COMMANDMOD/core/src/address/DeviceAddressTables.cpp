@@ -90,7 +90,7 @@ DiskPartitionList::DiskPartitionList(const std::string& diskAddress) {
 }
 
 ChildDeviceList::ChildDeviceList(const std::string& adapterAddress) {
-    CommandCache::GetAdapterChildren(adapterAddress, *this);
+    answered_ = CommandCache::GetAdapterChildren(adapterAddress, *this);
 }
 
 // ---- PhysicalDeviceAddressing ----

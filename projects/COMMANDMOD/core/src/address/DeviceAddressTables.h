@@ -101,6 +101,12 @@ private:
 class ChildDeviceList : public Common::list<std::string> {
 public:
     explicit ChildDeviceList(const std::string& adapterAddress);
+
+    // False when a child disk could not be read: the list then misses it.
+    bool Answered() const { return answered_; }
+
+private:
+    bool answered_ = true;
 };
 
 class PhysicalDeviceAddressing {

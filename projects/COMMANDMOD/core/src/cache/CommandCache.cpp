@@ -499,13 +499,9 @@ void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalD
         });
 }
 
-void GetAdapterChildren(const std::string& path, AddressList& children) {
-    Discover(
-        path,
-        [&] {
-            Lower().DiscoverAdapterChildren(path, children);
-            return true;
-        },
+bool GetAdapterChildren(const std::string& path, AddressList& children) {
+    return Discover(
+        path, [&] { return Lower().DiscoverAdapterChildren(path, children); },
         [](const DeviceState& s) { return s.childrenValid; },
         [&](const DeviceState& s) { children = s.adapterChildren; },
         [&](DeviceState& s) {

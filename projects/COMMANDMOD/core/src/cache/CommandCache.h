@@ -79,7 +79,7 @@ void DiscoverAdapters(AddressList& raid, AddressList& csmi, AddressList& nvme, A
 // query that failed answers false and is not kept.
 bool GetPhysicalDevices(const std::string& path, PhysicalDeviceMap& devices);
 void GetLogicalDevices(const std::string& path, AddressList& addresses, LogicalDeviceMap& numbers);
-void GetAdapterChildren(const std::string& path, AddressList& children);
+bool GetAdapterChildren(const std::string& path, AddressList& children);
 // Adds the address of a logical drive number only when numbers lacks it; nothing is kept.
 void GetLogicalDeviceAddress(const std::string& path, std::uint16_t number,
                              LogicalDeviceMap& numbers);

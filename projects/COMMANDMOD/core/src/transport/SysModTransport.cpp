@@ -83,8 +83,10 @@ public:
                                 LogicalDeviceMap& numbers) override {
         Disc::DiscoverLogicalDevices(path, addresses, numbers);
     }
-    void DiscoverAdapterChildren(const std::string& path, AddressList& children) override {
-        Disc::DiscoverAdapterChildren(path, children);
+    bool DiscoverAdapterChildren(const std::string& path, AddressList& children) override {
+        unsigned unreadable = 0;
+        Disc::DiscoverAdapterChildren(path, children, &unreadable);
+        return unreadable == 0;
     }
     bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number,
                                        LogicalDeviceMap& numbers) override {

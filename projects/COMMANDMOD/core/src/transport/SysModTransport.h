@@ -117,8 +117,9 @@ public:
     // The logical drives of a controller: address texts and number -> address.
     virtual void DiscoverLogicalDevices(const std::string& path, AddressList& addresses,
                                         LogicalDeviceMap& numbers) = 0;
-    // The child nodes of an adapter.
-    virtual void DiscoverAdapterChildren(const std::string& path, AddressList& children) = 0;
+    // The child nodes of an adapter; false when a child disk could not be read (an adapter with
+    // no disks answers true).
+    virtual bool DiscoverAdapterChildren(const std::string& path, AddressList& children) = 0;
     // Adds the address of a logical drive number missing from numbers; true when one was added.
     virtual bool LogicalDeviceAddressForNumber(const std::string& path, std::uint16_t number,
                                                LogicalDeviceMap& numbers) = 0;

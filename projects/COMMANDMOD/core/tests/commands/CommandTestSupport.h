@@ -179,9 +179,10 @@ public:
         addresses = logical;
         numbers = logicalNumbers;
     }
-    void DiscoverAdapterChildren(const std::string&, AddressList& children) override {
+    bool DiscoverAdapterChildren(const std::string&, AddressList& children) override {
         ++childQueries;
         children = logical;
+        return true;
     }
     bool LogicalDeviceAddressForNumber(const std::string&, std::uint16_t number,
                                        LogicalDeviceMap& numbers) override {

@@ -133,7 +133,7 @@ Core::OperationReturn DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrives(
     unsigned tried = 0, placed = 0;
     for (const std::string& child : children)
         DiscoverAdapterDrive(adapter, child, nvme, adapterPath, tried, placed);
-    return DiscoveryOutcome(true, tried, placed);
+    return DiscoveryOutcome(children.Answered(), tried, placed);
 }
 
 void DiscoverNonQuorvexPhysicalDrive::DiscoverAdapterDrive(Schema::HostBusAdapter& adapter,

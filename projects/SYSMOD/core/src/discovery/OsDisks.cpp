@@ -288,8 +288,16 @@ bool DiscoverOSDisk(const std::string& instanceId, Common::list<std::string>& li
 }
 
 unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
-                                 Common::list<std::string>& children) {
+                                 Common::list<std::string>& children, unsigned* unreadable) {
     children.Clear();
+    if (unreadable) *unreadable = 0;
+    // A disk node that has a disk interface and still gave no address could not be read.
+    const auto discover = [&](const std::string& id) {
+        if (DiscoverOSDisk(id, children)) return true;
+        std::string path;
+        if (unreadable && FindDiskInterface(id, path)) ++*unreadable;
+        return false;
+    };
     ClearVolumeCache();
     Fields adapter;
     DeviceAddress::Split(adapterAddress, adapter);
@@ -304,14 +312,14 @@ unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
         const std::string id = FirstId(child);
         if (id.empty()) continue;
         if (id.find("IDECHANNEL") == std::string::npos) {
-            if (DiscoverOSDisk(id, children)) ++count;
+            if (discover(id)) ++count;
             continue;
         }
         const bool matches = ChannelMatches(adapter[DeviceAddress::kIdeChannel], id);
         Platform::DevNode disk = Platform::kNoDevNode;
         for (bool next = cm.FirstChild(child, disk); next; next = cm.NextSibling(disk, disk)) {
             const std::string diskId = FirstId(disk);
-            if (!diskId.empty() && matches && DiscoverOSDisk(diskId, children)) ++count;
+            if (!diskId.empty() && matches && discover(diskId)) ++count;
         }
     }
     return count;

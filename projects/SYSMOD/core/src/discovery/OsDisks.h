@@ -57,9 +57,11 @@ struct VolumeExtentRecord {
 };
 
 // The disks below an adapter's node (IDE channels: the channel of field 27 only); the list is
-// emptied first and so is the volume cache. Answers the number of disks.
+// emptied first and so is the volume cache. Answers the number of disks; unreadable (when given)
+// counts the disks whose node could not be opened or asked for its number.
 unsigned DiscoverAdapterChildren(const std::string& adapterAddress,
-                                 Common::list<std::string>& children);
+                                 Common::list<std::string>& children,
+                                 unsigned* unreadable = nullptr);
 // Appends the address of the disk with this instance identifier; false when it has none.
 bool DiscoverOSDisk(const std::string& instanceId, Common::list<std::string>& list);
 // The disk interface of an instance identifier (compared without case).
