@@ -103,9 +103,10 @@ KVTSAL::OperationDetailsHandle SubmitLogin(const std::string& controller,
     const KVTSAL::OperationDetailsHandle page =
         KVTSAL::GetOperationDetails(OPERATION_WRITE_SET_ENCRYPTION_LOGIN);
     EXPECT_EQ(OPERATION_WRITE_SET_ENCRYPTION_LOGIN, page->Name);
-    return KVTSAL::ExecuteOperation({{ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO},
-                                     {ATTR_NAME_CURRENT_PASSWORD, password},
-                                     {"Button", "Execute"}});
+    return KVTSAL::ExecuteOperation(
+        {{ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO},
+         {ATTR_NAME_CURRENT_PASSWORD, password},
+         {"Button", "Execute"}});
 }
 
 TEST_F(EncryptionLoginPages, ALoginLastsItsWindowAndAWrongOneCostsAnAttempt) {
@@ -183,7 +184,8 @@ TEST_F(EncryptionLoginPages, NoLogHoldsThePasswords) {
                  {ATTR_NAME_NEW_PASSWORD, "User#Secret5678"},
                  {"Button", "Execute"}});
             EXPECT_NE("ExecutedWithError", set->Status);
-            for (const auto& [name, value] : set->GUIParams) everything += name + "=" + value + "\n";
+            for (const auto& [name, value] : set->GUIParams)
+                everything += name + "=" + value + "\n";
             everything += capture.Text();
         }
         KVTCOMMON::Logger::ClearOutputStreams();
