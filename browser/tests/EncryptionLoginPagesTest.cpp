@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "COMMON/src/Streams.h"
 #include "COMMON/tests/LogCapture.h"
@@ -40,26 +36,9 @@ constexpr char kWrong[] = "Wrong#Guess1234";
 // password set; nobody logged in.
 class EncryptionLoginPages : public simtest::SimCommandTest {
 protected:
-    void SetUp() override {
-        std::ifstream file(KVT_ROOT_DIR "/sim/configs/default.json");
-        std::stringstream text;
-        text << file.rdbuf();
-        nlohmann::json config = nlohmann::json::parse(text.str());
-        config["controllers"][0]["encryption"] = {{"enabled", true}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-        machine_->Modify(
-            [](sim::Hardware& hw) { hw.controllers[0]->encryption->SetPassword(0, kOfficer); });
-    }
+    void SetUp() override { LoadDefaultMachineWithEncryption(kOfficer, &namedLock_); }
     std::vector<std::uint32_t> EncryptionWrites(std::uint64_t mark) {
-        std::vector<std::uint32_t> subs;
-        for (const auto& r : machine_->Log().BmicSince(0x1E, mark))
-            if (r.bmicWrite) subs.push_back(r.bmicParameter);
-        return subs;
+        return BmicWriteParameters(0x1E, mark);
     }
 
     Platform::MemoryNamedLock namedLock_;

@@ -5,14 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
 #include "COMMON/src/Streams.h"
@@ -35,22 +31,7 @@ using servicestest::InFreshProcess;
 
 class EncryptionLoginOverHttp : public simtest::SimCommandTest {
 protected:
-    void SetUp() override {
-        std::ifstream file(KVT_ROOT_DIR "/sim/configs/default.json");
-        std::stringstream text;
-        text << file.rdbuf();
-        nlohmann::json config = nlohmann::json::parse(text.str());
-        config["controllers"][0]["encryption"] = {{"enabled", true}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-        machine_->Modify([](sim::Hardware& hw) {
-            hw.controllers[0]->encryption->SetPassword(0, "Officer#Pass1234");
-        });
-    }
+    void SetUp() override { LoadDefaultMachineWithEncryption("Officer#Pass1234", &namedLock_); }
 
     Platform::MemoryNamedLock namedLock_;
 };
@@ -87,9 +68,9 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
                 app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_LOGIN&PN1=b&PV1=" + controllers[0]);
                 return app
                     .Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
-                         std::string(ATTR_NAME_ENCRYPTION_MYROLE) + "&PV1=" +
-                         ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO + "&PN2=" +
-                         ATTR_NAME_CURRENT_PASSWORD + "&PV2=" + password)
+                         std::string(ATTR_NAME_ENCRYPTION_MYROLE) +
+                         "&PV1=" + ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO +
+                         "&PN2=" + ATTR_NAME_CURRENT_PASSWORD + "&PV2=" + password)
                     .body;
             };
             everything += login("Wrong%23Guess1234");
@@ -97,9 +78,9 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
             EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
             app.Get(open + "OPERATION_WRITE_SET_ENCRYPTION_PASSWORDS&PN1=b&PV1=" + controllers[0]);
             everything += app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1=" +
-                                  std::string(ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE) + "&PV1=" +
-                                  ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER + "&PN2=" +
-                                  ATTR_NAME_NEW_PASSWORD + "&PV2=User%23Secret5678")
+                                  std::string(ATTR_NAME_ENCRYPTION_ROLE_TO_CHANGE) +
+                                  "&PV1=" + ATTR_VALUE_ENCRYPTION_ROLE_TO_CHANGE_USER +
+                                  "&PN2=" + ATTR_NAME_NEW_PASSWORD + "&PV2=User%23Secret5678")
                               .body;
             everything += done + capture.Text();
         }
@@ -109,8 +90,9 @@ TEST_F(EncryptionLoginOverHttp, NoLogHoldsThePasswords) {
         ASSERT_NE(std::string::npos, everything.find("ExecuteOperation.json"))
             << "the HTTP log was captured";
         bool userSet = false;
-        machine_->Inspect(
-            [&](const sim::Hardware& hw) { userSet = hw.controllers[0]->encryption->userPasswordSet; });
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            userSet = hw.controllers[0]->encryption->userPasswordSet;
+        });
         EXPECT_TRUE(userSet) << "the password change reached the controller";
         for (const char* trace :
              {"Officer#", "Officer%23", "Wrong#", "Wrong%23", "User#Secret", "User%23Secret",

@@ -78,10 +78,7 @@ protected:
         ASSERT_TRUE(LogIn(ATTR_VALUE_ENCRYPTION_MYROLE_USER, kUserPassword).IsSuccess());
     }
     std::vector<std::uint32_t> EncryptionWrites(std::uint64_t mark) {
-        std::vector<std::uint32_t> subs;
-        for (const auto& r : machine_->Log().BmicSince(0x1E, mark))
-            if (r.bmicWrite) subs.push_back(r.bmicParameter);
-        return subs;
+        return BmicWriteParameters(0x1E, mark);
     }
     template <class Read>
     auto Firmware(Read read) {

@@ -201,7 +201,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionLogout::pFilterImpl() const {
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionLogout::GetCapability(DevicePtr) {
-    return CapabilityPtr(new Core::Capability());
+    return EncryptionFrame::FreeTextCapability({});
 }
 
 Core::OperationReturn WriteSetEncryptionLogout::visit(Schema::ArrayController& device) {
@@ -395,10 +395,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionBootPassword::pFilterImpl() c
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionBootPassword::GetCapability(DevicePtr) {
-    CapabilityPtr capability(new Core::Capability());
-    capability->ReceiveCapability(
-        EncryptionFrame::FreeTextClass(ATTR_NAME_NEW_PASSWORD, "8", "32"));
-    return capability;
+    return EncryptionFrame::FreeTextCapability({{ATTR_NAME_NEW_PASSWORD, "8", "32"}});
 }
 
 Core::OperationReturn WriteSetEncryptionBootPassword::visit(Schema::ArrayController& device) {
@@ -470,7 +467,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRemoveBootPassword::pFilterIm
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionRemoveBootPassword::GetCapability(
     DevicePtr) {
-    return CapabilityPtr(new Core::Capability());
+    return EncryptionFrame::FreeTextCapability({});
 }
 
 Core::OperationReturn WriteSetEncryptionRemoveBootPassword::visit(Schema::ArrayController& device) {
@@ -535,12 +532,9 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRecoveryParams::pFilterImpl()
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoveryParams::GetCapability(DevicePtr) {
-    CapabilityPtr capability(new Core::Capability());
-    capability->ReceiveCapability(
-        EncryptionFrame::FreeTextClass(ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION, "16", "256"));
-    capability->ReceiveCapability(
-        EncryptionFrame::FreeTextClass(ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"));
-    return capability;
+    return EncryptionFrame::FreeTextCapability(
+        {{ATTR_NAME_ENCRYPTION_RECOVERY_QUESTION, "16", "256"},
+         {ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"}});
 }
 
 Core::OperationReturn WriteSetEncryptionRecoveryParams::visit(Schema::ArrayController& device) {
@@ -570,12 +564,8 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionRecoverPassword::pFilterImpl(
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionRecoverPassword::GetCapability(DevicePtr) {
-    CapabilityPtr capability(new Core::Capability());
-    capability->ReceiveCapability(
-        EncryptionFrame::FreeTextClass(ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"));
-    capability->ReceiveCapability(
-        EncryptionFrame::FreeTextClass(ATTR_NAME_NEW_PASSWORD, "8", "16"));
-    return capability;
+    return EncryptionFrame::FreeTextCapability(
+        {{ATTR_NAME_ENCRYPTION_RECOVERY_ANSWER, "16", "64"}, {ATTR_NAME_NEW_PASSWORD, "8", "16"}});
 }
 
 Core::OperationReturn WriteSetEncryptionRecoverPassword::visit(Schema::ArrayController& device) {

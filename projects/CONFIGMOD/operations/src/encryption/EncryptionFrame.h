@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -46,6 +47,19 @@ inline CapabilityPtr FreeTextClass(const char* name, const char* minimum, const 
     text->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(minimum));
     text->ReceiveCapability(ValueInstance("", false, false));
     return text;
+}
+
+// A capability of free texts only (none: no parameters), in the order given.
+struct FreeText {
+    const char* name;
+    const char* minimum;
+    const char* maximum;
+};
+inline CapabilityPtr FreeTextCapability(std::initializer_list<FreeText> texts) {
+    CapabilityPtr capability(new Core::Capability());
+    for (const FreeText& text : texts)
+        capability->ReceiveCapability(FreeTextClass(text.name, text.minimum, text.maximum));
+    return capability;
 }
 
 // The body's own failure: a fresh result with only the status and the reason.

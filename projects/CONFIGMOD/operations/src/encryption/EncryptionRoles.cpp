@@ -275,7 +275,7 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionResetRoles::pFilterImpl() con
 }
 
 Common::shared_ptr<Core::Capability> WriteSetEncryptionResetRoles::GetCapability(DevicePtr) {
-    return CapabilityPtr(new Core::Capability());
+    return EncryptionFrame::FreeTextCapability({});
 }
 
 Core::OperationReturn WriteSetEncryptionResetRoles::visit(Schema::ArrayController& device) {
