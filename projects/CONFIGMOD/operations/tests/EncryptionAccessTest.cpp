@@ -102,15 +102,6 @@ protected:
     static std::string Argument(const Core::OperationReturn& result) {
         return result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
     }
-    // Every attribute of the device and its descendants, one per line.
-    static std::string TreeText(const Ptr& device) {
-        std::string text;
-        for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            text += it->first + "=" + it->second.ToString() + "\n";
-        for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-            text += TreeText(*child);
-        return text;
-    }
     // The values a capability class offers, "*" marking the default and "+" the current one.
     static std::string Offered(const Common::shared_ptr<Core::Capability>& capability,
                                const char* name) {
@@ -688,7 +679,7 @@ TEST_F(EncryptionAccess, NoSecretLeavesATrace) {
     std::stringstream file;
     file << in.rdbuf();
     everything += file.str();
-    everything += TreeText(root_);
+    everything += configtest::TreeText(root_);
     ASSERT_NE(std::string::npos, everything.find("What was the first pet?"))
         << "the question is no secret: the trace holds what it should";
     // As text, and as the packet dump's hex bytes ("Offi", "User", "Boot", "Hidd", "Reco", "Wron").

@@ -94,8 +94,7 @@ class WriteSetEncryptionLoginFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
         Core::FilterReturn answer;
-        EncryptionFrame::FrameSteps(answer, device);
-        Chain(answer, FilterEncryptionStatus(), device);
+        EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
             device->AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
                                     ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE))
@@ -173,8 +172,7 @@ class WriteSetEncryptionLogoutFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
         Core::FilterReturn answer;
-        EncryptionFrame::FrameSteps(answer, device);
-        Chain(answer, FilterEncryptionStatus(), device);
+        EncryptionFrame::FrameAndStatusSteps(answer, device);
         if (answer.IsAvailable() &&
             device->AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
                                     ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE) &&
@@ -222,8 +220,7 @@ class WriteSetEncryptionPasswordsFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
         Core::FilterReturn answer;
-        EncryptionFrame::FrameSteps(answer, device);
-        Chain(answer, FilterEncryptionStatus(), device);
+        EncryptionFrame::FrameAndStatusSteps(answer, device);
         Encryption engine = Encryption::EncryptionFromDevice(device);
         if (answer.IsAvailable() && !engine.IsLoggedIn()) {
             if (device->AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
@@ -499,8 +496,7 @@ class WriteSetEncryptionRecoverPasswordFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
         Core::FilterReturn answer;
-        EncryptionFrame::FrameSteps(answer, device);
-        Chain(answer, FilterEncryptionStatus(), device);
+        EncryptionFrame::FrameAndStatusSteps(answer, device);
         EncryptionFrame::FeatureStep(
             answer, *device, ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_PASSWORD_RECOVERY_USER_ROLE,
             kRecoveryFeature);

@@ -74,6 +74,12 @@ inline void FrameSteps(Core::FilterReturn& answer, const DevicePtr& device) {
     ConfigFilterShape::Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), device);
 }
 
+// The frame steps, then FilterEncryptionStatus.
+inline void FrameAndStatusSteps(Core::FilterReturn& answer, const DevicePtr& device) {
+    FrameSteps(answer, device);
+    ConfigFilterShape::Chain(answer, FilterEncryptionStatus(), device);
+}
+
 // The privilege step: the logged-in role (or nobody) may use a service of mask.
 inline void PrivilegeStep(Core::FilterReturn& answer, const DevicePtr& device, std::uint32_t mask) {
     if (answer.IsAvailable())

@@ -17,7 +17,6 @@ namespace Operations {
 
 namespace {
 
-using ConfigFilterShape::Chain;
 using ConfigFilterShape::Fail;
 using EncryptionFrame::CapabilityPtr;
 using EncryptionFrame::DevicePtr;
@@ -128,8 +127,7 @@ struct RoleFilterSteps {
 
 Core::FilterReturn ApplyRoleFilter(const DevicePtr& device, const RoleFilterSteps& steps) {
     Core::FilterReturn answer;
-    EncryptionFrame::FrameSteps(answer, device);
-    Chain(answer, FilterEncryptionStatus(), device);
+    EncryptionFrame::FrameAndStatusSteps(answer, device);
     if (answer.IsAvailable() &&
         !device->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, steps.notEnabledComment);
