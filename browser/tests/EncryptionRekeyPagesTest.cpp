@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
@@ -36,21 +32,9 @@ constexpr char kPassword[] = "Officer#Pass1234";
 class EncryptionRekeyPages : public simtest::SimCommandTest {
 protected:
     void SetUp() override {
-        std::ifstream file(KVT_ROOT_DIR "/sim/configs/default.json");
-        std::stringstream text;
-        text << file.rdbuf();
-        nlohmann::json config = nlohmann::json::parse(text.str());
-        config["controllers"][0]["encryption"] = {{"enabled", true}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
+        LoadDefaultMachineWithEncryption(kPassword, &namedLock_);
         machine_->Modify([](sim::Hardware& hw) {
-            sim::Controller& c = *hw.controllers[0];
-            c.encryption->SetPassword(0, kPassword);
-            c.logicalDrives.at(1).encryptionFlags = 0x01;
+            hw.controllers[0]->logicalDrives.at(1).encryptionFlags = 0x01;
         });
     }
     std::uint32_t KeyGeneration() {
@@ -61,10 +45,7 @@ protected:
         return generation;
     }
     std::vector<std::uint32_t> EncryptionWrites(std::uint64_t mark) {
-        std::vector<std::uint32_t> subs;
-        for (const auto& r : machine_->Log().BmicSince(0x1E, mark))
-            if (r.bmicWrite) subs.push_back(r.bmicParameter);
-        return subs;
+        return BmicWriteParameters(0x1E, mark);
     }
 
     Platform::MemoryNamedLock namedLock_;

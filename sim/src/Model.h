@@ -481,6 +481,8 @@ struct EncryptionState {
     bool bootPasswordSet = false;
     bool locked = false;  // waiting for the boot password
     bool bootPasswordSuspended = false;
+    std::optional<PasswordHash> bootPassword;      // set with 19h (its 32-byte field, hashed)
+    bool firmwareLocked = false;                   // 11h; identify dwEncryptionStatus bit 14
     bool skipControllerPasswordSupported = false;  // the boot password may be skipped
     // The local key cache (1Eh sub-command 1): none, or enabled and kept across power losses.
     bool localKeyCacheSupported = false;
@@ -497,9 +499,11 @@ struct EncryptionState {
     std::optional<PasswordHash> recoveryAnswer;  // the answer's 64-byte field, hashed
     std::optional<std::uint32_t> features;       // set: the firmware breaks its features out (13)
     bool selfTestFailed = false;                 // identify dwEncryptionStatus bit 3
-    // The roles the role attributes list (at most 10 are reported).
+    // The roles the role attributes list: their count as it is, at most 10 entries (a firmware
+    // with more roles than the block holds). A role-services reset (21h) restores factoryRoles.
     std::vector<EncryptionRole> roles = {
         {0, "CRYPTO", 0x00FFFFFF}, {1, "USER", 0x00900000}, {2, "NONE", 0x00000008}};
+    std::vector<EncryptionRole> factoryRoles = roles;
     // The passwords of the crypto officer (0) and the user (1); none: not set. A verification
     // (14h) that misses lowers that role's attempts; at 0 the role is locked out.
     std::optional<PasswordHash> passwords[2];

@@ -178,9 +178,31 @@ TEST_F(SimEncryptionWrites, PasswordsRolesAndBootPasswordChange) {
 
     EXPECT_FALSE(Write(0x1C, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)))
         << "no boot password to suspend";
-    ASSERT_TRUE(Write(0x19, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
+    Bytes boot = EncryptionWriteWithLogin(0, kEncryptionWritesPassword);
+    EXPECT_FALSE(Write(0x19, boot)) << "an empty boot password";
+    std::memcpy(boot.data() + 20, "Boot#Password", 13);  // bBootPassword at 20
+    ASSERT_TRUE(Write(0x19, boot));
     ASSERT_TRUE(Write(0x1C, EncryptionWriteWithLogin(0, kEncryptionWritesPassword)));
     EXPECT_EQ(0x05, SendBmic(*machine_, h_, false, 0x1E, 6, 0, 512).data[0] & 0x05);
+}
+
+TEST_F(SimEncryptionWrites, FirmwareLockShowsInTheIdentifyData) {
+    auto locked = [&] {
+        return (Common::GetLe32(SendBmic(*machine_, h_, false, 0x11, 0, 0, 1024).data, 282) &
+                0x4000u) != 0;
+    };
+    auto lockWrite = [&](std::uint32_t action) {
+        Bytes d = EncryptionWriteWithLogin(0, kEncryptionWritesPassword);  // bPassword, dwRole
+        Common::PutLe32(d, 20, action);
+        return Write(0x11, d);
+    };
+    EXPECT_FALSE(locked());
+    ASSERT_TRUE(lockWrite(0));
+    EXPECT_TRUE(locked());
+    EXPECT_FALSE(lockWrite(2)) << "neither lock nor unlock";
+    EXPECT_TRUE(locked());
+    ASSERT_TRUE(lockWrite(1));
+    EXPECT_FALSE(locked());
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
@@ -52,6 +57,33 @@ protected:
         services.clock = &clock_;
         if (namedLock) services.namedLock = namedLock;
         Install(std::move(loaded.machine), &services);
+    }
+    // The default machine with controller-based encryption enabled on its first controller, whose
+    // crypto-officer password is officerPassword (the firmware keeps its salted hash).
+    void LoadDefaultMachineWithEncryption(const std::string& officerPassword,
+                                          Platform::NamedLock* namedLock = nullptr) {
+        std::ifstream file(std::string(KVT_ROOT_DIR) + "/sim/configs/default.json");
+        std::stringstream text;
+        text << file.rdbuf();
+        nlohmann::json config = nlohmann::json::parse(text.str());
+        config["controllers"][0]["encryption"] = {{"enabled", true}};
+        std::unique_ptr<sim::Machine> machine = LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        if (namedLock) services.namedLock = namedLock;
+        Install(std::move(machine), &services);
+        machine_->Modify([&](sim::Hardware& hw) {
+            hw.controllers[0]->encryption->SetPassword(0, officerPassword);
+        });
+    }
+    // The parameters of the BMIC writes of opcode logged since mark, in order (for 1Eh: the
+    // encryption sub-commands).
+    std::vector<std::uint32_t> BmicWriteParameters(std::uint8_t opcode, std::uint64_t mark) {
+        std::vector<std::uint32_t> parameters;
+        for (const auto& r : machine_->Log().BmicSince(opcode, mark))
+            if (r.bmicWrite) parameters.push_back(r.bmicParameter);
+        return parameters;
     }
     void Install(std::unique_ptr<sim::Machine> machine,
                  const Platform::ServiceSet* services = nullptr) {

@@ -35,6 +35,7 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
                     "features",
                     "skipControllerPasswordSupported",
                     "localKeyCache",
+                    "roles",
                     "comment"}) ||
         !r_.Boolean(e, at, "enabled", s.enabled) ||
         !r_.Choice(e, at, "keyManagement", keys, {"local", "remote"}) ||
@@ -65,6 +66,27 @@ bool Compiler::ControllerEncryption(const json& j, const std::string& path, Cont
             !r_.Boolean(cache, cacheAt, "persistent", s.localKeyCachePersistent))
             return false;
         s.localKeyCacheSupported = true;
+    }
+    if (r_.Has(e, "roles")) {
+        // The role table as the firmware comes with it (and restores on a role reset).
+        const std::string rolesAt = Reader::At(at, "roles");
+        const json* list = r_.Array(e, at, "roles");
+        if (!list) return false;
+        if (list->empty() || list->size() > 255)
+            return r_.Fail(rolesAt, "expected an array of 1 to 255 roles");
+        s.roles.clear();
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string roleAt = Reader::At(rolesAt, i);
+            const json& entry = (*list)[i];
+            EncryptionRole role;
+            if (!r_.Object(entry, roleAt, {"value", "name", "services"}) ||
+                !r_.Num(entry, roleAt, "value", role.value, true, 0, 255) ||
+                !r_.Text(entry, roleAt, "name", role.name, true, 15) ||
+                !r_.Num(entry, roleAt, "services", role.services, true, 0, 0xFFFFFFFF))
+                return false;
+            s.roles.push_back(role);
+        }
+        s.factoryRoles = s.roles;
     }
     if (r_.Has(e, "features")) {
         std::uint32_t features = 0;

@@ -38,6 +38,7 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     if (s.localKeyCacheSupported && s.localKeyCacheEnabled) bits |= 0x00000400;
     if (s.cryptoOfficerPasswordSet) bits |= 0x00000800;
     if (s.userPasswordSet) bits |= 0x00001000;
+    if (s.firmwareLocked) bits |= 0x00004000;
     if (!s.recoveryQuestion.empty()) bits |= 0x00010000;         // recovery parameters set
     if (s.enabled && s.localKeyManagement) bits |= 0x00020000;   // local key set
     if (s.enabled && !s.localKeyManagement) bits |= 0x08000000;  // remote key set
@@ -135,7 +136,7 @@ void SenseEncryption(BmicCall& call) {
         case 2: {
             Encoder e("ENCRYPTION_ROLE_ATTRIBUTES");
             const std::size_t count = std::min<std::size_t>(s.roles.size(), kMaxRoles);
-            e.Num("dwNumberOfROles", static_cast<std::uint32_t>(count));
+            e.Num("dwNumberOfROles", static_cast<std::uint32_t>(s.roles.size()));
             for (std::size_t i = 0; i < count; ++i) {
                 const EncryptionRole& role = s.roles[i];
                 const std::string n = std::to_string(i);

@@ -37,7 +37,10 @@ bool IsZeroPassword(const std::uint8_t* bytes) {
 // The login a write carries: true when the firmware accepts it.
 bool EncryptionLoginAccepted(const EncryptionState& s, std::uint32_t role,
                              const std::uint8_t* password) {
-    if (role == kEncryptionNobody) return IsZeroPassword(password) && !s.passwords[0];
+    // Before a crypto-officer password exists there is no login to give: nobody (or the crypto
+    // officer) with zeros.
+    if (role == kEncryptionNobody || (role == 0 && !s.passwords[0]))
+        return IsZeroPassword(password) && !s.passwords[0];
     if (role > 1 || !s.passwords[role]) return false;
     return s.passwords[role]->Matches(password);
 }
@@ -122,6 +125,8 @@ void EncryptionReturnToFactory(Controller& c) {
     s.passwords[0].reset();
     s.passwords[1].reset();
     s.bootPasswordSet = s.locked = s.bootPasswordSuspended = false;
+    s.bootPassword.reset();
+    s.firmwareLocked = false;
     s.recoveryQuestion.clear();
     s.recoveryAnswer.reset();
     s.keyExchangeStep.reset();
@@ -224,6 +229,33 @@ void CheckRecovery(BmicCall& call, EncryptionState& s) {
     s.SetPassword(0, password);
 }
 
+// 19h: the boot password, kept as the hash of its 32-byte field.
+void SetBootPassword(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const auto& field = CatalogueField<"ENCRYPTION_BOOT_PASSWORD", "bBootPassword">();
+    constexpr std::size_t kBootPasswordBytes = 32;
+    if (field.offset + kBootPasswordBytes > data.size() ||
+        std::all_of(data.begin() + static_cast<std::ptrdiff_t>(field.offset),
+                    data.begin() + static_cast<std::ptrdiff_t>(field.offset + kBootPasswordBytes),
+                    [](std::uint8_t b) { return b == 0; }))
+        return call.exchange.InvalidField();
+    s.bootPassword =
+        PasswordHash::Of(std::string_view(reinterpret_cast<const char*>(data.data() + field.offset),
+                                          kBootPasswordBytes),
+                         0xB007, kBootPasswordBytes);
+    s.bootPasswordSet = true;
+}
+
+// 11h: dwAction 0 locks the firmware, 1 unlocks it.
+void LockEncryptionFirmware(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const std::uint32_t action = EncryptionField32(
+        call.exchange.dataOut, CatalogueField<"ENCRYPTION_LOCK_FIRMWARE", "dwAction">());
+    if (action > 1) return call.exchange.InvalidField();
+    s.firmwareLocked = action == 0;
+}
+
 // 20h: one role's services.
 void ChangeEncryptionRoleServices(BmicCall& call, EncryptionState& s) {
     using StructureCatalogue::CatalogueField;
@@ -304,10 +336,10 @@ void SetEncryption(BmicCall& call) {
         case 0x16:
             return CheckRecovery(call, s);
         case 0x19:
-            s.bootPasswordSet = true;
-            return;
+            return SetBootPassword(call, s);
         case 0x1B:
             s.bootPasswordSet = s.bootPasswordSuspended = false;
+            s.bootPassword.reset();
             return;
         case 0x1C:
         case 0x1D:
@@ -320,11 +352,12 @@ void SetEncryption(BmicCall& call) {
         case 0x20:
             return ChangeEncryptionRoleServices(call, s);
         case 0x21:
-            s.roles = EncryptionState{}.roles;
+            s.roles = s.factoryRoles;
             return;
-        case 0x0B:  // key server name, remote key, key import, rescan, firmware lock and drive
-        case 0x11:  // options: accepted; the firmware keeps no key material here
-        case 0x13:
+        case 0x11:
+            return LockEncryptionFirmware(call, s);
+        case 0x0B:  // key server name, remote key, key import, rescan and drive options:
+        case 0x13:  // accepted; the firmware keeps no key material here
         case 0x17:
         case 0x18:
         case 0x22:

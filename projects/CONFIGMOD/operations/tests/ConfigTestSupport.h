@@ -100,6 +100,16 @@ inline std::string Reason(const Core::FilterReturn& answer) {
                                 : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
 }
 
+// Every attribute of the device and its descendants, one "name=value" per line.
+inline std::string TreeText(const Ptr& device) {
+    std::string text;
+    for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
+        text += it->first + "=" + it->second.ToString() + "\n";
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        text += TreeText(*child);
+    return text;
+}
+
 using kvt::test::InFreshProcess;
 
 // The text of a configuration below this module's tests/configs.

@@ -89,15 +89,6 @@ protected:
             return bytes;
         });
     }
-    // Every attribute of the device and its descendants, one per line.
-    static std::string TreeText(const Ptr& device) {
-        std::string text;
-        for (auto it = device->AttributesBegin(); it != device->AttributesEnd(); ++it)
-            text += it->first + "=" + it->second.ToString() + "\n";
-        for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-            text += TreeText(*child);
-        return text;
-    }
     std::string Reason(const Core::OperationReturn& result) {
         return result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
     }
@@ -294,7 +285,7 @@ TEST_F(VolumeEncryption, ThePasswordLeavesNoTrace) {
     std::stringstream file;
     file << in.rdbuf();
     everything += file.str();
-    everything += TreeText(root_);
+    everything += configtest::TreeText(root_);
     // As text, and as the packet dump's hex bytes ("Offi", "Wron").
     for (const char* trace : {"Officer#Pass", "Wrong#Password", "4F 66 66 69", "4f 66 66 69",
                               "57 72 6F 6E", "57 72 6f 6e", "4F666669", "4f666669"})

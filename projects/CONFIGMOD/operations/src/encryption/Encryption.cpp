@@ -28,6 +28,10 @@ struct LoginRecord {
     Password cryptoOfficerPassword{};
     Password userPassword{};
     std::int64_t loginTime = -1;
+    // The role of a login that ended without a logout (aged out, or the other role failed to log
+    // in): its password is wiped at once, the controller still counts as logged in (not current)
+    // so the callers report the timeout. -1: none.
+    int endedRole = -1;
 };
 
 // The process-wide login store, guarded by its own mutex.
@@ -52,6 +56,17 @@ void WipeText(std::string& text) {
 
 bool IsEmpty(const Password& password) {
     return password[0] == '\0';
+}
+
+// Ends the record's login: the remembered password is wiped, its role kept as ended.
+void EndLogin(LoginRecord& record) {
+    if (!IsEmpty(record.userPassword))
+        record.endedRole = 1;
+    else if (!IsEmpty(record.cryptoOfficerPassword))
+        record.endedRole = 0;
+    Wipe(record.cryptoOfficerPassword);
+    Wipe(record.userPassword);
+    record.loginTime = -1;
 }
 
 // Login times run on the monotonic clock: a wall-clock change neither stretches nor ends a login.
@@ -215,7 +230,8 @@ bool Encryption::IsRoleLoggedIn(std::uint32_t role) const {
     std::lock_guard<std::mutex> lock(store.mutex);
     const auto it = store.records.find(key);
     if (it == store.records.end()) return false;
-    return !IsEmpty(role == kCryptoOfficer ? it->second.cryptoOfficerPassword
+    return it->second.endedRole == static_cast<int>(role) ||
+           !IsEmpty(role == kCryptoOfficer ? it->second.cryptoOfficerPassword
                                            : it->second.userPassword);
 }
 
@@ -226,15 +242,16 @@ bool Encryption::IsLoggedIn() const {
 bool Encryption::IsLoginCurrent() {
     const std::string key = ControllerKey();
     if (key.empty()) return false;
-    std::int64_t loginTime = 0;
     {
         LoginStore& store = Store();
         std::lock_guard<std::mutex> lock(store.mutex);
         const auto it = store.records.find(key);
         if (it == store.records.end()) return false;
-        loginTime = it->second.loginTime;
+        const std::int64_t loginTime = it->second.loginTime;
+        if (loginTime >= 0 && NowSeconds() < loginTime + kLoginSeconds) return true;
+        // A password is kept no longer than its login.
+        EndLogin(it->second);
     }
-    if (loginTime >= 0 && NowSeconds() < loginTime + kLoginSeconds) return true;
     controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
                                         ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT);
     return false;
@@ -254,6 +271,7 @@ bool Encryption::RememberLogin(std::uint32_t role, std::string& password) {
         Wipe(record.userPassword);
         (role == kCryptoOfficer ? record.cryptoOfficerPassword : record.userPassword) = kept;
         record.loginTime = NowSeconds();
+        record.endedRole = -1;
     }
     Wipe(kept);
     controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_LOGIN_STATUS,
@@ -275,6 +293,7 @@ bool Encryption::Logout() {
             Wipe(it->second.cryptoOfficerPassword);
             Wipe(it->second.userPassword);
             it->second.loginTime = -1;
+            it->second.endedRole = -1;
         }
     }
     if (controller_) controller_->RemoveAttribute(ATTR_NAME_ENCRYPTION_LOGIN_STATUS);
@@ -376,7 +395,9 @@ bool Encryption::VerifyPassword(std::uint32_t role, std::string& password) {
         if (it != store.records.end()) {
             if (role == kCryptoOfficer) Wipe(it->second.cryptoOfficerPassword);
             if (role == kUser) Wipe(it->second.userPassword);
-            it->second.loginTime = -1;
+            if (it->second.endedRole == static_cast<int>(role)) it->second.endedRole = -1;
+            // The other role's login ends too (timed out, not logged out): its password goes.
+            EndLogin(it->second);
         }
     }
     controller_->RemoveAttribute(ATTR_NAME_ENCRYPTION_LOGIN_STATUS);

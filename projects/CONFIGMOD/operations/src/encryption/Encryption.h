@@ -10,8 +10,10 @@
 // while its password is remembered; a controller without ATTR_NAME_UNIQUE_ID never does. A login
 // stays current for 1200 s from its time; IsLoginCurrent publishes
 // ATTR_NAME_ENCRYPTION_LOGIN_STATUS = ATTR_VALUE_ENCRYPTION_LOGIN_STATUS_TIMEOUT on the controller
-// when it notices an expired record, and keeps the record (callers test IsLoggedIn first). Every
-// command that carries the login restarts a current window.
+// when it notices an expired record. An ended login (expired, or the other role's verification
+// failed) keeps its role, so the controller still counts as logged in but not current (callers
+// report the timeout), while its password is wiped at once and commands carry nobody's login.
+// Every command that carries the login restarts a current window.
 //
 // Commands that carry the login put the role (1 user, else 0 crypto officer, else 0xFFFFFFFF with
 // 16 zero bytes: nobody) and the remembered password into their structure. Every command goes
@@ -74,7 +76,8 @@ public:
 
     // ---- login store ----
 
-    // The role's password is remembered (role 0 or 1).
+    // The role is logged in (role 0 or 1): its password is remembered, or its login ended
+    // without a logout.
     bool IsRoleLoggedIn(std::uint32_t role) const;
     // The crypto officer or the user is logged in.
     bool IsLoggedIn() const;

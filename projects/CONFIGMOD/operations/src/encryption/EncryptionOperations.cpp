@@ -4,30 +4,6 @@
 
 namespace Operations {
 
-WriteSetEncryptionManageUser::WriteSetEncryptionManageUser() : Core::DeviceOperation(7) {}
-WriteSetEncryptionManageUser::~WriteSetEncryptionManageUser() = default;
-Core::OperationReturn WriteSetEncryptionManageUser::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionResetRoles::WriteSetEncryptionResetRoles() : Core::DeviceOperation(7) {}
-WriteSetEncryptionResetRoles::~WriteSetEncryptionResetRoles() = default;
-Core::OperationReturn WriteSetEncryptionResetRoles::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionFirmwareLock::WriteSetEncryptionFirmwareLock() : Core::DeviceOperation(7) {}
-WriteSetEncryptionFirmwareLock::~WriteSetEncryptionFirmwareLock() = default;
-Core::OperationReturn WriteSetEncryptionFirmwareLock::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionPasswords::WriteSetEncryptionPasswords() : Core::DeviceOperation(7) {}
-WriteSetEncryptionPasswords::~WriteSetEncryptionPasswords() = default;
-Core::OperationReturn WriteSetEncryptionPasswords::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionMode::WriteSetEncryptionMode() : Core::DeviceOperation(7) {}
 WriteSetEncryptionMode::~WriteSetEncryptionMode() = default;
 Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController&) {
@@ -70,33 +46,9 @@ Core::OperationReturn WriteSetEncryptionReturnToFactory::visit(Schema::ArrayCont
     return NotYetBuilt(*this);
 }
 
-WriteSetEncryptionLogin::WriteSetEncryptionLogin() : Core::DeviceOperation(7) {}
-WriteSetEncryptionLogin::~WriteSetEncryptionLogin() = default;
-Core::OperationReturn WriteSetEncryptionLogin::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionLogout::WriteSetEncryptionLogout() : Core::DeviceOperation(7) {}
-WriteSetEncryptionLogout::~WriteSetEncryptionLogout() = default;
-Core::OperationReturn WriteSetEncryptionLogout::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionKEK::WriteSetEncryptionKEK() : Core::DeviceOperation(7) {}
 WriteSetEncryptionKEK::~WriteSetEncryptionKEK() = default;
 Core::OperationReturn WriteSetEncryptionKEK::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionRecoveryParams::WriteSetEncryptionRecoveryParams() : Core::DeviceOperation(7) {}
-WriteSetEncryptionRecoveryParams::~WriteSetEncryptionRecoveryParams() = default;
-Core::OperationReturn WriteSetEncryptionRecoveryParams::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionRecoverPassword::WriteSetEncryptionRecoverPassword() : Core::DeviceOperation(7) {}
-WriteSetEncryptionRecoverPassword::~WriteSetEncryptionRecoverPassword() = default;
-Core::OperationReturn WriteSetEncryptionRecoverPassword::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
@@ -109,26 +61,6 @@ Core::OperationReturn WriteSetEncryptionSetServerName::visit(Schema::ArrayContro
 WriteSetEncryptionRescanKeys::WriteSetEncryptionRescanKeys() : Core::DeviceOperation(7) {}
 WriteSetEncryptionRescanKeys::~WriteSetEncryptionRescanKeys() = default;
 Core::OperationReturn WriteSetEncryptionRescanKeys::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionBootPassword::WriteSetEncryptionBootPassword() : Core::DeviceOperation(7) {}
-WriteSetEncryptionBootPassword::~WriteSetEncryptionBootPassword() = default;
-Core::OperationReturn WriteSetEncryptionBootPassword::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionEnableBootPassword::WriteSetEncryptionEnableBootPassword()
-    : Core::DeviceOperation(7) {}
-WriteSetEncryptionEnableBootPassword::~WriteSetEncryptionEnableBootPassword() = default;
-Core::OperationReturn WriteSetEncryptionEnableBootPassword::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionRemoveBootPassword::WriteSetEncryptionRemoveBootPassword()
-    : Core::DeviceOperation(7) {}
-WriteSetEncryptionRemoveBootPassword::~WriteSetEncryptionRemoveBootPassword() = default;
-Core::OperationReturn WriteSetEncryptionRemoveBootPassword::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 

@@ -12,6 +12,9 @@
 // registry's creators.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -31,6 +34,21 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // The low 16 bits of the role number of the last of the controller's first ten role entries
+    // named name (whole text, case-sensitive), its table position in position; 65535 (position
+    // untouched) when none is.
+    std::uint16_t FindRoleNumber(const std::string& name, Schema::ArrayController& controller,
+                                 std::uint32_t& position);
+    // Sets mask in word when the operation holds the parameter with a value ending in "TRUE",
+    // clears it for any other value; an absent parameter leaves the word.
+    void ApplyPermissionParameter(const char* name, std::uint32_t mask, std::uint32_t& word) const;
+    // The permission classes of a role instance: each offered service's TRUE and FALSE values,
+    // the one that word holds default and current.
+    static void AddPermissionClasses(Core::Capability& role, std::uint32_t word);
 };
 
 class WriteSetEncryptionResetRoles : public Schema::VisitorArrayController,
@@ -44,6 +62,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionFirmwareLock : public Schema::VisitorArrayController,
@@ -57,6 +78,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionPasswords : public Schema::VisitorArrayController,
@@ -70,6 +94,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionMode : public Schema::VisitorArrayController,
@@ -176,6 +203,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionLogout : public Schema::VisitorArrayController,
@@ -189,6 +219,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionKEK : public Schema::VisitorArrayController,
@@ -241,6 +274,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionRecoverPassword : public Schema::VisitorArrayController,
@@ -254,6 +290,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionSetServerName : public Schema::VisitorArrayController,
@@ -293,6 +332,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionEnableBootPassword : public Schema::VisitorArrayController,
@@ -308,6 +350,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionRemoveBootPassword : public Schema::VisitorArrayController,
@@ -323,6 +368,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionUnlockVolumes : public Schema::VisitorArrayController,
