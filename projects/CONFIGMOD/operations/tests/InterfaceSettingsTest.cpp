@@ -32,9 +32,8 @@ constexpr std::size_t kRelaxedCurrentAt = 290;
 constexpr std::size_t kRelaxedPendingAt = 291;
 
 // Survival mode supported and configurable.
-const nlohmann::json kSurvivalPage =
-    PageField(0x09, 0x01, "SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1", "bSurvivalModeFlag",
-              0x03);
+const nlohmann::json kSurvivalPage = PageField(
+    0x09, 0x01, "SENSE_FEATURE_PAGE_9_POWER_MANAGEMENT_SUB_PAGE_1", "bSurvivalModeFlag", 0x03);
 // I2C set and get, MCTP get and set, the out-of-band interface; I2C and MCTP enabled.
 const nlohmann::json kManagementPage = {
     {"page", 0x0E},
@@ -52,7 +51,8 @@ protected:
     // The data of the last 80h or EEh write.
     std::vector<std::uint8_t> LastSet() {
         std::vector<std::uint8_t> bytes;
-        machine_->Inspect([&](const sim::Hardware& hw) { bytes = hw.controllers[0]->lastInterfaceSet; });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { bytes = hw.controllers[0]->lastInterfaceSet; });
         return bytes;
     }
     std::vector<sim::CommandRecord> Writes(std::uint8_t opcode) {
@@ -88,6 +88,107 @@ protected:
     }
 };
 
+// ---- availability
+
+template <class Operation>
+Common::shared_ptr<Core::DeviceOperation> NewInterfaceOperation() {
+    return Common::shared_ptr<Core::DeviceOperation>(new Operation());
+}
+
+TEST(InterfaceSettingFilters, EachSettingNamesWhatTheControllerLacks) {
+    using Make = Common::shared_ptr<Core::DeviceOperation> (*)();
+    const struct {
+        const char* name;
+        Make make;
+        configtest::Attributes attributes;
+        std::string verdict;
+    } rows[] = {
+        {"power",
+         &NewInterfaceOperation<Operations::WriteSetPowerMode>,
+         {},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_POWER_MODE_NOT_SUPPORTED) +
+             " | The controller reports it does not support setting the power mode - "
+             "(pIDControllerBuffer->pbFeaturesSupported[10] & (BIT0 | BIT1 | BIT2)) | "},
+        {"power supported",
+         &NewInterfaceOperation<Operations::WriteSetPowerMode>,
+         {{ATTR_NAME_POWER_MODE_SUPPORTED, ATTR_VALUE_POWER_MODE_SUPPORTED_TRUE}},
+         "available"},
+        {"I2C",
+         &NewInterfaceOperation<Operations::WriteSetI2C>,
+         {{ATTR_NAME_CONTROLLER_I2C_SET_SUPPORTED, "ATTR_VALUE_CONTROLLER_I2C_SET_SUPPORTED_TRUE"}},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_OOB_INTERFACE_NOT_SUPPORTED) +
+             " | The controller reports it does not support setting the I2C configuration | "
+             "Upgrade the controller or its FW"},
+        {"MCTP",
+         &NewInterfaceOperation<Operations::WriteSetMCTP>,
+         {{ATTR_NAME_CONTROLLER_MCTP_SET_SUPPORTED,
+           "ATTR_VALUE_CONTROLLER_MCTP_SET_SUPPORTED_TRUE"}},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED) +
+             " | The controller reports it does not support setting MCPT parameters | Upgrade the "
+             "controller or its FW"},
+        {"out of band",
+         &NewInterfaceOperation<Operations::WriteSetOOBMessageInterface>,
+         {},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED) +
+             " | The controller reports it does not support setting the OOB message interface | "},
+        {"relaxed ordering",
+         &NewInterfaceOperation<Operations::WritePCIeRelaxedOrdering>,
+         {},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED) +
+             " | The controller reports it does not support setting PCIe Relaxed Ordering | "},
+        {"scan duration",
+         &NewInterfaceOperation<Operations::WriteManageExpanderScanDuration>,
+         {},
+         std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED) +
+             " | Controller does not support this command | "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        configtest::Tree tree;
+        configtest::Set(tree.controller, row.attributes);
+        EXPECT_EQ(row.verdict,
+                  configtest::Verdict(row.make()->pFilterImpl()->Apply(tree.controller)));
+    }
+}
+
+TEST(InterfaceSettingCapabilities, BareControllersGetTheDocumentedFallbacks) {
+    configtest::Tree tree;
+    using settingstest::CapabilityJson;
+
+    // Out of band: no instance current; one address class, last below PBSI and first below MCTP.
+    nlohmann::json oob =
+        CapabilityJson(*Operations::WriteSetOOBMessageInterface().GetCapability(tree.controller));
+    nlohmann::json requests = oob["children"][0]["children"];
+    ASSERT_EQ(4u, requests.size()) << oob.dump(1);
+    for (const auto& request : requests) EXPECT_FALSE(request.contains(ATTR_NAME_CURRENT_VALUE));
+    nlohmann::json pbsi = requests[2];
+    nlohmann::json mctp = requests[3];
+    EXPECT_EQ(ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_PBSI,
+              pbsi[ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE]);
+    ASSERT_EQ(3u, pbsi["children"].size());
+    ASSERT_EQ(5u, mctp["children"].size());
+    EXPECT_EQ(pbsi["children"][2], mctp["children"][0]);
+    EXPECT_EQ("208", pbsi["children"][2]["children"][0][ATTR_NAME_OOB_I2C_SLAVE_ADDRESS]);
+    EXPECT_EQ("255", pbsi["children"][2][ATTR_NAME_MAXIMUM_VALUE]);
+
+    // I2C: address 222 offered, no current speed or stretching.
+    nlohmann::json i2c = CapabilityJson(*Operations::WriteSetI2C().GetCapability(tree.controller));
+    ASSERT_EQ(3u, i2c["children"].size());
+    EXPECT_EQ("222", i2c["children"][0]["children"][0][ATTR_NAME_CONTROLLER_I2C_ADDRESS]);
+    for (const auto& instance : i2c["children"][1]["children"])
+        EXPECT_FALSE(instance.contains(ATTR_NAME_CURRENT_VALUE));
+
+    // Scan duration: the current value, bounded by the time-out.
+    configtest::Set(tree.controller, {{ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS, "5"},
+                                      {ATTR_NAME_EXPANDER_SCAN_TIMEOUT_SECONDS, "30"}});
+    nlohmann::json scan = CapabilityJson(
+        *Operations::WriteManageExpanderScanDuration().GetCapability(tree.controller));
+    nlohmann::json duration = scan["children"][0];
+    EXPECT_EQ("30", duration[ATTR_NAME_MAXIMUM_VALUE]);
+    EXPECT_EQ("0", duration[ATTR_NAME_MINIMUM_VALUE]);
+    EXPECT_EQ("5", duration["children"][0][ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS]);
+}
+
 // ---- power and survival mode
 
 TEST_F(InterfaceSettings, PowerModeWaitsForTheRestartAndSurvivalModeFollowsIt) {
@@ -96,9 +197,9 @@ TEST_F(InterfaceSettings, PowerModeWaitsForTheRestartAndSurvivalModeFollowsIt) {
     using Op = Operations::WriteSetPowerMode;
     EXPECT_EQ("available", Verdict(New<Op>()));
 
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_LOW},
-                                    {ATTR_NAME_SURVIVAL_MODE_ENABLED,
-                                     ATTR_VALUE_SURVIVAL_MODE_ENABLED_FALSE}})
+    EXPECT_TRUE(Perform(New<Op>(),
+                        {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_LOW},
+                         {ATTR_NAME_SURVIVAL_MODE_ENABLED, ATTR_VALUE_SURVIVAL_MODE_ENABLED_FALSE}})
                     .IsSuccess());
     const auto sets = Writes(0xEE);
     ASSERT_EQ(2u, sets.size());
@@ -106,7 +207,8 @@ TEST_F(InterfaceSettings, PowerModeWaitsForTheRestartAndSurvivalModeFollowsIt) {
     EXPECT_EQ(2u, sets[1].bmicParameter);
     EXPECT_EQ(std::vector<std::uint8_t>{0x00}, LastSet());
     std::uint8_t configured = 0;
-    machine_->Inspect([&](const sim::Hardware& hw) { configured = hw.controllers[0]->powerModeConfigured; });
+    machine_->Inspect(
+        [&](const sim::Hardware& hw) { configured = hw.controllers[0]->powerModeConfigured; });
     EXPECT_EQ(1, configured);
 
     // The configured mode shows at once, the one in force only after the restart.
@@ -120,14 +222,15 @@ TEST_F(InterfaceSettings, PowerModeWaitsForTheRestartAndSurvivalModeFollowsIt) {
 TEST_F(InterfaceSettings, PowerModeSendsItsFourBytesAndARejectedOneStopsBeforeSurvivalMode) {
     StartWith({kSurvivalPage});
     using Op = Operations::WriteSetPowerMode;
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_LOW}}).IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_LOW}}).IsSuccess());
     EXPECT_EQ((std::vector<std::uint8_t>{0x01, 0x00, 0x00, 0x00}), LastSet());
 
     machine_->Log().Clear();
     machine_->Inject(sim::Fault::Reject().OnBmic(0xEE, 0));
-    const auto result = Perform(New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_PERFORMANT},
-                                            {ATTR_NAME_SURVIVAL_MODE_ENABLED,
-                                             ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE}});
+    const auto result = Perform(
+        New<Op>(), {{ATTR_NAME_POWER_MODE, ATTR_VALUE_POWER_MODE_PERFORMANT},
+                    {ATTR_NAME_SURVIVAL_MODE_ENABLED, ATTR_VALUE_SURVIVAL_MODE_ENABLED_TRUE}});
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ("EE", Sent());
     bool survival = true;
@@ -251,9 +354,9 @@ TEST_F(InterfaceSettings, MctpStartsFromTheSensedEndpointAndReadsNumbersStrictly
     for (const char* text : {"300", "-1", "x"}) {
         SCOPED_TRACE(text);
         machine_->Log().Clear();
-        EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
-                      ATTR_NAME_CONTROLLER_MCTP_BUS,
-                  Status(Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_MCTP_BUS, text}})));
+        EXPECT_EQ(
+            std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_CONTROLLER_MCTP_BUS,
+            Status(Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_MCTP_BUS, text}})));
         EXPECT_EQ("", Sent());
     }
     machine_->Log().Clear();
@@ -278,13 +381,13 @@ TEST_F(InterfaceSettings, SwitchToPbsiWritesOnlyThePendingBytesAndTakesEffectAtT
     using Op = Operations::WriteSetOOBMessageInterface;
     ASSERT_EQ("available", Verdict(New<Op>()));
 
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
-                                     ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_PBSI},
-                                    {ATTR_NAME_PBSI_CLOCK_SPEED, ATTR_VALUE_PBSI_CLOCK_SPEED_400KHZ},
-                                    {ATTR_NAME_PBSI_CLOCK_STRETCH,
-                                     ATTR_VALUE_PBSI_CLOCK_STRETCH_ENABLE},
-                                    {ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, "208"}})
-                    .IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
+                             ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_PBSI},
+                            {ATTR_NAME_PBSI_CLOCK_SPEED, ATTR_VALUE_PBSI_CLOCK_SPEED_400KHZ},
+                            {ATTR_NAME_PBSI_CLOCK_STRETCH, ATTR_VALUE_PBSI_CLOCK_STRETCH_ENABLE},
+                            {ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, "208"}})
+            .IsSuccess());
     const auto sets = Writes(0x80);
     ASSERT_EQ(1u, sets.size());
     EXPECT_EQ(0x00050000u, sets[0].bmicParameter);
@@ -307,16 +410,15 @@ TEST_F(InterfaceSettings, SwitchToPbsiWritesOnlyThePendingBytesAndTakesEffectAtT
 TEST_F(InterfaceSettings, PendingMctpBlocksI2C) {
     StartOnOtherOem();
     using Op = Operations::WriteSetOOBMessageInterface;
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
-                                     ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_MCTP},
-                                    {ATTR_NAME_MCTP_SMBUS_DEVICE_TYPE,
-                                     ATTR_VALUE_MCTP_SMBUS_DEVICE_TYPE_ARP},
-                                    {ATTR_NAME_MCTP_VDM_DISCOVERY_NOTIFY,
-                                     ATTR_VALUE_MCTP_VDM_DISCOVERY_NOTIFY_DISABLE},
-                                    {ATTR_NAME_MCTP_USE_STATIC_EIDS,
-                                     ATTR_VALUE_MCTP_USE_STATIC_EIDS_ENABLE},
-                                    {ATTR_NAME_MCTP_SMBUS, ATTR_VALUE_MCTP_SMBUS_DISABLE},
-                                    {ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, "100"}})
+    EXPECT_TRUE(Perform(New<Op>(),
+                        {{ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
+                          ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_MCTP},
+                         {ATTR_NAME_MCTP_SMBUS_DEVICE_TYPE, ATTR_VALUE_MCTP_SMBUS_DEVICE_TYPE_ARP},
+                         {ATTR_NAME_MCTP_VDM_DISCOVERY_NOTIFY,
+                          ATTR_VALUE_MCTP_VDM_DISCOVERY_NOTIFY_DISABLE},
+                         {ATTR_NAME_MCTP_USE_STATIC_EIDS, ATTR_VALUE_MCTP_USE_STATIC_EIDS_ENABLE},
+                         {ATTR_NAME_MCTP_SMBUS, ATTR_VALUE_MCTP_SMBUS_DISABLE},
+                         {ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, "100"}})
                     .IsSuccess());
     const std::vector<std::uint8_t> written = LastSet();
     ASSERT_EQ(256u, written.size());
@@ -379,10 +481,10 @@ TEST_F(InterfaceSettings, OutOfBandRefusalsComeBeforeAnyWrite) {
 
     // PBSI pending: an update of the speed alone keeps stretching, address and interface.
     SetOutOfBand({0x01, 0x0B, 0xD0, 0x00, 0x01, 0x0B, 0xD0, 0x00});
-    EXPECT_TRUE(Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_PBSI},
-                                    {ATTR_NAME_PBSI_CLOCK_SPEED,
-                                     ATTR_VALUE_PBSI_CLOCK_SPEED_100KHZ}})
-                    .IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_PBSI},
+                            {ATTR_NAME_PBSI_CLOCK_SPEED, ATTR_VALUE_PBSI_CLOCK_SPEED_100KHZ}})
+            .IsSuccess());
     const std::vector<std::uint8_t> written = LastSet();
     ASSERT_EQ(256u, written.size());
     EXPECT_EQ(1, written[4]);
@@ -391,11 +493,13 @@ TEST_F(InterfaceSettings, OutOfBandRefusalsComeBeforeAnyWrite) {
 
     // Disable while disabled sends no write; reset clears the pending set.
     SetOutOfBand({0x01, 0x00, 0xDE, 0x00, 0xFF, 0x00, 0xDE, 0x00});
-    EXPECT_TRUE(Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_DISABLE}})
-                    .IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_DISABLE}})
+            .IsSuccess());
     EXPECT_TRUE(Writes(0x80).empty());
-    EXPECT_TRUE(Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_RESET}})
-                    .IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(), {{kInterface, ATTR_VALUE_CONTROLLER_OOB_MESSAGE_INTERFACE_RESET}})
+            .IsSuccess());
     std::array<std::uint8_t, 8> now{};
     machine_->Inspect([&](const sim::Hardware& hw) { now = hw.controllers[0]->outOfBand; });
     EXPECT_EQ((std::array<std::uint8_t, 8>{0x01, 0x00, 0xDE, 0x00, 0, 0, 0, 0}), now);
@@ -421,9 +525,9 @@ TEST_F(InterfaceSettings, RelaxedOrderingChangesOnlyThePendingByte) {
     for (const char* text : {"", "ATTR_VALUE_PCIE_RELAXED_ORDERING_ENABLED"}) {
         SCOPED_TRACE(text);
         machine_->Log().Clear();
-        EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
-                      ATTR_NAME_PCIE_RELAXED_ORDERING,
-                  Status(Perform(New<Op>(), {{ATTR_NAME_PCIE_RELAXED_ORDERING, text}})));
+        EXPECT_EQ(
+            std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_PCIE_RELAXED_ORDERING,
+            Status(Perform(New<Op>(), {{ATTR_NAME_PCIE_RELAXED_ORDERING, text}})));
         EXPECT_EQ("", Sent());
     }
 }
@@ -448,10 +552,10 @@ TEST_F(InterfaceSettings, ScanDurationIsBoundByTheTimeOut) {
     for (const char* text : {"31", "65536", "abc", "-1"}) {
         SCOPED_TRACE(text);
         machine_->Log().Clear();
-        EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
-                      ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS,
-                  Status(Perform(New<Op>(),
-                                 {{ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS, text}})));
+        EXPECT_EQ(
+            std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
+                ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS,
+            Status(Perform(New<Op>(), {{ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS, text}})));
         EXPECT_EQ("", Sent());
     }
 }
@@ -463,9 +567,11 @@ protected:
     // The controller with one box whose SEP is of a configurable model, found as discovery does.
     Ptr StartWithSep(const char* model = "ZK PTM-16 SEP", const char* firmware = "2.00") {
         StartWith({}, [&](nlohmann::json& c) {
-            c["enclosures"] = nlohmann::json::array(
-                {{{"port", "CN0"}, {"box", 1}, {"bays", 24}, {"model", model},
-                  {"firmware", firmware}}});
+            c["enclosures"] = nlohmann::json::array({{{"port", "CN0"},
+                                                      {"box", 1},
+                                                      {"bays", 24},
+                                                      {"model", model},
+                                                      {"firmware", firmware}}});
         });
         Core::DeviceFinder finder(controller_);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
@@ -537,16 +643,17 @@ TEST_F(SepSettings, ModesAndZoningAreReadAndWrittenOnAConfigurableSep) {
     // The stored mode runs after the restart.
     machine_->Reboot();
     std::uint8_t running = 0;
-    machine_->Inspect(
-        [&](const sim::Hardware& hw) { running = hw.controllers[0]->enclosures[0].currentConfigurationMode; });
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        running = hw.controllers[0]->enclosures[0].currentConfigurationMode;
+    });
     EXPECT_EQ(5, running);
 
     // Unknown texts are refused; nothing reaches the SEP.
     machine_->Log().Clear();
-    EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_CONFIGURATION_MODE,
-              Status(Perform(New<Operations::WriteSetSEPConfigurationMode>(),
-                             {{ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_9"}},
-                             sep)));
+    EXPECT_EQ(
+        std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_CONFIGURATION_MODE,
+        Status(Perform(New<Operations::WriteSetSEPConfigurationMode>(),
+                       {{ATTR_NAME_CONFIGURATION_MODE, "ATTR_VALUE_CONFIGURATION_MODE_9"}}, sep)));
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_ENABLE_SEP_ZONING,
               Status(Perform(New<Operations::WriteSetSEPZoning>(),
                              {{ATTR_NAME_ENABLE_SEP_ZONING, "on"}}, sep)));
@@ -583,8 +690,9 @@ TEST_F(SepSettings, OnlyConfigurableModelsOfferThem) {
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
               configtest::Reason(Operations::WriteSetSEPZoning().pFilterImpl()->Apply(old)));
     const Ptr sep = StartWithSep();
-    EXPECT_EQ("available",
-              configtest::Reason(Operations::WriteSetSEPConfigurationMode().pFilterImpl()->Apply(sep)));
+    EXPECT_EQ(
+        "available",
+        configtest::Reason(Operations::WriteSetSEPConfigurationMode().pFilterImpl()->Apply(sep)));
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ template <std::size_t N>
 Common::shared_ptr<Core::Capability> ChoiceClass(const char* name, const Choice (&choices)[N],
                                                  const std::string& current,
                                                  const char* defaultText) {
-    const auto node = Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     for (const Choice& choice : choices) {
         const char* mark = choice.currentText ? choice.currentText : choice.text;
         Settings::AddInstance(node, Core::AttributeValue(choice.text),

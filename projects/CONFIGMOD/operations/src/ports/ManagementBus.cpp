@@ -306,7 +306,8 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
     if (HasAttribute(ATTR_NAME_CONTROLLER_I2C_ADDRESS)) {
         Core::OperationReturn check(ATTR_VALUE_STATUS_SUCCESS);
         address = ByteArgument(*this, ATTR_NAME_CONTROLLER_I2C_ADDRESS, check);
-        if (!address) FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
+        if (!address)
+            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
     }
     const std::pair<const char*, std::optional<std::uint8_t>*> closed[] = {
         {ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED, &speed},
@@ -329,7 +330,8 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
     std::uint64_t config = Field::Read(info.Bytes(), info.ByteSize(), configField);
     if (address) Field::Write(info.Bytes(), info.ByteSize(), addressField, *address);
     if (speed) config = (config & ~std::uint64_t{kI2CSpeedBits}) | *speed;
-    if (stretch) config = *stretch ? (config | kI2CStretchBit) : (config & ~std::uint64_t{kI2CStretchBit});
+    if (stretch)
+        config = *stretch ? (config | kI2CStretchBit) : (config & ~std::uint64_t{kI2CStretchBit});
     Field::Write(info.Bytes(), info.ByteSize(), configField, config);
     SetI2CInfo set(info);
     ExecuteAndReport(set, &controller, result);
@@ -405,10 +407,11 @@ Common::shared_ptr<Core::Capability> WriteSetOOBMessageInterface::GetCapability(
     using namespace ManagementBusDetail;
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     if (!device) return root;
-    const std::string pending = device->GetAttributeString(ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE);
-    const auto node = Settings::NewClass(ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
-                                         ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const std::string pending =
+        device->GetAttributeString(ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CONTROLLER_OOB_MESSAGE_INTERFACE,
+                           ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const std::string address =
         device->HasAttribute(ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS)
             ? device->GetAttributeString(ATTR_NAME_OOB_I2C_PENDING_SLAVE_ADDRESS)
@@ -416,7 +419,8 @@ Common::shared_ptr<Core::Capability> WriteSetOOBMessageInterface::GetCapability(
     // One address class, offered below both interfaces that use it.
     const auto addressNode = NumberClass(ATTR_NAME_OOB_I2C_SLAVE_ADDRESS, address, false);
     for (const Choice& request : kOobRequests) {
-        const bool current = request.currentText && !pending.empty() && pending == request.currentText;
+        const bool current =
+            request.currentText && !pending.empty() && pending == request.currentText;
         const Common::shared_ptr<Core::Capability> instance(
             new Core::CapabilityInstance(Core::AttributeValue(request.text), false, current));
         if (request.code == kInterfacePbsi) {

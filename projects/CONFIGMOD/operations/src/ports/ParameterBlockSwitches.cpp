@@ -97,10 +97,10 @@ Core::OperationReturn WritePCIeRelaxedOrdering::visit(Schema::ArrayController& c
     if (!pending) return result;
     Settings::ParametersBuffer parameters;
     if (!Settings::SenseParameters(controller, parameters, result)) return result;
-    Settings::WriteField(
-        parameters,
-        StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS", "bPCIeRelaxedOrderingPending">(),
-        *pending);
+    Settings::WriteField(parameters,
+                         StructureCatalogue::CatalogueField<"CONTROLLER_PARAMETERS",
+                                                            "bPCIeRelaxedOrderingPending">(),
+                         *pending);
     Settings::SetParameters(controller, parameters, result);
     return result;
 }
@@ -123,9 +123,9 @@ Common::shared_ptr<Core::Capability> WriteManageExpanderScanDuration::GetCapabil
         ConfigFilterShape::Number16(*device, ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS);
     const std::uint16_t limit =
         ConfigFilterShape::Number16(*device, ATTR_NAME_EXPANDER_SCAN_TIMEOUT_SECONDS);
-    const auto node = Settings::NewClass(ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS,
-                                         ATTR_VALUE_INSTANCE_TYPE_BLOCK,
-                                         ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_EXPANDER_MINIMUM_SCAN_DURATION_SECONDS,
+                           ATTR_VALUE_INSTANCE_TYPE_BLOCK, ATTR_VALUE_INSTANCE_RANGE_OPEN);
     Settings::AddInstance(node, Core::AttributeValue(std::to_string(current)), true, true);
     node->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(limit));
     node->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::int32_t{0}));

@@ -55,8 +55,7 @@ class SepConfigurationFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
-        if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP))
-            return answer;
+        if (!device || !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP)) return answer;
         const auto* sep = dynamic_cast<const Schema::SEP*>(device.Get());
         if (!sep || !sep->IsConfigurable())
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
