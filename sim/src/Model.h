@@ -585,11 +585,23 @@ struct Controller {
         cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
     std::uint8_t cacheDefaultReadPercent = 10;  // the split the firmware calls its default
     std::uint8_t cacheDefaultWritePercent = 90;
-    std::uint8_t powerMode = 4;          // 1 low, 2 low automated, 4 performant
-    std::uint32_t boardPowerMw = 14500;  // total board power
-    std::deque<ControllerEvent> events;  // queued for notify-on-event, oldest first
-    std::uint32_t eventTag = 0;          // tag of the last event delivered
-    std::uint32_t eventCancels = 0;      // cancel-notify commands (D1h) received
+    std::uint8_t powerMode = 4;  // 1 low, 2 low automated, 4 performant
+    // The mode set for the next start (EEh 0) and survival mode (EEh 2); Reboot makes the
+    // configured mode the one in force.
+    std::uint8_t powerModeConfigured = 4;
+    bool survivalMode = false;
+    // The management bus (80h): I2C_INFO's slave address and configuration, MCTP_INFO's endpoint,
+    // bus, device and function (empty: the endpoint 8 at the controller's PCI address), and
+    // OOB_MESSAGE_INTERFACE bytes 0-7, the active set then the pending one (Reboot copies it over).
+    std::uint8_t i2cAddress = 0xDE;
+    std::uint8_t i2cConfiguration = 0x00;
+    std::vector<std::uint8_t> mctp;
+    std::array<std::uint8_t, 8> outOfBand{0x01, 0x00, 0xDE, 0x00, 0x01, 0x00, 0xDE, 0x00};
+    std::vector<std::uint8_t> lastInterfaceSet;  // the data the last 80h or EEh write carried
+    std::uint32_t boardPowerMw = 14500;          // total board power
+    std::deque<ControllerEvent> events;          // queued for notify-on-event, oldest first
+    std::uint32_t eventTag = 0;                  // tag of the last event delivered
+    std::uint32_t eventCancels = 0;              // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption

@@ -202,6 +202,47 @@ TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheC
     });
 }
 
+// The power mode from the page: the controller takes the low mode for its next start, and the
+// details show it configured while the performant mode stays in force.
+TEST_F(WriteOperationsOnDefaultMachine, APowerModeFromThePageIsConfiguredForTheNextStart) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string id = controllers[0];
+        const Common::shared_ptr<Core::Device> device =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+        ASSERT_TRUE(device);
+        EXPECT_EQ("ATTR_VALUE_POWER_MODE_PERFORMANT",
+                  device->GetAttributeString("ATTR_NAME_POWER_MODE_CONFIGURED"));
+
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_SET_POWER_MODE", id);
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done =
+            ExecuteWith(app, "ATTR_NAME_POWER_MODE", "ATTR_VALUE_POWER_MODE_LOW");
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        const std::vector<sim::CommandRecord> sets = machine_->Log().BmicSince(0xEE, mark);
+        ASSERT_FALSE(sets.empty());
+        EXPECT_TRUE(sets[0].bmicWrite);
+        EXPECT_EQ(0u, sets[0].bmicParameter);
+
+        const std::string details =
+            app.Get("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id + "&PN1=b&PV1=3").body;
+        EXPECT_NE(std::string::npos, details.find("\"ATTR_VALUE_POWER_MODE_LOW\"")) << details;
+        const Common::shared_ptr<Core::Device> after =
+            KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+        ASSERT_TRUE(after);
+        EXPECT_EQ("ATTR_VALUE_POWER_MODE_LOW",
+                  after->GetAttributeString("ATTR_NAME_POWER_MODE_CONFIGURED"));
+        EXPECT_EQ("ATTR_VALUE_POWER_MODE_PERFORMANT",
+                  after->GetAttributeString("ATTR_NAME_POWER_MODE_OPERATIONAL"));
+    });
+}
+
 // A port's SAS rate limit from the page: the controller offers 6, 12 and 24 Gb/s; the limit
 // reaches the connector's byte of the parameter block and the port's details show it.
 TEST_F(WriteOperationsOnDefaultMachine, APortRateLimitFromThePageReachesTheController) {

@@ -243,6 +243,7 @@ bool Compiler::ControllerPower(const json& j, const std::string& path, Controlle
         return false;
     }
     c.powerMode = mode == "low" ? 1 : mode == "low-automated" ? 2 : 4;
+    c.powerModeConfigured = c.powerMode;
     return true;
 }
 

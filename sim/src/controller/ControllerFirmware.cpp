@@ -389,6 +389,15 @@ void RebootController(Controller& c) {
         port.linkWidth = port.nextLinkWidth;
     }
     c.nextBootDiscovery.clear();
+    // Relaxed ordering as set, the power mode configured and the pending out-of-band set come
+    // into force; each SEP runs the configuration mode it stored.
+    if (const std::size_t current = at("bPCIeRelaxedOrderingCurrent"),
+        pending = at("bPCIeRelaxedOrderingPending");
+        current != 0 && pending < p.size())
+        p[current] = p[pending];
+    c.powerMode = c.powerModeConfigured;
+    std::copy(c.outOfBand.begin() + 4, c.outOfBand.end(), c.outOfBand.begin());
+    for (Enclosure& e : c.enclosures) e.currentConfigurationMode = e.configurationMode;
 }
 
 // ---- encoders
@@ -1235,6 +1244,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0x80, false, 0x20000, "sense MCTP information", &SenseManagementInterface, "MCTP_INFO"},
     {0x80, false, 0x60000, "sense out-of-band messaging interface", &SenseManagementInterface,
      "OOB_MESSAGE_INTERFACE"},
+    {0x80, true, std::nullopt, "set management interface", &SetManagementInterface},
     {0x82, false, std::nullopt, "manufacturing data", &SenseManufacturingData,
      "MANUFACTURING_DATA"},
     {0x83, false, std::nullopt, "sense backplane discovery protocol", &SenseBackplaneDiscovery,
@@ -1293,6 +1303,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0xEE, false, 1u, "get power mode", &GetPowerMode, "GET_POWER_MODE"},
     {0xEE, false, 3u, "get default power mode", &GetPowerMode, "GET_DEFAULT_POWER_MODE"},
     {0xEE, false, std::nullopt, "power mode", &GetPowerMode},
+    {0xEE, true, 0u, "set power mode", &SetPowerMode},
+    {0xEE, true, 2u, "set survival mode", &SetPowerMode},
     // Encryption reads, one row per sub-command (EncryptionReads.cpp).
     {0x1E, false, 2u, "sense encryption role attributes", &SenseEncryption,
      "ENCRYPTION_ROLE_ATTRIBUTES"},

@@ -816,31 +816,57 @@ void SenseManagementInterface(BmicCall& call) {
     switch ((call.parameter >> 16) & 0xFF) {
         case 0x01: {
             Encoder e("I2C_INFO");
-            e.Num("bSlaveAddress", 0xDE);
-            e.Num("bConfiguration", 0x00);
+            e.Num("bSlaveAddress", c.i2cAddress);
+            e.Num("bConfiguration", c.i2cConfiguration);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
         case 0x02: {
             Encoder e("MCTP_INFO");
-            e.Num("bEID", 0x08);
-            e.Num("bBus", c.pci.bus);
-            e.Num("bDevice", c.pci.deviceNumber);
-            e.Num("bFunction", c.pci.function);
+            const bool set = c.mctp.size() >= 4;
+            e.Num("bEID", set ? c.mctp[0] : 0x08);
+            e.Num("bBus", set ? c.mctp[1] : c.pci.bus);
+            e.Num("bDevice", set ? c.mctp[2] : c.pci.deviceNumber);
+            e.Num("bFunction", set ? c.mctp[3] : c.pci.function);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
         case 0x06: {
             Encoder e("OOB_MESSAGE_INTERFACE");
-            for (const char* prefix : {"Active", "Pending"}) {
-                const std::string p(prefix);
-                e.Num(("b" + p + "Interface").c_str(), 0x01);  // MCTP
-                e.Num(("b" + p + "I2CConfig").c_str(), 0x00);
-                e.Num(("b" + p + "I2CSlaveAddr").c_str(), 0xDE);
-            }
+            const char* const fields[] = {"bActiveInterface",     "bActiveI2CConfig",
+                                          "bActiveI2CSlaveAddr",  "bActiveReserved",
+                                          "bPendingInterface",    "bPendingI2CConfig",
+                                          "bPendingI2CSlaveAddr", "bPendingReserved"};
+            for (std::size_t i = 0; i < c.outOfBand.size(); ++i) e.Num(fields[i], c.outOfBand[i]);
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }
+        default:
+            return call.exchange.InvalidField();
+    }
+}
+
+// The management-bus writes: sub-command 0 (parameter bits 16-23) sets I2C_INFO, the address
+// travelling in parameter bits 24-31 and the configuration in the unit byte; 3 sets MCTP_INFO;
+// 5 takes the pending bytes 4-7 of OOB_MESSAGE_INTERFACE (the active set is the firmware's own).
+void SetManagementInterface(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    c.lastInterfaceSet = d;
+    switch ((call.parameter >> 16) & 0xFF) {
+        case 0x00:
+            if ((call.parameter & 0xFFFF) != 0) return call.exchange.InvalidField();
+            c.i2cAddress = static_cast<std::uint8_t>(call.parameter >> 24);
+            c.i2cConfiguration = static_cast<std::uint8_t>(call.unit & 0xFF);
+            return;
+        case 0x03:
+            if (call.parameter != 0x30000 || d.size() < 4) return call.exchange.InvalidField();
+            c.mctp.assign(d.begin(), d.begin() + 4);
+            return;
+        case 0x05:
+            if (call.parameter != 0x50000 || d.size() < 8) return call.exchange.InvalidField();
+            std::copy(d.begin() + 4, d.begin() + 8, c.outOfBand.begin() + 4);
+            return;
         default:
             return call.exchange.InvalidField();
     }
@@ -1297,14 +1323,34 @@ void GetPowerMode(BmicCall& call) {
     if (call.parameter == 1) {
         Encoder e("GET_POWER_MODE");
         e.Num("dwPowerModeOperational", c.powerMode);
-        e.Num("dwPowerModeConfigured", c.powerMode);
-        e.Num("dwWarningMap", 0);
-        e.Num("dwSurvivalModeThresholds", 0);
+        e.Num("dwPowerModeConfigured", c.powerModeConfigured);
+        // Bit 0: the configured mode waits for a restart.
+        e.Num("dwWarningMap", c.powerModeConfigured != c.powerMode ? 0x01 : 0x00);
+        e.Num("dwSurvivalModeThresholds", c.survivalMode ? 0x02 : 0x00);
         call.exchange.dataIn = std::move(e.Bytes());
     } else if (call.parameter == 3) {
         Encoder e("GET_DEFAULT_POWER_MODE");
         e.Num("bDefaultPowerMode", 4);  // performant
         call.exchange.dataIn = std::move(e.Bytes());
+    } else {
+        call.exchange.InvalidField();
+    }
+}
+
+// EEh writes: parameter 0 a 4-byte SET_POWER_MODE (1, 2 or 4), parameter 2 a 1-byte
+// SET_SURVIVAL_MODE (0 or 1); anything else is refused and changes nothing.
+void SetPowerMode(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& d = call.exchange.dataOut;
+    c.lastInterfaceSet = d;
+    if (call.parameter == 0) {
+        if (d.size() < 4) return call.exchange.InvalidField();
+        const std::uint32_t mode = Common::GetLe32(d, 0);
+        if (mode != 1 && mode != 2 && mode != 4) return call.exchange.InvalidField();
+        c.powerModeConfigured = static_cast<std::uint8_t>(mode);
+    } else if (call.parameter == 2) {
+        if (d.empty() || d[0] > 1) return call.exchange.InvalidField();
+        c.survivalMode = d[0] == 1;
     } else {
         call.exchange.InvalidField();
     }

@@ -38,6 +38,7 @@ void SenseDebugLog(BmicCall& call);                  // 77h
 void SenseSensorInfo(BmicCall& call);                // 78h
 void SenseOneControllerParameter(BmicCall& call);    // 7Bh
 void SenseManagementInterface(BmicCall& call);       // 80h
+void SetManagementInterface(BmicCall& call);         // 80h writes
 void SenseManufacturingData(BmicCall& call);         // 82h
 void SenseBackplaneDiscovery(BmicCall& call);        // 83h
 void SetBackplaneDiscovery(BmicCall& call);          // 83h sub-command 2
@@ -57,6 +58,7 @@ bool IsDriveErasing(const Controller& c, std::uint16_t index);
 void PerformDeviceManagement(BmicCall& call);  // 9Ah (write)
 void GetTotalBoardPower(BmicCall& call);       // EDh
 void GetPowerMode(BmicCall& call);             // EEh
+void SetPowerMode(BmicCall& call);             // EEh writes 0 and 2
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
 void GetExtendedDriveData(BmicCall& call);       // 84h
 void SenseMonitoringStatistics(BmicCall& call);  // A0h

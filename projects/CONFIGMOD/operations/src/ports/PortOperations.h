@@ -3,10 +3,9 @@
 //
 // Each class derives from the visitor interfaces of the device classes it serves (the first is
 // its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
-// reads) and, where its bases list it, Core::CapabilityPublisher. Until its body is built every
-// visit answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
-// nothing sent or changed). An operation without a filter of its own is available wherever its
-// pair is enabled (Core::NullFilter).
+// reads, which only their callers perform) and, where its bases list it,
+// Core::CapabilityPublisher. Every argument is checked before the first command goes: a refused
+// one (ATTR_VALUE_STATUS_ARGUMENT_INVALID or _MISSING naming it) sends and changes nothing.
 //
 // Thread-safety: one thread at a time per object; create one per device or caller through the
 // registry's creators.
@@ -29,6 +28,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_POWER_MODE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -78,6 +80,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_I2C; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -91,6 +96,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_MCTP; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -106,6 +114,9 @@ public:
         return OPERATION_WRITE_SET_OUT_OF_BAND_MESSAGE_INTERFACE;
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -119,6 +130,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_PCIE_RELAXED_ORDERING; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -154,6 +168,9 @@ public:
         return OPERATION_WRITE_MANAGE_EXPANDER_MINIMUM_SCAN_DURATION;
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -181,6 +198,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_SEP_CONFIGURATION_MODE; }
     int GetKind() const override { return KIND_READ; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::SEP& device) override;
 };
@@ -194,6 +212,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SEP_CONFIGURATION_MODE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::SEP& device) override;
 };
@@ -205,6 +226,7 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_SEP_ZONING; }
     int GetKind() const override { return KIND_READ; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::SEP& device) override;
 };
@@ -218,6 +240,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SEP_ZONING; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::SEP& device) override;
 };
