@@ -68,12 +68,13 @@ protected:
     Entry At(std::size_t offset) {
         Entry e{};
         OnController("ctl", [&](sim::Controller& c) {
-            std::copy(c.parameters.begin() + offset, c.parameters.begin() + offset + 16,
-                      e.begin());
+            std::copy(c.parameters.begin() + offset, c.parameters.begin() + offset + 16, e.begin());
         });
         return e;
     }
-    std::size_t Sent(std::uint8_t opcode) { return machine_->Log().BmicSince(opcode, mark_).size(); }
+    std::size_t Sent(std::uint8_t opcode) {
+        return machine_->Log().BmicSince(opcode, mark_).size();
+    }
     void Mark() { mark_ = machine_->Log().Mark(); }
 
     Core::DeviceList drives_;

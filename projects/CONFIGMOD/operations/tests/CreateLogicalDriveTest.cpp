@@ -43,11 +43,11 @@ TEST(NewLogicalDriveConfig, FaultToleranceByLevelAndGroups) {
         const char* groups;
         std::uint64_t mode, consumed, distribution, parityGroups;
     };
-    for (const Case& c : {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0},
-                          Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
-                          Case{ATTR_VALUE_RAID_60, 8, "2", 5, 4, 7, 2},
-                          Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0},
-                          Case{ATTR_VALUE_RAID_0, 1, "", 0, 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0}, Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
+          Case{ATTR_VALUE_RAID_60, 8, "2", 5, 4, 7, 2},
+          Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0},
+          Case{ATTR_VALUE_RAID_0, 1, "", 0, 0, 0, 0}}) {
         SCOPED_TRACE(c.raid);
         configtest::Tree tree;
         auto array = tree.AddArray(0, {}, c.drives);
@@ -211,14 +211,17 @@ protected:
         std::size_t chosen = 0;
         for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
             if (chosen++ < count)
-                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
         const Core::OperationReturn made = controller_->PerformOperation(create);
-        EXPECT_TRUE(made.IsSuccess()) << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        EXPECT_TRUE(made.IsSuccess())
+            << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
         Operations::LogicalReenumeratePredicate logical;
         controller_->Reenumerate(logical);
         return ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
     }
-    Core::OperationReturn Create(const configtest::Ptr& array, const configtest::Attributes& request) {
+    Core::OperationReturn Create(const configtest::Ptr& array,
+                                 const configtest::Attributes& request) {
         auto create = array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
         EXPECT_TRUE(create);
         if (!create) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -251,9 +254,8 @@ protected:
     }
     std::string Label(std::uint16_t n) {
         std::string label;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            label = hw.controllers[0]->logicalDrives.at(n).label;
-        });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { label = hw.controllers[0]->logicalDrives.at(n).label; });
         return label;
     }
 };
@@ -264,12 +266,12 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
         const configtest::Ptr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
         const std::uint64_t mark = machine_->Log().Mark();
-        const Core::OperationReturn result =
-            Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
-                           {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
-                           {ATTR_NAME_VOLUMES_TO_CREATE, "3"},
-                           {ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
-                            ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}});
+        const Core::OperationReturn result = Create(
+            array,
+            {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+             {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+             {ATTR_NAME_VOLUMES_TO_CREATE, "3"},
+             {ATTR_NAME_USEABLE_BLOCKS_MODIFIER, ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}});
         ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
             << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
             << simtest::LogText(*machine_);
@@ -300,9 +302,14 @@ TEST_F(CreateLogicalDriveOnMachine, FirstVolumeOfANewArrayWithItsNameAndCache) {
             << simtest::LogText(*machine_);
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "1");
         EXPECT_EQ(Label(1), "data volume") << "a tab is blanked";
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 3u)
+            << "the other array's volumes stay";
         std::vector<std::uint8_t> config;
-        machine_->Inspect(
-            [&](const sim::Hardware& hw) { config = hw.controllers[0]->logicalDrives.at(1).config; });
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            config = hw.controllers[0]->logicalDrives.at(1).config;
+        });
         EXPECT_EQ((Field<"wFaultToleranceMode">(config.data(), config.size())), 5u);
         EXPECT_EQ((Field<"wDrivesConsumedForFaultTolerance">(config.data(), config.size())), 2u);
         EXPECT_EQ((Field<"wCPCPort">(config.data(), config.size())), 2u);
@@ -325,13 +332,16 @@ TEST_F(CreateLogicalDriveOnMachine, RefusedRequestsWriteNothing) {
         const Case cases[] = {
             {"level the array does not offer",
              {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}, {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}},
-             ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ""},
             {"too small",
              {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1}, {ATTR_NAME_USEABLE_BLOCKS, "32639"}},
-             ATTR_VALUE_STATUS_FAILURE, ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL},
+             ATTR_VALUE_STATUS_FAILURE,
+             ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL},
             {"larger than the array",
              {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1}, {ATTR_NAME_VOLUME_SIZE_KB, "4000000000"}},
-             ATTR_VALUE_STATUS_FAILURE, ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG},
+             ATTR_VALUE_STATUS_FAILURE,
+             ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);

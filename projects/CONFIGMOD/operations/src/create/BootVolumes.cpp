@@ -43,7 +43,8 @@ void ClearArrayBootVolumes(Common::shared_ptr<Core::Device> controller,
 void ClearArrayBootVolumesPerLogicalDrive(Common::shared_ptr<Core::Device> controller,
                                           Common::shared_ptr<Core::Device> array) {
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
-    for (auto it = drives.Begin(); it != drives.End(); ++it) ClearArrayBootVolumes(controller, array);
+    for (auto it = drives.Begin(); it != drives.End(); ++it)
+        ClearArrayBootVolumes(controller, array);
 }
 
 }  // namespace Operations

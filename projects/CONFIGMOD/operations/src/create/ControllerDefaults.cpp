@@ -64,7 +64,8 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
             if (full &&
                 first.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) ==
                     ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO &&
-                Common::ParseInt64Value(device->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_COUNT)) == 1) {
+                Common::ParseInt64Value(
+                    device->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_COUNT)) == 1) {
                 accelerator->ClearAttributes();
                 accelerator->ApplyCapabilityDefaults(device);
                 const double write = ::GetDirEvizuRatioPercent(device, 1);

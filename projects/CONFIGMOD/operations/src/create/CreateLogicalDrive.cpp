@@ -110,9 +110,9 @@ WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
 void WriteCreateLogicalDrive::SetFaultTolerance(Schema::Array& array, ConfigBuffer& config,
                                                 std::string& raid) const {
     raid = GetAttributeString(ATTR_NAME_RAID);
-    const std::uint16_t groups =
-        HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT) ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
-                                                   : 1;
+    const std::uint16_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     : 1;
     const std::uint16_t drives = DataDriveCount(array);
     std::uint16_t carrying = 0;
     ValidateRaidDriveCount(raid, drives, groups, carrying);
@@ -165,8 +165,8 @@ std::uint64_t WriteCreateLogicalDrive::GetMaximumVolumeBlocks(Schema::Array& arr
     const std::uint16_t drives = DataDriveCount(array);
     auto* arrayController = dynamic_cast<Schema::ArrayController*>(&controller);
     if (drives == 0 || arrayController == nullptr) return 0;
-    std::uint16_t blockSize = Common::StringToUInt16(
-        array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    std::uint16_t blockSize =
+        Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
     if (blockSize == 0) blockSize = 512;
     const std::uint8_t sectors =
         isCachingVolume_ ? kSectors32 : GetAttributeAsUInt8(ATTR_NAME_SECTORS);
@@ -176,17 +176,16 @@ std::uint64_t WriteCreateLogicalDrive::GetMaximumVolumeBlocks(Schema::Array& arr
     else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
              GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
         stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / blockSize;
-    const std::uint16_t groups =
-        HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT) ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
-                                                   : 1;
+    const std::uint16_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     : 1;
     std::uint16_t carrying = 0;
     ValidateRaidDriveCount(raid, drives, groups, carrying);
-    const auto free = static_cast<std::uint64_t>(
-        std::max<std::int64_t>(0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS))));
-    return Schema::LogicalDrive::ComputeSizeBlocks(free, drives,
-                                                   static_cast<std::uint16_t>(std::min<std::uint64_t>(stripe, 0xFFFF)),
-                                                   carrying, sectors,
-                                                   arrayController->IsLargeVolumeSupported());
+    const auto free = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS))));
+    return Schema::LogicalDrive::ComputeSizeBlocks(
+        free, drives, static_cast<std::uint16_t>(std::min<std::uint64_t>(stripe, 0xFFFF)), carrying,
+        sectors, arrayController->IsLargeVolumeSupported());
 }
 
 bool WriteCreateLogicalDrive::ValidateVolumeSize(ConfigBuffer& config, Core::Device& controller,
@@ -209,10 +208,10 @@ bool WriteCreateLogicalDrive::ValidateVolumeSize(ConfigBuffer& config, Core::Dev
                                            ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
     if (HasAttribute(ATTR_NAME_VOLUMES_TO_CREATE))
         count = GetAttributeAsUInt16(ATTR_NAME_VOLUMES_TO_CREATE);
-    const std::uint64_t limit = controller.HasAttribute(ATTR_NAME_MAX_LOGICAL_VOLUMES)
-                                    ? Common::StringToUInt16(controller.GetAttributeString(
-                                          ATTR_NAME_MAX_LOGICAL_VOLUMES))
-                                    : 32;
+    const std::uint64_t limit =
+        controller.HasAttribute(ATTR_NAME_MAX_LOGICAL_VOLUMES)
+            ? Common::StringToUInt16(controller.GetAttributeString(ATTR_NAME_MAX_LOGICAL_VOLUMES))
+            : 32;
     if (count == 0) {
         reason = ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
         return false;
@@ -256,8 +255,8 @@ bool WriteCreateLogicalDrive::HasSpaceForNextVolume(Core::Device& array, std::ui
     auto* schemaArray = dynamic_cast<Schema::Array*>(&array);
     const std::uint64_t drives = schemaArray ? DataDriveCount(*schemaArray) : 0;
     const auto free = Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS));
-    const auto base = static_cast<std::uint64_t>(
-        std::max<std::int64_t>(0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
+    const auto base = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
     // An alignment below one block aligns to blocks.
     const std::uint64_t alignment = std::max<std::uint64_t>(alignmentBytes / blockSize, 1);
     std::uint64_t raised = (nextOffset + alignment - 1) / alignment * alignment;
@@ -331,7 +330,8 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
         if (number < volumes) disabled.SetBit(number);
         disabled.WriteToStructure(copy);
         bool everyVolume = true;
-        for (std::uint64_t n = 0; n < volumes; ++n) everyVolume = everyVolume && disabled.IsBitSet(n);
+        for (std::uint64_t n = 0; n < volumes; ++n)
+            everyVolume = everyVolume && disabled.IsBitSet(n);
         if (everyVolume) Schema::Field::Write(bytes, length, disableFlag, 1);
     } else {
         CacheConfigStatusCacheDisabledMap enabled(copy);
@@ -351,7 +351,8 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
                 }
                 const std::uint64_t total = Schema::Field::Read(
                     bytes, length, Schema::Field::CacheConfigStatus<"wTotalMemorySize">());
-                const auto w = static_cast<std::uint16_t>(static_cast<std::uint64_t>(total * cap / 100));
+                const auto w =
+                    static_cast<std::uint16_t>(static_cast<std::uint64_t>(total * cap / 100));
                 const auto& writeSize = Schema::Field::CacheConfigStatus<"wWriteCacheSize">();
                 if (Schema::Field::Read(bytes, length, writeSize) > w) {
                     Schema::Field::Write(bytes, length, writeSize, w);
@@ -383,7 +384,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     Encryption engine(controller);
     std::uint16_t blockSize = 512;
     if (array.HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE))
-        blockSize = Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+        blockSize =
+            Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
     if (blockSize == 0) blockSize = 512;
     const bool cacheSupported =
         controller->IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED) &&
@@ -392,7 +394,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     const bool plaintext = AttributeEquals(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
                                            ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);
     const bool encrypting =
-        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) &&
+        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
+                                    ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) &&
         controller->AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
                                     ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE);
     bool loggedInHere = false;
@@ -403,19 +406,20 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         const bool current = engine.IsLoggedIn() && engine.IsLoginCurrent();
         if (!current && HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD)) {
             std::string password = GetAttributeString(ATTR_NAME_ENCRYPTION_PASSWORD);
-            const std::uint32_t role =
-                !HasAttribute(ATTR_NAME_ENCRYPTION_MYROLE) ||
-                        AttributeEquals(ATTR_NAME_ENCRYPTION_MYROLE, ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO)
-                    ? Encryption::kCryptoOfficer
-                    : Encryption::kUser;
+            const std::uint32_t role = !HasAttribute(ATTR_NAME_ENCRYPTION_MYROLE) ||
+                                               AttributeEquals(ATTR_NAME_ENCRYPTION_MYROLE,
+                                                               ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO)
+                                           ? Encryption::kCryptoOfficer
+                                           : Encryption::kUser;
             if (engine.VerifyPassword(role, password))
                 loggedInHere = true;
             else
                 Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
             std::fill(password.begin(), password.end(), '\0');
         } else if (!current) {
-            Fail(result, engine.IsLoggedIn() ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
-                                             : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+            Fail(result, engine.IsLoggedIn()
+                             ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
+                             : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
         }
     }
     for (auto it = AttributesBegin(); it != AttributesEnd();) {
@@ -466,7 +470,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
     // The numbers in use, in order; the first free one is sensed empty before anything else.
     Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controllerHandle);
-    SortDevices(volumes.Begin(), volumes.End(), DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
+    SortDevices(volumes.Begin(), volumes.End(),
+                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
     std::vector<std::uint16_t> numbers;
     CollectFreeDriveNumbers(volumes, numbers, 1);
     std::uint16_t number = numbers.empty() ? 0 : numbers.front();
@@ -501,10 +506,12 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         PutConfigField<"bDriveTypeMixFlag">(config, 0);
         if (controller->HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_COUNT))
             PutConfigField<"wPhysicalDrives">(
-                config, Common::StringToUInt16(controller->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+                config, Common::StringToUInt16(
+                            controller->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
         PutConfigField<"wBlockSize">(config, blockSize);
         std::uint64_t stripe = GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE);
-        if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) && GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
+        if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+            GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
             stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / blockSize;
         PutConfigField<"wDistributionBlocks">(config, stripe);
         SetFaultTolerance(array, config, raid);
@@ -549,8 +556,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         Core::OperationReturn identifyResult(ATTR_VALUE_STATUS_SUCCESS);
         std::uint64_t configured = 0;
         if (ExecuteAndReport(identify, &array, identifyResult) && identifyResult.IsSuccess()) {
-            configured = Schema::Field::Read(identify.GetBytes(), identify.GetBufferSize(),
-                                             Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
+            configured = Schema::Field::Read(
+                identify.GetBytes(), identify.GetBufferSize(),
+                Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
             if (configured == 255)
                 configured = Schema::Field::Read(
                     identify.GetBytes(), identify.GetBufferSize(),
@@ -562,13 +570,17 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 config, GetConfigField<"bKVTScratchPadLogicalDriveProperty">(config) | 0x04);
         std::string reason;
         const std::uint64_t maximum = GetMaximumVolumeBlocks(array, *controller, raid);
-        bool ok = ValidateVolumeSize(config, *controller, count, configured, maximum, blockSize, reason);
+        bool ok =
+            ValidateVolumeSize(config, *controller, count, configured, maximum, blockSize, reason);
 
         if (ok) {
             if (IsAcceleratedIOPath(array)) {
                 const std::uint64_t bits =
-                    controller->IsAttributeTrue(ATTR_NAME_IO_ACCEL_ADVANCED_WRITES_SUPPORTED) ? 0x28 : 0x08;
-                PutConfigField<"bMoreUnitFlags">(config, GetConfigField<"bMoreUnitFlags">(config) | bits);
+                    controller->IsAttributeTrue(ATTR_NAME_IO_ACCEL_ADVANCED_WRITES_SUPPORTED)
+                        ? 0x28
+                        : 0x08;
+                PutConfigField<"bMoreUnitFlags">(config,
+                                                 GetConfigField<"bMoreUnitFlags">(config) | bits);
             }
             if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
                 const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
@@ -588,7 +600,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 if (secured)
                     PutConfigField<"bConfigurationFlags">(
                         config, GetConfigField<"bConfigurationFlags">(config) | 0x10);
-                if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
+                if (controller->IsAttributeTrue(
+                        ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
                     sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
                     ok = false;
             }
@@ -618,17 +631,19 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                                 : (fast & ~std::uint64_t{0x02}));
             }
             wipeModel = RequiresFirstBlocksWipe(*controller) &&
-                        GetConfigField<"bFastParityInitialization">(config) == 0 && !isCachingVolume_;
+                        GetConfigField<"bFastParityInitialization">(config) == 0 &&
+                        !isCachingVolume_;
             hidden = isCachingVolume_ ||
                      AttributeEquals(ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE);
             const std::uint64_t bios = GetConfigField<"bBIOSDisableFlag">(config);
-            PutConfigField<"bBIOSDisableFlag">(config, hidden || wipeModel ? (bios | 0x02)
-                                                                            : (bios & ~std::uint64_t{0x02}));
+            PutConfigField<"bBIOSDisableFlag">(
+                config, hidden || wipeModel ? (bios | 0x02) : (bios & ~std::uint64_t{0x02}));
         }
     }
 
     const bool largeDrives = LargeDrivesSupported(*controller);
-    for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count; ++pass) {
+    for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
+         ++pass) {
         number = numbers[pass];
         PutConfigField<"dwSignature">(config, MakeConfigTimestamp(number));
         Schema::LogicalDrive::InitLogicalDriveConfig(controllerHandle, array, config);
@@ -637,8 +652,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         if (!ExecuteAndReport(set, &array, setResult) || !setResult.IsSuccess()) {
             result = setResult;
             result.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
-            result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON,
-                                Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
+            result.SetAttribute(
+                ATTR_NAME_OPERATION_FAILURE_REASON,
+                Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
             break;
         }
         if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
@@ -649,7 +665,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         LabelLogicalDrive(array, number, name, result);
         NewLdSense sensed(number);
         sensed.SetBypassCache(true);
-        if (!result.IsSuccess() || !ExecuteAndReport(sensed, &array, result) || !result.IsSuccess()) {
+        if (!result.IsSuccess() || !ExecuteAndReport(sensed, &array, result) ||
+            !result.IsSuccess()) {
             Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
             break;
         }
@@ -660,7 +677,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 Schema::LogicalDrive::ClearGptHeaders(array.GetSelf(), number);
                 if (!hidden) {
                     PutConfigField<"bBIOSDisableFlag">(
-                        written, GetConfigField<"bBIOSDisableFlag">(written) & ~std::uint64_t{0x02});
+                        written,
+                        GetConfigField<"bBIOSDisableFlag">(written) & ~std::uint64_t{0x02});
                     NewLdChange change(written, number);
                     ExecuteAndReport(change, &array, result);
                 }
@@ -695,14 +713,16 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 controllerHandle->Reenumerate(logical);
                 ApplyDefaultControllerSettings(controllerHandle, false);
             }
-            if (controller->IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
+            if (controller->IsAttributeTrue(
+                    ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
                 NewLdParametersSense sense;
                 Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
                 if (ExecuteAndReport(sense, controller, own) && own.IsSuccess()) {
                     NewLdParametersSet::Buffer copy = sense.GetBuffer();
-                    Schema::Field::Write(copy.Bytes(), copy.ByteSize(),
-                                         Schema::Field::ControllerParameters<"dwBigBlockCacheLineBypassLimit">(),
-                                         kBigBlockBypassLimit);
+                    Schema::Field::Write(
+                        copy.Bytes(), copy.ByteSize(),
+                        Schema::Field::ControllerParameters<"dwBigBlockCacheLineBypassLimit">(),
+                        kBigBlockBypassLimit);
                     NewLdParametersSet send(copy);
                     ExecuteAndReport(send, controller, own);
                 }
@@ -726,8 +746,12 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
 // ---- undo record ----
 
-bool WriteCreateLogicalDrive::Undo() { return false; }
-bool WriteCreateLogicalDrive::Redo() { return false; }
+bool WriteCreateLogicalDrive::Undo() {
+    return false;
+}
+bool WriteCreateLogicalDrive::Redo() {
+    return false;
+}
 
 std::string WriteCreateLogicalDrive::GetDescription() {
     std::string text = "Create Logical Drive " + std::to_string(record_.number);
