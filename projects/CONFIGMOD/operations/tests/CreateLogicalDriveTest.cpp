@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -285,6 +286,11 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
         Operations::LogicalReenumeratePredicate logical;
         controller_->Reenumerate(logical);
         EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 5u);
+        machine_->Rescan();
+        std::string units;
+        for (const auto& disk : machine_->Disks()) units += disk.unit + " ";
+        for (const char* unit : {"ld1 ", "ld3 ", "ld4 "})
+            EXPECT_NE(units.find(unit), std::string::npos) << units;
     });
 }
 
@@ -377,6 +383,114 @@ TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysWithRaid0Each) {
                 EXPECT_EQ(ld.geometry.dataDrives.size(), 1u) << n;
             }
         });
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, FailuresAfterTheFirstWriteNameWhatWasWritten) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        const configtest::Attributes request = {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                                                {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}};
+        // The controller refuses the configuration: its status is the answer, nothing follows.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).Times(1));
+        std::uint64_t mark = machine_->Log().Mark();
+        Core::OperationReturn result = Create(array, request);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+        EXPECT_TRUE(result.HasAttribute(ATTR_NAME_LOW_LEVEL_STATUS) ||
+                    result.HasAttribute(ATTR_NAME_SCSI_COMMAND_STATUS))
+            << "the controller's own answer stays in the result";
+        EXPECT_FALSE(result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED));
+        EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x57, 0x63, 0xC0}), "51/1 ");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+
+        // The volume is written but its read-back fails: it stays, and the result says so.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x50).After(1).Times(1));
+        mark = machine_->Log().Mark();
+        result = Create(array, request);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_LOGICAL_DRIVES_CREATED), "1");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
+    });
+}
+
+// A controller without a configuration: the first volume turns the cache on for itself only.
+constexpr char kEmptyMachine[] = R"({"name": "create-first", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 4}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600, "luns": 2},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600}
+  ]}]})";
+
+class CreateFirstLogicalDrive : public CreateLogicalDriveOnMachine {
+protected:
+    void BeginEmpty() {
+        CONFIGMOD::RegisterOperations();
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                           OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                           OPERATION_WRITE_CREATE_ARRAY);
+        Start(kEmptyMachine, 32, 128);
+    }
+};
+
+TEST_F(CreateFirstLogicalDrive, TheCacheMapEnablesOnlyTheNewVolume) {
+    configtest::InFreshProcess([&] {
+        BeginEmpty();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) != "" &&
+                Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Begin()->Get() ==
+                    drive.Get())
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn made = controller_->PerformOperation(create);
+        ASSERT_TRUE(made.IsSuccess());
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        const configtest::Ptr array =
+            ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+        ASSERT_TRUE(array);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Create(
+            array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_0}, {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "0");
+        EXPECT_NE(Sent(mark, {0xC0}), "");
+        std::set<std::uint16_t> disabled;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { disabled = hw.controllers[0]->cacheDisabledVolumes; });
+        EXPECT_EQ(disabled.count(0), 0u);
+        EXPECT_EQ(disabled.size(), 31u) << "every other volume number stays off the cache";
+        // The first volume brings the new array into the controller's tree.
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 1u);
+    });
+}
+
+TEST_F(CreateFirstLogicalDrive, OneDriveArraysStopAtAMultiActuatorDrive) {
+    configtest::InFreshProcess([&] {
+        BeginEmpty();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        int chosen = 0;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (chosen++ < 3)
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MULTI_ACTUATOR);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "1");
+        EXPECT_TRUE(Volumes().empty()) << "no logical drive after a refused array";
     });
 }
 

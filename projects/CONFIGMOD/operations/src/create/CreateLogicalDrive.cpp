@@ -642,6 +642,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     }
 
     const bool largeDrives = LargeDrivesSupported(*controller);
+    std::string written;
     for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
          ++pass) {
         number = numbers[pass];
@@ -657,6 +658,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
             break;
         }
+        written += (written.empty() ? "" : ",") + std::to_string(number);
         if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
         if (cacheSupported) SetVolumeControllerCache(array, number, firstVolume, result);
         // The tree's default name is empty: the controller's usual name then.
@@ -740,6 +742,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
             ClearArrayBootVolumes(controllerHandle, array.GetSelf());
     }
+    // Volumes written before a failure stay on the controller: the caller learns which.
+    if (!written.empty())
+        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED, Core::AttributeValue(written));
     if (loggedInHere) engine.Logout();
     return result;
 }
