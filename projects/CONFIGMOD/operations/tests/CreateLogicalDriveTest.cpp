@@ -11,6 +11,7 @@
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
@@ -491,6 +492,75 @@ TEST_F(CreateFirstLogicalDrive, OneDriveArraysStopAtAMultiActuatorDrive) {
                   ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MULTI_ACTUATOR);
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "1");
         EXPECT_TRUE(Volumes().empty()) << "no logical drive after a refused array";
+    });
+}
+
+// An encrypting controller that allows plaintext volumes; a crypto-officer password is set and
+// nobody is logged in.
+class CreatePlaintextLogicalDrive : public CreateLogicalDriveOnMachine {
+protected:
+    static constexpr char kPassword[] = "Officer#Pass1234";
+    void BeginEncrypting() {
+        CONFIGMOD::RegisterOperations();
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                           OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+        Encryption::ForgetAllLogins();
+        Start(configtest::ConfigText("encryption.json"), 32, 128);
+        machine_->Modify(
+            [](sim::Hardware& hw) { hw.controllers[0]->encryption->SetPassword(0, kPassword); });
+        Reenumerate();
+        controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ctl-plain");
+        controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED,
+                                            "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
+        controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                            "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
+    }
+    // The encryption sub-commands (1Eh parameters) sent since mark, the role reads (2) left out.
+    std::vector<std::uint32_t> EncryptionCommands(std::uint64_t mark) {
+        std::vector<std::uint32_t> out;
+        for (const auto& r : machine_->Log().BmicSince(0x1E, mark))
+            if (r.bmicParameter != 2) out.push_back(r.bmicParameter);
+        return out;
+    }
+};
+
+TEST_F(CreatePlaintextLogicalDrive, PasswordVerifiedBeforeAnyWriteAndForgottenAfter) {
+    configtest::InFreshProcess([&] {
+        BeginEncrypting();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        const auto request = [](const std::string& password) {
+            return configtest::Attributes{{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                                          {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+                                          {ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                                           ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE},
+                                          {ATTR_NAME_ENCRYPTION_PASSWORD, password}};
+        };
+        std::uint64_t mark = machine_->Log().Mark();
+        Core::OperationReturn result = Create(array, request("Wrong#Password12"));
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        EXPECT_EQ(Sent(mark, {0x51}), "");
+        EXPECT_EQ(EncryptionCommands(mark), (std::vector<std::uint32_t>{0x14}));
+
+        mark = machine_->Log().Mark();
+        result = Create(array, request(kPassword));
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        // Verified, written, made plaintext; the login made for it is gone again.
+        EXPECT_EQ(EncryptionCommands(mark), (std::vector<std::uint32_t>{0x14, 0x10}));
+        EXPECT_NE(Sent(mark, {0x51}), "");
+        EXPECT_FALSE(
+            Encryption(static_cast<Schema::ArrayController*>(controller_.Get())).IsLoggedIn());
+        EXPECT_FALSE(result.HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD));
+
+        // Without a password and without a login nothing is written.
+        mark = machine_->Log().Mark();
+        configtest::Attributes none = request("");
+        none.erase(ATTR_NAME_ENCRYPTION_PASSWORD);
+        result = Create(array, none);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Sent(mark, {0x51}), "");
     });
 }
 
