@@ -187,13 +187,13 @@ class CreateLogicalDriveOnMachine : public configtest::ControllerOnMachine {
 protected:
     // The configuration module's operations on the machine's devices; the registry is the
     // process's, so each test runs in a process of its own.
-    void Begin() {
+    void Begin(const std::string& config = kCreateLdMachine) {
         CONFIGMOD::RegisterOperations();
         Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
                                                            OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
         Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
                                                            OPERATION_WRITE_CREATE_ARRAY);
-        Start(kCreateLdMachine, 32, 128);
+        Start(config, 32, 128);
     }
     Core::DeviceList Find(const char* name, const std::string& value) {
         Core::DeviceFinder finder(controller_);
@@ -433,14 +433,7 @@ constexpr char kEmptyMachine[] = R"({"name": "create-first", "controllers": [{"i
 
 class CreateFirstLogicalDrive : public CreateLogicalDriveOnMachine {
 protected:
-    void BeginEmpty() {
-        CONFIGMOD::RegisterOperations();
-        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
-                                                           OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
-        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                                           OPERATION_WRITE_CREATE_ARRAY);
-        Start(kEmptyMachine, 32, 128);
-    }
+    void BeginEmpty() { Begin(kEmptyMachine); }
 };
 
 TEST_F(CreateFirstLogicalDrive, TheCacheMapEnablesOnlyTheNewVolume) {
@@ -501,11 +494,8 @@ class CreatePlaintextLogicalDrive : public CreateLogicalDriveOnMachine {
 protected:
     static constexpr char kPassword[] = "Officer#Pass1234";
     void BeginEncrypting() {
-        CONFIGMOD::RegisterOperations();
-        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
-                                                           OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
         Encryption::ForgetAllLogins();
-        Start(configtest::ConfigText("encryption.json"), 32, 128);
+        Begin(configtest::ConfigText("encryption.json"));
         machine_->Modify(
             [](sim::Hardware& hw) { hw.controllers[0]->encryption->SetPassword(0, kPassword); });
         Reenumerate();
