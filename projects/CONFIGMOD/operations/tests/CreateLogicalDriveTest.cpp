@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
@@ -267,6 +268,7 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
         Begin();
         const configtest::Ptr array = ArrayNumbered("0");
         ASSERT_TRUE(array);
+        array->SetAttributeFromString(ATTR_NAME_ALIGNMENT_SIZE, "1048576");
         const std::uint64_t mark = machine_->Log().Mark();
         const Core::OperationReturn result = Create(
             array,
@@ -282,6 +284,12 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
         // Every number is sensed free before the first write; each write is sensed back.
         EXPECT_EQ(Sent(mark, {0x50, 0x51}), "50/1 50/3 50/4 51/1 50/1 51/3 50/3 51/4 50/4 ");
         EXPECT_EQ(Label(1), "Logical Drive 2");
+        // The array holds data and aligns to 1 MiB: the alignment exponent of 512-byte blocks.
+        std::vector<std::uint8_t> config;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            config = hw.controllers[0]->logicalDrives.at(1).config;
+        });
+        EXPECT_EQ((Field<"bKVTScratchPadVolumeAlignExponent">(config.data(), config.size())), 11u);
         EXPECT_EQ(Label(4), "Logical Drive 5");
 
         Operations::LogicalReenumeratePredicate logical;
@@ -552,6 +560,13 @@ TEST_F(CreatePlaintextLogicalDrive, PasswordVerifiedBeforeAnyWriteAndForgottenAf
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
         EXPECT_EQ(Sent(mark, {0x51}), "");
     });
+}
+
+TEST(ControllerDefaults, NothingOfferedNothingDone) {
+    configtest::Tree tree;
+    EXPECT_EQ(Operations::ApplyDefaultControllerSettings(tree.controller, true)
+                  .GetAttributeString(ATTR_NAME_STATUS),
+              ATTR_VALUE_STATUS_SUCCESS);
 }
 
 }  // namespace
