@@ -26,6 +26,7 @@
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
@@ -751,11 +752,71 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
 // ---- undo record ----
 
-bool WriteCreateLogicalDrive::Undo() {
-    return false;
+namespace {
+
+// The one device at or below root with that attribute text; empty unless exactly one.
+NewLdHandle OnlyDeviceWith(const NewLdHandle& root, const char* name, const std::string& value) {
+    if (!root || value.empty()) return NewLdHandle();
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(name, Core::AttributeValue(value));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found.Size() == 1 ? *found.Begin() : NewLdHandle();
 }
+
+}  // namespace
+
+bool WriteCreateLogicalDrive::Undo() {
+    // An empty record names no controller (the visit never fills it): nothing to look up.
+    if (record_.controllerUniqueId.empty()) return false;
+    Core::DeviceFactory factory;
+    const NewLdHandle controller =
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+    const NewLdHandle volume =
+        OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(record_.number));
+    if (!volume) return false;
+    const Common::shared_ptr<Core::DeviceOperation> remove =
+        volume->GetOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    if (!remove) return false;
+    remove->SetAttribute(ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
+                         Core::AttributeValue(ATTR_VALUE_SKIP_UNDO_TRUE));
+    return volume->PerformOperation(remove).IsSuccess();
+}
+
 bool WriteCreateLogicalDrive::Redo() {
-    return false;
+    if (record_.controllerUniqueId.empty()) return false;
+    Core::DeviceFactory factory;
+    const NewLdHandle controller =
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+    auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
+    if (transport == nullptr) return false;
+    const auto number = static_cast<std::uint16_t>(record_.number);
+    Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+    NewLdSense sense(number);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, transport, own) || !own.IsSuccess()) return false;
+    ConfigBuffer snapshot = sense.GetBuffer();
+    std::memcpy(snapshot.Bytes(), record_.configuration.data(),
+                std::min<std::size_t>(snapshot.ByteSize(), record_.configuration.size()));
+    NewLdSet set(snapshot, number);
+    if (!ExecuteAndReport(set, transport, own) || !own.IsSuccess()) return false;
+    NewLdSense again(number);
+    again.SetBypassCache(true);
+    NewLdIdentifyController identify;
+    if (!ExecuteAndReport(again, transport, own) || !ExecuteAndReport(identify, transport, own) ||
+        !own.IsSuccess())
+        return false;
+    const std::size_t configBytes = std::min<std::size_t>(again.GetBufferSize(), 1024);
+    if (configBytes > record_.configuration.size() ||
+        std::memcmp(again.GetBytes(), record_.configuration.data(), configBytes) != 0)
+        return false;
+    std::vector<std::uint8_t> now(
+        identify.GetBytes(),
+        identify.GetBytes() + std::min<std::size_t>(identify.GetBufferSize(), 1024));
+    now.resize(1024, 0);
+    NormalizeIdentifyController(now);
+    NormalizeIdentifyController(record_.identify);
+    return now == record_.identify;
 }
 
 std::string WriteCreateLogicalDrive::GetDescription() {
