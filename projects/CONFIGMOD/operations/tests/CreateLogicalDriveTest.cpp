@@ -428,6 +428,27 @@ TEST_F(CreateLogicalDriveOnMachine, FailuresAfterTheFirstWriteNameWhatWasWritten
     });
 }
 
+TEST_F(CreateLogicalDriveOnMachine, ACacheThatCanOnlyBeDisabledKeepsTheNewVolumeOff) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        OnController("ctl", [](sim::Controller& c) {
+            c.overrides.SetField("CACHE_CONFIG_STATUS", "dwStatus", 0x05);
+        });
+        const Core::OperationReturn result =
+            Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                           {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+                           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        std::set<std::uint16_t> disabled;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { disabled = hw.controllers[0]->cacheDisabledVolumes; });
+        EXPECT_EQ(disabled, (std::set<std::uint16_t>{1})) << "asked for, but only disabling works";
+    });
+}
+
 // A controller without a configuration: the first volume turns the cache on for itself only.
 constexpr char kEmptyMachine[] = R"({"name": "create-first", "controllers": [{"id": "ctl",
   "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",
