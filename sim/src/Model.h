@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -580,7 +581,8 @@ struct Controller {
     // the later fields counts and no feature pages are offered.
     bool classicIdentify = false;
     ManagedSedState managedSed;
-    std::uint8_t cacheReadPercent = 10;  // read share of the cache (the rest writes)
+    std::uint8_t cacheReadPercent = 10;            // read share of the cache (the rest writes)
+    std::set<std::uint16_t> cacheDisabledVolumes;  // logical drives kept off the cache (C0h/C1h)
     std::optional<std::uint64_t>
         cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
     std::uint8_t cacheDefaultReadPercent = 10;  // the split the firmware calls its default

@@ -60,6 +60,18 @@ std::string ExecuteWith(ApplicationFixture& app, const std::string& name,
         .body;
 }
 
+// The current operation's page submitted by its Execute button with several values.
+std::string ExecuteWithAll(ApplicationFixture& app,
+                           const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string url = "/ExecuteOperation.json?PN0=Button&PV0=Execute";
+    int n = 1;
+    for (const auto& [name, value] : values) {
+        url += "&PN" + std::to_string(n) + "=" + name + "&PV" + std::to_string(n) + "=" + value;
+        ++n;
+    }
+    return app.Get(url).body;
+}
+
 std::vector<std::string> Ids(const std::string& reply) {
     std::vector<std::string> ids;
     static const std::regex id("\"(AC:[^\"]+)\"");
@@ -151,6 +163,51 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
             OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", after.back());
         EXPECT_NE(std::string::npos, ldPage.find("\"Action\" : \"Execute\"")) << ldPage;
         EXPECT_TRUE(machine_->Log().StateChangesSince(opened).empty());
+    });
+}
+
+// A logical drive on the array made from the free drive CN1:1:1: the controller holds it and the
+// device list shows it.
+TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string made = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        ASSERT_NE(std::string::npos, made.find("\"Status\" : \"Executed")) << made;
+        const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(array.empty());
+
+        std::size_t volumesBefore = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) volumesBefore += c->logicalDrives.size();
+        });
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[1];
+        const std::string listed = app.Get(drives).body;
+        const std::size_t listedBefore = Ids(listed).size();
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", array);
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        std::size_t volumesAfter = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) volumesAfter += c->logicalDrives.size();
+        });
+        EXPECT_EQ(volumesBefore + 1, volumesAfter);
+        EXPECT_EQ(listedBefore + 1, Ids(app.Get(drives).body).size()) << listed << "\n"
+                                                                      << app.Get(drives).body;
     });
 }
 

@@ -951,6 +951,11 @@ std::vector<std::uint8_t> EncodeSubsystemParameters(const Controller& c) {
 // ---- BMIC commands
 // --------------------------------------------------------------------------------
 
+bool HiddenFromHost(const std::vector<std::uint8_t>& config) {
+    const auto at = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag");
+    return at && *at < config.size() && (config[static_cast<std::size_t>(*at)] & 0x02) != 0;
+}
+
 namespace {
 
 void IdentifyController(BmicCall& call) {
@@ -1028,6 +1033,36 @@ void SenseLogicalDriveConfiguration(BmicCall& call) {
     call.exchange.dataIn = EncodeLogicalDriveConfigReply(call.controller, *ld);
 }
 
+std::uint64_t DerivedBlocksPerDrive(const std::uint8_t* data, std::size_t size,
+                                    const LogicalGeometry& g) {
+    const StructureProxy v("LOGICAL_DRIVE_CONFIG", data, size);
+    const std::uint64_t n = g.dataDrives.size();
+    const std::uint64_t consumed = v.GetFieldNumber("wDrivesConsumedForFaultTolerance").value_or(0);
+    std::uint64_t carrying = n;
+    switch (g.faultTolerance) {
+        case 0:
+            break;
+        case 2:
+            carrying = n / 2;
+            break;
+        case 1:
+        case 3:
+            carrying = n - (consumed != 0 ? consumed : 1);
+            break;
+        case 5:
+            carrying = n - (consumed != 0 ? consumed : 2);
+            break;
+        case 4:
+            carrying = n / 2 - 1;
+            break;
+        default:
+            carrying = consumed < n ? n - consumed : 1;
+            break;
+    }
+    if (carrying == 0 || carrying > n) carrying = 1;
+    return (g.blocks + carrying - 1) / carrying;
+}
+
 // Set Logical Drive Configuration: creates, changes or (no assigned drives) deletes the drive.
 void SetLogicalDriveConfiguration(BmicCall& call) {
     Controller& c = call.controller;
@@ -1071,6 +1106,10 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
             if (!apart) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
         }
     }
+    // A new volume leaves its layout to the firmware: the blocks each drive holds follow from
+    // the size, the drives that carry data and the strip.
+    const bool derivedLayout = g.blocksPerDrive == 0;
+    if (derivedLayout) g.blocksPerDrive = DerivedBlocksPerDrive(data.data(), data.size(), g);
     for (const std::uint16_t d : g.dataDrives) {
         const Drive* drive = c.DriveByIndex(d);
         if (g.dataOffset + g.blocksPerDrive > drive->blocks)
@@ -1087,9 +1126,27 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
                                        static_cast<std::uint8_t>(c.configurationSignature), number);
     }
     ld.config.assign(data.begin(), data.begin() + kFixedLogicalDriveConfig);
+    if (derivedLayout) {
+        StructureWriter w("LOGICAL_DRIVE_CONFIG", ld.config.data(), ld.config.size());
+        w.SetFieldNumber("dwBlocksPerDrive", std::min<std::uint64_t>(g.blocksPerDrive, 0xFFFFFFFF));
+        w.SetFieldNumber("qwExtendedBlocksPerDrive", g.blocksPerDrive);
+        w.SetFieldNumber("dwBlocksOnVolume", Clamp32(g.blocks));
+    }
+    ld.exposed = !HiddenFromHost(ld.config);
     ld.geometry = std::move(g);
     if (!keepData) ld.data.Clear();
     ++c.configurationSignature;
+}
+
+// Label Logical Drive: bytes 4 to 67 hold the name (up to the first zero byte).
+void LabelLogicalDrive(BmicCall& call) {
+    LogicalDrive* ld = FindLogical(call.controller, call.unit);
+    if (!ld) return call.exchange.InvalidField();
+    const std::vector<std::uint8_t>& data = call.exchange.dataOut;
+    std::string name;
+    for (std::size_t i = 4; i < 68 && i < data.size() && data[i] != 0; ++i)
+        name.push_back(static_cast<char>(data[i]));
+    ld->label = name;
 }
 
 // Logical-drive block transfers (20h read, 30h write).
@@ -1148,6 +1205,19 @@ void SetCacheConfiguration(BmicCall& call) {
     const std::uint32_t total = Common::GetLe16(d, totalAt);
     if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
+    // The volumes kept off the cache: the extended map where the structure points to one.
+    const std::size_t mapAt = Common::GetLe16(d, at("wOffsetToExtendedCacheDisabledMap"));
+    const std::size_t mapBytes = (c.maxLogicalDrives + 7u) / 8u;
+    c.cacheDisabledVolumes.clear();
+    if (Common::GetLe32(d, at("dwFixedStructureLength")) > 9 && mapAt >= 4 &&
+        mapAt + mapBytes <= d.size()) {
+        for (std::uint16_t n = 0; n < c.maxLogicalDrives; ++n)
+            if (d[mapAt + n / 8] & (1u << (n % 8))) c.cacheDisabledVolumes.insert(n);
+    } else {
+        const std::uint32_t legacy = Common::GetLe32(d, at("dwCacheDisabledMap"));
+        for (std::uint16_t n = 0; n < 32; ++n)
+            if (legacy & (1u << n)) c.cacheDisabledVolumes.insert(n);
+    }
     // The sizes travel shifted down until the total fits 16 bits, as the sense reports them.
     const std::uint64_t totalKib = std::uint64_t{c.cacheMib} * 1024;
     unsigned shift = 0;
@@ -1210,6 +1280,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
     {0x54, true, std::nullopt, "change logical drive configuration",
      &ChangeLogicalDriveConfiguration},
+    {0x57, true, std::nullopt, "label logical drive", &LabelLogicalDrive},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
     {0x60, true, std::nullopt, "set surface analysis delay", &SetSurfaceAnalysisDelay},
     {0x62, true, std::nullopt, "set monitoring delay", &SetMnpDelay},

@@ -112,6 +112,8 @@ std::vector<std::uint8_t> BuildLogicalDriveConfig(const Controller& controller,
 
 // Decodes a LOGICAL_DRIVE_CONFIG image; false with a reason when it is unusable (too short,
 // a drive map naming drives the controller does not have, a zero size).
+// Bit 0x02 of bBIOSDisableFlag: the volume is kept from the host.
+bool HiddenFromHost(const std::vector<std::uint8_t>& config);
 bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data,
                               std::size_t size, LogicalGeometry& out, std::string& why);
 

@@ -133,7 +133,13 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
     // The cache-disabled maps: one bit per logical drive. The fixed length (512) covers the
     // offset fields, so the extended maps are there whatever the logical-drive count.
     const std::size_t bytes = (c.maxLogicalDrives + 7u) / 8u;
-    AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
+    const std::size_t disabledAt = AppendArea(e, "wOffsetToExtendedCacheDisabledMap", bytes);
+    std::uint32_t legacyDisabled = 0;
+    for (const std::uint16_t n : c.cacheDisabledVolumes) {
+        SetBit(e.Bytes().data() + disabledAt, bytes, n);
+        if (n < 32) legacyDisabled |= 1u << n;
+    }
+    e.Num("dwCacheDisabledMap", legacyDisabled);
     AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
     AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
     AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);

@@ -160,6 +160,7 @@ void ChangeLogicalDriveConfiguration(BmicCall& call) {
         return refuse("wAssignedDrives differs from the data-drive map");
     if (SameLayout(g, ld->geometry)) {
         ld->config.assign(data.begin(), data.begin() + kChangeConfigBytes);
+        ld->exposed = !HiddenFromHost(ld->config);
         ld->geometry = std::move(g);
         return;
     }

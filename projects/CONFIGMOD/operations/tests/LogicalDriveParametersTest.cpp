@@ -205,4 +205,176 @@ TEST(OperationParameters, ReadAsUnsignedOfTheirWidth) {
     EXPECT_EQ(create.GetAttributeAsUInt8("absent"), 0);
 }
 
+// The root's classes in order; under a class, its instances' subclasses in brackets.
+std::string Shape(const Cap& node) {
+    std::string out;
+    for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
+        const std::string name = (*it)->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME);
+        if (name.empty()) {
+            const std::string below = Shape(*it);
+            if (!below.empty()) out += "[" + below + "]";
+            continue;
+        }
+        if (!out.empty()) out += " ";
+        out += name.substr(std::string("ATTR_NAME_").size());
+        if (name != ATTR_NAME_RAID) out += Shape(*it);
+    }
+    return out;
+}
+
+class CreateLogicalDriveOptions : public CreateLogicalDriveTree {
+protected:
+    void Encrypting(const configtest::Attributes& more = {}) {
+        configtest::Set(tree.controller,
+                        {{ATTR_NAME_ENCRYPTION_ENABLED, "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE"},
+                         {ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                          "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"}});
+        configtest::Set(tree.controller, more);
+    }
+    configtest::Ptr Drive(std::uint16_t index, const char* association, const char* kind) {
+        const configtest::Ptr drive = tree.AddPhysicalDrive(index);
+        configtest::Set(drive,
+                        {{ATTR_NAME_DRIVE_FEATURE_SED, "ATTR_VALUE_DRIVE_FEATURE_SED_TRUE"}});
+        drive->SetAttributeFromString(kind,
+                                      std::string(kind).replace(0, 9, "ATTR_VALUE") + "_TRUE");
+        Common::shared_ptr<Core::DeviceAssociation> list =
+            array->HasAssociation(association) ? array->GetAssociation(association)
+                                               : Common::shared_ptr<Core::DeviceAssociation>(
+                                                     new Core::DeviceAssociation(association));
+        list->ReceiveDevice(drive);
+        array->AddAssociation(list);
+        return drive;
+    }
+    void ManagedSed() {
+        configtest::Set(tree.controller, {{ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED,
+                                           "ATTR_VALUE_CONTROLLER_MANAGED_SED_SUPPORTED_TRUE"},
+                                          {ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED,
+                                           "ATTR_VALUE_CONTROLLER_MANAGED_SED_ENABLED_TRUE"}});
+    }
+    Cap Rebuild() {
+        return Operations::BuildCreateLogicalDriveCapability(static_cast<Schema::Array&>(*array),
+                                                             tree.controller, ControllerLevels());
+    }
+};
+
+TEST_F(CreateLogicalDriveOptions, EveryOptionInItsPlace) {
+    Encrypting();
+    ManagedSed();
+    configtest::Set(tree.controller, {{ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED,
+                                       "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_SUPPORTED_TRUE"},
+                                      {ATTR_NAME_CACHE_OPERATIONS_SUPPORTED,
+                                       "ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE"}});
+    Build(2, {{ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD}});
+    Drive(0, ASSOCIATION_DATA_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL);
+    Drive(1, ASSOCIATION_DATA_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL);
+    const Cap root = Rebuild();
+    EXPECT_EQ(
+        Shape(root),
+        "AUTO_REENUMERATE VOLUME_VISIBLE ENCRYPTION_CREATE_PLAINTEXT_VOLUME[ENCRYPTION_PASSWORD] "
+        "RAID OVERPROVISIONING_OPTIMIZATION_ENABLED ARRAY_ACCELERATOR LOGICAL_DRIVE_NAME "
+        "MANAGED_SED_ENCRYPTION_ENABLE");
+    EXPECT_EQ(Values(root->FindCapability(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
+                     ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED),
+              "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE "
+              "ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_FALSE*");
+    const Cap plaintextTrue =
+        root->FindInstance(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                           ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);
+    ASSERT_TRUE(plaintextTrue);
+    const Cap password = plaintextTrue->FindCapability(ATTR_NAME_ENCRYPTION_PASSWORD);
+    ASSERT_TRUE(password);
+    EXPECT_EQ(password->GetAttributeString(ATTR_NAME_MINIMUM_VALUE), "8");
+    EXPECT_EQ(password->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE), "16");
+
+    // No room for any level: only the managed-SED choice is left besides visibility.
+    configtest::Set(array, {{ATTR_NAME_FREE_BLOCKS, "0"}});
+    EXPECT_EQ(Shape(Rebuild()), "AUTO_REENUMERATE VOLUME_VISIBLE MANAGED_SED_ENCRYPTION_ENABLE");
+}
+
+TEST_F(CreateLogicalDriveOptions, PlaintextAsksForThePasswordAndItsRole) {
+    struct Case {
+        const char* what;
+        configtest::Attributes controller;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"no user password", {}, "ENCRYPTION_CREATE_PLAINTEXT_VOLUME[ENCRYPTION_PASSWORD]"},
+        {"user password set",
+         {{ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET, "ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_TRUE"}},
+         "ENCRYPTION_CREATE_PLAINTEXT_VOLUME[ENCRYPTION_MYROLE ENCRYPTION_PASSWORD]"},
+        {"one-button mode",
+         {{ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE, "ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE"}},
+         ""},
+        {"mixed volumes off",
+         {{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+           "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configtest::Tree fresh;
+        tree.root = fresh.root;
+        tree.controller = fresh.controller;
+        Encrypting(c.controller);
+        const std::string shape = Shape(Build(1));
+        const std::string start = "AUTO_REENUMERATE VOLUME_VISIBLE ";
+        const std::string rest = shape.substr(start.size());
+        EXPECT_EQ(rest.substr(0, rest.find(" RAID") == std::string::npos ? 0 : rest.find(" RAID")),
+                  c.shape)
+            << shape;
+    }
+}
+
+TEST_F(CreateLogicalDriveOptions, AcceleratorSeesTheCacheOfQuellanBoards) {
+    struct Case {
+        const char* family;
+        const char* nonBatteryCache;
+        const char* acceleration;
+        bool offered;
+    };
+    for (const Case& c : {Case{ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN, "0", "", false},
+                          Case{ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN, "512", "", true},
+                          Case{ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER, "", "", true},
+                          Case{"other", "512", "", false},
+                          Case{ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN, "512",
+                               ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH, false}}) {
+        configtest::Tree fresh;
+        tree.root = fresh.root;
+        tree.controller = fresh.controller;
+        configtest::Set(tree.controller, {{ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family}});
+        if (*c.nonBatteryCache)
+            configtest::Set(tree.controller,
+                            {{ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, c.nonBatteryCache}});
+        const Cap root = Build(1, {{ATTR_NAME_ACCELERATION_MODE, c.acceleration}});
+        EXPECT_EQ(static_cast<bool>(root->FindCapability(ATTR_NAME_ARRAY_ACCELERATOR)), c.offered)
+            << c.family << " '" << c.nonBatteryCache << "' " << c.acceleration;
+    }
+}
+
+TEST_F(CreateLogicalDriveOptions, ManagedSedNeedsOneKindOfCapableDriveAndAnEmptyArray) {
+    ManagedSed();
+    Build(1);
+    Drive(0, ASSOCIATION_DATA_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL);
+    EXPECT_TRUE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE));
+
+    const configtest::Ptr spare =
+        Drive(1, ASSOCIATION_SPARE_DRIVE, ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE);
+    EXPECT_FALSE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE))
+        << "Opal data drive, Enterprise spare";
+    configtest::Set(spare, {{ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE,
+                             "ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_FALSE"},
+                            {ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL,
+                             "ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE"}});
+    EXPECT_TRUE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE));
+    configtest::Set(spare, {{ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED,
+                             "ATTR_VALUE_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED_TRUE"}});
+    EXPECT_FALSE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE));
+    configtest::Set(spare, {{ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED,
+                             "ATTR_VALUE_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED_FALSE"}});
+
+    tree.AddLogicalDrive(array, 0);
+    EXPECT_FALSE(Rebuild()->FindCapability(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE))
+        << "the array already holds a logical drive";
+}
+
 }  // namespace

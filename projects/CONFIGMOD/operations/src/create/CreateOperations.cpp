@@ -41,9 +41,6 @@ WriteCreateArrayAndR0::~WriteCreateArrayAndR0() = default;
 Common::shared_ptr<Core::Filter> WriteCreateArrayAndR0::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateArray(false));
 }
-Core::OperationReturn WriteCreateArrayAndR0::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
 
 WriteCreateArrayClone::WriteCreateArrayClone() : Core::DeviceOperation(7) {}
 WriteCreateArrayClone::~WriteCreateArrayClone() = default;
@@ -69,13 +66,8 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array&) {
     return NotYetBuilt(*this);
 }
 
-WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(7) {}
-WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
 Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, false));
-}
-Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
 }
 
 WriteDeleteArray::WriteDeleteArray() : Core::DeviceOperation(7) {}

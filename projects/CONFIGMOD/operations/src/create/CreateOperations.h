@@ -12,9 +12,13 @@
 // registry's creators.
 #pragma once
 
+#include <string>
+#include <vector>
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/create/UndoRedoHistory.h"
+
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -135,8 +139,21 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_CREATE_ARRAY_AND_RAID0; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The drive choice of array creation, up to the controller's free logical-drive slots.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // One array per chosen drive (the controller's OPERATION_WRITE_CREATE_ARRAY), then one logical
+    // drive with the capability's defaults on each; ATTR_NAME_ARRAYS_CREATED_COUNT on the result.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    void CreateOneArray(Common::shared_ptr<Core::Device> controller, const std::string& driveId,
+                        Core::OperationReturn& result);
+    void CreateLogicalDrives(Common::shared_ptr<Core::Device> controller,
+                             Core::OperationReturn& result);
+
+private:
+    std::vector<std::string> createdArrays_;
 };
 
 class WriteCreateArrayClone : public Schema::VisitorArrayController,
@@ -210,8 +227,11 @@ public:
 
 class WriteCreateLogicalDrive : public Schema::VisitorArray,
                                 public Core::DeviceOperation,
-                                public Core::CapabilityPublisher {
+                                public Core::CapabilityPublisher,
+                                public VeldapiCommand {
 public:
+    using ConfigBuffer = Schema::LogicalDrive::ConfigBuffer;
+
     WriteCreateLogicalDrive();
     ~WriteCreateLogicalDrive() override;
 
@@ -223,13 +243,61 @@ public:
     Common::shared_ptr<Core::Capability> GetCapability(
         Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // Creates ATTR_NAME_VOLUMES_TO_CREATE logical drives (default 1) in the array's free space at
+    // the lowest free numbers (CreateLogicalDrive.cpp). Every number is sensed free and the whole
+    // request checked against the array's capability before anything is written; a plaintext
+    // volume on an encrypting controller needs a current login or a password verified here.
     Core::OperationReturn visit(Schema::Array& device) override;
 
     // The new logical drive is a caching volume (set by WriteCreateCachingLogicalDrive).
     bool IsCachingVolume() const { return isCachingVolume_; }
 
+    // ---- configuration building (the request is this operation's parameters) ----
+    // Reads ATTR_NAME_RAID into raid and fills the fault-tolerance fields.
+    void SetFaultTolerance(Schema::Array& array, ConfigBuffer& config, std::string& raid) const;
+    void SetParityLayout(ConfigBuffer& config, const std::string& raid) const;
+    void SetParityInitialization(Schema::Array& array, ConfigBuffer& config) const;
+    static bool AreSparesAllowed(Core::Device& controller, const ConfigBuffer& config);
+    std::uint64_t GetMaximumVolumeBlocks(Schema::Array& array, Core::Device& controller,
+                                         const std::string& raid) const;
+    // Size, count and limits; on success fills the geometry. count: in the caller's default,
+    // out the request's.
+    bool ValidateVolumeSize(ConfigBuffer& config, Core::Device& controller, std::uint16_t& count,
+                            std::uint64_t configuredVolumes, std::uint64_t maximumBlocks,
+                            std::uint16_t blockSize, std::string& reason) const;
+    static bool HasSpaceForNextVolume(Core::Device& array, std::uint64_t nextOffset,
+                                      std::uint64_t blocksPerDrive, std::uint64_t alignmentBytes,
+                                      std::uint16_t blockSize);
+    // count free numbers, lowest first, among volumes sorted by ATTR_NAME_DRIVE_NUMBER.
+    static void CollectFreeDriveNumbers(
+        const Common::list<Common::shared_ptr<Core::Device>>& sorted,
+        std::vector<std::uint16_t>& numbers, std::uint16_t count);
+    static bool RequiresFirstBlocksWipe(Core::Device& controller);
+    static bool IsAcceleratedIOPath(Core::Device& array);
+    // The controller-cache enable bit of a new volume (C1h / C0h).
+    void SetVolumeControllerCache(Schema::Array& array, std::uint16_t number, bool firstVolume,
+                                  Core::OperationReturn& result);
+
+    // Undo record (the visit leaves it empty; see GetDescription).
+    bool Undo() override;
+    bool Redo() override;
+    std::string GetDescription() override;
+    struct UndoRecord {
+        std::string controllerUniqueId;
+        std::string raid;
+        std::string sizeBlocks;
+        std::uint32_t number = 0;
+        std::uint8_t caching = 0;
+        std::vector<std::uint8_t> configuration = std::vector<std::uint8_t>(1024, 0);
+        std::vector<std::uint8_t> identify = std::vector<std::uint8_t>(1024, 0);
+    };
+    UndoRecord& Record() { return record_; }
+    // Zeroes what changes in an IDENTIFY_CONTROLLER answer without a configuration change.
+    static void NormalizeIdentifyController(std::vector<std::uint8_t>& identify);
+
 protected:
     bool isCachingVolume_ = false;
+    UndoRecord record_;
 };
 
 class WriteDeleteArray : public Schema::VisitorArray, public Core::DeviceOperation {

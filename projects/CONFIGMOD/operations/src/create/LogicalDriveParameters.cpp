@@ -1,11 +1,13 @@
 #include "CONFIGMOD/operations/src/create/LogicalDriveParameters.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
@@ -302,6 +304,129 @@ LdCap PublishRaidLevels(Schema::Array& array, Common::shared_ptr<Core::Device> c
     return raid;
 }
 
+namespace {
+
+bool LdEachDrive(Core::Device& array, const char* association,
+                 const std::function<bool(Core::Device&)>& keepGoing) {
+    if (!array.HasAssociation(association)) return true;
+    const auto drives = array.GetAssociation(association);
+    if (!drives) return true;
+    for (auto it = drives->DevicesBegin(); it != drives->DevicesEnd(); ++it)
+        if (*it && !keepGoing(**it)) return false;
+    return true;
+}
+
+}  // namespace
+
+void PublishEncryptionOptions(Common::shared_ptr<Core::Device> controller,
+                              Schema::ArrayController& controllerObject, const LdCap& root) {
+    if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE) ||
+        !controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENABLED) ||
+        !controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED))
+        return;
+    Encryption engine(&controllerObject);
+    const LdCap plaintext = LdChoice(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                                     {ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE,
+                                      ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_FALSE},
+                                     1);
+    if (engine.IsLoggedIn() && engine.IsLoginCurrent()) {
+        // A current login speaks for the caller: no password is asked, but its role must allow
+        // plaintext volumes.
+        if (engine.LoggedInRoleHasPermission(kPlaintextVolumePermission))
+            root->ReceiveCapability(plaintext);
+        return;
+    }
+    const LdCap plaintextTrue = *plaintext->ChildrenBegin();
+    if (controller->IsAttributeTrue(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET))
+        plaintextTrue->ReceiveCapability(
+            LdChoice(ATTR_NAME_ENCRYPTION_MYROLE,
+                     {ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO, ATTR_VALUE_ENCRYPTION_MYROLE_USER}, 0));
+    LdCap password = LdClass(ATTR_NAME_ENCRYPTION_PASSWORD, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                             ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    LdRange(password, 16, 8);
+    password->ReceiveCapability(LdInstance(""));
+    plaintextTrue->ReceiveCapability(password);
+    root->ReceiveCapability(plaintext);
+}
+
+bool IsOverprovisioningOptimizationAllowed(Schema::Array& array,
+                                           Common::shared_ptr<Core::Device> controller) {
+    if (!array.GetLogicalDriveMap().IsEmpty()) return false;
+    if (!LdIsOneOf(array.GetAttributeString(ATTR_NAME_INTERFACE),
+                   {ATTR_VALUE_INTERFACE_SAS_SSD, ATTR_VALUE_INTERFACE_SATA_SSD,
+                    ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_INTERFACE_NVME_SSD_4K}))
+        return false;
+    return controller &&
+           controller->IsAttributeTrue(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_SUPPORTED);
+}
+
+void PublishOverprovisioningOption(bool offer, bool enabledByDefault, const LdCap& root) {
+    if (!offer) return;
+    LdCap option = LdClass(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED,
+                           ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    option->ReceiveCapability(LdInstance(ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE,
+                                         enabledByDefault, enabledByDefault));
+    option->ReceiveCapability(LdInstance(ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_FALSE,
+                                         !enabledByDefault, !enabledByDefault));
+    root->ReceiveCapability(option);
+}
+
+void PublishArrayAcceleratorOption(Core::Device& array, Core::Device& controller,
+                                   const LdCap& root) {
+    bool cache = controller.IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED);
+    if (LdIsOneOf(controller.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY),
+                  {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN,
+                   ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER}) &&
+        controller.GetAttributeString(ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC) != "0")
+        cache = true;
+    if (!cache || array.AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
+                                        ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH))
+        return;
+    root->ReceiveCapability(
+        LdChoice(ATTR_NAME_ARRAY_ACCELERATOR,
+                 {ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED}, 0));
+}
+
+bool IsDriveManagedSEDCapable(Common::shared_ptr<Core::Device> drive) {
+    if (!drive) return false;
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(drive);
+    if (controller && !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED))
+        return false;
+    if (!drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED)) return false;
+    for (const char* refusal :
+         {ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED, ATTR_NAME_DRIVE_MANAGED_SED_IS_LOCKED_OUT,
+          ATTR_NAME_DRIVE_MANAGED_SED_IS_INCOMPATIBLE,
+          ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED})
+        if (drive->IsAttributeTrue(refusal)) return false;
+    return drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL) ||
+           drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE);
+}
+
+void PublishManagedSEDOption(const LdCap& root, Common::shared_ptr<Core::Device> controller,
+                             Common::shared_ptr<Core::Device> array) {
+    if (!controller || !array ||
+        !controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED))
+        return;
+    // Opal and Enterprise drives are never mixed in one encrypted array.
+    std::size_t opal = 0, enterprise = 0;
+    const auto eligible = [&](Core::Device& drive) {
+        if (!IsDriveManagedSEDCapable(drive.GetSelf())) return false;
+        if (drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL)) ++opal;
+        if (drive.IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE)) ++enterprise;
+        return opal == 0 || enterprise == 0;
+    };
+    if (!LdEachDrive(*array, ASSOCIATION_DATA_DRIVE, eligible) ||
+        !LdEachDrive(*array, ASSOCIATION_SPARE_DRIVE, eligible))
+        return;
+    if (!Schema::FindLogicalDrives(array).Empty() ||
+        controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY))
+        return;
+    root->ReceiveCapability(LdChoice(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE,
+                                     {ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE,
+                                      ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE},
+                                     0));
+}
+
 LdCap BuildCreateLogicalDriveCapability(Schema::Array& array,
                                         Common::shared_ptr<Core::Device> controller,
                                         LdCap controllerRaid) {
@@ -312,18 +437,25 @@ LdCap BuildCreateLogicalDriveCapability(Schema::Array& array,
             LdChoice(ATTR_NAME_VOLUME_VISIBLE,
                      {ATTR_VALUE_VOLUME_VISIBLE_TRUE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}, 0));
     }
+    const bool overprovisioning = IsOverprovisioningOptimizationAllowed(array, controller);
     const LdCap raid = PublishRaidLevels(array, controller, controllerRaid);
-    if (raid->ChildCount() == 0) return root;
-    root->ReceiveCapability(raid);
-    LdCap last;
-    for (auto it = raid->ChildrenBegin(); it != raid->ChildrenEnd(); ++it) last = *it;
-    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
-                       Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
-    LdCap name = LdClass(ATTR_NAME_LOGICAL_DRIVE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                         ATTR_VALUE_INSTANCE_RANGE_OPEN);
-    LdRange(name, 64, 0);
-    name->ReceiveCapability(LdInstance("", true, true));
-    root->ReceiveCapability(name);
+    if (raid->ChildCount() != 0) {
+        if (auto* controllerObject = dynamic_cast<Schema::ArrayController*>(controller.Get()))
+            PublishEncryptionOptions(controller, *controllerObject, root);
+        root->ReceiveCapability(raid);
+        LdCap last;
+        for (auto it = raid->ChildrenBegin(); it != raid->ChildrenEnd(); ++it) last = *it;
+        last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                           Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+        PublishOverprovisioningOption(overprovisioning, false, root);
+        PublishArrayAcceleratorOption(array, *controller, root);
+        LdCap name = LdClass(ATTR_NAME_LOGICAL_DRIVE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                             ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        LdRange(name, 64, 0);
+        name->ReceiveCapability(LdInstance("", true, true));
+        root->ReceiveCapability(name);
+    }
+    PublishManagedSEDOption(root, controller, array.GetSelf());
     return root;
 }
 

@@ -17,6 +17,7 @@
 
 #include "COMMON/inc/SharedPtr.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -53,5 +54,26 @@ void PublishSectorGeometries(std::uint16_t n, std::uint16_t d, const LogicalDriv
 // controller's remaining logical-drive slots.
 std::uint64_t MostVolumes(std::uint64_t largest, std::uint64_t alignmentBlocks,
                           std::uint64_t volumeLimit, std::uint64_t logicalDriveCount);
+
+// The options beside the RAID subtree. The plaintext-volume choice needs a current login whose
+// role carries kPlaintextVolumePermission, else asks for a password (and, when a user password
+// exists, the role it belongs to).
+inline constexpr std::uint32_t kPlaintextVolumePermission = 64;
+void PublishEncryptionOptions(Common::shared_ptr<Core::Device> controller,
+                              Schema::ArrayController& controllerObject,
+                              const Common::shared_ptr<Core::Capability>& root);
+// An SSD array without logical drives on a controller that supports the optimisation.
+bool IsOverprovisioningOptimizationAllowed(Schema::Array& array,
+                                           Common::shared_ptr<Core::Device> controller);
+void PublishOverprovisioningOption(bool offer, bool enabledByDefault,
+                                   const Common::shared_ptr<Core::Capability>& root);
+void PublishArrayAcceleratorOption(Core::Device& array, Core::Device& controller,
+                                   const Common::shared_ptr<Core::Capability>& root);
+// A self-encrypting drive the controller can manage (Opal or Enterprise, owned by nobody else).
+bool IsDriveManagedSEDCapable(Common::shared_ptr<Core::Device> drive);
+// Offered for an empty array whose data and spare drives are all capable and of one kind.
+void PublishManagedSEDOption(const Common::shared_ptr<Core::Capability>& root,
+                             Common::shared_ptr<Core::Device> controller,
+                             Common::shared_ptr<Core::Device> array);
 
 }  // namespace Operations

@@ -1,13 +1,13 @@
 // VirtualArray::ApplyConfiguration: the plan's changed logical drives sent as configuration
 // commands (VirtualArray.h).
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
 #include "CONFIGMOD/operations/src/transform/TransformStandIns.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -27,44 +27,6 @@ using ApplyConfigSense = SenseLogicalDriveCommand<SenseLogicalDriveConfiguration
 using ApplyStatusSense = SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait>;
 using ApplyConfigChange = SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait>;
 using ApplyConfigSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
-using ApplyIdentify = SenseLogicalDriveCommand<IdentifyLogicalDriveTrait>;
-using ApplyLabel = SetLogicalDriveCommand<LabelLogicalDriveTrait>;
-
-template <StructureCatalogue::FieldName Name>
-bool PutConfigField(Schema::LogicalDrive::ConfigBuffer& config, std::uint64_t value) {
-    return Schema::Field::Write(config.Bytes(), config.ByteSize(),
-                                StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", Name>(),
-                                value);
-}
-template <StructureCatalogue::FieldName Name>
-std::uint64_t GetConfigField(const Schema::LogicalDrive::ConfigBuffer& config) {
-    return Schema::Field::Read(config.Bytes(), config.ByteSize(),
-                               StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", Name>());
-}
-
-// wFaultToleranceMode of a level; -1 for a level the table does not name.
-int FaultToleranceModeOf(const std::string& level) {
-    if (level == ATTR_VALUE_RAID_0) return 0;
-    if (level == ATTR_VALUE_RAID_4) return 1;
-    if (level == ATTR_VALUE_RAID_1 || level == ATTR_VALUE_RAID_10) return 2;
-    if (level == ATTR_VALUE_RAID_5 || level == ATTR_VALUE_RAID_50) return 3;
-    if (level == ATTR_VALUE_RAID_6 || level == ATTR_VALUE_RAID_60) return 5;
-    if (level == ATTR_VALUE_RAID_1TVL || level == ATTR_VALUE_RAID_10TVL) return 6;
-    return -1;
-}
-
-std::uint8_t ParityDistributionCode(const std::string& text) {
-    if (text == ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_ASYMMETRIC) return 1;
-    if (text == ATTR_VALUE_PARITY_DISTRIBUTION_LEFT_SYMMETRIC) return 2;
-    if (text == ATTR_VALUE_PARITY_DISTRIBUTION_RIGHT_SYMMETRIC) return 3;
-    return 0;
-}
-
-std::uint8_t ParityShiftCode(const std::string& text) {
-    if (text == ATTR_VALUE_PARITY_SHIFT_EVERY_STRIPE) return 0;
-    if (text == ATTR_VALUE_PARITY_SHIFT_NEVER) return 64;
-    return 4;
-}
 
 // The logical-drive device below the array with that number; empty when none.
 Common::shared_ptr<Core::Device> LogicalDriveBelow(const Common::shared_ptr<Core::Device>& array,
@@ -74,25 +36,6 @@ Common::shared_ptr<Core::Device> LogicalDriveBelow(const Common::shared_ptr<Core
     finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER,
                         Core::AttributeValue(Common::UInt64ToString(number)));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-}
-
-// Identify the drive for its volume identifier, then label it with its name (printable, 64
-// characters at most).
-void RelabelLogicalDrive(Schema::LogicalDrive& drive, std::uint16_t number, const std::string& name,
-                         Core::OperationReturn& result) {
-    ApplyLabel::Buffer label;
-    std::memset(label.Bytes(), 0, static_cast<std::size_t>(label.ByteSize()));
-    ApplyIdentify identify(number);
-    if (ExecuteAndReport(identify, &drive, result) && result.IsSuccess() &&
-        identify.GetBufferSize() >= 30)
-        std::memcpy(label.Bytes(), identify.GetBytes() + 26, 4);
-    if (!result.IsSuccess()) return;
-    for (std::size_t i = 0; i < name.size() && i < 64 && 4 + i < label.ByteSize(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        label.Bytes()[4 + i] = c >= 32 && c <= 126 ? c : 32;
-    }
-    ApplyLabel send(label, number);
-    ExecuteAndReport(send, &drive, result);
 }
 
 }  // namespace
@@ -246,8 +189,7 @@ Core::OperationReturn VirtualArray::ApplyConfiguration(bool replacingFailedDrive
             if (!rekeySuppressed && result.IsSuccess())
                 RecordVolumeRekey(controller, entry.number, result);
             auto* drive = dynamic_cast<Schema::LogicalDrive*>(device.Get());
-            if (result.IsSuccess() && drive)
-                RelabelLogicalDrive(*drive, entry.number, name, result);
+            if (result.IsSuccess() && drive) LabelLogicalDrive(*drive, entry.number, name, result);
         } else {
             ApplyConfigChange change(config, entry.number);
             ExecuteAndReport(change, schemaArray, result);

@@ -1,13 +1,13 @@
 #include "STORAGEMOD/schema/src/array/LogicalDriveDeletion.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/BootVolumeEntries.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
 #include "STORAGEMOD/schema/src/common/DeviceSort.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
@@ -19,12 +19,6 @@
 namespace Schema {
 
 namespace {
-
-// A volume's unique identifier, as CONTROLLER_PARAMETERS' boot-unit entries hold it.
-constexpr std::size_t kVolumeIdBytes = 16;
-
-using SenseParameters = SenseControllerCommand<SenseControllerParametersTrait>;
-using SetParameters = SetControllerCommand<SetControllerParametersTrait>;
 
 Core::Attribute TypeIs(const char* type) {
     return Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
@@ -90,56 +84,16 @@ bool OrderByCacheArray(const DeviceHandle& device, DeviceHandleList& drives) {
     return true;
 }
 
-// The boot-unit entries of the controller as they were before a drive's entries were cleared.
-struct BootEntries {
-    bool changed = false;
-    SenseParameters::Buffer original;
-};
-
-// Clears the controller's boot-unit entries that name the drive's volume (step 7.2).
-BootEntries ClearBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
-                             const DeviceHandle& drive) {
-    BootEntries entries;
+// The boot-unit entries naming the drive's volume cleared (step 7.2).
+BootEntries ClearVolumeBootEntries(BMICDevice& controller, const DeviceHandle& controllerDevice,
+                                   const DeviceHandle& drive) {
+    BootUnitKey key;
     if (!controllerDevice->AttributeEquals(ATTR_NAME_BOOT_VOLUME_SUPPORTED,
                                            ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE) ||
-        !drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER))
-        return entries;
-    // Digits the identifier lacks leave zeros; an all-zero key would only match empty entries.
-    std::uint8_t key[kVolumeIdBytes] = {};
-    HexStringToBytes(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key,
-                     sizeof key);
-    if (std::all_of(std::begin(key), std::end(key), [](std::uint8_t b) { return b == 0; }))
-        return entries;
-    SenseParameters sense;
-    Core::OperationReturn own;
-    ExecuteAndReport(sense, &controller, own);
-    if (!own.IsSuccess()) return entries;
-    SenseParameters::Buffer parameters(sense.GetBuffer());
-    bool cleared = false;
-    // The two boot-unit entries, each a volume identifier or zeros.
-    for (const Field::FieldPlace* entry : {&Field::ControllerParameters<"sPrimaryBootLUN">(),
-                                           &Field::ControllerParameters<"sSecondaryBootLUN">()}) {
-        if (entry->size != sizeof key || !Field::Inside(parameters.ByteSize(), *entry)) continue;
-        std::uint8_t* field = parameters.Bytes() + entry->offset;
-        if (std::memcmp(field, key, sizeof key) != 0) continue;
-        std::memset(field, 0, sizeof key);
-        cleared = true;
-    }
-    if (!cleared) return entries;
-    SetParameters set(parameters);
-    ExecuteAndReport(set, &controller, own);
-    if (own.IsSuccess()) {
-        entries.changed = true;
-        entries.original = sense.GetBuffer();
-    }
-    return entries;
-}
-
-void RestoreBootEntries(BMICDevice& controller, const BootEntries& entries) {
-    if (!entries.changed) return;
-    SetParameters set(entries.original);
-    Core::OperationReturn own;
-    ExecuteAndReport(set, &controller, own);
+        !drive->HasAttribute(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER) ||
+        !MakeBootUnitKey(drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER), key))
+        return {};
+    return ClearBootEntries(controller, {key});
 }
 
 }  // namespace
@@ -214,7 +168,7 @@ Core::OperationReturn DeleteLogicalDrives(DeviceHandle device, bool forced, bool
             LogicalDrive::InvalidateMbrSignature(*drive, marks);
             LogicalDrive::InvalidateGptHeaders(*drive, marks);
         }
-        const BootEntries boot = ClearBootEntries(*controller, controllerDevice, handle);
+        const BootEntries boot = ClearVolumeBootEntries(*controller, controllerDevice, handle);
         result = LogicalDrive::DeleteConfiguration(*drive);
         if (!result.IsSuccess()) {
             // The drive stays: leave it as it was found.

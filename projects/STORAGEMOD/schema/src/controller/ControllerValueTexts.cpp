@@ -12,10 +12,10 @@
 namespace {
 
 // The raw value, or a value beyond every table when there is none.
-std::uint32_t Byte(const void* value) {
+std::uint32_t RawValueByte(const void* value) {
     return value ? *static_cast<const std::uint8_t*>(value) : 0x100;
 }
-std::uint32_t Word(const void* value) {
+std::uint32_t RawValueWord(const void* value) {
     if (value == nullptr) return 0x10000;
     return Common::GetLe16({static_cast<const std::uint8_t*>(value), 2}, 0);
 }
@@ -58,26 +58,26 @@ constexpr const char* kDriveTypeMixing[] = {
 }  // namespace
 
 std::string CacheDisableCodeText(const void* code) {
-    return CacheStateDisableCodeText(Word(code));
+    return CacheStateDisableCodeText(RawValueWord(code));
 }
 
 std::string PathSelectionMethodText(const void* method) {
-    return FromTable("ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_", kPathSelection, Byte(method),
-                     "UNKNOWN");
+    return FromTable("ATTR_VALUE_DEVICE_PATH_SELECTION_METHOD_", kPathSelection,
+                     RawValueByte(method), "UNKNOWN");
 }
 
 std::string ForcedTransferModeText(const void* mode) {
-    return FromTable("ATTR_VALUE_FORCED_TRANSFER_MODE_", kForcedTransferMode, Byte(mode),
+    return FromTable("ATTR_VALUE_FORCED_TRANSFER_MODE_", kForcedTransferMode, RawValueByte(mode),
                      "AUTOMATIC_DETECTION");
 }
 
 std::string ForcedTransferWidthText(const void* width) {
-    return FromTable("ATTR_VALUE_FORCED_TRANSFER_WIDTH_", kForcedTransferWidth, Byte(width),
+    return FromTable("ATTR_VALUE_FORCED_TRANSFER_WIDTH_", kForcedTransferWidth, RawValueByte(width),
                      "AUTOMATIC_DETECTION");
 }
 
 std::string ExpandPriorityText(std::uint16_t configuredLogicalDrives, const void* priority) {
-    const std::uint32_t value = Byte(priority);
+    const std::uint32_t value = RawValueByte(priority);
     if (configuredLogicalDrives == 0 || value > 0xFF) return "ATTR_VALUE_EXPAND_PRIORITY_MEDIUM";
     if (value == 0) return "ATTR_VALUE_EXPAND_PRIORITY_LOW";
     if (value >= 0x76) return "ATTR_VALUE_EXPAND_PRIORITY_HIGH";
@@ -86,7 +86,7 @@ std::string ExpandPriorityText(std::uint16_t configuredLogicalDrives, const void
 
 std::string RebuildPriorityText(bool rapid, std::uint16_t configuredLogicalDrives,
                                 const void* priority) {
-    const std::uint32_t value = Byte(priority);
+    const std::uint32_t value = RawValueByte(priority);
     if (!rapid) {
         if (configuredLogicalDrives == 0 || value > 0xFF)
             return "ATTR_VALUE_REBUILD_PRIORITY_MEDIUM";
@@ -104,18 +104,20 @@ std::string RebuildPriorityText(bool rapid, std::uint16_t configuredLogicalDrive
 }
 
 std::string ExternalArraySupportText(const void* support) {
-    return FromTable("ATTR_VALUE_QBX_SUPPORT_", kExternalArraySupport, Byte(support), "UNKNOWN");
+    return FromTable("ATTR_VALUE_QBX_SUPPORT_", kExternalArraySupport, RawValueByte(support),
+                     "UNKNOWN");
 }
 
 std::string RedundancyFailureText(const void* reason) {
-    const std::uint32_t value = Byte(reason);
+    const std::uint32_t value = RawValueByte(reason);
     if (value == 0) return std::string();
     return FromTable("ATTR_VALUE_REDUNDANCY_STATE_FAIL_", kRedundancyFailure, value,
                      "UNKNOWN_REASON");
 }
 
 std::string DriveTypeMixingText(const void* flag) {
-    return FromTable("ATTR_VALUE_DRIVE_TYPE_MIXING_", kDriveTypeMixing, Byte(flag), "NOT_ALLOWED");
+    return FromTable("ATTR_VALUE_DRIVE_TYPE_MIXING_", kDriveTypeMixing, RawValueByte(flag),
+                     "NOT_ALLOWED");
 }
 
 std::string DriveTypeKey(Common::shared_ptr<Core::Device> drive) {

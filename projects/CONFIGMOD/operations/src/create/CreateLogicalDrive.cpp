@@ -1,0 +1,836 @@
+// OPERATION_WRITE_CREATE_LOGICAL_DRIVE: new logical drives in an array's free space.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/BootVolumes.h"
+#include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/create/DeviceOrder.h"
+#include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
+#include "CONFIGMOD/operations/src/create/LogicalDriveParameters.h"
+#include "CONFIGMOD/operations/src/encryption/Encryption.h"
+#include "CONFIGMOD/operations/src/filters/CreationFilters.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
+#include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
+#include "STORAGEMOD/schema/src/array/RaidGeometry.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace Operations {
+
+namespace {
+
+using NewLdSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
+using NewLdSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
+using NewLdChange = SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait>;
+using NewLdIdentifyController = SenseControllerCommand<IdentifyControllerTrait>;
+using NewLdParametersSense = SenseControllerCommand<SenseControllerParametersTrait>;
+using NewLdParametersSet = SetControllerCommand<SetControllerParametersTrait>;
+using NewLdCacheSense = SenseControllerCommand<SenseControllerCacheConfigStatusTrait>;
+using NewLdCacheSet = SetControllerCommand<SetControllerCacheConfigStatusTrait>;
+using NewLdHandle = Common::shared_ptr<Core::Device>;
+using NewLdCap = Common::shared_ptr<Core::Capability>;
+
+// Sectors per track of the two drive geometries, and the smallest volume of each.
+constexpr std::uint8_t kSectors32 = 32;
+constexpr std::uint8_t kSectors63 = 63;
+constexpr std::uint64_t kMinimumBlocks63 = 32130;
+constexpr std::uint64_t kMinimumBlocks32 = 32640;
+constexpr std::uint64_t kBigBlockBypassLimit = 65;
+
+void Fail(Core::OperationReturn& result, const char* reason) {
+    result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (reason != nullptr && *reason != '\0')
+        result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
+}
+
+void FailArgument(Core::OperationReturn& result, const char* argument) {
+    result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
+}
+
+// The first class named name at or below node (instances searched through).
+NewLdCap FindClassBelow(const NewLdCap& node, const char* name) {
+    if (!node) return NewLdCap();
+    for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
+        if ((*it)->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME) == name) return *it;
+        if (NewLdCap found = FindClassBelow(*it, name)) return found;
+    }
+    return NewLdCap();
+}
+
+bool OffersValue(const NewLdCap& parameter, const std::string& value) {
+    if (!parameter) return false;
+    for (auto it = parameter->ChildrenBegin(); it != parameter->ChildrenEnd(); ++it)
+        if ((*it)->GetAttributeString(parameter->GetAttributeString(ATTR_NAME_ATTRIBUTE_NAME)) ==
+            value)
+            return true;
+    return false;
+}
+
+std::uint16_t DataDriveCount(Schema::Array& array) {
+    return static_cast<std::uint16_t>(array.GetDataDriveMap().CountSetBits());
+}
+
+bool LargeDrivesSupported(Core::Device& controller) {
+    return controller.AttributeEquals(ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
+                                      ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
+}
+
+// dwDataOffset, or beyond 32 bits the 64-bit field where the controller has it.
+void PutDataOffset(Core::Device& controller, WriteCreateLogicalDrive::ConfigBuffer& config,
+                   std::uint64_t offset) {
+    if (offset >= 0xFFFFFFFFull && LargeDrivesSupported(controller)) {
+        PutConfigField<"dwDataOffset">(config, 0xFFFFFFFFull);
+        PutConfigField<"qwExtendedOffsetToData">(config, offset);
+    } else {
+        PutConfigField<"dwDataOffset">(config, offset & 0xFFFFFFFFull);
+    }
+}
+
+}  // namespace
+
+WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(7) {}
+WriteCreateLogicalDrive::~WriteCreateLogicalDrive() = default;
+
+// ---- configuration building ----
+
+void WriteCreateLogicalDrive::SetFaultTolerance(Schema::Array& array, ConfigBuffer& config,
+                                                std::string& raid) const {
+    raid = GetAttributeString(ATTR_NAME_RAID);
+    const std::uint16_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     : 1;
+    const std::uint16_t drives = DataDriveCount(array);
+    std::uint16_t carrying = 0;
+    ValidateRaidDriveCount(raid, drives, groups, carrying);
+    const int mode = FaultToleranceModeOf(raid);
+    if (mode < 0) return;
+    PutConfigField<"wFaultToleranceMode">(config, static_cast<std::uint64_t>(mode));
+    const std::uint64_t consumed = drives >= carrying ? drives - carrying : 0;
+    if (raid == ATTR_VALUE_RAID_6) {
+        PutConfigField<"wDrivesConsumedForFaultTolerance">(config, 2);
+    } else if (raid == ATTR_VALUE_RAID_50 || raid == ATTR_VALUE_RAID_60) {
+        PutConfigField<"bDataDistributionMode">(config, 7);
+        PutConfigField<"bNumberOfParityGroups">(config, groups);
+        PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);
+    } else if (raid == ATTR_VALUE_RAID_1TVL || raid == ATTR_VALUE_RAID_10TVL) {
+        PutConfigField<"bDataDistributionMode">(config, 2);
+        PutConfigField<"wDrivesConsumedForFaultTolerance">(config, consumed);
+    }
+}
+
+void WriteCreateLogicalDrive::SetParityLayout(ConfigBuffer& config, const std::string& raid) const {
+    if (!WriteSetCapabilityMask::ExperimentalFeaturesEnabled) return;
+    for (const char* mirror : {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1, ATTR_VALUE_RAID_10,
+                               ATTR_VALUE_RAID_1E, ATTR_VALUE_RAID_1TVL, ATTR_VALUE_RAID_10TVL})
+        if (raid == mirror) return;
+    if (HasAttribute(ATTR_NAME_PARITY_DISTRIBUTION))
+        PutConfigField<"bParityDistributionMode">(
+            config, ParityDistributionCode(GetAttributeString(ATTR_NAME_PARITY_DISTRIBUTION)));
+    if (HasAttribute(ATTR_NAME_PARITY_SHIFT))
+        PutConfigField<"bParityShiftFactor">(
+            config, ParityShiftCode(GetAttributeString(ATTR_NAME_PARITY_SHIFT)));
+}
+
+void WriteCreateLogicalDrive::SetParityInitialization(Schema::Array&, ConfigBuffer& config) const {
+    if (AttributeEquals(ATTR_NAME_PARITY_INITIALIZATION_METHOD,
+                        ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID))
+        PutConfigField<"bFastParityInitialization">(
+            config, GetConfigField<"bFastParityInitialization">(config) | 0x01);
+}
+
+bool WriteCreateLogicalDrive::AreSparesAllowed(Core::Device& controller,
+                                               const ConfigBuffer& config) {
+    return GetConfigField<"wFaultToleranceMode">(config) != 0 ||
+           controller.AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                      ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+}
+
+std::uint64_t WriteCreateLogicalDrive::GetMaximumVolumeBlocks(Schema::Array& array,
+                                                              Core::Device& controller,
+                                                              const std::string& raid) const {
+    const std::uint16_t drives = DataDriveCount(array);
+    auto* arrayController = dynamic_cast<Schema::ArrayController*>(&controller);
+    if (drives == 0 || arrayController == nullptr) return 0;
+    std::uint16_t blockSize =
+        Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    if (blockSize == 0) blockSize = 512;
+    const std::uint8_t sectors =
+        isCachingVolume_ ? kSectors32 : GetAttributeAsUInt8(ATTR_NAME_SECTORS);
+    std::uint64_t stripe = GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE);
+    if (isCachingVolume_)
+        stripe = 128;
+    else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+             GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
+        stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / blockSize;
+    const std::uint16_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                                     : 1;
+    std::uint16_t carrying = 0;
+    ValidateRaidDriveCount(raid, drives, groups, carrying);
+    const auto free = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS))));
+    return Schema::LogicalDrive::ComputeSizeBlocks(
+        free, drives, static_cast<std::uint16_t>(std::min<std::uint64_t>(stripe, 0xFFFF)), carrying,
+        sectors, arrayController->IsLargeVolumeSupported());
+}
+
+bool WriteCreateLogicalDrive::ValidateVolumeSize(ConfigBuffer& config, Core::Device& controller,
+                                                 std::uint16_t& count,
+                                                 std::uint64_t configuredVolumes,
+                                                 std::uint64_t maximumBlocks,
+                                                 std::uint16_t blockSize,
+                                                 std::string& reason) const {
+    if (blockSize == 0) blockSize = 512;
+    const std::uint8_t sectors =
+        HasAttribute(ATTR_NAME_SECTORS) ? GetAttributeAsUInt8(ATTR_NAME_SECTORS) : kSectors32;
+    const std::uint64_t minimum = sectors == kSectors63 ? kMinimumBlocks63 : kMinimumBlocks32;
+    std::uint64_t size = GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
+    if (HasAttribute(ATTR_NAME_VOLUME_SIZE_KB)) {
+        const std::uint64_t kb = GetAttributeAsUInt64(ATTR_NAME_VOLUME_SIZE_KB);
+        // A size whose bytes do not fit 64 bits is larger than any array.
+        size = kb > UINT64_MAX / 1024 ? UINT64_MAX : kb * 1024 / blockSize;
+    }
+    const bool perVolume = AttributeEquals(ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                                           ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME);
+    if (HasAttribute(ATTR_NAME_VOLUMES_TO_CREATE))
+        count = GetAttributeAsUInt16(ATTR_NAME_VOLUMES_TO_CREATE);
+    const std::uint64_t limit =
+        controller.HasAttribute(ATTR_NAME_MAX_LOGICAL_VOLUMES)
+            ? Common::StringToUInt16(controller.GetAttributeString(ATTR_NAME_MAX_LOGICAL_VOLUMES))
+            : 32;
+    if (count == 0) {
+        reason = ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL;
+        return false;
+    }
+    if (!perVolume) size /= count;
+    std::uint64_t total = 0;
+    if (configuredVolumes > limit || count > limit - configuredVolumes) {
+        reason = ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG;
+        return false;
+    }
+    if (__builtin_mul_overflow(size, std::uint64_t{count}, &total) || total > maximumBlocks) {
+        reason = ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG;
+        return false;
+    }
+    if (size < minimum) {
+        reason = ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL;
+        return false;
+    }
+    PutConfigField<"wOS">(config, sectors == kSectors32 ? 0xFD00 : 0xFE00);
+    constexpr std::uint8_t kHeads = 255;
+    std::uint64_t cylinders = size / (std::uint64_t{kHeads} * sectors);
+    if (cylinders > 0xFFFF) {
+        PutConfigField<"bKVTScratchPadLogicalDriveProperty">(
+            config, GetConfigField<"bKVTScratchPadLogicalDriveProperty">(config) | 0x01);
+        PutConfigField<"qwBigBlocksInLogicalDrive">(config, size);
+        cylinders = 0xFFFF;
+    }
+    const auto& table =
+        StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "logicalDriveParamTable">();
+    if (Schema::Field::Inside(config.ByteSize(), table) && table.size >= kDriveParamTableSize)
+        FillDiskParameterTable(config.Bytes() + table.offset, kHeads, sectors,
+                               static_cast<std::uint16_t>(cylinders));
+    return true;
+}
+
+bool WriteCreateLogicalDrive::HasSpaceForNextVolume(Core::Device& array, std::uint64_t nextOffset,
+                                                    std::uint64_t blocksPerDrive,
+                                                    std::uint64_t alignmentBytes,
+                                                    std::uint16_t blockSize) {
+    if (blockSize == 0) blockSize = 512;
+    auto* schemaArray = dynamic_cast<Schema::Array*>(&array);
+    const std::uint64_t drives = schemaArray ? DataDriveCount(*schemaArray) : 0;
+    const auto free = Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_FREE_BLOCKS));
+    const auto base = static_cast<std::uint64_t>(std::max<std::int64_t>(
+        0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
+    // An alignment below one block aligns to blocks.
+    const std::uint64_t alignment = std::max<std::uint64_t>(alignmentBytes / blockSize, 1);
+    std::uint64_t raised = (nextOffset + alignment - 1) / alignment * alignment;
+    if (raised < base || free < 0) return false;
+    std::uint64_t need = 0;
+    if (__builtin_mul_overflow(drives, raised - base + blocksPerDrive, &need)) return false;
+    return static_cast<std::uint64_t>(free) >= need;
+}
+
+void WriteCreateLogicalDrive::CollectFreeDriveNumbers(
+    const Common::list<Common::shared_ptr<Core::Device>>& sorted,
+    std::vector<std::uint16_t>& numbers, std::uint16_t count) {
+    numbers.clear();
+    std::uint32_t counter = 0;
+    auto volume = sorted.Begin();
+    while (numbers.size() < count && counter <= 0xFFFF) {
+        if (volume != sorted.End()) {
+            const Core::Device& current = **volume;
+            if (current.HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
+                current.GetAttributeString(ATTR_NAME_DRIVE_NUMBER) != std::to_string(counter))
+                numbers.push_back(static_cast<std::uint16_t>(counter));
+            else
+                ++volume;
+        } else {
+            numbers.push_back(static_cast<std::uint16_t>(counter));
+        }
+        ++counter;
+    }
+}
+
+bool WriteCreateLogicalDrive::RequiresFirstBlocksWipe(Core::Device& controller) {
+    // The two boards whose firmware leaves old partition data visible on a new volume.
+    for (const char* model :
+         {"ATTR_VALUE_CONTROLLER_NAME_PORTELL_001", "ATTR_VALUE_CONTROLLER_NAME_PORTELL_002"})
+        if (controller.AttributeEquals(ATTR_NAME_CONTROLLER_NAME, model)) return true;
+    return false;
+}
+
+bool WriteCreateLogicalDrive::IsAcceleratedIOPath(Core::Device& array) {
+    return array.AttributeEquals(ATTR_NAME_ACCELERATION_MODE,
+                                 ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH);
+}
+
+// ---- cache bit of a new volume ----
+
+void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std::uint16_t number,
+                                                       bool firstVolume,
+                                                       Core::OperationReturn& result) {
+    bool enable = false;
+    if (!isCachingVolume_) {
+        enable = HasAttribute(ATTR_NAME_ARRAY_ACCELERATOR)
+                     ? !AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR,
+                                        ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED)
+                     : AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                       ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE);
+    }
+    NewLdCacheSense sense;
+    if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return;
+    auto copy = sense.GetBuffer();
+    std::uint8_t* bytes = copy.Bytes();
+    const std::uint64_t length = copy.ByteSize();
+    CacheConfigStatusCacheDisabledMap disabled(copy);
+    const std::uint64_t volumes = disabled.BitCapacity();
+    auto complement = [volumes](DriveMap& map) {
+        for (std::uint64_t n = 0; n < volumes; ++n)
+            n < map.BitCapacity() && map.IsBitSet(n) ? map.ClearBit(n) : map.SetBit(n);
+    };
+    const auto& disableFlag = Schema::Field::CacheConfigStatus<"bDisableFlag">();
+    if (Schema::Field::Read(bytes, length, Schema::Field::CacheConfigStatus<"dwStatus">()) & 0x04) {
+        // Only disabling is possible: the new volume stays off the cache whatever was asked.
+        if (number < volumes) disabled.SetBit(number);
+        disabled.WriteToStructure(copy);
+        bool everyVolume = true;
+        for (std::uint64_t n = 0; n < volumes; ++n)
+            everyVolume = everyVolume && disabled.IsBitSet(n);
+        if (everyVolume) Schema::Field::Write(bytes, length, disableFlag, 1);
+    } else {
+        CacheConfigStatusCacheDisabledMap enabled(copy);
+        enabled.Reset();
+        if (!firstVolume && Schema::Field::Read(bytes, length, disableFlag) == 0) {
+            for (std::uint64_t n = 0; n < volumes; ++n)
+                if (!disabled.IsBitSet(n)) enabled.SetBit(n);
+            if (const NewLdHandle controller = Schema::FindOwningController(array.GetSelf())) {
+                const double cap = ::GetDirEvizuRatioPercent(controller, 2);
+                const auto capWhole = static_cast<std::uint64_t>(cap);
+                const auto& writePercent = Schema::Field::CacheConfigStatus<"bPercentWriteCache">();
+                if (Schema::Field::Read(bytes, length, writePercent) > capWhole) {
+                    Schema::Field::Write(bytes, length, writePercent, capWhole);
+                    Schema::Field::Write(bytes, length,
+                                         Schema::Field::CacheConfigStatus<"bPercentReadCache">(),
+                                         static_cast<std::uint64_t>(100 - cap));
+                }
+                const std::uint64_t total = Schema::Field::Read(
+                    bytes, length, Schema::Field::CacheConfigStatus<"wTotalMemorySize">());
+                const auto w =
+                    static_cast<std::uint16_t>(static_cast<std::uint64_t>(total * cap / 100));
+                const auto& writeSize = Schema::Field::CacheConfigStatus<"wWriteCacheSize">();
+                if (Schema::Field::Read(bytes, length, writeSize) > w) {
+                    Schema::Field::Write(bytes, length, writeSize, w);
+                    Schema::Field::Write(bytes, length,
+                                         Schema::Field::CacheConfigStatus<"wReadCacheSize">(),
+                                         total - w);
+                }
+            }
+        }
+        if (number < volumes) enable ? enabled.SetBit(number) : enabled.ClearBit(number);
+        Schema::Field::Write(bytes, length, disableFlag, enabled.IsEmpty() ? 1 : 0);
+        complement(enabled);
+        enabled.WriteToStructure(copy);
+    }
+    NewLdCacheSet set(copy);
+    ExecuteAndReport(set, &array, result);
+}
+
+// ---- the visit ----
+
+Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    const NewLdHandle controllerHandle = Schema::FindOwningController(array.GetSelf());
+    auto* controller = dynamic_cast<Schema::ArrayController*>(controllerHandle.Get());
+    if (controller == nullptr) {
+        Fail(result, nullptr);
+        return result;
+    }
+    Encryption engine(controller);
+    std::uint16_t blockSize = 512;
+    if (array.HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE))
+        blockSize =
+            Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    if (blockSize == 0) blockSize = 512;
+    const bool cacheSupported =
+        controller->IsAttributeTrue(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED) &&
+        !controller->AttributeEquals(ATTR_NAME_CACHE_STATUS,
+                                     ATTR_VALUE_CACHE_STATUS_PERMANENTLY_DISABLED);
+    const bool plaintext = AttributeEquals(ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                                           ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE);
+    const bool encrypting =
+        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
+                                    ATTR_VALUE_ENCRYPTION_ENABLED_TRUE) &&
+        controller->AttributeEquals(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                    ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE);
+    bool loggedInHere = false;
+
+    // A plaintext volume is decided before anything is written: a current login, or a password
+    // verified now. The password leaves the request once it has been used.
+    if (plaintext && encrypting) {
+        const bool current = engine.IsLoggedIn() && engine.IsLoginCurrent();
+        if (!current && HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD)) {
+            std::string password = GetAttributeString(ATTR_NAME_ENCRYPTION_PASSWORD);
+            const std::uint32_t role = !HasAttribute(ATTR_NAME_ENCRYPTION_MYROLE) ||
+                                               AttributeEquals(ATTR_NAME_ENCRYPTION_MYROLE,
+                                                               ATTR_VALUE_ENCRYPTION_MYROLE_CRYPTO)
+                                           ? Encryption::kCryptoOfficer
+                                           : Encryption::kUser;
+            if (engine.VerifyPassword(role, password))
+                loggedInHere = true;
+            else
+                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+            std::fill(password.begin(), password.end(), '\0');
+        } else if (!current) {
+            Fail(result, engine.IsLoggedIn()
+                             ? ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT
+                             : ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        }
+    }
+    for (auto it = AttributesBegin(); it != AttributesEnd();) {
+        if (it->second.first == ATTR_NAME_ENCRYPTION_PASSWORD) {
+            RemoveAttribute(*it);
+            it = AttributesBegin();
+        } else {
+            ++it;
+        }
+    }
+
+    // The request against what the array offers: a level, stripe or geometry outside the tree
+    // would be written as the controller's leftovers. What the request leaves out takes the
+    // tree's defaults, as the pages show them.
+    if (result.IsSuccess()) {
+        // A size given in blocks keeps the tree's KiB default from overriding it.
+        const bool blocksOnly =
+            HasAttribute(ATTR_NAME_USEABLE_BLOCKS) && !HasAttribute(ATTR_NAME_VOLUME_SIZE_KB);
+        ApplyCapabilityDefaults(array.GetSelf());
+        if (blocksOnly)
+            for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
+                if (it->second.first == ATTR_NAME_VOLUME_SIZE_KB) {
+                    RemoveAttribute(*it);
+                    break;
+                }
+    }
+    std::string raid = GetAttributeString(ATTR_NAME_RAID);
+    if (result.IsSuccess()) {
+        const NewLdCap tree = GetCapability(array.GetSelf());
+        const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, raid) : NewLdCap();
+        if (!level) {
+            FailArgument(result, ATTR_NAME_RAID);
+        } else if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+                   GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0 &&
+                   !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE_KB),
+                                GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB))) {
+            FailArgument(result, ATTR_NAME_STRIPE_SIZE_KB);
+        } else if (HasAttribute(ATTR_NAME_SECTORS) &&
+                   GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors32 &&
+                   GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors63) {
+            FailArgument(result, ATTR_NAME_SECTORS);
+        } else if (HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
+            const NewLdCap groups = FindClassBelow(level, ATTR_NAME_PARITY_GROUP_COUNT);
+            if (groups && !OffersValue(groups, GetAttributeString(ATTR_NAME_PARITY_GROUP_COUNT)))
+                FailArgument(result, ATTR_NAME_PARITY_GROUP_COUNT);
+        }
+    }
+
+    // The numbers in use, in order; the first free one is sensed empty before anything else.
+    Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controllerHandle);
+    SortDevices(volumes.Begin(), volumes.End(),
+                DeviceAttributeOrder(ATTR_NAME_DRIVE_NUMBER, false));
+    std::vector<std::uint16_t> numbers;
+    CollectFreeDriveNumbers(volumes, numbers, 1);
+    std::uint16_t number = numbers.empty() ? 0 : numbers.front();
+    LogicalDriveMap created = LogicalDriveMap::CopyFrom(array.GetLogicalDriveMap());
+    created.Reset();
+    if (number < created.BitCapacity()) created.SetBit(number);
+
+    ConfigBuffer config;
+    bool firstVolume = false;
+    std::uint16_t count = 1;
+    bool wipeModel = false;
+    bool hidden = false;
+    std::uint64_t alignment = 0;
+    auto sensedFree = [&](std::uint16_t n, ConfigBuffer* into) {
+        NewLdSense sense(n);
+        sense.SetBypassCache(true);
+        if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return false;
+        if (Schema::Field::Read(sense.GetBytes(), sense.GetBufferSize(),
+                                Schema::Field::LogicalDriveConfig<"wAssignedDrives">()) != 0) {
+            Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NO_DRIVES);
+            return false;
+        }
+        if (into) *into = sense.GetBuffer();
+        return true;
+    };
+
+    if (result.IsSuccess() && sensedFree(number, &config)) {
+        PutConfigField<"wCPCPort">(config, 2);
+        PutConfigField<"bDataDistributionMode">(config, 2);
+        PutConfigField<"bParityShiftFactor">(config, 4);
+        PutConfigField<"bParityDistributionMode">(config, 0);
+        PutConfigField<"bDriveTypeMixFlag">(config, 0);
+        if (controller->HasAttribute(ATTR_NAME_PHYSICAL_DRIVE_COUNT))
+            PutConfigField<"wPhysicalDrives">(
+                config, Common::StringToUInt16(
+                            controller->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_COUNT)));
+        PutConfigField<"wBlockSize">(config, blockSize);
+        std::uint64_t stripe = GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE);
+        if (HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) &&
+            GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) != 0)
+            stripe = GetAttributeAsUInt64(ATTR_NAME_STRIPE_SIZE_KB) * 1024 / blockSize;
+        PutConfigField<"wDistributionBlocks">(config, stripe);
+        SetFaultTolerance(array, config, raid);
+        SetParityLayout(config, raid);
+        SetParityInitialization(array, config);
+        const bool arrayEmpty = array.GetLogicalDriveMap().IsEmpty();
+        if (arrayEmpty && !AreSparesAllowed(*controller, config) &&
+            array.HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
+            // A RAID 0 volume cannot use the spares: they return to the unassigned drives.
+            if (const auto spares = array.GetAssociation(ASSOCIATION_SPARE_DRIVE)) {
+                for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it)
+                    if (*it)
+                        (*it)->SetAttribute(ATTR_NAME_DRIVE_TYPE,
+                                            Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED));
+                PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(array.GetSpareDriveMap());
+                none.Reset();
+                array.SetSpareDriveMap(none);
+                array.RemoveAssociation(spares);
+            }
+        }
+        LogicalDriveConfigDataDriveMap dataMap(array);
+        dataMap.CopyForController(array, array.GetDataDriveMap());
+        dataMap.WriteToStructure(config);
+        if (controller->IsExtendedDriveMapSupported())
+            PutConfigField<"wOffsetToExtendedPhysicalDriveOrderList">(config, 0);
+        PutConfigField<"wAssignedDrives">(config, DataDriveCount(array));
+        if (AreSparesAllowed(*controller, config)) {
+            LogicalDriveConfigSpareDriveMap spareMap(array);
+            spareMap.CopyForController(array, array.GetSpareDriveMap());
+            spareMap.WriteToStructure(config);
+        }
+        const std::uint64_t nextOffset = static_cast<std::uint64_t>(std::max<std::int64_t>(
+            0, Common::ParseInt64Value(array.GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET))));
+        alignment = Common::ParseUInt64Value(array.GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE));
+        std::uint8_t exponent = 0;
+        if (nextOffset > 0 && blockSize == 512 && alignment / 512 >= 2)
+            for (std::uint64_t q = alignment / 512; q > 1; q /= 2) ++exponent;
+        PutConfigField<"bKVTScratchPadVolumeAlignExponent">(config, exponent);
+        PutDataOffset(*controller, config, nextOffset);
+
+        NewLdIdentifyController identify;
+        Core::OperationReturn identifyResult(ATTR_VALUE_STATUS_SUCCESS);
+        std::uint64_t configured = 0;
+        if (ExecuteAndReport(identify, &array, identifyResult) && identifyResult.IsSuccess()) {
+            configured = Schema::Field::Read(
+                identify.GetBytes(), identify.GetBufferSize(),
+                Schema::Field::IdentifyController<"bConfiguredLogicalDrives">());
+            if (configured == 255)
+                configured = Schema::Field::Read(
+                    identify.GetBytes(), identify.GetBufferSize(),
+                    Schema::Field::IdentifyController<"wExtendedLogicalUnitCount">());
+            firstVolume = configured == 0;
+        }
+        if (isCachingVolume_)
+            PutConfigField<"bKVTScratchPadLogicalDriveProperty">(
+                config, GetConfigField<"bKVTScratchPadLogicalDriveProperty">(config) | 0x04);
+        std::string reason;
+        const std::uint64_t maximum = GetMaximumVolumeBlocks(array, *controller, raid);
+        bool ok =
+            ValidateVolumeSize(config, *controller, count, configured, maximum, blockSize, reason);
+
+        if (ok) {
+            if (IsAcceleratedIOPath(array)) {
+                const std::uint64_t bits =
+                    controller->IsAttributeTrue(ATTR_NAME_IO_ACCEL_ADVANCED_WRITES_SUPPORTED)
+                        ? 0x28
+                        : 0x08;
+                PutConfigField<"bMoreUnitFlags">(config,
+                                                 GetConfigField<"bMoreUnitFlags">(config) | bits);
+            }
+            if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
+                const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
+                bool secured = false;
+                if (!arrayEmpty) {
+                    for (const NewLdHandle& volume : Schema::FindLogicalDrives(array.GetSelf()))
+                        if (volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED)) {
+                            secured = true;
+                            break;
+                        }
+                    if (secured ? sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_FALSE
+                                : sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
+                        ok = false;
+                } else {
+                    secured = sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE;
+                }
+                if (secured)
+                    PutConfigField<"bConfigurationFlags">(
+                        config, GetConfigField<"bConfigurationFlags">(config) | 0x10);
+                if (controller->IsAttributeTrue(
+                        ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
+                    sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
+                    ok = false;
+            }
+        }
+        if (!ok) {
+            Fail(result, reason.c_str());
+        } else {
+            // Every number is sensed free before the first is written.
+            CollectFreeDriveNumbers(volumes, numbers, count);
+            for (std::size_t i = 1; i < numbers.size() && result.IsSuccess(); ++i)
+                sensedFree(numbers[i], nullptr);
+            if (numbers.size() < count && result.IsSuccess())
+                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG);
+        }
+        if (result.IsSuccess()) {
+            if (count > 1 && GetConfigField<"bFastParityInitialization">(config) != 0 &&
+                !controller->AttributeEquals(ATTR_NAME_ENHANCED_RPI_SUPPORTED,
+                                             ATTR_VALUE_ENHANCED_RPI_SUPPORTED_TRUE))
+                PutConfigField<"bFastParityInitialization">(config, 0);
+            if (IsOverprovisioningOptimizationAllowed(array, controllerHandle) &&
+                HasAttribute(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED)) {
+                const std::uint64_t fast = GetConfigField<"bFastParityInitialization">(config);
+                PutConfigField<"bFastParityInitialization">(
+                    config, AttributeEquals(ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED,
+                                            ATTR_VALUE_OVERPROVISIONING_OPTIMIZATION_ENABLED_TRUE)
+                                ? (fast | 0x02)
+                                : (fast & ~std::uint64_t{0x02}));
+            }
+            wipeModel = RequiresFirstBlocksWipe(*controller) &&
+                        GetConfigField<"bFastParityInitialization">(config) == 0 &&
+                        !isCachingVolume_;
+            hidden = isCachingVolume_ ||
+                     AttributeEquals(ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE);
+            const std::uint64_t bios = GetConfigField<"bBIOSDisableFlag">(config);
+            PutConfigField<"bBIOSDisableFlag">(
+                config, hidden || wipeModel ? (bios | 0x02) : (bios & ~std::uint64_t{0x02}));
+        }
+    }
+
+    const bool largeDrives = LargeDrivesSupported(*controller);
+    std::string written;
+    for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
+         ++pass) {
+        number = numbers[pass];
+        PutConfigField<"dwSignature">(config, MakeConfigTimestamp(number));
+        Schema::LogicalDrive::InitLogicalDriveConfig(controllerHandle, array, config);
+        NewLdSet set(config, number);
+        Core::OperationReturn setResult(ATTR_VALUE_STATUS_SUCCESS);
+        if (!ExecuteAndReport(set, &array, setResult) || !setResult.IsSuccess()) {
+            result = setResult;
+            result.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
+            result.SetAttribute(
+                ATTR_NAME_OPERATION_FAILURE_REASON,
+                Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
+            break;
+        }
+        written += (written.empty() ? "" : ",") + std::to_string(number);
+        if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
+        if (cacheSupported) SetVolumeControllerCache(array, number, firstVolume, result);
+        // The tree's default name is empty: the controller's usual name then.
+        std::string name = GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME);
+        if (name.empty()) name = "Logical Drive " + std::to_string(number + 1u);
+        LabelLogicalDrive(array, number, name, result);
+        NewLdSense sensed(number);
+        sensed.SetBypassCache(true);
+        if (!result.IsSuccess() || !ExecuteAndReport(sensed, &array, result) ||
+            !result.IsSuccess()) {
+            Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+            break;
+        }
+        ConfigBuffer written = sensed.GetBuffer();
+        if (GetConfigField<"bFastParityInitialization">(written) == 0 && !isCachingVolume_) {
+            if (wipeModel) {
+                ClearFirstBlock(array, number, written);
+                Schema::LogicalDrive::ClearGptHeaders(array.GetSelf(), number);
+                if (!hidden) {
+                    PutConfigField<"bBIOSDisableFlag">(
+                        written,
+                        GetConfigField<"bBIOSDisableFlag">(written) & ~std::uint64_t{0x02});
+                    NewLdChange change(written, number);
+                    ExecuteAndReport(change, &array, result);
+                }
+            } else {
+                StampDiskSignature(array, number, false, written);
+            }
+        }
+        if (result.IsSuccess() && pass + 1 < count && pass + 1 < numbers.size()) {
+            std::uint64_t offset = 0, perDrive = 0;
+            Schema::LogicalDrive::ResolveBlockCounts(largeDrives, written, offset, perDrive);
+            const std::uint64_t next = offset + perDrive;
+            if (numbers[pass + 1] < created.BitCapacity()) created.SetBit(numbers[pass + 1]);
+            if (HasSpaceForNextVolume(array, next, perDrive, alignment, blockSize)) {
+                const std::uint64_t align = std::max<std::uint64_t>(alignment / blockSize, 1);
+                PutDataOffset(*controller, config, (next + align - 1) / align * align);
+            } else {
+                Fail(result, ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ALL_VOLUMES_CREATED);
+            }
+        }
+    }
+
+    if (result.IsSuccess()) {
+        result.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
+        if (firstVolume) {
+            LogicalReenumeratePredicate logical;
+            if (controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                            ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED)) {
+                controllerHandle->Refresh();
+                ApplyDefaultControllerSettings(controllerHandle, false);
+                controllerHandle->Reenumerate(logical);
+            } else {
+                controllerHandle->Reenumerate(logical);
+                ApplyDefaultControllerSettings(controllerHandle, false);
+            }
+            if (controller->IsAttributeTrue(
+                    ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED)) {
+                NewLdParametersSense sense;
+                Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+                if (ExecuteAndReport(sense, controller, own) && own.IsSuccess()) {
+                    NewLdParametersSet::Buffer copy = sense.GetBuffer();
+                    Schema::Field::Write(
+                        copy.Bytes(), copy.ByteSize(),
+                        Schema::Field::ControllerParameters<"dwBigBlockCacheLineBypassLimit">(),
+                        kBigBlockBypassLimit);
+                    NewLdParametersSet send(copy);
+                    ExecuteAndReport(send, controller, own);
+                }
+            }
+        }
+        if (BusRescanSettings::AllowBusScans() &&
+            (!firstVolume || !BusRescanSettings::AllowDiscoveryBusScans()))
+            if (auto* scsi = dynamic_cast<SCSIDevice*>(controller)) scsi->RescanBus();
+        if (!firstVolume && AttributeEquals(ATTR_NAME_AUTO_REENUMERATE, "YES")) {
+            // The new volumes join the tree through a logical reread of the controller.
+            LogicalReenumeratePredicate logical;
+            controllerHandle->Reenumerate(logical);
+        }
+        if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
+            controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
+            ClearArrayBootVolumes(controllerHandle, array.GetSelf());
+    }
+    // Volumes written before a failure stay on the controller: the caller learns which.
+    if (!written.empty())
+        result.SetAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED, Core::AttributeValue(written));
+    if (loggedInHere) engine.Logout();
+    return result;
+}
+
+// ---- undo record ----
+
+namespace {
+
+// The one device at or below root with that attribute text; empty unless exactly one.
+NewLdHandle OnlyDeviceWith(const NewLdHandle& root, const char* name, const std::string& value) {
+    if (!root || value.empty()) return NewLdHandle();
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(name, Core::AttributeValue(value));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    return found.Size() == 1 ? *found.Begin() : NewLdHandle();
+}
+
+}  // namespace
+
+bool WriteCreateLogicalDrive::Undo() {
+    // An empty record names no controller (the visit never fills it): nothing to look up.
+    if (record_.controllerUniqueId.empty()) return false;
+    Core::DeviceFactory factory;
+    const NewLdHandle controller =
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+    const NewLdHandle volume =
+        OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(record_.number));
+    if (!volume) return false;
+    const Common::shared_ptr<Core::DeviceOperation> remove =
+        volume->GetOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+    if (!remove) return false;
+    remove->SetAttribute(ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
+                         Core::AttributeValue(ATTR_VALUE_SKIP_UNDO_TRUE));
+    return volume->PerformOperation(remove).IsSuccess();
+}
+
+bool WriteCreateLogicalDrive::Redo() {
+    if (record_.controllerUniqueId.empty()) return false;
+    Core::DeviceFactory factory;
+    const NewLdHandle controller =
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+    auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
+    if (transport == nullptr) return false;
+    const auto number = static_cast<std::uint16_t>(record_.number);
+    Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+    NewLdSense sense(number);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, transport, own) || !own.IsSuccess()) return false;
+    ConfigBuffer snapshot = sense.GetBuffer();
+    std::memcpy(snapshot.Bytes(), record_.configuration.data(),
+                std::min<std::size_t>(snapshot.ByteSize(), record_.configuration.size()));
+    NewLdSet set(snapshot, number);
+    if (!ExecuteAndReport(set, transport, own) || !own.IsSuccess()) return false;
+    NewLdSense again(number);
+    again.SetBypassCache(true);
+    NewLdIdentifyController identify;
+    if (!ExecuteAndReport(again, transport, own) || !ExecuteAndReport(identify, transport, own) ||
+        !own.IsSuccess())
+        return false;
+    const std::size_t configBytes = std::min<std::size_t>(again.GetBufferSize(), 1024);
+    if (configBytes > record_.configuration.size() ||
+        std::memcmp(again.GetBytes(), record_.configuration.data(), configBytes) != 0)
+        return false;
+    std::vector<std::uint8_t> now(
+        identify.GetBytes(),
+        identify.GetBytes() + std::min<std::size_t>(identify.GetBufferSize(), 1024));
+    now.resize(1024, 0);
+    NormalizeIdentifyController(now);
+    NormalizeIdentifyController(record_.identify);
+    return now == record_.identify;
+}
+
+std::string WriteCreateLogicalDrive::GetDescription() {
+    std::string text = "Create Logical Drive " + std::to_string(record_.number);
+    text += record_.caching ? ", Lumbrel, " : ", RAID " + record_.raid;
+    return text + ", Size Blocks " + record_.sizeBlocks;
+}
+
+void WriteCreateLogicalDrive::NormalizeIdentifyController(std::vector<std::uint8_t>& identify) {
+    static constexpr std::pair<std::size_t, std::size_t> kChanging[] = {
+        {5, 12},    {14, 17},   {49, 52},   {54, 103},  {118, 132}, {148, 151}, {168, 183},
+        {200, 223}, {244, 267}, {276, 279}, {293, 356}, {389, 420}, {629, 1023}};
+    for (const auto& [first, last] : kChanging)
+        for (std::size_t i = first; i <= last && i < identify.size(); ++i) identify[i] = 0;
+}
+
+}  // namespace Operations

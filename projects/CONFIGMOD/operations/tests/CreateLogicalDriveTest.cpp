@@ -1,0 +1,593 @@
+// Logical-drive creation: the configuration a request turns into (fault tolerance, geometry, size
+// and count checks), and whole creations on a simulated controller: numbering, the commands in
+// their order, label and cache bit, the one-drive RAID 0 arrays.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/encryption/Encryption.h"
+#include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/schema/src/common/FieldAccess.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace {
+
+using Operations::WriteCreateLogicalDrive;
+using Config = WriteCreateLogicalDrive::ConfigBuffer;
+
+template <StructureCatalogue::FieldName F>
+std::uint64_t Field(const std::uint8_t* bytes, std::size_t size) {
+    return Schema::Field::Read(bytes, size, Schema::Field::LogicalDriveConfig<F>());
+}
+template <StructureCatalogue::FieldName F>
+std::uint64_t Field(const Config& c) {
+    return Field<F>(c.Bytes(), c.ByteSize());
+}
+
+Config Zeroed() {
+    Config c;
+    std::memset(c.Bytes(), 0, c.ByteSize());
+    return c;
+}
+
+TEST(NewLogicalDriveConfig, FaultToleranceByLevelAndGroups) {
+    struct Case {
+        const char* raid;
+        std::uint16_t drives;
+        const char* groups;
+        std::uint64_t mode, consumed, distribution, parityGroups;
+    };
+    for (const Case& c :
+         {Case{ATTR_VALUE_RAID_6, 6, "", 5, 2, 0, 0}, Case{ATTR_VALUE_RAID_50, 6, "2", 3, 2, 7, 2},
+          Case{ATTR_VALUE_RAID_60, 8, "2", 5, 4, 7, 2},
+          Case{ATTR_VALUE_RAID_1TVL, 3, "", 6, 2, 2, 0},
+          Case{ATTR_VALUE_RAID_0, 1, "", 0, 0, 0, 0}}) {
+        SCOPED_TRACE(c.raid);
+        configtest::Tree tree;
+        auto array = tree.AddArray(0, {}, c.drives);
+        WriteCreateLogicalDrive create;
+        create.SetAttribute(8, ATTR_NAME_RAID, Core::AttributeValue(c.raid));
+        if (*c.groups)
+            create.SetAttribute(8, ATTR_NAME_PARITY_GROUP_COUNT, Core::AttributeValue(c.groups));
+        Config config = Zeroed();
+        std::string raid;
+        create.SetFaultTolerance(static_cast<Schema::Array&>(*array), config, raid);
+        EXPECT_EQ(raid, c.raid);
+        EXPECT_EQ(Field<"wFaultToleranceMode">(config), c.mode);
+        EXPECT_EQ(Field<"wDrivesConsumedForFaultTolerance">(config), c.consumed);
+        EXPECT_EQ(Field<"bDataDistributionMode">(config), c.distribution);
+        EXPECT_EQ(Field<"bNumberOfParityGroups">(config), c.parityGroups);
+    }
+}
+
+TEST(NewLogicalDriveConfig, SizeAndCountChecks) {
+    struct Case {
+        const char* what;
+        const char* sectors;
+        const char* blocks;
+        const char* count;
+        std::uint64_t configured;
+        const char* reason;  // "" accepted
+    };
+    const Case cases[] = {
+        {"32 sectors, one block short", "32", "32639", "1", 0,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL},
+        {"63 sectors, the smallest", "63", "32130", "1", 0, ""},
+        {"30 of 32 in use, 2 more", "32", "100000", "2", 30, ""},
+        {"30 of 32 in use, 3 more", "32", "100000", "3", 30,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_BIG},
+        {"no volume", "32", "100000", "0", 0,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_VOLUME_COUNT_TOO_SMALL},
+        {"above the maximum", "32", "2000001", "1", 0,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG},
+        // size x count beyond 64 bits must not wrap into an accepted size
+        {"wrapping product", "32", "9223372036854775808", "2", 0,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configtest::Tree tree;
+        configtest::Set(tree.controller, {{ATTR_NAME_MAX_LOGICAL_VOLUMES, "32"}});
+        WriteCreateLogicalDrive create;
+        create.SetAttribute(8, ATTR_NAME_SECTORS, Core::AttributeValue(c.sectors));
+        create.SetAttribute(8, ATTR_NAME_USEABLE_BLOCKS, Core::AttributeValue(c.blocks));
+        create.SetAttribute(8, ATTR_NAME_VOLUMES_TO_CREATE, Core::AttributeValue(c.count));
+        create.SetAttribute(8, ATTR_NAME_USEABLE_BLOCKS_MODIFIER,
+                            Core::AttributeValue(ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME));
+        Config config = Zeroed();
+        std::uint16_t count = 1;
+        std::string reason;
+        const bool ok = create.ValidateVolumeSize(config, *tree.controller, count, c.configured,
+                                                  2000000, 512, reason);
+        EXPECT_EQ(ok, *c.reason == '\0');
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST(NewLogicalDriveConfig, LargeVolumeGeometryAndTotalSplit) {
+    configtest::Tree tree;
+    WriteCreateLogicalDrive create;
+    // 255 x 32 x 65536 blocks: one cylinder more than the table holds.
+    const std::uint64_t blocks = 255ull * 32 * 65536;
+    create.SetAttribute(8, ATTR_NAME_USEABLE_BLOCKS,
+                        Core::AttributeValue(std::to_string(2 * blocks)));
+    create.SetAttribute(8, ATTR_NAME_VOLUMES_TO_CREATE, Core::AttributeValue("2"));
+    Config config = Zeroed();
+    std::uint16_t count = 1;
+    std::string reason;
+    ASSERT_TRUE(create.ValidateVolumeSize(config, *tree.controller, count, 0, ~0ull, 512, reason))
+        << reason;
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Field<"bKVTScratchPadLogicalDriveProperty">(config) & 0x01, 1u);
+    EXPECT_EQ(Field<"qwBigBlocksInLogicalDrive">(config), blocks) << "the total is split";
+    EXPECT_EQ(Field<"wOS">(config), 0xFD00u);
+    EXPECT_EQ(Schema::Field::Read(config.Bytes(), config.ByteSize(),
+                                  Schema::Field::ConfigParamTable<"wMaxCylinders">()),
+              0xFFFFu);
+}
+
+TEST(NewLogicalDriveConfig, FreeNumbersFillGapsThenFollow) {
+    struct Case {
+        std::vector<const char*> used;
+        std::uint16_t count;
+        std::vector<std::uint16_t> numbers;
+    };
+    for (const Case& c : {Case{{"0", "1", "3"}, 1, {2}}, Case{{"0", "1", "2"}, 1, {3}},
+                          Case{{"0", "2"}, 3, {1, 3, 4}}, Case{{}, 2, {0, 1}}}) {
+        configtest::Tree tree;
+        auto array = tree.AddArray(0);
+        Common::list<Common::shared_ptr<Core::Device>> volumes;
+        for (const char* n : c.used) {
+            auto volume = tree.AddLogicalDrive(array, 0);
+            volume->SetAttributeFromString(ATTR_NAME_DRIVE_NUMBER, n);
+            volumes.PushBack(volume);
+        }
+        std::vector<std::uint16_t> numbers;
+        WriteCreateLogicalDrive::CollectFreeDriveNumbers(volumes, numbers, c.count);
+        EXPECT_EQ(numbers, c.numbers);
+    }
+}
+
+TEST(NewLogicalDriveConfig, UndoRecordDescriptionAndNothingToUndo) {
+    WriteCreateLogicalDrive create;
+    EXPECT_EQ(create.GetDescription(), "Create Logical Drive 0, RAID , Size Blocks ");
+    create.Record().number = 3;
+    create.Record().caching = 1;
+    create.Record().sizeBlocks = "1000";
+    EXPECT_EQ(create.GetDescription(), "Create Logical Drive 3, Lumbrel, , Size Blocks 1000");
+    EXPECT_FALSE(create.Undo());
+    EXPECT_FALSE(create.Redo());
+}
+
+// Two arrays' worth of drives: array 0 (bays 1-2) holds volumes 0 and 2; bays 3-8 are free.
+constexpr char kCreateLdMachine[] = R"({"name": "create-ld", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD01",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 8}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:5", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:6", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:7", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:8", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [
+    {"number": 0, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10},
+    {"number": 2, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10}]}]})";
+
+class CreateLogicalDriveOnMachine : public configtest::ControllerOnMachine {
+protected:
+    // The configuration module's operations on the machine's devices; the registry is the
+    // process's, so each test runs in a process of its own.
+    void Begin(const std::string& config = kCreateLdMachine) {
+        CONFIGMOD::RegisterOperations();
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                           OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                           OPERATION_WRITE_CREATE_ARRAY);
+        Start(config, 32, 128);
+    }
+    Core::DeviceList Find(const char* name, const std::string& value) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(name, Core::AttributeValue(value));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    }
+    configtest::Ptr ArrayNumbered(const std::string& number) {
+        for (const auto& a : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY))
+            if (a->AttributeEquals(ATTR_NAME_ARRAY_NUMBER, number)) return a;
+        return configtest::Ptr();
+    }
+    // A new array of the first count free drives (tree only), reread.
+    configtest::Ptr NewArray(std::size_t count) {
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+        std::size_t chosen = 0;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (chosen++ < count)
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn made = controller_->PerformOperation(create);
+        EXPECT_TRUE(made.IsSuccess())
+            << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        return ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+    }
+    Core::OperationReturn Create(const configtest::Ptr& array,
+                                 const configtest::Attributes& request) {
+        auto create = array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+        EXPECT_TRUE(create);
+        if (!create) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        for (const auto& [name, value] : request)
+            create->SetAttribute(8, name, Core::AttributeValue(value));
+        const Core::FilterReturn offered = create->pFilterImpl()->Apply(array);
+        EXPECT_TRUE(offered.IsAvailable()) << configtest::Verdict(offered);
+        return array->PerformOperation(create);
+    }
+    // The BMIC opcodes and units sent since mark, "50/1 51/1 ...", for the given opcodes.
+    std::string Sent(std::uint64_t mark, std::initializer_list<std::uint8_t> opcodes) {
+        std::string out;
+        for (const auto& r : machine_->Log().Since(mark)) {
+            if (!r.bmicOpcode) continue;
+            for (const std::uint8_t op : opcodes) {
+                if (*r.bmicOpcode != op) continue;
+                char text[16];
+                std::snprintf(text, sizeof text, "%02X/%u ", op, r.bmicUnit);
+                out += text;
+            }
+        }
+        return out;
+    }
+    std::vector<std::uint16_t> Volumes() {
+        std::vector<std::uint16_t> out;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& [n, ld] : hw.controllers[0]->logicalDrives) out.push_back(n);
+        });
+        return out;
+    }
+    std::string Label(std::uint16_t n) {
+        std::string label;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { label = hw.controllers[0]->logicalDrives.at(n).label; });
+        return label;
+    }
+};
+
+TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBeforeWritten) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        array->SetAttributeFromString(ATTR_NAME_ALIGNMENT_SIZE, "1048576");
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Create(
+            array,
+            {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+             {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+             {ATTR_NAME_VOLUMES_TO_CREATE, "3"},
+             {ATTR_NAME_USEABLE_BLOCKS_MODIFIER, ATTR_VALUE_USEABLE_BLOCKS_MODIFIER_PER_VOLUME}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "4");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2, 3, 4}));
+        // Every number is sensed free before the first write; each write is sensed back.
+        EXPECT_EQ(Sent(mark, {0x50, 0x51}), "50/1 50/3 50/4 51/1 50/1 51/3 50/3 51/4 50/4 ");
+        EXPECT_EQ(Label(1), "Logical Drive 2");
+        // The array holds data and aligns to 1 MiB: the alignment exponent of 512-byte blocks.
+        std::vector<std::uint8_t> config;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            config = hw.controllers[0]->logicalDrives.at(1).config;
+        });
+        EXPECT_EQ((Field<"bKVTScratchPadVolumeAlignExponent">(config.data(), config.size())), 11u);
+        EXPECT_EQ(Label(4), "Logical Drive 5");
+
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 5u);
+        machine_->Rescan();
+        std::string units;
+        for (const auto& disk : machine_->Disks()) units += disk.unit + " ";
+        for (const char* unit : {"ld1 ", "ld3 ", "ld4 "})
+            EXPECT_NE(units.find(unit), std::string::npos) << units;
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, FirstVolumeOfANewArrayWithItsNameAndCache) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = NewArray(6);
+        ASSERT_TRUE(array);
+        const Core::OperationReturn result =
+            Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6},
+                           {ATTR_NAME_VOLUME_SIZE_KB, "2097152"},
+                           {ATTR_NAME_LOGICAL_DRIVE_NAME, "data\tvolume"}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "1");
+        EXPECT_EQ(Label(1), "data volume") << "a tab is blanked";
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 3u)
+            << "the other array's volumes stay";
+        std::vector<std::uint8_t> config;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            config = hw.controllers[0]->logicalDrives.at(1).config;
+        });
+        EXPECT_EQ((Field<"wFaultToleranceMode">(config.data(), config.size())), 5u);
+        EXPECT_EQ((Field<"wDrivesConsumedForFaultTolerance">(config.data(), config.size())), 2u);
+        EXPECT_EQ((Field<"wCPCPort">(config.data(), config.size())), 2u);
+        EXPECT_EQ((Field<"bParityShiftFactor">(config.data(), config.size())), 4u);
+        EXPECT_EQ((Field<"wAssignedDrives">(config.data(), config.size())), 6u);
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, RefusedRequestsWriteNothing) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        struct Case {
+            const char* what;
+            configtest::Attributes request;
+            const char* status;
+            const char* reason;
+        };
+        const Case cases[] = {
+            {"level the array does not offer",
+             {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5}, {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ""},
+            {"too small",
+             {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1}, {ATTR_NAME_USEABLE_BLOCKS, "32639"}},
+             ATTR_VALUE_STATUS_FAILURE,
+             ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_SMALL},
+            {"larger than the array",
+             {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1}, {ATTR_NAME_VOLUME_SIZE_KB, "4000000000"}},
+             ATTR_VALUE_STATUS_FAILURE,
+             ATTR_VALUE_OPERATION_FAILURE_REASON_SIZE_TOO_BIG},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = Create(array, c.request);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), c.status);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON), c.reason);
+            EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x57, 0x63, 0xC0}), "");
+        }
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, OneDriveArraysWithRaid0Each) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        int chosen = 0;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+            if (chosen++ == 3) break;
+            create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        }
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "3");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2, 3, 4}));
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (std::uint16_t n : {1, 3, 4}) {
+                const auto& ld = hw.controllers[0]->logicalDrives.at(n);
+                EXPECT_EQ(ld.geometry.faultTolerance, 0) << n;
+                EXPECT_EQ(ld.geometry.dataDrives.size(), 1u) << n;
+            }
+        });
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, FailuresAfterTheFirstWriteNameWhatWasWritten) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        const configtest::Attributes request = {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                                                {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}};
+        // The controller refuses the configuration: its status is the answer, nothing follows.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).Times(1));
+        std::uint64_t mark = machine_->Log().Mark();
+        Core::OperationReturn result = Create(array, request);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR);
+        EXPECT_TRUE(result.HasAttribute(ATTR_NAME_LOW_LEVEL_STATUS) ||
+                    result.HasAttribute(ATTR_NAME_SCSI_COMMAND_STATUS))
+            << "the controller's own answer stays in the result";
+        EXPECT_FALSE(result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED));
+        EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x57, 0x63, 0xC0}), "51/1 ");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+
+        // The volume is written but its read-back fails: it stays, and the result says so.
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x50).After(1).Times(1));
+        mark = machine_->Log().Mark();
+        result = Create(array, request);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_CACHE_ERROR);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_LOGICAL_DRIVES_CREATED), "1");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
+    });
+}
+
+TEST_F(CreateLogicalDriveOnMachine, ACacheThatCanOnlyBeDisabledKeepsTheNewVolumeOff) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        OnController("ctl", [](sim::Controller& c) {
+            c.overrides.SetField("CACHE_CONFIG_STATUS", "dwStatus", 0x05);
+        });
+        const Core::OperationReturn result =
+            Create(array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                           {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+                           {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        std::set<std::uint16_t> disabled;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { disabled = hw.controllers[0]->cacheDisabledVolumes; });
+        EXPECT_EQ(disabled, (std::set<std::uint16_t>{1})) << "asked for, but only disabling works";
+    });
+}
+
+// A controller without a configuration: the first volume turns the cache on for itself only.
+constexpr char kEmptyMachine[] = R"({"name": "create-first", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0CRLD02",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 4}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600, "luns": 2},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600}
+  ]}]})";
+
+class CreateFirstLogicalDrive : public CreateLogicalDriveOnMachine {
+protected:
+    void BeginEmpty() { Begin(kEmptyMachine); }
+};
+
+TEST_F(CreateFirstLogicalDrive, TheCacheMapEnablesOnlyTheNewVolume) {
+    configtest::InFreshProcess([&] {
+        BeginEmpty();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (drive->GetAttributeString(ATTR_NAME_UNIQUE_ID) != "" &&
+                Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Begin()->Get() ==
+                    drive.Get())
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn made = controller_->PerformOperation(create);
+        ASSERT_TRUE(made.IsSuccess());
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        const configtest::Ptr array =
+            ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+        ASSERT_TRUE(array);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Create(
+            array, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_0}, {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "0");
+        EXPECT_NE(Sent(mark, {0xC0}), "");
+        std::set<std::uint16_t> disabled;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { disabled = hw.controllers[0]->cacheDisabledVolumes; });
+        EXPECT_EQ(disabled.count(0), 0u);
+        EXPECT_EQ(disabled.size(), 31u) << "every other volume number stays off the cache";
+        // The first volume brings the new array into the controller's tree.
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 1u);
+    });
+}
+
+TEST_F(CreateFirstLogicalDrive, OneDriveArraysStopAtAMultiActuatorDrive) {
+    configtest::InFreshProcess([&] {
+        BeginEmpty();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArrayAndR0());
+        int chosen = 0;
+        for (const auto& drive : Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (chosen++ < 3)
+                create->SetAttribute(8, ATTR_NAME_UNIQUE_ID,
+                                     drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn result = controller_->PerformOperation(create);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE_MULTI_ACTUATOR);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARRAYS_CREATED_COUNT), "1");
+        EXPECT_TRUE(Volumes().empty()) << "no logical drive after a refused array";
+    });
+}
+
+// An encrypting controller that allows plaintext volumes; a crypto-officer password is set and
+// nobody is logged in.
+class CreatePlaintextLogicalDrive : public CreateLogicalDriveOnMachine {
+protected:
+    static constexpr char kPassword[] = "Officer#Pass1234";
+    void BeginEncrypting() {
+        Encryption::ForgetAllLogins();
+        Begin(configtest::ConfigText("encryption.json"));
+        machine_->Modify(
+            [](sim::Hardware& hw) { hw.controllers[0]->encryption->SetPassword(0, kPassword); });
+        Reenumerate();
+        controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ctl-plain");
+        controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED,
+                                            "ATTR_VALUE_ENCRYPTION_ENABLED_TRUE");
+        controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                            "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE");
+    }
+    // The encryption sub-commands (1Eh parameters) sent since mark, the role reads (2) left out.
+    std::vector<std::uint32_t> EncryptionCommands(std::uint64_t mark) {
+        std::vector<std::uint32_t> out;
+        for (const auto& r : machine_->Log().BmicSince(0x1E, mark))
+            if (r.bmicParameter != 2) out.push_back(r.bmicParameter);
+        return out;
+    }
+};
+
+TEST_F(CreatePlaintextLogicalDrive, PasswordVerifiedBeforeAnyWriteAndForgottenAfter) {
+    configtest::InFreshProcess([&] {
+        BeginEncrypting();
+        const configtest::Ptr array = ArrayNumbered("0");
+        ASSERT_TRUE(array);
+        const auto request = [](const std::string& password) {
+            return configtest::Attributes{{ATTR_NAME_RAID, ATTR_VALUE_RAID_1},
+                                          {ATTR_NAME_VOLUME_SIZE_KB, "1048576"},
+                                          {ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME,
+                                           ATTR_VALUE_ENCRYPTION_CREATE_PLAINTEXT_VOLUME_TRUE},
+                                          {ATTR_NAME_ENCRYPTION_PASSWORD, password}};
+        };
+        std::uint64_t mark = machine_->Log().Mark();
+        Core::OperationReturn result = Create(array, request("Wrong#Password12"));
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
+        EXPECT_EQ(Sent(mark, {0x51}), "");
+        EXPECT_EQ(EncryptionCommands(mark), (std::vector<std::uint32_t>{0x14}));
+
+        mark = machine_->Log().Mark();
+        result = Create(array, request(kPassword));
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        // Verified, written, made plaintext; the login made for it is gone again.
+        EXPECT_EQ(EncryptionCommands(mark), (std::vector<std::uint32_t>{0x14, 0x10}));
+        EXPECT_NE(Sent(mark, {0x51}), "");
+        EXPECT_FALSE(
+            Encryption(static_cast<Schema::ArrayController*>(controller_.Get())).IsLoggedIn());
+        EXPECT_FALSE(result.HasAttribute(ATTR_NAME_ENCRYPTION_PASSWORD));
+
+        // Without a password and without a login nothing is written.
+        mark = machine_->Log().Mark();
+        configtest::Attributes none = request("");
+        none.erase(ATTR_NAME_ENCRYPTION_PASSWORD);
+        result = Create(array, none);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Sent(mark, {0x51}), "");
+    });
+}
+
+TEST(ControllerDefaults, NothingOfferedNothingDone) {
+    configtest::Tree tree;
+    EXPECT_EQ(Operations::ApplyDefaultControllerSettings(tree.controller, true)
+                  .GetAttributeString(ATTR_NAME_STATUS),
+              ATTR_VALUE_STATUS_SUCCESS);
+}
+
+}  // namespace
