@@ -58,18 +58,6 @@ Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {
     return NotYetBuilt(*this);
 }
 
-SenseDeferredUpdate::SenseDeferredUpdate() : Core::DeviceOperation(7) {}
-SenseDeferredUpdate::~SenseDeferredUpdate() = default;
-Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-PhysicalDriveWriteDeferredUpdate::PhysicalDriveWriteDeferredUpdate() : Core::DeviceOperation(7) {}
-PhysicalDriveWriteDeferredUpdate::~PhysicalDriveWriteDeferredUpdate() = default;
-Core::OperationReturn PhysicalDriveWriteDeferredUpdate::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashBackplanePIC::WriteFlashBackplanePIC() : Core::DeviceOperation(7) {}
 WriteFlashBackplanePIC::~WriteFlashBackplanePIC() = default;
 Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure&) {

@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "FLASHMOD/operations/src/FlashShellOperations.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
+#include "FLASHMOD/operations/src/drive/DeferredDriveUpdate.h"
 #include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
