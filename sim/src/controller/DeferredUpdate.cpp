@@ -140,10 +140,12 @@ bool ProgramIsSound(const std::vector<std::uint8_t>& program) {
         return false;
     const std::uint64_t dataAt = get(p.header + p.dataOffset);
     const std::uint64_t dataBytes = get(p.header + p.dataSize);
-    if (dataBytes != 0 && (dataAt < p.request + requestBytes || dataAt + dataBytes > program.size()))
+    if (dataBytes != 0 &&
+        (dataAt < p.request + requestBytes || dataAt + dataBytes > program.size()))
         return false;
     const std::size_t crcFrom = p.header + p.crc + 4;
-    return get(p.header + p.crc) == ProgramCrc(program, crcFrom, p.header + p.headerSize - crcFrom) &&
+    return get(p.header + p.crc) ==
+               ProgramCrc(program, crcFrom, p.header + p.headerSize - crcFrom) &&
            get(p.header + p.statusCrc) == ProgramCrc(program, p.status, p.statusSize) &&
            get(p.header + p.requestCrc) ==
                ProgramCrc(program, p.request, static_cast<std::size_t>(requestBytes)) &&
@@ -172,8 +174,9 @@ Exchange RunScsiRecord(Drive& drive, const std::vector<std::uint8_t>& program, s
                 return x;
             }
             x.direction = DataDirection::Out;
-            x.dataOut.assign(program.begin() + static_cast<std::ptrdiff_t>(dataAt + offset),
-                             program.begin() + static_cast<std::ptrdiff_t>(dataAt + offset + length));
+            x.dataOut.assign(
+                program.begin() + static_cast<std::ptrdiff_t>(dataAt + offset),
+                program.begin() + static_cast<std::ptrdiff_t>(dataAt + offset + length));
         } else if (length != 0) {
             x.direction = DataDirection::In;
             x.room = length;
@@ -215,7 +218,8 @@ void RunProgram(Drive& drive) {
                 x = RunScsiRecord(drive, program, at, dataAt, dataAt + dataBytes);
             else
                 x.InvalidField();
-            const bool tolerated = tag == kScsiRecord && (Common::GetLe16(program, at + 2) & 1) != 0;
+            const bool tolerated =
+                tag == kScsiRecord && (Common::GetLe16(program, at + 2) & 1) != 0;
             if (x.scsiStatus == kStatusGood || tolerated) continue;
             outcome = kDeferredFailed;
             Common::PutLe32(status, p.globalStatus, kDeferredInstructionFailed);

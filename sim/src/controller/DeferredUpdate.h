@@ -24,8 +24,8 @@
 
 namespace sim {
 
-void WriteDeferredUpdate(BmicCall& call);      // 36h (write)
-void SetDeferredUpdateStatus(BmicCall& call);  // 37h (write)
+void WriteDeferredUpdate(BmicCall& call);        // 36h (write)
+void SetDeferredUpdateStatus(BmicCall& call);    // 37h (write)
 void SenseDeferredUpdateStatus(BmicCall& call);  // 27h
 
 // Runs every queued program of the controller's drives (the reboot).

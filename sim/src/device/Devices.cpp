@@ -513,6 +513,15 @@ std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10) {
     }
 }
 
+void ResetNvmeDevice(NvmeDevice& n) {
+    if (n.nextSlot == 0) return;
+    if (const auto it = n.slotFirmware.find(n.nextSlot); it != n.slotFirmware.end()) {
+        n.activeSlot = n.nextSlot;
+        n.firmware = it->second;
+    }
+    n.nextSlot = 0;
+}
+
 std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                                const std::vector<std::uint8_t>& dataOut,
                                std::vector<std::uint8_t>& dataIn) {

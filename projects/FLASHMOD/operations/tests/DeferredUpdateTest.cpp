@@ -79,11 +79,13 @@ protected:
             arguments.emplace(ATTR_NAME_BUFFER_ADDRESS, lease.Handle());
             arguments.emplace(ATTR_NAME_BUFFER_SIZE, std::to_string(image->size()));
         }
-        return Run(Common::shared_ptr<Core::DeviceOperation>(new PhysicalDriveWriteDeferredUpdate()),
-                   arguments);
+        return Run(
+            Common::shared_ptr<Core::DeviceOperation>(new PhysicalDriveWriteDeferredUpdate()),
+            arguments);
     }
     // The 27h record read into a lent buffer (left as given when the read fails).
-    Core::OperationReturn Status(std::vector<std::uint8_t>& record, const std::string& size = "156") {
+    Core::OperationReturn Status(std::vector<std::uint8_t>& record,
+                                 const std::string& size = "156") {
         FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::LendWritable(record);
         return Run(Common::shared_ptr<Core::DeviceOperation>(new SenseDeferredUpdate()),
                    {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()}, {ATTR_NAME_BUFFER_SIZE, size}});
@@ -91,7 +93,8 @@ protected:
     // What the controller holds for the first drive.
     sim::DeferredUpdate Held() {
         sim::DeferredUpdate held;
-        machine_->Inspect([&](const sim::Hardware& hw) { held = hw.controllers[0]->drives[0]->deferred; });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { held = hw.controllers[0]->drives[0]->deferred; });
         return held;
     }
     std::string Revision() {
@@ -100,7 +103,8 @@ protected:
     // A deferred-update command for the first drive as Sent() shows it.
     std::string Addressed(const char* opcode, std::uint32_t low) {
         const std::uint32_t parameter =
-            (std::uint32_t{FirstDrive()->GetAttributeAsUInt16(ATTR_NAME_DEVICE_NUMBER)} << 24) | low;
+            (std::uint32_t{FirstDrive()->GetAttributeAsUInt16(ATTR_NAME_DEVICE_NUMBER)} << 24) |
+            low;
         char text[16];
         std::snprintf(text, sizeof text, ":%08X", parameter);
         return opcode + (parameter != 0 ? std::string(text) : std::string());
@@ -178,7 +182,8 @@ TEST_F(DeferredUpdate, ADamagedProgramIsNotRun) {
     const std::string before = Revision();
     const std::vector<std::uint8_t> image = DriveImage(40000, "D7C3");
     ASSERT_TRUE(Update({}, &image).IsSuccess());
-    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->drives[0]->deferred.program[600] ^= 1; });
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->drives[0]->deferred.program[600] ^= 1; });
     machine_->Reboot();
     Reenumerate();
     EXPECT_EQ(before, Revision());
@@ -245,13 +250,15 @@ TEST_F(DeferredUpdate, RefusedArgumentsSendNothing) {
          ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE},
         {"unknown handle",
          {{ATTR_NAME_BUFFER_ADDRESS, "140737488355328"}, {ATTR_NAME_BUFFER_SIZE, "70000"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_ADDRESS},
         {"size 0", lent({}, "0"), ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
         {"size past the image", lent({}, "70001"), ATTR_VALUE_STATUS_ARGUMENT_INVALID,
          ATTR_NAME_BUFFER_SIZE},
         {"more than 255 segments",
          {{ATTR_NAME_BUFFER_ADDRESS, hugeLease.Handle()}, {ATTR_NAME_BUFFER_SIZE, "8400000"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_SIZE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -391,8 +398,8 @@ TEST(DeferredUpdateFilters, FollowTheEngineTheControllerAndTheDrive) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {ATTR_NAME_OFA_STATUS, ATTR_NAME_CONTROLLER_MODE,
-                                 ATTR_NAME_PENDING_CONTROLLER_MODE})
+        for (const char* name :
+             {ATTR_NAME_OFA_STATUS, ATTR_NAME_CONTROLLER_MODE, ATTR_NAME_PENDING_CONTROLLER_MODE})
             controller->RemoveAttribute(name);
         controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         controller->SetAttributeFromString(ATTR_NAME_DDFF_VERSION,
@@ -419,6 +426,22 @@ TEST(DeferredUpdateFilters, FollowTheEngineTheControllerAndTheDrive) {
     root->ReceiveDevice(loose);
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_DDFF_VERSION_NOT_AVAILABLE,
               DeferredVerdict(update, loose));
+    // Performed all the same, neither operation reaches a controller.
+    const std::vector<std::uint8_t> image(4096, 0x11);
+    std::vector<std::uint8_t> record(156, 0);
+    FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(image);
+    FirmwareImageRegistry::Lease recordLease = FirmwareImageRegistry::LendWritable(record);
+    update.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_ADDRESS,
+                        Core::AttributeValue(lease.Handle()));
+    update.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_SIZE,
+                        Core::AttributeValue("4096"));
+    status.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_ADDRESS,
+                        Core::AttributeValue(recordLease.Handle()));
+    status.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_SIZE,
+                        Core::AttributeValue("156"));
+    auto& looseDrive = static_cast<Schema::PhysicalDrive&>(*loose);
+    EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, update.visit(looseDrive).GetStatus());
+    EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE, status.visit(looseDrive).GetStatus());
 }
 
 }  // namespace

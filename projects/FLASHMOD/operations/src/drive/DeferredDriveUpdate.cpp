@@ -107,20 +107,19 @@ void DeferredDriveCheck(const DeferredDevice& controller, const DeferredDevice& 
     const DeferredDevice port = DeferredDrivePort(drive);
     const std::string controllerMode =
         DeferredText(controller, ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_UNKNOWN);
-    const std::string pendingControllerMode =
-        DeferredText(controller, ATTR_NAME_PENDING_CONTROLLER_MODE,
-                     ATTR_VALUE_PENDING_CONTROLLER_MODE_UNKNOWN);
-    const std::string portMode = DeferredText(port, ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_UNKNOWN);
+    const std::string pendingControllerMode = DeferredText(
+        controller, ATTR_NAME_PENDING_CONTROLLER_MODE, ATTR_VALUE_PENDING_CONTROLLER_MODE_UNKNOWN);
+    const std::string portMode =
+        DeferredText(port, ATTR_NAME_PORT_MODE, ATTR_VALUE_PORT_MODE_UNKNOWN);
     const std::string pendingPortMode =
         DeferredText(port, ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PENDING_PORT_MODE_UNKNOWN);
     const std::string type = drive->GetAttributeString(ATTR_NAME_DRIVE_TYPE);
-    const bool hbaUse = type == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID ||
-                        type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE ||
-                        type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING ||
-                        controllerMode == ATTR_VALUE_CONTROLLER_MODE_HBA ||
-                        pendingControllerMode == ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA ||
-                        portMode == ATTR_VALUE_PORT_MODE_HBA ||
-                        pendingPortMode == ATTR_VALUE_PENDING_PORT_MODE_HBA;
+    const bool hbaUse =
+        type == ATTR_VALUE_DRIVE_TYPE_UNSUPPORTED_FOR_RAID ||
+        type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE || type == ATTR_VALUE_DRIVE_TYPE_HBA_MODE_PENDING ||
+        controllerMode == ATTR_VALUE_CONTROLLER_MODE_HBA ||
+        pendingControllerMode == ATTR_VALUE_PENDING_CONTROLLER_MODE_HBA ||
+        portMode == ATTR_VALUE_PORT_MODE_HBA || pendingPortMode == ATTR_VALUE_PENDING_PORT_MODE_HBA;
     const bool unassignedOnMixedPort = type == ATTR_VALUE_DRIVE_TYPE_UNASSIGNED &&
                                        (portMode == ATTR_VALUE_PORT_MODE_MIXED ||
                                         pendingPortMode == ATTR_VALUE_PENDING_PORT_MODE_MIXED);
@@ -135,8 +134,8 @@ void DeferredDriveCheck(const DeferredDevice& controller, const DeferredDevice& 
 
 // Segments of a program: its length padded to whole 512-byte blocks, in 32768-byte pieces.
 std::uint64_t DeferredSegmentCount(std::uint64_t programBytes) {
-    const std::uint64_t padded = (programBytes + kProgramPadding - 1) / kProgramPadding *
-                                 kProgramPadding;
+    const std::uint64_t padded =
+        (programBytes + kProgramPadding - 1) / kProgramPadding * kProgramPadding;
     return (padded + kDeferredSegmentBytes - 1) / kDeferredSegmentBytes;
 }
 
@@ -288,8 +287,7 @@ void PhysicalDriveWriteDeferredUpdate::PhysicalDrivePyrox::AddActivationSteps(
 
 // ---- the update -----------------------------------------------------------------------------
 
-PhysicalDriveWriteDeferredUpdate::PhysicalDriveWriteDeferredUpdate()
-    : Core::DeviceOperation(7) {}
+PhysicalDriveWriteDeferredUpdate::PhysicalDriveWriteDeferredUpdate() : Core::DeviceOperation(7) {}
 PhysicalDriveWriteDeferredUpdate::~PhysicalDriveWriteDeferredUpdate() = default;
 
 Common::shared_ptr<Core::Filter> PhysicalDriveWriteDeferredUpdate::pFilterImpl() const {
@@ -311,10 +309,11 @@ Common::shared_ptr<Core::Filter> PhysicalDriveWriteDeferredUpdate::pFilterImpl()
     return Common::shared_ptr<Core::Filter>(new SenseDeferredUpdateFilter());
 }
 
-Common::shared_ptr<Core::Capability> PhysicalDriveWriteDeferredUpdate::BuildDeferredTransferSizeClass() {
-    Common::shared_ptr<Core::Capability> c = DriveFlashClass(
-        ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-        ATTR_VALUE_INSTANCE_RANGE_OPEN);
+Common::shared_ptr<Core::Capability>
+PhysicalDriveWriteDeferredUpdate::BuildDeferredTransferSizeClass() {
+    Common::shared_ptr<Core::Capability> c =
+        DriveFlashClass(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
     c->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
                     Core::AttributeValue(std::to_string(kDeferredMaxTransfer)));
     c->ReceiveCapability(DriveFlashInstance(std::to_string(kDeferredSegmentBytes), true));
@@ -365,7 +364,8 @@ Core::OperationReturn PhysicalDriveWriteDeferredUpdate::UpdateDrive(Schema::Phys
         return DeferredArgumentInvalid(ATTR_NAME_SCSI_WRITE_BUFFER_MODE);
     long long transfer = kDeferredSegmentBytes;
     if (mode != 5 && HasAttribute(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE))
-        transfer = DecimalValue(GetAttributeString(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)).value_or(-1);
+        transfer =
+            DecimalValue(GetAttributeString(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)).value_or(-1);
     if (transfer < 1 || transfer > kDeferredMaxTransfer)
         return DeferredArgumentInvalid(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE);
 

@@ -7,13 +7,14 @@
 // 32768-byte segments (36h) and queues it (37h with the value 2). The image is one lent through
 // FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS is the lease's handle and ATTR_NAME_BUFFER_SIZE
 // the bytes to use (1 up to the lent length). ATTR_NAME_SCSI_WRITE_BUFFER_MODE is 5 (one piece),
-// 7 (the default) or 14 (pieces, then an activating WRITE BUFFER); ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE
-// the piece length, 1 to 131072 (default 32768). Refused with ATTR_VALUE_STATUS_ARGUMENT_INVALID
-// before any command: an unknown handle, a size outside the lent image, another mode (239 among
-// them: no engine runs its EFh WRITE BUFFERs), a transfer size out of range, and a program of
-// more than 255 segments (the segment number and count travel in one byte each). A drive whose
-// controller is missing or unreachable answers ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. A failed
-// segment ends the transfer (no 37h) and writes the program's dump to the debug log.
+// 7 (the default) or 14 (pieces, then an activating WRITE BUFFER);
+// ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE the piece length, 1 to 131072 (default 32768). Refused with
+// ATTR_VALUE_STATUS_ARGUMENT_INVALID before any command: an unknown handle, a size outside the lent
+// image, another mode (239 among them: no engine runs its EFh WRITE BUFFERs), a transfer size out
+// of range, and a program of more than 255 segments (the segment number and count travel in one
+// byte each). A drive whose controller is missing or unreachable answers
+// ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE. A failed segment ends the transfer (no 37h) and writes
+// the program's dump to the debug log.
 //
 // Operations::SenseDeferredUpdate (OPERATION_SENSE_DEFERRED_UPDATE_STATUS) reads the controller's
 // 156-byte record of the drive's update (27h) into a buffer lent writable
@@ -74,9 +75,8 @@ public:
     // drive's INQUIRY data ask for (modes 5 and 7), a pause, START STOP UNIT and TEST UNIT READY.
     class PhysicalDrivePyrox : public Pyrox {
     protected:
-        void BuildInstructions(const std::uint8_t* data, std::uint32_t dataSize,
-                               std::uint32_t mode, bool optionFlag,
-                               std::uint32_t transferSize) override;
+        void BuildInstructions(const std::uint8_t* data, std::uint32_t dataSize, std::uint32_t mode,
+                               bool optionFlag, std::uint32_t transferSize) override;
         std::string GetDriveModel() override;
         std::string GetFirmwareRevision() override;
         std::string GetSerialNumber() override;
