@@ -132,6 +132,21 @@ void DeferredDriveCheck(const DeferredDevice& controller, const DeferredDevice& 
             ATTR_VALUE_UNAVAILABLE_REASON_FW_REVISION_LENGTH_NOT_SUPPORTED_BY_DDFF);
 }
 
+// The preconditions of the status read, and with `update` those of the update: a pending online
+// activation blocks only the update, and only the update looks at the drive itself.
+Core::FilterReturn DeferredFilterAnswer(const DeferredDevice& device, bool update) {
+    Core::FilterReturn answer;
+    if (!device) {
+        answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
+        return answer;
+    }
+    const DeferredDevice controller = DeferredUpdateController(device);
+    answer = DeferredControllerCheck(controller, update);
+    if (answer.IsAvailable()) DeferredEngineCheck(controller, device, answer);
+    if (update && answer.IsAvailable()) DeferredDriveCheck(controller, device, answer);
+    return answer;
+}
+
 // Segments of a program: its length padded to whole 512-byte blocks, in 32768-byte pieces.
 std::uint64_t DeferredSegmentCount(std::uint64_t programBytes) {
     const std::uint64_t padded =
@@ -173,15 +188,7 @@ Common::shared_ptr<Core::Filter> SenseDeferredUpdate::pFilterImpl() const {
     class SenseDeferredUpdateFilter : public Core::Filter {
     public:
         Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-            Core::FilterReturn answer;
-            if (!device) {
-                answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
-                return answer;
-            }
-            const DeferredDevice controller = DeferredUpdateController(device);
-            answer = DeferredControllerCheck(controller, false);
-            if (answer.IsAvailable()) DeferredEngineCheck(controller, device, answer);
-            return answer;
+            return DeferredFilterAnswer(device, false);
         }
     };
     return Common::shared_ptr<Core::Filter>(new SenseDeferredUpdateFilter());
@@ -294,16 +301,7 @@ Common::shared_ptr<Core::Filter> PhysicalDriveWriteDeferredUpdate::pFilterImpl()
     class SenseDeferredUpdateFilter : public Core::Filter {
     public:
         Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
-            Core::FilterReturn answer;
-            if (!device) {
-                answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
-                return answer;
-            }
-            const DeferredDevice controller = DeferredUpdateController(device);
-            answer = DeferredControllerCheck(controller, true);
-            if (answer.IsAvailable()) DeferredEngineCheck(controller, device, answer);
-            if (answer.IsAvailable()) DeferredDriveCheck(controller, device, answer);
-            return answer;
+            return DeferredFilterAnswer(device, true);
         }
     };
     return Common::shared_ptr<Core::Filter>(new SenseDeferredUpdateFilter());
