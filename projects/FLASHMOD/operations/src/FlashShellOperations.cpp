@@ -40,12 +40,6 @@ Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP&) {
     return NotYetBuilt(*this);
 }
 
-WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(7) {}
-WriteResetSEP::~WriteResetSEP() = default;
-Core::OperationReturn WriteResetSEP::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashDriveVexlock::WriteFlashDriveVexlock() : Core::DeviceOperation(7) {}
 WriteFlashDriveVexlock::~WriteFlashDriveVexlock() = default;
 Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {

@@ -85,19 +85,6 @@ public:
     Core::OperationReturn visit(Schema::SEP& device) override;
 };
 
-class WriteResetSEP : public Schema::VisitorSEP,
-                      public Core::DeviceOperation,
-                      public Core::CapabilityPublisher {
-public:
-    WriteResetSEP();
-    ~WriteResetSEP() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_RESET_SEP; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::SEP& device) override;
-};
-
 class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
                                public Core::DeviceOperation,
                                public Core::CapabilityPublisher {

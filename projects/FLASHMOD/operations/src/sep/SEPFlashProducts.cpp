@@ -1,12 +1,14 @@
 #include "FLASHMOD/operations/src/sep/SEPFlashProducts.h"
 
-#include <array>
+#include <cstdlib>
 #include <mutex>
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
 
 namespace Operations {
 
@@ -147,6 +149,20 @@ std::optional<float> FindSEPMinimumFirmware(const std::string& key) {
     const auto it = table.find(key);
     if (it == table.end()) return std::nullopt;
     return it->second;
+}
+
+bool IsSEPFlashable(const Common::shared_ptr<Core::Device>& sep) {
+    return FindFlashProduct(GetSEPFlashProductKey(sep)).has_value();
+}
+
+bool IsSEPFirmwareAtMinimum(const Common::shared_ptr<Core::Device>& sep) {
+    const std::optional<float> minimum = FindSEPMinimumFirmware(GetSEPFlashProductKey(sep));
+    if (!minimum || *minimum == 0.0f) return true;
+    const float revision =
+        sep && sep->HasAttribute(ATTR_NAME_FIRMWARE_REVISION)
+            ? std::strtof(sep->GetAttributeString(ATTR_NAME_FIRMWARE_REVISION).c_str(), nullptr)
+            : 0.0f;
+    return !(*minimum > revision);
 }
 
 bool IsSEPRawImageKey(const std::string& key) {

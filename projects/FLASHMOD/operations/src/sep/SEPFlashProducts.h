@@ -58,6 +58,12 @@ std::optional<FlashProductInfo> FindFlashProduct(const std::string& key);
 // The lowest revision a SEP of the key must run (0: none); none for a key without a row.
 std::optional<float> FindSEPMinimumFirmware(const std::string& key);
 
+// The SEP's product key has a row.
+bool IsSEPFlashable(const Common::shared_ptr<Core::Device>& sep);
+// The SEP runs at least its product's minimum revision (ATTR_NAME_FIRMWARE_REVISION read as a
+// number, 0 when absent); true without a row or with a minimum of 0.
+bool IsSEPFirmwareAtMinimum(const Common::shared_ptr<Core::Device>& sep);
+
 // The product lists of the mode 239 worker.
 bool IsSEPRawImageKey(const std::string& key);
 bool IsSEPRediscoverByProductKey(const std::string& key);

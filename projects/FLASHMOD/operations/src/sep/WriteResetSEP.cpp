@@ -1,0 +1,110 @@
+#include "FLASHMOD/operations/src/sep/WriteResetSEP.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
+#include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
+#include "FLASHMOD/operations/src/sep/SEPFlashProducts.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/enclosure/SEP.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/Filter.h"
+
+namespace Operations {
+
+namespace {
+
+using ResetDevice = Common::shared_ptr<Core::Device>;
+
+// Controller firmware that can reset a SEP: a family and the lowest version it needs (0: any).
+struct ResetFamilyRow {
+    const char* family;
+    float minimum;
+};
+constexpr ResetFamilyRow kResetFamilies[] = {
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL, 0.0f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, 0.0f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
+    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
+};
+
+bool ControllerCanResetSEP(const ResetDevice& controller) {
+    if (!controller) return false;
+    const float version =
+        controller->HasAttribute(ATTR_NAME_FIRMWARE_VERSION)
+            ? std::strtof(controller->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(),
+                          nullptr)
+            : 0.0f;
+    for (const ResetFamilyRow& row : kResetFamilies)
+        if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, row.family) &&
+            version >= row.minimum)
+            return true;
+    return false;
+}
+
+class WriteResetSEPFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
+        Core::FilterReturn answer;
+        if (!device) {
+            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
+            return answer;
+        }
+        const ResetDevice adapter = Schema::FindOwningAdapter(device);
+        const bool hba = adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
+        if (adapter) answer = FilterOFAStatus(1).Apply(adapter);
+        if (answer.IsAvailable() && adapter && !hba)
+            answer = FilterControllerStatus().Apply(adapter);
+        const bool sep = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP);
+        if (answer.IsAvailable() && sep) {
+            const std::optional<FlashProductInfo> product =
+                FindFlashProduct(GetSEPFlashProductKey(device));
+            if (!product || product->mode != 239)
+                answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_SEP_CANNOT_BE_RESET);
+            else if (!IsSEPFirmwareAtMinimum(device))
+                answer.SetUnavailableReason(
+                    ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
+        }
+        if (answer.IsAvailable() && sep && !hba) {
+            ResetDevice controller;
+            if (adapter) {
+                Core::DeviceFinder finder(adapter);
+                finder.AddAttribute(ATTR_NAME_TYPE,
+                                    Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
+                controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+            }
+            if (!ControllerCanResetSEP(controller))
+                answer.SetUnavailableReason(
+                    ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
+        }
+        return answer;
+    }
+};
+
+}  // namespace
+
+WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(7) {}
+WriteResetSEP::~WriteResetSEP() = default;
+
+Common::shared_ptr<Core::Filter> WriteResetSEP::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new WriteResetSEPFilter());
+}
+
+Core::OperationReturn WriteResetSEP::visit(Schema::SEP& device) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    FlashSESFirmware activate(0x0F, nullptr, 0, 0, 0);
+    ExecuteAndReport(activate, static_cast<SCSIDevice*>(&device), result);
+    return result;
+}
+
+}  // namespace Operations
