@@ -30,11 +30,13 @@ protected:
             [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
         Operations::DiscoverSEP discover;
         for (const Ptr& enclosure : Schema::FindDescendants(
-                 controller_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(
-                                                                  ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
+                 controller_,
+                 Core::Attribute(ATTR_NAME_TYPE,
+                                 Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
             discover.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
         const auto seps = Schema::FindDescendants(
-            controller_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
+            controller_,
+            Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
         ASSERT_FALSE(seps.Empty());
         sep_ = *seps.begin();
     }
@@ -62,19 +64,21 @@ TEST_F(DeviceWait, TestsEveryFifteenSecondsUpToTheLimit) {
 
     EXPECT_EQ(25, Wait(0, log));
     EXPECT_EQ(std::vector<std::uint32_t>(26, 15000), clock_.Sleeps()) << "390 s in all";
-    EXPECT_NE(std::string::npos, log.find("WARNING: Device did not answer ping after 375 seconds!"));
+    EXPECT_NE(std::string::npos,
+              log.find("WARNING: Device did not answer ping after 375 seconds!"));
 }
 
 TEST_F(DeviceWait, TheSepIsFoundByAddressOrByConnectorAndBox) {
     Operations::DeviceWaiter waiter(sep_);
-    EXPECT_EQ(16u, waiter.GetWwid().size());
-    EXPECT_NE(std::string(16, '0'), waiter.GetWwid());
-    EXPECT_EQ(1, waiter.GetBox());
+    EXPECT_EQ(16u, waiter.GetIdentity().wwid.size());
+    EXPECT_NE(std::string(16, '0'), waiter.GetIdentity().wwid);
+    EXPECT_EQ(1, waiter.GetIdentity().box);
     EXPECT_TRUE(waiter.Ping());
 
     // Back under a new SAS address on the same connector and box.
-    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->enclosures[0].sasAddress[7] ^= 8; });
-    ASSERT_NE(waiter.GetWwid(), Operations::DeviceWaiter(sep_).GetWwid());
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->enclosures[0].sasAddress[7] ^= 8; });
+    ASSERT_NE(waiter.GetIdentity().wwid, Operations::DeviceWaiter(sep_).GetIdentity().wwid);
     EXPECT_TRUE(waiter.Ping());
 
     // Not reported at all.
@@ -89,7 +93,7 @@ TEST(DeviceWaiterBehindAnAdapter, NeverAnswers) {
     const Ptr sep(new Schema::SEP("", true, "5000000000000001"));
     hba->ReceiveDevice(sep);
     Operations::DeviceWaiter waiter(sep);
-    EXPECT_TRUE(waiter.GetWwid().empty());
+    EXPECT_TRUE(waiter.GetIdentity().wwid.empty());
     EXPECT_FALSE(waiter.Ping());
 }
 

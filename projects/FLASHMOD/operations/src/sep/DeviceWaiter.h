@@ -22,6 +22,7 @@
 #include <string>
 
 #include "COMMON/inc/SharedPtr.h"
+#include "FLASHMOD/operations/src/sep/SEPIdentity.h"
 
 namespace Core {
 class Device;
@@ -44,17 +45,11 @@ public:
     // Whether a SEP with the recorded identity is behind the controller now.
     bool Ping();
 
-    const std::string& GetWwid() const { return wwid_; }
-    const std::string& GetPort() const { return port_; }
-    std::uint8_t GetBox() const { return box_; }
+    const SEPRecordedIdentity& GetIdentity() const { return identity_; }
 
 private:
     Common::shared_ptr<Core::Device> device_;
-    std::string wwid_;
-    std::string port_;
-    std::string alternatePort_;
-    std::uint8_t box_ = 0;
-    std::uint8_t alternateBox_ = 0;
+    SEPRecordedIdentity identity_;
     bool behindArrayController_ = false;
 };
 
