@@ -45,15 +45,14 @@ bool ReadSEPIdentifyPlace(const Common::shared_ptr<Core::Device>& adapter, std::
     bool read = false;
     if (auto* transport = dynamic_cast<BMICDevice*>(adapter.Get())) {
         Core::OperationReturn result;
-        read = ReadPhysicalDriveIdentify(result, adapter, *transport, number, identify, 0)
-                   .IsSuccess();
+        read =
+            ReadPhysicalDriveIdentify(result, adapter, *transport, number, identify, 0).IsSuccess();
     }
     const std::uint8_t* bytes = identify.Bytes();
     const std::uint64_t size = identify.ByteSize();
     place = SEPIdentifyPlace();
     // The model field holds the inquiry vendor (8) and product (16) identifications.
-    place.product =
-        IdentifyText(identify, F::PhysicalDriveStatus<"sDriveModel">().offset + 8, 16);
+    place.product = IdentifyText(identify, F::PhysicalDriveStatus<"sDriveModel">().offset + 8, 16);
     place.revision =
         IdentifyText(identify, F::PhysicalDriveStatus<"sDriveFirmwareRevision">().offset, 8);
     const std::uint64_t wwid = F::PhysicalDriveStatus<"bWWID">().offset;
@@ -69,8 +68,8 @@ bool ReadSEPIdentifyPlace(const Common::shared_ptr<Core::Device>& adapter, std::
         F::Read8(bytes, size, F::PhysicalDriveStatus<"bRedundantPathPresentMap">().offset);
     if (n < kIdentifyPaths && (present >> n & 1) != 0) {
         place.activePath = true;
-        place.activePort = IdentifyText(
-            identify, F::PhysicalDriveStatus<"bMultiPathPort">().offset + 2u * n, 2);
+        place.activePort =
+            IdentifyText(identify, F::PhysicalDriveStatus<"bMultiPathPort">().offset + 2u * n, 2);
         place.activeBox =
             F::Read8(bytes, size, F::PhysicalDriveStatus<"bMultiPathBox">().offset + n);
     }
