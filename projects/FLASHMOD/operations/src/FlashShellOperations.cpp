@@ -22,18 +22,6 @@ Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(7) {}
-WriteFlashSEPFirmware::~WriteFlashSEPFirmware() = default;
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashSESFirmware::WriteFlashSESFirmware() : Core::DeviceOperation(7) {}
 WriteFlashSESFirmware::~WriteFlashSESFirmware() = default;
 Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP&) {

@@ -55,23 +55,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteFlashSEPFirmware : public Schema::VisitorArrayController,
-                              public Schema::VisitorSEP,
-                              public Schema::VisitorHostBusAdapter,
-                              public Core::DeviceOperation,
-                              public Core::CapabilityPublisher {
-public:
-    WriteFlashSEPFirmware();
-    ~WriteFlashSEPFirmware() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_SEP_FIRMWARE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-    Core::OperationReturn visit(Schema::SEP& device) override;
-    Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
-};
-
 class WriteFlashSESFirmware : public Schema::VisitorSEP,
                               public Core::DeviceOperation,
                               public Core::CapabilityPublisher {

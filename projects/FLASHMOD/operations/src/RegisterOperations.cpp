@@ -9,6 +9,7 @@
 #include "FLASHMOD/operations/src/drive/DeferredDriveUpdate.h"
 #include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
+#include "FLASHMOD/operations/src/sep/WriteFlashSEPFirmware.h"
 #include "FLASHMOD/operations/src/sep/WriteResetSEP.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"

@@ -30,15 +30,18 @@ protected:
             [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
         Operations::DiscoverSEP discover;
         for (const Ptr& enclosure : Schema::FindDescendants(
-                 controller_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(
-                                                                  ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
+                 controller_,
+                 Core::Attribute(ATTR_NAME_TYPE,
+                                 Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
             discover.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
         const auto seps = Schema::FindDescendants(
-            controller_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
+            controller_,
+            Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
         ASSERT_FALSE(seps.Empty());
         sep_ = *seps.begin();
         image_.resize(10000);
-        for (std::size_t i = 0; i < image_.size(); ++i) image_[i] = static_cast<std::uint8_t>(i * 7);
+        for (std::size_t i = 0; i < image_.size(); ++i)
+            image_[i] = static_cast<std::uint8_t>(i * 7);
     }
     void Mark() { mark_ = machine_->Log().Mark(); }
     // The WRITE BUFFER commands since the mark: "mode:offset/length", "!" when refused.
@@ -55,8 +58,9 @@ protected:
     }
     std::vector<std::uint8_t> SepImage() {
         std::vector<std::uint8_t> held;
-        machine_->Inspect(
-            [&](const sim::Hardware& hw) { held = hw.controllers[0]->enclosures[0].firmwareImage; });
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            held = hw.controllers[0]->enclosures[0].firmwareImage;
+        });
         return held;
     }
 

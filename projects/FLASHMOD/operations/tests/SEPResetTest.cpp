@@ -7,12 +7,14 @@
 #include <string>
 
 #include "FLASHMOD/operations/src/sep/SEPFlashProducts.h"
+#include "FLASHMOD/operations/src/sep/WriteFlashSEPFirmware.h"
 #include "FLASHMOD/operations/src/sep/WriteResetSEP.h"
 #include "FLASHMOD/operations/tests/FlashTestSupport.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverSEP.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -137,6 +139,99 @@ TEST(SEPReset, OfferedForDeferredActivationProductsBehindCapableFirmware) {
         EXPECT_EQ(c.behindAdapter, ResetVerdict(hbaSep));
     }
     Operations::WriteSetCapabilityMask::AnySepFlash = true;
+}
+
+}  // namespace
+
+namespace {
+
+std::string FlashVerdict(const Ptr& device) {
+    const Core::FilterReturn answer =
+        Operations::WriteFlashSEPFirmware().pFilterImpl()->Apply(device);
+    return answer.IsAvailable() ? "available"
+                                : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
+}
+
+// The SEP flash's precondition on a SEP and on its controller or adapter.
+TEST(SEPFlashFilter, FollowsTheProductTheRevisionAndTheControllerFirmware) {
+    const Ptr root = Schema::ModRoot::Create();
+    const Ptr controller(new Schema::ArrayController("", 32, 128, "ctl"));
+    root->ReceiveDevice(controller);
+    const Ptr sep(new Schema::SEP("", false, "sep"));
+    controller->ReceiveDevice(sep);
+    const Ptr hba(new Schema::HostBusAdapter(""));
+    root->ReceiveDevice(hba);
+    const Ptr hbaSep(new Schema::SEP("", true, "5000000000000001"));
+    hba->ReceiveDevice(hbaSep);
+
+    using Pairs = std::map<std::string, std::string>;
+    struct Case {
+        const char* name;
+        Pairs controller;  // after status OK, family PERVAN
+        Pairs sep;         // after no product identifier, revision "1.00"
+        bool anySep;
+        const char* onSep;
+        const char* onController;
+    };
+    const char* kUpgrade = ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE;
+    const char* kBelow = ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION;
+    const Case cases[] = {
+        {"unknown product, switch on: generic", {}, {}, true, "available", "available"},
+        {"unknown product, switch off",
+         {},
+         {},
+         false,
+         ATTR_VALUE_UNAVAILABLE_REASON_SEP_NOT_FLASHABLE,
+         kBelow},
+        {"below its minimum",
+         {},
+         {{ATTR_NAME_PRODUCT_ID, "ZK EXP-M7       "}, {ATTR_NAME_FIRMWARE_REVISION, "0.90"}},
+         true,
+         kBelow,
+         kBelow},
+        {"MIRTOK at 1.53",
+         {{ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK},
+          {ATTR_NAME_FIRMWARE_VERSION, "1.53"}},
+         {},
+         true,
+         kUpgrade,
+         kUpgrade},
+        {"MIRTOK at 1.54",
+         {{ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK},
+          {ATTR_NAME_FIRMWARE_VERSION, "1.54"}},
+         {},
+         true,
+         "available",
+         "available"},
+        {"activation pending",
+         {{ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING}},
+         {},
+         true,
+         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,
+         ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Operations::WriteSetCapabilityMask::AnySepFlash = c.anySep;
+        for (const char* name : {ATTR_NAME_OFA_STATUS, ATTR_NAME_FIRMWARE_VERSION})
+            controller->RemoveAttribute(name);
+        controller->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        controller->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
+                                           ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN);
+        for (const auto& [name, value] : c.controller)
+            controller->SetAttributeFromString(name, value);
+        sep->RemoveAttribute(ATTR_NAME_PRODUCT_ID);
+        sep->SetAttributeFromString(ATTR_NAME_FIRMWARE_REVISION, "1.00");
+        for (const auto& [name, value] : c.sep) sep->SetAttributeFromString(name, value);
+        EXPECT_EQ(c.onSep, FlashVerdict(sep));
+        EXPECT_EQ(c.onController, FlashVerdict(controller));
+    }
+    Operations::WriteSetCapabilityMask::AnySepFlash = true;
+    // Only a CSMI adapter's SEPs; no controller firmware behind one.
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, FlashVerdict(hbaSep));
+    hba->SetAttributeFromString(ATTR_NAME_ADAPTER_TYPE, ATTR_VALUE_ADAPTER_TYPE_CSMI_HBA);
+    EXPECT_EQ("available", FlashVerdict(hbaSep));
+    EXPECT_EQ("available", FlashVerdict(hba));
 }
 
 }  // namespace

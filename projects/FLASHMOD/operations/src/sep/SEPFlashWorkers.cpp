@@ -54,9 +54,9 @@ std::string ShiftedAddress(const std::string& wwid) {
 
 // ---- the common part ------------------------------------------------------------------------
 
-SEPFlashThreadable::SEPFlashThreadable(Common::shared_ptr<Core::Device> sep,
-                                       std::string productKey, const std::uint8_t* image,
-                                       std::uint32_t imageLength, bool behindArrayController)
+SEPFlashThreadable::SEPFlashThreadable(Common::shared_ptr<Core::Device> sep, std::string productKey,
+                                       const std::uint8_t* image, std::uint32_t imageLength,
+                                       bool behindArrayController)
     : result_(ATTR_VALUE_STATUS_SUCCESS),
       sep_(std::move(sep)),
       productKey_(std::move(productKey)),
@@ -105,8 +105,7 @@ void SEPFlashThreadable::FlashInSegments(std::uint32_t mode, std::uint32_t segme
 }
 
 Mode7SEPFlashThreadable::Mode7SEPFlashThreadable(Common::shared_ptr<Core::Device> sep,
-                                                 std::string productKey,
-                                                 const std::uint8_t* image,
+                                                 std::string productKey, const std::uint8_t* image,
                                                  std::uint32_t imageLength,
                                                  bool behindArrayController)
     : SEPFlashThreadable(std::move(sep), std::move(productKey), image, imageLength,
@@ -117,8 +116,7 @@ void Mode7SEPFlashThreadable::Flash() {
 }
 
 ModeESEPFlashThreadable::ModeESEPFlashThreadable(Common::shared_ptr<Core::Device> sep,
-                                                 std::string productKey,
-                                                 const std::uint8_t* image,
+                                                 std::string productKey, const std::uint8_t* image,
                                                  std::uint32_t imageLength,
                                                  std::uint32_t segmentSize,
                                                  bool behindArrayController)
@@ -143,7 +141,8 @@ ModeEFSEPFlashThreadable::ModeEFSEPFlashThreadable(Common::shared_ptr<Core::Devi
     if (behindArrayController_) {
         const WorkerDevice adapter = WorkerAdapter(sep_);
         SEPIdentifyPlace place;
-        if (sepDevice_ != nullptr) ReadSEPIdentifyPlace(adapter, sepDevice_->GetDeviceNumber(), place);
+        if (sepDevice_ != nullptr)
+            ReadSEPIdentifyPlace(adapter, sepDevice_->GetDeviceNumber(), place);
         identity_ = SEPRecordedIdentity::Record(adapter, place);
         if (IsSEPAddressShiftKey(productKey_))
             firmwareRevision_ = std::strtof(place.revision.c_str(), nullptr);
@@ -175,7 +174,8 @@ void ModeEFSEPFlashThreadable::Run() {
 }
 
 void ModeEFSEPFlashThreadable::Flash() {
-    const std::uint32_t mode = IsSEPRawImageKey(productKey_) ? 0x0E : FlashSESFirmware::kSRecordMode14;
+    const std::uint32_t mode =
+        IsSEPRawImageKey(productKey_) ? 0x0E : FlashSESFirmware::kSRecordMode14;
     FlashSESFirmware download(mode, image_, imageLength_, kWorkerSegment, 0);
     const std::string at = LocationText();
     Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
@@ -241,8 +241,8 @@ bool ModeEFSEPFlashThreadable::IsDeviceBack() {
     auto* scsi = dynamic_cast<ConcreteSCSIDevice*>(adapter.Get());
     auto* bmic = dynamic_cast<BMICDevice*>(adapter.Get());
     if (scsi == nullptr || bmic == nullptr) return false;
-    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
-                             "Discovering SEP after reset (%u)", DeviceNumber());
+    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress, "Discovering SEP after reset (%u)",
+                             DeviceNumber());
     PhysicalDeviceTable table(*scsi);
     for (auto it = table.Begin(kWorkerSepKind); it != table.End(kWorkerSepKind); ++it) {
         const Schema::SEP candidate(*it, false, "");

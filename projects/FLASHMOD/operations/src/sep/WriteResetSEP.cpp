@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMANDMOD/core/src/scsi/FirmwareDownload.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
+#include "FLASHMOD/operations/src/sep/SEPControllerFirmware.h"
 #include "FLASHMOD/operations/src/sep/SEPFlashProducts.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
@@ -23,12 +24,8 @@ namespace {
 
 using ResetDevice = Common::shared_ptr<Core::Device>;
 
-// Controller firmware that can reset a SEP: a family and the lowest version it needs (0: any).
-struct ResetFamilyRow {
-    const char* family;
-    float minimum;
-};
-constexpr ResetFamilyRow kResetFamilies[] = {
+// Controller firmware that can reset a SEP, by family.
+constexpr SEPFirmwareRow kResetFamilies[] = {
     {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
     {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
     {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
@@ -37,20 +34,6 @@ constexpr ResetFamilyRow kResetFamilies[] = {
     {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
     {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
 };
-
-bool ControllerCanResetSEP(const ResetDevice& controller) {
-    if (!controller) return false;
-    const float version =
-        controller->HasAttribute(ATTR_NAME_FIRMWARE_VERSION)
-            ? std::strtof(controller->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(),
-                          nullptr)
-            : 0.0f;
-    for (const ResetFamilyRow& row : kResetFamilies)
-        if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, row.family) &&
-            version >= row.minimum)
-            return true;
-    return false;
-}
 
 class WriteResetSEPFilter : public Core::Filter {
 public:
@@ -75,18 +58,10 @@ public:
                 answer.SetUnavailableReason(
                     ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         }
-        if (answer.IsAvailable() && sep && !hba) {
-            ResetDevice controller;
-            if (adapter) {
-                Core::DeviceFinder finder(adapter);
-                finder.AddAttribute(ATTR_NAME_TYPE,
-                                    Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
-                controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-            }
-            if (!ControllerCanResetSEP(controller))
-                answer.SetUnavailableReason(
-                    ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
-        }
+        if (answer.IsAvailable() && sep && !hba &&
+            !ControllerFirmwareAllows(SEPArrayController(adapter), kResetFamilies))
+            answer.SetUnavailableReason(
+                ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         return answer;
     }
 };
