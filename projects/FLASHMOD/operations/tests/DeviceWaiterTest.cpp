@@ -26,19 +26,8 @@ using flashtest::Ptr;
 class DeviceWait : public flashtest::FlashOnMachine {
 protected:
     void SetUp() override {
-        Start(flashtest::EditedFlashConfig(
-            [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
-        Operations::DiscoverSEP discover;
-        for (const Ptr& enclosure : Schema::FindDescendants(
-                 controller_,
-                 Core::Attribute(ATTR_NAME_TYPE,
-                                 Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
-            discover.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
-        const auto seps = Schema::FindDescendants(
-            controller_,
-            Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
-        ASSERT_FALSE(seps.Empty());
-        sep_ = *seps.begin();
+        sep_ = StartWithSep();
+        ASSERT_TRUE(sep_);
     }
     // Runs the wait with a test that answers true from the given call on (0: never); the calls.
     int Wait(int answersFrom, std::string& log) {

@@ -240,22 +240,14 @@ namespace {
 
 class SEPResetOnMachine : public flashtest::FlashOnMachine {
 protected:
-    void SetUp() override {
-        Start(flashtest::EditedFlashConfig(
-            [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
-    }
+    void SetUp() override { sep_ = StartWithSep(); }
+
+    Ptr sep_;
 };
 
 TEST_F(SEPResetOnMachine, SendsOneActivationAndReturns) {
-    Operations::DiscoverSEP discover;
-    for (const Ptr& enclosure : Schema::FindDescendants(
-             controller_, Core::Attribute(ATTR_NAME_TYPE,
-                                          Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
-        discover.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
-    const auto seps = Schema::FindDescendants(
-        controller_, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
-    ASSERT_FALSE(seps.Empty());
-    const Ptr sep = *seps.begin();
+    ASSERT_TRUE(sep_);
+    const Ptr sep = sep_;
     Operations::WriteResetSEP operation;
     mark_ = machine_->Log().Mark();
     const Core::OperationReturn result = operation.visit(static_cast<Schema::SEP&>(*sep));

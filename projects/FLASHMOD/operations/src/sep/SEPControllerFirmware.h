@@ -20,11 +20,16 @@ struct SEPFirmwareRow {
     float minimum;
 };
 
+// The firmware that can flash a SEP, and the part of it that can reset one.
+std::span<const SEPFirmwareRow> SEPFlashFirmware();
+std::span<const SEPFirmwareRow> SEPResetFirmware();
+
 // Whether some row allows the controller; an empty handle is allowed by none.
 bool ControllerFirmwareAllows(const Common::shared_ptr<Core::Device>& controller,
                               std::span<const SEPFirmwareRow> rows);
 
 // The first array controller at or below the adapter.
-Common::shared_ptr<Core::Device> SEPArrayController(const Common::shared_ptr<Core::Device>& adapter);
+Common::shared_ptr<Core::Device> SEPArrayController(
+    const Common::shared_ptr<Core::Device>& adapter);
 
 }  // namespace Operations

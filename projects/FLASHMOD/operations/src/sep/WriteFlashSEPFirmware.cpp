@@ -21,19 +21,6 @@ namespace {
 
 using FlashDevice = Common::shared_ptr<Core::Device>;
 
-// Controller firmware that can flash a SEP, by family.
-constexpr SEPFirmwareRow kFlashFamilies[] = {
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_VORTANE, 1.94f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK, 1.54f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
-};
-
 bool SEPPassesBoth(const FlashDevice& sep) {
     return IsSEPFlashable(sep) && IsSEPFirmwareAtMinimum(sep);
 }
@@ -83,7 +70,7 @@ public:
                     ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         }
         if (answer.IsAvailable() && !isHba &&
-            !ControllerFirmwareAllows(SEPArrayController(adapter), kFlashFamilies))
+            !ControllerFirmwareAllows(SEPArrayController(adapter), SEPFlashFirmware()))
             answer.SetUnavailableReason(
                 ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         return answer;

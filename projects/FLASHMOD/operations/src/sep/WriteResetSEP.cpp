@@ -24,17 +24,6 @@ namespace {
 
 using ResetDevice = Common::shared_ptr<Core::Device>;
 
-// Controller firmware that can reset a SEP, by family.
-constexpr SEPFirmwareRow kResetFamilies[] = {
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR, 1.54f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH, 0.02f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD, 0.01f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1, 0.0f},
-    {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN, 0.0f},
-};
-
 class WriteResetSEPFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
@@ -59,7 +48,7 @@ public:
                     ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         }
         if (answer.IsAvailable() && sep && !hba &&
-            !ControllerFirmwareAllows(SEPArrayController(adapter), kResetFamilies))
+            !ControllerFirmwareAllows(SEPArrayController(adapter), SEPResetFirmware()))
             answer.SetUnavailableReason(
                 ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
         return answer;
