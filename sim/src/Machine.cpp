@@ -341,6 +341,7 @@ void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
 void Machine::Reboot() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
+    for (const auto& nvme : impl_->hw->nvme) ResetNvmeDevice(*nvme);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {

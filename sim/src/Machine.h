@@ -130,8 +130,9 @@ public:
     // Handles opened and not closed.
     std::size_t OpenHandleCount() const;
 
-    // Every controller starts again: settings waiting for a restart take effect
-    // (RebootController in sim/src/controller/ControllerFirmware.h).
+    // Every controller starts again: settings waiting for a restart take effect and queued drive
+    // programs run (RebootController in sim/src/controller/ControllerFirmware.h); NVMe devices
+    // run the firmware slot chosen for the next reset.
     void Reboot();
 
     // Runs `visit` on the firmware state under the machine's lock (for tests and tools).

@@ -67,6 +67,17 @@ struct DevicePath {
     bool failed = false;
 };
 
+// A drive program a controller keeps for one drive until the next reboot runs it: the 32768-byte
+// segments of 36h as they came, whether 37h queued it, and the 156-byte record 27h answers (the
+// program's status and request blocks; empty before any program).
+struct DeferredUpdate {
+    std::vector<std::uint8_t> program;
+    std::uint8_t segments = 0;  // the count the segments announced
+    std::uint8_t received = 0;  // segments taken, in order from 1
+    bool queued = false;
+    std::vector<std::uint8_t> record;
+};
+
 // A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
 struct Drive {
     std::string location;  // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
@@ -131,6 +142,11 @@ struct Drive {
     // A foreign-owned self-encrypting drive's key identifiers (E8h sub-commands 3 and 7); secret:
     // the command log never records them.
     std::string foreignKeyId, resetForeignKeyId;
+    // The standard INQUIRY's VERSION (6: SPC-4) and the extended INQUIRY page's ACTIVATE
+    // MICROCODE field (0-3: 1 before the last WRITE BUFFER completes, 2 after a hard reset).
+    std::uint8_t inquiryVersion = 6;
+    std::uint8_t activateMicrocode = 0;
+    DeferredUpdate deferred;
 };
 
 // Decoded from a logical drive's LOGICAL_DRIVE_CONFIG image.

@@ -752,3 +752,41 @@ TEST_F(SimControllerCommands, ARejectedReadMeansNoFirstBlockWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The deferred update's segments come in order under one count, and only a whole program is
+// queued, with the value 2; every refusal leaves what came before.
+TEST_F(SimControllerCommands, DeferredUpdateSegmentsAndQueueing) {
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    const auto segment = [&](std::uint8_t count, std::uint8_t number) {
+        SetControllerCommand<WriteDeferredUpdateTrait>::Buffer data(std::uint64_t{32768});
+        SetControllerCommand<WriteDeferredUpdateTrait> c(
+            data, (std::uint32_t{count} << 16) | (std::uint32_t{number} << 8));
+        return c.Execute(ctl);
+    };
+    const auto queue = [&](std::uint32_t value) {
+        SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0>::Buffer data(std::uint64_t{4});
+        Common::PutLe32({data.Bytes(), 4}, 0, value);
+        SetPhysicalDriveCommand<SetDeferredUpdateStatusTrait, 0> c(data, 0);
+        return c.Execute(ctl);
+    };
+    const auto held = [&] {
+        sim::DeferredUpdate d;
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { d = hw.controllers[0]->drives[0]->deferred; });
+        return d;
+    };
+    EXPECT_FALSE(segment(2, 2)) << "no first segment yet";
+    EXPECT_TRUE(segment(2, 1));
+    EXPECT_FALSE(queue(2)) << "one segment of two";
+    EXPECT_FALSE(segment(3, 2)) << "another count";
+    EXPECT_TRUE(segment(2, 2));
+    EXPECT_FALSE(queue(1));
+    EXPECT_FALSE(held().queued);
+    EXPECT_EQ(2u * 32768u, held().program.size());
+    EXPECT_TRUE(queue(2));
+    EXPECT_TRUE(held().queued);
+}
+
+}  // namespace

@@ -84,6 +84,9 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
         return false;
     }
     if (!r_.Num(j, path, "luns", d.luns, false, 1, 8)) return false;
+    if (!r_.Num(j, path, "inquiryVersion", d.inquiryVersion, false, 0, 255) ||
+        !r_.Num(j, path, "activateMicrocode", d.activateMicrocode, false, 0, 3))
+        return false;
     if (!r_.Num(j, path, "reservedBlocks", d.reservedBlocks, false, 0, 0xFFFFFFFF) ||
         !r_.Num(j, path, "physicalBlockExponent", d.physicalBlockExponent, false, 0, 255) ||
         !r_.Num(j, path, "featureFlags", d.featureFlags, false, 0, 0xFFFFFFFF) ||
@@ -236,6 +239,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "nativeBlock",
                         "sed",
                         "sanitize",
+                        "inquiryVersion",
+                        "activateMicrocode",
                         "comment"})) {
             return false;
         }

@@ -10,6 +10,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/ControllerReads.h"
+#include "sim/src/controller/DeferredUpdate.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
@@ -398,6 +399,8 @@ void RebootController(Controller& c) {
     c.powerMode = c.powerModeConfigured;
     std::copy(c.outOfBand.begin() + 4, c.outOfBand.end(), c.outOfBand.begin());
     for (Enclosure& e : c.enclosures) e.currentConfigurationMode = e.configurationMode;
+    // Drive programs queued for the reboot run now.
+    RunDeferredUpdates(c);
 }
 
 // ---- encoders
@@ -1293,6 +1296,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x16, true, std::nullopt, "set maintenance", &SetMaintenance},
     {0x27, false, std::nullopt, "sense deferred update status", &SenseDeferredUpdateStatus,
      "SENSE_DEFERRED_UPDATE_STATUS"},
+    {0x36, true, std::nullopt, "write deferred update segment", &WriteDeferredUpdate},
+    {0x37, true, std::nullopt, "queue deferred update", &SetDeferredUpdateStatus},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
     {0x55, false, std::nullopt, "sense original logical drive configuration",
      &SenseOriginalLogicalDrive, "LOGICAL_DRIVE_CONFIG"},

@@ -999,15 +999,6 @@ void SenseLocalNvram(BmicCall& call) {
     call.exchange.dataIn = std::move(e.Bytes());
 }
 
-void SenseDeferredUpdateStatus(BmicCall& call) {
-    Encoder e("SENSE_DEFERRED_UPDATE_STATUS");
-    e.ElementNum("DDFFStatus", 0, "dwFixedSize", 44);
-    e.ElementNum("DDFFStatus", 0, "dwGlobalStatus", 0);  // no deferred update pending
-    e.ElementChars("DDFFStatus", 0, "sOldRomVersion", call.controller.firmware, ' ');
-    e.ElementNum("DDFFREquest", 0, "dwFixedSize", 112);
-    call.exchange.dataIn = std::move(e.Bytes());
-}
-
 void SensePerformanceSample(BmicCall& call) {
     const Controller& c = call.controller;
     Encoder e("PMS_RECORD");

@@ -43,7 +43,6 @@ void SenseManufacturingData(BmicCall& call);         // 82h
 void SenseBackplaneDiscovery(BmicCall& call);        // 83h
 void SetBackplaneDiscovery(BmicCall& call);          // 83h sub-command 2
 void SenseLocalNvram(BmicCall& call);                // 43h
-void SenseDeferredUpdateStatus(BmicCall& call);      // 27h
 void SensePerformanceSample(BmicCall& call);         // A8h
 void SenseCacheConfigStatus(BmicCall& call);         // C1h
 void SenseOnlineFirmwareActivation(BmicCall& call);  // D4h

@@ -49,6 +49,8 @@ DiskProfile DriveProfile(const Drive& d) {
     p.percentageUsed = d.percentageUsed;
     p.powerCycles = d.powerCycles;
     p.smartTrip = d.smartTrip;
+    p.inquiryVersion = d.inquiryVersion;
+    p.activateMicrocode = d.activateMicrocode;
     return p;
 }
 
@@ -509,6 +511,15 @@ std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10) {
         default:
             return kInvalidField;
     }
+}
+
+void ResetNvmeDevice(NvmeDevice& n) {
+    if (n.nextSlot == 0) return;
+    if (const auto it = n.slotFirmware.find(n.nextSlot); it != n.slotFirmware.end()) {
+        n.activeSlot = n.nextSlot;
+        n.firmware = it->second;
+    }
+    n.nextSlot = 0;
 }
 
 std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],

@@ -106,6 +106,8 @@ void SmpPassThroughWrapped(BmicCall& call);
 
 // Firmware Commit (10h) with its CDW10 (slot bits 2:0, action bits 5:3); the status word.
 std::uint16_t ExecuteNvmeFirmwareCommit(NvmeDevice& n, std::uint32_t cdw10);
+// A reset of the device: the slot commit actions 1 and 2 chose starts running.
+void ResetNvmeDevice(NvmeDevice& n);
 // An NVMe admin command. Status: (status code type << 8) | status code; 0 is success.
 std::uint16_t ExecuteNvmeAdmin(NvmeDevice& n, const std::uint8_t command[64],
                                const std::vector<std::uint8_t>& dataOut,

@@ -17,7 +17,7 @@ void StandardInquiry(const DiskProfile& p, Exchange& x) {
     std::vector<std::uint8_t> d(96, 0);
     d[0] = p.peripheralType;
     d[1] = 0x00;  // not removable
-    d[2] = 0x06;  // SPC-4
+    d[2] = p.inquiryVersion;
     d[3] = 0x12;  // HiSUP (hierarchical LUN addressing), response format 2
     d[4] = static_cast<std::uint8_t>(d.size() - 5);
     d[7] = 0x02;  // command queuing
@@ -100,6 +100,7 @@ void VpdPage(const DiskProfile& p, std::uint8_t page, Exchange& x) {
         }
         case 0x86:  // extended INQUIRY data: simple, ordered and head-of-queue tasks
             d.resize(64, 0);
+            d[4] = static_cast<std::uint8_t>((p.activateMicrocode & 0x03) << 6);
             d[5] = 0x07;
             d[6] = 0x01;  // volatile cache supported
             break;

@@ -22,27 +22,9 @@ Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(7) {}
-WriteFlashSEPFirmware::~WriteFlashSEPFirmware() = default;
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashSESFirmware::WriteFlashSESFirmware() : Core::DeviceOperation(7) {}
 WriteFlashSESFirmware::~WriteFlashSESFirmware() = default;
 Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-
-WriteResetSEP::WriteResetSEP() : Core::DeviceOperation(7) {}
-WriteResetSEP::~WriteResetSEP() = default;
-Core::OperationReturn WriteResetSEP::visit(Schema::SEP&) {
     return NotYetBuilt(*this);
 }
 
@@ -55,18 +37,6 @@ Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
 WriteFlashTapeDrive::WriteFlashTapeDrive() : Core::DeviceOperation(7) {}
 WriteFlashTapeDrive::~WriteFlashTapeDrive() = default;
 Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {
-    return NotYetBuilt(*this);
-}
-
-SenseDeferredUpdate::SenseDeferredUpdate() : Core::DeviceOperation(7) {}
-SenseDeferredUpdate::~SenseDeferredUpdate() = default;
-Core::OperationReturn SenseDeferredUpdate::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-PhysicalDriveWriteDeferredUpdate::PhysicalDriveWriteDeferredUpdate() : Core::DeviceOperation(7) {}
-PhysicalDriveWriteDeferredUpdate::~PhysicalDriveWriteDeferredUpdate() = default;
-Core::OperationReturn PhysicalDriveWriteDeferredUpdate::visit(Schema::PhysicalDrive&) {
     return NotYetBuilt(*this);
 }
 

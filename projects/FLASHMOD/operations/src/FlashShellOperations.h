@@ -3,8 +3,7 @@
 // Each class derives from the visitor interfaces of the device classes it serves (in registration
 // order), then Core::DeviceOperation (action mask 7) and Core::CapabilityPublisher. Every visit
 // answers as Operations::NotYetBuilt describes (on request: ATTR_VALUE_STATUS_NOT_SUPPORTED,
-// nothing sent or changed; the deferred-update status read: success, nothing published). No
-// application set enables them yet.
+// nothing sent or changed). No application set enables them yet.
 //
 // Thread-safety: one thread at a time per object; create one per device or caller through the
 // registry's creators.
@@ -56,23 +55,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteFlashSEPFirmware : public Schema::VisitorArrayController,
-                              public Schema::VisitorSEP,
-                              public Schema::VisitorHostBusAdapter,
-                              public Core::DeviceOperation,
-                              public Core::CapabilityPublisher {
-public:
-    WriteFlashSEPFirmware();
-    ~WriteFlashSEPFirmware() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_SEP_FIRMWARE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-    Core::OperationReturn visit(Schema::SEP& device) override;
-    Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
-};
-
 class WriteFlashSESFirmware : public Schema::VisitorSEP,
                               public Core::DeviceOperation,
                               public Core::CapabilityPublisher {
@@ -81,19 +63,6 @@ public:
     ~WriteFlashSESFirmware() override;
 
     const char* GetName() const override { return OPERATION_WRITE_FLASH_SES_FIRMWARE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::SEP& device) override;
-};
-
-class WriteResetSEP : public Schema::VisitorSEP,
-                      public Core::DeviceOperation,
-                      public Core::CapabilityPublisher {
-public:
-    WriteResetSEP();
-    ~WriteResetSEP() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_RESET_SEP; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::SEP& device) override;
@@ -123,32 +92,6 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::TapeDrive& device) override;
-};
-
-class SenseDeferredUpdate : public Schema::VisitorPhysicalDrive,
-                            public Core::DeviceOperation,
-                            public Core::CapabilityPublisher {
-public:
-    SenseDeferredUpdate();
-    ~SenseDeferredUpdate() override;
-
-    const char* GetName() const override { return OPERATION_SENSE_DEFERRED_UPDATE_STATUS; }
-    int GetKind() const override { return KIND_READ; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-};
-
-class PhysicalDriveWriteDeferredUpdate : public Schema::VisitorPhysicalDrive,
-                                         public Core::DeviceOperation,
-                                         public Core::CapabilityPublisher {
-public:
-    PhysicalDriveWriteDeferredUpdate();
-    ~PhysicalDriveWriteDeferredUpdate() override;
-
-    const char* GetName() const override { return OPERATION_PHYSICAL_DRIVE_WRITE_DEFERRED_UPDATE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
 
 class WriteFlashBackplanePIC : public Schema::VisitorStorageEnclosure,

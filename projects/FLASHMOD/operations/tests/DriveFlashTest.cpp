@@ -354,6 +354,20 @@ TEST_F(NvmeDriveFlash, DownloadsInPiecesThenCommits) {
     EXPECT_EQ("10:18", Sent()) << "action 3, slot 0";
 }
 
+TEST_F(NvmeDriveFlash, ASlotChosenForTheNextResetRunsAfterTheReboot) {
+    const std::vector<std::uint8_t> image = Image(10000, "NV05");
+    const Core::OperationReturn result =
+        Flash({{ATTR_NAME_NVME_FIRMWARE_COMMIT_ACTION,
+                ATTR_VALUE_NVME_FIRMWARE_COMMIT_ACTION_REPLACE_ACTIVATE_ON_RESET}},
+              &image);
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
+    EXPECT_EQ(ATTR_VALUE_NVME_RESET_REQUIRED_TO_ACTIVATE_FW_RESET,
+              result.GetAttributeString(ATTR_NAME_NVME_RESET_REQUIRED_TO_ACTIVATE_FW));
+    EXPECT_EQ("NV01", Firmware());
+    machine_->Reboot();
+    EXPECT_EQ("NV05", Firmware());
+}
+
 TEST_F(NvmeDriveFlash, ACommitThatNeedsAResetSaysSo) {
     const std::vector<std::uint8_t> image = Image(10000, "NV02");
     machine_->Inject(sim::Fault::CommandStatus(0x0111).OnScsi(0x10));

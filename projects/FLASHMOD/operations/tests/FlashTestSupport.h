@@ -18,8 +18,12 @@
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "FLASHMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoverSEP.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "sim/src/controller/FirmwareImage.h"
@@ -112,6 +116,22 @@ protected:
         OnController("ctl", f);
     }
     std::string Attribute(const char* name) const { return controller_->GetAttributeString(name); }
+    // The fixture with a SEP in its enclosure, discovered; the SEP.
+    Ptr StartWithSep() {
+        Start(EditedFlashConfig(
+            [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
+        Operations::DiscoverSEP discover;
+        for (const Ptr& enclosure : Schema::FindDescendants(
+                 controller_,
+                 Core::Attribute(ATTR_NAME_TYPE,
+                                 Core::AttributeValue(ATTR_VALUE_TYPE_STORAGE_ENCLOSURE))))
+            discover.visit(static_cast<Schema::StorageEnclosure&>(*enclosure));
+        const auto seps = Schema::FindDescendants(
+            controller_,
+            Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
+        EXPECT_FALSE(seps.Empty());
+        return seps.Empty() ? Ptr() : *seps.begin();
+    }
 
     Ptr root_;
     Ptr controller_;

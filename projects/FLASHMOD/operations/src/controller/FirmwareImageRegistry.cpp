@@ -9,9 +9,14 @@ namespace Operations {
 
 namespace {
 
+struct LentBytes {
+    std::span<const std::uint8_t> image;
+    std::uint8_t* writable = nullptr;  // the same bytes, when lent writable
+};
+
 struct ImageLeases {
     std::mutex mutex;
-    std::map<std::uint64_t, std::span<const std::uint8_t>> images;
+    std::map<std::uint64_t, LentBytes> images;
     std::mt19937_64 numbers{std::random_device{}()};
 };
 
@@ -25,6 +30,28 @@ void EndLease(std::uint64_t handle) {
     ImageLeases& leases = Leases();
     std::lock_guard<std::mutex> lock(leases.mutex);
     leases.images.erase(handle);
+}
+
+std::uint64_t NewLease(const LentBytes& bytes) {
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    std::uint64_t handle = 0;
+    while (handle == 0 || leases.images.count(handle) != 0) handle = leases.numbers();
+    leases.images[handle] = bytes;
+    return handle;
+}
+
+std::optional<LentBytes> FindLease(const std::string& handle) {
+    std::uint64_t number = 0;
+    const char* end = handle.data() + handle.size();
+    const auto parsed = std::from_chars(handle.data(), end, number);
+    if (handle.empty() || parsed.ec != std::errc() || parsed.ptr != end || number == 0)
+        return std::nullopt;
+    ImageLeases& leases = Leases();
+    std::lock_guard<std::mutex> lock(leases.mutex);
+    const auto it = leases.images.find(number);
+    if (it == leases.images.end()) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -51,26 +78,25 @@ std::string FirmwareImageRegistry::Lease::Handle() const {
 }
 
 FirmwareImageRegistry::Lease FirmwareImageRegistry::Lend(std::span<const std::uint8_t> image) {
-    ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
-    std::uint64_t handle = 0;
-    while (handle == 0 || leases.images.count(handle) != 0) handle = leases.numbers();
-    leases.images[handle] = image;
-    return Lease(handle);
+    return Lease(NewLease(LentBytes{image, nullptr}));
+}
+
+FirmwareImageRegistry::Lease FirmwareImageRegistry::LendWritable(std::span<std::uint8_t> buffer) {
+    return Lease(NewLease(LentBytes{buffer, buffer.data()}));
 }
 
 std::optional<std::span<const std::uint8_t>> FirmwareImageRegistry::Find(
     const std::string& handle) {
-    std::uint64_t number = 0;
-    const char* end = handle.data() + handle.size();
-    const auto parsed = std::from_chars(handle.data(), end, number);
-    if (handle.empty() || parsed.ec != std::errc() || parsed.ptr != end || number == 0)
-        return std::nullopt;
-    ImageLeases& leases = Leases();
-    std::lock_guard<std::mutex> lock(leases.mutex);
-    const auto it = leases.images.find(number);
-    if (it == leases.images.end()) return std::nullopt;
-    return it->second;
+    const std::optional<LentBytes> lent = FindLease(handle);
+    if (!lent) return std::nullopt;
+    return lent->image;
+}
+
+std::optional<std::span<std::uint8_t>> FirmwareImageRegistry::FindWritable(
+    const std::string& handle) {
+    const std::optional<LentBytes> lent = FindLease(handle);
+    if (!lent || lent->writable == nullptr) return std::nullopt;
+    return std::span<std::uint8_t>(lent->writable, lent->image.size());
 }
 
 }  // namespace Operations

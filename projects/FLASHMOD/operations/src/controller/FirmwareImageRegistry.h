@@ -8,6 +8,8 @@
 //   operation->SetAttribute(..., ATTR_NAME_BUFFER_ADDRESS, lease.Handle());
 //
 // The caller keeps the bytes unchanged while the lease lives; the lease ends with its object.
+// A buffer an operation is to fill (the deferred-update status read) is lent writable; the
+// operation finds it with FindWritable, and only a writable lease answers there.
 //
 // Thread-safety: safe from any thread (one mutex guards the table). A looked-up image stays valid
 // only while its lease lives.
@@ -40,8 +42,11 @@ public:
     };
 
     static Lease Lend(std::span<const std::uint8_t> image);
+    static Lease LendWritable(std::span<std::uint8_t> buffer);
     // The image of a live handle (decimal text, digits only); none otherwise.
     static std::optional<std::span<const std::uint8_t>> Find(const std::string& handle);
+    // The buffer of a live writable lease; none for another handle.
+    static std::optional<std::span<std::uint8_t>> FindWritable(const std::string& handle);
 };
 
 }  // namespace Operations
