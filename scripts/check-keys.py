@@ -231,6 +231,15 @@ def nothing(_text, _keys):
     return iter(())
 
 
+def whole_keys(*names):
+    """A builder for keys that end in "_" yet are whole keys, not prefixes."""
+
+    def build(_text, _keys):
+        yield from names
+
+    return build, set(names), set()
+
+
 # file -> (builder, prefix literals it accounts for, suffix literals it accounts for)
 BUILDERS = {
     "projects/STORAGEMOD/schema/src/drive/PhysicalDrive.cpp": (
@@ -315,6 +324,10 @@ BUILDERS = {
         ),
         set(),
         {"_BOOT", "_STATUS"},
+    ),
+    # The performance sample's last size buckets: "over 2048" ends in "_".
+    "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(
+        "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_2048_", "ATTR_NAME_WRITE_REQUEST_COUNT_BY_SIZE_2048_"
     ),
     # Compare names and values; build no key.
     "projects/VELDMOD/core/src/AttributeSource.cpp": (nothing, set(), {"_TRUE", "_FALSE"}),

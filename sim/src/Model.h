@@ -587,6 +587,27 @@ struct Controller {
     std::uint32_t eventTag = 0;          // tag of the last event delivered
     std::uint32_t eventCancels = 0;      // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
+    // Performance monitoring: running (A7h starts it, refused while it runs; A9h stops it;
+    // identify wTaskFlags bit 10), the structure version a sample (A8h) is laid out in (100, 101,
+    // 104, 105, 108, 109 or 110) and the total length it states (0: what its records need; more
+    // pads it with zeros), and the read and write counts each logical drive (by number) and
+    // physical drive (by index) has gathered. A sample whose parameter has bit 8 set resets them
+    // after reporting them.
+    struct PmsCounters {
+        std::uint32_t reads = 0, writes = 0;
+    };
+    bool pmsRunning = false;
+    std::uint32_t pmsVersion = 100;
+    std::uint32_t pmsTotalLength = 0;
+    std::map<std::uint16_t, PmsCounters> pmsVolumes, pmsPhysicals;
+    // Link-error counters of the controller's PHYs (CSMI link errors wrapped in 68h, code 16h), by
+    // PHY number; a PHY absent reads all zero, a PHY at or past the PHY count of the ports or with
+    // `fails` answers a non-zero return code.
+    struct LinkErrors {
+        std::uint32_t invalidDwords = 0, disparityErrors = 0, lossOfSync = 0, resetProblems = 0;
+        bool fails = false;
+    };
+    std::map<std::uint8_t, LinkErrors> linkErrors;
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption
     // Identify blink (16h/17h): one flag byte per drive index (bit 0 blinks) and the duration in

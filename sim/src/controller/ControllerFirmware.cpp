@@ -410,6 +410,7 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("bHardwareRevision", 'A');
     e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
     e.Num("bDrivesPerBus", c.drivesPerBus);
+    if (c.pmsRunning) e.Num("wTaskFlags", 0x400);  // performance monitoring runs
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
@@ -1250,6 +1251,8 @@ const std::vector<BmicRow> kBmicTable = {
      "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"},
     {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample,
      "PMS_RECORD"},
+    {0xA7, true, std::nullopt, "start performance monitoring", &StartPerformanceMonitoring},
+    {0xA9, true, std::nullopt, "stop performance monitoring", &StopPerformanceMonitoring},
     {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage, "NVME_LOG_PAGE"},
     {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
     {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
@@ -1336,6 +1339,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x1E, true, 0x22u, "set drive encryption features", &SetEncryption},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
+    // CSMI link errors of the controller's own PHYs, wrapped (ControllerReads.cpp).
+    {0x68, true, 0x16, "CSMI link errors", &CsmiLinkErrorsWrapped},
 };
 
 // LUN reports: C3h physical devices, C2h (C4h on SIS) logical devices. Byte 1 = 02h (physical) or
