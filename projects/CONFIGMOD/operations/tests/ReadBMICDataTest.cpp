@@ -68,7 +68,8 @@ TEST_F(RawIdentifyData, AMissingCommandSendsNothingAndAFailureLeavesNoData) {
 
 TEST_F(RawIdentifyData, OnlyAnActivationUnderWayBlocksIt) {
     Operations::ReadBMICData read;
-    controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
+    controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS,
+                                        ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
     EXPECT_EQ("available", configtest::Reason(read.pFilterImpl()->Apply(controller_)));
     controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS, "ATTR_VALUE_OFA_STATUS_ACTIVATING");
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE,

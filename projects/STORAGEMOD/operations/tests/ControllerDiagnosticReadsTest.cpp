@@ -91,26 +91,45 @@ TEST_F(DebugLog, ReadsInChunksAndPublishesEachLogKindAsItsAttributeSays) {
         const char* content;
         std::string expected;
     } cases[] = {
-        {"crash dump past one chunk", ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP, nullptr, 1,
-         LogBytes(16385), {{0, 16384}, {16384, 1}}, ATTR_NAME_DEBUG_LOG_TEXT,
+        {"crash dump past one chunk",
+         ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP,
+         nullptr,
+         1,
+         LogBytes(16385),
+         {{0, 16384}, {16384, 1}},
+         ATTR_NAME_DEBUG_LOG_TEXT,
          std::string(reinterpret_cast<const char*>(LogBytes(16385).data()), 16385)},
-        {"event log cut to whole records", ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG,
-         ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED, 5, LogBytes(400), {{0, 400}},
+        {"event log cut to whole records",
+         ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG,
+         ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED,
+         5,
+         LogBytes(400),
+         {{0, 400}},
          ATTR_NAME_PERSISTENT_EVENT_LOG,
          std::string(reinterpret_cast<const char*>(LogBytes(400).data()), 376)},
-        {"debug token as hexadecimal text", ATTR_VALUE_LOG_TYPE_DEBUG_TOKEN,
-         ATTR_NAME_DEBUG_TOKEN_SUPPORTED, 4, {0x00, 0xAB, 0x0F}, {{0, 3}}, ATTR_NAME_DEBUG_TOKEN,
+        {"debug token as hexadecimal text",
+         ATTR_VALUE_LOG_TYPE_DEBUG_TOKEN,
+         ATTR_NAME_DEBUG_TOKEN_SUPPORTED,
+         4,
+         {0x00, 0xAB, 0x0F},
+         {{0, 3}},
+         ATTR_NAME_DEBUG_TOKEN,
          "00AB0F"},
-        {"virtualization statistics", ATTR_VALUE_LOG_TYPE_VIRTUALIZATION_STATS,
-         ATTR_NAME_SMR_VIRTUALIZATION_SUPPORTED, 3, {'v', 0, 's'}, {{0, 3}},
-         ATTR_NAME_DEBUG_LOG_TEXT, std::string("v\0s", 3)},
+        {"virtualization statistics",
+         ATTR_VALUE_LOG_TYPE_VIRTUALIZATION_STATS,
+         ATTR_NAME_SMR_VIRTUALIZATION_SUPPORTED,
+         3,
+         {'v', 0, 's'},
+         {{0, 3}},
+         ATTR_NAME_DEBUG_LOG_TEXT,
+         std::string("v\0s", 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Start();
         if (c.flag)
-            controller_->SetAttributeFromString(
-                c.flag, "ATTR_VALUE_" + std::string(c.flag + 10) + "_TRUE");
+            controller_->SetAttributeFromString(c.flag,
+                                                "ATTR_VALUE_" + std::string(c.flag + 10) + "_TRUE");
         OnController("ctl", [&](sim::Controller& ctl) { ctl.debugLogs[c.selector] = c.log; });
         Operations::ReadDebugLog read;
         const Core::OperationReturn r = Run(read, {{ATTR_NAME_LOG_TYPE, c.type}});
@@ -144,9 +163,8 @@ TEST_F(DebugLog, ClearsAfterAReadAndNeverWhenTheLogIsEmpty) {
     ASSERT_EQ(3u, Sent(0x77).size());
     EXPECT_EQ(0x202u, Sent(0x77)[2].bmicUnit) << "the clear: index 2";
     EXPECT_EQ(1u, StateChanges());
-    machine_->Inspect([](const sim::Hardware& hw) {
-        EXPECT_TRUE(hw.controllers[0]->debugLogs.at(2).empty());
-    });
+    machine_->Inspect(
+        [](const sim::Hardware& hw) { EXPECT_TRUE(hw.controllers[0]->debugLogs.at(2).empty()); });
 
     // Now empty: the size only, no clear although asked.
     Mark();
@@ -185,7 +203,8 @@ TEST_F(DebugLog, AnOversizedLogOrAFailedChunkPublishesNoContent) {
     // A size beyond the cap is refused before any buffer is made or chunk read.
     machine_->Inject(sim::Fault::Raw({0x01, 0x00, 0x00, 0x04}).OnBmic(0x77));  // 64 MiB + 1
     Operations::ReadDebugLog read;
-    Core::OperationReturn r = Run(read, {{ATTR_NAME_LOG_TYPE, ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP}});
+    Core::OperationReturn r =
+        Run(read, {{ATTR_NAME_LOG_TYPE, ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP}});
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, r.GetStatus());
     EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_DEBUG_LOG_TOO_LARGE,
               r.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
@@ -260,7 +279,8 @@ TEST_F(LinkErrors, EachPhyOfTheConnectorMapsIsAskedAndAFailingOneLeavesTheOthers
             EXPECT_FALSE(r.HasAttribute("INVALID_DWORD_COUNT_PHY_3"));
             continue;
         }
-        EXPECT_EQ(std::to_string(phy * 10 + 1), r.GetAttributeString("INVALID_DWORD_COUNT_PHY_" + n));
+        EXPECT_EQ(std::to_string(phy * 10 + 1),
+                  r.GetAttributeString("INVALID_DWORD_COUNT_PHY_" + n));
         EXPECT_EQ(std::to_string(phy * 10 + 2),
                   r.GetAttributeString("RUNNING_DISPARITY_ERROR_COUNT_PHY_" + n));
         EXPECT_EQ(std::to_string(phy * 10 + 3),
@@ -401,7 +421,7 @@ TEST_F(PerformanceSampleTree, EachStructureVersionPublishesTheCountersItsRecords
         std::uint32_t version;
         std::size_t volumeCounters, physicalCounters;
     } cases[] = {
-        {100, 8, 0}, {101, 14, 3}, {104, 14, 5}, {105, 14, 5},
+        {100, 8, 0},  {101, 14, 3}, {104, 14, 5}, {105, 14, 5},
         {108, 21, 6}, {109, 21, 7}, {110, 78, 7},
     };
     for (const auto& c : cases) {
@@ -431,9 +451,11 @@ TEST_F(PerformanceSampleTree, EachStructureVersionPublishesTheCountersItsRecords
         EXPECT_EQ("9", Key(volumes[0], "ATTR_NAME_LOGICAL_WRITES"));
         EXPECT_EQ("7", Key(volumes[0], "ATTR_NAME_LOGICAL_READS"));
         EXPECT_EQ("4002", Key(volumes[0], "ATTR_NAME_AVG_QUEUE_DEPTH"));
-        const Core::AttributeMap volumeOf =
-            volumes[0]->GetValue().ToAttributeMap().Find(ATTR_NAME_ASSOCIATION)->second
-                .ToAttributeMap();
+        const Core::AttributeMap volumeOf = volumes[0]
+                                                ->GetValue()
+                                                .ToAttributeMap()
+                                                .Find(ATTR_NAME_ASSOCIATION)
+                                                ->second.ToAttributeMap();
         EXPECT_EQ("3", volumeOf.Find(ATTR_NAME_DRIVE_NUMBER)->second.ToString());
         if (c.version >= 110) {
             EXPECT_EQ("4024", Key(volumes[0], "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_1_2"));
@@ -503,9 +525,11 @@ TEST_F(PerformanceSampleTree, RecordsPastTheBytesReceivedAreLeftOut) {
     ASSERT_TRUE(r.IsSuccess());
     const std::vector<Composite> physicals = Children(Root(r), ATTR_NAME_PMS_PHYSICAL_DATA);
     ASSERT_EQ(1u, physicals.size());
-    const Core::AttributeMap device =
-        physicals[0]->GetValue().ToAttributeMap().Find(ATTR_NAME_ASSOCIATION)->second
-            .ToAttributeMap();
+    const Core::AttributeMap device = physicals[0]
+                                          ->GetValue()
+                                          .ToAttributeMap()
+                                          .Find(ATTR_NAME_ASSOCIATION)
+                                          ->second.ToAttributeMap();
     EXPECT_EQ("0", device.Find(ATTR_NAME_DEVICE_NUMBER)->second.ToString());
     // Logical drive 3 lies at 104 + 3 x 320, inside.
     EXPECT_EQ(1u, Children(Root(r), ATTR_NAME_PMS_VOLUME_DATA).size());
@@ -594,7 +618,8 @@ TEST_F(PerformanceSwitch, FiltersOfTheSampleAndTheSwitch) {
                Reason(change.pFilterImpl()->Apply(controller_));
     };
     EXPECT_EQ("available / available", both());
-    controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS, ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
+    controller_->SetAttributeFromString(ATTR_NAME_OFA_STATUS,
+                                        ATTR_VALUE_OFA_STATUS_INITIATE_PENDING);
     EXPECT_EQ(std::string("available / ") + ATTR_VALUE_UNAVAILABLE_REASON_OFA_ACTIVE, both());
     controller_->RemoveAttribute(ATTR_NAME_OFA_STATUS);
     controller_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_COUNT, "0");
@@ -708,8 +733,7 @@ TEST_F(PerformanceSwitch, DeclaredAndEnabledPairsAreOfferedAndTheSwitchShowsAtTh
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
         DeviceOperationRegistration::Declare<Schema::ArrayController, Operations::ReadPMSData>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
-        DeviceOperationRegistration::Declare<Schema::ArrayController,
-                                             Operations::WriteSetPMSState>(
+        DeviceOperationRegistration::Declare<Schema::ArrayController, Operations::WriteSetPMSState>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
         for (const char* name : {"OPERATION_READ_DEBUG_LOG", "OPERATION_READ_PMS_DATA",
                                  "OPERATION_WRITE_SET_PMS_STATE"})

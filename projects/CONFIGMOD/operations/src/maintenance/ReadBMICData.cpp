@@ -30,8 +30,7 @@ public:
 ReadBMICData::ReadBMICData() : Core::DeviceOperation(7) {}
 ReadBMICData::~ReadBMICData() = default;
 
-Common::shared_ptr<Core::Capability> ReadBMICData::GetCapability(
-    Common::shared_ptr<Core::Device>) {
+Common::shared_ptr<Core::Capability> ReadBMICData::GetCapability(Common::shared_ptr<Core::Device>) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     ControllerDiagnostics::AddClosedStringParameter(
         *root, ATTR_NAME_BMIC_COMMAND, {"ATTR_VALUE_BMIC_COMMAND_0X11_IDENTIFY_CONTROLLER"});
@@ -53,8 +52,8 @@ Core::OperationReturn ReadBMICData::visit(Schema::ArrayController& controller) {
     ExecuteAndReport(identify, &controller, result);
     if (!result.IsSuccess()) return result;
     std::uint8_t bytes[kBmicDataBytes] = {};
-    std::copy_n(identify.GetBytes(), std::min<std::uint64_t>(identify.GetBufferSize(), kBmicDataBytes),
-                bytes);
+    std::copy_n(identify.GetBytes(),
+                std::min<std::uint64_t>(identify.GetBufferSize(), kBmicDataBytes), bytes);
     result.SetAttributeFromString("ATTR_NAME_BMIC_DATA",
                                   ControllerDiagnostics::UpperHex(bytes, kBmicDataBytes));
     return result;

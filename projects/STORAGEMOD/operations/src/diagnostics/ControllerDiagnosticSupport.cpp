@@ -6,7 +6,7 @@
 namespace Operations::ControllerDiagnostics {
 
 void AddClosedStringParameter(Core::Capability& root, const char* name,
-                              std::initializer_list<const char*> values, std::size_t defaultIndex) {
+                              const std::vector<const char*>& values, std::size_t defaultIndex) {
     Common::shared_ptr<Core::Capability> parameter(new Core::CapabilityClass(
         Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
         Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
@@ -14,8 +14,9 @@ void AddClosedStringParameter(Core::Capability& root, const char* name,
         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     std::size_t index = 0;
     for (const char* value : values) {
-        parameter->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-            new Core::CapabilityInstance(Core::AttributeValue(value), index == defaultIndex, false)));
+        parameter->ReceiveCapability(
+            Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+                Core::AttributeValue(value), index == defaultIndex, false)));
         ++index;
     }
     root.ReceiveCapability(parameter);
@@ -32,13 +33,15 @@ std::string UpperHex(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-bool FirmwareFamilyIsOneOf(const Core::Device& device,
-                           std::initializer_list<const char*> families) {
-    if (!device.HasAttribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)) return false;
-    const std::string family = device.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
-    for (const char* f : families)
-        if (family == f) return true;
-    return false;
+bool RefuseOtherFamilies(const Core::Device& device, std::initializer_list<const char*> families,
+                         const char* reason, Core::FilterReturn& answer) {
+    if (device.HasAttribute(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY)) {
+        const std::string family = device.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY);
+        for (const char* f : families)
+            if (family == f) return false;
+    }
+    answer.SetUnavailableReason(reason);
+    return true;
 }
 
 }  // namespace Operations::ControllerDiagnostics

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations::ControllerDiagnostics {
 
@@ -19,13 +21,16 @@ namespace Operations::ControllerDiagnostics {
 // range, with one instance per value in that order; the value at defaultIndex (when below the
 // count) is the default one, none is current.
 void AddClosedStringParameter(Core::Capability& root, const char* name,
-                              std::initializer_list<const char*> values,
+                              const std::vector<const char*>& values,
                               std::size_t defaultIndex = static_cast<std::size_t>(-1));
 
 // Two upper-case hexadecimal digits per byte, in order, no separator.
 std::string UpperHex(const std::uint8_t* bytes, std::size_t count);
 
-// Whether the device's ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY is one of families (absent: false).
-bool FirmwareFamilyIsOneOf(const Core::Device& device, std::initializer_list<const char*> families);
+// The first test of the reads' filters: unless the device's ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY
+// is one of families (an absent one is none), marks answer unavailable with reason and answers
+// true.
+bool RefuseOtherFamilies(const Core::Device& device, std::initializer_list<const char*> families,
+                         const char* reason, Core::FilterReturn& answer);
 
 }  // namespace Operations::ControllerDiagnostics

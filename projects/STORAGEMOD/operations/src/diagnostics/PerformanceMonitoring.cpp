@@ -248,20 +248,20 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
         if (!device) return answer;
-        if (!ControllerDiagnostics::FirmwareFamilyIsOneOf(
-                *device, {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_VORTANE,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SAS,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CALDRUN})) {
-            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (ControllerDiagnostics::RefuseOtherFamilies(
+                *device,
+                {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_VORTANE,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_SAS,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_CALDRUN},
+                ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, answer))
             return answer;
-        }
         return ConfiguredAdapterWithoutActivation(device, 1);
     }
 };
@@ -325,9 +325,8 @@ Core::OperationReturn ReadPMSData::visit(Schema::ArrayController& controller) {
     if (!result.IsSuccess()) return result;
 
     // Only what the controller sent counts, whatever lengths and offsets the sample states.
-    const PmsReply reply{sample.GetBytes(),
-                         std::min<std::uint64_t>(sample.GetRequest()->length,
-                                                 sample.GetBufferSize())};
+    const PmsReply reply{sample.GetBytes(), std::min<std::uint64_t>(sample.GetRequest()->length,
+                                                                    sample.GetBufferSize())};
     Core::AttributeMap controllerMap;
     controllerMap[ATTR_NAME_TYPE] = Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
     Core::AttributeMap association;
@@ -347,11 +346,11 @@ Core::OperationReturn ReadPMSData::visit(Schema::ArrayController& controller) {
         const std::uint64_t record =
             std::uint64_t{sample.GetVolumeOffset()} + std::uint64_t{n} * sample.GetVolumeStride();
         if (!reply.Holds(record, volumeLength)) continue;
-        root->ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
-            new Core::AttributeComposite(ATTR_NAME_PMS_VOLUME_DATA,
-                                         Core::AttributeValue(VolumeRecord(
-                                             reply, record, volumeLength,
-                                             static_cast<std::uint16_t>(n))))));
+        root->ReceiveComposite(
+            Common::shared_ptr<Core::AttributeComposite>(new Core::AttributeComposite(
+                ATTR_NAME_PMS_VOLUME_DATA,
+                Core::AttributeValue(
+                    VolumeRecord(reply, record, volumeLength, static_cast<std::uint16_t>(n))))));
     }
 
     const std::uint32_t physicalLength = sample.GetPhysicalLength();
@@ -361,11 +360,11 @@ Core::OperationReturn ReadPMSData::visit(Schema::ArrayController& controller) {
         const std::uint64_t record = std::uint64_t{sample.GetPhysicalOffset()} +
                                      std::uint64_t{n} * sample.GetPhysicalStride();
         if (!reply.Holds(record, physicalLength)) continue;
-        root->ReceiveComposite(Common::shared_ptr<Core::AttributeComposite>(
-            new Core::AttributeComposite(ATTR_NAME_PMS_PHYSICAL_DATA,
-                                         Core::AttributeValue(PhysicalRecord(
-                                             reply, record, physicalLength,
-                                             static_cast<std::uint16_t>(n))))));
+        root->ReceiveComposite(
+            Common::shared_ptr<Core::AttributeComposite>(new Core::AttributeComposite(
+                ATTR_NAME_PMS_PHYSICAL_DATA,
+                Core::AttributeValue(PhysicalRecord(reply, record, physicalLength,
+                                                    static_cast<std::uint16_t>(n))))));
     }
     return result;
 }

@@ -3,16 +3,17 @@
 //
 // ReadPMSData (kind 1, action mask 0) takes ATTR_NAME_RESET_PMS_COUNTERS (TRUE / FALSE, default
 // FALSE) and ATTR_NAME_PMS_DATA_TYPE (AVERAGES / RAW, default AVERAGES), both required (the first
-// missing one is ATTR_VALUE_STATUS_ARGUMENT_MISSING, another text ATTR_VALUE_STATUS_ARGUMENT_INVALID;
-// nothing is sent then). It sends one SamplePMSData (A8h, parameter 0xC00 | 0x100 to reset | 0x200
-// for raw counts), never answered from the command cache, and publishes ATTR_NAME_PMS_DATA: a
-// shared composite "ATTR_NAME_PMS_DATA" holding the controller's twenty counters, its type and its
-// unique id, with one "ATTR_NAME_PMS_VOLUME_DATA" child per logical drive of the tree (ascending
-// drive number) and one "ATTR_NAME_PMS_PHYSICAL_DATA" child per physical drive (ascending device
-// number) that has a record below the controller's maxima. How much of each record is published
-// follows the sample's layout (SamplePMSData); a record that does not lie wholly inside the bytes
-// the controller sent is left out, whatever offsets the sample names. A failed sample leaves the
-// run-and-report status and no ATTR_NAME_PMS_DATA.
+// missing one is ATTR_VALUE_STATUS_ARGUMENT_MISSING, another text
+// ATTR_VALUE_STATUS_ARGUMENT_INVALID; nothing is sent then). It sends one SamplePMSData (A8h,
+// parameter 0xC00 | 0x100 to reset | 0x200 for raw counts), never answered from the command cache,
+// and publishes ATTR_NAME_PMS_DATA: a shared composite "ATTR_NAME_PMS_DATA" holding the
+// controller's twenty counters, its type and its unique id, with one "ATTR_NAME_PMS_VOLUME_DATA"
+// child per logical drive of the tree (ascending drive number) and one
+// "ATTR_NAME_PMS_PHYSICAL_DATA" child per physical drive (ascending device number) that has a
+// record below the controller's maxima. How much of each record is published follows the sample's
+// layout (SamplePMSData); a record that does not lie wholly inside the bytes the controller sent is
+// left out, whatever offsets the sample names. A failed sample leaves the run-and-report status and
+// no ATTR_NAME_PMS_DATA.
 //
 // WriteSetPMSState (kind 1, action mask 7) takes ATTR_NAME_PMS_STATE: ENABLED sends A7h, DISABLED
 // A9h (no data); another text is ATTR_VALUE_STATUS_ARGUMENT_INVALID, none

@@ -76,13 +76,13 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
         if (!device) return answer;
-        if (!ControllerDiagnostics::FirmwareFamilyIsOneOf(
-                *device, {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN})) {
-            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_FEATURE_NOT_SUPPORTED);
+        if (ControllerDiagnostics::RefuseOtherFamilies(
+                *device,
+                {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN},
+                ATTR_VALUE_UNAVAILABLE_REASON_FEATURE_NOT_SUPPORTED, answer))
             return answer;
-        }
         return FilterOFAStatus(0).Apply(device);
     }
 };
@@ -138,9 +138,8 @@ Core::OperationReturn ReadArrayControllerManufacturingData::visit(
         PublishText(result, f.name, WithoutTrailingWhiteSpace(FieldBytes(record, f)));
     if (version == 0)
         result.SetAttribute(kOem1DataWidth.name,
-                            Core::AttributeValue(static_cast<std::uint16_t>(
-                                Common::GetLe16({record, kManufacturingRecordSize},
-                                                kOem1DataWidth.at))));
+                            Core::AttributeValue(static_cast<std::uint16_t>(Common::GetLe16(
+                                {record, kManufacturingRecordSize}, kOem1DataWidth.at))));
     return result;
 }
 

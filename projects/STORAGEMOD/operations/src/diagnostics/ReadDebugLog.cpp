@@ -47,16 +47,16 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer;
         if (!device) return answer;
-        if (!ControllerDiagnostics::FirmwareFamilyIsOneOf(
-                *device, {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
-                          ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN})) {
-            answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+        if (ControllerDiagnostics::RefuseOtherFamilies(
+                *device,
+                {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_GALVISH,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_FENWARD,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PORTELL,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_OEM1,
+                 ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_TRASKEN},
+                ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, answer))
             return answer;
-        }
         return FilterOFAStatus(0).Apply(device);
     }
 };
@@ -75,18 +75,11 @@ Common::shared_ptr<Core::Capability> ReadDebugLog::GetCapability(
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     ControllerDiagnostics::AddClosedStringParameter(
         *root, ATTR_NAME_CLEAR_LOG, {ATTR_VALUE_CLEAR_LOG_TRUE, ATTR_VALUE_CLEAR_LOG_FALSE}, 1);
-    Common::shared_ptr<Core::Capability> type(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_LOG_TYPE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    for (const DebugLogType& t : kDebugLogTypes) {
-        if (t.offeredBy && (!device || !DebugLogOffered(*device, t))) continue;
-        type->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
-            Core::AttributeValue(t.value), t.selector == 1, false)));
-    }
-    root->ReceiveCapability(type);
+    std::vector<const char*> offered;
+    for (const DebugLogType& t : kDebugLogTypes)
+        if (!t.offeredBy || (device && DebugLogOffered(*device, t))) offered.push_back(t.value);
+    // The last crash dump, always offered first, is the default.
+    ControllerDiagnostics::AddClosedStringParameter(*root, ATTR_NAME_LOG_TYPE, offered, 0);
     return root;
 }
 

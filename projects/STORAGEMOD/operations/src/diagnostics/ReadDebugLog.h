@@ -5,8 +5,8 @@
 // crash dump, the default, and the shim log always; the virtualization statistics, the debug token
 // and the persistent event log only on a controller whose ATTR_NAME_SMR_VIRTUALIZATION_SUPPORTED,
 // ATTR_NAME_DEBUG_TOKEN_SUPPORTED or ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED is true). A missing
-// log type is ATTR_VALUE_STATUS_ARGUMENT_MISSING, one not offered ATTR_VALUE_STATUS_ARGUMENT_INVALID;
-// nothing is sent then.
+// log type is ATTR_VALUE_STATUS_ARGUMENT_MISSING, one not offered
+// ATTR_VALUE_STATUS_ARGUMENT_INVALID; nothing is sent then.
 //
 // A read asks the log's size (index 0), reads it in chunks of at most 16384 bytes at their offsets
 // (index 1) and publishes ATTR_NAME_DEBUG_LOG_SIZE (the size the controller reported) and the

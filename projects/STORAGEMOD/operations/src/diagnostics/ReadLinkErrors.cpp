@@ -8,8 +8,8 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
-#include "STORAGEMOD/operations/src/maintenance/PrivateSCSICommand.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/operations/src/maintenance/PrivateSCSICommand.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
@@ -41,13 +41,13 @@ std::uint32_t CountConnectorPhys(const std::uint8_t* reply, std::uint64_t size) 
         StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS", "internalPortInfo">();
     const auto& external =
         StructureCatalogue::CatalogueField<"SUBSYSTEM_PARAMETERS", "externalPortInfo">();
-    const auto& map = StructureCatalogue::CatalogueField<"PHYSICAL_PORT_INFO", "qwControllerPhyMap">();
+    const auto& map =
+        StructureCatalogue::CatalogueField<"PHYSICAL_PORT_INFO", "qwControllerPhyMap">();
     constexpr std::uint64_t kEntrySize = 12;
     std::uint32_t count = 0;
     for (std::uint64_t i = 0; i < 8; ++i) {
         for (const auto* table : {&internal, &external}) {
-            const StructureCatalogue::FieldPlace place =
-                table->Element(i, kEntrySize).Within(map);
+            const StructureCatalogue::FieldPlace place = table->Element(i, kEntrySize).Within(map);
             count += static_cast<std::uint32_t>(
                 std::popcount(StructureCatalogue::ReadField({reply, size}, place)));
         }
@@ -62,7 +62,8 @@ public:
         if (!device) return answer;
         if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-            answer.SetUnavailableComment("The operation can only be registered to array controllers.");
+            answer.SetUnavailableComment(
+                "The operation can only be registered to array controllers.");
             return answer;
         }
         return FilterOFAStatus(0).Apply(device);
@@ -119,8 +120,9 @@ Core::OperationReturn ReadLinkErrors::visit(Schema::ArrayController& controller)
         }
         const std::string number = std::to_string(phy);
         for (std::size_t k = 0; k < std::size(kLinkCounterNames); ++k)
-            result.SetAttribute(kLinkCounterNames[k] + number,
-                                Core::AttributeValue(Common::GetLe32(bytes, kLinkCountersAt + 4 * k)));
+            result.SetAttribute(
+                kLinkCounterNames[k] + number,
+                Core::AttributeValue(Common::GetLe32(bytes, kLinkCountersAt + 4 * k)));
     }
     return result;
 }

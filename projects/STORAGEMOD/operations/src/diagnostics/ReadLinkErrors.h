@@ -6,10 +6,10 @@
 // to count - 1 are then asked in turn with the link-error request of the controller's CSMI
 // interface, carried in a BMIC 68h write (control code 22, never resetting the counters), sent to
 // the controller past the command cache's lookup. Each PHY that answers gives
-// INVALID_DWORD_COUNT_PHY_<n>, RUNNING_DISPARITY_ERROR_COUNT_PHY_<n>, LOSS_OF_DWORD_SYNC_COUNT_PHY_<n>
-// and PHY_RESET_PROBLEM_COUNT_PHY_<n>; a PHY whose request fails or whose return code is not 0 makes
-// the status ATTR_VALUE_STATUS_FAILURE and the others are still read. A failed subsystem
-// information read leaves the run-and-report status and publishes nothing.
+// INVALID_DWORD_COUNT_PHY_<n>, RUNNING_DISPARITY_ERROR_COUNT_PHY_<n>,
+// LOSS_OF_DWORD_SYNC_COUNT_PHY_<n> and PHY_RESET_PROBLEM_COUNT_PHY_<n>; a PHY whose request fails
+// or whose return code is not 0 makes the status ATTR_VALUE_STATUS_FAILURE and the others are still
+// read. A failed subsystem information read leaves the run-and-report status and publishes nothing.
 //
 // Filter: only an array controller (ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE otherwise), then
 // the online-firmware-activation filter (a pending activation does not block).
