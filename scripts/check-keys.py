@@ -231,6 +231,15 @@ def nothing(_text, _keys):
     return iter(())
 
 
+def spdm_slots(_text, _keys):
+    # SlotAttribute and QuerySPDMSlotStatus: per slot 0-7 two names and their true/false values.
+    for n in range(8):
+        for kind in ("VALID", "AVAILABLE"):
+            yield f"ATTR_NAME_SPDM_SLOT_{n}_{kind}"
+            for value in ("TRUE", "FALSE"):
+                yield f"ATTR_VALUE_SPDM_SLOT_{n}_{kind}_{value}"
+
+
 def whole_keys(*names):
     """A builder for keys that end in "_" yet are whole keys, not prefixes."""
 
@@ -324,6 +333,11 @@ BUILDERS = {
         ),
         set(),
         {"_BOOT", "_STATUS"},
+    ),
+    "projects/CONFIGMOD/operations/src/spdm/SpdmOperations.cpp": (
+        spdm_slots,
+        {"ATTR_NAME_SPDM_SLOT_", "ATTR_VALUE_SPDM_SLOT_"},
+        {"_VALID", "_AVAILABLE", "_VALID_", "_AVAILABLE_"},
     ),
     # The performance sample's last size buckets: "over 2048" ends in "_".
     "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(

@@ -608,6 +608,23 @@ struct Controller {
         bool fails = false;
     };
     std::map<std::uint8_t, LinkErrors> linkErrors;
+    // The SPDM endpoint (EBh; none: the controller refuses the opcode): what the controller-info
+    // read reports, the authority key identifier, and eight certificate slots, each with its
+    // status (0 valid, 1 available, other values as set) and its certificate chain (invented
+    // bytes; no key material). An import (slots 1-7) makes a slot valid with the chain sent, an
+    // invalidation makes it available and drops its chain.
+    struct SpdmState {
+        std::uint8_t version = 0x10, endpointId = 0, ctExponent = 0, measurementSpec = 0;
+        std::uint32_t flags = 0, hashAlgorithms = 0, baseAsymAlgorithm = 0, baseHashAlgorithm = 0;
+        std::vector<std::uint8_t> authorityKeyId = std::vector<std::uint8_t>(20, 0);
+        struct Slot {
+            std::uint8_t status = 1;
+            std::vector<std::uint8_t> chain;
+        };
+        Slot slots[8];
+        std::uint32_t imports = 0, invalidations = 0;  // writes taken
+    };
+    std::optional<SpdmState> spdm;
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption
     // Identify blink (16h/17h): one flag byte per drive index (bit 0 blinks) and the duration in

@@ -13,6 +13,7 @@
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
+#include "sim/src/controller/SpdmCommands.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/controller/Transformations.h"
 #include "sim/src/device/Devices.h"
@@ -1264,6 +1265,9 @@ const std::vector<BmicRow> kBmicTable = {
      "OFA_INITIATE_STATUS_DATA"},
     {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
+    // SPDM, the sub-command and slot in the parameter (SpdmCommands.cpp).
+    {0xEB, false, std::nullopt, "SPDM read", &SenseSpdm},
+    {0xEB, true, std::nullopt, "SPDM write", &SetSpdm},
     // Firmware flash (ControllerFlash.cpp).
     {0x98, true, std::nullopt, "pause background activity", &PauseBackgroundActivity},
     {0x99, true, std::nullopt, "resume background activity", &ResumeBackgroundActivity},

@@ -718,8 +718,6 @@ TEST_F(ManufacturingData, WithoutAFormatNothingIsSentAndTheFilterAsksForAFamily)
               Reason(read.pFilterImpl()->Apply(controller_)));
 }
 
-}  // namespace
-
 // ---- offered on a reenumerated controller
 
 TEST_F(PerformanceSwitch, DeclaredAndEnabledPairsAreOfferedAndTheSwitchShowsAtTheNextPass) {
@@ -759,3 +757,5 @@ TEST_F(PerformanceSwitch, DeclaredAndEnabledPairsAreOfferedAndTheSwitchShowsAtTh
                   controller_->GetAttributeString(ATTR_NAME_PMS_RUNNING));
     });
 }
+
+}  // namespace
