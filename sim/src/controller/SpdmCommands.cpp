@@ -61,7 +61,8 @@ void SenseSpdm(BmicCall& call) {
         }
         case 0x03: {
             Encoder e("SPDM_GET_AUTHORITY_KEY_ID");
-            e.Raw("bIdent", s.authorityKeyId.data(), std::min<std::size_t>(20, s.authorityKeyId.size()));
+            e.Raw("bIdent", s.authorityKeyId.data(),
+                  std::min<std::size_t>(20, s.authorityKeyId.size()));
             return AnswerSpdm(call, e);
         }
         default:

@@ -42,7 +42,8 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 class SpdmOperations : public configtest::ControllerOnMachine {
@@ -52,7 +53,8 @@ protected:
         controller_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
         for (const char* support :
              {ATTR_NAME_SPDM_GET_CONTROLLER_INFO_SUPPORTED, ATTR_NAME_SPDM_GET_SLOT_INFO_SUPPORTED,
-              ATTR_NAME_SPDM_GET_CERT_CHAIN_SUPPORTED, ATTR_NAME_SPDM_GET_AUTHORITY_KEY_ID_SUPPORTED,
+              ATTR_NAME_SPDM_GET_CERT_CHAIN_SUPPORTED,
+              ATTR_NAME_SPDM_GET_AUTHORITY_KEY_ID_SUPPORTED,
               ATTR_NAME_SPDM_SET_SECURITY_CERT_SUPPORTED,
               ATTR_NAME_SPDM_SET_INVALIDATE_SLOT_SUPPORTED})
             SetSupport(support, true);
@@ -77,9 +79,11 @@ protected:
             name, "ATTR_VALUE_" + std::string(name + 10) + (on ? "_TRUE" : "_FALSE"));
     }
     template <class Op>
-    Core::OperationReturn Run(Op& op, std::initializer_list<std::pair<const char*, std::string>> args) {
+    Core::OperationReturn Run(Op& op,
+                              std::initializer_list<std::pair<const char*, std::string>> args) {
         for (const auto& [name, value] : args)
-            op.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name, Core::AttributeValue(value));
+            op.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
+                            Core::AttributeValue(value));
         return op.visit(Controller());
     }
     // (parameter, write) of each EBh command since the mark.
@@ -106,8 +110,8 @@ TEST_F(SpdmOperations, EachCommandCarriesItsSubCommandAndSlot) {
     WriteFile(file, Blob(64, 3));
     ASSERT_TRUE(Run(info, {}).IsSuccess());
     ASSERT_TRUE(Run(slot, {{ATTR_NAME_SLOT, "5"}}).IsSuccess());
-    ASSERT_TRUE(Run(chain, {{ATTR_NAME_SLOT, "3"}, {ATTR_NAME_FILE_NAME, dir_ + "/out.bin"}})
-                    .IsSuccess());
+    ASSERT_TRUE(
+        Run(chain, {{ATTR_NAME_SLOT, "3"}, {ATTR_NAME_FILE_NAME, dir_ + "/out.bin"}}).IsSuccess());
     ASSERT_TRUE(Run(key, {}).IsSuccess());
     ASSERT_TRUE(Run(import, {{ATTR_NAME_SLOT, "1"}, {ATTR_NAME_FILE_NAME, file}}).IsSuccess());
     ASSERT_TRUE(Run(invalidate, {{ATTR_NAME_SLOT, "7"}}).IsSuccess());
@@ -123,7 +127,8 @@ TEST_F(SpdmOperations, TheReadsPublishOnTheController) {
         std::vector<const char*> present, absent;
     } cases[] = {
         {0x00,
-         {"ATTR_NAME_SPDM_MEAS_CAPS_NOT_SUPPORTED", "ATTR_NAME_SPDM_PRESHARED_KEY_CAPS_NOT_SUPPORTED"},
+         {"ATTR_NAME_SPDM_MEAS_CAPS_NOT_SUPPORTED",
+          "ATTR_NAME_SPDM_PRESHARED_KEY_CAPS_NOT_SUPPORTED"},
          {"ATTR_NAME_SPDM_CACHE_CAPS", "ATTR_NAME_SPDM_CERT_CAPS", "ATTR_NAME_SPDM_CHALLENGE_CAPS",
           "ATTR_NAME_SPDM_MEAS_FRESH_CAPS", "ATTR_NAME_SPDM_MEAS_CAPS_MEAS_SUPPORTED_NO_SIG",
           "ATTR_NAME_SPDM_MEAS_CAPS_MEAS_SUPPORTED_WITH_SIG",
@@ -131,7 +136,8 @@ TEST_F(SpdmOperations, TheReadsPublishOnTheController) {
           "ATTR_NAME_SPDM_PRESHARED_KEY_CAPS_MULT_KEYS_SUPPORTED"}},
         {0x18,
          {},
-         {"ATTR_NAME_SPDM_MEAS_CAPS_NOT_SUPPORTED", "ATTR_NAME_SPDM_MEAS_CAPS_MEAS_SUPPORTED_NO_SIG",
+         {"ATTR_NAME_SPDM_MEAS_CAPS_NOT_SUPPORTED",
+          "ATTR_NAME_SPDM_MEAS_CAPS_MEAS_SUPPORTED_NO_SIG",
           "ATTR_NAME_SPDM_MEAS_CAPS_MEAS_SUPPORTED_WITH_SIG"}},
         {0x27,
          {"ATTR_NAME_SPDM_CACHE_CAPS", "ATTR_NAME_SPDM_CERT_CAPS", "ATTR_NAME_SPDM_CHALLENGE_CAPS",
@@ -175,8 +181,8 @@ TEST_F(SpdmOperations, TheReadsPublishOnTheController) {
     ASSERT_TRUE(Run(other, {{ATTR_NAME_SLOT, "2"}}).IsSuccess());
     EXPECT_EQ("ATTR_VALUE_SPDM_SLOT_2_AVAILABLE_TRUE", Attr("ATTR_NAME_SPDM_SLOT_2_AVAILABLE"));
     Operations::ReadSPDMSlotInfo eight;
-    EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-              Run(eight, {{ATTR_NAME_SLOT, "264"}}).GetStatus()) << "264 wraps to 8";
+    EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, Run(eight, {{ATTR_NAME_SLOT, "264"}}).GetStatus())
+        << "264 wraps to 8";
 }
 
 TEST_F(SpdmOperations, TheChainIsWrittenWholeOrNotAtAll) {
@@ -246,10 +252,13 @@ TEST_F(SpdmOperations, RefusedSlotsAndFilesSendNothing) {
         const char* status;
         const char* argument;
     } cases[] = {
-        {"import slot 0", true, "0", dir_ + "/ok.bin", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT},
-        {"import slot 257", true, "257", dir_ + "/ok.bin", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT},
+        {"import slot 0", true, "0", dir_ + "/ok.bin", ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_SLOT},
+        {"import slot 257", true, "257", dir_ + "/ok.bin", ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_SLOT},
         {"invalidate slot 8", false, "8", "", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT},
-        {"invalidate slot -255", false, "-255", "", ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT},
+        {"invalidate slot -255", false, "-255", "", ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_SLOT},
         {"import 32765 bytes", true, "1", big, ATTR_VALUE_STATUS_FAILURE, ""},
         {"import an empty file", true, "1", empty, ATTR_VALUE_STATUS_FAILURE, ""},
         {"import a FIFO", true, "1", fifo, ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FILE_NAME},

@@ -57,11 +57,12 @@ std::string SlotAttribute(std::uint8_t slot, bool valid) {
 
 Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
                                                std::uint8_t firstSlot, bool valid) {
-    Common::shared_ptr<Core::Capability> slots(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_SLOT), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> slots(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_SLOT),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     slots->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("7"));
     slots->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::to_string(firstSlot)));
     bool any = false;
@@ -85,11 +86,12 @@ namespace {
 
 // The file-name parameter of the chain read (an empty default: the page asks for it).
 void AddFileNameClass(Core::Capability& root) {
-    Common::shared_ptr<Core::Capability> file(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_FILE_NAME), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_FILE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+    Common::shared_ptr<Core::Capability> file(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_FILE_NAME),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_FILE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
     file->ReceiveCapability(Common::shared_ptr<Core::Capability>(
         new Core::CapabilityInstance(Core::AttributeValue(""), true, false)));
     root.ReceiveCapability(file);
@@ -104,7 +106,8 @@ public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer = FilterChain(device, support_);
         if (!scan_) return answer;
-        const bool found = ScanSlots(Schema::FindOwningController(device), firstCounted_, watchValid_);
+        const bool found =
+            ScanSlots(Schema::FindOwningController(device), firstCounted_, watchValid_);
         if (answer.IsAvailable() && !found)
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -264,11 +267,12 @@ ReadSPDMSlotInfo::~ReadSPDMSlotInfo() = default;
 Common::shared_ptr<Core::Capability> ReadSPDMSlotInfo::GetCapability(
     Common::shared_ptr<Core::Device>) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> slots(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_SLOT), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    Common::shared_ptr<Core::Capability> slots(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_SLOT),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     slots->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("7"));
     slots->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue("0"));
     for (std::uint8_t slot = 0; slot < kSlots; ++slot)
@@ -322,17 +326,19 @@ Core::OperationReturn ReadSPDMSlotCertificateChain::visit(Schema::ArrayControlle
         return result;
     }
     // The length is the device's: it must lie inside both the chain field and what arrived.
-    const auto& lengthField = StructureCatalogue::CatalogueField<"SPDM_GET_CERT_CHAIN", "dwLength">();
+    const auto& lengthField =
+        StructureCatalogue::CatalogueField<"SPDM_GET_CERT_CHAIN", "dwLength">();
     const auto& chainField =
         StructureCatalogue::CatalogueField<"SPDM_GET_CERT_CHAIN", "bCertificateChain">();
     const std::uint64_t received =
         std::min<std::uint64_t>(chain.GetRequest()->length, chain.GetBufferSize());
     const std::span<const std::uint8_t> reply(chain.GetBytes(), received);
-    const auto length = static_cast<std::int32_t>(StructureCatalogue::ReadField(reply, lengthField));
+    const auto length =
+        static_cast<std::int32_t>(StructureCatalogue::ReadField(reply, lengthField));
     if (length <= 0 || static_cast<std::uint64_t>(length) > chainField.size ||
         chainField.offset + static_cast<std::uint64_t>(length) > received ||
-        !ReplaceFileWith(GetAttributeString(ATTR_NAME_FILE_NAME), chain.GetBytes() + chainField.offset,
-                         static_cast<std::size_t>(length)))
+        !ReplaceFileWith(GetAttributeString(ATTR_NAME_FILE_NAME),
+                         chain.GetBytes() + chainField.offset, static_cast<std::size_t>(length)))
         return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     return result;
 }

@@ -41,20 +41,20 @@ namespace Operations {
 void QuerySPDMSlotStatus(std::uint8_t slot, bool& valid, bool& available,
                          Common::shared_ptr<Core::Device> controller);
 
-#define KVT_SPDM_OPERATION(ClassName, Name, Kind)                                    \
-    class ClassName : public Schema::VisitorArrayController,                         \
-                      public Core::DeviceOperation,                                  \
-                      public Core::CapabilityPublisher {                             \
-    public:                                                                          \
-        ClassName();                                                                 \
-        ~ClassName() override;                                                       \
-        const char* GetName() const override { return Name; }                        \
-        int GetKind() const override { return Kind; }                                \
-        Common::shared_ptr<Core::Capability> GetCapability(                          \
-            Common::shared_ptr<Core::Device> device) override;                       \
-        Common::shared_ptr<Core::Filter> pFilterImpl() const override;               \
-        using Core::DeviceOperation::visit;                                          \
-        Core::OperationReturn visit(Schema::ArrayController& device) override;       \
+#define KVT_SPDM_OPERATION(ClassName, Name, Kind)                              \
+    class ClassName : public Schema::VisitorArrayController,                   \
+                      public Core::DeviceOperation,                            \
+                      public Core::CapabilityPublisher {                       \
+    public:                                                                    \
+        ClassName();                                                           \
+        ~ClassName() override;                                                 \
+        const char* GetName() const override { return Name; }                  \
+        int GetKind() const override { return Kind; }                          \
+        Common::shared_ptr<Core::Capability> GetCapability(                    \
+            Common::shared_ptr<Core::Device> device) override;                 \
+        Common::shared_ptr<Core::Filter> pFilterImpl() const override;         \
+        using Core::DeviceOperation::visit;                                    \
+        Core::OperationReturn visit(Schema::ArrayController& device) override; \
     }
 
 KVT_SPDM_OPERATION(ReadSPDMControllerInfo, OPERATION_READ_SPDM_CONTROLLER_INFO, KIND_ON_REQUEST);
@@ -64,8 +64,7 @@ KVT_SPDM_OPERATION(ReadSPDMSlotCertificateChain, OPERATION_READ_SPDM_SLOT_CERTIF
 KVT_SPDM_OPERATION(ReadSPDMAuthorityKeyID, OPERATION_READ_SPDM_AUTHORITY_KEY_ID, KIND_READ);
 KVT_SPDM_OPERATION(WriteSPDMImportSecurityCertificate, OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE,
                    KIND_ON_REQUEST);
-KVT_SPDM_OPERATION(WriteSPDMInvalidateSlot, OPERATION_WRITE_SPDM_INVALIDATE_SLOT,
-                   KIND_ON_REQUEST);
+KVT_SPDM_OPERATION(WriteSPDMInvalidateSlot, OPERATION_WRITE_SPDM_INVALIDATE_SLOT, KIND_ON_REQUEST);
 
 #undef KVT_SPDM_OPERATION
 
