@@ -55,8 +55,7 @@ std::string SlotAttribute(std::uint8_t slot, bool valid) {
     return "ATTR_NAME_SPDM_SLOT_" + std::to_string(slot) + (valid ? "_VALID" : "_AVAILABLE");
 }
 
-Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
-                                               std::uint8_t firstSlot, bool valid) {
+Common::shared_ptr<Core::Capability> EmptySlotClass(std::uint8_t minimum) {
     Common::shared_ptr<Core::Capability> slots(
         new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_SLOT),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
@@ -64,7 +63,26 @@ Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
                                   Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
                                   Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     slots->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("7"));
-    slots->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::to_string(firstSlot)));
+    slots->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::to_string(minimum)));
+    return slots;
+}
+
+// An empty default: the page asks for the file.
+void AddFileNameClass(Core::Capability& root) {
+    Common::shared_ptr<Core::Capability> file(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_FILE_NAME),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_FILE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+    file->ReceiveCapability(Common::shared_ptr<Core::Capability>(
+        new Core::CapabilityInstance(Core::AttributeValue(""), true, false)));
+    root.ReceiveCapability(file);
+}
+
+Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,
+                                               std::uint8_t firstSlot, bool valid) {
+    Common::shared_ptr<Core::Capability> slots = EmptySlotClass(firstSlot);
     bool any = false;
     for (std::uint8_t slot = firstSlot; slot < kSlots; ++slot) {
         if (!controller.IsAttributeTrue(SlotAttribute(slot, valid))) continue;
@@ -83,19 +101,6 @@ std::optional<std::uint8_t> WritableSlot(const std::string& text) {
 }  // namespace Spdm
 
 namespace {
-
-// The file-name parameter of the chain read (an empty default: the page asks for it).
-void AddFileNameClass(Core::Capability& root) {
-    Common::shared_ptr<Core::Capability> file(
-        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_FILE_NAME),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_FILE),
-                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
-    file->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-        new Core::CapabilityInstance(Core::AttributeValue(""), true, false)));
-    root.ReceiveCapability(file);
-}
 
 // A filter class per operation: the chain with its support attribute, then (when scanning) the
 // slot scan, which runs whatever the chain answered.
@@ -267,14 +272,7 @@ ReadSPDMSlotInfo::~ReadSPDMSlotInfo() = default;
 Common::shared_ptr<Core::Capability> ReadSPDMSlotInfo::GetCapability(
     Common::shared_ptr<Core::Device>) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> slots(
-        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_SLOT),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_NUMERIC),
-                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    slots->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("7"));
-    slots->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue("0"));
+    Common::shared_ptr<Core::Capability> slots = EmptySlotClass(0);
     for (std::uint8_t slot = 0; slot < kSlots; ++slot)
         slots->ReceiveCapability(Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
             Core::AttributeValue(std::to_string(slot)), false, false)));

@@ -33,6 +33,11 @@ Core::FilterReturn FilterChain(Common::shared_ptr<Core::Device> device, const ch
 bool ScanSlots(const Common::shared_ptr<Core::Device>& controller, std::uint8_t firstCounted,
                bool watchValid);
 
+// The slot parameter (numeric, single, absolute, closed, minimum to 7) without instances.
+Common::shared_ptr<Core::Capability> EmptySlotClass(std::uint8_t minimum);
+// Adds the file-name parameter (a file, open range) with its one default instance, "".
+void AddFileNameClass(Core::Capability& root);
+
 // The slot parameter (numeric, closed, firstSlot to 7) with an instance per slot from firstSlot
 // whose valid (or available) attribute on the controller is true; null when none is.
 Common::shared_ptr<Core::Capability> SlotClass(const Core::Device& controller,

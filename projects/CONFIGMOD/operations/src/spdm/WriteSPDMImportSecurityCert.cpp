@@ -69,15 +69,7 @@ Common::shared_ptr<Core::Capability> WriteSPDMImportSecurityCertificate::GetCapa
     if (!controller || !ScanSlots(controller, 1, false)) return root;
     const Common::shared_ptr<Core::Capability> slots = SlotClass(*controller, 1, false);
     if (slots) root->ReceiveCapability(slots);
-    Common::shared_ptr<Core::Capability> file(
-        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_FILE_NAME),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_FILE),
-                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
-    file->ReceiveCapability(Common::shared_ptr<Core::Capability>(
-        new Core::CapabilityInstance(Core::AttributeValue(""), true, false)));
-    root->ReceiveCapability(file);
+    AddFileNameClass(*root);
     return root;
 }
 
