@@ -237,6 +237,24 @@ def nothing(_text, _keys):
     return iter(())
 
 
+def spdm_slots(_text, _keys):
+    # SlotAttribute and QuerySPDMSlotStatus: per slot 0-7 two names and their true/false values.
+    for n in range(8):
+        for kind in ("VALID", "AVAILABLE"):
+            yield f"ATTR_NAME_SPDM_SLOT_{n}_{kind}"
+            for value in ("TRUE", "FALSE"):
+                yield f"ATTR_VALUE_SPDM_SLOT_{n}_{kind}_{value}"
+
+
+def whole_keys(*names):
+    """A builder for keys that end in "_" yet are whole keys, not prefixes."""
+
+    def build(_text, _keys):
+        yield from names
+
+    return build, set(names), set()
+
+
 # file -> (builder, prefix literals it accounts for, suffix literals it accounts for)
 BUILDERS = {
     "projects/STORAGEMOD/schema/src/drive/PhysicalDrive.cpp": (
@@ -337,6 +355,15 @@ BUILDERS = {
         ),
         set(),
         {"_BOOT", "_STATUS"},
+    ),
+    "projects/CONFIGMOD/operations/src/spdm/SpdmOperations.cpp": (
+        spdm_slots,
+        {"ATTR_NAME_SPDM_SLOT_", "ATTR_VALUE_SPDM_SLOT_"},
+        {"_VALID", "_AVAILABLE", "_VALID_", "_AVAILABLE_"},
+    ),
+    # The performance sample's last size buckets: "over 2048" ends in "_".
+    "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(
+        "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_2048_", "ATTR_NAME_WRITE_REQUEST_COUNT_BY_SIZE_2048_"
     ),
     # Compare names and values; build no key.
     "projects/VELDMOD/core/src/AttributeSource.cpp": (nothing, set(), {"_TRUE", "_FALSE"}),

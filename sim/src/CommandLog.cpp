@@ -118,6 +118,8 @@ bool CommandRecord::ChangesState() const {
     // The debug-log read (77h) with index 2 in the unit's high byte clears the log.
     // An SMP request wrapped in a BMIC 68h write changes state only when its function configures.
     if (bmicOpcode && *bmicOpcode == 0x68 && smpFunction) return *smpFunction >= 0x80;
+    // The CSMI link-error request wrapped in 68h (code 16h) only reads the counters.
+    if (bmicOpcode && *bmicOpcode == 0x68 && bmicWrite && bmicParameter == 0x16) return false;
     if (bmicOpcode) return bmicWrite || (*bmicOpcode == 0x77 && (bmicUnit >> 8) == 2);
     if (transport == Transport::CsmiActivity) return true;
     if (smpFunction) return *smpFunction >= 0x80;  // SMP functions 80h and up configure

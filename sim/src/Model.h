@@ -621,6 +621,44 @@ struct Controller {
     std::uint32_t eventTag = 0;                  // tag of the last event delivered
     std::uint32_t eventCancels = 0;              // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
+    // Performance monitoring: running (A7h starts it, refused while it runs; A9h stops it;
+    // identify wTaskFlags bit 10), the structure version a sample (A8h) is laid out in (100, 101,
+    // 104, 105, 108, 109 or 110) and the total length it states (0: what its records need; more
+    // pads it with zeros), and the read and write counts each logical drive (by number) and
+    // physical drive (by index) has gathered. A sample whose parameter has bit 8 set resets them
+    // after reporting them.
+    struct PmsCounters {
+        std::uint32_t reads = 0, writes = 0;
+    };
+    bool pmsRunning = false;
+    std::uint32_t pmsVersion = 100;
+    std::uint32_t pmsTotalLength = 0;
+    std::map<std::uint16_t, PmsCounters> pmsVolumes, pmsPhysicals;
+    // Link-error counters of the controller's PHYs (CSMI link errors wrapped in 68h, code 16h), by
+    // PHY number; a PHY absent reads all zero, a PHY at or past the PHY count of the ports or with
+    // `fails` answers a non-zero return code.
+    struct LinkErrors {
+        std::uint32_t invalidDwords = 0, disparityErrors = 0, lossOfSync = 0, resetProblems = 0;
+        bool fails = false;
+    };
+    std::map<std::uint8_t, LinkErrors> linkErrors;
+    // The SPDM endpoint (EBh; none: the controller refuses the opcode): what the controller-info
+    // read reports, the authority key identifier, and eight certificate slots, each with its
+    // status (0 valid, 1 available, other values as set) and its certificate chain (invented
+    // bytes; no key material). An import (slots 1-7) makes a slot valid with the chain sent, an
+    // invalidation makes it available and drops its chain.
+    struct SpdmState {
+        std::uint8_t version = 0x10, endpointId = 0, ctExponent = 0, measurementSpec = 0;
+        std::uint32_t flags = 0, hashAlgorithms = 0, baseAsymAlgorithm = 0, baseHashAlgorithm = 0;
+        std::vector<std::uint8_t> authorityKeyId = std::vector<std::uint8_t>(20, 0);
+        struct Slot {
+            std::uint8_t status = 1;
+            std::vector<std::uint8_t> chain;
+        };
+        Slot slots[8];
+        std::uint32_t imports = 0, invalidations = 0;  // writes taken
+    };
+    std::optional<SpdmState> spdm;
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption
     // Identify blink (16h/17h): one flag byte per drive index (bit 0 blinks) and the duration in

@@ -113,6 +113,7 @@ private:
     bool ControllerCache(const json& j, const std::string& path, Controller& c);
     bool DriveSupport(const json& j, const std::string& path, Controller& c);
     bool ControllerPower(const json& j, const std::string& path, Controller& c);
+    bool ControllerSpdm(const json& j, const std::string& path, Controller& c);
     bool ControllerEncryption(const json& j, const std::string& path, Controller& c);
     bool ManagedSed(const json& j, const std::string& path, Controller& c);
     bool Overrides(const json& j, const std::string& path, ReplyOverrides& o);

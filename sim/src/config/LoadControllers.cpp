@@ -53,6 +53,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "runtimePortModeChange",
                     "largeDrives",
                     "raid4k",
+                    "spdm",
                     "comment"})) {
         return false;
     }
@@ -63,7 +64,9 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) || !ManagedSed(j, path, *c)) {
         return false;
     }
-    if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c)) return false;
+    if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
+        !ControllerSpdm(j, path, *c))
+        return false;
     if (!Events(j, path, *c) || !Overrides(j, path, c->overrides)) return false;
     {
         // The firmware shim log holds the start-up lines; the other logs start empty.
@@ -231,6 +234,56 @@ bool Compiler::ManagedSed(const json& j, const std::string& path, Controller& c)
            r_.Num(m, at, "status", s.status, false, 0, 0xFFFFFFFF) &&
            r_.Num(m, at, "kmsAction", s.kmsAction, false, 0, 0xFFFFFFFF) &&
            r_.Text(m, at, "masterKeyIdentifier", s.masterKeyIdentifier, false, 256);
+}
+
+// The SPDM endpoint: what the controller-info read reports, the authority key identifier (40
+// hexadecimal digits) and up to eight slots in order, each a status and the size of an invented
+// certificate chain (no key material).
+bool Compiler::ControllerSpdm(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "spdm")) return true;
+    const std::string at = Reader::At(path, "spdm");
+    const json& s = j["spdm"];
+    Controller::SpdmState spdm;
+    std::string key;
+    if (!r_.Object(
+            s, at,
+            {"flags", "version", "endpointId", "ctExponent", "measurementSpec", "hashAlgorithms",
+             "baseAsymAlgorithm", "baseHashAlgorithm", "authorityKeyId", "slots", "comment"}) ||
+        !r_.Num(s, at, "flags", spdm.flags, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(s, at, "version", spdm.version, false, 0, 255) ||
+        !r_.Num(s, at, "endpointId", spdm.endpointId, false, 0, 255) ||
+        !r_.Num(s, at, "ctExponent", spdm.ctExponent, false, 0, 255) ||
+        !r_.Num(s, at, "measurementSpec", spdm.measurementSpec, false, 0, 255) ||
+        !r_.Num(s, at, "hashAlgorithms", spdm.hashAlgorithms, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(s, at, "baseAsymAlgorithm", spdm.baseAsymAlgorithm, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(s, at, "baseHashAlgorithm", spdm.baseHashAlgorithm, false, 0, 0xFFFFFFFF) ||
+        !r_.Text(s, at, "authorityKeyId", key, false, 40))
+        return false;
+    if (!key.empty()) {
+        if (key.size() != 40 ||
+            key.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return r_.Fail(Reader::At(at, "authorityKeyId"), "expected 40 hexadecimal digits");
+        for (std::size_t i = 0; i < 20; ++i)
+            spdm.authorityKeyId[i] =
+                static_cast<std::uint8_t>(std::stoul(key.substr(2 * i, 2), nullptr, 16));
+    }
+    const json* slots = r_.Array(s, at, "slots");
+    if (!slots) return false;
+    if (slots->size() > 8) return r_.Fail(Reader::At(at, "slots"), "at most 8 slots");
+    for (std::size_t i = 0; i < slots->size(); ++i) {
+        const std::string sat = Reader::At(Reader::At(at, "slots"), i);
+        const json& slot = (*slots)[i];
+        std::uint32_t bytes = 0;
+        if (!r_.Object(slot, sat, {"status", "chainBytes", "comment"}) ||
+            !r_.Num(slot, sat, "status", spdm.slots[i].status, false, 0, 255) ||
+            !r_.Num(slot, sat, "chainBytes", bytes, false, 0, 32768))
+            return false;
+        spdm.slots[i].chain.resize(bytes);
+        for (std::uint32_t k = 0; k < bytes; ++k)
+            spdm.slots[i].chain[k] = static_cast<std::uint8_t>(i * 31 + k * 7);
+    }
+    c.spdm = std::move(spdm);
+    return true;
 }
 
 bool Compiler::ControllerPower(const json& j, const std::string& path, Controller& c) {

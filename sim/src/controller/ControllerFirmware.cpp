@@ -14,6 +14,7 @@
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/EncryptionWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
+#include "sim/src/controller/SpdmCommands.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/controller/Transformations.h"
 #include "sim/src/device/Devices.h"
@@ -422,6 +423,7 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     e.Num("bHardwareRevision", 'A');
     e.Num("dwBoardID", (std::uint32_t{c.pci.subdevice} << 16) | c.pci.subvendor);
     e.Num("bDrivesPerBus", c.drivesPerBus);
+    if (c.pmsRunning) e.Num("wTaskFlags", 0x400);  // performance monitoring runs
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     e.Num("wMaximumPhysicalDevicesSupported", c.maxPhysicalDrives);
     e.Num("wMaximumPhysicalDrivesPerLogicalUnit",
@@ -1336,6 +1338,8 @@ const std::vector<BmicRow> kBmicTable = {
      "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"},
     {0xA8, false, std::nullopt, "sample performance monitor", &SensePerformanceSample,
      "PMS_RECORD"},
+    {0xA7, true, std::nullopt, "start performance monitoring", &StartPerformanceMonitoring},
+    {0xA9, true, std::nullopt, "stop performance monitoring", &StopPerformanceMonitoring},
     {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage, "NVME_LOG_PAGE"},
     {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
     {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
@@ -1347,6 +1351,9 @@ const std::vector<BmicRow> kBmicTable = {
      "OFA_INITIATE_STATUS_DATA"},
     {0xE3, false, std::nullopt, "sense hardware security update", &SenseHardwareSecurityUpdate,
      "HARDWARE_SECURITY_UPDATE_BUFFER"},
+    // SPDM, the sub-command and slot in the parameter (SpdmCommands.cpp).
+    {0xEB, false, std::nullopt, "SPDM read", &SenseSpdm},
+    {0xEB, true, std::nullopt, "SPDM write", &SetSpdm},
     // Firmware flash (ControllerFlash.cpp).
     {0x98, true, std::nullopt, "pause background activity", &PauseBackgroundActivity},
     {0x99, true, std::nullopt, "resume background activity", &ResumeBackgroundActivity},
@@ -1424,6 +1431,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x1E, true, 0x22u, "set drive encryption features", &SetEncryption},
     // SMP to a cage's expander, wrapped (Devices.cpp).
     {0x68, true, 0x17, "SMP pass-through", &SmpPassThroughWrapped},
+    // CSMI link errors of the controller's own PHYs, wrapped (ControllerReads.cpp).
+    {0x68, true, 0x16, "CSMI link errors", &CsmiLinkErrorsWrapped},
 };
 
 // LUN reports: C3h physical devices, C2h (C4h on SIS) logical devices. Byte 1 = 02h (physical) or

@@ -1,6 +1,7 @@
 #include "sim/src/controller/ControllerReads.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -473,8 +474,23 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
 // --------------------------------------------------------------------------
 
 constexpr std::uint32_t kPmsHeader = 88;
+constexpr std::uint32_t kPmsFixedFields = 104;
 constexpr std::uint32_t kPmsVolumeRecord = 64;
+constexpr std::uint32_t kPmsVolumeRecordMid = 96;
+constexpr std::uint32_t kPmsVolumeRecordLong = 320;
 constexpr std::uint32_t kPmsPhysicalRecord = 52;
+constexpr std::uint32_t kPmsResetCounters = 0x100;
+
+// ---- CSMI link errors: the 48-byte buffer (header, then the PHY's record)
+constexpr std::size_t kLinkErrorsBuffer = 48;
+constexpr std::size_t kLinkReturnCodeAt = 20;
+constexpr std::size_t kLinkPhyAt = 28;
+constexpr std::size_t kLinkCountersAt = 32;
+// Where SUBSYSTEM_PARAMETERS holds its two tables of connector entries, each starting with the
+// connector's 64-bit PHY map.
+constexpr std::size_t kInternalPortInfoAt = 496;
+constexpr std::size_t kExternalPortInfoAt = 592;
+constexpr std::size_t kPortInfoSize = 12;
 
 // Keeps a reply the 16-bit transfer length can carry.
 void CapTransfer(std::vector<std::uint8_t>& bytes) {
@@ -1000,30 +1016,105 @@ void SenseLocalNvram(BmicCall& call) {
 }
 
 void SensePerformanceSample(BmicCall& call) {
-    const Controller& c = call.controller;
-    Encoder e("PMS_RECORD");
-    const std::uint32_t volumes = kPmsHeader;
-    const std::uint32_t physical = volumes + std::uint32_t{c.maxLogicalDrives} * kPmsVolumeRecord;
+    Controller& c = call.controller;
+    const std::uint32_t version = c.pmsVersion;
+    // The layout of the version: volume records from 88 (overlapping the header's tail) until
+    // 105, after the fixed fields from then on; the physical records follow the volume section.
+    const std::uint32_t volumeStride = version >= 110   ? kPmsVolumeRecordLong
+                                       : version >= 108 ? kPmsVolumeRecordMid
+                                                        : kPmsVolumeRecord;
+    const std::uint32_t volumes = version >= 105 ? kPmsFixedFields : kPmsHeader;
+    const std::uint32_t physical = volumes + std::uint32_t{c.maxLogicalDrives} * volumeStride;
     const std::uint32_t total = physical + std::uint32_t{c.maxPhysicalDrives} * kPmsPhysicalRecord;
+    Encoder e("PMS_RECORD");
     e.Bytes().resize(std::max<std::size_t>(e.Size(), total), 0);
     e.Num("dwSampleInterval", 1);
-    e.Num("dwStructureVersion", 100);
+    e.Num("dwStructureVersion", version);
     std::uint32_t mask = 0;
     for (const auto& [n, ld] : c.logicalDrives) {
         if (n < 32) mask |= 1u << n;
     }
     e.Num("dwVolumeMask", mask);
-    e.Num("dwPercentActive", 100);
+    e.Num("dwPercentActive", c.pmsRunning ? 100 : 0);
     e.Num("wMaxLogicalDrivesSupported", c.maxLogicalDrives);
     e.Num("wMaxPhysicalDrivesSupported", c.maxPhysicalDrives);
     e.Num("dwOffsetToVolumeData", volumes);
     e.Num("dwOffsetToPhysicalData", physical);
-    e.Num("dwFixedFieldsLength", kPmsHeader);
-    e.Num("wSizeOfStructureVolumeData", kPmsVolumeRecord);
+    e.Num("dwFixedFieldsLength", kPmsFixedFields);
+    e.Num("wSizeOfStructureVolumeData", volumeStride);
     e.Num("wSizeOfStructurePhysicalData", kPmsPhysicalRecord);
-    e.Num("dwTotalStructureLength", e.Bytes().size());
-    CapTransfer(e.Bytes());
-    call.exchange.dataIn = std::move(e.Bytes());
+    // Each record: its reads and writes, then counters that name the record and the field
+    // (number + 1) * 1000 + field for volumes, (index + 1) * 100000 + field for drives.
+    std::vector<std::uint8_t>& bytes = e.Bytes();
+    for (const auto& [n, ld] : c.logicalDrives) {
+        if (n >= c.maxLogicalDrives) continue;
+        const std::size_t at = volumes + std::size_t{n} * volumeStride;
+        const Controller::PmsCounters counts = c.pmsVolumes[n];
+        for (std::uint32_t k = 0; k < volumeStride / 4; ++k) {
+            const std::uint32_t value = k == 0   ? counts.writes
+                                        : k == 1 ? counts.reads
+                                                 : (std::uint32_t{n} + 1) * 1000 + k;
+            Common::PutLe32(bytes, at + 4 * k, value);
+        }
+    }
+    if (version >= 101) {
+        for (const auto& d : c.drives) {
+            if (d->index >= c.maxPhysicalDrives) continue;
+            const std::size_t at = physical + std::size_t{d->index} * kPmsPhysicalRecord;
+            const Controller::PmsCounters counts = c.pmsPhysicals[d->index];
+            for (std::uint32_t k = 0; k < kPmsPhysicalRecord / 4; ++k) {
+                const std::uint32_t value = k == 0   ? counts.reads
+                                            : k == 1 ? counts.writes
+                                                     : (std::uint32_t{d->index} + 1) * 100000 + k;
+                Common::PutLe32(bytes, at + 4 * k, value);
+            }
+        }
+    }
+    if (c.pmsTotalLength != 0) bytes.resize(c.pmsTotalLength, 0);
+    e.Num("dwTotalStructureLength", bytes.size());
+    CapTransfer(bytes);
+    call.exchange.dataIn = std::move(bytes);
+    if (call.parameter & kPmsResetCounters) {
+        for (auto& [n, counts] : c.pmsVolumes) counts = {};
+        for (auto& [index, counts] : c.pmsPhysicals) counts = {};
+    }
+}
+
+void StartPerformanceMonitoring(BmicCall& call) {
+    // Already running: ILLEGAL REQUEST, ASC 20h.
+    if (call.controller.pmsRunning) return call.exchange.InvalidOpcode();
+    call.controller.pmsRunning = true;
+}
+
+void StopPerformanceMonitoring(BmicCall& call) {
+    call.controller.pmsRunning = false;
+}
+
+void CsmiLinkErrorsWrapped(BmicCall& call) {
+    Exchange& x = call.exchange;
+    if (x.dataOut.size() < kLinkErrorsBuffer) return x.InvalidField();
+    // The controller's PHYs are the ones its connector maps (66h) name.
+    const std::vector<std::uint8_t> subsystem = EncodeSubsystemParameters(call.controller);
+    std::uint32_t phys = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t table : {kInternalPortInfoAt, kExternalPortInfoAt})
+            phys += static_cast<std::uint32_t>(
+                std::popcount(Common::GetLe64(subsystem, table + i * kPortInfoSize)));
+    }
+    x.dataIn = x.dataOut;
+    const std::uint8_t phy = x.dataIn[kLinkPhyAt];
+    const auto found = call.controller.linkErrors.find(phy);
+    const Controller::LinkErrors errors =
+        found == call.controller.linkErrors.end() ? Controller::LinkErrors{} : found->second;
+    if (phy >= phys || errors.fails) {
+        Common::PutLe32(x.dataIn, kLinkReturnCodeAt, 1);
+        return;
+    }
+    Common::PutLe32(x.dataIn, kLinkReturnCodeAt, 0);
+    const std::uint32_t counters[] = {errors.invalidDwords, errors.disparityErrors,
+                                      errors.lossOfSync, errors.resetProblems};
+    for (std::size_t k = 0; k < 4; ++k)
+        Common::PutLe32(x.dataIn, kLinkCountersAt + 4 * k, counters[k]);
 }
 
 void SenseCacheConfigStatus(BmicCall& call) {

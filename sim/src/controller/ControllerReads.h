@@ -44,6 +44,9 @@ void SenseBackplaneDiscovery(BmicCall& call);        // 83h
 void SetBackplaneDiscovery(BmicCall& call);          // 83h sub-command 2
 void SenseLocalNvram(BmicCall& call);                // 43h
 void SensePerformanceSample(BmicCall& call);         // A8h
+void StartPerformanceMonitoring(BmicCall& call);     // A7h (no data)
+void StopPerformanceMonitoring(BmicCall& call);      // A9h (no data)
+void CsmiLinkErrorsWrapped(BmicCall& call);          // 68h wrap code 16h (both ways)
 void SenseCacheConfigStatus(BmicCall& call);         // C1h
 void SenseOnlineFirmwareActivation(BmicCall& call);  // D4h
 void SenseHardwareSecurityUpdate(BmicCall& call);    // E3h

@@ -67,6 +67,7 @@ public:
     }
     std::size_t Size() const { return bytes_.size(); }
     std::vector<std::uint8_t>& Bytes() { return bytes_; }
+    const char* Name() const { return name_; }
 
 private:
     const char* name_;

@@ -165,43 +165,6 @@ Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::PhysicalD
     return NotYetBuilt(*this);
 }
 
-ReadSPDMControllerInfo::ReadSPDMControllerInfo() : Core::DeviceOperation(7) {}
-ReadSPDMControllerInfo::~ReadSPDMControllerInfo() = default;
-Core::OperationReturn ReadSPDMControllerInfo::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-ReadSPDMSlotInfo::ReadSPDMSlotInfo() : Core::DeviceOperation(7) {}
-ReadSPDMSlotInfo::~ReadSPDMSlotInfo() = default;
-Core::OperationReturn ReadSPDMSlotInfo::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-ReadSPDMSlotCertificateChain::ReadSPDMSlotCertificateChain() : Core::DeviceOperation(7) {}
-ReadSPDMSlotCertificateChain::~ReadSPDMSlotCertificateChain() = default;
-Core::OperationReturn ReadSPDMSlotCertificateChain::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-ReadSPDMAuthorityKeyID::ReadSPDMAuthorityKeyID() : Core::DeviceOperation(7) {}
-ReadSPDMAuthorityKeyID::~ReadSPDMAuthorityKeyID() = default;
-Core::OperationReturn ReadSPDMAuthorityKeyID::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSPDMImportSecurityCertificate::WriteSPDMImportSecurityCertificate()
-    : Core::DeviceOperation(7) {}
-WriteSPDMImportSecurityCertificate::~WriteSPDMImportSecurityCertificate() = default;
-Core::OperationReturn WriteSPDMImportSecurityCertificate::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSPDMInvalidateSlot::WriteSPDMInvalidateSlot() : Core::DeviceOperation(7) {}
-WriteSPDMInvalidateSlot::~WriteSPDMInvalidateSlot() = default;
-Core::OperationReturn WriteSPDMInvalidateSlot::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionModeServer::WriteSetEncryptionModeServer() : Core::DeviceOperation(7) {}
 WriteSetEncryptionModeServer::~WriteSetEncryptionModeServer() = default;
 Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot&) {

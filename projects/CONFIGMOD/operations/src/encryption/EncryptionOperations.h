@@ -17,6 +17,7 @@
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
+#include "CONFIGMOD/operations/src/spdm/SpdmOperations.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -558,84 +559,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-};
-
-class ReadSPDMControllerInfo : public Schema::VisitorArrayController,
-                               public Core::DeviceOperation,
-                               public Core::CapabilityPublisher {
-public:
-    ReadSPDMControllerInfo();
-    ~ReadSPDMControllerInfo() override;
-
-    const char* GetName() const override { return OPERATION_READ_SPDM_CONTROLLER_INFO; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
-class ReadSPDMSlotInfo : public Schema::VisitorArrayController,
-                         public Core::DeviceOperation,
-                         public Core::CapabilityPublisher {
-public:
-    ReadSPDMSlotInfo();
-    ~ReadSPDMSlotInfo() override;
-
-    const char* GetName() const override { return OPERATION_READ_SPDM_SLOT_INFO; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
-class ReadSPDMSlotCertificateChain : public Schema::VisitorArrayController,
-                                     public Core::DeviceOperation,
-                                     public Core::CapabilityPublisher {
-public:
-    ReadSPDMSlotCertificateChain();
-    ~ReadSPDMSlotCertificateChain() override;
-
-    const char* GetName() const override { return OPERATION_READ_SPDM_SLOT_CERTIFICATE_CHAIN; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
-class ReadSPDMAuthorityKeyID : public Schema::VisitorArrayController,
-                               public Core::DeviceOperation,
-                               public Core::CapabilityPublisher {
-public:
-    ReadSPDMAuthorityKeyID();
-    ~ReadSPDMAuthorityKeyID() override;
-
-    const char* GetName() const override { return OPERATION_READ_SPDM_AUTHORITY_KEY_ID; }
-    int GetKind() const override { return KIND_READ; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
-class WriteSPDMImportSecurityCertificate : public Schema::VisitorArrayController,
-                                           public Core::DeviceOperation,
-                                           public Core::CapabilityPublisher {
-public:
-    WriteSPDMImportSecurityCertificate();
-    ~WriteSPDMImportSecurityCertificate() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
-class WriteSPDMInvalidateSlot : public Schema::VisitorArrayController,
-                                public Core::DeviceOperation,
-                                public Core::CapabilityPublisher {
-public:
-    WriteSPDMInvalidateSlot();
-    ~WriteSPDMInvalidateSlot() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_SPDM_INVALIDATE_SLOT; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
 class WriteSetEncryptionModeServer : public Schema::VisitorModRoot,

@@ -10,12 +10,6 @@ Core::OperationReturn WriteSetInjectFault::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-ReadBMICData::ReadBMICData() : Core::DeviceOperation(7) {}
-ReadBMICData::~ReadBMICData() = default;
-Core::OperationReturn ReadBMICData::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteValidateDebugToken::WriteValidateDebugToken() : Core::DeviceOperation(7) {}
 WriteValidateDebugToken::~WriteValidateDebugToken() = default;
 Core::OperationReturn WriteValidateDebugToken::visit(Schema::ArrayController&) {

@@ -32,6 +32,12 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
+// Returns the first 512 bytes of the controller's identify data (11h) as 1024 upper-case
+// hexadecimal digits in ATTR_NAME_BMIC_DATA. Its one parameter, ATTR_NAME_BMIC_COMMAND, offers
+// ATTR_VALUE_BMIC_COMMAND_0X11_IDENTIFY_CONTROLLER; any value reads the identify data, a missing
+// one is ATTR_VALUE_STATUS_ARGUMENT_MISSING with nothing sent. A failed command leaves the
+// run-and-report status. Filter: the online-firmware-activation filter (a pending activation does
+// not block).
 class ReadBMICData : public Schema::VisitorArrayController,
                      public Core::DeviceOperation,
                      public Core::CapabilityPublisher {
@@ -41,6 +47,9 @@ public:
 
     const char* GetName() const override { return OPERATION_READ_BMIC_DATA; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };

@@ -1,0 +1,120 @@
+// The import of a certificate chain from a file into an SPDM slot (SpdmOperations.h).
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/ByteOrder.h"
+#include "CONFIGMOD/operations/src/spdm/SpdmOperations.h"
+#include "CONFIGMOD/operations/src/spdm/SpdmSupport.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/controller/ArrayController.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+
+namespace Operations {
+
+using namespace Spdm;
+
+namespace {
+
+// The file's bytes, or nothing with the argument error or failure on result. The open never
+// blocks (a FIFO or device would hold the serving thread) and only a regular file is read.
+std::optional<std::vector<std::uint8_t>> ReadCertificateFile(const std::string& path,
+                                                             Core::OperationReturn& result) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FILE_NAME);
+        return std::nullopt;
+    }
+    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > kMaxImportBytes) {
+        ::close(fd);
+        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);  // the bytes actually read are what is sent
+    return bytes;
+}
+
+}  // namespace
+
+WriteSPDMImportSecurityCertificate::WriteSPDMImportSecurityCertificate()
+    : Core::DeviceOperation(7) {}
+WriteSPDMImportSecurityCertificate::~WriteSPDMImportSecurityCertificate() = default;
+
+Common::shared_ptr<Core::Capability> WriteSPDMImportSecurityCertificate::GetCapability(
+    Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
+    if (!controller || !ScanSlots(controller, 1, false)) return root;
+    const Common::shared_ptr<Core::Capability> slots = SlotClass(*controller, 1, false);
+    if (slots) root->ReceiveCapability(slots);
+    AddFileNameClass(*root);
+    return root;
+}
+
+Common::shared_ptr<Core::Filter> WriteSPDMImportSecurityCertificate::pFilterImpl() const {
+    class ImportFilter : public Core::Filter {
+    public:
+        Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
+            Core::FilterReturn answer =
+                FilterChain(device, ATTR_NAME_SPDM_SET_SECURITY_CERT_SUPPORTED);
+            const bool found = ScanSlots(Schema::FindOwningController(device), 1, false);
+            if (answer.IsAvailable() && !found)
+                answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            return answer;
+        }
+    };
+    return Common::shared_ptr<Core::Filter>(new ImportFilter());
+}
+
+Core::OperationReturn WriteSPDMImportSecurityCertificate::visit(
+    Schema::ArrayController& controller) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (!HasAttribute(ATTR_NAME_SLOT)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_SLOT);
+        return result;
+    }
+    const std::optional<std::uint8_t> slot = WritableSlot(GetAttributeString(ATTR_NAME_SLOT));
+    if (!slot) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SLOT);
+        return result;
+    }
+    if (!HasAttribute(ATTR_NAME_FILE_NAME)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_FILE_NAME);
+        return result;
+    }
+    const std::optional<std::vector<std::uint8_t>> chain =
+        ReadCertificateFile(GetAttributeString(ATTR_NAME_FILE_NAME), result);
+    if (!chain) return result;
+
+    SetControllerSPDMImportSecurityCert::Buffer staging;  // zero-filled, 32768 bytes
+    std::uint8_t* bytes = staging.Bytes();
+    Common::PutLe32({bytes, kImportBufferSize}, 0, static_cast<std::uint32_t>(chain->size()));
+    if (!chain->empty()) std::memcpy(bytes + 4, chain->data(), chain->size());
+    SetControllerSPDMImportSecurityCert import(staging, *slot);
+    ExecuteAndReport(import, &controller, result);
+    return result;
+}
+
+}  // namespace Operations
