@@ -223,6 +223,8 @@ public:
                                                      const DeviceHandle& device);
 
     // Value helpers.
+    // The value with its two 16-bit halves exchanged (board identifiers are compared that way).
+    static std::uint32_t SwapHalfWords(std::uint32_t value);
     static const char* FanModuleStatusText(unsigned code);
     static const char* PowerSupplyModuleStatusText(unsigned code);
     // Exactly length characters as they are, NULs included.
