@@ -19,7 +19,8 @@ Core::FilterReturn FilterExtendedDrivemapController::Apply(
     }
     const auto* controller = dynamic_cast<const Schema::ArrayController*>(found.Get());
     if (controller == nullptr || !controller->IsExtendedDriveMapSupported())
-        answer.SetUnavailableReason("ATTR_VALUE_UNAVAILABLE_REASON_EXTENDED_DRIVEMAP_NOT_SUPPORTED");
+        answer.SetUnavailableReason(
+            "ATTR_VALUE_UNAVAILABLE_REASON_EXTENDED_DRIVEMAP_NOT_SUPPORTED");
     return answer;
 }
 

@@ -166,9 +166,6 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Array& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_ARRAY);
 }
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-}
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ExternalArrayController& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
 }

@@ -211,6 +211,15 @@ public:
     // A drive's SKU and part number through its controller, when both report they exist.
     void ReadExtendedDriveData(Core::Device& device, Node parent, unsigned short driveNumber);
 
+    // The controller collector (collectors/ControllerCollector.cpp): IDENTIFY_CONTROLLER first,
+    // then the feature pages (when the identity data says the controller keeps them), the local
+    // NVRAM dump its board or firmware family keeps (none on QBX_SKELDOR; secret fields read
+    // zero) and the backplane discovery protocol sets; a refused command leaves its failure
+    // record and the sequence goes on. The visit of Schema::ArrayController.
+    Core::OperationReturn VisitArrayController(Schema::ArrayController& controller);
+    // The boards whose local NVRAM has the 1 KiB layout, as SwapHalfWords(dwBoardID) reads.
+    static bool IsGantrelBoard(std::uint32_t boardId);
+
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
     static Core::AttributeMap MakeDeviceNumberKey(unsigned short deviceNumber);
@@ -253,6 +262,9 @@ private:
                               const Node& parent);
     // The result of a visit that writes the root alone.
     static Core::OperationReturn RootOnly(Core::Device& device, const char* typeWord);
+    // The local NVRAM dump of the controller collector.
+    void DumpLocalNVRAM(Schema::ArrayController& controller, std::uint32_t boardId,
+                        const Node& root);
     void BuildFieldExclusions(const DeviceHandle& device);
 
     Common::vector<tBlackListType> exclusions_;
