@@ -275,8 +275,6 @@ TEST_F(ConfigurationDataRead, EnabledItIsListedByAReenumerationAndRunsOnlyWhenPe
     EXPECT_EQ(6u, Reads().size());
 }
 
-}  // namespace
-
 // The records the simulated controller keeps itself: one group for all its drives, its serial as
 // the creation id, a place configured above 2^32 read with READ(16), and a record the drive's own
 // reader accepts.
@@ -327,3 +325,5 @@ TEST_F(ConfigurationDataRead, AControllerWithoutLogicalDrivesKeepsNoRecord) {
     EXPECT_FALSE(outside.ok());
     EXPECT_NE(std::string::npos, outside.error.find("inside the drive")) << outside.error;
 }
+
+}  // namespace

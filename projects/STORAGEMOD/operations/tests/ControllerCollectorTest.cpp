@@ -45,7 +45,8 @@ std::vector<SpineNode> SpineKids(const SpineNode& node) {
 }
 std::vector<std::string> SpineNames(const SpineNode& node) {
     std::vector<std::string> names;
-    for (const SpineNode& child : SpineKids(node)) names.push_back(SpineField(child, ATTR_NAME_NAME));
+    for (const SpineNode& child : SpineKids(node))
+        names.push_back(SpineField(child, ATTR_NAME_NAME));
     return names;
 }
 
@@ -94,10 +95,8 @@ TEST_F(ControllerSpine, IdentityComesFirstAndTheReadChangesNothing) {
     ASSERT_TRUE(root);
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
     EXPECT_EQ(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, SpineField(root, ATTR_NAME_TYPE));
-    const Core::AttributeMap key = root->GetValue()
-                                       .ToAttributeMap()
-                                       .Find(ATTR_NAME_ASSOCIATION)
-                                       ->second.ToAttributeMap();
+    const Core::AttributeMap key =
+        root->GetValue().ToAttributeMap().Find(ATTR_NAME_ASSOCIATION)->second.ToAttributeMap();
     EXPECT_EQ("AC:pq", key.Find(ATTR_NAME_UNIQUE_ID)->second.ToString());
     const std::vector<SpineNode> kids = SpineKids(root);
     ASSERT_FALSE(kids.empty());
@@ -126,11 +125,14 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
         Family(c.family);
         machine_->Modify([&](sim::Hardware& hw) {
             sim::ReplyOverrides& o = hw.controllers[0]->overrides;
-            if (c.boardId != 0) o.SetField("IDENTIFY_CONTROLLER", "dwBoardID", c.boardId);
-            else o.fields.erase(
-                std::remove_if(o.fields.begin(), o.fields.end(),
-                               [](const sim::FieldOverride& f) { return f.field == "dwBoardID"; }),
-                o.fields.end());
+            if (c.boardId != 0)
+                o.SetField("IDENTIFY_CONTROLLER", "dwBoardID", c.boardId);
+            else
+                o.fields.erase(std::remove_if(o.fields.begin(), o.fields.end(),
+                                              [](const sim::FieldOverride& f) {
+                                                  return f.field == "dwBoardID";
+                                              }),
+                               o.fields.end());
         });
         const SpineNode root = Run();
         ASSERT_TRUE(root);
@@ -164,8 +166,9 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
         const std::string raw = SpineField(last, ATTR_NAME_VALUE);
         EXPECT_EQ(std::string::npos, raw.find("0x4E 0x56 0x52 0x41 0x4D")) << "\"NVRAM\"";
         const std::size_t accessId = 399 * 5;  // "0xNN " per byte
-        EXPECT_EQ(raw.substr(accessId, 16 * 5 - 1),
-                  "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
+        EXPECT_EQ(
+            raw.substr(accessId, 16 * 5 - 1),
+            "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
         for (const SpineNode& member : members)
             EXPECT_NE("sAccessID", SpineField(member, ATTR_NAME_NAME));
         if (std::string(c.family).ends_with("QBX_SKELDOR")) {
