@@ -218,3 +218,114 @@ TEST_F(ControllerSpine, FeaturePagesFollowTheIdentityFlagsAndFixedLength) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kLargeSpineMachine[] = R"({
+  "name": "large-spine",
+  "controllers": [
+    {"id": "big", "model": "ZK RA-1680", "serial": "ZKTSPN02", "firmware": "5.10",
+     "protocol": "pqi", "pci": {"vendor": "0xC1A0", "device": "0x0606"},
+     "maxPhysicalDrives": 129,
+     "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300, "index": 128}]}
+  ]
+})";
+
+// Bit entries of one identity member: (bit, meaning) in order.
+std::vector<std::pair<std::string, std::string>> IdentityBits(const SpineNode& identify,
+                                                              const char* member) {
+    std::vector<std::pair<std::string, std::string>> bits;
+    const SpineNode entry = ReadDeviceDiagnosticInfo::FindChildByName(identify, member);
+    for (const SpineNode& bit : SpineKids(entry)) {
+        const Core::AttributeMap map = bit->GetValue().ToAttributeMap();
+        const auto meta = map.Find(ATTR_NAME_META_VALUE);
+        const Core::Attribute* pair =
+            meta == map.End() ? nullptr : meta->second.Get<Core::Attribute>();
+        bits.emplace_back(SpineField(bit, ATTR_NAME_VALUE),
+                          pair ? pair->second.ToString() : std::string());
+    }
+    return bits;
+}
+
+class LargeControllerSpine : public simtest::SimCommandTest {
+protected:
+    SpineNode Identify(std::uint16_t maxPhysical, const char* id) {
+        root_ = Schema::ModRoot::Create();
+        controller_ =
+            SpineHandle(new Schema::ArrayController(AdapterAddress(id), 64, maxPhysical, id));
+        root_->ReceiveDevice(controller_);
+        ReadDeviceDiagnosticInfo read;
+        const Core::OperationReturn result =
+            read.visit(static_cast<Schema::ArrayController&>(*controller_));
+        const Core::AttributeValue tree = result.GetAttribute(ATTR_NAME_DIAGNOSTIC_DATA);
+        const SpineNode* root = tree.Get<SpineNode>();
+        return root != nullptr && *root ? SpineKids(*root).at(0) : SpineNode();
+    }
+    SpineHandle root_, controller_;
+};
+
+TEST_F(LargeControllerSpine, ExtendedMapsListTheirDrivesBeyond128) {
+    LoadConfig(kLargeSpineMachine);
+    machine_->Modify([](sim::Hardware& hw) {
+        sim::ReplyOverrides& o = hw.controllers[0]->overrides;
+        o.SetField("IDENTIFY_CONTROLLER", "dwRebootReasons", 0x80000000u);
+        o.SetField("IDENTIFY_CONTROLLER", "dwEncryptionStatus", 0x08000001u);
+        o.SetField("IDENTIFY_CONTROLLER", "dwManagedSEDModeStatus", 0xFFu);
+    });
+    const SpineNode identify = Identify(129, "big");
+    ASSERT_TRUE(identify);
+    std::vector<std::string> maps;
+    for (const SpineNode& member : SpineKids(identify)) {
+        const std::string name = SpineField(member, ATTR_NAME_NAME);
+        if (!name.starts_with("bExtended")) continue;
+        maps.push_back(name);
+        EXPECT_EQ("136", SpineField(member, ATTR_NAME_SIZE)) << name;
+        EXPECT_EQ("BYTE []", SpineField(member, ATTR_NAME_TYPE));
+        if (name != "bExtendedDrivePresentMap") continue;
+        const std::vector<SpineNode> drives = SpineKids(member);
+        ASSERT_EQ(1u, drives.size());
+        EXPECT_EQ("128", SpineField(drives[0], ATTR_NAME_VALUE));
+        const Core::AttributeMap key = drives[0]
+                                           ->GetValue()
+                                           .ToAttributeMap()
+                                           .Find(ATTR_NAME_ASSOCIATION)
+                                           ->second.ToAttributeMap();
+        EXPECT_EQ("128", key.Find(ATTR_NAME_DEVICE_NUMBER)->second.ToString());
+    }
+    EXPECT_EQ((std::vector<std::string>{"bExtendedDrivePresentMap", "bExtendedExternalDriveMap",
+                                        "bExtendedNonDiskMap"}),
+              maps)
+        << "no zoned-in map while its offset word is 0";
+    using Bits = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((Bits{{"31", "ATTR_VALUE_CONTROLLER_REBOOT_REASON_COLD_REBOOT_REQUIRED"}}),
+              IdentityBits(identify, "dwRebootReasons"));
+    EXPECT_EQ((Bits{{"0", "ATTR_VALUE_CONTROLLER_ENCRYPTION_STATUS_ENCRYPTION_ENABLED"},
+                    {"27", "ATTR_VALUE_CONTROLLER_ENCRYPTION_STATUS_REMOTE_KEY_NAME_SET"}}),
+              IdentityBits(identify, "dwEncryptionStatus"));
+    EXPECT_EQ(7u, IdentityBits(identify, "dwManagedSEDModeStatus").size());
+}
+
+TEST_F(LargeControllerSpine, UpTo128DrivesNoExtendedMapAndNoStatusBits) {
+    LoadConfig(kSpineMachine);
+    machine_->Modify([](sim::Hardware& hw) {
+        sim::ReplyOverrides& o = hw.controllers[0]->overrides;
+        o.SetField("IDENTIFY_CONTROLLER", "dwRebootReasons", 0xFFFFFFFFu);
+        o.SetField("IDENTIFY_CONTROLLER", "dwEncryptionStatus", 0xFFFFFFFFu);
+        o.SetField("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags", 1u << 20);
+        o.SetField("IDENTIFY_CONTROLLER", "dwFixedStructureLength", 287);
+        o.SetField("IDENTIFY_CONTROLLER", "dwExtraControllerFlags", 0xFFFFFFFFu);
+    });
+    const SpineNode identify = Identify(128, "pq");
+    ASSERT_TRUE(identify);
+    for (const SpineNode& member : SpineKids(identify))
+        EXPECT_FALSE(SpineField(member, ATTR_NAME_NAME).starts_with("bExtended"));
+    EXPECT_TRUE(IdentityBits(identify, "dwRebootReasons").empty());
+    EXPECT_TRUE(IdentityBits(identify, "dwEncryptionStatus").empty());
+    std::vector<std::string> extra;
+    for (const auto& [bit, meaning] : IdentityBits(identify, "dwExtraControllerFlags"))
+        extra.push_back(bit);
+    EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4", "11", "12", "15", "24", "25"}),
+              extra);
+}
+
+}  // namespace

@@ -217,6 +217,12 @@ public:
     // zero) and the backplane discovery protocol sets; a refused command leaves its failure
     // record and the sequence goes on. The visit of Schema::ArrayController.
     Core::OperationReturn VisitArrayController(Schema::ArrayController& controller);
+    // Explains the identity's extra controller flags (fixed fields past 286), the extended drive
+    // maps, encryption status and reboot reasons (beyond 128 drives) and the managed SED mode
+    // status under its structure node (collectors/ControllerIdentityExplained.cpp).
+    void ExplainIdentityExtended(const BMICDevice& bmic,
+                                 const Common::copy_ptr<BmicBytes<1024>>& identify,
+                                 const Node& structure);
     // The boards whose local NVRAM has the 1 KiB layout, as SwapHalfWords(dwBoardID) reads.
     static bool IsGantrelBoard(std::uint32_t boardId);
 

@@ -138,6 +138,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::VisitArrayController(
         DecodeStructure("IDENTIFY_CONTROLLER", identify.GetBytes(), size, node,
                         controller.GetSelf());
         boardId = SwapHalfWords(IdentityDword(identify.GetBytes(), size, kBoardIdAt));
+        ExplainIdentityExtended(controller, identify.GetBuffer(), node);
         if (KeepsFeaturePages(identify.GetBytes(), size))
             DecodeFeaturePages(controller, controller, root);
     } else {
