@@ -266,6 +266,9 @@ private:
     // Runs one frame row over pages under parent; true when its record was found.
     bool DecodeFeaturePageRow(const FeaturePages& pages, const FeaturePageFrame::PageRow& row,
                               const Node& parent);
+    // The device's root node ({TYPE, ASSOCIATION}), published on result at once.
+    static Node PublishRoot(Core::Device& device, const char* typeWord,
+                            Core::OperationReturn& result);
     // The result of a visit that writes the root alone.
     static Core::OperationReturn RootOnly(Core::Device& device, const char* typeWord);
     // The local NVRAM dump of the controller collector.

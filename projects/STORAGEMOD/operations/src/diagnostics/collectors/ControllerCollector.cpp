@@ -121,13 +121,7 @@ void ReadDeviceDiagnosticInfo::DumpLocalNVRAM(Schema::ArrayController& controlle
 Core::OperationReturn ReadDeviceDiagnosticInfo::VisitArrayController(
     Schema::ArrayController& controller) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    Core::AttributeMap rootMap;
-    rootMap[ATTR_NAME_TYPE].Assign(ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
-    rootMap[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(MakeUniqueIdKey(controller));
-    const Node root(
-        new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(rootMap)));
-    Core::AttributeSubscriber::SetAttributeUnlessEmpty(
-        result, Core::Attribute(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)));
+    const Node root = PublishRoot(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, result);
 
     // Identity first; the board it names picks the NVRAM layout later.
     std::uint32_t boardId = 0;

@@ -142,11 +142,12 @@ void AddExtendedDriveMap(const IdentityNode& structure, const char* name, const 
     member[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{present ? map.BitCapacity() : 0});
     member[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
     member[ATTR_NAME_NAME].Assign(name);
-    member[ATTR_NAME_VALUE] = Core::AttributeValue(
-        present ? ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(map.GetBytes(),
-                                                                        map.GetSize())
-                : std::string());
-    const IdentityNode entry = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, member);
+    member[ATTR_NAME_VALUE] =
+        Core::AttributeValue(present ? ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(
+                                           map.GetBytes(), map.GetSize())
+                                     : std::string());
+    const IdentityNode entry =
+        ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, member);
     if (!present) return;
     for (std::uint64_t n = 0; n < map.BitCapacity(); ++n) {
         if (!map.IsBitSet(n)) continue;
@@ -165,15 +166,15 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
     const Node& structure) {
     const std::uint8_t* bytes = identify.Bytes();
     const std::uint64_t size = identify.ByteSize();
-    const bool fixedFields = (IdentityWord32(bytes, size, kIdentityYetMoreFlagsAt) & (1u << 20)) != 0;
+    const bool fixedFields =
+        (IdentityWord32(bytes, size, kIdentityYetMoreFlagsAt) & (1u << 20)) != 0;
     if (fixedFields && IdentityWord32(bytes, size, kIdentityFixedLengthAt) > kExtraFlagsFixedLength)
         ExplainIdentityFlags(structure, kExtraControllerFlags, bytes, size);
     if (bmic.GetMaxPhysicalDrives() > 128) {
-        AddExtendedDriveMap<IdentifyControllerDrivePresentMap>(structure, "bExtendedDrivePresentMap",
-                                                               bmic, identify);
-        AddExtendedDriveMap<DiagnosticReads::ExternalDriveMap>(structure,
-                                                               "bExtendedExternalDriveMap", bmic,
-                                                               identify);
+        AddExtendedDriveMap<IdentifyControllerDrivePresentMap>(
+            structure, "bExtendedDrivePresentMap", bmic, identify);
+        AddExtendedDriveMap<DiagnosticReads::ExternalDriveMap>(
+            structure, "bExtendedExternalDriveMap", bmic, identify);
         AddExtendedDriveMap<DiagnosticReads::NonDiskMap>(structure, "bExtendedNonDiskMap", bmic,
                                                          identify);
         const IdentityFieldPlace& zoned = DiagnosticReads::ZonedInDriveMap::ExtendedOffset();
