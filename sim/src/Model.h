@@ -117,6 +117,7 @@ struct Drive {
     std::uint8_t qbxSupport = 0;         // bQBXSupport: 0 supported, 1-7 why not
     std::uint64_t risStart = 0;          // qwRISStartingLBA
     std::uint32_t risBlocks = 0;         // dwRISSize
+    bool risPlaced = false;              // risStart / risBlocks configured for the drive
     std::uint8_t extendedDataOemId = 0;  // bExtendedDriveDataOEMID: 1 when 84h has its SKU
     // What its device identification page (VPD 83h) carries: "naa" (the logical unit's NAA),
     // "naa+port" (and the target port's NAA), "scsi-name", "eui64", or "none" (page not listed).

@@ -10,6 +10,7 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "sim/src/config/ConfigCompiler.h"
+#include "sim/src/controller/ConfigurationRecord.h"
 
 namespace sim::config {
 
@@ -100,6 +101,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
 
     if (!Devices(j, path, *c, nextIndex)) return false;
     if (!LogicalDrives(j, path, *c, byLocation) || !DriveSupport(j, path, *c)) return false;
+    WriteConfigurationRecords(*c);
     hw_->controllers.push_back(std::move(c));
     return true;
 }

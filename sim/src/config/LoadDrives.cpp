@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/src/config/ConfigCompiler.h"
+#include "sim/src/controller/ConfigurationRecord.h"
 
 namespace sim::config {
 
@@ -139,6 +140,17 @@ bool Compiler::ControllerDriveExtras(const json& j, const std::string& at, Drive
                            "must be the block size times a power of two");
         d.physicalBlockExponent = exponent;
     }
+    // Where the controller keeps its configuration record on the drive (0 blocks: none).
+    if (r_.Has(j, "risStart") || r_.Has(j, "risBlocks")) {
+        d.risPlaced = true;
+        d.risBlocks = static_cast<std::uint32_t>(ConfigurationRecordBlocks(d.blockSize));
+        d.risStart = d.blocks > d.risBlocks ? d.blocks - d.risBlocks : 0;
+        if (!r_.Num(j, at, "risBlocks", d.risBlocks, false, 0, 0xFFFFFFFF) ||
+            !r_.Num(j, at, "risStart", d.risStart, false, 0, ~std::uint64_t{0}))
+            return false;
+        if (d.risBlocks != 0 && (d.risStart >= d.blocks || d.blocks - d.risStart < d.risBlocks))
+            return r_.Fail(Reader::At(at, "risStart"), "the record must lie inside the drive");
+    }
     std::string sed = "none";
     if (!r_.Choice(j, at, "sed", sed, {"none", "opal", "enterprise"})) return false;
     if (sed != "none") d.featureFlags |= 0x1u | (sed == "opal" ? 0x2000u : 0x4000u);
@@ -241,6 +253,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "sanitize",
                         "inquiryVersion",
                         "activateMicrocode",
+                        "risStart",
+                        "risBlocks",
                         "comment"})) {
             return false;
         }

@@ -990,11 +990,18 @@ void SetBackplaneDiscovery(BmicCall& call) {
 void SenseLocalNvram(BmicCall& call) {
     const Controller& c = call.controller;
     // The layout belongs to the controller family: CISS keeps 1 KiB, SIS 4 KiB raw, PQI 8 KiB.
+    // The host may ask another length (the layout it expects): it gets that many bytes of this
+    // layout, zero-padded or cut.
+    const auto answerAsAsked = [&call](const char* structure, std::vector<std::uint8_t>& bytes) {
+        ApplyFieldOverrides(call.controller.overrides, structure, bytes);
+        if (call.transferLength != 0) bytes.resize(call.transferLength, 0);
+        call.exchange.dataIn = std::move(bytes);
+    };
     if (c.protocol == ControllerProtocol::Sis) {
         Encoder e("PERVAN_LOCAL_NVRAM");
         const std::uint8_t head[6] = {0x5A, 0x4B, 0x4E, 0x56, 1, 0};  // "ZKNV", version 1
         e.Raw("bRawNVRAM", head, sizeof head);
-        call.exchange.dataIn = std::move(e.Bytes());
+        answerAsAsked("PERVAN_LOCAL_NVRAM", e.Bytes());
         return;
     }
     const bool pqi = c.protocol == ControllerProtocol::Pqi;
@@ -1012,7 +1019,7 @@ void SenseLocalNvram(BmicCall& call) {
     for (std::size_t i = 0; i + 2 <= 1022; i += 2)
         sum = static_cast<std::uint16_t>(sum + Common::GetLe16(e.Bytes(), i));
     e.Num(pqi ? "wChecksum1" : "wChecksum", static_cast<std::uint16_t>(0 - sum));
-    call.exchange.dataIn = std::move(e.Bytes());
+    answerAsAsked(pqi ? "MIRTOK_LOCAL_NVRAM" : "GANTREL_LOCAL_NVRAM", e.Bytes());
 }
 
 void SensePerformanceSample(BmicCall& call) {

@@ -12,12 +12,14 @@
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/maintenance/RISReader.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/ModRoot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+#include "sim/src/Machine.h"
 #include "sim/tests/SimCommandFixture.h"
 
 namespace {
@@ -271,6 +273,57 @@ TEST_F(ConfigurationDataRead, EnabledItIsListedByAReenumerationAndRunsOnlyWhenPe
     EXPECT_EQ("CONFIGURATION_DATA", NodeText(Kids(*top)[1], ATTR_NAME_NAME));
     EXPECT_EQ("0x0000 0x0001 0x0002", NodeText(Kids(Kids(*top)[1])[0], ATTR_NAME_VALUE));
     EXPECT_EQ(6u, Reads().size());
+}
+
+// The records the simulated controller keeps itself: one group for all its drives, its serial as
+// the creation id, a place configured above 2^32 read with READ(16), and a record the drive's own
+// reader accepts.
+TEST_F(ConfigurationDataRead, TheControllersOwnRecordsFormOneGroup) {
+    std::string placed = kConfigDataMachine;
+    const std::string third = R"({"at": "1I:1:3", "kind": "sas-hdd", "gb": 4000})";
+    placed.replace(placed.find(third), third.size(),
+                   R"({"at": "1I:1:3", "kind": "sas-hdd", "gb": 4000,
+                       "risStart": 4294967300, "risBlocks": 64})");
+    LoadConfig(placed);
+    Build({0, 1, 2});
+    const ConfigTreeNode root = Run();
+    ASSERT_TRUE(root);
+    const std::vector<ConfigTreeNode> top = Kids(root);
+    ASSERT_EQ(2u, top.size()) << "one group, no empty one";
+    EXPECT_EQ("ZKTCFG01", NodeText(Kids(top[0])[0], ATTR_NAME_VALUE).substr(0, 8));
+    const std::vector<ConfigTreeNode> members = Kids(top[1]);
+    EXPECT_EQ("0x0000 0x0001 0x0002", NodeText(members[0], ATTR_NAME_VALUE));
+    EXPECT_EQ("VQRD_RIS", NodeText(members[1], ATTR_NAME_VALUE));
+    EXPECT_EQ("32768", NodeText(members[2], ATTR_NAME_SIZE));
+    // 4 TB drives: the default place at their end lies above 2^32 as well.
+    std::size_t placedReads = 0;
+    for (const auto& [opcode, lba] : Reads()) {
+        EXPECT_EQ(0x88, opcode);
+        if (lba >= 4294967300ull && lba < 4294967300ull + 64) ++placedReads;
+    }
+    EXPECT_EQ(24u, Reads().size());
+    EXPECT_EQ(8u, placedReads) << "64 blocks in chunks of 8 where configured";
+
+    const Operations::RISReader reader(controller_->ChildrenBegin()->Get());
+    EXPECT_TRUE(reader.IsValid());
+    EXPECT_EQ("ZKTCFG01", reader.GetCreatingControllerSerialNumber());
+    EXPECT_EQ(1, reader.GetDriveBox());
+    EXPECT_EQ(1, reader.GetDriveBay());
+}
+
+TEST_F(ConfigurationDataRead, AControllerWithoutLogicalDrivesKeepsNoRecord) {
+    std::string bare = kConfigDataMachine;
+    bare.erase(bare.find(",\n     \"logicalDrives\""), std::string::npos);
+    bare += "}]}";
+    LoadConfig(bare);
+    OnController("ctl", [](sim::Controller& c) {
+        for (const auto& d : c.drives) EXPECT_EQ(0u, d->risBlocks);
+    });
+    const sim::LoadResult outside = sim::Machine::FromJson(R"({"controllers": [{"id": "ctl",
+        "model": "ZK RA-840", "serial": "S", "pci": {"vendor": "0xC1A0", "device": "0x0301"},
+        "drives": [{"at": "1I:1:1", "gb": 600, "risStart": 99999999999, "risBlocks": 8}]}]})");
+    EXPECT_FALSE(outside.ok());
+    EXPECT_NE(std::string::npos, outside.error.find("inside the drive")) << outside.error;
 }
 
 }  // namespace

@@ -150,9 +150,8 @@ Common::shared_ptr<Core::Filter> ReadDeviceDiagnosticInfo::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new ReadDeviceDiagnosticInfoFilter());
 }
 
-Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
-                                                         const char* typeWord) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::PublishRoot(
+    Core::Device& device, const char* typeWord, Core::OperationReturn& result) {
     Core::AttributeMap rootMap;
     rootMap[ATTR_NAME_TYPE].Assign(typeWord);
     rootMap[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(MakeUniqueIdKey(device));
@@ -160,14 +159,18 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
         new Core::AttributeComposite(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(rootMap)));
     Core::AttributeSubscriber::SetAttributeUnlessEmpty(
         result, Core::Attribute(ATTR_NAME_DIAGNOSTIC_DATA, Core::AttributeValue(root)));
+    return root;
+}
+
+Core::OperationReturn ReadDeviceDiagnosticInfo::RootOnly(Core::Device& device,
+                                                         const char* typeWord) {
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    PublishRoot(device, typeWord, result);
     return result;
 }
 
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Array& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_ARRAY);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ArrayController& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ExternalArrayController& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);

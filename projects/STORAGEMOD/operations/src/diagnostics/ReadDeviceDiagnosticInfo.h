@@ -211,6 +211,21 @@ public:
     // A drive's SKU and part number through its controller, when both report they exist.
     void ReadExtendedDriveData(Core::Device& device, Node parent, unsigned short driveNumber);
 
+    // The controller collector (collectors/ControllerCollector.cpp): IDENTIFY_CONTROLLER first,
+    // then the feature pages (when the identity data says the controller keeps them), the local
+    // NVRAM dump its board or firmware family keeps (none on QBX_SKELDOR; secret fields read
+    // zero) and the backplane discovery protocol sets; a refused command leaves its failure
+    // record and the sequence goes on. The visit of Schema::ArrayController.
+    Core::OperationReturn VisitArrayController(Schema::ArrayController& controller);
+    // Explains the identity's extra controller flags (fixed fields past 286), the extended drive
+    // maps, encryption status and reboot reasons (beyond 128 drives) and the managed SED mode
+    // status under its structure node (collectors/ControllerIdentityExplained.cpp).
+    void ExplainIdentityExtended(const BMICDevice& bmic,
+                                 const Common::copy_ptr<BmicBytes<1024>>& identify,
+                                 const Node& structure);
+    // The boards whose local NVRAM has the 1 KiB layout, as SwapHalfWords(dwBoardID) reads.
+    static bool IsGantrelBoard(std::uint32_t boardId);
+
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
     static Core::AttributeMap MakeDeviceNumberKey(unsigned short deviceNumber);
@@ -223,6 +238,8 @@ public:
                                                      const DeviceHandle& device);
 
     // Value helpers.
+    // The value with its two 16-bit halves exchanged (board identifiers are compared that way).
+    static std::uint32_t SwapHalfWords(std::uint32_t value);
     static const char* FanModuleStatusText(unsigned code);
     static const char* PowerSupplyModuleStatusText(unsigned code);
     // Exactly length characters as they are, NULs included.
@@ -249,8 +266,14 @@ private:
     // Runs one frame row over pages under parent; true when its record was found.
     bool DecodeFeaturePageRow(const FeaturePages& pages, const FeaturePageFrame::PageRow& row,
                               const Node& parent);
+    // The device's root node ({TYPE, ASSOCIATION}), published on result at once.
+    static Node PublishRoot(Core::Device& device, const char* typeWord,
+                            Core::OperationReturn& result);
     // The result of a visit that writes the root alone.
     static Core::OperationReturn RootOnly(Core::Device& device, const char* typeWord);
+    // The local NVRAM dump of the controller collector.
+    void DumpLocalNVRAM(Schema::ArrayController& controller, std::uint32_t boardId,
+                        const Node& root);
     void BuildFieldExclusions(const DeviceHandle& device);
 
     Common::vector<tBlackListType> exclusions_;
