@@ -461,8 +461,8 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     e.Num("bConnectorMap", connectors);
     // The module block after the fixed part: fan and power-supply counts, then one status byte
     // each (0 ok, 1 degraded, 2 failed); the first failedPowerSupplies supplies are the failed.
-    // Only a box with fans has one.
-    if (x.fans != 0) {
+    // Only a box configured with one has it.
+    if (x.moduleBlock) {
         const std::size_t at =
             AppendArea(e, "wOffsetToElementTypeModules", 16u + x.fans + x.powerSupplies);
         std::uint8_t* block = e.Bytes().data() + at;

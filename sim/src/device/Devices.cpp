@@ -49,6 +49,8 @@ DiskProfile DriveProfile(const Drive& d) {
     p.percentageUsed = d.percentageUsed;
     p.powerCycles = d.powerCycles;
     p.smartTrip = d.smartTrip;
+    p.modePagesDescending = d.modePagesDescending;
+    p.modePagesSavable = d.modePagesSavable;
     return p;
 }
 

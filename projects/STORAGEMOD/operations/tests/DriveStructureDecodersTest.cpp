@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -34,7 +35,8 @@ constexpr char kDecodersConfig[] = R"({
      "pci": {"vendor": "0xC1A0", "device": "0x0301"}, "maxPhysicalDrives": 512,
      "ports": [{"name": "1I"}, {"name": "2I"}],
      "enclosures": [{"port": "1I", "box": 1, "bays": 4, "model": "ZK CAGE 4",
-                     "serial": "ZKCAGE0010", "firmware": "B1.0"}],
+                     "serial": "ZKCAGE0010", "firmware": "B1.0", "fans": 2,
+                     "moduleBlock": true, "fanStatus": "degraded", "failedPowerSupplies": 1}],
      "drives": [{"at": "1I:1:1", "kind": "sas-hdd", "gb": 300, "index": 261},
                 {"at": "1I:1:2", "kind": "sas-hdd", "gb": 300, "index": 258}]}
   ]
@@ -324,6 +326,23 @@ TEST_F(DriveStructureDecoders, DriveMembersGetTheirMeanings) {
     EXPECT_EQ("1", DsField(bits[1], ATTR_NAME_BIT_VALUE));
 }
 
+TEST_F(DriveStructureDecoders, EachDriveIsDecodedWithItsOwnControllersExclusions) {
+    // One operation, the controller's encryption support withdrawn between two drives: the
+    // second drive's record hides the encryption flags the first showed.
+    Bytes record(3072, 0);
+    record[1867] = 0x01;
+    const auto encryption = [&](const char* value) {
+        controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_SUPPORTED, value);
+        return Meanings(
+            ReadDeviceDiagnosticInfo::FindChildByName(DecodeRecord(record), "bEncryptionFlags"));
+    };
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "ATTR_VALUE_ENCRYPTION_FLAGS_ENCRYPTION_ENABLED_AND_NEEDS_VIGIL_TO_RETREIVE_KEY"}),
+        encryption(ATTR_VALUE_ENCRYPTION_SUPPORTED_TRUE));
+    EXPECT_TRUE(encryption(ATTR_VALUE_ENCRYPTION_SUPPORTED_FALSE).empty());
+}
+
 TEST_F(DriveStructureDecoders, PhyCountsStopAtTheArrays) {
     Bytes record(3072, 0);
     PutLe(record, 194, 0xFFFF, 2);
@@ -379,6 +398,19 @@ TEST_F(DriveStructureDecoders, ModePagesComeOutInCodeOrder) {
     // The page keeps its first byte as it came, the savable bit included.
     EXPECT_NE(std::string::npos, DsField(DsKids(pages[1])[1], ATTR_NAME_VALUE).find("88"))
         << DsField(DsKids(pages[1])[1], ATTR_NAME_VALUE);
+
+    // A simulated drive answering its highest page first, every page savable.
+    machine_->Modify([](sim::Hardware& hw) {
+        for (auto& d : hw.controllers[0]->drives)
+            d->modePagesDescending = d->modePagesSavable = true;
+    });
+    const DsNode simulated = DsParent();
+    operation_.DecodeModeSense10(scsi, simulated);
+    ASSERT_EQ(1u, DsKids(simulated).size());
+    std::vector<std::string> codes;
+    for (const DsNode& page : DsKids(DsKids(DsKids(simulated)[0]).at(1)))
+        codes.push_back(DsField(DsKids(page).at(0), ATTR_NAME_VALUE));
+    EXPECT_EQ((std::vector<std::string>{"0x01", "0x04", "0x08", "0x0A", "0x1C"}), codes);
 
     // A header alone, or one whose block descriptors run past everything that came back, is a
     // failure (the reply is read no further).
@@ -442,6 +474,27 @@ TEST_F(DriveStructureDecoders, BoxFlagsListsModulesAndMaps) {
                   "STATUS_CRITICAL"}),
               Meanings(ReadDeviceDiagnosticInfo::FindChildByName(DecodeBox(reply, transport),
                                                                  "wConnectionFlags")));
+}
+
+TEST_F(DriveStructureDecoders, TheSimulatedCageReportsItsModules) {
+    const DsNode parent = DsParent();
+    const unsigned char second = 0, first = 0;
+    operation_.DecodeSenseBusParameters(dynamic_cast<BMICDevice&>(*controller_), parent, second,
+                                        first);
+    ASSERT_EQ(1u, DsKids(parent).size());
+    const auto member = [&](const char* name) {
+        return Meanings(ReadDeviceDiagnosticInfo::FindChildByName(DsKids(parent)[0], name));
+    };
+    EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_FAN_MODULE_STATUS_DEGRADED",
+                                        "ATTR_VALUE_FAN_MODULE_STATUS_DEGRADED"}),
+              member("pbFanModuleStatus"));
+    EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_FAILED",
+                                        "ATTR_VALUE_POWER_SUPPLY_MODULE_STATUS_OK"}),
+              member("pbPowerSupplyModuleStatus"));
+    EXPECT_EQ((std::vector<std::string>{"2", "2"}), member("pbModuleCount"));
+    // 512 drives: both extended maps lie in the reply; the cage's drives are in both.
+    EXPECT_EQ((std::vector<std::string>{"#258", "#261"}), member("bExtendedInstalledDriveMap"));
+    EXPECT_EQ((std::vector<std::string>{"#258", "#261"}), member("bExtendedBusMap"));
 }
 
 TEST_F(DriveStructureDecoders, ExtendedMapsAndOffsetsThatLie) {
