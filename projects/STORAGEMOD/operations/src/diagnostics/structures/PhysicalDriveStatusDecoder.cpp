@@ -34,45 +34,45 @@ constexpr char kMnpSinceFactory[] = "ATTR_VALUE_DEVICE_FLAG_MNP_SINCE_FACTORY_RE
 constexpr char kMnpSincePower[] = "ATTR_VALUE_DEVICE_FLAG_MNP_SINCE_POWER_RECORDS_SMART_PREDICTIVE_FAILURES";
 // clang-format on
 
-constexpr char kStatusWarning[] = "ATTR_VALUE_STATUS_WARNING";
-constexpr char kStatusCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
-constexpr char kStatusInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
+constexpr char kPdsWarning[] = "ATTR_VALUE_STATUS_WARNING";
+constexpr char kPdsCritical[] = "ATTR_VALUE_STATUS_CRITICAL";
+constexpr char kPdsInformational[] = "ATTR_VALUE_STATUS_INFORMATIONAL";
 
-constexpr BitMeaning kDeviceFlags[] = {
+constexpr BitMeaning kPdsDeviceFlags[] = {
     {0, "ATTR_VALUE_DEVICE_FLAG_DISK_DRIVE_PRESENT"},
     {1, "ATTR_VALUE_DEVICE_FLAG_NON_DISK_DEVICE_PRESENT"},
     {2, "ATTR_VALUE_DEVICE_FLAG_WIDE_SCSI_TRANSFERS_ENABLED"},
     {3, "ATTR_VALUE_DEVICE_FLAG_SYNCHRONOUS_TRANSFERS_ENABLED"},
     {4, "ATTR_VALUE_DEVICE_FLAG_NARROW_TRANSFERS_ENABLED"},
-    {5, "ATTR_VALUE_DEVICE_FLAG_WIDE_SCSI_DOWN_SHIFTED_TO_NARROW_SCSI", kStatusWarning},
+    {5, "ATTR_VALUE_DEVICE_FLAG_WIDE_SCSI_DOWN_SHIFTED_TO_NARROW_SCSI", kPdsWarning},
     {6, "ATTR_VALUE_DEVICE_FLAG_ULTRA_SCSI_TRANSFERS_ENABLED"},
     {7, "ATTR_VALUE_DEVICE_FLAG_ULTRA2_SCSI_TRANSFERS_ENABLED"},
 };
-constexpr BitMeaning kYetMoreDeviceFlags[] = {
+constexpr BitMeaning kPdsYetMoreDeviceFlags[] = {
     {1, "ATTR_VALUE_DEVICE_FLAG_SUPPORTS_ONLY_DT_CLOCKING"},
     {2, "ATTR_VALUE_DEVICE_FLAG_SUPPORTS_DT_AND_ST_CLOCKING"},
     {3, "ATTR_VALUE_DEVICE_FLAG_U320_TRANSFERS_ENABLED"},
     {4, "ATTR_VALUE_DEVICE_FLAG_SUPPORTS_PACKETIZED_SCSI"},
-    {5, "ATTR_VALUE_DEVICE_FLAG_DOES_NOT_SUPPORT_REDUNDANT_CONTROLLERS", kStatusWarning},
-    {6, "ATTR_VALUE_DEVICE_FLAG_WRITE_CACHE_ENABLED_IN_CURRENT_MODE_PAGE", kStatusWarning},
+    {5, "ATTR_VALUE_DEVICE_FLAG_DOES_NOT_SUPPORT_REDUNDANT_CONTROLLERS", kPdsWarning},
+    {6, "ATTR_VALUE_DEVICE_FLAG_WRITE_CACHE_ENABLED_IN_CURRENT_MODE_PAGE", kPdsWarning},
     {7, "ATTR_VALUE_DEVICE_FLAG_DRIVE_WRITE_CACHE_SETTING_IS_CHANGEABLE"},
 };
-constexpr BitMeaning kEvenMoreDeviceFlags[] = {
+constexpr BitMeaning kPdsEvenMoreDeviceFlags[] = {
     {0, "ATTR_VALUE_DEVICE_FLAG_QAS_IS_SUPPORTED"},
     {1, "ATTR_VALUE_DEVICE_FLAG_QAS_IS_ENABLED"},
     {2, "ATTR_VALUE_DEVICE_FLAG_SUPPORTS_SCSI_ARBITRATION_FAIRNESS"},
-    {3, "ATTR_VALUE_DEVICE_FLAG_SMART_REPORTS_OVERHEAT", kStatusCritical},
+    {3, "ATTR_VALUE_DEVICE_FLAG_SMART_REPORTS_OVERHEAT", kPdsCritical},
     {4, "ATTR_VALUE_DEVICE_FLAG_PHY_TO_PHY_MAP_IS_SUPPORTED"},
     {6, "ATTR_VALUE_DEVICE_FLAG_NCQ_CAPABLE"},
     {7, "ATTR_VALUE_DEVICE_FLAG_NCQ_ENABLED"},
 };
-constexpr BitMeaning kExtraDeviceFlags[] = {
+constexpr BitMeaning kPdsExtraDeviceFlags[] = {
     {0, "ATTR_VALUE_DEVICE_FLAG_ZONED_DEVICE"},
     {1, "ATTR_VALUE_DEVICE_FLAG_OVERHEATED_AT_LEAST_ONCE"},
     {10, "ATTR_VALUE_DEVICE_FLAG_WEAR_GAUGE_SUPPORTED"},
     {14, "ATTR_VALUE_DEVICE_FLAG_RAPID_PARITY_INITIALIZATION_CAPABLE"},
 };
-constexpr BitMeaning kEncryptionFlags[] = {
+constexpr BitMeaning kPdsEncryptionFlags[] = {
     {0, "ATTR_VALUE_ENCRYPTION_FLAGS_ENCRYPTION_ENABLED_AND_NEEDS_VIGIL_TO_RETREIVE_KEY"},
     {1, "ATTR_VALUE_ENCRYPTION_FLAGS_ENCRYPTION_ENABLED_AND_HAS_KEY_FROM_VIGIL"},
     {2, "ATTR_VALUE_ENCRYPTION_FLAGS_ENCRYPTION_KEY_IS_WRONG_VALUE"},
@@ -82,7 +82,7 @@ constexpr BitMeaning kEncryptionFlags[] = {
     {6, "ATTR_VALUE_ENCRYPTION_FLAGS_ENCRYPTION_KEY_NOT_FOUND_ON_KEY_MANAGER"},
     {7, kEncryptionKeyNotRetrieved},
 };
-constexpr BitMeaning kMiscDriveFlags[] = {
+constexpr BitMeaning kPdsMiscDriveFlags[] = {
     {0, "ATTR_VALUE_MISC_DRIVE_FLAGS_POWER_CYCLED_FOR_ERROR_RECOVERY"},
     {1, "ATTR_VALUE_MISC_DRIVE_FLAGS_ENCRYPTED"},
     {2, "ATTR_VALUE_MISC_DRIVE_FLAGS_SPARE_REBUILDS_DISABLED"},
@@ -106,7 +106,7 @@ constexpr BitMeaning kMiscDriveFlags[] = {
     {20, "ATTR_VALUE_MISC_DRIVE_FLAGS_SUPPORTS_GET_UBM_INVENTORY"},
     {21, "ATTR_VALUE_MISC_DRIVE_FLAGS_WRITE_CACHE_STATUS_UNKNOWN"},
 };
-constexpr BitMeaning kSanitizePolicy[] = {
+constexpr BitMeaning kPdsSanitizePolicy[] = {
     {0, "ATTR_VALUE_SANITIZE_LOCK_FREEZE_MODE_SUPPORTED"},
     {1, "ATTR_VALUE_SANITIZE_LOCK_ANTIFREEZE_MODE_SUPPORTED"},
     {2, "ATTR_VALUE_SANITIZE_LOCK_FREEZE_MODE_ENABLED"},
@@ -115,7 +115,7 @@ constexpr BitMeaning kSanitizePolicy[] = {
     {5, "ATTR_VALUE_SANITIZE_LOCK_ANTIFREEZE_MODE_ATTEMPTED_BUT_ERROR_ENCOUNTERED"},
     {6, "ATTR_VALUE_SANITIZE_LOCK_RESTRICTED_SANITIZE_OVERRIDE_ENABLED"},
 };
-constexpr BitMeaning kDriveFeatureFlags[] = {
+constexpr BitMeaning kPdsDriveFeatureFlags[] = {
     {0, "ATTR_VALUE_DEVICE_FEATURE_FLAG_SED_DRIVE"},
     {1, "ATTR_VALUE_DEVICE_FEATURE_FLAG_T10_DIF_DRIVE"},
     {2, "ATTR_VALUE_DEVICE_FEATURE_FLAG_ATA_SECURITY_ENABLED"},
@@ -137,7 +137,7 @@ constexpr BitMeaning kDriveFeatureFlags[] = {
     {18, "ATTR_VALUE_DEVICE_FEATURE_FLAG_SED_USED_REMOTE_KEY"},
     {19, "ATTR_VALUE_DEVICE_FEATURE_FLAG_SED_IS_DATA_LOCKED"},
 };
-constexpr BitMeaning kDriveUnsupportedReasons[] = {
+constexpr BitMeaning kPdsDriveUnsupportedReasons[] = {
     {0, "ATTR_VALUE_DRIVE_UNSUPPORTED_REASON_UNSUPPORTED_FORMAT"},
     {1, "ATTR_VALUE_DRIVE_UNSUPPORTED_REASON_UNSUPPORTED_SECURITY_STATE"},
     {2, "ATTR_VALUE_DRIVE_UNSUPPORTED_REASON_UNSUPPORTED_BY_BACKPLANE"},
@@ -199,7 +199,7 @@ void PdsAnnotator::Run() const {
     SetMemberMeta(Member("bDriveStamped"), "ATTR_NAME_STAMPED",
                   Core::AttributeValue(std::string(stamped != 0 ? "ATTR_VALUE_STAMPED_YES"
                                                                 : "ATTR_VALUE_STAMPED_NO")));
-    if (stamped == 0) SetMemberStatus(Member("bDriveStamped"), kStatusWarning);
+    if (stamped == 0) SetMemberStatus(Member("bDriveStamped"), kPdsWarning);
     SetMemberMeta(
         Member("bLastFailureReason"), "ATTR_NAME_LAST_FAILURE_REASON",
         Core::AttributeValue(DriveLastFailureReasonText(static_cast<std::uint8_t>(At(102, 1)))));
@@ -209,15 +209,15 @@ void PdsAnnotator::Run() const {
     const auto qbx = static_cast<std::uint8_t>(At(1221, 1));
     if (qbx != 0)
         SetMemberMeta(Member("bQBXSupport"), "ATTR_NAME_QBX_SUPPORT",
-                      Core::AttributeValue(ExternalArraySupportText(&qbx)), kStatusWarning);
-    Bits("wExtraDeviceFlags", 1222, 2, "ATTR_NAME_DEVICE_FLAG", kExtraDeviceFlags);
+                      Core::AttributeValue(ExternalArraySupportText(&qbx)), kPdsWarning);
+    Bits("wExtraDeviceFlags", 1222, 2, "ATTR_NAME_DEVICE_FLAG", kPdsExtraDeviceFlags);
     SecurityAndLinks();
 }
 
 void PdsAnnotator::DeviceFlags() const {
     static constexpr char kFlag[] = "ATTR_NAME_DEVICE_FLAG";
     const auto flags = static_cast<std::uint8_t>(At(103, 1));
-    Bits("bDeviceFlags", 103, 1, kFlag, kDeviceFlags);
+    Bits("bDeviceFlags", 103, 1, kFlag, kPdsDeviceFlags);
 
     const auto more = static_cast<std::uint8_t>(At(104, 1));
     const PdsNode moreNode = Member("bMoreDeviceFlags");
@@ -226,15 +226,15 @@ void PdsAnnotator::DeviceFlags() const {
                   predictive ? "ATTR_VALUE_DEVICE_FLAG_SMART_PREDICTIVE_FAILURE_SUPPORTED"
                              : "ATTR_VALUE_DEVICE_FLAG_SMART_PREDICTIVE_FAILURE_NOT_SUPPORTED");
     if (predictive) {
-        if ((more & 0x02) != 0) AddBitMeaning(moreNode, 1, kFlag, kMnpSinceFactory, kStatusWarning);
+        if ((more & 0x02) != 0) AddBitMeaning(moreNode, 1, kFlag, kMnpSinceFactory, kPdsWarning);
         if ((more & 0x04) != 0)
             AddBitMeaning(moreNode, 2, kFlag,
                           "ATTR_VALUE_DEVICE_FLAG_SMART_PREDICTIVE_FAILURE_ENABLED");
         else
             AddBitMeaning(moreNode, 2, kFlag,
                           "ATTR_VALUE_DEVICE_FLAG_SMART_PREDICTIVE_FAILURE_DISABLED",
-                          kStatusInformational);
-        if ((more & 0x08) != 0) AddBitMeaning(moreNode, 3, kFlag, kMnpSincePower, kStatusWarning);
+                          kPdsInformational);
+        if ((more & 0x08) != 0) AddBitMeaning(moreNode, 3, kFlag, kMnpSincePower, kPdsWarning);
     }
     if ((flags & 0x03) != 0)
         AddBitMeaning(moreNode, 4, kFlag,
@@ -248,7 +248,7 @@ void PdsAnnotator::DeviceFlags() const {
     if ((more & 0x80) != 0)
         AddBitMeaning(moreNode, 7, kFlag,
                       "ATTR_VALUE_DEVICE_FLAG_WRITE_CACHE_ENABLED_IN_SAVED_MODE_PAGE",
-                      kStatusInformational);
+                      kPdsInformational);
 
     // Bit 0 tells the clocking mode; it reads as ST when clear only where bit 2 says both exist.
     const auto yetMore = static_cast<std::uint8_t>(At(106, 1));
@@ -257,11 +257,11 @@ void PdsAnnotator::DeviceFlags() const {
         AddBitMeaning(yetMoreNode, 0, kFlag, "ATTR_VALUE_DEVICE_FLAG_DT_CLOCKING_MODE");
     else if ((yetMore & 0x04) != 0)
         AddBitMeaning(yetMoreNode, 0, kFlag, "ATTR_VALUE_DEVICE_FLAG_ST_CLOCKING_MODE");
-    for (const BitMeaning& row : kYetMoreDeviceFlags)
+    for (const BitMeaning& row : kPdsYetMoreDeviceFlags)
         if (((yetMore >> row.bit) & 1u) != 0)
             AddBitMeaning(yetMoreNode, row.bit, kFlag, row.text, row.status);
 
-    Bits("bEvenMoreDeviceFlags", 107, 1, kFlag, kEvenMoreDeviceFlags);
+    Bits("bEvenMoreDeviceFlags", 107, 1, kFlag, kPdsEvenMoreDeviceFlags);
 }
 
 void PdsAnnotator::SpeedAndInterface() const {
@@ -291,8 +291,8 @@ void PdsAnnotator::Phys() const {
 }
 
 void PdsAnnotator::SecurityAndLinks() const {
-    Bits("bEncryptionFlags", 1867, 1, "ATTR_NAME_ENCRYPTION_FLAGS", kEncryptionFlags);
-    Bits("dwMiscDriveFlags", 1932, 4, "ATTR_NAME_MISC_DRIVE_FLAGS", kMiscDriveFlags);
+    Bits("bEncryptionFlags", 1867, 1, "ATTR_NAME_ENCRYPTION_FLAGS", kPdsEncryptionFlags);
+    Bits("dwMiscDriveFlags", 1932, 4, "ATTR_NAME_MISC_DRIVE_FLAGS", kPdsMiscDriveFlags);
     const bool pcie = At(120, 1) == 9;
     for (const PdsLinkRateRow& row : kPdsLinkRates)
         PerPhy(row.member, [&](const PdsNode& member, std::uint16_t i) {
@@ -301,17 +301,17 @@ void PdsAnnotator::SecurityAndLinks() const {
                                    Core::AttributeValue(row.text(
                                        static_cast<std::uint8_t>(At(row.offset + i, 1)), pcie))));
         });
-    if (At(1737, 1) != 0) SetMemberStatus(Member("bRedundantPathFailureMap"), kStatusCritical);
-    Bits("bSanitizePolicy", 2552, 1, "ATTR_NAME_SANITIZE_LOCK", kSanitizePolicy);
+    if (At(1737, 1) != 0) SetMemberStatus(Member("bRedundantPathFailureMap"), kPdsCritical);
+    Bits("bSanitizePolicy", 2552, 1, "ATTR_NAME_SANITIZE_LOCK", kPdsSanitizePolicy);
     const std::uint64_t features = At(2554, 4);
     const PdsNode featureNode = Member("dwDriveFeatureFlags");
-    for (const BitMeaning& row : kDriveFeatureFlags)
+    for (const BitMeaning& row : kPdsDriveFeatureFlags)
         if (((features >> row.bit) & 1u) != 0)
             AddBitMeaning(featureNode, row.bit, "ATTR_NAME_DEVICE_FEATURE_FLAG", row.text);
     for (std::uint8_t bit = 20; bit < 32; ++bit)
         if (((features >> bit) & 1u) != 0) AddUnknownBit(featureNode, bit);
     Bits("wDriveUnsupportedReason", 2558, 2, "ATTR_NAME_DRIVE_UNSUPPORTED_REASON",
-         kDriveUnsupportedReasons);
+         kPdsDriveUnsupportedReasons);
 }
 
 }  // namespace
