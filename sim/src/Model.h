@@ -140,6 +140,10 @@ struct Drive {
     std::uint8_t criticalWarning = 0;
     bool smartTrip = false;
     std::uint32_t powerCycles = 42;
+    // MODE SENSE(10) of every page: pages in descending code order, and each with its
+    // parameters-savable bit (byte 0 bit 7) set.
+    bool modePagesDescending = false;
+    bool modePagesSavable = false;
     // A foreign-owned self-encrypting drive's key identifiers (E8h sub-commands 3 and 7); secret:
     // the command log never records them.
     std::string foreignKeyId, resetForeignKeyId;
@@ -248,6 +252,7 @@ struct Enclosure {
     Health fanHealth = Health::Ok;
     Health temperatureHealth = Health::Ok;
     std::uint8_t failedPowerSupplies = 0;
+    bool moduleBlock = false;    // 65h appends the fan and power-supply module block
     std::uint16_t sepIndex = 0;  // controller index of its first SEP (non-disk device)
     std::uint8_t sepCount = 1;   // SEPs of the box: indexes sepIndex on, SasOfSep addresses
     bool ubm = false;            // its SEPs manage a UBM backplane (identify flag bit 20)

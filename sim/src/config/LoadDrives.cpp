@@ -115,6 +115,8 @@ bool Compiler::ControllerDriveExtras(const json& j, const std::string& at, Drive
         !r_.Num(j, at, "mdtsBytes", d.mdtsBytes, false, 0, 0xFFFFFFFF) ||
         !r_.Num(j, at, "criticalWarning", d.criticalWarning, false, 0, 255) ||
         !r_.Boolean(j, at, "smartTrip", d.smartTrip) ||
+        !r_.Boolean(j, at, "modePagesDescending", d.modePagesDescending) ||
+        !r_.Boolean(j, at, "modePagesSavable", d.modePagesSavable) ||
         !r_.Num(j, at, "powerCycles", d.powerCycles, false, 0, 0xFFFFFFFF) ||
         !r_.Text(j, at, "foreignKeyId", d.foreignKeyId, false, 256) ||
         !r_.Text(j, at, "resetForeignKeyId", d.resetForeignKeyId, false, 256))
@@ -245,6 +247,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "mdtsBytes",
                         "criticalWarning",
                         "smartTrip",
+                        "modePagesDescending",
+                        "modePagesSavable",
                         "powerCycles",
                         "foreignKeyId",
                         "resetForeignKeyId",

@@ -36,6 +36,7 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
                         "failedPowerSupplies",
                         "temperature",
                         "fanStatus",
+                        "moduleBlock",  // 65h answers the module block
                         "temperatureStatus",
                         "expander",
                         "seps",
@@ -55,6 +56,7 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
             !r_.Num(ej, at, "bays", e.bays, true, 1, 255) || !r_.Boolean(ej, at, "sep", e.sep) ||
             !r_.Num(ej, at, "seps", e.sepCount, false, 1, 8) || !r_.Boolean(ej, at, "ubm", e.ubm) ||
             !r_.Num(ej, at, "fans", e.fans, false, 0, 16) ||
+            !r_.Boolean(ej, at, "moduleBlock", e.moduleBlock) ||
             !r_.AsciiText(ej, at, "model", e.model, false, 16) ||
             !r_.AsciiText(ej, at, "firmware", e.firmware, false, 4) ||
             !EnclosureHealth(ej, at, e) || !r_.Num(ej, at, "boxIndex", e.boxIndex, false, 0, 255) ||

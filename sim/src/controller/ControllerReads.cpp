@@ -466,6 +466,20 @@ std::vector<std::uint8_t> EncodeBusParameters(const Controller& c, std::uint8_t 
     }
     e.Num("bActiveConnectorMap", 1u << x.activePath);
     e.Num("bConnectorMap", connectors);
+    // The module block after the fixed part: fan and power-supply counts, then one status byte
+    // each (0 ok, 1 degraded, 2 failed); the first failedPowerSupplies supplies are the failed.
+    // Only a box configured with one has it.
+    if (x.moduleBlock) {
+        const std::size_t at =
+            AppendArea(e, "wOffsetToElementTypeModules", 16u + x.fans + x.powerSupplies);
+        std::uint8_t* block = e.Bytes().data() + at;
+        block[0] = x.fans;
+        block[1] = x.powerSupplies;
+        for (std::uint8_t k = 0; k < x.fans; ++k)
+            block[16 + k] = static_cast<std::uint8_t>(x.fanHealth);
+        for (std::uint8_t k = 0; k < x.powerSupplies; ++k)
+            block[16 + x.fans + k] = k < x.failedPowerSupplies ? 2 : 0;
+    }
     SetLengths(e, 1537);
     return std::move(e.Bytes());
 }
@@ -1562,6 +1576,8 @@ void PassThroughSpecialInquiry(BmicCall& call) {
 }
 
 void ReadDriveNvmeLogPage(BmicCall& call) {
+    // Bits 16-23 choose the page: 0 or 1 (the health log) only.
+    if (((call.parameter >> 16) & 0xFF) > 1) return call.exchange.InvalidField();
     const Drive* d = AddressedDrive(call);
     if (d == nullptr) return;
     if (d->kind != DriveKind::NvmeSsd) return call.exchange.InvalidField();

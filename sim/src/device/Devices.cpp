@@ -51,6 +51,8 @@ DiskProfile DriveProfile(const Drive& d) {
     p.smartTrip = d.smartTrip;
     p.inquiryVersion = d.inquiryVersion;
     p.activateMicrocode = d.activateMicrocode;
+    p.modePagesDescending = d.modePagesDescending;
+    p.modePagesSavable = d.modePagesSavable;
     return p;
 }
 

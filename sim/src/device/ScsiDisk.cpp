@@ -257,6 +257,8 @@ void ModeSense10(const DiskProfile& p, Exchange& x) {
     if (code != 0x3F) {
         if (std::find(codes.begin(), codes.end(), code) == codes.end()) return x.InvalidField();
         codes = {code};
+    } else if (p.modePagesDescending) {
+        std::reverse(codes.begin(), codes.end());
     }
     std::vector<std::uint8_t> d(8, 0);
     if (!dbd && p.blocks != 0) {
@@ -267,7 +269,9 @@ void ModeSense10(const DiskProfile& p, Exchange& x) {
         Common::PutBe24(d, 13, p.blockSize);
     }
     for (const std::uint8_t c : codes) {
-        const std::vector<std::uint8_t> page = ModePage(p, c, control == 1);
+        std::vector<std::uint8_t> page = ModePage(p, c, control == 1);
+        if (p.modePagesSavable && !page.empty())
+            page[0] = static_cast<std::uint8_t>(page[0] | 0x80);
         d.insert(d.end(), page.begin(), page.end());
     }
     Common::PutBe16(d, 0, static_cast<std::uint16_t>(d.size() - 2));

@@ -225,6 +225,22 @@ public:
                                  const Node& structure);
     // The boards whose local NVRAM has the 1 KiB layout, as SwapHalfWords(dwBoardID) reads.
     static bool IsGantrelBoard(std::uint32_t boardId);
+    // Drive and box structure decoders (structures/). Each reads its structure with one command
+    // of its own and attaches the structure node with the meanings of its members, or the failed
+    // command's node, to parent.
+    // PHYSICAL_DRIVE_STATUS (15h) of the device numbered *deviceNumber, at the LUN of a physical
+    // drive (0 for other devices and for a device outside the tree). Resets the exclusions first.
+    void DecodePhysicalDriveStatus(BMICDevice& transport, Node parent,
+                                   const unsigned short* deviceNumber);
+    // MODE_SENSE_10: the header bytes and one instance per mode page, in page-code order.
+    void DecodeModeSense10(SCSIDevice& drive, Node parent);
+    // NVME_LOG_PAGE (AAh, health log) of the drive numbered driveNumber, only when the drive says
+    // ATTR_NAME_DRIVE_HEALTH_LOG_SUPPORT is true.
+    void DecodeNVMeLogPage(Core::Device& drive, Node parent, unsigned short driveNumber);
+    // SENSE_BUS_PARAMETERS (65h) of the box at (second x 256 + first): connection flags read by
+    // the controller's SAS support, device lists, modules and, above 128 drives, the extended maps.
+    void DecodeSenseBusParameters(BMICDevice& transport, Node parent, const unsigned char& second,
+                                  const unsigned char& first);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);

@@ -1,0 +1,56 @@
+// Annotations the structure decoders add to the member nodes of a decoded structure: a meaning
+// (and status) in the member's own map, bit nodes without a bit value, index nodes for array
+// entries, and reads from the structure's bytes that never leave them.
+//
+// Every helper takes the member node as FindChildByName answers it: a missing member is a
+// detached empty node, so what is added to it is lost and nothing else changes.
+//
+// Thread-safety: none needed; the helpers touch only the nodes given.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+
+namespace Operations::MemberAnnotations {
+
+using Node = ReadDeviceDiagnosticInfo::Node;
+
+// Little-endian value of width bytes at offset; 0 unless wholly inside bytes.
+std::uint64_t ReadLe(std::span<const std::uint8_t> bytes, std::uint64_t offset, unsigned width);
+
+// The member's map gains ATTR_NAME_META_VALUE (metaName, value) and, when status is given,
+// ATTR_NAME_STATUS (const char*); its other entries stay.
+void SetMemberMeta(const Node& member, const char* metaName, const Core::AttributeValue& value,
+                   const char* status = nullptr);
+// The member's map gains ATTR_NAME_STATUS (const char*).
+void SetMemberStatus(const Node& member, const char* status);
+
+// A bit node (ATTR_NAME_BIT_POSITION) appended to member: ATTR_NAME_VALUE the bit (unsigned char),
+// ATTR_NAME_META_VALUE (metaName, text copy), ATTR_NAME_STATUS when status is given.
+void AddBitMeaning(const Node& member, std::uint8_t bit, const char* metaName,
+                   const std::string& text, const char* status = nullptr);
+// A set bit no table names: ATTR_NAME_BIT_VALUE 1 (int), ("ATTR_NAME_FLAG",
+// "ATTR_VALUE_FLAG_UNKNOWN"), ATTR_NAME_STATUS "ATTR_VALUE_STATUS_UNKNOWN_BIT_SET".
+void AddUnknownBit(const Node& member, std::uint8_t bit);
+
+// An index node (ATTR_NAME_INDEX) appended to member: ATTR_NAME_VALUE index (unsigned short) and
+// key = value.
+void AddIndexEntry(const Node& member, std::uint16_t index, const char* key,
+                   const Core::AttributeValue& value);
+// The pair (metaName, text copy) as an attribute value.
+Core::AttributeValue MetaPair(const char* metaName, const Core::AttributeValue& value);
+
+// A bit with its meaning (and status) when set.
+struct BitMeaning {
+    std::uint8_t bit;
+    const char* text;
+    const char* status = nullptr;
+};
+// One bit node per set bit that rows names, in row order, under member (looked up once).
+void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
+                const char* metaName, std::span<const BitMeaning> rows);
+
+}  // namespace Operations::MemberAnnotations
