@@ -1008,6 +1008,16 @@ void SenseCacheConfigStatus(BmicCall& call) {
     if (call.parameter != 0) return call.exchange.InvalidField();
     call.exchange.dataIn = EncodeCacheConfigStatus(call.controller);
     ApplyFieldOverrides(call.controller.overrides, "CACHE_CONFIG_STATUS", call.exchange.dataIn);
+    // A longer announced structure (an extended map past the fixed part) is answered in full, as
+    // far as the host's room reaches; the added bytes read zero.
+    std::vector<std::uint8_t>& bytes = call.exchange.dataIn;
+    if (bytes.size() >= 20) {
+        const std::uint32_t announced = static_cast<std::uint32_t>(bytes[16]) |
+                                        static_cast<std::uint32_t>(bytes[17]) << 8 |
+                                        static_cast<std::uint32_t>(bytes[18]) << 16 |
+                                        static_cast<std::uint32_t>(bytes[19]) << 24;
+        if (announced > bytes.size() && announced <= 0xFFFF) bytes.resize(announced, 0);
+    }
 }
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {
