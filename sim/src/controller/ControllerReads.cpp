@@ -1315,6 +1315,10 @@ void GetPowerMode(BmicCall& call) {
         Encoder e("GET_DEFAULT_POWER_MODE");
         e.Num("bDefaultPowerMode", 4);  // performant
         call.exchange.dataIn = std::move(e.Bytes());
+        // Hosts remember one length per opcode, so this read often comes with the 17 bytes of the
+        // power mode read: the one valid byte, then zeros.
+        if (call.transferLength > call.exchange.dataIn.size())
+            call.exchange.dataIn.resize(std::min<std::uint32_t>(call.transferLength, 17), 0);
     } else {
         call.exchange.InvalidField();
     }

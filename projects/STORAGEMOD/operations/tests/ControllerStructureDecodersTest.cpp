@@ -18,11 +18,11 @@
 
 namespace {
 
-using Operations::ReadDeviceDiagnosticInfo;
 using fptest::FpChildren;
 using fptest::FpEntries;
 using fptest::FpKey;
 using fptest::FpNames;
+using Operations::ReadDeviceDiagnosticInfo;
 using SdNode = ReadDeviceDiagnosticInfo::Node;
 using SdHandle = Common::shared_ptr<Core::Device>;
 
@@ -56,14 +56,13 @@ std::string MemberMeta(const SdNode& structure, const char* member) {
     return text;
 }
 
-std::size_t ChildCount(const SdNode& structure, const char* member) {
+std::size_t MemberChildCount(const SdNode& structure, const char* member) {
     return FpChildren(ReadDeviceDiagnosticInfo::FindChildByName(structure, member)).size();
 }
 
 // A 512-byte cache status reply with the given little-endian fields.
-std::vector<std::uint8_t> CacheReply(std::size_t size,
-                                     std::initializer_list<std::pair<std::size_t, std::uint32_t>>
-                                         words16) {
+std::vector<std::uint8_t> CacheReply(
+    std::size_t size, std::initializer_list<std::pair<std::size_t, std::uint32_t>> words16) {
     std::vector<std::uint8_t> bytes(size, 0);
     for (const auto& [offset, value] : words16) {
         bytes[offset] = static_cast<std::uint8_t>(value);
@@ -114,7 +113,8 @@ TEST_F(StructureDecoders, CacheMapShowsExistingLogicalDrivesOnly) {
     const SdNode first =
         FpChildren(ReadDeviceDiagnosticInfo::FindChildByName(cache, "dwCacheDisabledMap"))[0];
     const Core::AttributeMap map = first->GetValue().ToAttributeMap();
-    const Core::AttributeMap* key = map.Find(ATTR_NAME_ASSOCIATION)->second.Get<Core::AttributeMap>();
+    const Core::AttributeMap* key =
+        map.Find(ATTR_NAME_ASSOCIATION)->second.Get<Core::AttributeMap>();
     ASSERT_NE(nullptr, key);
     EXPECT_EQ(ReadDeviceDiagnosticInfo::MakeLogicalDriveKey(0).Size(), key->Size());
 
@@ -123,7 +123,7 @@ TEST_F(StructureDecoders, CacheMapShowsExistingLogicalDrivesOnly) {
     const SdNode parent = NewRoot();
     operation_.DecodeCacheConfigStatus(lone, parent);
     ASSERT_EQ(1u, FpChildren(parent).size());
-    EXPECT_EQ(0u, ChildCount(FpChildren(parent)[0], "dwCacheDisabledMap"));
+    EXPECT_EQ(0u, MemberChildCount(FpChildren(parent)[0], "dwCacheDisabledMap"));
     EXPECT_EQ("<none>", MemberMeta(FpChildren(parent)[0], "bExtendedCacheDisabledMap"));
 }
 
@@ -147,8 +147,7 @@ TEST_F(StructureDecoders, CacheSizesCountBlocksByTheShiftFactor) {
 
 TEST_F(StructureDecoders, ExtendedMapIsReadWhereTheDeviceAnnouncesItWithinTheReply) {
     // Drive 40 is bit 0 of byte 305 of a map at offset 300; drive 1 sits in byte 300.
-    std::vector<std::uint8_t> reply =
-        CacheReply(512, {{9, 300}, {20, 64}, {24, 10}, {0, 0x2}});
+    std::vector<std::uint8_t> reply = CacheReply(512, {{9, 300}, {20, 64}, {24, 10}, {0, 0x2}});
     reply[300] = 0x02;
     reply[305] = 0x01;
     machine_->Inject(sim::Fault::Raw(reply).OnBmic(0xC1));
@@ -164,7 +163,8 @@ TEST_F(StructureDecoders, ExtendedMapIsReadWhereTheDeviceAnnouncesItWithinTheRep
                   "5:<absent>:ATTR_NAME_ARRAY_ACCELERATOR:ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED",
                   "40:<absent>:ATTR_NAME_ARRAY_ACCELERATOR:ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED"}),
               FpEntries(cache, "bExtendedCacheDisabledMap"));
-    EXPECT_EQ(3u, ChildCount(cache, "dwCacheDisabledMap")) << "drive 40 only in the extended map";
+    EXPECT_EQ(3u, MemberChildCount(cache, "dwCacheDisabledMap"))
+        << "drive 40 only in the extended map";
 
     // Fixed length 9: the 32-bit map from offset 0, whatever the offset bytes say.
     machine_->ClearFaults();
@@ -202,6 +202,35 @@ TEST_F(StructureDecoders, LongStructureWithTheLargestDriveCountEnds) {
               FpEntries(cache, "bExtendedCacheDisabledMap").back());
 }
 
+TEST_F(StructureDecoders, AnnouncedLengthsOutsideTheCommandsRangeAreNotFollowed) {
+    // Too short a claim never shrinks the read; a claim past 16 bits is held at 65535.
+    struct Case {
+        std::uint32_t announced;
+        std::uint32_t second;
+    };
+    for (const Case& c : {Case{100, 512}, Case{0x7FFFFFFF, 0xFFFF}}) {
+        SCOPED_TRACE(c.announced);
+        std::vector<std::uint8_t> reply =
+            CacheReply(512, {{16, c.announced & 0xFFFF}, {18, c.announced >> 16}});
+        machine_->ClearFaults();
+        machine_->Inject(sim::Fault::Raw(reply).OnBmic(0xC1));
+        BMICDevice& transport = Transport();
+        transport.SetTransferSize(0xC1, 0);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const SdNode parent = NewRoot();
+        operation_.DecodeCacheConfigStatus(transport, parent);
+        operation_.DecodeCacheConfigStatus(transport, parent);
+        std::vector<std::uint32_t> lengths;
+        for (const sim::CommandRecord& r : machine_->Log().Since(mark))
+            if (r.bmicOpcode == 0xC1) lengths.push_back(r.length);
+        const std::vector<std::uint32_t> expected =
+            c.second == 512 ? std::vector<std::uint32_t>{512, 512}
+                            : std::vector<std::uint32_t>{512, c.second, c.second};
+        EXPECT_EQ(expected, lengths);
+        EXPECT_EQ(2u, FpChildren(parent).size());
+    }
+}
+
 TEST_F(StructureDecoders, CacheHealthMembersTellWhyTheCacheIsOff) {
     struct Case {
         std::uint32_t status;
@@ -236,13 +265,14 @@ TEST_F(StructureDecoders, CacheHealthMembersTellWhyTheCacheIsOff) {
         EXPECT_EQ(c.disable, MemberMeta(cache, "wCacheDisableCode"));
         EXPECT_EQ(c.load, MemberMeta(cache, "bNVRAMLoadStatus"));
         if (c.status == 0x6) {
-            EXPECT_EQ((std::vector<std::string>{
-                          "1:<absent>:ATTR_NAME_CACHE_FLAG:ATTR_VALUE_CACHE_FLAG_TEMPORARILY_DISABLED",
-                          "2:<absent>:ATTR_NAME_CACHE_FLAG:ATTR_VALUE_CACHE_FLAG_PERMANENTLY_DISABLED"}),
-                      FpEntries(cache, "dwStatus"));
+            EXPECT_EQ(
+                (std::vector<std::string>{
+                    "1:<absent>:ATTR_NAME_CACHE_FLAG:ATTR_VALUE_CACHE_FLAG_TEMPORARILY_DISABLED",
+                    "2:<absent>:ATTR_NAME_CACHE_FLAG:ATTR_VALUE_CACHE_FLAG_PERMANENTLY_DISABLED"}),
+                FpEntries(cache, "dwStatus"));
         }
         if (c.status == 0x80040001) {
-            EXPECT_EQ(1u, ChildCount(cache, "dwStatus")) << "bits 18 and 31 have no meaning";
+            EXPECT_EQ(1u, MemberChildCount(cache, "dwStatus")) << "bits 18 and 31 have no meaning";
         }
     }
 }
@@ -252,14 +282,14 @@ TEST_F(StructureDecoders, BackupMembersOnlyBehindTheAdaptersSupport) {
     SetField("CACHE_CONFIG_STATUS", "bGreenBackupFlags", 0);
     SetField("CACHE_CONFIG_STATUS", "bRequiredBackupPowerType", 4);
     const SdNode closed = DecodeCache();
-    EXPECT_EQ(0u, ChildCount(closed, "wBackupHardwareError"));
-    EXPECT_EQ(0u, ChildCount(closed, "bGreenBackupFlags"));
+    EXPECT_EQ(0u, MemberChildCount(closed, "wBackupHardwareError"));
+    EXPECT_EQ(0u, MemberChildCount(closed, "bGreenBackupFlags"));
     EXPECT_EQ("ATTR_NAME_REQUIRED_BACKUP_POWER_TYPE:ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_UNKNOWN",
               MemberMeta(closed, "bRequiredBackupPowerType"));
 
-    controller_->SetAttribute("ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
-                              Core::AttributeValue(
-                                  "ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE"));
+    controller_->SetAttribute(
+        "ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
+        Core::AttributeValue("ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE"));
     const SdNode open = DecodeCache();
     EXPECT_EQ((std::vector<std::string>{
                   "0:<absent>:ATTR_NAME_BACKUP_HARDWARE_ERROR:ATTR_VALUE_BACKUP_HARDWARE_ERROR_NOT_"
@@ -291,10 +321,11 @@ TEST_F(StructureDecoders, PowerModesAndWarnings) {
     const std::uint64_t mark = machine_->Log().Mark();
     const SdNode parent = NewRoot();
     operation_.DecodePowerMode(Transport(), parent);
-    std::vector<std::uint32_t> sent;
+    // Both reads share the opcode, so the default read goes with the length the first one used.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sent;
     for (const sim::CommandRecord& r : machine_->Log().Since(mark))
-        if (r.bmicOpcode == 0xEE) sent.push_back(r.bmicParameter);
-    EXPECT_EQ((std::vector<std::uint32_t>{1, 3}), sent);
+        if (r.bmicOpcode == 0xEE) sent.emplace_back(r.bmicParameter, r.length);
+    EXPECT_EQ((std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 17}, {3, 17}}), sent);
     ASSERT_EQ((std::vector<std::string>{"GET_POWER_MODE", "GET_DEFAULT_POWER_MODE"}),
               FpNames(parent));
     const SdNode mode = FpChildren(parent)[0];
@@ -311,11 +342,11 @@ TEST_F(StructureDecoders, PowerModesAndWarnings) {
                   "4:<absent>:Power Mode Warning Map:ATTR_VALUE_POWER_MODE_WARNING_REBOOT_COLD_"
                   "REQUIRED_POWER_SAVINGS"}),
               FpEntries(mode, "dwWarningMap"));
-    EXPECT_EQ((std::vector<std::string>{
-                  "0:<absent>:Survival Mode Thresholds:sThresholdsEnabled",
-                  "1:<absent>:Survival Mode Thresholds:sWarningThresholdEnabled",
-                  "2:<absent>:Survival Mode Thresholds:sCriticalThresholdEnabled"}),
-              FpEntries(mode, "dwSurvivalModeThresholds"));
+    EXPECT_EQ(
+        (std::vector<std::string>{"0:<absent>:Survival Mode Thresholds:sThresholdsEnabled",
+                                  "1:<absent>:Survival Mode Thresholds:sWarningThresholdEnabled",
+                                  "2:<absent>:Survival Mode Thresholds:sCriticalThresholdEnabled"}),
+        FpEntries(mode, "dwSurvivalModeThresholds"));
     EXPECT_EQ((std::vector<std::string>{
                   "2:<absent>:Default Power Mode:ATTR_VALUE_POWER_MODE_PERFORMANT"}),
               FpEntries(FpChildren(parent)[1], "bDefaultPowerMode"));
@@ -334,7 +365,7 @@ TEST_F(StructureDecoders, PowerModesAndWarnings) {
     SetField("GET_POWER_MODE", "dwWarningMap", 0x40);
     const SdNode cold = NewRoot();
     operation_.DecodePowerMode(Transport(), cold);
-    EXPECT_EQ(0u, ChildCount(FpChildren(cold)[0], "dwWarningMap"));
+    EXPECT_EQ(0u, MemberChildCount(FpChildren(cold)[0], "dwWarningMap"));
 }
 
 TEST_F(StructureDecoders, AFailedPowerModeReadStillSendsTheDefault) {
@@ -345,7 +376,7 @@ TEST_F(StructureDecoders, AFailedPowerModeReadStillSendsTheDefault) {
               FpNames(parent));
     EXPECT_EQ("<absent>", FpKey(FpChildren(parent)[0], ATTR_NAME_SIZE)) << "the failure node";
     EXPECT_EQ("1", FpKey(FpChildren(parent)[1], ATTR_NAME_SIZE));
-    EXPECT_EQ(1u, ChildCount(FpChildren(parent)[1], "bDefaultPowerMode"));
+    EXPECT_EQ(1u, MemberChildCount(FpChildren(parent)[1], "bDefaultPowerMode"));
 }
 
 TEST_F(StructureDecoders, ActivationValidationNamesItsFailureBits) {
@@ -357,14 +388,15 @@ TEST_F(StructureDecoders, ActivationValidationNamesItsFailureBits) {
               FpNames(parent));
     for (const SdNode& member : FpChildren(FpChildren(parent)[0]))
         EXPECT_TRUE(FpChildren(member).empty());
-    EXPECT_EQ((std::vector<std::string>{
-                  "0:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_FAILURE_"
-                  "REASON_NOT_ENABLED",
-                  "7:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_FAILURE_"
-                  "REASON_COMPONENT_REQUIRES_REBOOT",
-                  "10:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_"
-                  "FAILURE_REASON_ALREADY_RUNNING"}),
-              FpEntries(FpChildren(parent)[1], "bFailureReason"));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "0:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_FAILURE_"
+            "REASON_NOT_ENABLED",
+            "7:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_FAILURE_"
+            "REASON_COMPONENT_REQUIRES_REBOOT",
+            "10:<absent>:ATTR_NAME_OFA_VALIDATE_FAILURE_REASON:ATTR_VALUE_OFA_VALIDATE_"
+            "FAILURE_REASON_ALREADY_RUNNING"}),
+        FpEntries(FpChildren(parent)[1], "bFailureReason"));
 
     // Bits 14 and 15 (byte 2 0xC0) and byte 3 have no meaning.
     OnController("c1", [](sim::Controller& c) {
@@ -378,7 +410,7 @@ TEST_F(StructureDecoders, ActivationValidationNamesItsFailureBits) {
     ASSERT_EQ((std::vector<std::string>{"OFA_INITIATE_STATUS_DATA", "OFA_RESPONSE_DATA"}),
               FpNames(second));
     EXPECT_EQ("<absent>", FpKey(FpChildren(second)[0], ATTR_NAME_SIZE)) << "the failure node";
-    EXPECT_EQ(0u, ChildCount(FpChildren(second)[1], "bFailureReason"));
+    EXPECT_EQ(0u, MemberChildCount(FpChildren(second)[1], "bFailureReason"));
 }
 
 TEST_F(StructureDecoders, OutOfBandInterfacesAndTheirI2CFields) {
@@ -390,11 +422,25 @@ TEST_F(StructureDecoders, OutOfBandInterfacesAndTheirI2CFields) {
     };
     const std::string pbsi = ":ATTR_NAME_I2C_CONFIG:ATTR_VALUE_I2C_CONFIG_";
     const Case cases[] = {
-        {1, 0x0B, 2, 0x1E, "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_PBSI",
-         {"0-2:3" + pbsi + "CLOCK_SPEED_400KHZ", "3:1" + pbsi + "CLOCK_STRETCHING_ENABLED"}, 4},
-        {1, 0xF7, 0xFF, 0, "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_PBSI",
-         {"0-2:7:ATTR_NAME_I2C_CONFIG:Invalid", "3:0" + pbsi + "CLOCK_STRETCHING_DISABLED"}, 0},
-        {2, 0x1E, 0, 0, "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_MCTP",
+        {1,
+         0x0B,
+         2,
+         0x1E,
+         "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_PBSI",
+         {"0-2:3" + pbsi + "CLOCK_SPEED_400KHZ", "3:1" + pbsi + "CLOCK_STRETCHING_ENABLED"},
+         4},
+        {1,
+         0xF7,
+         0xFF,
+         0,
+         "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_PBSI",
+         {"0-2:7:ATTR_NAME_I2C_CONFIG:Invalid", "3:0" + pbsi + "CLOCK_STRETCHING_DISABLED"},
+         0},
+        {2,
+         0x1E,
+         0,
+         0,
+         "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE:ATTR_VALUE_OOB_ACTIVE_MESSAGING_INTERFACE_MCTP",
          {"0-1:2" + pbsi + "SMBUS_DEVICE_TYPE_ARP", "2:1" + pbsi + "VDM_DISCOVERY_NOTIFY_FALSE",
           "3:1" + pbsi + "USE_STATIC_EIDS_TRUE", "4:1" + pbsi + "SMBUS_CHANNEL_ENABLED_TRUE"},
          0},
@@ -412,7 +458,7 @@ TEST_F(StructureDecoders, OutOfBandInterfacesAndTheirI2CFields) {
         const SdNode oob = FpChildren(parent)[0];
         EXPECT_EQ(c.activeMeta, MemberMeta(oob, "bActiveInterface"));
         EXPECT_EQ(c.activeFields, FpEntries(oob, "bActiveI2CConfig"));
-        EXPECT_EQ(c.pendingFields, ChildCount(oob, "bPendingI2CConfig"));
+        EXPECT_EQ(c.pendingFields, MemberChildCount(oob, "bPendingI2CConfig"));
     }
     machine_->Inject(sim::Fault::Reject().OnBmic(0x80, 0x60000));
     const SdNode failed = NewRoot();
@@ -443,7 +489,8 @@ public:
             {"ATTR_NAME_MANUFACTURING_1_MODEL", "RA-840"},
             {"ATTR_NAME_MANUFACTURING_1_PART_NUMBER", "P-1"},
             {"ATTR_NAME_MANUFACTURING_0_BOARD_NAME", "other layout"}};
-        for (const auto& [name, text] : values) result.SetAttribute(name, Core::AttributeValue(text));
+        for (const auto& [name, text] : values)
+            result.SetAttribute(name, Core::AttributeValue(text));
         return result;
     }
 
@@ -487,8 +534,10 @@ TEST_F(StructureDecoders, ManufacturingDataOfTheOem1Layout) {
     EXPECT_EQ("char []", FpKey(card, ATTR_NAME_TYPE));
     EXPECT_EQ("0", FpKey(FpChildren(data)[2], ATTR_NAME_SIZE));
 
-    EXPECT_TRUE(FpChildren(run(false, "ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_OEM1")).empty());
-    EXPECT_TRUE(FpChildren(run(true, "ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT")).empty());
+    EXPECT_TRUE(
+        FpChildren(run(false, "ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_OEM1")).empty());
+    EXPECT_TRUE(
+        FpChildren(run(true, "ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT")).empty());
     const SdNode none = NewRoot();
     operation_.DecodeControllerManufacturingData(*controller_, none);
     EXPECT_TRUE(FpChildren(none).empty()) << "a controller without the read";

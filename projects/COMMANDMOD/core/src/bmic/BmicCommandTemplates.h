@@ -39,12 +39,12 @@ namespace BmicDetail {
 // Largest reply size a device may claim: the CDB carries the transfer length in 16 bits.
 inline constexpr std::uint32_t kMaxClaimedTransferSize = 0xFFFF;
 
-// The size a probe settles on: the reply's claim when the probe succeeded and made one, kept
-// between the trait's size and the CDB's 16-bit transfer length; else the trait's size.
+// The size a probe settles on: the reply's claim when the probe succeeded and made one (never
+// beyond the CDB's 16-bit transfer length), else the trait's size.
 inline std::uint32_t ProbedSize(bool probeSucceeded, std::uint32_t claimed,
                                 std::uint32_t traitSize) {
     if (!probeSucceeded || claimed == 0) return traitSize;
-    return std::max(traitSize, std::min(claimed, kMaxClaimedTransferSize));
+    return std::min(claimed, kMaxClaimedTransferSize);
 }
 
 }  // namespace BmicDetail

@@ -78,11 +78,17 @@ constexpr const char* kBackupErrorTexts[16] = {
     "ATTR_VALUE_BACKUP_HARDWARE_ERROR_CHARGE_START_ERROR",
     "ATTR_VALUE_BACKUP_HARDWARE_ERROR_CHECK_PRESERVATION_ERROR",
     "ATTR_VALUE_BACKUP_HARDWARE_ERROR_NAND_ERASE_ERROR",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     "ATTR_VALUE_BACKUP_HARDWARE_ERROR_UNKNOWN_ERROR",
 };
 
-constexpr const char* kBackupPowerTypes[] = {
+constexpr const char* kRequiredBackupPowerTexts[] = {
     "ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_NONE", "ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_SUPERCAP",
     "ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_BATTERY",
     "ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_VANTOR_TUNDREL"};
@@ -90,7 +96,16 @@ constexpr const char* kBackupPowerTypes[] = {
 // Disable codes whose cache loss is critical; every other code (above 33 too) warns.
 bool DisableCodeIsCritical(std::uint64_t code) {
     switch (code) {
-        case 0: case 8: case 9: case 16: case 17: case 18: case 20: case 21: case 24: case 25:
+        case 0:
+        case 8:
+        case 9:
+        case 16:
+        case 17:
+        case 18:
+        case 20:
+        case 21:
+        case 24:
+        case 25:
             return true;
         default:
             return code >= 27 && code <= 33;
@@ -182,8 +197,8 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
     // The disable reason means something only while the cache is disabled (bit 1 or 2).
     if ((status & 0x6u) != 0) {
         const std::uint8_t* code = bytes + kCacheOffDisableCode;
-        const std::string text = CacheDisableCodeText(size >= kCacheOffDisableCode + 2 ? code
-                                                                                       : nullptr);
+        const std::string text =
+            CacheDisableCodeText(size >= kCacheOffDisableCode + 2 ? code : nullptr);
         SetMemberMeta(structure, "wCacheDisableCode", "ATTR_NAME_CACHE_STATE_DISABLE_CODE",
                       text.c_str(),
                       DisableCodeIsCritical(read(kCacheOffDisableCode, 2)) ? kCacheStatusCritical
@@ -230,8 +245,9 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
 
     // Backup members only where the adapter reports it can tell them.
     const DeviceHandle adapter = self ? Schema::FindOwningAdapter(self) : DeviceHandle();
-    if (adapter && adapter->AttributeEquals("ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
-                                            "ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE")) {
+    if (adapter && adapter->AttributeEquals(
+                       "ATTR_NAME_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED",
+                       "ATTR_VALUE_BACKUP_POWER_AND_GREEN_BACKUP_STATUS_SUPPORTED_TRUE")) {
         const std::uint64_t errors = read(kCacheOffBackupError, 2);
         const Node errorMember = FindChildByName(structure, "wBackupHardwareError");
         for (std::uint16_t bit = 0; bit < 16; ++bit)
@@ -240,24 +256,24 @@ void ReadDeviceDiagnosticInfo::DecodeCacheConfigStatus(BMICDevice& transport, No
                           kBackupErrorTexts[bit]);
         const std::uint64_t green = read(kCacheOffGreen, 1);
         const Node greenMember = FindChildByName(structure, "bGreenBackupFlags");
-        const char* greenTexts[2][2] = {
-            {"ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_DISABLED",
-             "ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_ENABLED"},
-            {"ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_NOT_SET",
-             "ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_SET"}};
+        const char* greenTexts[2][2] = {{"ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_DISABLED",
+                                         "ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_ENABLED"},
+                                        {"ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_NOT_SET",
+                                         "ATTR_VALUE_GREEN_BACKUP_FLAGS_PRESERVATION_SET"}};
         for (unsigned char bit = 0; bit < 2; ++bit) {
             const int set = static_cast<int>((green >> bit) & 1u);
             Core::AttributeMap map;
             map[ATTR_NAME_VALUE].Assign(bit);
             map[ATTR_NAME_BIT_VALUE].Assign(set);
-            map[ATTR_NAME_META_VALUE] = MetaPair("ATTR_NAME_GREEN_BACKUP_FLAGS", greenTexts[bit][set]);
+            map[ATTR_NAME_META_VALUE] =
+                MetaPair("ATTR_NAME_GREEN_BACKUP_FLAGS", greenTexts[bit][set]);
             AddNode(greenMember, ATTR_NAME_BIT_POSITION, map);
         }
     }
 
     const std::uint64_t powerType = read(kCacheOffPowerType, 1);
     SetMemberMeta(structure, "bRequiredBackupPowerType", "ATTR_NAME_REQUIRED_BACKUP_POWER_TYPE",
-                  powerType < 4 ? kBackupPowerTypes[powerType]
+                  powerType < 4 ? kRequiredBackupPowerTexts[powerType]
                                 : "ATTR_VALUE_REQUIRED_BACKUP_POWER_TYPE_UNKNOWN");
 }
 

@@ -80,8 +80,8 @@ const char* OobInterfaceText(std::uint64_t code, bool active) {
 }
 
 // A field node of an I2C configuration byte: a bit range "lo-hi" or a single bit number.
-void AddI2CField(const ReadDeviceDiagnosticInfo::Node& member, const char* range,
-                 unsigned char bit, int value, const char* text) {
+void AddI2CField(const ReadDeviceDiagnosticInfo::Node& member, const char* range, unsigned char bit,
+                 int value, const char* text) {
     Core::AttributeMap map;
     if (range != nullptr)
         map[ATTR_NAME_VALUE].Assign(std::string(range));
@@ -96,11 +96,10 @@ void AnnotateI2CConfig(const ReadDeviceDiagnosticInfo::Node& member, std::uint64
                        std::uint64_t config) {
     const auto bit = [&](unsigned n) { return static_cast<int>((config >> n) & 1u); };
     if (interface == 1) {
-        constexpr const char* kSpeeds[] = {"ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_DISABLED",
-                                           "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_10KHZ",
-                                           "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_100KHZ",
-                                           "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_400KHZ",
-                                           "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_800KHZ"};
+        constexpr const char* kSpeeds[] = {
+            "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_DISABLED", "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_10KHZ",
+            "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_100KHZ", "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_400KHZ",
+            "ATTR_VALUE_I2C_CONFIG_CLOCK_SPEED_800KHZ"};
         const auto speed = static_cast<int>(config & 0x7u);
         AddI2CField(member, "0-2", 0, speed, speed < 5 ? kSpeeds[speed] : kOobInvalid);
         AddI2CField(member, nullptr, 3, bit(3),
@@ -160,11 +159,10 @@ void ReadDeviceDiagnosticInfo::DecodeOOBMessageInterface(Core::Device& controlle
         const char* label;
         bool active;
     };
-    constexpr Side kSides[] = {
-        {0, "bActiveInterface", "bActiveI2CConfig", "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE",
-         true},
-        {4, "bPendingInterface", "bPendingI2CConfig", "ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE",
-         false}};
+    constexpr Side kSides[] = {{0, "bActiveInterface", "bActiveI2CConfig",
+                                "ATTR_NAME_OOB_ACTIVE_MESSAGING_INTERFACE", true},
+                               {4, "bPendingInterface", "bPendingI2CConfig",
+                                "ATTR_NAME_OOB_PENDING_MESSAGING_INTERFACE", false}};
     for (const Side& side : kSides) {
         const std::uint64_t interface = ReadLe(bytes, size, side.offset, 1);
         SetMemberMeta(structure, side.interfaceMember, side.label,

@@ -42,7 +42,7 @@ const char* ManufacturingLabelOf(const std::string& attribute) {
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::DecodeControllerManufacturingData(Core::Device& controller,
-                                                                  Node parent) {
+                                                                 Node parent) {
     if (!controller.HasOperation(kManufacturingRead)) return;
     const Common::shared_ptr<Core::DeviceOperation> read =
         controller.GetOperation(kManufacturingRead);
