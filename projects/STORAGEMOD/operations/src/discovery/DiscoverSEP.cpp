@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::uint8_t kSepKind = 6;
 constexpr std::uint8_t kSepNoBox = 255;
-constexpr std::uint64_t kWwidBytes = 8;
+constexpr std::uint64_t kSepWwidBytes = 8;
 constexpr std::uint32_t kUbmBackplaneFlag = 1u << 20;
 
 template <StructureCatalogue::FieldName F>
@@ -216,7 +216,8 @@ Core::OperationReturn DiscoverSEP::AdoptSEP(Core::Device& parent, BMICDevice& bm
                    ReplyText(identify, Part(SepStatusField<"sDriveModel">(), 8, 16)));
     SetUnlessEmpty(sep, ATTR_NAME_FIRMWARE_REVISION,
                    ReplyText(identify, SepStatusField<"sDriveFirmwareRevision">()));
-    const std::string wwid = ReplyChars(identify, Part(SepStatusField<"bWWID">(), 0, kWwidBytes));
+    const std::string wwid =
+        ReplyChars(identify, Part(SepStatusField<"bWWID">(), 0, kSepWwidBytes));
     SetUnlessEmpty(
         sep, ATTR_NAME_WWID,
         FormatHexBytes(reinterpret_cast<const std::uint8_t*>(wwid.data()), wwid.size(), ""));
