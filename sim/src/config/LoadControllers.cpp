@@ -503,12 +503,22 @@ bool Compiler::Activation(const json& j, const std::string& path, Controller& c)
     const std::string at = Reader::At(path, "activation");
     const json& aj = j["activation"];
     Controller::Activation& a = c.activation;
-    return r_.Object(aj, at, {"code", "percent", "delaySet", "delayRemaining", "enabled"}) &&
-           r_.Boolean(aj, at, "enabled", a.enabled) &&
-           r_.Num(aj, at, "code", a.code, false, 0, 255) &&
-           r_.Num(aj, at, "percent", a.percent, false, 0, 255) &&
-           r_.Num(aj, at, "delaySet", a.delaySet, false, 0, 0xFFFF) &&
-           r_.Num(aj, at, "delayRemaining", a.delayRemaining, false, 0, 0xFFFF);
+    // validateFailure: the failure bits validate (D4h/01h) reports, bit n in reason byte n / 8.
+    std::uint16_t failure = 0;
+    const bool ok =
+        r_.Object(
+            aj, at,
+            {"code", "percent", "delaySet", "delayRemaining", "enabled", "validateFailure"}) &&
+        r_.Boolean(aj, at, "enabled", a.enabled) && r_.Num(aj, at, "code", a.code, false, 0, 255) &&
+        r_.Num(aj, at, "percent", a.percent, false, 0, 255) &&
+        r_.Num(aj, at, "delaySet", a.delaySet, false, 0, 0xFFFF) &&
+        r_.Num(aj, at, "delayRemaining", a.delayRemaining, false, 0, 0xFFFF) &&
+        r_.Num(aj, at, "validateFailure", failure, false, 0, 0xFFFF);
+    if (ok && r_.Has(aj, "validateFailure")) {
+        a.validateReasons1 = static_cast<std::uint8_t>(failure & 0xFF);
+        a.validateReasons2 = static_cast<std::uint8_t>(failure >> 8);
+    }
+    return ok;
 }
 
 bool Compiler::UsePort(Controller& c, bool portsGiven, const std::string& name,

@@ -1143,6 +1143,16 @@ void SenseCacheConfigStatus(BmicCall& call) {
     if (call.parameter != 0) return call.exchange.InvalidField();
     call.exchange.dataIn = EncodeCacheConfigStatus(call.controller);
     ApplyFieldOverrides(call.controller.overrides, "CACHE_CONFIG_STATUS", call.exchange.dataIn);
+    // A longer announced structure (an extended map past the fixed part) is answered in full, as
+    // far as the host's room reaches; the added bytes read zero.
+    std::vector<std::uint8_t>& bytes = call.exchange.dataIn;
+    if (bytes.size() >= 20) {
+        const std::uint32_t announced = static_cast<std::uint32_t>(bytes[16]) |
+                                        static_cast<std::uint32_t>(bytes[17]) << 8 |
+                                        static_cast<std::uint32_t>(bytes[18]) << 16 |
+                                        static_cast<std::uint32_t>(bytes[19]) << 24;
+        if (announced > bytes.size() && announced <= 0xFFFF) bytes.resize(announced, 0);
+    }
 }
 
 void SenseOnlineFirmwareActivation(BmicCall& call) {
@@ -1441,6 +1451,10 @@ void GetPowerMode(BmicCall& call) {
         Encoder e("GET_DEFAULT_POWER_MODE");
         e.Num("bDefaultPowerMode", 4);  // performant
         call.exchange.dataIn = std::move(e.Bytes());
+        // Hosts remember one length per opcode, so this read often comes with the 17 bytes of the
+        // power mode read: the one valid byte, then zeros.
+        if (call.transferLength > call.exchange.dataIn.size())
+            call.exchange.dataIn.resize(std::min<std::uint32_t>(call.transferLength, 17), 0);
     } else {
         call.exchange.InvalidField();
     }

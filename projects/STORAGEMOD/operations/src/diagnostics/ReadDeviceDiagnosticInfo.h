@@ -241,6 +241,24 @@ public:
     // the controller's SAS support, device lists, modules and, above 128 drives, the extended maps.
     void DecodeSenseBusParameters(BMICDevice& transport, Node parent, const unsigned char& second,
                                   const unsigned char& first);
+    // Controller structure decoders (structures/): each reads one structure of the controller
+    // and hangs its node, with the meanings of chosen members, under parent; a failed command
+    // leaves its failure node instead.
+    // CACHE_CONFIG_STATUS (C1h): accelerator state per existing logical drive, sizes, flags,
+    // disable reason, NVRAM load status and backup-power members.
+    void DecodeCacheConfigStatus(BMICDevice& transport, Node parent);
+    // GET_POWER_MODE (EEh 1) then GET_DEFAULT_POWER_MODE (EEh 3); the second is sent whatever
+    // became of the first.
+    void DecodePowerMode(BMICDevice& transport, Node parent);
+    // OFA_INITIATE_STATUS_DATA (D4h 3), by the catalogue alone.
+    void DecodeOFAInitiateStatus(Core::Device& controller, Node parent);
+    // OFA_RESPONSE_DATA (D4h 1) with a node per named validation failure bit that is set.
+    void DecodeOFAResponse(Core::Device& controller, Node parent);
+    // OOB_MESSAGE_INTERFACE (80h 60000h): active and pending interfaces and their I2C fields.
+    void DecodeOOBMessageInterface(Core::Device& controller, Node parent);
+    // CONTROLLER_MANUFACTURING_DATA from the controller's own manufacturing data read, OEM1
+    // layout only; nothing at all when the read is missing or fails.
+    void DecodeControllerManufacturingData(Core::Device& controller, Node parent);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);
