@@ -396,6 +396,14 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+    // One refresh of every drive of the controller (target 0xFFFF).
+    void RefreshAllDrives(Schema::ArrayController& controller, Core::OperationReturn& result);
+    // One refresh of the drive, skipped for a drive that is no SED (or, locked-only, not locked).
+    void RefreshDrive(Schema::PhysicalDrive& drive, Core::OperationReturn& result);
 };
 
 class WriteEnableManagedSED : public Schema::VisitorArrayController,
@@ -409,6 +417,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteDisableManagedSED : public Schema::VisitorArrayController,
@@ -422,6 +433,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDAdapterPassword : public Schema::VisitorArrayController,
@@ -435,6 +449,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDTakeOwnership : public Schema::VisitorArrayController,
@@ -452,6 +469,9 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteChangeManagedSEDMasterKey : public Schema::VisitorArrayController,
@@ -465,6 +485,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteChangeManagedSEDMasterKeyID : public Schema::VisitorArrayController,
@@ -478,6 +501,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDRevertKWEXOwned : public Schema::VisitorArrayController,
@@ -493,6 +519,9 @@ public:
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDImportForeignDrive : public Schema::VisitorArrayController,
@@ -510,6 +539,9 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class ReadSPDMControllerInfo : public Schema::VisitorArrayController,
@@ -692,6 +724,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionCryptoErase : public Schema::VisitorLogicalDrive,
@@ -735,6 +770,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 }  // namespace Operations
