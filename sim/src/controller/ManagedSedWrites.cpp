@@ -44,8 +44,8 @@ bool SedMatches(const std::optional<PasswordHash>& hash, const std::vector<std::
 }
 
 std::optional<PasswordHash> SedHashOf(const std::vector<std::uint8_t>& field) {
-    return PasswordHash::Of(std::string_view(reinterpret_cast<const char*>(field.data()), kSedField),
-                            0x5ED, kSedField);
+    return PasswordHash::Of(
+        std::string_view(reinterpret_cast<const char*>(field.data()), kSedField), 0x5ED, kSedField);
 }
 
 std::string SedText(const std::vector<std::uint8_t>& field) {
@@ -84,7 +84,8 @@ void SedEnable(BmicCall& call, ManagedSedState& m) {
     const std::vector<std::uint8_t> password = SedField(data, 0);
     m.masterKey = SedHashOf(key);
     m.masterKeyIdentifier = SedText(SedField(data, 64));
-    m.mode = static_cast<std::uint8_t>((m.mode & ~kSedModeRemote) | kSedModeEnabled | kSedModeLocal);
+    m.mode =
+        static_cast<std::uint8_t>((m.mode & ~kSedModeRemote) | kSedModeEnabled | kSedModeLocal);
     if (!SedZero(password)) {
         m.controllerPassword = SedHashOf(password);
         m.passwordStatus |= kSedPasswordSet;
@@ -158,9 +159,9 @@ void SedMapped(BmicCall& call, ManagedSedState& m) {
             SedToFactory(*d);
             continue;
         }
-        d->featureFlags = (d->featureFlags & ~(kSedFactory | kSedForeign | kSedNeedsReset |
-                                               kSedLocked)) |
-                          kSedOwned;
+        d->featureFlags =
+            (d->featureFlags & ~(kSedFactory | kSedForeign | kSedNeedsReset | kSedLocked)) |
+            kSedOwned;
         if (call.parameter == 0x0A) m.foreignKeys.erase(d->index);
     }
 }
@@ -169,8 +170,8 @@ void SedRevertWithPsid(BmicCall& call, ManagedSedState& m) {
     const auto& data = call.exchange.dataOut;
     if (data.size() < 4) return call.exchange.InvalidField();
     const std::uint32_t index = Common::GetLe32({data.data(), data.size()}, 0);
-    Drive* d = index > 0xFFFF ? nullptr
-                              : call.controller.DriveByIndex(static_cast<std::uint16_t>(index));
+    Drive* d =
+        index > 0xFFFF ? nullptr : call.controller.DriveByIndex(static_cast<std::uint16_t>(index));
     const auto psid = d ? m.psids.find(d->index) : m.psids.end();
     if (d == nullptr || psid == m.psids.end() ||
         !psid->second.Matches(SedField(data, 4).data(), kSedField))
@@ -222,7 +223,8 @@ void RefreshSedSecurityStatus(BmicCall& call) {
     for (const auto& [index, locked] : m.lockAfterRefresh) {
         if (target != 0xFFFF && target != index) continue;
         if (Drive* d = call.controller.DriveByIndex(index))
-            d->featureFlags = locked ? (d->featureFlags | kSedLocked) : (d->featureFlags & ~kSedLocked);
+            d->featureFlags =
+                locked ? (d->featureFlags | kSedLocked) : (d->featureFlags & ~kSedLocked);
     }
     call.exchange.dataIn.assign(kSedField, 0);
 }

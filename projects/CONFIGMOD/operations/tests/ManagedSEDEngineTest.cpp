@@ -81,25 +81,41 @@ TEST_F(SedEngineOnScriptedDevice, BuffersCarryTheirFieldsAtTheirOffsets) {
     } rows[] = {
         {"enable without a password",
          [](auto& e, auto& r) { e.Enable(kKey, "my-id", "", r); },
-         0x01, 128, {{32, Field(kKey)}, {64, Field("my-id")}}},
+         0x01,
+         128,
+         {{32, Field(kKey)}, {64, Field("my-id")}}},
         {"enable with a password",
          [](auto& e, auto& r) { e.Enable(kKey, "", "Pass#word1", r); },
-         0x01, 128, {{0, Field("Pass#word1")}, {32, Field(kKey)}}},
+         0x01,
+         128,
+         {{0, Field("Pass#word1")}, {32, Field(kKey)}}},
         {"remote", [](auto& e, auto& r) { e.EnableRemoteKeyManagement(r); }, 0x10, 512, {}},
         {"disable", [](auto& e, auto& r) { e.Disable(r); }, 0x04, 64, {}},
-        {"delete the password", [](auto& e, auto& r) { e.DeleteControllerPassword(kKey, r); },
-         0x02, 64, {{32, Field(kKey)}}},
+        {"delete the password",
+         [](auto& e, auto& r) { e.DeleteControllerPassword(kKey, r); },
+         0x02,
+         64,
+         {{32, Field(kKey)}}},
         {"identifier only",
          [](auto& e, auto& r) { e.SetMasterKeyAndIdentifier(kKey, kKey, "new-id", r); },
-         0x03, 128, {{0, Field(kKey)}, {32, Field(kKey)}, {64, Field("new-id")}}},
+         0x03,
+         128,
+         {{0, Field(kKey)}, {32, Field(kKey)}, {64, Field("new-id")}}},
         {"PSID revert",
          [](auto& e, auto& r) { e.RevertDriveWithPSID(0x0102, "PSID-OF-THE-DRIVE-20", r); },
-         0x07, 36, {{0, Bytes{0x02, 0x01, 0x00, 0x00}}, {4, Field("PSID-OF-THE-DRIVE-20")}}},
+         0x07,
+         36,
+         {{0, Bytes{0x02, 0x01, 0x00, 0x00}}, {4, Field("PSID-OF-THE-DRIVE-20")}}},
         {"hex import",
-         [](auto& e, auto& r) {
-             e.ImportForeignDrivesHex({}, std::string(62, '0') + "aF", "", r);
-         },
-         0x0A, 194, {{128, [] { Bytes b(32, 0); b[31] = 0xAF; return b; }()}}},
+         [](auto& e, auto& r) { e.ImportForeignDrivesHex({}, std::string(62, '0') + "aF", "", r); },
+         0x0A,
+         194,
+         {{128,
+           [] {
+               Bytes b(32, 0);
+               b[31] = 0xAF;
+               return b;
+           }()}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -176,16 +192,16 @@ TEST(ManagedSEDPasswordRule, RefusesEachMissingKindOfCharacter) {
         const char* text;
         bool valid;
     } rows[] = {
-        {"Abcde1#", false},           // 7 characters
-        {"Abcdef1#", true},           // 8, one of each kind
+        {"Abcde1#", false},                            // 7 characters
+        {"Abcdef1#", true},                            // 8, one of each kind
         {"Abcdefghijklmnopqrstuvwxyz12345#", true},    // 32
         {"Abcdefghijklmnopqrstuvwxyz123456#", false},  // 33
-        {"abcdef1#", false},          // no upper-case letter
-        {"ABCDEF1#", false},          // no lower-case letter
-        {"Abcdefg#", false},          // no digit
-        {"Abcdefg1", false},          // no special character
-        {"AbcdefGhij12", false},      // 12 characters, no special character
-        {"Abc def1#", false},         // a blank
+        {"abcdef1#", false},                           // no upper-case letter
+        {"ABCDEF1#", false},                           // no lower-case letter
+        {"Abcdefg#", false},                           // no digit
+        {"Abcdefg1", false},                           // no special character
+        {"AbcdefGhij12", false},                       // 12 characters, no special character
+        {"Abc def1#", false},                          // a blank
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.valid, ManagedSEDEncryption::IsValidPassword(row.text)) << row.text;

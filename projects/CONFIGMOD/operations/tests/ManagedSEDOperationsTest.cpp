@@ -35,10 +35,16 @@ protected:
         machine_->Modify([](sim::Hardware& hw) {
             sim::Controller& c = *hw.controllers[0];
             // SED details and the status refresh offered (page 6/1 bFlags2 bits 4 and 5).
-            c.overrides.SetField("SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1", "bFlags2", 0x30);
+            c.overrides.Page(0x06, 0x01).SetField("bFlags2", 0x30);
             for (auto& d : c.drives) d->media.Write(0, kBlockBytes.size(), kBlockBytes.data());
         });
         Reenumerate();
+    }
+    template <class Read>
+    auto Sim(Read read) {
+        decltype(read(std::declval<const sim::Controller&>())) value{};
+        machine_->Inspect([&](const sim::Hardware& hw) { value = read(*hw.controllers[0]); });
+        return value;
     }
     // The sim drive index of the n-th configured drive.
     std::uint16_t IndexOf(std::size_t n) {
@@ -75,15 +81,8 @@ protected:
         std::vector<std::string> writes;
         for (const auto& r : machine_->Log().BmicSince(0xE8, mark))
             if (r.bmicWrite)
-                writes.push_back(std::to_string(r.bmicParameter) + "/" +
-                                 std::to_string(r.length));
+                writes.push_back(std::to_string(r.bmicParameter) + "/" + std::to_string(r.length));
         return writes;
-    }
-    template <class Read>
-    auto Sim(Read read) {
-        decltype(read(std::declval<const sim::Controller&>())) value{};
-        machine_->Inspect([&](const sim::Hardware& hw) { value = read(*hw.controllers[0]); });
-        return value;
     }
     std::vector<std::uint8_t> Blocks(std::size_t n) {
         return Sim([&](const sim::Controller& c) {
@@ -93,11 +92,12 @@ protected:
         });
     }
     void EnableLocal(const std::string& password = std::string()) {
-        Parameters p = {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
-                         ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-                        {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
-                        {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "first-id"}};
-        if (!password.empty()) p.push_back({ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, password});
+        Parameters p = {
+            {ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
+            {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
+            {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "first-id"}};
+        if (!password.empty())
+            p.push_back({ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, password});
         const Core::OperationReturn result = Run<WriteEnableManagedSED>(controller_, p);
         ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
         Reenumerate();
@@ -116,8 +116,8 @@ TEST_F(ManagedSed, LocalEnableShowsEnabledWithItsIdentifierAndNoPassword) {
     EnableLocal();
     EXPECT_EQ((std::vector<std::string>{"1/128"}), SedWrites(mark));
     EXPECT_TRUE(controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED));
-    EXPECT_EQ("first-id",
-              controller_->GetAttributeString(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER));
+    EXPECT_EQ("first-id", controller_->GetAttributeString(
+                              ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER));
     EXPECT_FALSE(
         controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED));
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_ALREADY_ENABLED,
@@ -136,8 +136,10 @@ TEST_F(ManagedSed, RemoteEnableSendsNoKeyMaterialAndBadArgumentsSendNothing) {
         Parameters parameters;
         std::string outcome;
     } refused[] = {
-        {"no mode", {}, std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " +
-                            ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE},
+        {"no mode",
+         {},
+         std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " +
+             ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE},
         {"12 characters, no special one",
          {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
           {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, "Abcdefghij12"}},
@@ -171,8 +173,9 @@ TEST_F(ManagedSed, RemoteEnableSendsNoKeyMaterialAndBadArgumentsSendNothing) {
     Reenumerate();
     EXPECT_TRUE(controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED_REMOTE_MODE));
     // Remote mode keeps the key away from the master key and password operations.
-    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_IN_RKM_MODE,
-              configtest::Reason(WriteChangeManagedSEDMasterKey().pFilterImpl()->Apply(controller_)));
+    EXPECT_EQ(
+        ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_IN_RKM_MODE,
+        configtest::Reason(WriteChangeManagedSEDMasterKey().pFilterImpl()->Apply(controller_)));
 }
 
 TEST_F(ManagedSed, TakingAndRevertingDrivesShowsInTheNextRead) {
@@ -181,7 +184,6 @@ TEST_F(ManagedSed, TakingAndRevertingDrivesShowsInTheNextRead) {
               Verdict<WriteManagedSEDTakeOwnership>(controller_));
     EnableLocal();
     EXPECT_EQ("available", Verdict<WriteManagedSEDTakeOwnership>(controller_));
-    const Ptr capability = Ptr();
     std::uint64_t mark = machine_->Log().Mark();
 
     // Refused, nothing sent: no drive chosen, a drive of the array, an unknown id.
@@ -190,12 +192,15 @@ TEST_F(ManagedSed, TakingAndRevertingDrivesShowsInTheNextRead) {
         Parameters parameters;
         std::string outcome;
     } refused[] = {
-        {"no drive", {}, std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " + ATTR_NAME_UNIQUE_ID},
+        {"no drive",
+         {},
+         std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " + ATTR_NAME_UNIQUE_ID},
         {"a data drive",
          {{ATTR_NAME_UNIQUE_ID, Drive(0)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}},
          std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
              Drive(0)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-        {"unknown", {{ATTR_NAME_UNIQUE_ID, "nothing"}},
+        {"unknown",
+         {{ATTR_NAME_UNIQUE_ID, "nothing"}},
          std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " nothing"},
     };
     for (const auto& row : refused) {
@@ -253,8 +258,8 @@ TEST_F(ManagedSed, PsidRevertNeedsTheDrivesPsidAndErasesOnlyWithIt) {
     Reenumerate();
     EXPECT_EQ("available", Verdict<WriteManagedSEDRevertWithPSID>(Drive(2)));
     std::uint64_t mark = machine_->Log().Mark();
-    const Core::OperationReturn wrong =
-        Run<WriteManagedSEDRevertWithPSID>(Drive(2), {{ATTR_NAME_MANAGED_SED_PSID, "WRONG-PSID-0000"}});
+    const Core::OperationReturn wrong = Run<WriteManagedSEDRevertWithPSID>(
+        Drive(2), {{ATTR_NAME_MANAGED_SED_PSID, "WRONG-PSID-0000"}});
     EXPECT_FALSE(wrong.IsSuccess());
     EXPECT_TRUE(wrong.HasAttribute(ATTR_NAME_SCSI_STATUS)) << "the CHECK CONDITION is reported";
     EXPECT_EQ((std::vector<std::string>{"7/36"}), SedWrites(mark));
@@ -267,18 +272,13 @@ TEST_F(ManagedSed, PsidRevertNeedsTheDrivesPsidAndErasesOnlyWithIt) {
     Reenumerate();
     EXPECT_TRUE(Drive(2)->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS));
 
-    // A data drive of the array: refused by the filter and again by the body when its array
-    // holds a secured volume, nothing sent.
+    // A data drive of the array: refused by the filter, and by the body when asked regardless.
     mark = machine_->Log().Mark();
-    const Schema::DeviceHandleList volumes = Schema::FindLogicalDrives(controller_);
-    (*volumes.Begin())->SetAttributeFromString(ATTR_NAME_MANAGED_SED_VOLUME_SECURED,
-                                               "ATTR_VALUE_MANAGED_SED_VOLUME_SECURED_TRUE");
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) +
-                  " | This is not a valid SED drive to revert | ",
+                  " | The drive is being used in an array | ",
               Verdict<WriteManagedSEDRevertWithPSID>(Drive(0)));
-    EXPECT_FALSE(
-        Run<WriteManagedSEDRevertWithPSID>(Drive(0), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}})
-            .IsSuccess());
+    EXPECT_FALSE(Run<WriteManagedSEDRevertWithPSID>(Drive(0), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}})
+                     .IsSuccess());
     EXPECT_TRUE(SedWrites(mark).empty());
     EXPECT_EQ(kBlockBytes, Blocks(0));
 }
@@ -332,8 +332,8 @@ TEST_F(ManagedSed, AdapterPasswordAndMasterKeyChanges) {
                      .IsSuccess())
         << "the old key no longer opens it";
     Reenumerate();
-    EXPECT_EQ("third-id",
-              controller_->GetAttributeString(ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER));
+    EXPECT_EQ("third-id", controller_->GetAttributeString(
+                              ATTR_NAME_CONTROLLER_MANAGED_SED_MASTER_KEY_IDENTIFIER));
 }
 
 TEST_F(ManagedSed, ForeignDrivesImportWithTheirKeyOnly) {
@@ -346,8 +346,8 @@ TEST_F(ManagedSed, ForeignDrivesImportWithTheirKeyOnly) {
     });
     Reenumerate();
     EXPECT_EQ("available", Verdict<WriteManagedSEDImportForeignDrive>(controller_));
-    const Parameters chosen = {{ATTR_NAME_UNIQUE_ID,
-                                Drive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}};
+    const Parameters chosen = {
+        {ATTR_NAME_UNIQUE_ID, Drive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}};
     Parameters wrong = chosen;
     wrong.push_back({ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, "Other#Key999"});
     EXPECT_FALSE(Run<WriteManagedSEDImportForeignDrive>(controller_, wrong).IsSuccess());
@@ -355,7 +355,8 @@ TEST_F(ManagedSed, ForeignDrivesImportWithTheirKeyOnly) {
     EXPECT_FALSE(Owned(3));
     Parameters right = chosen;
     right.push_back({ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, kForeignKey});
-    const Core::OperationReturn imported = Run<WriteManagedSEDImportForeignDrive>(controller_, right);
+    const Core::OperationReturn imported =
+        Run<WriteManagedSEDImportForeignDrive>(controller_, right);
     EXPECT_TRUE(imported.IsSuccess()) << Argument(imported);
     Reenumerate();
     EXPECT_TRUE(Owned(3));
@@ -409,8 +410,8 @@ TEST_F(ManagedSed, KeysPasswordsAndPsidsLeaveNoTrace) {
                           {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
                           {ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, kPassword}}));
         Reenumerate();
-        results.push_back(Run<WriteManagedSEDRevertWithPSID>(
-            Drive(3), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}}));
+        results.push_back(
+            Run<WriteManagedSEDRevertWithPSID>(Drive(3), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}}));
         results.push_back(Run<WriteChangeManagedSEDMasterKey>(
             controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, "Wrong#Key2024"}}));
         Reenumerate();
@@ -424,8 +425,8 @@ TEST_F(ManagedSed, KeysPasswordsAndPsidsLeaveNoTrace) {
     std::stringstream file;
     file << in.rdbuf();
     everything += file.str();
-    for (const char* secret : {"Master#Key", "Wrong#Key", "Adapter#Pass", "PSID0123",
-                               "4D 61 73 74", "4d 61 73 74", "4D617374", "4d617374"})
+    for (const char* secret : {"Master#Key", "Wrong#Key", "Adapter#Pass", "PSID0123", "4D 61 73 74",
+                               "4d 61 73 74", "4D617374", "4d617374"})
         EXPECT_EQ(std::string::npos, everything.find(secret)) << secret;
 }
 

@@ -31,7 +31,8 @@ public:
         if (offset + n <= bytes_.size()) std::memcpy(bytes_.data() + offset, text.data(), n);
     }
     void Raw(std::size_t offset, const std::uint8_t* data, std::size_t size) {
-        if (offset + size <= bytes_.size()) std::memcpy(bytes_.data() + offset, data, size);
+        if (size > 0 && offset + size <= bytes_.size())
+            std::memcpy(bytes_.data() + offset, data, size);
     }
     std::uint8_t* Data() { return bytes_.data(); }
     std::size_t Size() const { return bytes_.size(); }
@@ -72,8 +73,8 @@ std::vector<std::uint8_t> DecodeSedHex(const std::string& text) {
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i + 1 < text.size() && bytes.size() < ManagedSEDEncryption::kFieldBytes;
          i += 2)
-        bytes.push_back(static_cast<std::uint8_t>(SedHexDigit(text[i]) << 4 |
-                                                  SedHexDigit(text[i + 1])));
+        bytes.push_back(
+            static_cast<std::uint8_t>(SedHexDigit(text[i]) << 4 | SedHexDigit(text[i + 1])));
     return bytes;
 }
 
@@ -211,8 +212,8 @@ void ManagedSEDEncryption::ImportForeignDrivesHex(const DriveMap& map, const std
     block.Raw(0, map.data(), map.size());
     block.Raw(kForeignKeyOffset, foreign.data(), foreign.size());
     block.Raw(kResetKeyOffset, reset.data(), reset.size());
-    explicit_bzero(foreign.data(), foreign.size());
-    explicit_bzero(reset.data(), reset.size());
+    for (auto* bytes : {&foreign, &reset})
+        if (!bytes->empty()) explicit_bzero(bytes->data(), bytes->size());
     SendSedBlock<SetControllerManagedSEDImportForeign>(controller_, block, result);
 }
 
@@ -251,7 +252,8 @@ std::string ManagedSEDEncryption::DefaultMasterKeyIdentifier() const {
     std::string text;
     if (controller_ == nullptr) return text;
     const Core::Device& c = *controller_;
-    if (c.HasAttribute(ATTR_NAME_WWN_PORT)) text = Common::Trim(c.GetAttributeString(ATTR_NAME_WWN_PORT));
+    if (c.HasAttribute(ATTR_NAME_WWN_PORT))
+        text = Common::Trim(c.GetAttributeString(ATTR_NAME_WWN_PORT));
     if (c.HasAttribute(ATTR_NAME_CONTROLLER_PRODUCT_ID))
         text = Common::Trim(text + c.GetAttributeString(ATTR_NAME_CONTROLLER_PRODUCT_ID));
     if (text.size() <= 16 && c.HasAttribute(ATTR_NAME_HOST_SERIAL_NUMBER))
@@ -262,6 +264,7 @@ std::string ManagedSEDEncryption::DefaultMasterKeyIdentifier() const {
 
 bool ManagedSEDEncryption::SetDriveBit(DriveMap& map, std::uint16_t deviceNumber) {
     if (deviceNumber / 8u >= map.size()) return false;
-    map[deviceNumber / 8u] = static_cast<std::uint8_t>(map[deviceNumber / 8u] | 1u << (deviceNumber % 8u));
+    map[deviceNumber / 8u] =
+        static_cast<std::uint8_t>(map[deviceNumber / 8u] | 1u << (deviceNumber % 8u));
     return true;
 }

@@ -116,17 +116,19 @@ SedCapability SedTextClass(const char* name, const char* maximum, const char* mi
 }
 
 SedCapability SedDriveChoice() {
-    SedCapability c(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    SedCapability c(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     c->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("1"));
     return c;
 }
 
-SedCapability SedEmptyCapability() { return SedCapability(new Core::Capability()); }
+SedCapability SedEmptyCapability() {
+    return SedCapability(new Core::Capability());
+}
 
 bool SedInUse(const SedPtr& drive) {
     return drive->HasAssociation(ASSOCIATION_DATA_DRIVE) ||
@@ -221,7 +223,9 @@ void SedWalkChosenDrives(const Core::DeviceOperation& operation, const SedPtr& c
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
 }
 
-SedPtr SedSelf(Core::Device& device) { return device.GetSelf(); }
+SedPtr SedSelf(Core::Device& device) {
+    return device.GetSelf();
+}
 
 // A text parameter that must fit its 32-byte field.
 bool SedFits(const Core::DeviceOperation& operation, const char* name,
@@ -292,9 +296,10 @@ public:
         if (SedTrue(controller, ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED_REMOTE_MODE)) {
             if (controller->IsAttributeFalse(
                     ATTR_NAME_CONTROLLER_MANAGED_SED_REMOTE_MODE_ADAPTER_PASSWORD_SUPPORT))
-                Fail(answer,
-                     ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_NO_ADAPTER_PASSWORD_SUPPORT_IN_RKM_MODE,
-                     "No support for controller password in remote mode");
+                Fail(
+                    answer,
+                    ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_NO_ADAPTER_PASSWORD_SUPPORT_IN_RKM_MODE,
+                    "No support for controller password in remote mode");
             else
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_OPERATION_REASON_MANAGED_SED_IN_RKM_MODE,
                      "In remote mode, use UEFI to manage the controller password");
@@ -537,8 +542,8 @@ Common::shared_ptr<Core::Capability> WriteEnableManagedSED::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     SedCapability capability = SedEmptyCapability();
     ManagedSEDEncryption engine(device);
-    SedCapability mode = SedClass(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
-                                  ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    SedCapability mode =
+        SedClass(ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (SedTrue(device, ATTR_NAME_CONTROLLER_MANAGED_SED_REMOTE_MODE_SUPPORT))
         mode->ReceiveCapability(SedInstance(ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_REMOTE));
     SedCapability local = SedInstance(ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL, true);
@@ -620,11 +625,11 @@ Common::shared_ptr<Core::Capability> WriteManagedSEDAdapterPassword::GetCapabili
     const SedCapability masterKey = SedTextClass(ATTR_NAME_MANAGED_SED_MASTER_KEY, "32", "8");
     SedCapability set = SedInstance(ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_SET_PASSWORD, true);
     set->ReceiveCapability(masterKey);
-    set->ReceiveCapability(
-        SedTextClass(ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, "32", "8"));
+    set->ReceiveCapability(SedTextClass(ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, "32", "8"));
     action->ReceiveCapability(set);
     if (SedTrue(device, ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED)) {
-        SedCapability remove = SedInstance(ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD);
+        SedCapability remove =
+            SedInstance(ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD);
         remove->ReceiveCapability(masterKey);
         action->ReceiveCapability(remove);
     }
@@ -645,7 +650,8 @@ Core::OperationReturn WriteManagedSEDAdapterPassword::visit(Schema::ArrayControl
     if (!SedRequire(*this, ATTR_NAME_CONTROLLER_PASSWORD_OPERATION, result)) return result;
     const std::string action = GetAttributeString(ATTR_NAME_CONTROLLER_PASSWORD_OPERATION);
     if (action == ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_UNLOCK) {
-        if (!device.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
+        if (!device.IsAttributeTrue(
+                ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                      ATTR_NAME_CONTROLLER_PASSWORD_OPERATION);
         if (SedRequire(*this, ATTR_NAME_MANAGED_SED_CONTROLLER_PASSWORD, result) &&
@@ -726,20 +732,19 @@ Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::ArrayControlle
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     ManagedSEDEncryption engine(device);
     ManagedSEDEncryption::DriveMap map{};
-    SedWalkChosenDrives(*this, SedSelf(device), result,
-                        [&](const SedPtr& drive, const std::string& id) {
-                            if (!SedStatusUsable(drive)) {
-                                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-                                                         kSedDeviceNumber);
-                                return false;
-                            }
-                            // The filter judged the drives of the last read only.
-                            if (!CanTakeOwnershipOfDrive(drive)) {
-                                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, id);
-                                return false;
-                            }
-                            return SedSetDeviceBit(drive, map, id.c_str(), result);
-                        });
+    SedWalkChosenDrives(
+        *this, SedSelf(device), result, [&](const SedPtr& drive, const std::string& id) {
+            if (!SedStatusUsable(drive)) {
+                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, kSedDeviceNumber);
+                return false;
+            }
+            // The filter judged the drives of the last read only.
+            if (!CanTakeOwnershipOfDrive(drive)) {
+                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, id);
+                return false;
+            }
+            return SedSetDeviceBit(drive, map, id.c_str(), result);
+        });
     engine.TakeOwnership(map, result);
     return result;
 }
@@ -926,8 +931,9 @@ Core::OperationReturn WriteManagedSEDRevertWithPSID::visit(Schema::PhysicalDrive
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_MANAGED_SED_PSID);
         return result;
     }
-    // The revert erases the drive: the eligibility of the filter is judged again here.
-    if (!CanRevertDriveWithPSID(drive)) {
+    // The revert erases the drive: the filter's eligibility and in-use tests are judged again
+    // here, on the drive as it is now.
+    if (!CanRevertDriveWithPSID(drive) || SedInUse(drive)) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
         return result;
     }
@@ -982,9 +988,8 @@ bool SedImportKeys(const Core::DeviceOperation& operation, bool remote, std::str
     return true;
 }
 
-void SedImport(ManagedSEDEncryption& engine, const ManagedSEDEncryption::DriveMap& map,
-               bool remote, const std::string& key, const std::string& resetKey,
-               Core::OperationReturn& result) {
+void SedImport(ManagedSEDEncryption& engine, const ManagedSEDEncryption::DriveMap& map, bool remote,
+               const std::string& key, const std::string& resetKey, Core::OperationReturn& result) {
     if (remote)
         engine.ImportForeignDrivesHex(map, key, resetKey, result);
     else
@@ -993,8 +998,7 @@ void SedImport(ManagedSEDEncryption& engine, const ManagedSEDEncryption::DriveMa
 
 }  // namespace
 
-WriteManagedSEDImportForeignDrive::WriteManagedSEDImportForeignDrive()
-    : Core::DeviceOperation(7) {}
+WriteManagedSEDImportForeignDrive::WriteManagedSEDImportForeignDrive() : Core::DeviceOperation(7) {}
 WriteManagedSEDImportForeignDrive::~WriteManagedSEDImportForeignDrive() = default;
 
 Common::shared_ptr<Core::Filter> WriteManagedSEDImportForeignDrive::pFilterImpl() const {
@@ -1147,7 +1151,8 @@ void ReadRefreshSEDSecurityStatus::RefreshAllDrives(Schema::ArrayController& con
 void ReadRefreshSEDSecurityStatus::RefreshDrive(Schema::PhysicalDrive& drive,
                                                 Core::OperationReturn& result) {
     if (!drive.IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED)) return;
-    if (AttributeEquals(ATTR_NAME_SED_REFRESH_TARGETS, ATTR_VALUE_SED_REFRESH_TARGETS_LOCKED_ONLY) &&
+    if (AttributeEquals(ATTR_NAME_SED_REFRESH_TARGETS,
+                        ATTR_VALUE_SED_REFRESH_TARGETS_LOCKED_ONLY) &&
         !drive.AttributeEquals(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
                                ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED))
         return;
@@ -1155,8 +1160,8 @@ void ReadRefreshSEDSecurityStatus::RefreshDrive(Schema::PhysicalDrive& drive,
     command.SetBypassCache(true);
     command.SetDoNotCache(true);
     // The controller carries the command; the drive's index travels in the command itself.
-    auto* controller = dynamic_cast<Schema::ArrayController*>(
-        Schema::FindOwningController(drive.GetSelf()).Get());
+    auto* controller =
+        dynamic_cast<Schema::ArrayController*>(Schema::FindOwningController(drive.GetSelf()).Get());
     if (controller == nullptr) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         return;
