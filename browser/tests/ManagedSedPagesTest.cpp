@@ -12,7 +12,6 @@
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
-#include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
@@ -27,7 +26,7 @@ namespace {
 
 using servicestest::InFreshProcess;
 
-constexpr char kKey[] = "Master#Key2024";
+constexpr char kPagesKey[] = "Master#Key2024";
 
 // The default machine whose first controller can manage self-encrypting drives.
 class ManagedSedPages : public simtest::SimCommandTest {
@@ -49,8 +48,7 @@ protected:
         std::vector<std::string> writes;
         for (const auto& r : machine_->Log().BmicSince(0xE8, mark))
             if (r.bmicWrite)
-                writes.push_back(std::to_string(r.bmicParameter) + "/" +
-                                 std::to_string(r.length));
+                writes.push_back(std::to_string(r.bmicParameter) + "/" + std::to_string(r.length));
         return writes;
     }
 
@@ -80,24 +78,26 @@ TEST_F(ManagedSedPages, EnablingShowsAfterTheReadAndARefusedKeySendsNothing) {
         ASSERT_TRUE(manager.SelectDevice(id));
 
         // A 12-character key without a special character: refused, nothing sent.
-        KVTSAL::OperationDetailsHandle page = KVTSAL::GetOperationDetails(OPERATION_MANAGED_SED_ENABLE);
+        KVTSAL::OperationDetailsHandle page =
+            KVTSAL::GetOperationDetails(OPERATION_MANAGED_SED_ENABLE);
         ASSERT_EQ(OPERATION_MANAGED_SED_ENABLE, page->Name);
         std::uint64_t mark = machine_->Log().Mark();
-        KVTSAL::OperationDetailsHandle done = KVTSAL::ExecuteOperation(
-            {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-             {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, "Abcdefghij12"},
-             {"Button", "Execute"}});
+        KVTSAL::OperationDetailsHandle done =
+            KVTSAL::ExecuteOperation({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+                                       "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
+                                      {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", "Abcdefghij12"},
+                                      {"Button", "Execute"}});
         EXPECT_EQ("ExecutedWithError", done->Status);
         EXPECT_TRUE(SedWrites(mark).empty());
 
         ASSERT_TRUE(manager.SelectDevice(id));
         page = KVTSAL::GetOperationDetails(OPERATION_MANAGED_SED_ENABLE);
         mark = machine_->Log().Mark();
-        done = KVTSAL::ExecuteOperation(
-            {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-             {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
-             {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "page-id"},
-             {"Button", "Execute"}});
+        done = KVTSAL::ExecuteOperation({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+                                          "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
+                                         {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesKey},
+                                         {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-id"},
+                                         {"Button", "Execute"}});
         EXPECT_EQ("Executed", done->Status);
         EXPECT_EQ((std::vector<std::string>{"1/128"}), SedWrites(mark));
         const Common::shared_ptr<Core::Device> controller = manager.FindDevice(id);

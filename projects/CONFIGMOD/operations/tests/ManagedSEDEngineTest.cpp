@@ -17,9 +17,9 @@
 namespace {
 
 using configtest::Ptr;
-using Bytes = std::vector<std::uint8_t>;
+using SedBytes = std::vector<std::uint8_t>;
 
-constexpr char kKey[] = "Master#Key2024";
+constexpr char kEngineKey[] = "Master#Key2024";
 
 // An array controller whose commands reach a scripted device.
 class SedEngineOnScriptedDevice : public ::testing::Test {
@@ -42,12 +42,12 @@ protected:
     struct Sent {
         std::uint8_t opcode = 0;
         std::uint32_t parameter = 0;
-        Bytes data;
+        SedBytes data;
     };
     std::vector<Sent> SentCalls() {
         std::vector<Sent> sent;
         for (const auto& call : io_.Calls()) {
-            const Bytes cdb(call.input.begin() + 40, call.input.begin() + 50);
+            const SedBytes cdb(call.input.begin() + 40, call.input.begin() + 50);
             Sent s;
             s.opcode = cdb[6];
             s.parameter = std::uint32_t{cdb[2]} << 24 | cdb[3] << 16 | cdb[4] << 8 | cdb[5];
@@ -56,11 +56,11 @@ protected:
         }
         return sent;
     }
-    static Bytes Slice(const Bytes& data, std::size_t at, std::size_t n) {
-        return Bytes(data.begin() + at, data.begin() + at + n);
+    static SedBytes Slice(const SedBytes& data, std::size_t at, std::size_t n) {
+        return SedBytes(data.begin() + at, data.begin() + at + n);
     }
-    static Bytes Field(const std::string& text, std::size_t n = 32) {
-        Bytes field(n, 0);
+    static SedBytes Field(const std::string& text, std::size_t n = 32) {
+        SedBytes field(n, 0);
         std::copy(text.begin(), text.end(), field.begin());
         return field;
     }
@@ -77,42 +77,42 @@ TEST_F(SedEngineOnScriptedDevice, BuffersCarryTheirFieldsAtTheirOffsets) {
         std::function<void(ManagedSEDEncryption&, Core::OperationReturn&)> call;
         std::uint32_t sub;
         std::size_t size;
-        std::vector<std::pair<std::size_t, Bytes>> fields;  // every other byte is zero
+        std::vector<std::pair<std::size_t, SedBytes>> fields;  // every other byte is zero
     } rows[] = {
         {"enable without a password",
-         [](auto& e, auto& r) { e.Enable(kKey, "my-id", "", r); },
+         [](auto& e, auto& r) { e.Enable(kEngineKey, "my-id", "", r); },
          0x01,
          128,
-         {{32, Field(kKey)}, {64, Field("my-id")}}},
+         {{32, Field(kEngineKey)}, {64, Field("my-id")}}},
         {"enable with a password",
-         [](auto& e, auto& r) { e.Enable(kKey, "", "Pass#word1", r); },
+         [](auto& e, auto& r) { e.Enable(kEngineKey, "", "Pass#word1", r); },
          0x01,
          128,
-         {{0, Field("Pass#word1")}, {32, Field(kKey)}}},
+         {{0, Field("Pass#word1")}, {32, Field(kEngineKey)}}},
         {"remote", [](auto& e, auto& r) { e.EnableRemoteKeyManagement(r); }, 0x10, 512, {}},
         {"disable", [](auto& e, auto& r) { e.Disable(r); }, 0x04, 64, {}},
         {"delete the password",
-         [](auto& e, auto& r) { e.DeleteControllerPassword(kKey, r); },
+         [](auto& e, auto& r) { e.DeleteControllerPassword(kEngineKey, r); },
          0x02,
          64,
-         {{32, Field(kKey)}}},
+         {{32, Field(kEngineKey)}}},
         {"identifier only",
-         [](auto& e, auto& r) { e.SetMasterKeyAndIdentifier(kKey, kKey, "new-id", r); },
+         [](auto& e, auto& r) { e.SetMasterKeyAndIdentifier(kEngineKey, kEngineKey, "new-id", r); },
          0x03,
          128,
-         {{0, Field(kKey)}, {32, Field(kKey)}, {64, Field("new-id")}}},
+         {{0, Field(kEngineKey)}, {32, Field(kEngineKey)}, {64, Field("new-id")}}},
         {"PSID revert",
          [](auto& e, auto& r) { e.RevertDriveWithPSID(0x0102, "PSID-OF-THE-DRIVE-20", r); },
          0x07,
          36,
-         {{0, Bytes{0x02, 0x01, 0x00, 0x00}}, {4, Field("PSID-OF-THE-DRIVE-20")}}},
+         {{0, SedBytes{0x02, 0x01, 0x00, 0x00}}, {4, Field("PSID-OF-THE-DRIVE-20")}}},
         {"hex import",
          [](auto& e, auto& r) { e.ImportForeignDrivesHex({}, std::string(62, '0') + "aF", "", r); },
          0x0A,
          194,
          {{128,
            [] {
-               Bytes b(32, 0);
+               SedBytes b(32, 0);
                b[31] = 0xAF;
                return b;
            }()}}},
@@ -129,7 +129,7 @@ TEST_F(SedEngineOnScriptedDevice, BuffersCarryTheirFieldsAtTheirOffsets) {
         EXPECT_EQ(0xE8, sent[0].opcode);
         EXPECT_EQ(row.sub, sent[0].parameter);
         ASSERT_EQ(row.size, sent[0].data.size());
-        Bytes expected(row.size, 0);
+        SedBytes expected(row.size, 0);
         for (const auto& [at, bytes] : row.fields)
             std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
         EXPECT_EQ(expected, sent[0].data);
@@ -147,7 +147,7 @@ TEST_F(SedEngineOnScriptedDevice, DriveMapSetsOneBitPerDeviceNumberAndRefusesTho
     const auto sent = SentCalls();
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ(0x08u, sent[0].parameter);
-    Bytes expected(128, 0);
+    SedBytes expected(128, 0);
     expected[1] = 0x02;
     expected[127] = 0x80;
     EXPECT_EQ(expected, sent[0].data);
@@ -166,7 +166,7 @@ TEST_F(SedEngineOnScriptedDevice, ForeignKeysThatDoNotFitAreRefusedUnsent) {
         {"both wrong: the reset key is named", true, "12", "34",
          ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY_HEX},
         {"33 bytes", false, std::string(33, 'k'), "", ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY},
-        {"reset of 33 bytes", false, kKey, std::string(33, 'k'),
+        {"reset of 33 bytes", false, kEngineKey, std::string(33, 'k'),
          ATTR_NAME_MANAGED_SED_RESET_FOREIGN_MASTER_KEY},
     };
     for (const auto& row : rows) {

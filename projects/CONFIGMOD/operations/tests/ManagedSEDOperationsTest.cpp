@@ -19,14 +19,14 @@
 namespace {
 
 using configtest::Ptr;
-using Parameters = std::vector<std::pair<std::string, std::string>>;
+using SedParameters = std::vector<std::pair<std::string, std::string>>;
 using namespace Operations;
 
-constexpr char kKey[] = "Master#Key2024";
-constexpr char kPassword[] = "Adapter#Pass1";
-constexpr char kPsid[] = "PSID0123456789ABCDEF";
-constexpr char kForeignKey[] = "Foreign#Key77";
-const std::vector<std::uint8_t> kBlockBytes = {0xC0, 0xFF, 0xEE, 0x42};
+constexpr char kSedKey[] = "Master#Key2024";
+constexpr char kSedPassword[] = "Adapter#Pass1";
+constexpr char kSedPsid[] = "PSID0123456789ABCDEF";
+constexpr char kSedForeignKey[] = "Foreign#Key77";
+const std::vector<std::uint8_t> kSedBlockBytes = {0xC0, 0xFF, 0xEE, 0x42};
 
 class ManagedSed : public configtest::ControllerOnMachine {
 protected:
@@ -36,7 +36,8 @@ protected:
             sim::Controller& c = *hw.controllers[0];
             // SED details and the status refresh offered (page 6/1 bFlags2 bits 4 and 5).
             c.overrides.Page(0x06, 0x01).SetField("bFlags2", 0x30);
-            for (auto& d : c.drives) d->media.Write(0, kBlockBytes.size(), kBlockBytes.data());
+            for (auto& d : c.drives)
+                d->media.Write(0, kSedBlockBytes.size(), kSedBlockBytes.data());
         });
         Reenumerate();
     }
@@ -64,7 +65,7 @@ protected:
         return arrays.Empty() ? Ptr() : *arrays.Begin();
     }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& device, const Parameters& parameters) {
+    Core::OperationReturn Run(const Ptr& device, const SedParameters& parameters) {
         Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
         for (const auto& [name, value] : parameters)
             operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -86,15 +87,15 @@ protected:
     }
     std::vector<std::uint8_t> Blocks(std::size_t n) {
         return Sim([&](const sim::Controller& c) {
-            std::vector<std::uint8_t> bytes(kBlockBytes.size());
+            std::vector<std::uint8_t> bytes(kSedBlockBytes.size());
             c.drives.at(n)->media.Read(0, bytes.size(), bytes.data());
             return bytes;
         });
     }
     void EnableLocal(const std::string& password = std::string()) {
-        Parameters p = {
+        SedParameters p = {
             {ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-            {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
+            {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kSedKey},
             {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "first-id"}};
         if (!password.empty())
             p.push_back({ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, password});
@@ -133,7 +134,7 @@ TEST_F(ManagedSed, RemoteEnableSendsNoKeyMaterialAndBadArgumentsSendNothing) {
     std::uint64_t mark = machine_->Log().Mark();
     const struct {
         const char* name;
-        Parameters parameters;
+        SedParameters parameters;
         std::string outcome;
     } refused[] = {
         {"no mode",
@@ -147,13 +148,13 @@ TEST_F(ManagedSed, RemoteEnableSendsNoKeyMaterialAndBadArgumentsSendNothing) {
              ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY},
         {"identifier over its field",
          {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
+          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kSedKey},
           {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, std::string(33, 'i')}},
          std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
              ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER},
         {"a controller password failing the rule",
          {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE, ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
+          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kSedKey},
           {ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, "short"}},
          std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
              ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD},
@@ -189,7 +190,7 @@ TEST_F(ManagedSed, TakingAndRevertingDrivesShowsInTheNextRead) {
     // Refused, nothing sent: no drive chosen, a drive of the array, an unknown id.
     const struct {
         const char* name;
-        Parameters parameters;
+        SedParameters parameters;
         std::string outcome;
     } refused[] = {
         {"no drive",
@@ -228,8 +229,8 @@ TEST_F(ManagedSed, TakingAndRevertingDrivesShowsInTheNextRead) {
     Reenumerate();
     EXPECT_FALSE(Owned(3));
     EXPECT_TRUE(Drive(3)->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS));
-    EXPECT_EQ(std::vector<std::uint8_t>(kBlockBytes.size(), 0), Blocks(3));
-    EXPECT_EQ(kBlockBytes, Blocks(2));
+    EXPECT_EQ(std::vector<std::uint8_t>(kSedBlockBytes.size(), 0), Blocks(3));
+    EXPECT_EQ(kSedBlockBytes, Blocks(2));
 
     // A drive no longer owned is refused by the body too, whatever the filter saw before.
     mark = machine_->Log().Mark();
@@ -251,7 +252,7 @@ TEST_F(ManagedSed, FirmwareRefusalIsAFailureAndChangesNothing) {
 TEST_F(ManagedSed, PsidRevertNeedsTheDrivesPsidAndErasesOnlyWithIt) {
     const std::uint16_t index = IndexOf(2);
     machine_->Modify([&](sim::Hardware& hw) {
-        hw.controllers[0]->managedSed.psids[index] = *sim::ManagedSedState::Secret(kPsid);
+        hw.controllers[0]->managedSed.psids[index] = *sim::ManagedSedState::Secret(kSedPsid);
         hw.controllers[0]->drives.at(2)->featureFlags =
             (hw.controllers[0]->drives.at(2)->featureFlags & ~0x200u) | 0x1000u;  // foreign
     });
@@ -263,12 +264,12 @@ TEST_F(ManagedSed, PsidRevertNeedsTheDrivesPsidAndErasesOnlyWithIt) {
     EXPECT_FALSE(wrong.IsSuccess());
     EXPECT_TRUE(wrong.HasAttribute(ATTR_NAME_SCSI_STATUS)) << "the CHECK CONDITION is reported";
     EXPECT_EQ((std::vector<std::string>{"7/36"}), SedWrites(mark));
-    EXPECT_EQ(kBlockBytes, Blocks(2));
+    EXPECT_EQ(kSedBlockBytes, Blocks(2));
 
     const Core::OperationReturn right =
-        Run<WriteManagedSEDRevertWithPSID>(Drive(2), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}});
+        Run<WriteManagedSEDRevertWithPSID>(Drive(2), {{ATTR_NAME_MANAGED_SED_PSID, kSedPsid}});
     EXPECT_TRUE(right.IsSuccess()) << Argument(right);
-    EXPECT_EQ(std::vector<std::uint8_t>(kBlockBytes.size(), 0), Blocks(2));
+    EXPECT_EQ(std::vector<std::uint8_t>(kSedBlockBytes.size(), 0), Blocks(2));
     Reenumerate();
     EXPECT_TRUE(Drive(2)->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OFS));
 
@@ -277,14 +278,15 @@ TEST_F(ManagedSed, PsidRevertNeedsTheDrivesPsidAndErasesOnlyWithIt) {
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE) +
                   " | The drive is being used in an array | ",
               Verdict<WriteManagedSEDRevertWithPSID>(Drive(0)));
-    EXPECT_FALSE(Run<WriteManagedSEDRevertWithPSID>(Drive(0), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}})
-                     .IsSuccess());
+    EXPECT_FALSE(
+        Run<WriteManagedSEDRevertWithPSID>(Drive(0), {{ATTR_NAME_MANAGED_SED_PSID, kSedPsid}})
+            .IsSuccess());
     EXPECT_TRUE(SedWrites(mark).empty());
-    EXPECT_EQ(kBlockBytes, Blocks(0));
+    EXPECT_EQ(kSedBlockBytes, Blocks(0));
 }
 
 TEST_F(ManagedSed, AdapterPasswordAndMasterKeyChanges) {
-    EnableLocal(kPassword);
+    EnableLocal(kSedPassword);
     EXPECT_TRUE(
         controller_->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_CONTROLLER_PASSWORD_ENABLED));
     std::uint64_t mark = machine_->Log().Mark();
@@ -306,7 +308,7 @@ TEST_F(ManagedSed, AdapterPasswordAndMasterKeyChanges) {
     const Core::OperationReturn deleted = Run<WriteManagedSEDAdapterPassword>(
         controller_, {{ATTR_NAME_CONTROLLER_PASSWORD_OPERATION,
                        ATTR_VALUE_CONTROLLER_PASSWORD_OPERATION_DELETE_PASSWORD},
-                      {ATTR_NAME_MANAGED_SED_MASTER_KEY, kKey}});
+                      {ATTR_NAME_MANAGED_SED_MASTER_KEY, kSedKey}});
     EXPECT_TRUE(deleted.IsSuccess()) << Argument(deleted);
     Reenumerate();
     EXPECT_FALSE(
@@ -314,20 +316,20 @@ TEST_F(ManagedSed, AdapterPasswordAndMasterKeyChanges) {
 
     // Only the identifier: the same key twice; the new identifier reads back.
     const Core::OperationReturn id = Run<WriteChangeManagedSEDMasterKeyID>(
-        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kKey},
+        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kSedKey},
                       {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "second-id"}});
     EXPECT_TRUE(id.IsSuccess()) << Argument(id);
     // Change master key without a new key keeps the key (it is sent again, never as zeros).
     const Core::OperationReturn same = Run<WriteChangeManagedSEDMasterKey>(
-        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kKey}});
+        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kSedKey}});
     EXPECT_TRUE(same.IsSuccess()) << Argument(same);
     const Core::OperationReturn changed = Run<WriteChangeManagedSEDMasterKey>(
-        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kKey},
+        controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kSedKey},
                       {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, "Second#Key2025"},
                       {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "third-id"}});
     EXPECT_TRUE(changed.IsSuccess()) << Argument(changed);
     EXPECT_FALSE(Run<WriteChangeManagedSEDMasterKeyID>(
-                     controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kKey},
+                     controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, kSedKey},
                                    {ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER, "fourth-id"}})
                      .IsSuccess())
         << "the old key no longer opens it";
@@ -341,20 +343,20 @@ TEST_F(ManagedSed, ForeignDrivesImportWithTheirKeyOnly) {
     const std::uint16_t index = IndexOf(3);
     machine_->Modify([&](sim::Hardware& hw) {
         sim::Controller& c = *hw.controllers[0];
-        c.managedSed.foreignKeys[index] = *sim::ManagedSedState::Secret(kForeignKey);
+        c.managedSed.foreignKeys[index] = *sim::ManagedSedState::Secret(kSedForeignKey);
         c.drives.at(3)->featureFlags = (c.drives.at(3)->featureFlags & ~0x200u) | 0x1000u;
     });
     Reenumerate();
     EXPECT_EQ("available", Verdict<WriteManagedSEDImportForeignDrive>(controller_));
-    const Parameters chosen = {
+    const SedParameters chosen = {
         {ATTR_NAME_UNIQUE_ID, Drive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}};
-    Parameters wrong = chosen;
+    SedParameters wrong = chosen;
     wrong.push_back({ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, "Other#Key999"});
     EXPECT_FALSE(Run<WriteManagedSEDImportForeignDrive>(controller_, wrong).IsSuccess());
     Reenumerate();
     EXPECT_FALSE(Owned(3));
-    Parameters right = chosen;
-    right.push_back({ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, kForeignKey});
+    SedParameters right = chosen;
+    right.push_back({ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, kSedForeignKey});
     const Core::OperationReturn imported =
         Run<WriteManagedSEDImportForeignDrive>(controller_, right);
     EXPECT_TRUE(imported.IsSuccess()) << Argument(imported);
@@ -362,7 +364,7 @@ TEST_F(ManagedSed, ForeignDrivesImportWithTheirKeyOnly) {
     EXPECT_TRUE(Owned(3));
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " + ATTR_NAME_UNIQUE_ID,
               Argument(Run<WriteManagedSEDImportForeignDrive>(
-                  controller_, {{ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, kForeignKey}})));
+                  controller_, {{ATTR_NAME_MANAGED_SED_FOREIGN_MASTER_KEY, kSedForeignKey}})));
 }
 
 TEST_F(ManagedSed, RefreshReachesTheControllerEachTime) {
@@ -407,11 +409,11 @@ TEST_F(ManagedSed, KeysPasswordsAndPsidsLeaveNoTrace) {
         results.push_back(Run<WriteEnableManagedSED>(
             controller_, {{ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE,
                            ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL},
-                          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kKey},
-                          {ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, kPassword}}));
+                          {ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY, kSedKey},
+                          {ATTR_NAME_MANAGED_SED_NEW_CONTROLLER_PASSWORD, kSedPassword}}));
         Reenumerate();
         results.push_back(
-            Run<WriteManagedSEDRevertWithPSID>(Drive(3), {{ATTR_NAME_MANAGED_SED_PSID, kPsid}}));
+            Run<WriteManagedSEDRevertWithPSID>(Drive(3), {{ATTR_NAME_MANAGED_SED_PSID, kSedPsid}}));
         results.push_back(Run<WriteChangeManagedSEDMasterKey>(
             controller_, {{ATTR_NAME_MANAGED_SED_MASTER_KEY, "Wrong#Key2024"}}));
         Reenumerate();
