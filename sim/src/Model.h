@@ -553,6 +553,17 @@ struct ManagedSedState {
     std::uint32_t status = 0;         // SED_MANAGEMENT_STATUS dwStatus (operations under way)
     std::uint32_t kmsAction = 0;      // SED_KMS_ACTION dwAction
     std::string masterKeyIdentifier;  // its bytes (the short form answers up to 32 as text)
+    // What the managed-SED writes (ManagedSedWrites.h) check, as salted hashes of their 32-byte
+    // fields: the master key, the controller password, and by drive index each drive's PSID and
+    // the foreign master key that secured a foreign drive. Set by tests through Machine::Modify.
+    std::optional<PasswordHash> masterKey, controllerPassword;
+    std::map<std::uint16_t, PasswordHash> psids, foreignKeys;
+    // The lock bit (dwDriveFeatureFlags bit 5) a drive reports after the next status refresh
+    // (1Fh), by drive index; refreshes counts the refresh commands received.
+    std::map<std::uint16_t, bool> lockAfterRefresh;
+    std::uint32_t refreshes = 0;
+    // Sets (an empty text clears) a secret as the hash of its 32-byte field.
+    static std::optional<PasswordHash> Secret(std::string_view text, std::uint64_t salt = 0x5ED);
 };
 
 struct Controller {

@@ -13,6 +13,7 @@
 #include "sim/src/controller/DeferredUpdate.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/EncryptionWrites.h"
+#include "sim/src/controller/ManagedSedWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/SpdmCommands.h"
 #include "sim/src/controller/StructureEncoder.h"
@@ -1382,6 +1383,18 @@ const std::vector<BmicRow> kBmicTable = {
      "SED_FOREIGN_KEY_IDENTIFIER_EXTENDED"},
     {0xE8, false, 8, "managed SED master key identifier (extended)", &SenseManagedSed,
      "SED_MASTER_KEY_IDENTIFIER_EXTENDED"},
+    // Managed SED writes and the SED status refresh (ManagedSedWrites.cpp).
+    {0xE8, true, 0x01u, "managed SED enable", &SetManagedSed},
+    {0xE8, true, 0x02u, "managed SED controller password", &SetManagedSed},
+    {0xE8, true, 0x03u, "managed SED master key and identifier", &SetManagedSed},
+    {0xE8, true, 0x04u, "managed SED disable", &SetManagedSed},
+    {0xE8, true, 0x05u, "managed SED unlock adapter", &SetManagedSed},
+    {0xE8, true, 0x06u, "managed SED revert", &SetManagedSed},
+    {0xE8, true, 0x07u, "managed SED revert with PSID", &SetManagedSed},
+    {0xE8, true, 0x08u, "managed SED take ownership", &SetManagedSed},
+    {0xE8, true, 0x0Au, "managed SED import foreign drives", &SetManagedSed},
+    {0xE8, true, 0x10u, "managed SED enable remote key management", &SetManagedSed},
+    {0x1F, false, std::nullopt, "refresh SED security status", &RefreshSedSecurityStatus},
     {0xED, false, std::nullopt, "total board power", &GetTotalBoardPower, "TOTAL_BOARD_POWER"},
     {0xEE, false, 1u, "get power mode", &GetPowerMode, "GET_POWER_MODE"},
     {0xEE, false, 3u, "get default power mode", &GetPowerMode, "GET_DEFAULT_POWER_MODE"},

@@ -90,81 +90,6 @@ Core::OperationReturn WriteSetEncryptionControllerPasswordSkip::visit(Schema::Ar
     return NotYetBuilt(*this);
 }
 
-ReadRefreshSEDSecurityStatus::ReadRefreshSEDSecurityStatus() : Core::DeviceOperation(7) {}
-ReadRefreshSEDSecurityStatus::~ReadRefreshSEDSecurityStatus() = default;
-Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn ReadRefreshSEDSecurityStatus::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteEnableManagedSED::WriteEnableManagedSED() : Core::DeviceOperation(7) {}
-WriteEnableManagedSED::~WriteEnableManagedSED() = default;
-Core::OperationReturn WriteEnableManagedSED::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteDisableManagedSED::WriteDisableManagedSED() : Core::DeviceOperation(7) {}
-WriteDisableManagedSED::~WriteDisableManagedSED() = default;
-Core::OperationReturn WriteDisableManagedSED::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManagedSEDAdapterPassword::WriteManagedSEDAdapterPassword() : Core::DeviceOperation(7) {}
-WriteManagedSEDAdapterPassword::~WriteManagedSEDAdapterPassword() = default;
-Core::OperationReturn WriteManagedSEDAdapterPassword::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManagedSEDTakeOwnership::WriteManagedSEDTakeOwnership() : Core::DeviceOperation(7) {}
-WriteManagedSEDTakeOwnership::~WriteManagedSEDTakeOwnership() = default;
-Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteManagedSEDTakeOwnership::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteChangeManagedSEDMasterKey::WriteChangeManagedSEDMasterKey() : Core::DeviceOperation(7) {}
-WriteChangeManagedSEDMasterKey::~WriteChangeManagedSEDMasterKey() = default;
-Core::OperationReturn WriteChangeManagedSEDMasterKey::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteChangeManagedSEDMasterKeyID::WriteChangeManagedSEDMasterKeyID() : Core::DeviceOperation(7) {}
-WriteChangeManagedSEDMasterKeyID::~WriteChangeManagedSEDMasterKeyID() = default;
-Core::OperationReturn WriteChangeManagedSEDMasterKeyID::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManagedSEDRevertKWEXOwned::WriteManagedSEDRevertKWEXOwned() : Core::DeviceOperation(7) {}
-WriteManagedSEDRevertKWEXOwned::~WriteManagedSEDRevertKWEXOwned() = default;
-Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteManagedSEDRevertKWEXOwned::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManagedSEDImportForeignDrive::WriteManagedSEDImportForeignDrive() : Core::DeviceOperation(7) {}
-WriteManagedSEDImportForeignDrive::~WriteManagedSEDImportForeignDrive() = default;
-Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteManagedSEDImportForeignDrive::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionModeServer::WriteSetEncryptionModeServer() : Core::DeviceOperation(7) {}
 WriteSetEncryptionModeServer::~WriteSetEncryptionModeServer() = default;
 Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot&) {
@@ -189,12 +114,6 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::PhysicalDriv
     return NotYetBuilt(*this);
 }
 
-WriteManagedSEDSecureVolume::WriteManagedSEDSecureVolume() : Core::DeviceOperation(7) {}
-WriteManagedSEDSecureVolume::~WriteManagedSEDSecureVolume() = default;
-Core::OperationReturn WriteManagedSEDSecureVolume::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionCryptoErase::WriteSetEncryptionCryptoErase() : Core::DeviceOperation(7) {}
 WriteSetEncryptionCryptoErase::~WriteSetEncryptionCryptoErase() = default;
 Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive&) {
@@ -207,12 +126,6 @@ Core::OperationReturn WriteSetEncryptionVolatileKey::visit(Schema::LogicalDrive&
     return NotYetBuilt(*this);
 }
 Core::OperationReturn WriteSetEncryptionVolatileKey::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManagedSEDRevertWithPSID::WriteManagedSEDRevertWithPSID() : Core::DeviceOperation(7) {}
-WriteManagedSEDRevertWithPSID::~WriteManagedSEDRevertWithPSID() = default;
-Core::OperationReturn WriteManagedSEDRevertWithPSID::visit(Schema::PhysicalDrive&) {
     return NotYetBuilt(*this);
 }
 

@@ -71,6 +71,10 @@ DeviceHandleList FindLogicalDrives(DeviceHandle root) {
     return FindDevicesOfType(root, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
 
+DeviceHandleList FindPhysicalDrives(DeviceHandle root) {
+    return FindDevicesOfType(root, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+}
+
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
     return FindDescendants(root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type)));
 }

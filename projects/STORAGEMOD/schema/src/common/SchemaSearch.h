@@ -46,6 +46,8 @@ DeviceHandleList FindDescendantsMatching(DeviceHandle root, Core::Attribute firs
                                          Core::Attribute second);
 // The logical drives at or below root.
 DeviceHandleList FindLogicalDrives(DeviceHandle root);
+// The physical drives at or below root.
+DeviceHandleList FindPhysicalDrives(DeviceHandle root);
 // The devices at or below root whose ATTR_NAME_TYPE is type (an ATTR_VALUE_TYPE_* text).
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type);
 // The ports (ATTR_VALUE_TYPE_PORT) at or below root.
