@@ -59,9 +59,6 @@ struct DiskProfile {
     bool smartTrip = false;              // informational exception 5Dh/73h (wear-out trip)
     std::uint8_t inquiryVersion = 6;     // standard INQUIRY byte 2 (6: SPC-4)
     std::uint8_t activateMicrocode = 0;  // VPD 86h byte 4 bits 7-6
-    std::uint8_t percentageUsed = 0;     // solid state: endurance used
-    std::uint32_t powerCycles = 42;      // start-stop cycles (log page 2Fh parameter 0004h)
-    bool smartTrip = false;              // informational exception 5Dh/73h (wear-out trip)
     bool modePagesDescending = false;    // every-page MODE SENSE answers the highest code first
     bool modePagesSavable = false;       // mode pages carry the parameters-savable bit
     std::vector<std::uint8_t>* firmwareImage =
