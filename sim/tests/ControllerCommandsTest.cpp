@@ -787,48 +787,49 @@ TEST_F(SimControllerCommands, DeferredUpdateSegmentsAndQueueing) {
     EXPECT_EQ(2u * 32768u, held().program.size());
     EXPECT_TRUE(queue(2));
     EXPECT_TRUE(held().queued);
+}
 
-    // Performance monitoring: the later sample layouts at literal offsets, the counters each record
-    // carries, the reset, and the switch that the identify data shows.
-    TEST_F(SimControllerCommands, PerformanceSamplesFollowTheirVersionAndTheSwitchShowsInIdentify) {
-        ConcreteBMICDevice ctl = Bmic("ctl1");
-        OnController("ctl1", [](sim::Controller& c) {
-            c.pmsVersion = 110;
-            c.pmsVolumes[1] = {5, 6};
-        });
-        // The first sample learns the length (two sends); the second, with the reset, sends once.
-        SamplePMSData learn(0xC00);
-        Send(learn, ctl);
-        SamplePMSData sample(0xD00);
-        Bytes d = Send(sample, ctl);
-        const std::uint32_t volumes = Common::GetLe32(d, 80);
-        const std::uint32_t physical = Common::GetLe32(d, 84);
-        EXPECT_EQ(104u, volumes);
-        EXPECT_EQ(104u + 32 * 320, physical);
-        EXPECT_EQ(physical + 128u * 52, Common::GetLe32(d, 72));
-        EXPECT_EQ(6u, Common::GetLe32(d, volumes + 320));           // volume 1: writes
-        EXPECT_EQ(5u, Common::GetLe32(d, volumes + 320 + 4));       // reads
-        EXPECT_EQ(2079u, Common::GetLe32(d, volumes + 320 + 316));  // its last counter
-        EXPECT_EQ(100002u, Common::GetLe32(d, physical + 8));       // drive 0's third counter
-        SamplePMSData again(0xC00);
-        d = Send(again, ctl);
-        EXPECT_EQ(0u, Common::GetLe32(d, volumes + 320 + 4)) << "the reset cleared the counters";
+// Performance monitoring: the later sample layouts at literal offsets, the counters each record
+// carries, the reset, and the switch that the identify data shows.
+TEST_F(SimControllerCommands, PerformanceSamplesFollowTheirVersionAndTheSwitchShowsInIdentify) {
+    ConcreteBMICDevice ctl = Bmic("ctl1");
+    OnController("ctl1", [](sim::Controller& c) {
+        c.pmsVersion = 110;
+        c.pmsVolumes[1] = {5, 6};
+    });
+    // The first sample learns the length (two sends); the second, with the reset, sends once.
+    SamplePMSData learn(0xC00);
+    Send(learn, ctl);
+    SamplePMSData sample(0xD00);
+    Bytes d = Send(sample, ctl);
+    const std::uint32_t volumes = Common::GetLe32(d, 80);
+    const std::uint32_t physical = Common::GetLe32(d, 84);
+    EXPECT_EQ(104u, volumes);
+    EXPECT_EQ(104u + 32 * 320, physical);
+    EXPECT_EQ(physical + 128u * 52, Common::GetLe32(d, 72));
+    EXPECT_EQ(6u, Common::GetLe32(d, volumes + 320));           // volume 1: writes
+    EXPECT_EQ(5u, Common::GetLe32(d, volumes + 320 + 4));       // reads
+    EXPECT_EQ(2079u, Common::GetLe32(d, volumes + 320 + 316));  // its last counter
+    EXPECT_EQ(100002u, Common::GetLe32(d, physical + 8));       // drive 0's third counter
+    SamplePMSData again(0xC00);
+    d = Send(again, ctl);
+    EXPECT_EQ(0u, Common::GetLe32(d, volumes + 320 + 4)) << "the reset cleared the counters";
 
-        const auto identifyTaskFlags = [&] {
-            SenseControllerCommand<IdentifyControllerTrait> identify;
-            return Common::GetLe16(Send(identify, ctl), 102);
-        };
-        EXPECT_EQ(0, identifyTaskFlags() & 0x400);
-        NoTransferControllerCommand<StartControllerPerformanceMonitoringTrait> start;
-        ASSERT_TRUE(start.Execute(ctl));
-        EXPECT_EQ(0x400, identifyTaskFlags() & 0x400);
-        NoTransferControllerCommand<StartControllerPerformanceMonitoringTrait> twice;
-        EXPECT_FALSE(twice.Execute(ctl));
-        EXPECT_EQ(5, twice.SenseKey());
-        EXPECT_EQ(0x20, twice.AdditionalSenseCode());
-        NoTransferControllerCommand<StopControllerPerformanceMonitoringTrait> stop;
-        ASSERT_TRUE(stop.Execute(ctl));
-        EXPECT_EQ(0, identifyTaskFlags() & 0x400);
-    }
+    const auto identifyTaskFlags = [&] {
+        SenseControllerCommand<IdentifyControllerTrait> identify;
+        return Common::GetLe16(Send(identify, ctl), 102);
+    };
+    EXPECT_EQ(0, identifyTaskFlags() & 0x400);
+    NoTransferControllerCommand<StartControllerPerformanceMonitoringTrait> start;
+    ASSERT_TRUE(start.Execute(ctl));
+    EXPECT_EQ(0x400, identifyTaskFlags() & 0x400);
+    NoTransferControllerCommand<StartControllerPerformanceMonitoringTrait> twice;
+    EXPECT_FALSE(twice.Execute(ctl));
+    EXPECT_EQ(5, twice.SenseKey());
+    EXPECT_EQ(0x20, twice.AdditionalSenseCode());
+    NoTransferControllerCommand<StopControllerPerformanceMonitoringTrait> stop;
+    ASSERT_TRUE(stop.Execute(ctl));
+    EXPECT_EQ(0, identifyTaskFlags() & 0x400);
+}
 
 }  // namespace
