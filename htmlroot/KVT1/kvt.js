@@ -288,7 +288,7 @@
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
     // Below a controller, after its arrays (each with its logical drives, data and spare drives)
     // and the drives in no array; below an adapter, its drives.
-    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCache', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
+    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
     const ADAPTER_DRIVES = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
 
     // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
@@ -412,19 +412,32 @@
             for (const drive of await listed('TypeLogicalDrive', id)) plan(drive, 'TypeLogicalDrive');
             for (const drive of await listed('TypeUnassignedDrive', id)) plan(drive, 'TypeUnassignedDrive', null, 'unassigned');
             for (const drive of await listed('TypePhysicalDrive', id)) plan(drive, 'TypeAssignedDrive');
-            for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) plan(node, kind);
+            for (const kind of CONTROLLER_NODES) {
+                for (const node of await listed(kind, id)) {
+                    // The controller's cache (":CC") is listed below its cache manager.
+                    if (plan(node, kind) && kind === 'TypeCacheManager') {
+                        for (const cache of await listed('TypeCache', node)) plan(cache, 'TypeCache', node);
+                    }
+                }
+            }
         }
         const entries = await readEntries(steps.map((step) => step.childId), id);
-        // An array's list holds its logical drives and its data and spare drives.
-        const arrayLists = new Map();
+        // An array's list holds its logical drives and its data and spare drives; a cache
+        // manager's its cache.
+        const childLists = new Map();
         for (const step of steps) {
             const item = await treeEntry(step.childId, step.childType, null, id, entries.get(step.childId));
             if (step.role) item.dataset.role = step.role;
-            (step.under ? arrayLists.get(step.under) : list).appendChild(item);
+            const parentItem = step.under ? childLists.get(step.under) : null;
+            if (parentItem) {
+                parentItem.classList.remove('leaf');
+                setOpen(parentItem, true);
+            }
+            (parentItem ? parentItem.querySelector(':scope > ul') : list).appendChild(item);
+            childLists.set(step.childId, item);
             if (step.childType === 'TypeLogicalArray') {
                 item.classList.remove('leaf');
                 setOpen(item, true);
-                arrayLists.set(step.childId, item.querySelector(':scope > ul'));
             }
         }
     }

@@ -97,6 +97,9 @@ async function checkTreePlacement(page) {
             for (const drive of await listed(page, 'TypeLogicalDrive', array)) assert.ok(await below(array, drive), `${drive} below ${array}`);
             assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) li[data-role="data"]`), `${array} shows its data drives`);
         }
+        for (const manager of await listed(page, 'TypeCacheManager', id)) {
+            for (const cache of await listed(page, 'TypeCache', manager)) assert.ok(await below(manager, cache), `${cache} below ${manager}`);
+        }
     }
     const variables = await pageCommand(page, 'GetVariables', []);
     const slots = await page.$$eval('#tree button[data-type="TypeNvmeSlotDevice"]', (n) => n.length);
@@ -132,6 +135,8 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     );
 
     await t.test('each device at levels 0 and 3, its status messages and its operations', async () => {
+        // The controller cache (":CC") is among them, below its cache manager.
+        assert.ok(devices.some((d) => d.type === 'TypeCache'), 'a controller cache node');
         for (const { id } of devices) {
             await page.click(`#tree button[data-device="${id}"]`);
             const first = await page.inputValue('#details-level');
