@@ -926,9 +926,15 @@
 
     // ---- activities, dashboard, settings -----------------------------------------------------
 
+    // The devices that were running a task at the last read: the server keeps what it read at
+    // discovery, so their progress moves only when they are read again.
+    let runningIds = [];
+
     async function loadActivities() {
-        const table = clear(byId('activities'));
+        for (const id of runningIds) await command('RefreshDeviceDetails', [id, '0']).catch(() => {});
         const tasks = (await result('GetControllerActivities')) || [];
+        runningIds = tasks.map((task) => task.DEVICE_ID);
+        const table = clear(byId('activities'));
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
         for (const task of tasks) await deviceLabel(task.DEVICE_ID).catch(() => {});
         tasks.forEach((task) => {

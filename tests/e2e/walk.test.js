@@ -363,6 +363,48 @@ test('Settings offers the languages with tables; German picked, the reloaded pag
     await checkScreen(page, 'settings-language-de');
 });
 
+// The default machine with its second controller's first logical drive half-way through an
+// expansion that runs on the simulator's clock, slowly enough to outlast the test.
+function expandingMachine(folder) {
+    const config = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'sim', 'configs', 'default.json'), 'utf8'));
+    const controller = config.controllers[1];
+    Object.assign(controller.logicalDrives[0], { status: 'expanding', blocksLeft: 2000000000 });
+    controller.transformBlocksPerSecond = 3000000;
+    const file = path.join(folder, 'expanding.json');
+    fs.writeFileSync(file, JSON.stringify(config));
+    return file;
+}
+
+test('activities follow a running expansion without a reload', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('activities');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + expandingMachine(folder) } });
+    const page = await openPage(browser, kvt);
+    // The activities are those of the controller picked last: pick the one that runs the task.
+    const controllers = await page.$$eval('#tree > ul > li > button[data-type="TypeQuorvexController"]', (n) => n.map((b) => b.dataset.device));
+    let running = '';
+    for (const id of controllers) {
+        await pageCommand(page, 'SelectDevice', [id]);
+        if (((await pageCommand(page, 'GetControllerActivities', [])).RequestResult || []).length) running = id;
+    }
+    assert.ok(running, 'a controller runs a task');
+    await page.click(`#tree button[data-device="${running}"]`);
+    await page.waitForSelector(`#details[data-device="${running}"]`);
+    await page.evaluate(() => {
+        window.kvtNotReloaded = true;
+    });
+    await showView(page, 'activities', '#activities[data-loaded="1"]');
+    const percent = () => page.textContent('#activities tr[data-device] td:last-child');
+    const first = Number(await percent());
+    assert.ok(first > 0 && first < 100, `part done: ${first}`);
+    // The next polls show more done, on the same page.
+    await page.waitForFunction((before) => {
+        const cell = document.querySelector('#activities tr[data-device] td:last-child');
+        return cell && Number(cell.textContent) > before;
+    }, first);
+    assert.ok(await page.evaluate(() => window.kvtNotReloaded === true), 'the page was not reloaded');
+    await checkScreen(page, 'activities-running');
+});
+
 test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {
     const config = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'large-direct.json');
     const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + config } });
