@@ -375,20 +375,18 @@
     }
 
     // What lies below a controller or adapter, each device once, where its kind belongs. The
-    // listings come first; then the entries are read a few at a time, so that the requests of a
-    // large controller overlap; then they are placed in the listings' order.
-    const ENTRY_READERS = 6;
-
+    // listings come first; then every entry is read with one request ("GetDeviceEntries": the
+    // level-0 page of each id), since a large controller's hundreds of entries one request each
+    // take seconds; then they are placed in the listings' order.
     async function readEntries(ids, parentId) {
         const entries = new Map();
-        let next = 0;
-        async function reader() {
-            while (next < ids.length) {
-                const childId = ids[next++];
-                entries.set(childId, await deviceEntry(childId, parentId));
-            }
-        }
-        await Promise.all(Array.from({ length: Math.min(ENTRY_READERS, ids.length) }, reader));
+        if (!ids.length) return entries;
+        const pages = (await result('GetDeviceEntries', ids)) || [];
+        ids.forEach((childId, k) => {
+            const entry = (pages[k] || []).find((section) => section.SectionName === 'L0') || {};
+            rememberEntry(childId, entry, parentId);
+            entries.set(childId, entry);
+        });
         return entries;
     }
 
