@@ -119,7 +119,7 @@ TEST_F(SimLogicalDriveState, ConfiguredExpansionsRunOnTheClockOnlyWithARate) {
                 ASSERT_FALSE(status.empty());
                 EXPECT_EQ(c.status[step][ld], status.at(0))
                     << c.rate << " step " << step << " ld " << ld;
-                EXPECT_EQ(c.left[step][ld], Common::GetLe32(status, 5))
+                EXPECT_EQ(c.left[step][ld], Common::GetLe32(status, 421))  // dwBlocksLeftToRecover
                     << c.rate << " step " << step << " ld " << ld;
             }
         }

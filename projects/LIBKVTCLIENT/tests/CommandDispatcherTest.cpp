@@ -688,13 +688,16 @@ TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
     InFreshProcess([this] {
         StartStorageLibrary();
         BrowsingPages pages;
+        // Top-level listings first: a listing without a parent lists below the selected device.
         const std::string controller = pages.First("TypeQuorvexController");
+        const std::string adapter = pages.First("TypeHostBusAdapter");
         ASSERT_FALSE(controller.empty());
+        ASSERT_FALSE(adapter.empty());
         std::vector<std::string> ids = pages.List("TypeLogicalDrive", controller);
         ASSERT_FALSE(ids.empty());
         ids.insert(ids.begin() + 1, "XX:1");
         ids.push_back(controller);
-        ids.push_back(pages.First("TypeHostBusAdapter"));
+        ids.push_back(adapter);
         std::string uri = "/GetDeviceEntries.json?";
         std::string expected = "[";
         for (std::size_t k = 0; k < ids.size(); ++k) {
