@@ -288,7 +288,7 @@
     const TOP_TYPES = ['TypeQuorvexController', 'TypeHostBusAdapter'];
     // Below a controller, after its arrays (each with its logical drives, data and spare drives)
     // and the drives in no array; below an adapter, its drives.
-    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCache', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
+    const CONTROLLER_NODES = ['TypeStorageEnclosure', 'TypePort', 'TypeCacheManager', 'TypeEncryptionManager', 'TypeTapeDrive', 'TypeLumbrelArray'];
     const ADAPTER_DRIVES = ['TypeSolidStateDevice', 'TypePhysicalDrive', 'TypeAssignedDrive', 'TypeUnassignedDrive'];
 
     // The device's tree entry (the details' "L0" section); its label and vendor letter are kept
@@ -375,20 +375,18 @@
     }
 
     // What lies below a controller or adapter, each device once, where its kind belongs. The
-    // listings come first; then the entries are read a few at a time, so that the requests of a
-    // large controller overlap; then they are placed in the listings' order.
-    const ENTRY_READERS = 6;
-
+    // listings come first; then every entry is read with one request ("GetDeviceEntries": the
+    // level-0 page of each id), since a large controller's hundreds of entries one request each
+    // take seconds; then they are placed in the listings' order.
     async function readEntries(ids, parentId) {
         const entries = new Map();
-        let next = 0;
-        async function reader() {
-            while (next < ids.length) {
-                const childId = ids[next++];
-                entries.set(childId, await deviceEntry(childId, parentId));
-            }
-        }
-        await Promise.all(Array.from({ length: Math.min(ENTRY_READERS, ids.length) }, reader));
+        if (!ids.length) return entries;
+        const pages = (await result('GetDeviceEntries', ids)) || [];
+        ids.forEach((childId, k) => {
+            const entry = (pages[k] || []).find((section) => section.SectionName === 'L0') || {};
+            rememberEntry(childId, entry, parentId);
+            entries.set(childId, entry);
+        });
         return entries;
     }
 
@@ -412,19 +410,32 @@
             for (const drive of await listed('TypeLogicalDrive', id)) plan(drive, 'TypeLogicalDrive');
             for (const drive of await listed('TypeUnassignedDrive', id)) plan(drive, 'TypeUnassignedDrive', null, 'unassigned');
             for (const drive of await listed('TypePhysicalDrive', id)) plan(drive, 'TypeAssignedDrive');
-            for (const kind of CONTROLLER_NODES) for (const node of await listed(kind, id)) plan(node, kind);
+            for (const kind of CONTROLLER_NODES) {
+                for (const node of await listed(kind, id)) {
+                    // The controller's cache (":CC") is listed below its cache manager.
+                    if (plan(node, kind) && kind === 'TypeCacheManager') {
+                        for (const cache of await listed('TypeCache', node)) plan(cache, 'TypeCache', node);
+                    }
+                }
+            }
         }
         const entries = await readEntries(steps.map((step) => step.childId), id);
-        // An array's list holds its logical drives and its data and spare drives.
-        const arrayLists = new Map();
+        // An array's list holds its logical drives and its data and spare drives; a cache
+        // manager's its cache.
+        const childLists = new Map();
         for (const step of steps) {
             const item = await treeEntry(step.childId, step.childType, null, id, entries.get(step.childId));
             if (step.role) item.dataset.role = step.role;
-            (step.under ? arrayLists.get(step.under) : list).appendChild(item);
+            const parentItem = step.under ? childLists.get(step.under) : null;
+            if (parentItem) {
+                parentItem.classList.remove('leaf');
+                setOpen(parentItem, true);
+            }
+            (parentItem ? parentItem.querySelector(':scope > ul') : list).appendChild(item);
+            childLists.set(step.childId, item);
             if (step.childType === 'TypeLogicalArray') {
                 item.classList.remove('leaf');
                 setOpen(item, true);
-                arrayLists.set(step.childId, item.querySelector(':scope > ul'));
             }
         }
     }
@@ -913,9 +924,15 @@
 
     // ---- activities, dashboard, settings -----------------------------------------------------
 
+    // The devices that were running a task at the last read: the server keeps what it read at
+    // discovery, so their progress moves only when they are read again.
+    let runningIds = [];
+
     async function loadActivities() {
-        const table = clear(byId('activities'));
+        for (const id of runningIds) await command('RefreshDeviceDetails', [id, '0']).catch(() => {});
         const tasks = (await result('GetControllerActivities')) || [];
+        runningIds = tasks.map((task) => task.DEVICE_ID);
+        const table = clear(byId('activities'));
         table.appendChild(el('tr', {}, [el('th', { text: text('STR_DEVICE') }), el('th', { text: text('STR_ACTIVITY') }), el('th', { text: '%' })]));
         for (const task of tasks) await deviceLabel(task.DEVICE_ID).catch(() => {});
         tasks.forEach((task) => {

@@ -85,6 +85,47 @@ TEST_F(SimLogicalDriveState, ConfigurationKeysReachTheStatusConfigurationAndPair
                                 Common::GetLe16(pairs, 4), Common::GetLe16(pairs, 6)}));
 }
 
+// Expansions set up by the configuration: still without a rate, jobs on the clock with one (the
+// second waits for the first).
+TEST_F(SimLogicalDriveState, ConfiguredExpansionsRunOnTheClockOnlyWithARate) {
+    constexpr char kExpanding[] = R"({"controllers": [{"id": "ctl", "slot": 1,
+      "model": "ZK RA-840", "serial": "ZKT0EXPAND", "pci": {"vendor": "0xC1A0", "device": "0x0301"}%s,
+      "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
+      "logicalDrives": [
+        {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10, "status": "expanding", "blocksLeft": 5000},
+        {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 10, "status": "expanding", "blocksLeft": 800}]}]})";
+    struct Case {
+        const char* rate;
+        // Status and blocks left of both logical drives: at the first look, 2 s and 6 s later.
+        int status[3][2];
+        std::uint32_t left[3][2];
+    };
+    const Case cases[] = {
+        {"", {{10, 10}, {10, 10}, {10, 10}}, {{5000, 800}, {5000, 800}, {5000, 800}}},
+        {R"(, "transformBlocksPerSecond": 1000)",
+         {{10, 12}, {10, 12}, {0, 0}},
+         {{5000, 800}, {3000, 800}, {0, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::string text = kExpanding;
+        text.replace(text.find("%s"), 2, c.rate);
+        LoadConfig(text);
+        ConcreteBMICDevice ctl = Bmic("ctl");
+        for (int step = 0; step < 3; ++step) {
+            if (step == 1) clock_.Advance(std::chrono::seconds(2));
+            if (step == 2) clock_.Advance(std::chrono::seconds(4));
+            for (std::uint16_t ld = 0; ld < 2; ++ld) {
+                const Bytes status = ReadLogical<SenseLogicalDriveStatusTrait>(ctl, ld);
+                ASSERT_FALSE(status.empty());
+                EXPECT_EQ(c.status[step][ld], status.at(0))
+                    << c.rate << " step " << step << " ld " << ld;
+                EXPECT_EQ(c.left[step][ld], Common::GetLe32(status, 421))  // dwBlocksLeftToRecover
+                    << c.rate << " step " << step << " ld " << ld;
+            }
+        }
+    }
+}
+
 TEST_F(SimLogicalDriveState, StatusMapsLieBehindTheFixedPartBeyond128Drives) {
     LoadConfig(Machine(R"(, "maxLogicalDrives": 64, "maxPhysicalDrives": 256)"));
     ConcreteBMICDevice ctl = Bmic("ctl", 64, 256);

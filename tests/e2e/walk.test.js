@@ -97,6 +97,9 @@ async function checkTreePlacement(page) {
             for (const drive of await listed(page, 'TypeLogicalDrive', array)) assert.ok(await below(array, drive), `${drive} below ${array}`);
             assert.ok(await page.$(`#tree li:has(> button[data-device="${array}"]) li[data-role="data"]`), `${array} shows its data drives`);
         }
+        for (const manager of await listed(page, 'TypeCacheManager', id)) {
+            for (const cache of await listed(page, 'TypeCache', manager)) assert.ok(await below(manager, cache), `${cache} below ${manager}`);
+        }
     }
     const variables = await pageCommand(page, 'GetVariables', []);
     const slots = await page.$$eval('#tree button[data-type="TypeNvmeSlotDevice"]', (n) => n.length);
@@ -132,6 +135,8 @@ test('every screen of the default machine reads in words', { timeout: 1400000 },
     );
 
     await t.test('each device at levels 0 and 3, its status messages and its operations', async () => {
+        // The controller cache (":CC") is among them, below its cache manager.
+        assert.ok(devices.some((d) => d.type === 'TypeCache'), 'a controller cache node');
         for (const { id } of devices) {
             await page.click(`#tree button[data-device="${id}"]`);
             const first = await page.inputValue('#details-level');
@@ -356,6 +361,48 @@ test('Settings offers the languages with tables; German picked, the reloaded pag
     assert.equal(await page.textContent('#language legend'), german.STR_SEL_LANGUAGE);
     assert.ok(await page.isChecked('#language input[value="STR_LANGUAGE_GERMAN"]'), 'German is the language in use');
     await checkScreen(page, 'settings-language-de');
+});
+
+// The default machine with its second controller's first logical drive half-way through an
+// expansion that runs on the simulator's clock, slowly enough to outlast the test.
+function expandingMachine(folder) {
+    const config = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'sim', 'configs', 'default.json'), 'utf8'));
+    const controller = config.controllers[1];
+    Object.assign(controller.logicalDrives[0], { status: 'expanding', blocksLeft: 2000000000 });
+    controller.transformBlocksPerSecond = 3000000;
+    const file = path.join(folder, 'expanding.json');
+    fs.writeFileSync(file, JSON.stringify(config));
+    return file;
+}
+
+test('activities follow a running expansion without a reload', { timeout: 900000 }, async (t) => {
+    const folder = support.tempFolder('activities');
+    const { kvt, browser } = await support.startKvtAndChromium(t, { folder, env: { KVT_PLATFORM: 'sim:' + expandingMachine(folder) } });
+    const page = await openPage(browser, kvt);
+    // The activities are those of the controller picked last: pick the one that runs the task.
+    const controllers = await page.$$eval('#tree > ul > li > button[data-type="TypeQuorvexController"]', (n) => n.map((b) => b.dataset.device));
+    let running = '';
+    for (const id of controllers) {
+        await pageCommand(page, 'SelectDevice', [id]);
+        if (((await pageCommand(page, 'GetControllerActivities', [])).RequestResult || []).length) running = id;
+    }
+    assert.ok(running, 'a controller runs a task');
+    await page.click(`#tree button[data-device="${running}"]`);
+    await page.waitForSelector(`#details[data-device="${running}"]`);
+    await page.evaluate(() => {
+        window.kvtNotReloaded = true;
+    });
+    await showView(page, 'activities', '#activities[data-loaded="1"]');
+    const percent = () => page.textContent('#activities tr[data-device] td:last-child');
+    const first = Number(await percent());
+    assert.ok(first > 0 && first < 100, `part done: ${first}`);
+    // The next polls show more done, on the same page.
+    await page.waitForFunction((before) => {
+        const cell = document.querySelector('#activities tr[data-device] td:last-child');
+        return cell && Number(cell.textContent) > before;
+    }, first);
+    assert.ok(await page.evaluate(() => window.kvtNotReloaded === true), 'the page was not reloaded');
+    await checkScreen(page, 'activities-running');
 });
 
 test('a large machine: each drive once, where it belongs', { timeout: 900000 }, async (t) => {

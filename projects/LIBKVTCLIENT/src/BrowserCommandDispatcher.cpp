@@ -269,6 +269,21 @@ bool DeviceDetails(Call& call, bool refresh) {
     return true;
 }
 
+// The level-0 pages of many devices in one reply, one array per id in the order asked, empty for
+// a device that is gone: the tree reads a controller's entries with one request instead of one
+// each. Like "GetDeviceDetails", each id is selected in turn.
+bool DeviceEntries(Call& call) {
+    if (call.Count() == 0) return call.Fail(kErrorInvalidParams);
+    JSONArray pages;
+    for (std::size_t k = 0; k < call.Count(); ++k) {
+        KVTSAL::DetailsPage page;
+        if (SelectOne(call.Value(k))) page = KVTSAL::GetDeviceDetails(std::string(), 0, false);
+        pages.Add(DetailsSectionsToJSON(page));
+    }
+    call.Result(pages);
+    return true;
+}
+
 bool AllowedDeviceTasks(Call& call) {
     JSONArray tasks;
     if (call.Count() == 1) {
@@ -401,6 +416,7 @@ bool Run(Call& call) {
     }
     if (c == "GetDeviceDetails") return DeviceDetails(call, false);
     if (c == "RefreshDeviceDetails") return DeviceDetails(call, true);
+    if (c == "GetDeviceEntries") return DeviceEntries(call);
     if (c == "GetControllerActivities") {
         call.Result(ActiveTasksToJSON(KVTSAL::GetControllerActivities()));
         return true;

@@ -673,6 +673,48 @@ TEST_F(OnDefaultMachine, DetailsOfDevicesThatAreGone) {
     });
 }
 
+// The value of a reply's "RequestResult" member as sent.
+std::string ResultText(const std::string& reply) {
+    const std::string open = "\"RequestResult\" : ";
+    const std::size_t from = reply.find(open);
+    const std::size_t to = reply.rfind(",\"RequestStatus\"");
+    if (from == std::string::npos || to == std::string::npos || to < from) return reply;
+    return reply.substr(from + open.size(), to - from - open.size());
+}
+
+// "GetDeviceEntries" answers, for each id in order, what "GetDeviceDetails" at level 0 answers
+// for it alone, and an empty page for an id of nothing; without an id it is refused.
+TEST_F(OnDefaultMachine, DeviceEntriesAreTheLevelZeroPagesInOneReply) {
+    InFreshProcess([this] {
+        StartStorageLibrary();
+        BrowsingPages pages;
+        // Top-level listings first: a listing without a parent lists below the selected device.
+        const std::string controller = pages.First("TypeQuorvexController");
+        const std::string adapter = pages.First("TypeHostBusAdapter");
+        ASSERT_FALSE(controller.empty());
+        ASSERT_FALSE(adapter.empty());
+        std::vector<std::string> ids = pages.List("TypeLogicalDrive", controller);
+        ASSERT_FALSE(ids.empty());
+        ids.insert(ids.begin() + 1, "XX:1");
+        ids.push_back(controller);
+        ids.push_back(adapter);
+        std::string uri = "/GetDeviceEntries.json?";
+        std::string expected = "[";
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            uri += (k ? "&PV" : "PV") + std::to_string(k) + "=" + ids[k];
+            const std::string alone =
+                pages.Get("/GetDeviceDetails.json?PN0=a&PV0=" + ids[k] + "&PN1=b&PV1=0");
+            expected += (k ? "," : "") + (ids[k] == "XX:1" ? std::string("[]") : ResultText(alone));
+        }
+        expected += "]";
+        const std::string all = pages.Get(uri);
+        EXPECT_NE(std::string::npos, all.find("\"RequestStatus\" : 0")) << all;
+        EXPECT_EQ(expected, ResultText(all));
+        EXPECT_NE(std::string::npos,
+                  pages.Get("/GetDeviceEntries.json").find("\"RequestStatus\" : 1"));
+    });
+}
+
 // With every I/O control failing a refresh reads nothing: it fails and the status overlay is
 // unknown, for each kind of device (RAID controller and its devices, host bus adapter and its
 // drives), and the adapter keeps its drives; once the fault is cleared the next refresh

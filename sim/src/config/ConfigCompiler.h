@@ -110,6 +110,7 @@ private:
     // LoadControllers.cpp
     bool ControllerAt(const json& j, const std::string& path);
     bool ControllerIdentity(const json& j, const std::string& path, Controller& c);
+    bool RunningTransformations(const json& j, const std::string& path, Controller& c);
     bool ControllerCache(const json& j, const std::string& path, Controller& c);
     bool DriveSupport(const json& j, const std::string& path, Controller& c);
     bool ControllerPower(const json& j, const std::string& path, Controller& c);

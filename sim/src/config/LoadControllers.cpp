@@ -55,6 +55,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "largeDrives",
                     "raid4k",
                     "spdm",
+                    "transformBlocksPerSecond",
                     "comment"})) {
         return false;
     }
@@ -102,7 +103,25 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     if (!Devices(j, path, *c, nextIndex)) return false;
     if (!LogicalDrives(j, path, *c, byLocation) || !DriveSupport(j, path, *c)) return false;
     WriteConfigurationRecords(*c);
+    if (!RunningTransformations(j, path, *c)) return false;
     hw_->controllers.push_back(std::move(c));
+    return true;
+}
+
+// With a rate given, the logical drives configured expanding or queued for expansion are jobs that
+// run on the platform clock from the first time the controller looks at them; without one they
+// stay where the configuration puts them.
+bool Compiler::RunningTransformations(const json& j, const std::string& path, Controller& c) {
+    if (!j.contains("transformBlocksPerSecond")) return true;
+    if (!r_.Num(j, path, "transformBlocksPerSecond", c.transformBlocksPerSecond, true, 1,
+                ~std::uint64_t{0}))
+        return false;
+    for (auto& [number, ld] : c.logicalDrives) {
+        if (ld.unitStatus != 10 && ld.unitStatus != 12) continue;
+        ld.unitStatus = c.transformQueue.empty() ? 10 : 12;
+        c.transformQueue.push_back(number);
+    }
+    c.transformTick = {};
     return true;
 }
 

@@ -188,6 +188,8 @@ void AdvanceTransformations(Controller& c) {
     if (c.transformQueue.empty()) return;
     const auto now = Platform::Services::GetClock().SteadyNow();
     const std::uint64_t rate = std::max<std::uint64_t>(c.transformBlocksPerSecond, 1);
+    // A job the configuration started counts from the first look.
+    if (c.transformTick == std::chrono::steady_clock::time_point{}) c.transformTick = now;
     while (!c.transformQueue.empty()) {
         LogicalDrive* ld = FindLogical(c, c.transformQueue.front());
         if (!ld) {
