@@ -1063,6 +1063,14 @@ std::uint64_t DerivedBlocksPerDrive(const std::uint8_t* data, std::size_t size,
     return (g.blocks + carrying - 1) / carrying;
 }
 
+// Bypass Volume State: an improperly connected volume is accepted as it is now cabled; a number
+// without a volume changes nothing.
+void BypassVolumeState(BmicCall& call) {
+    Controller& c = call.controller;
+    if (call.unit >= c.maxLogicalDrives) return call.exchange.InvalidField();
+    if (LogicalDrive* ld = FindLogical(c, call.unit); ld && ld->unitStatus == 7) ld->unitStatus = 0;
+}
+
 // Set Logical Drive Configuration: creates, changes or (no assigned drives) deletes the drive.
 void SetLogicalDriveConfiguration(BmicCall& call) {
     Controller& c = call.controller;
@@ -1278,6 +1286,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0x50, false, std::nullopt, "sense logical drive configuration",
      &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
+    {0x52, true, std::nullopt, "bypass volume state", &BypassVolumeState},
     {0x54, true, std::nullopt, "change logical drive configuration",
      &ChangeLogicalDriveConfiguration},
     {0x57, true, std::nullopt, "label logical drive", &LabelLogicalDrive},
