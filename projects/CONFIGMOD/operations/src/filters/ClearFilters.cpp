@@ -24,8 +24,7 @@ bool HasMaskedRis(const Core::Device& drive) {
 }
 
 bool CanClear(const Core::Device& controller) {
-    return controller.AttributeEquals(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                                      ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE);
+    return controller.IsAttributeTrue(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED);
 }
 
 // The controller of a drive, or the device itself; empty (answer failed) without one.
