@@ -144,10 +144,10 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
         !r_.Num(lj, at, "moreUnitFlags", p.spec.moreUnitFlags, false, 0, 255) ||
         !r_.Num(lj, at, "redundantCablingFlags", p.redundantCablingFlags, false, 0, 255))
         return false;
-    if (!r_.Choice(lj, at, "status", p.status,
-                   {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering",
-                    "expanding", "queued-for-expansion", "rpi-in-progress", "rpi-queued",
-                    "improperly-connected"}))
+    if (!r_.Choice(
+            lj, at, "status", p.status,
+            {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering", "expanding",
+             "queued-for-expansion", "rpi-in-progress", "rpi-queued", "improperly-connected"}))
         return false;
     if (!r_.Num(lj, at, "blocksLeft", p.blocksLeft, false, 0, ~std::uint64_t{0})) return false;
     if (r_.Has(lj, "replacing") &&

@@ -22,10 +22,9 @@ using configtest::Ptr;
 // A healthy controller whose array 0 holds volumes 1 and 2, 2 being the last deletable one.
 struct DeletableTree : configtest::Tree {
     DeletableTree() {
-        configtest::Set(controller, {{ATTR_NAME_SSD_CACHING_ENABLED,
-                                      ATTR_VALUE_SSD_CACHING_ENABLED_TRUE},
-                                     {ATTR_NAME_MOVE_LUN_SUPPORTED,
-                                      ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
+        configtest::Set(controller,
+                        {{ATTR_NAME_SSD_CACHING_ENABLED, ATTR_VALUE_SSD_CACHING_ENABLED_TRUE},
+                         {ATTR_NAME_MOVE_LUN_SUPPORTED, ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE}});
         array = AddArray(0, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "2"},
                              {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
         first = AddLogicalDrive(array, 1, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
@@ -49,7 +48,9 @@ TEST(DeleteableLogicalDrive, ReasonsByCase) {
         {"last deletable, healthy", [](DeletableTree&) {}, true, "available"},
         {"not last, movable", [](DeletableTree&) {}, false, "available"},
         {"array without a last deletable volume",
-         [](DeletableTree& t) { t.array->RemoveAttribute(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE); },
+         [](DeletableTree& t) {
+             t.array->RemoveAttribute(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+         },
          true, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
         {"not last without move support",
          [](DeletableTree& t) { t.controller->RemoveAttribute(ATTR_NAME_MOVE_LUN_SUPPORTED); },
@@ -84,20 +85,18 @@ TEST(DeleteableLogicalDrive, ReasonsByCase) {
          false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
         {"write-back cache volume",
          [](DeletableTree& t) {
-             configtest::Set(t.last, {{ATTR_NAME_CACHING_ASSOCIATION,
-                                       ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
-                                      {ATTR_NAME_CACHE_WRITE_POLICY,
-                                       ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK}});
+             configtest::Set(
+                 t.last, {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+                          {ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK}});
          },
          true, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK},
         {"write-back cache volume whose pair failed at power-up",
          [](DeletableTree& t) {
-             configtest::Set(t.last, {{ATTR_NAME_CACHING_ASSOCIATION,
-                                       ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
-                                      {ATTR_NAME_CACHE_WRITE_POLICY,
-                                       ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK},
-                                      {ATTR_NAME_LU_CACHE_STATE,
-                                       ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP}});
+             configtest::Set(
+                 t.last,
+                 {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+                  {ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK},
+                  {ATTR_NAME_LU_CACHE_STATE, ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP}});
          },
          true, "available"},
         {"not yet available without SSD caching",
@@ -119,12 +118,12 @@ TEST(DeleteableLogicalDrive, APairingCycleEndsAfterOneLevel) {
     DeletableTree tree;
     const Ptr other = tree.AddArray(1, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
     const Ptr five = tree.AddLogicalDrive(other, 5);
-    configtest::Set(tree.last, {{ATTR_NAME_CACHING_ASSOCIATION,
-                                 ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-                                {ATTR_NAME_CACHE_LUN, "5"}});
-    configtest::Set(five, {{ATTR_NAME_CACHING_ASSOCIATION,
-                            ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
-                           {ATTR_NAME_CACHE_LUN, "2"}});
+    configtest::Set(tree.last,
+                    {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                     {ATTR_NAME_CACHE_LUN, "5"}});
+    configtest::Set(five,
+                    {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                     {ATTR_NAME_CACHE_LUN, "2"}});
     EXPECT_EQ(DeleteVerdict(tree.last), "available");
 }
 
@@ -136,14 +135,15 @@ TEST(DeleteableArray, CacheVolumesServingItMustBeOnTop) {
     const Ptr data = tree.AddArray(0);
     const Ptr otherData = tree.AddArray(1);
     const Ptr cache = tree.AddArray(2, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
-    tree.AddLogicalDrive(data, 0, {{ATTR_NAME_CACHING_ASSOCIATION,
-                                    ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
-    tree.AddLogicalDrive(otherData, 1, {{ATTR_NAME_CACHING_ASSOCIATION,
-                                         ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
-    const Ptr lowCache = tree.AddLogicalDrive(cache, 2, {{ATTR_NAME_PRIMARY_LUN, "0"},
-                                                         {ATTR_NAME_DATA_OFFSET, "0"}});
-    const Ptr topCache = tree.AddLogicalDrive(cache, 3, {{ATTR_NAME_PRIMARY_LUN, "1"},
-                                                         {ATTR_NAME_DATA_OFFSET, "5000"}});
+    tree.AddLogicalDrive(
+        data, 0, {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
+    tree.AddLogicalDrive(
+        otherData, 1,
+        {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
+    const Ptr lowCache = tree.AddLogicalDrive(
+        cache, 2, {{ATTR_NAME_PRIMARY_LUN, "0"}, {ATTR_NAME_DATA_OFFSET, "0"}});
+    const Ptr topCache = tree.AddLogicalDrive(
+        cache, 3, {{ATTR_NAME_PRIMARY_LUN, "1"}, {ATTR_NAME_DATA_OFFSET, "5000"}});
     EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(data)),
               ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
     EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(otherData)), "available");

@@ -62,8 +62,7 @@ void ResetBootParameters(Schema::ArrayController& controller, Core::OperationRet
     if (!ExecuteAndReport(sense, &controller, result) || !result.IsSuccess()) return;
     ClearParametersSet::Buffer copy = sense.GetBuffer();
     namespace Field = Schema::Field;
-    if (controller.AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED,
-                                   ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_SUPPORTED_TRUE)) {
+    if (controller.IsAttributeTrue(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED)) {
         const auto& flags = Field::ControllerParameters<"bDriveConfigurationFlags">();
         if (Field::Inside(copy.ByteSize(), flags))
             copy.Bytes()[flags.offset] &= static_cast<std::uint8_t>(~kPredictiveSpareRebuildBit);
@@ -93,10 +92,9 @@ Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController& co
     const ClearDevicePtr self = controller.GetSelf();
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(self);
     // Only an explicit true forces past volumes the operating system uses.
-    const bool forced =
-        AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED,
-                        ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE) ||
-        AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED, "true");
+    const bool forced = AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED,
+                                        ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE) ||
+                        AttributeEquals(ATTR_NAME_CLEAR_CONFIGURATION_FORCED, "true");
     for (const ClearDevicePtr& drive : drives) {
         if (!forced && Schema::IsVolumeInUse(drive)) {
             result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -189,17 +187,16 @@ Common::shared_ptr<Core::Filter> WriteClearControllerConfigBMIC::pFilterImpl() c
 Common::shared_ptr<Core::Capability> WriteClearControllerConfigBMIC::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    if (!device ||
-        device->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
+    if (!device || device->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_ARRAY_CONTROLLER)
         return capability;
     auto instance = [](const char* value, bool isDefault) {
         return Common::shared_ptr<Core::Capability>(
             new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isDefault));
     };
-    Common::shared_ptr<Core::Capability> volumes(new Core::CapabilityClass(
-        ATTR_NAME_DELETE_ALL_VOLUMES, ATTR_VALUE_INSTANCE_TYPE_DEVICE,
-        ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
-        ATTR_VALUE_INSTANCE_RANGE_CLOSED));
+    Common::shared_ptr<Core::Capability> volumes(
+        new Core::CapabilityClass(ATTR_NAME_DELETE_ALL_VOLUMES, ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                                  ATTR_VALUE_CARDINALITY_SINGLE, ATTR_VALUE_ACTION_ABSOLUTE,
+                                  ATTR_VALUE_INSTANCE_RANGE_CLOSED));
     volumes->ReceiveCapability(instance(ATTR_VALUE_DELETE_ALL_VOLUMES_TRUE, true));
     volumes->ReceiveCapability(instance(ATTR_VALUE_DELETE_ALL_VOLUMES_FALSE, false));
     capability->ReceiveCapability(volumes);

@@ -94,7 +94,8 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
             if (drive.GetAttributeString(ATTR_NAME_DRIVE_NUMBER) !=
                     array->GetAttributeString(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE) ||
                 !array->HasAttribute(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE)) {
-                const Common::shared_ptr<VirtualArray> plan = VirtualArray::GetOrCreate(arrayHandle);
+                const Common::shared_ptr<VirtualArray> plan =
+                    VirtualArray::GetOrCreate(arrayHandle);
                 plan->RemoveLogicalDrive(number);
                 result = plan->ApplyConfiguration(false, secured);
                 VirtualArray::Forget(plan);
@@ -132,7 +133,8 @@ Core::OperationReturn WriteDeleteArray::visit(Schema::Array& array) {
     } else if (arrays.Size() == 2 && !cacheArray) {
         for (const DeleteDevicePtr& other : arrays) {
             auto* cache = dynamic_cast<Schema::Array*>(other.Get());
-            if (!cache || !other->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
+            if (!cache ||
+                !other->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE))
                 continue;
             result = visit(*cache);
             if (!result.IsSuccess()) return result;

@@ -51,8 +51,7 @@ Core::FilterReturn DeleteableConfigurationFilter::Apply(Common::shared_ptr<Core:
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
              "Can't clear configuration when controller is waiting for the managed SED "
              "controller password");
-    if (answer.IsAvailable() &&
-        device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
+    if (answer.IsAvailable() && device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY)) {
         for (const DevicePtr& array : Schema::FindDevicesOfType(device, ATTR_VALUE_TYPE_ARRAY)) {
             if (!array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED)) continue;

@@ -57,8 +57,8 @@ void CheckMovable(Core::FilterReturn& answer, const DevicePtr& drive, const Devi
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK,
                  "The array status is not OK - ATTR_NAME_STATUS != OK");
     }
-    if (answer.IsAvailable() && !(controller && controller->AttributeEquals(
-                                                    ATTR_NAME_MOVE_LUN_SUPPORTED,
+    if (answer.IsAvailable() &&
+        !(controller && controller->AttributeEquals(ATTR_NAME_MOVE_LUN_SUPPORTED,
                                                     ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE)))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     if (answer.IsAvailable()) {
@@ -67,9 +67,8 @@ void CheckMovable(Core::FilterReturn& answer, const DevicePtr& drive, const Devi
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE)),
             Core::Attribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILED)));
         const bool onlyThisOne =
-            failed.Size() == 1 &&
-            (*failed.Begin())->GetAttributeString(ATTR_NAME_DRIVE_NUMBER) ==
-                drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
+            failed.Size() == 1 && (*failed.Begin())->GetAttributeString(ATTR_NAME_DRIVE_NUMBER) ==
+                                      drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER);
         if (!failed.Empty() && !onlyThisOne)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE);
     }
@@ -157,7 +156,8 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
         return answer;
     }
     if (primaryLun) {
-        if (!last) Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
+        if (!last)
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_PRIMARY_LOGICAL_DRIVE_IN_ARRAY);
         const std::string cacheNumber = device->GetAttributeString(ATTR_NAME_CACHE_LUN);
         if (answer.IsAvailable() && followPartner && controller &&
             device->HasAttribute(ATTR_NAME_CACHE_LUN) &&
@@ -175,9 +175,10 @@ Core::FilterReturn FilterDeleteableLogicalDrive::Apply(Common::shared_ptr<Core::
         if (!last)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY);
         if (answer.IsAvailable() && CacheStateStillPaired(*device)) {
-            if (IsWriteBack(*device)) Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK);
-            if (answer.IsAvailable() &&
-                device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE, ATTR_VALUE_LU_CACHE_STATE_FLUSHING))
+            if (IsWriteBack(*device))
+                Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK);
+            if (answer.IsAvailable() && device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE,
+                                                                ATTR_VALUE_LU_CACHE_STATE_FLUSHING))
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_FLUSHING);
         }
     }
@@ -205,7 +206,8 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
     const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
     const DevicePtr controller = Schema::FindOwningController(device);
     if (answer.IsAvailable() && controller &&
-        controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
+        controller->IsAttributeTrue(
+            ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
              "Can't delete arrays when the adapter is waiting for the managed SED password");
     if (controller) Chain(answer, FilterAbnormalVolumeState(), controller);
@@ -232,9 +234,9 @@ Core::FilterReturn DeleteableArrayFilter::Apply(Common::shared_ptr<Core::Device>
         primaries.insert(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
         writeBackPrimary = writeBackPrimary || IsWriteBack(*drive);
     }
-    if (writeBackPrimary && !(controller && controller->AttributeEquals(
-                                                ATTR_NAME_SSD_CACHING_ENABLED,
-                                                ATTR_VALUE_SSD_CACHING_ENABLED_TRUE))) {
+    if (writeBackPrimary &&
+        !(controller && controller->AttributeEquals(ATTR_NAME_SSD_CACHING_ENABLED,
+                                                    ATTR_VALUE_SSD_CACHING_ENABLED_TRUE))) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE,
              "The array has a cached primary volume with write policy Writeback, but the "
              "controller reportsthat SSD Caching is not enabled, so there is no way to break the "
