@@ -280,4 +280,39 @@ TEST_F(DeleteOnMachine, TheControllersOnlyVolumeTakesItsArrayAlong) {
     });
 }
 
+TEST_F(DeleteOnMachine, ClearConfigurationSendsOneClearAndEveryVolumeGoes) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
+                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearConfiguration());
+        const Core::OperationReturn result = controller_->PerformOperation(clear);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_TRUE(Volumes().empty());
+        EXPECT_EQ(Sent(mark, {0x6E, 0x64, 0x63}), "6E/0 64/0 63/0 ");
+    });
+}
+
+// Without parameters the command clears nothing; with delete-all-volumes every volume goes.
+TEST_F(DeleteOnMachine, CommandFormDeletesVolumesOnlyWhenAsked) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        auto perform = [&](const char* volumes) {
+            Common::shared_ptr<Core::DeviceOperation> clear(
+                new Operations::WriteClearControllerConfigBMIC());
+            clear->SetAttribute(8, ATTR_NAME_OPTIONS,
+                                Core::AttributeValue(ATTR_VALUE_OPTIONS_CLEAR_LOGS));
+            if (volumes)
+                clear->SetAttribute(8, ATTR_NAME_DELETE_ALL_VOLUMES, Core::AttributeValue(volumes));
+            return controller_->PerformOperation(clear);
+        };
+        EXPECT_TRUE(perform(nullptr).IsSuccess());
+        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_FALSE).IsSuccess());
+        EXPECT_EQ(Volumes().size(), 3u);
+        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_TRUE).IsSuccess());
+        EXPECT_TRUE(Volumes().empty());
+    });
+}
+
 }  // namespace
