@@ -315,4 +315,41 @@ TEST_F(DeleteOnMachine, CommandFormDeletesVolumesOnlyWhenAsked) {
     });
 }
 
+// A volume in use refuses the clear before anything is written, also with forced "false";
+// forced "true" passes.
+TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
+                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        Common::shared_ptr<Core::DeviceAssociation> volumes(
+            new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
+        const Ptr idle(new Schema::LogicalDrive(90, ""));
+        const Ptr mounted(new Schema::LogicalDrive(91, ""));
+        mounted->SetAttributeFromString(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
+        volumes->ReceiveDevice(idle);
+        volumes->ReceiveDevice(mounted);
+        Volume("2")->AddAssociation(volumes);
+        for (const char* forced : {static_cast<const char*>(nullptr), "false"}) {
+            Common::shared_ptr<Core::DeviceOperation> clear(
+                new Operations::WriteClearConfiguration());
+            if (forced)
+                clear->SetAttribute(8, ATTR_NAME_CLEAR_CONFIGURATION_FORCED,
+                                    Core::AttributeValue(forced));
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = controller_->PerformOperation(clear);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                      ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_MOUNTED_VOLUMES);
+            for (const auto& r : machine_->Log().Since(mark))
+                EXPECT_FALSE(r.ChangesState()) << r.Describe();
+        }
+        EXPECT_EQ(Volumes().size(), 3u);
+        Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearConfiguration());
+        clear->SetAttribute(8, ATTR_NAME_CLEAR_CONFIGURATION_FORCED, Core::AttributeValue("true"));
+        EXPECT_TRUE(controller_->PerformOperation(clear).IsSuccess());
+        EXPECT_TRUE(Volumes().empty());
+    });
+}
+
 }  // namespace
