@@ -34,7 +34,7 @@ constexpr std::uint32_t kClearVolumes = 0x01;
 constexpr std::uint32_t kClearRis = 0x02;
 constexpr std::uint32_t kClearNvram = 0x04;
 constexpr std::uint32_t kClearLogs = 0x20;
-constexpr std::uint8_t kPredictiveSpareRebuildBit = 0x80;
+constexpr std::uint8_t kClearPredictiveSpareBit = 0x80;
 
 // Sends 6Eh with the actions (and drive) given through transport; the outcome lands in result.
 void SendClear(BMICDevice& transport, std::uint32_t actions, std::uint32_t drive,
@@ -65,7 +65,7 @@ void ResetBootParameters(Schema::ArrayController& controller, Core::OperationRet
     if (controller.IsAttributeTrue(ATTR_NAME_PREDICTIVE_SPARE_REBUILD_SUPPORTED)) {
         const auto& flags = Field::ControllerParameters<"bDriveConfigurationFlags">();
         if (Field::Inside(copy.ByteSize(), flags))
-            copy.Bytes()[flags.offset] &= static_cast<std::uint8_t>(~kPredictiveSpareRebuildBit);
+            copy.Bytes()[flags.offset] &= static_cast<std::uint8_t>(~kClearPredictiveSpareBit);
     }
     for (const Field::FieldPlace* entry : {&Field::ControllerParameters<"sPrimaryBootLUN">(),
                                            &Field::ControllerParameters<"sSecondaryBootLUN">()}) {
