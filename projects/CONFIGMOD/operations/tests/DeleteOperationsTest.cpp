@@ -11,6 +11,7 @@
 #include "CONFIGMOD/operations/src/filters/DeletionFilters.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -349,6 +350,21 @@ TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
         clear->SetAttribute(8, ATTR_NAME_CLEAR_CONFIGURATION_FORCED, Core::AttributeValue("true"));
         EXPECT_TRUE(controller_->PerformOperation(clear).IsSuccess());
         EXPECT_TRUE(Volumes().empty());
+    });
+}
+
+// An array beside another: its volumes go highest offset first, the other array keeps its own.
+TEST_F(DeleteOnMachine, AnArrayGoesWithItsVolumesHighestOffsetFirst) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        ASSERT_TRUE(array);
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+        const Core::OperationReturn result = array->PerformOperation(remove);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Sent(mark, {0x51}), "51/2 51/0 ");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{1}));
     });
 }
 
