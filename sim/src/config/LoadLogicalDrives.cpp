@@ -144,9 +144,10 @@ bool Compiler::PlanLogicalDrive(const json& lj, const std::string& at, const Con
         !r_.Num(lj, at, "moreUnitFlags", p.spec.moreUnitFlags, false, 0, 255) ||
         !r_.Num(lj, at, "redundantCablingFlags", p.redundantCablingFlags, false, 0, 255))
         return false;
-    if (!r_.Choice(lj, at, "status", p.status,
-                   {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering",
-                    "expanding", "queued-for-expansion", "rpi-in-progress", "rpi-queued"}))
+    if (!r_.Choice(
+            lj, at, "status", p.status,
+            {"ok", "failed", "interim-recovery", "ready-for-recovery", "recovering", "expanding",
+             "queued-for-expansion", "rpi-in-progress", "rpi-queued", "improperly-connected"}))
         return false;
     if (!r_.Num(lj, at, "blocksLeft", p.blocksLeft, false, 0, ~std::uint64_t{0})) return false;
     if (r_.Has(lj, "replacing") &&
@@ -299,6 +300,7 @@ bool Compiler::BuildLogicalDrive(Controller& c, const LdPlan& p) {
                     : status == "queued-for-expansion" ? 12
                     : status == "rpi-in-progress"      ? 18
                     : status == "rpi-queued"           ? 19
+                    : status == "improperly-connected" ? 7
                                                        : 0;
     ld.blocksLeft = p.blocksLeft;
     ld.replacementDrives = p.replacing;

@@ -1069,6 +1069,25 @@ std::uint64_t DerivedBlocksPerDrive(const std::uint8_t* data, std::size_t size,
     return (g.blocks + carrying - 1) / carrying;
 }
 
+// Clear Controller Configuration: dwActionBits bit 0 removes every logical drive, bit 5 empties
+// the debug logs; the other actions (a drive's RIS, the NVRAM) leave this model as it is.
+void ClearControllerConfiguration(BmicCall& call) {
+    Controller& c = call.controller;
+    const std::vector<std::uint8_t>& data = call.exchange.dataOut;
+    if (data.size() < 8) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const std::uint32_t actions = Common::GetLe32(data, 0);
+    if (actions & 0x01) c.logicalDrives.clear();
+    if (actions & 0x20) c.debugLogs.clear();
+}
+
+// Bypass Volume State: an improperly connected volume is accepted as it is now cabled; a number
+// without a volume changes nothing.
+void BypassVolumeState(BmicCall& call) {
+    Controller& c = call.controller;
+    if (call.unit >= c.maxLogicalDrives) return call.exchange.InvalidField();
+    if (LogicalDrive* ld = FindLogical(c, call.unit); ld && ld->unitStatus == 7) ld->unitStatus = 0;
+}
+
 // Set Logical Drive Configuration: creates, changes or (no assigned drives) deletes the drive.
 void SetLogicalDriveConfiguration(BmicCall& call) {
     Controller& c = call.controller;
@@ -1284,6 +1303,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x50, false, std::nullopt, "sense logical drive configuration",
      &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
+    {0x52, true, std::nullopt, "bypass volume state", &BypassVolumeState},
+    {0x6E, true, std::nullopt, "clear controller configuration", &ClearControllerConfiguration},
     {0x54, true, std::nullopt, "change logical drive configuration",
      &ChangeLogicalDriveConfiguration},
     {0x57, true, std::nullopt, "label logical drive", &LabelLogicalDrive},

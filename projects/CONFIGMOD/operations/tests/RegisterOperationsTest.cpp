@@ -292,7 +292,7 @@ TEST(ConfigRegistration, EveryClassHasItsNameKindAndActionMaskAndAnswersNotYetBu
         EXPECT_EQ(ATTR_VALUE_STATUS_NOT_SUPPORTED,
                   tree.controller
                       ->PerformOperation(DeviceOperationRegistration::CreateOperation(
-                          "OPERATION_WRITE_CLEAR_CONFIGURATION"))
+                          "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE"))
                       .GetAttributeString(ATTR_NAME_STATUS));
         EXPECT_EQ(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE,
                   tree.root

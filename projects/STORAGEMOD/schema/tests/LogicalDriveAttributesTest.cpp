@@ -181,10 +181,10 @@ TEST(DriveStates, SelfEncryptingDriveTroubleAndVolumesInUse) {
     volumes->ReceiveDevice(first);
     volumes->ReceiveDevice(second);
     drive->AddAssociation(volumes);
-    EXPECT_FALSE(Schema::IsVolumeInUse(drive)) << "only the first volume counts";
-    first->SetAttribute(ATTR_NAME_VOLUME_IN_USE,
-                        Core::AttributeValue(ATTR_VALUE_VOLUME_IN_USE_TRUE));
-    EXPECT_TRUE(Schema::IsVolumeInUse(drive));
+    EXPECT_TRUE(Schema::IsVolumeInUse(drive)) << "the second volume counts as well";
+    second->SetAttribute(ATTR_NAME_VOLUME_IN_USE,
+                         Core::AttributeValue("ATTR_VALUE_VOLUME_IN_USE_FALSE"));
+    EXPECT_FALSE(Schema::IsVolumeInUse(drive));
 }
 
 class SplitMirror : public ::testing::Test {

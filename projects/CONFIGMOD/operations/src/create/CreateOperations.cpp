@@ -11,21 +11,6 @@ Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController&)
     return NotYetBuilt(*this);
 }
 
-WriteClearConfiguration::WriteClearConfiguration() : Core::DeviceOperation(7) {}
-WriteClearConfiguration::~WriteClearConfiguration() = default;
-Core::OperationReturn WriteClearConfiguration::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteClearControllerConfigBMIC::WriteClearControllerConfigBMIC() : Core::DeviceOperation(7) {}
-WriteClearControllerConfigBMIC::~WriteClearControllerConfigBMIC() = default;
-Core::OperationReturn WriteClearControllerConfigBMIC::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteClearControllerConfigBMIC::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteConfigureUnassignedPhysicalDrive::WriteConfigureUnassignedPhysicalDrive()
     : Core::DeviceOperation(7) {}
 WriteConfigureUnassignedPhysicalDrive::~WriteConfigureUnassignedPhysicalDrive() = default;
@@ -48,15 +33,6 @@ Core::OperationReturn WriteCreateArrayClone::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteClearRIS::WriteClearRIS() : Core::DeviceOperation(7) {}
-WriteClearRIS::~WriteClearRIS() = default;
-Core::OperationReturn WriteClearRIS::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteClearRIS::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteConfigureUnusedSpace::WriteConfigureUnusedSpace() : Core::DeviceOperation(7) {}
 WriteConfigureUnusedSpace::~WriteConfigureUnusedSpace() = default;
 Common::shared_ptr<Core::Filter> WriteConfigureUnusedSpace::pFilterImpl() const {
@@ -68,18 +44,6 @@ Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array&) {
 
 Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, false));
-}
-
-WriteDeleteArray::WriteDeleteArray() : Core::DeviceOperation(7) {}
-WriteDeleteArray::~WriteDeleteArray() = default;
-Core::OperationReturn WriteDeleteArray::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteDeleteLogicalDrive::WriteDeleteLogicalDrive() : Core::DeviceOperation(7) {}
-WriteDeleteLogicalDrive::~WriteDeleteLogicalDrive() = default;
-Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
 }
 
 WriteCreateCachingArray::WriteCreateCachingArray() : WriteCreateArray() {

@@ -46,7 +46,13 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_CLEAR_CONFIGURATION; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
+    // Refuses (HAS_MOUNTED_VOLUMES, nothing sent) while any volume is in use, unless
+    // ATTR_NAME_CLEAR_CONFIGURATION_FORCED is TRUE or "true". Settings to their defaults, then
+    // partition marks hidden and 6Eh (put back when 6Eh is refused) or, without 6Eh, every
+    // logical drive deleted; then the boot volumes and predictive spare bit cleared (63h).
+
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
@@ -60,7 +66,12 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_CLEAR_CONTROLLER_CONFIG_BMIC; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // On a controller: ATTR_NAME_DELETE_ALL_VOLUMES and ATTR_NAME_OPTIONS (NVRAM, logs).
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // Controller: 6Eh with the chosen actions (none included). Drive: its RIS cleared.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
@@ -178,7 +189,10 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_CLEAR_RIS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
+    // 6Eh clear-RIS per masked drive by its drive-map index (the controller form skips drives
+    // owned by another key holder); the drive is exposed at the next rescan.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
@@ -307,7 +321,11 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_DELETE_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
+    // The controller's only array: its settings go to their defaults first; the last data array
+    // beside a cache array: the cache array goes first. Then every logical drive of the array
+    // (Schema::DeleteLogicalDrives); a cache array rewrites the controller's cache split after.
     Core::OperationReturn visit(Schema::Array& device) override;
 };
 
@@ -320,7 +338,15 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_DELETE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // The controller's last volume: its settings go to their defaults first. After the deletion
+    // the array's remaining volumes are laid out again (VirtualArray) unless this was its last
+    // deletable one, and spares no remaining volume needs are released in the device model; an
+    // improperly connected volume then has its state bypassed (52h).
+    // ATTR_NAME_CACHE_DESTROY_TYPE (optional): FORCED (default) or SAFE destroy of an SSD cache.
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
 

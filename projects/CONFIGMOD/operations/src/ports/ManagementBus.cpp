@@ -41,7 +41,7 @@ std::optional<std::uint8_t> ByteArgument(const Core::DeviceOperation& operation,
 }
 
 // The result replaced by a failure with the reason (the last one wins).
-void FailWithReason(Core::OperationReturn& result, const char* reason) {
+void FailBusWithReason(Core::OperationReturn& result, const char* reason) {
     result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
     result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
 }
@@ -307,7 +307,7 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         Core::OperationReturn check(ATTR_VALUE_STATUS_SUCCESS);
         address = ByteArgument(*this, ATTR_NAME_CONTROLLER_I2C_ADDRESS, check);
         if (!address)
-            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
+            FailBusWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
     }
     const std::pair<const char*, std::optional<std::uint8_t>*> closed[] = {
         {ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED, &speed},
@@ -318,7 +318,7 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         *slot = name == ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED
                     ? InterfaceSettings::ChooseCode(kI2CClockSpeeds, *this, name, check)
                     : InterfaceSettings::ChooseCode(kI2CStretching, *this, name, check);
-        if (!*slot) FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        if (!*slot) FailBusWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
     }
     if (!result.IsSuccess()) return result;
 
@@ -371,7 +371,7 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
     }
     if (!result.IsSuccess()) return result;
     if (!any) {
-        FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        FailBusWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
         return result;
     }
 

@@ -190,10 +190,12 @@ bool HasBadSedStatus(Common::shared_ptr<Core::Device> drive) {
 bool IsVolumeInUse(Common::shared_ptr<Core::Device> drive) {
     if (!drive || !drive->HasAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE)) return false;
     const auto association = drive->GetAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE);
-    if (!association || association->DevicesBegin() == association->DevicesEnd()) return false;
-    const Common::shared_ptr<Core::Device>& volume = *association->DevicesBegin();
-    return volume &&
-           volume->AttributeEquals(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
+    if (!association) return false;
+    // A logical drive may carry several volumes; any one in use keeps it.
+    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE))
+            return true;
+    return false;
 }
 
 bool IsSplitMirrorPair(Common::shared_ptr<Core::Device> a,

@@ -40,7 +40,7 @@ bool NeedsExtendedAddressing(const BMICDevice& transport,
                              const Common::copy_ptr<_LOGICAL_DRIVE_CONFIG>& config);
 // ATTR_NAME_STATUS is SED locked, SED qualification in progress or SED qualification failed.
 bool HasBadSedStatus(Common::shared_ptr<Core::Device> drive);
-// The first device of the drive's ASSOCIATION_STORAGE_VOLUME_DEVICE reports ATTR_NAME_VOLUME_IN_USE
+// Some device of the drive's ASSOCIATION_STORAGE_VOLUME_DEVICE reports ATTR_NAME_VOLUME_IN_USE
 // true.
 bool IsVolumeInUse(Common::shared_ptr<Core::Device> drive);
 // a and b are the two halves of one split mirror on controller (they name each other's

@@ -1,0 +1,371 @@
+// Deleting logical drives and arrays: the deletable-drive and deletable-array filters on small
+// trees, and the deletions against the simulated controller.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/filters/DeletionFilters.h"
+#include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+
+namespace {
+
+using configtest::Attributes;
+using configtest::Ptr;
+
+// A healthy controller whose array 0 holds volumes 1 and 2, 2 being the last deletable one.
+struct DeletableTree : configtest::Tree {
+    DeletableTree() {
+        configtest::Set(controller,
+                        {{ATTR_NAME_SSD_CACHING_ENABLED, ATTR_VALUE_SSD_CACHING_ENABLED_TRUE},
+                         {ATTR_NAME_MOVE_LUN_SUPPORTED, ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE},
+                         {ATTR_NAME_CACHE_STATUS, ATTR_VALUE_CACHE_STATUS_OK}});
+        array = AddArray(0, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "2"},
+                             {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+        first = AddLogicalDrive(array, 1, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+        last = AddLogicalDrive(array, 2, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+    }
+    Ptr array, first, last;
+};
+
+std::string DeleteVerdict(const Ptr& drive) {
+    return configtest::Reason(FilterDeleteableLogicalDrive().Apply(drive));
+}
+
+TEST(DeleteableLogicalDrive, ReasonsByCase) {
+    struct Case {
+        const char* what;
+        void (*edit)(DeletableTree&);
+        bool onLast;  // the filter asks about volume 2, else volume 1
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"last deletable, healthy", [](DeletableTree&) {}, true, "available"},
+        {"not last, movable", [](DeletableTree&) {}, false, "available"},
+        {"array without a last deletable volume",
+         [](DeletableTree& t) {
+             t.array->RemoveAttribute(ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE);
+         },
+         true, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN},
+        {"not last without move support",
+         [](DeletableTree& t) { t.controller->RemoveAttribute(ATTR_NAME_MOVE_LUN_SUPPORTED); },
+         false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED},
+        {"last needs no move support",
+         [](DeletableTree& t) { t.controller->RemoveAttribute(ATTR_NAME_MOVE_LUN_SUPPORTED); },
+         true, "available"},
+        {"one failed volume, the one asked about",
+         [](DeletableTree& t) {
+             configtest::Set(t.first, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
+         },
+         false, "available"},
+        {"two failed volumes",
+         [](DeletableTree& t) {
+             configtest::Set(t.first, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
+             configtest::Set(t.last, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED}});
+         },
+         false, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_FAILED_LOGICAL_DRIVE},
+        {"cache volume failing SED qualification, controller waiting",
+         [](DeletableTree& t) {
+             configtest::Set(t.first, {{ATTR_NAME_CACHING_ASSOCIATION,
+                                        ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+                                       {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_QUAL_FAILED}});
+             t.controller->RemoveAttribute(ATTR_NAME_SSD_CACHING_ENABLED);
+         },
+         false, "available"},
+        {"cache volume not last in its cache array",
+         [](DeletableTree& t) {
+             configtest::Set(t.first, {{ATTR_NAME_CACHING_ASSOCIATION,
+                                        ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN}});
+         },
+         false, ATTR_VALUE_UNAVAILABLE_REASON_NOT_LAST_CACHE_LOGICAL_DRIVE_IN_CACHE_ARRAY},
+        {"write-back cache volume",
+         [](DeletableTree& t) {
+             configtest::Set(
+                 t.last, {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+                          {ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK}});
+         },
+         true, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK},
+        {"write-back cache volume whose pair failed at power-up",
+         [](DeletableTree& t) {
+             configtest::Set(
+                 t.last,
+                 {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN},
+                  {ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK},
+                  {ATTR_NAME_LU_CACHE_STATE, ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP}});
+         },
+         true, "available"},
+        {"not yet available without SSD caching",
+         [](DeletableTree& t) {
+             t.controller->RemoveAttribute(ATTR_NAME_SSD_CACHING_ENABLED);
+             configtest::Set(t.last, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_YET_AVAILABLE}});
+         },
+         true, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_NOT_OK},
+    };
+    for (const Case& c : cases) {
+        DeletableTree tree;
+        c.edit(tree);
+        EXPECT_EQ(DeleteVerdict(c.onLast ? tree.last : tree.first), c.reason) << c.what;
+    }
+}
+
+// Two primaries naming each other's numbers as their cache volumes: the partner is tested once.
+TEST(DeleteableLogicalDrive, APairingCycleEndsAfterOneLevel) {
+    DeletableTree tree;
+    const Ptr other = tree.AddArray(1, {{ATTR_NAME_LAST_DELETEABLE_LOGICAL_DRIVE, "5"}});
+    const Ptr five = tree.AddLogicalDrive(other, 5);
+    configtest::Set(tree.last,
+                    {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                     {ATTR_NAME_CACHE_LUN, "5"}});
+    configtest::Set(five,
+                    {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN},
+                     {ATTR_NAME_CACHE_LUN, "2"}});
+    EXPECT_EQ(DeleteVerdict(tree.last), "available");
+}
+
+// Three arrays; the cache array's top volume serves a primary of another array.
+TEST(DeleteableArray, CacheVolumesServingItMustBeOnTop) {
+    configtest::Tree tree;
+    configtest::Set(tree.controller,
+                    {{ATTR_NAME_SSD_CACHING_ENABLED, ATTR_VALUE_SSD_CACHING_ENABLED_TRUE}});
+    const Ptr data = tree.AddArray(0);
+    const Ptr otherData = tree.AddArray(1);
+    const Ptr cache = tree.AddArray(2, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}});
+    tree.AddLogicalDrive(
+        data, 0, {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
+    tree.AddLogicalDrive(
+        otherData, 1,
+        {{ATTR_NAME_CACHING_ASSOCIATION, ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN}});
+    const Ptr lowCache = tree.AddLogicalDrive(
+        cache, 2, {{ATTR_NAME_PRIMARY_LUN, "0"}, {ATTR_NAME_DATA_OFFSET, "0"}});
+    const Ptr topCache = tree.AddLogicalDrive(
+        cache, 3, {{ATTR_NAME_PRIMARY_LUN, "1"}, {ATTR_NAME_DATA_OFFSET, "5000"}});
+    EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(data)),
+              ATTR_VALUE_UNAVAILABLE_REASON_NOT_ALL_LOGICAL_DRIVES_DELETEABLE);
+    EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(otherData)), "available");
+    // With its cache volume on top the first array can go as well.
+    configtest::Set(lowCache, {{ATTR_NAME_DATA_OFFSET, "9000"}});
+    EXPECT_EQ(configtest::Reason(DeleteableArrayFilter().Apply(data)), "available");
+    (void)topCache;
+}
+
+// Array 0 (bays 1-2) holds volumes 0 and 2; array 1 (bays 3-4) holds volume 1.
+constexpr char kDeleteMachine[] = R"({"name": "delete-ld", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0DELD01",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128, "cache": {"mib": 1024},
+  "enclosures": [{"port": "CN0", "box": 1, "bays": 4}],
+  "drives": [
+    {"at": "CN0:1:1", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "CN0:1:3", "kind": "sas-hdd", "gb": 600}, {"at": "CN0:1:4", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [
+    {"number": 0, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10},
+    {"number": 2, "raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 10},
+    {"number": 1, "raid": "1", "drives": ["CN0:1:3", "CN0:1:4"], "gb": 10,
+     "status": "improperly-connected"}]}]})";
+
+class DeleteOnMachine : public configtest::ControllerOnMachine {
+protected:
+    void Begin(const std::string& config = kDeleteMachine) {
+        CONFIGMOD::RegisterOperations();
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                                                           OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+        Core::DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                           OPERATION_WRITE_DELETE_ARRAY);
+        Start(config, 32, 128);
+    }
+    Core::DeviceList Find(const char* name, const std::string& value) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(name, Core::AttributeValue(value));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found;
+    }
+    Ptr Volume(const std::string& number) {
+        for (const auto& d : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            if (d->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, number)) return d;
+        return Ptr();
+    }
+    // The deletion itself (its guard, the filter, is tested on small trees above).
+    Core::OperationReturn Perform(const Ptr& device, const char*) {
+        Common::shared_ptr<Core::DeviceOperation> operation(
+            new Operations::WriteDeleteLogicalDrive());
+        return device->PerformOperation(operation);
+    }
+    std::string Sent(std::uint64_t mark, std::initializer_list<std::uint8_t> opcodes) {
+        std::string out;
+        for (const auto& r : machine_->Log().Since(mark)) {
+            if (!r.bmicOpcode) continue;
+            for (const std::uint8_t op : opcodes) {
+                if (*r.bmicOpcode != op) continue;
+                char text[16];
+                std::snprintf(text, sizeof text, "%02X/%u ", op, r.bmicUnit);
+                out += text;
+            }
+        }
+        return out;
+    }
+    std::vector<std::uint16_t> Volumes() {
+        std::vector<std::uint16_t> out;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& [n, ld] : hw.controllers[0]->logicalDrives) out.push_back(n);
+        });
+        return out;
+    }
+    std::uint64_t Offset(std::uint16_t n) {
+        std::uint64_t offset = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            offset = hw.controllers[0]->logicalDrives.at(n).geometry.dataOffset;
+        });
+        return offset;
+    }
+};
+
+TEST_F(DeleteOnMachine, AVolumeBelowAnotherIsDeletedAndTheOneAboveMovesDown) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const Ptr zero = Volume("0");
+        ASSERT_TRUE(zero);
+        const std::uint64_t start = Offset(0);
+        ASSERT_LT(start, Offset(2));
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Perform(zero, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{1, 2}));
+        // The deletion, then the layout of the array rewritten once: volume 2 takes the space.
+        EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x52}), "51/0 54/2 ");
+        EXPECT_EQ(Offset(2), start);
+    });
+}
+
+TEST_F(DeleteOnMachine, AnImproperlyConnectedVolumeHasItsStateBypassedAfter) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const Ptr one = Volume("1");
+        ASSERT_TRUE(one);
+        ASSERT_EQ(one->GetAttributeString(ATTR_NAME_STATUS),
+                  ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Perform(one, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x52}), "51/1 52/1 ");
+        Reenumerate();
+        EXPECT_FALSE(Volume("1"));
+    });
+}
+
+// Array 0 alone: the defaults step, then 51h with no assigned drives; the volume goes.
+TEST_F(DeleteOnMachine, TheControllersOnlyVolumeTakesItsArrayAlong) {
+    configtest::InFreshProcess([&] {
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        auto& volumes = config["controllers"][0]["logicalDrives"];
+        volumes.erase(volumes.begin() + 1, volumes.end());
+        Begin(config.dump());
+        const Ptr zero = Volume("0");
+        ASSERT_TRUE(zero);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Perform(zero, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Sent(mark, {0x51, 0x54}), "51/0 ");
+        EXPECT_TRUE(Volumes().empty());
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 0u);
+    });
+}
+
+TEST_F(DeleteOnMachine, ClearConfigurationSendsOneClearAndEveryVolumeGoes) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
+                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearConfiguration());
+        const Core::OperationReturn result = controller_->PerformOperation(clear);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_TRUE(Volumes().empty());
+        EXPECT_EQ(Sent(mark, {0x6E, 0x64, 0x63}), "6E/0 64/0 63/0 ");
+    });
+}
+
+// Without parameters the command clears nothing; with delete-all-volumes every volume goes.
+TEST_F(DeleteOnMachine, CommandFormDeletesVolumesOnlyWhenAsked) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        auto perform = [&](const char* volumes) {
+            Common::shared_ptr<Core::DeviceOperation> clear(
+                new Operations::WriteClearControllerConfigBMIC());
+            clear->SetAttribute(8, ATTR_NAME_OPTIONS,
+                                Core::AttributeValue(ATTR_VALUE_OPTIONS_CLEAR_LOGS));
+            if (volumes)
+                clear->SetAttribute(8, ATTR_NAME_DELETE_ALL_VOLUMES, Core::AttributeValue(volumes));
+            return controller_->PerformOperation(clear);
+        };
+        EXPECT_TRUE(perform(nullptr).IsSuccess());
+        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_FALSE).IsSuccess());
+        EXPECT_EQ(Volumes().size(), 3u);
+        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_TRUE).IsSuccess());
+        EXPECT_TRUE(Volumes().empty());
+    });
+}
+
+// A volume in use refuses the clear before anything is written, also with forced "false";
+// forced "true" passes.
+TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
+                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        Common::shared_ptr<Core::DeviceAssociation> volumes(
+            new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
+        const Ptr idle(new Schema::LogicalDrive(90, ""));
+        const Ptr mounted(new Schema::LogicalDrive(91, ""));
+        mounted->SetAttributeFromString(ATTR_NAME_VOLUME_IN_USE, ATTR_VALUE_VOLUME_IN_USE_TRUE);
+        volumes->ReceiveDevice(idle);
+        volumes->ReceiveDevice(mounted);
+        Volume("2")->AddAssociation(volumes);
+        for (const char* forced : {static_cast<const char*>(nullptr), "false"}) {
+            Common::shared_ptr<Core::DeviceOperation> clear(
+                new Operations::WriteClearConfiguration());
+            if (forced)
+                clear->SetAttribute(8, ATTR_NAME_CLEAR_CONFIGURATION_FORCED,
+                                    Core::AttributeValue(forced));
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = controller_->PerformOperation(clear);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                      ATTR_VALUE_OPERATION_FAILURE_REASON_HAS_MOUNTED_VOLUMES);
+            for (const auto& r : machine_->Log().Since(mark))
+                EXPECT_FALSE(r.ChangesState()) << r.Describe();
+        }
+        EXPECT_EQ(Volumes().size(), 3u);
+        Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearConfiguration());
+        clear->SetAttribute(8, ATTR_NAME_CLEAR_CONFIGURATION_FORCED, Core::AttributeValue("true"));
+        EXPECT_TRUE(controller_->PerformOperation(clear).IsSuccess());
+        EXPECT_TRUE(Volumes().empty());
+    });
+}
+
+// An array beside another: its volumes go highest offset first, the other array keeps its own.
+TEST_F(DeleteOnMachine, AnArrayGoesWithItsVolumesHighestOffsetFirst) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        ASSERT_TRUE(array);
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+        const Core::OperationReturn result = array->PerformOperation(remove);
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Sent(mark, {0x51}), "51/2 51/0 ");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{1}));
+    });
+}
+
+}  // namespace
