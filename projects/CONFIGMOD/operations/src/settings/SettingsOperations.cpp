@@ -10,18 +10,6 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     return NotYetBuilt(*this);
 }
 
-WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(7) {}
-WriteSetBootVolume::~WriteSetBootVolume() = default;
-Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetBootVolume::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetBootVolume::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(7) {}
 WriteSetBootController::~WriteSetBootController() = default;
 Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController&) {
