@@ -9,9 +9,9 @@
 
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
-#include "SettingsTestSupport.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/volume/RemoteVolume.h"
+#include "SettingsTestSupport.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "tests/support/Golden.h"
 
@@ -25,7 +25,9 @@ constexpr char kZeros[] = "00000000000000000000000000000000";
 constexpr char kMixed[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
 constexpr char kExposed[] = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE";
 
-std::string Id(char digit) { return std::string(32, digit); }
+std::string Id(char digit) {
+    return std::string(32, digit);
+}
 
 // A mixed-mode controller holding every kind of volume a boot choice must tell apart.
 struct MixedController : configtest::Tree {
@@ -82,7 +84,7 @@ std::vector<std::string> Offered(const Core::Capability& root, std::size_t prece
     const Core::Capability& ids_class =
         child(child(child(child(child(root, 0), precedence), 0), location), 0);
     for (auto it = ids_class.ChildrenBegin(); it != ids_class.ChildrenEnd(); ++it)
-        ids.push_back((*it)->GetAttributeString(ATTR_NAME_CAPABILITY_INSTANCE));
+        ids.push_back((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
 }
 
@@ -105,7 +107,8 @@ TEST(BootVolumeChoices, OnlyBootableVolumesAreOfferedWithTheCurrentMarked) {
     const std::string drive = settingstest::CapabilityJson(*op.GetCapability(tree.good)).dump();
     EXPECT_EQ(drive.find(ATTR_NAME_VOLUME_LOCATION), std::string::npos);
     EXPECT_NE(drive.find(ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY), std::string::npos);
-    EXPECT_EQ(op.GetCapability(tree.root)->ChildrenBegin(), op.GetCapability(tree.root)->ChildrenEnd());
+    const auto onRoot = op.GetCapability(tree.root);
+    EXPECT_TRUE(onRoot->ChildrenBegin() == onRoot->ChildrenEnd());
 }
 
 TEST(BootVolumeChoices, AnEmptyControllerOffersOnlyNoVolume) {
@@ -135,8 +138,7 @@ TEST(BootVolumeFilter, Verdicts) {
          ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"physical drive in RAID mode",
          [](MixedController& t) {
-             Set(t.controller,
-                 {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX}});
+             Set(t.controller, {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX}});
              return t.AddPhysicalDrive(20, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed}});
          },
          ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
@@ -165,9 +167,9 @@ TEST(BootVolumeFilter, ControllersWithoutUsableVolumes) {
                           {ATTR_NAME_BOOT_VOLUME_SECONDARY, kZeros}});
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
               configtest::Reason(Op().pFilterImpl()->Apply(tree.controller)));
-    const Ptr backup = tree.AddArray(
-        0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
-            {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+    const Ptr backup =
+        tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
+                          {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
     tree.AddLogicalDrive(backup, 0);
     tree.AddLogicalDrive(tree.AddArray(1), 1);
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK) +
@@ -194,8 +196,12 @@ protected:
     void SetUp() override {
         Start(kMachine, 32, 128);
         OnController("ctl", [](sim::Controller& c) {
-            for (std::size_t i = 156; i < 188; ++i) c.parameters.at(i) = static_cast<std::uint8_t>(i);
+            for (std::size_t i = 156; i < 188; ++i)
+                c.parameters.at(i) = static_cast<std::uint8_t>(i);
+            // The controller reports boot volumes (dwYetMoreControllerFlags bit 28).
+            c.overrides.SetField("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags", 0x10000000);
         });
+        Reenumerate();
         machine_->Log().Clear();
     }
     Ptr LogicalDrive() {
@@ -222,11 +228,11 @@ TEST_F(BootVolumeWrites, ALogicalDriveBecomesTheSecondaryBootVolume) {
     const std::string id = drive->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
     ASSERT_EQ(32u, id.size());
     const std::vector<std::uint8_t> before = Parameters();
-    EXPECT_TRUE(Perform(New<Op>(),
-                        {{ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-                          ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY}},
-                        drive)
-                    .IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<Op>(),
+                {{ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY}},
+                drive)
+            .IsSuccess());
     const std::vector<std::uint8_t> after = Parameters();
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + 172, after.begin()));
     EXPECT_TRUE(std::equal(before.begin() + 188, before.end(), after.begin() + 188));
@@ -254,9 +260,9 @@ TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
         EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + row.argument,
                   Status(Perform(New<Op>(), row.arguments)));
     }
-    EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " +
-                  ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-              Status(Perform(New<Op>(), {}, LogicalDrive())));
+    EXPECT_EQ(
+        std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
+        Status(Perform(New<Op>(), {}, LogicalDrive())));
     EXPECT_EQ("", Sent());
     EXPECT_EQ(before, Parameters());
 }

@@ -52,7 +52,8 @@ bool IsMixedMode(const Core::Device& controller) {
 }
 
 bool IsRaidMode(const Core::Device& controller) {
-    return controller.AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX);
+    return controller.AttributeEquals(ATTR_NAME_CONTROLLER_MODE,
+                                      ATTR_VALUE_CONTROLLER_MODE_QUORVEX);
 }
 
 constexpr char kNotSupportedComment[] =
@@ -271,24 +272,20 @@ bool WriteSetBootVolume::IsValidBootVolume(Common::shared_ptr<Core::Device> volu
 Common::shared_ptr<Core::Capability> WriteSetBootVolume::BuildVolumeChoices(
     Common::shared_ptr<Core::Device> target, const std::string& current) {
     using namespace BootVolumeDetail;
-    const auto location = Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_VOLUME_LOCATION),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
-    const auto local = Common::shared_ptr<Core::Capability>(
-        new Core::CapabilityInstance(Core::AttributeValue(ATTR_VALUE_VOLUME_LOCATION_LOCAL), true,
-                                     false));
-    const auto remote = Common::shared_ptr<Core::Capability>(
-        new Core::CapabilityInstance(Core::AttributeValue(ATTR_VALUE_VOLUME_LOCATION_REMOTE),
-                                     false, false));
-    const auto localIds =
-        NewClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                 ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    const auto remoteIds =
-        NewClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                 ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto location = Common::shared_ptr<Core::Capability>(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_VOLUME_LOCATION),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_NONE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    const auto local = Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+        Core::AttributeValue(ATTR_VALUE_VOLUME_LOCATION_LOCAL), true, false));
+    const auto remote = Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
+        Core::AttributeValue(ATTR_VALUE_VOLUME_LOCATION_REMOTE), false, false));
+    const auto localIds = NewClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                   ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto remoteIds = NewClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                                    ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Core::CapabilitySubscriber::AddCapability(local, localIds);
     Core::CapabilitySubscriber::AddCapability(remote, remoteIds);
     Core::CapabilitySubscriber::AddCapability(location, local);
@@ -347,10 +344,10 @@ Common::shared_ptr<Core::Capability> WriteSetBootVolume::GetCapability(
     const std::string secondary = controller->GetAttributeString(ATTR_NAME_BOOT_VOLUME_SECONDARY);
     const bool isPhysical = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     const bool isLogical = device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
-    const std::string own =
-        isPhysical  ? device->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG)
-        : isLogical ? device->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)
-                    : std::string();
+    const std::string own = isPhysical ? device->GetAttributeString(ATTR_NAME_DRIVE_UNIQUE_ID_LONG)
+                            : isLogical
+                                ? device->GetAttributeString(ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER)
+                                : std::string();
     const auto precedence =
         Settings::NewClass(ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_INSTANCE_TYPE_STRING,
                            ATTR_VALUE_INSTANCE_RANGE_CLOSED);
