@@ -10,18 +10,6 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     return NotYetBuilt(*this);
 }
 
-WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(7) {}
-WriteSetBootController::~WriteSetBootController() = default;
-Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(7) {}
-WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
-Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
 WriteSetBootDevice::~WriteSetBootDevice() = default;
 Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {

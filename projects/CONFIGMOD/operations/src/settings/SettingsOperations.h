@@ -138,6 +138,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_CONTROLLER; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -167,6 +168,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SPLIT_READCACHE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
