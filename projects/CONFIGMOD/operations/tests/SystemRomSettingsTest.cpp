@@ -29,7 +29,8 @@ protected:
         Interface::SysMod::SetEVAccessSupportedForTest(false);
         SystemRomBootTable::ResetState();
     }
-    // Performs a new operation of type Op on the controller with the split-read-cache value, if any.
+    // Performs a new operation of type Op on the controller with the split-read-cache value, if
+    // any.
     template <class Op>
     Core::OperationReturn Run(const char* value = nullptr) {
         Common::shared_ptr<Core::DeviceOperation> op(new Op());
@@ -42,7 +43,8 @@ protected:
 };
 
 TEST_F(SystemRomSettings, FiltersWithoutRomAccess) {
-    Set(tree.controller, {{ATTR_NAME_SLOT, "5"}, {ATTR_NAME_HAS_SPLITCACHE, "ATTR_VALUE_HAS_SPLITCACHE_TRUE"}});
+    Set(tree.controller,
+        {{ATTR_NAME_SLOT, "5"}, {ATTR_NAME_HAS_SPLITCACHE, "ATTR_VALUE_HAS_SPLITCACHE_TRUE"}});
     Operations::WriteSetBootController boot;
     Operations::WriteSetSplitReadCache cache;
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_OFFLINE,
@@ -89,8 +91,8 @@ TEST_F(SystemRomSettings, AMissingControllerIsAppendedAndMovedFirst) {
                           {ATTR_NAME_PCI_FUNCTION, "0"}});
     Operations::WriteSetBootController op;
     EXPECT_EQ("available", configtest::Reason(op.pFilterImpl()->Apply(tree.controller)));
-    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Run<Operations::WriteSetBootController>()
-                                             .GetAttributeString(ATTR_NAME_STATUS));
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS,
+              Run<Operations::WriteSetBootController>().GetAttributeString(ATTR_NAME_STATUS));
     const std::vector<std::uint8_t> order = store.Get("ZKHORD");
     ASSERT_EQ(16u, order.size());
     EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x00, 0x12, 0x34, 0x05}),

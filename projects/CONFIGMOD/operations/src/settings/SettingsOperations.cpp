@@ -38,12 +38,6 @@ Core::OperationReturn WriteFlushDisableCache::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteSetLogicalDriveName::WriteSetLogicalDriveName() : Core::DeviceOperation(7) {}
-WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
-Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetVolumeMixFlag::WriteSetVolumeMixFlag() : Core::DeviceOperation(7) {}
 WriteSetVolumeMixFlag::~WriteSetVolumeMixFlag() = default;
 Core::OperationReturn WriteSetVolumeMixFlag::visit(Schema::LogicalDrive&) {

@@ -106,8 +106,8 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& con
         return result;
     }
     // The slot is read as atoi does (leading digits) and kept to its low byte.
-    const int slot = static_cast<std::uint8_t>(
-        std::atoi(controller.GetAttributeString(ATTR_NAME_SLOT).c_str()));
+    const int slot =
+        static_cast<std::uint8_t>(std::atoi(controller.GetAttributeString(ATTR_NAME_SLOT).c_str()));
     unsigned int subsystem = 0;
     Common::ParseUInt32(subsystem, controller.GetAttributeString(ATTR_NAME_SUBSYSTEM_ID));
     if (Table::FindBootControllerRecord(slot, subsystem) < 0) {
