@@ -66,13 +66,12 @@ TEST_F(LogicalDriveName, MissingNameSendsNothingAndTheFilterTellsWhy) {
         const char* value;
         const char* reason;
     };
-    for (const Row& row :
-         {Row{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED,
-              ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
-          Row{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RPI_IN_PROGRESS,
-              ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
-          Row{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE,
-              ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE}}) {
+    for (const Row& row : {Row{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_NOT_CONFIGURED,
+                               ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_NOT_CONFIGURED},
+                           Row{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_RPI_IN_PROGRESS,
+                               ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_STATUS_INITIALIZING},
+                           Row{ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE,
+                               ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE}}) {
         SCOPED_TRACE(row.value);
         const std::string old = drive->GetAttributeString(row.attribute);
         drive->SetAttributeFromString(row.attribute, row.value);

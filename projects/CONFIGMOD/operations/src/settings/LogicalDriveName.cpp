@@ -51,9 +51,9 @@ Common::shared_ptr<Core::Filter> WriteSetLogicalDriveName::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteSetLogicalDriveName::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const auto node = Settings::NewClass(ATTR_NAME_LOGICAL_DRIVE_NAME,
-                                         ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_LOGICAL_DRIVE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_OPEN);
     Settings::SetLimits(node, "64", "0");
     const std::string current =
         device ? device->GetAttributeString(ATTR_NAME_LOGICAL_DRIVE_NAME) : std::string();
