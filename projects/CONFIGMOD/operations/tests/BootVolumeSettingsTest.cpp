@@ -19,11 +19,11 @@ namespace {
 
 using configtest::Ptr;
 using configtest::Set;
-using Op = Operations::WriteSetBootVolume;
+using BootVolumeOp = Operations::WriteSetBootVolume;
 
-constexpr char kZeros[] = "00000000000000000000000000000000";
-constexpr char kMixed[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
-constexpr char kExposed[] = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE";
+constexpr char kNoBootVolume[] = "00000000000000000000000000000000";
+constexpr char kMixedModeTrue[] = "ATTR_VALUE_HBA_MIXED_MODE_SUPPORTED_TRUE";
+constexpr char kExposedTrue[] = "ATTR_VALUE_DRIVE_EXPOSED_TO_OS_TRUE";
 
 std::string Id(char digit) {
     return std::string(32, digit);
@@ -33,7 +33,7 @@ std::string Id(char digit) {
 struct MixedController : configtest::Tree {
     MixedController() {
         Set(controller, {{ATTR_NAME_BOOT_VOLUME_SUPPORTED, ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE},
-                         {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixed},
+                         {ATTR_NAME_HBA_MIXED_MODE_SUPPORTED, kMixedModeTrue},
                          {ATTR_NAME_DRIVER_NAME, "dravhba.sys"},
                          {ATTR_NAME_BOOT_VOLUME_PRIMARY, Id('A')},
                          {ATTR_NAME_BOOT_VOLUME_SECONDARY, Id('E')}});
@@ -56,17 +56,17 @@ struct MixedController : configtest::Tree {
         Set(remote, {{ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER, Id('B')}});
         AddPort(1, {{ATTR_NAME_PORT_NAME, "CN1"},
                     {ATTR_NAME_PENDING_PORT_MODE, ATTR_VALUE_PENDING_PORT_MODE_QUORVEX}});
-        AddPhysicalDrive(10, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed},
+        AddPhysicalDrive(10, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue},
                               {ATTR_NAME_BLOCK_SIZE, "4096"},
                               {ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('4')}});
-        AddPhysicalDrive(11, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed},
+        AddPhysicalDrive(11, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue},
                               {ATTR_NAME_PORT, "CN1"},
                               {ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('5')}});
         AddPhysicalDrive(12, {{ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('6')}});
-        AddPhysicalDrive(13, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed},
+        AddPhysicalDrive(13, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue},
                               {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS},
                               {ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('7')}});
-        AddPhysicalDrive(14, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed},
+        AddPhysicalDrive(14, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue},
                               {ATTR_NAME_DRIVE_UNIQUE_ID_LONG, Id('E')}});
     }
     Ptr good;
@@ -90,7 +90,7 @@ std::vector<std::string> Offered(const Core::Capability& root, std::size_t prece
 
 TEST(BootVolumeChoices, OnlyBootableVolumesAreOfferedWithTheCurrentMarked) {
     MixedController tree;
-    Op op;
+    BootVolumeOp op;
     const auto capability = op.GetCapability(tree.controller);
     kvt::test::ExpectGolden("boot_volume_capability.json",
                             settingstest::CapabilityJson(*capability).dump(1) + "\n");
@@ -113,11 +113,11 @@ TEST(BootVolumeChoices, OnlyBootableVolumesAreOfferedWithTheCurrentMarked) {
 
 TEST(BootVolumeChoices, AnEmptyControllerOffersOnlyNoVolume) {
     configtest::Tree tree;
-    Set(tree.controller, {{ATTR_NAME_BOOT_VOLUME_PRIMARY, kZeros}});
+    Set(tree.controller, {{ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoBootVolume}});
     const std::string json =
-        settingstest::CapabilityJson(*Op().GetCapability(tree.controller)).dump();
+        settingstest::CapabilityJson(*BootVolumeOp().GetCapability(tree.controller)).dump();
     EXPECT_EQ(json.find(ATTR_NAME_VOLUME_LOCATION), std::string::npos);
-    EXPECT_NE(json.find(kZeros), std::string::npos);
+    EXPECT_NE(json.find(kNoBootVolume), std::string::npos);
 }
 
 TEST(BootVolumeFilter, Verdicts) {
@@ -139,7 +139,7 @@ TEST(BootVolumeFilter, Verdicts) {
         {"physical drive in RAID mode",
          [](MixedController& t) {
              Set(t.controller, {{ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_QUORVEX}});
-             return t.AddPhysicalDrive(20, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposed}});
+             return t.AddPhysicalDrive(20, {{ATTR_NAME_DRIVE_EXPOSED_TO_OS, kExposedTrue}});
          },
          ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
         {"hidden physical drive", [](MixedController& t) { return t.AddPhysicalDrive(21); },
@@ -155,7 +155,7 @@ TEST(BootVolumeFilter, Verdicts) {
         SCOPED_TRACE(row.what);
         MixedController tree;
         const Ptr target = row.target(tree);
-        EXPECT_EQ(row.reason, configtest::Reason(Op().pFilterImpl()->Apply(target)));
+        EXPECT_EQ(row.reason, configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(target)));
     }
 }
 
@@ -163,10 +163,10 @@ TEST(BootVolumeFilter, ControllersWithoutUsableVolumes) {
     // No mixed mode: only split-mirror backups and arrays without a status.
     configtest::Tree tree;
     Set(tree.controller, {{ATTR_NAME_BOOT_VOLUME_SUPPORTED, ATTR_VALUE_BOOT_VOLUME_SUPPORTED_TRUE},
-                          {ATTR_NAME_BOOT_VOLUME_PRIMARY, kZeros},
-                          {ATTR_NAME_BOOT_VOLUME_SECONDARY, kZeros}});
+                          {ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoBootVolume},
+                          {ATTR_NAME_BOOT_VOLUME_SECONDARY, kNoBootVolume}});
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_NOT_CONFIGURED,
-              configtest::Reason(Op().pFilterImpl()->Apply(tree.controller)));
+              configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
     const Ptr backup =
         tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_SPLIT_MIRROR_SET_BACKUP},
                           {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
@@ -174,13 +174,14 @@ TEST(BootVolumeFilter, ControllersWithoutUsableVolumes) {
     tree.AddLogicalDrive(tree.AddArray(1), 1);
     EXPECT_EQ(std::string(ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK) +
                   " | All arrays have bad status or are split mirror set backups | ",
-              configtest::Verdict(Op().pFilterImpl()->Apply(tree.controller)));
+              configtest::Verdict(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
     // A remote volume is enough.
     tree.controller->ReceiveDevice(Ptr(new Schema::RemoteVolume()));
-    EXPECT_EQ("available", configtest::Reason(Op().pFilterImpl()->Apply(tree.controller)));
+    EXPECT_EQ("available",
+              configtest::Reason(BootVolumeOp().pFilterImpl()->Apply(tree.controller)));
 }
 
-constexpr char kMachine[] = R"({"name": "boot-choice", "controllers": [{"id": "ctl",
+constexpr char kBootChoiceMachine[] = R"({"name": "boot-choice", "controllers": [{"id": "ctl",
   "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0BOOT02",
   "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
   "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
@@ -194,7 +195,7 @@ constexpr char kMachine[] = R"({"name": "boot-choice", "controllers": [{"id": "c
 class BootVolumeWrites : public settingstest::SettingsOnMachine {
 protected:
     void SetUp() override {
-        Start(kMachine, 32, 128);
+        Start(kBootChoiceMachine, 32, 128);
         OnController("ctl", [](sim::Controller& c) {
             for (std::size_t i = 156; i < 188; ++i)
                 c.parameters.at(i) = static_cast<std::uint8_t>(i);
@@ -215,7 +216,8 @@ protected:
 
 TEST_F(BootVolumeWrites, ClearingThePrimaryChangesOnlyItsSixteenBytes) {
     const std::vector<std::uint8_t> before = Parameters();
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_BOOT_VOLUME_PRIMARY, kZeros}}).IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<BootVolumeOp>(), {{ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoBootVolume}}).IsSuccess());
     EXPECT_EQ("64 63", Sent());
     std::vector<std::uint8_t> expected = before;
     std::fill(expected.begin() + 156, expected.begin() + 172, 0);
@@ -229,7 +231,7 @@ TEST_F(BootVolumeWrites, ALogicalDriveBecomesTheSecondaryBootVolume) {
     ASSERT_EQ(32u, id.size());
     const std::vector<std::uint8_t> before = Parameters();
     EXPECT_TRUE(
-        Perform(New<Op>(),
+        Perform(New<BootVolumeOp>(),
                 {{ATTR_NAME_BOOT_VOLUME_PRECEDENCE, ATTR_VALUE_BOOT_VOLUME_PRECEDENCE_SECONDARY}},
                 drive)
             .IsSuccess());
@@ -250,7 +252,7 @@ TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
         {{{ATTR_NAME_BOOT_VOLUME_PRIMARY, "00AB"}}, ATTR_NAME_BOOT_VOLUME_PRIMARY},
         {{{ATTR_NAME_BOOT_VOLUME_SECONDARY, std::string(31, '0') + "G"}},
          ATTR_NAME_BOOT_VOLUME_SECONDARY},
-        {{{ATTR_NAME_BOOT_VOLUME_PRIMARY, kZeros},
+        {{{ATTR_NAME_BOOT_VOLUME_PRIMARY, kNoBootVolume},
           {ATTR_NAME_BOOT_VOLUME_SECONDARY, std::string(34, '1')}},
          ATTR_NAME_BOOT_VOLUME_SECONDARY},
         {{{ATTR_NAME_UNIQUE_ID, "volume"}}, ATTR_NAME_UNIQUE_ID},
@@ -258,11 +260,11 @@ TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.argument);
         EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + row.argument,
-                  Status(Perform(New<Op>(), row.arguments)));
+                  Status(Perform(New<BootVolumeOp>(), row.arguments)));
     }
     EXPECT_EQ(
         std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + ATTR_NAME_BOOT_VOLUME_PRECEDENCE,
-        Status(Perform(New<Op>(), {}, LogicalDrive())));
+        Status(Perform(New<BootVolumeOp>(), {}, LogicalDrive())));
     EXPECT_EQ("", Sent());
     EXPECT_EQ(before, Parameters());
 }

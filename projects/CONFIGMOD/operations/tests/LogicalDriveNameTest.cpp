@@ -14,9 +14,9 @@
 namespace {
 
 using configtest::Ptr;
-using Op = Operations::WriteSetLogicalDriveName;
+using NameOp = Operations::WriteSetLogicalDriveName;
 
-constexpr char kMachine[] = R"({"name": "rename", "controllers": [{"id": "ctl",
+constexpr char kRenameMachine[] = R"({"name": "rename", "controllers": [{"id": "ctl",
   "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0NAME01",
   "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
   "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
@@ -30,7 +30,7 @@ constexpr char kMachine[] = R"({"name": "rename", "controllers": [{"id": "ctl",
 class LogicalDriveName : public settingstest::SettingsOnMachine {
 protected:
     void SetUp() override {
-        Start(kMachine, 32, 128);
+        Start(kRenameMachine, 32, 128);
         machine_->Log().Clear();
     }
     Ptr Drive() {
@@ -46,7 +46,8 @@ TEST_F(LogicalDriveName, ALongNameWithATabIsCutAndMadePrintable) {
     // 70 bytes: a tab at 4, the cut after byte 64.
     const std::string name = "data\tvolume-" + std::string(52, 'x') + "OVERFL";
     ASSERT_EQ(70u, name.size());
-    EXPECT_TRUE(Perform(New<Op>(), {{ATTR_NAME_LOGICAL_DRIVE_NAME, name}}, Drive()).IsSuccess());
+    EXPECT_TRUE(
+        Perform(New<NameOp>(), {{ATTR_NAME_LOGICAL_DRIVE_NAME, name}}, Drive()).IsSuccess());
     EXPECT_EQ("10 57", Sent());
     Reenumerate();
     EXPECT_EQ("data volume-" + std::string(52, 'x'),
@@ -55,11 +56,11 @@ TEST_F(LogicalDriveName, ALongNameWithATabIsCutAndMadePrintable) {
 
 TEST_F(LogicalDriveName, MissingNameSendsNothingAndTheFilterTellsWhy) {
     EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " " + ATTR_NAME_LOGICAL_DRIVE_NAME,
-              Status(Perform(New<Op>(), {}, Drive())));
+              Status(Perform(New<NameOp>(), {}, Drive())));
     EXPECT_EQ("", Sent());
 
     const Ptr drive = Drive();
-    Op op;
+    NameOp op;
     EXPECT_EQ("available", configtest::Reason(op.pFilterImpl()->Apply(drive)));
     struct Row {
         const char* attribute;

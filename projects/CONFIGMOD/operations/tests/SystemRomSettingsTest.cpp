@@ -17,7 +17,7 @@
 namespace {
 
 using configtest::Set;
-using Store = Interface::SysMod::ScopedTestVariableStore;
+using RomStore = Interface::SysMod::ScopedTestVariableStore;
 
 // Puts the process-wide switches and the boot table back whatever a test did.
 class SystemRomSettings : public ::testing::Test {
@@ -66,7 +66,7 @@ TEST_F(SystemRomSettings, FiltersWithoutRomAccess) {
 
 TEST_F(SystemRomSettings, SplitReadCacheWritesItsByte) {
     Interface::SysMod::SetEVAccessSupportedForTest(true);
-    Store store(Store::Variables{{"ZKHRRAC", {0}}});
+    RomStore store(RomStore::Variables{{"ZKHRRAC", {0}}});
     EXPECT_TRUE(Run<Operations::WriteSetSplitReadCache>(ATTR_VALUE_ZKHRAC_128MB).IsSuccess());
     EXPECT_EQ(std::vector<std::uint8_t>{2}, store.Get("ZKHRRAC"));
 
@@ -83,7 +83,7 @@ TEST_F(SystemRomSettings, AMissingControllerIsAppendedAndMovedFirst) {
     Interface::SysMod::SetEVAccessSupportedForTest(true);
     Operations::WriteSetCapabilityMask::Offline.store(true);
     const std::vector<std::uint8_t> other = {0x00, 0x00, 0x0E, 0x11, 0x02, 0x01, 0x00, 0x00};
-    Store store(Store::Variables{{"ZKHORD", other}});
+    RomStore store(RomStore::Variables{{"ZKHORD", other}});
     // A slot with trailing text reads as its leading digits.
     Set(tree.controller, {{ATTR_NAME_SLOT, "5 (embedded)"},
                           {ATTR_NAME_SUBSYSTEM_ID, "4660"},

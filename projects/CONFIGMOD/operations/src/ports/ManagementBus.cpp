@@ -307,7 +307,8 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         Core::OperationReturn check(ATTR_VALUE_STATUS_SUCCESS);
         address = ByteArgument(*this, ATTR_NAME_CONTROLLER_I2C_ADDRESS, check);
         if (!address)
-            FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
+            ManagementBusDetail::FailWithReason(
+                result, ATTR_VALUE_OPERATION_FAILURE_REASON_I2C_ADDRESS_OUT_OF_RANGE);
     }
     const std::pair<const char*, std::optional<std::uint8_t>*> closed[] = {
         {ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED, &speed},
@@ -318,7 +319,9 @@ Core::OperationReturn WriteSetI2C::visit(Schema::ArrayController& controller) {
         *slot = name == ATTR_NAME_CONTROLLER_I2C_CLOCK_SPEED
                     ? InterfaceSettings::ChooseCode(kI2CClockSpeeds, *this, name, check)
                     : InterfaceSettings::ChooseCode(kI2CStretching, *this, name, check);
-        if (!*slot) FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        if (!*slot)
+            ManagementBusDetail::FailWithReason(
+                result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
     }
     if (!result.IsSuccess()) return result;
 
@@ -371,7 +374,8 @@ Core::OperationReturn WriteSetMCTP::visit(Schema::ArrayController& controller) {
     }
     if (!result.IsSuccess()) return result;
     if (!any) {
-        FailWithReason(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
+        ManagementBusDetail::FailWithReason(result,
+                                            ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_ARGUMENT);
         return result;
     }
 
