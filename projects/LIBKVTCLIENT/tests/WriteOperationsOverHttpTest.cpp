@@ -473,6 +473,33 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
     });
 }
 
+TEST_F(ExtendOverHttp, ALogicalDriveIsRenamedFromThePage) {
+    InFreshProcess([] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::vector<std::string> drives = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        std::string drive;
+        for (const std::string& id : drives)
+            if (id.find(",LD:") != std::string::npos) drive = id;
+        ASSERT_FALSE(drive.empty());
+        OpenOperation(app, "OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME", drive);
+        const std::string done = ExecuteWith(app, "ATTR_NAME_LOGICAL_DRIVE_NAME", "renamed-volume");
+        // Executed, with the page's success note.
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("STR_SET_LOGICAL_DRIVE_NAME_SUCCESS")) << done;
+        const std::string shown =
+            app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
+        EXPECT_NE(std::string::npos, shown.find("\"renamed-volume\"")) << shown;
+    });
+}
+
 }  // namespace
 
 namespace {

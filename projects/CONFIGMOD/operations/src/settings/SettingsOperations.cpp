@@ -10,30 +10,6 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     return NotYetBuilt(*this);
 }
 
-WriteSetBootVolume::WriteSetBootVolume() : Core::DeviceOperation(7) {}
-WriteSetBootVolume::~WriteSetBootVolume() = default;
-Core::OperationReturn WriteSetBootVolume::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetBootVolume::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetBootVolume::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetBootController::WriteSetBootController() : Core::DeviceOperation(7) {}
-WriteSetBootController::~WriteSetBootController() = default;
-Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetSplitReadCache::WriteSetSplitReadCache() : Core::DeviceOperation(7) {}
-WriteSetSplitReadCache::~WriteSetSplitReadCache() = default;
-Core::OperationReturn WriteSetSplitReadCache::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
 WriteSetBootDevice::~WriteSetBootDevice() = default;
 Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {
@@ -59,12 +35,6 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array&)
 WriteFlushDisableCache::WriteFlushDisableCache() : Core::DeviceOperation(7) {}
 WriteFlushDisableCache::~WriteFlushDisableCache() = default;
 Core::OperationReturn WriteFlushDisableCache::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetLogicalDriveName::WriteSetLogicalDriveName() : Core::DeviceOperation(7) {}
-WriteSetLogicalDriveName::~WriteSetLogicalDriveName() = default;
-Core::OperationReturn WriteSetLogicalDriveName::visit(Schema::LogicalDrive&) {
     return NotYetBuilt(*this);
 }
 

@@ -114,6 +114,15 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_VOLUME; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    // The volume choices of one precedence on a controller target, current where the identifier
+    // equals current.
+    static Common::shared_ptr<Core::Capability> BuildVolumeChoices(
+        Common::shared_ptr<Core::Device> target, const std::string& current);
+    // False for a volume the host cannot boot from (failed, missing, erasing, SED-locked).
+    static bool IsValidBootVolume(Common::shared_ptr<Core::Device> volume);
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
@@ -129,6 +138,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_CONTROLLER; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -158,6 +168,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_SPLIT_READCACHE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -262,6 +275,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };

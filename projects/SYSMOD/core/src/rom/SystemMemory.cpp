@@ -1,7 +1,9 @@
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/src/Firmware.h"
@@ -13,6 +15,17 @@ namespace {
 
 std::atomic<bool> g_evAccessSupportedForTest{false};
 
+struct VariableStore {
+    std::mutex mutex;
+    bool active = false;
+    ScopedTestVariableStore::Variables variables;
+};
+
+VariableStore& Store() {
+    static VariableStore store;
+    return store;
+}
+
 }  // namespace
 
 bool IsEVAccessSupported() {
@@ -23,12 +36,51 @@ void SetEVAccessSupportedForTest(bool supported) {
     g_evAccessSupportedForTest.store(supported);
 }
 
-bool ReadEV(const std::string&, void*, std::uint32_t&) {
+bool IsAlternateEVAccessSupported() {
     return false;
 }
 
-bool WriteEV(const std::string&, const void*, std::uint32_t) {
-    return false;
+bool ReadEV(const std::string& name, void* buffer, std::uint32_t& size) {
+    VariableStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    if (!store.active) return false;
+    const auto it = store.variables.find(name);
+    if (it == store.variables.end() || (size > 0 && buffer == nullptr)) return false;
+    const std::uint32_t count =
+        std::min<std::uint32_t>(size, static_cast<std::uint32_t>(it->second.size()));
+    if (count > 0) std::memcpy(buffer, it->second.data(), count);
+    size = count;
+    return true;
+}
+
+bool WriteEV(const std::string& name, const void* buffer, std::uint32_t size) {
+    VariableStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    if (!store.active || (size > 0 && buffer == nullptr)) return false;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    store.variables[name].assign(bytes, bytes + size);
+    return true;
+}
+
+ScopedTestVariableStore::ScopedTestVariableStore(Variables variables) {
+    VariableStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.variables = std::move(variables);
+    store.active = true;
+}
+
+ScopedTestVariableStore::~ScopedTestVariableStore() {
+    VariableStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    store.variables.clear();
+    store.active = false;
+}
+
+std::vector<std::uint8_t> ScopedTestVariableStore::Get(const std::string& name) const {
+    VariableStore& store = Store();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    const auto it = store.variables.find(name);
+    return it == store.variables.end() ? std::vector<std::uint8_t>() : it->second;
 }
 
 bool ReadSystemMemory(std::uint64_t address, void* destination, std::uint64_t length) {
