@@ -10,6 +10,7 @@
 #include "platform/src/Firmware.h"
 #include "platform/src/Identity.h"
 #include "platform/src/NamedLock.h"
+#include "platform/src/Random.h"
 #include "platform/src/RemovableMedia.h"
 #include "platform/src/SettingsRegistry.h"
 #include "platform/src/Volumes.h"
@@ -106,6 +107,7 @@ std::atomic<Files*> g_files{nullptr};
 std::atomic<NamedLock*> g_namedLock{nullptr};
 std::atomic<Identity*> g_identity{nullptr};
 std::atomic<RemovableMedia*> g_removableMedia{nullptr};
+std::atomic<Random*> g_random{nullptr};
 
 template <typename T>
 T& Pick(const std::atomic<T*>& slot, T& fallback) {
@@ -129,6 +131,7 @@ void Store(const ServiceSet& set, bool onlyWhenSet) {
     Put(g_namedLock, set.namedLock, onlyWhenSet);
     Put(g_identity, set.identity, onlyWhenSet);
     Put(g_removableMedia, set.removableMedia, onlyWhenSet);
+    Put(g_random, set.random, onlyWhenSet);
 }
 
 }  // namespace
@@ -216,6 +219,10 @@ RemovableMedia& Services::GetRemovableMedia() {
     return Pick(g_removableMedia, static_cast<RemovableMedia&>(media));
 }
 
+Random& Services::GetRandom() {
+    return Pick(g_random, SystemRandom());
+}
+
 ServiceSet Services::Current() {
     return ServiceSet{g_deviceIo.load(std::memory_order_acquire),
                       g_clock.load(std::memory_order_acquire),
@@ -226,7 +233,8 @@ ServiceSet Services::Current() {
                       g_files.load(std::memory_order_acquire),
                       g_namedLock.load(std::memory_order_acquire),
                       g_identity.load(std::memory_order_acquire),
-                      g_removableMedia.load(std::memory_order_acquire)};
+                      g_removableMedia.load(std::memory_order_acquire),
+                      g_random.load(std::memory_order_acquire)};
 }
 
 void Services::Install(const ServiceSet& set) {

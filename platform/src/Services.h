@@ -1,13 +1,14 @@
 // The process-wide platform services: device I/O, clock, configuration manager, volumes,
-// firmware tables, registry, files, named locks and identity, which the library calls instead of
-// the operating system.
+// firmware tables, registry, files, named locks, identity and randomness, which the library calls
+// instead of the operating system.
 //
 // Start-up installs a back end with Services::Install; until then defaults serve that find
 // nothing: a DeviceIo whose every open fails with ERROR_FILE_NOT_FOUND, the real clock, a
 // configuration manager without interfaces or nodes, no volumes, no firmware tables, a
 // SettingsRegistry without hardware keys that keeps settings in DefaultSettingsDirectory(), no
 // driver files, the system's named locks (lock files in kDefaultLockDirectory) and the system's
-// identity. Tests override services for their own scope with ScopedServices:
+// identity, the kernel's random source. Tests override services for their own scope with
+// ScopedServices:
 //
 //   Platform::ScriptedDeviceIo io;
 //   Platform::FakeClock clock;
@@ -31,6 +32,7 @@ class Files;
 class NamedLock;
 class Identity;
 class RemovableMedia;
+class Random;
 
 // A set of services; a null member means "keep the current one".
 struct ServiceSet {
@@ -44,6 +46,7 @@ struct ServiceSet {
     NamedLock* namedLock = nullptr;
     Identity* identity = nullptr;
     RemovableMedia* removableMedia = nullptr;
+    Random* random = nullptr;
 };
 
 class Services {
@@ -58,6 +61,7 @@ public:
     static NamedLock& GetNamedLock();
     static Identity& GetIdentity();
     static RemovableMedia& GetRemovableMedia();
+    static Random& GetRandom();
     // The currently installed services (null members: defaults in use).
     static ServiceSet Current();
     // Installs the non-null members of `set`.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/src/FakeClock.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/Random.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"
 #include "platform/src/WinErrors.h"
@@ -122,6 +125,28 @@ TEST_F(ScriptedDeviceIoTest, PassThroughDirectDataIsRecordedAndWrittenBack) {
     EXPECT_EQ((std::vector<std::uint8_t>{9, 8, 7, 6}), io.Calls()[0].directData);
     EXPECT_EQ((std::vector<std::uint8_t>{1, 2, 3, 4}), data);  // bounded by the transfer length
     EXPECT_EQ(2, spt.sptd.scsiStatus);
+}
+
+TEST(PlatformServices, RandomIsTheKernelsUnlessScripted) {
+    EXPECT_EQ(&SystemRandom(), &Services::GetRandom());
+    unsigned char a[32] = {}, b[32] = {};
+    ASSERT_TRUE(Services::GetRandom().Fill(a, sizeof a));
+    ASSERT_TRUE(Services::GetRandom().Fill(b, sizeof b));
+    EXPECT_NE(0, std::memcmp(a, b, sizeof a));
+
+    ScriptedRandom scripted;
+    scripted.Queue(0x141);
+    scripted.Queue(7);
+    ScopedServices scope({.random = &scripted});
+    std::uint32_t draw = 0;
+    ASSERT_TRUE(Services::GetRandom().Next(draw));
+    EXPECT_EQ(0x141u, draw);
+    unsigned char bytes[3] = {};
+    ASSERT_TRUE(Services::GetRandom().Fill(bytes, sizeof bytes));
+    // One byte per draw; the last draw repeats once the script is spent.
+    EXPECT_EQ(7, bytes[0]);
+    EXPECT_EQ(7, bytes[2]);
+    EXPECT_EQ(4u, scripted.Drawn());
 }
 
 }  // namespace

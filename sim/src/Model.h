@@ -522,6 +522,8 @@ struct EncryptionState {
     std::optional<PasswordHash> recoveryAnswer;  // the answer's 64-byte field, hashed
     std::optional<std::uint32_t> features;       // set: the firmware breaks its features out (13)
     bool selfTestFailed = false;                 // identify dwEncryptionStatus bit 3
+    bool mixedVolumes = false;             // 0Dh dwAction bit 2; identify dwEncryptionStatus bit 19
+    std::optional<PasswordHash> localKey;  // 13h: the local master key's 32-byte field, hashed
     // The roles the role attributes list: their count as it is, at most 10 entries (a firmware
     // with more roles than the block holds). A role-services reset (21h) restores factoryRoles.
     std::vector<EncryptionRole> roles = {

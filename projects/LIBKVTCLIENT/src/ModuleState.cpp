@@ -1,13 +1,11 @@
 #include "LIBKVTCLIENT/src/ModuleState.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 
 #include "LIBKVTCOMMON/src/Paths.h"
 #include "platform/src/Clock.h"
+#include "platform/src/Random.h"
 #include "platform/src/Services.h"
 
 namespace KVTCLIENT_PRIVATE {
@@ -60,15 +58,8 @@ std::string GetHTMLRoot() {
 
 std::string MakeAccessToken() {
     unsigned char bytes[32];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::string();  // no randomness: no token, every request refused
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    // No randomness: no token, every request refused.
+    if (!Platform::Services::GetRandom().Fill(bytes, sizeof bytes)) return std::string();
     return Base64Url(bytes, sizeof bytes);
 }
 

@@ -39,8 +39,9 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     if (s.cryptoOfficerPasswordSet) bits |= 0x00000800;
     if (s.userPasswordSet) bits |= 0x00001000;
     if (s.firmwareLocked) bits |= 0x00004000;
-    if (!s.recoveryQuestion.empty()) bits |= 0x00010000;         // recovery parameters set
-    if (s.enabled && s.localKeyManagement) bits |= 0x00020000;   // local key set
+    if (!s.recoveryQuestion.empty()) bits |= 0x00010000;  // recovery parameters set
+    if (s.localKey || (s.enabled && s.localKeyManagement)) bits |= 0x00020000;  // local key set
+    if (s.mixedVolumes) bits |= 0x00080000;
     if (s.enabled && !s.localKeyManagement) bits |= 0x08000000;  // remote key set
     return bits;
 }

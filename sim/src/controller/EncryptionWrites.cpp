@@ -116,11 +116,24 @@ void SetEncryptionMode(BmicCall& call, EncryptionState& s) {
         call.exchange.dataOut, CatalogueField<"ENCRYPTION_SET_MODE", "dwAction">());
     s.enabled = (action & 0x01) != 0;
     s.localKeyManagement = (action & 0x02) != 0;
+    s.mixedVolumes = (action & 0x04) != 0;
 }
 
-void EncryptionReturnToFactory(Controller& c) {
+// 12h: while encrypted volumes exist the local master key must be given (bKEK), else the
+// command is refused; then every setting returns to factory.
+void EncryptionReturnToFactory(BmicCall& call, Controller& c) {
     EncryptionState& s = *c.encryption;
+    bool encryptedVolumes = false;
+    for (const auto& [number, ld] : c.logicalDrives)
+        encryptedVolumes = encryptedVolumes || (ld.encryptionFlags & 0x01) != 0;
+    const auto& kek = StructureCatalogue::CatalogueField<"ENCRYPTION_RETURN_TO_FACTORY", "bKEK">();
+    if (encryptedVolumes && s.localKey &&
+        (call.exchange.dataOut.size() < kek.offset + kek.size ||
+         !s.localKey->Matches(call.exchange.dataOut.data() + kek.offset, 32)))
+        return call.exchange.InvalidField();
     s.enabled = false;
+    s.mixedVolumes = false;
+    s.localKey.reset();
     s.cryptoOfficerPasswordSet = s.userPasswordSet = false;
     s.passwords[0].reset();
     s.passwords[1].reset();
@@ -320,7 +333,15 @@ void SetEncryption(BmicCall& call) {
         case 0x0D:
             return SetEncryptionMode(call, s);
         case 0x12:
-            return EncryptionReturnToFactory(c);
+            return EncryptionReturnToFactory(call, c);
+        case 0x13:
+            s.localKey = PasswordHash::Of(
+                EncryptionFieldText(
+                    call.exchange.dataOut,
+                    StructureCatalogue::CatalogueField<"ENCRYPTION_LOCAL_KEK", "bLocalKEK">()),
+                0x6B65, 32);
+            s.localKeyManagement = true;
+            return;
         case 0x0C:
             return ChangeEncryptionPassword(call, s);
         case 0x0E:
@@ -356,8 +377,8 @@ void SetEncryption(BmicCall& call) {
             return;
         case 0x11:
             return LockEncryptionFirmware(call, s);
-        case 0x0B:  // key server name, remote key, key import, rescan and drive options:
-        case 0x13:  // accepted; the firmware keeps no key material here
+        case 0x0B:  // key server name, key import, rescan and drive options:
+                    // accepted; the firmware keeps no key material here
         case 0x17:
         case 0x18:
         case 0x22:

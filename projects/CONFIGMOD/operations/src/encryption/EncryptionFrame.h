@@ -8,6 +8,8 @@
 // Thread-safety: stateless helpers; the login store has its own lock (Encryption.h).
 #pragma once
 
+#include <string.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -60,6 +62,12 @@ inline CapabilityPtr FreeTextCapability(std::initializer_list<FreeText> texts) {
     for (const FreeText& text : texts)
         capability->ReceiveCapability(FreeTextClass(text.name, text.minimum, text.maximum));
     return capability;
+}
+
+// Zeroes a secret text in place and empties it.
+inline void WipeSecret(std::string& text) {
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    text.clear();
 }
 
 // The body's own failure: a fresh result with only the status and the reason.

@@ -4,12 +4,6 @@
 
 namespace Operations {
 
-WriteSetEncryptionMode::WriteSetEncryptionMode() : Core::DeviceOperation(7) {}
-WriteSetEncryptionMode::~WriteSetEncryptionMode() = default;
-Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionModeKeyName::WriteSetEncryptionModeKeyName() : Core::DeviceOperation(7) {}
 WriteSetEncryptionModeKeyName::~WriteSetEncryptionModeKeyName() = default;
 Core::OperationReturn WriteSetEncryptionModeKeyName::visit(Schema::ArrayController&) {
@@ -31,12 +25,6 @@ Core::OperationReturn WriteSetEncryptionModeKeyManager::visit(Schema::ArrayContr
 WriteSetEncryptionModeEnable::WriteSetEncryptionModeEnable() : Core::DeviceOperation(7) {}
 WriteSetEncryptionModeEnable::~WriteSetEncryptionModeEnable() = default;
 Core::OperationReturn WriteSetEncryptionModeEnable::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionOneButtonSetup::WriteSetEncryptionOneButtonSetup() : Core::DeviceOperation(7) {}
-WriteSetEncryptionOneButtonSetup::~WriteSetEncryptionOneButtonSetup() = default;
-Core::OperationReturn WriteSetEncryptionOneButtonSetup::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 

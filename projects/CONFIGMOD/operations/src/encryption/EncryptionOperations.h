@@ -111,6 +111,13 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+
+private:
+    // The manual path: password, master key and mode word, a failed first setup undone.
+    void ManualSetup(Schema::ArrayController& device, Core::OperationReturn& result);
 };
 
 class WriteSetEncryptionModeKeyName : public Schema::VisitorArrayController,
@@ -176,6 +183,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionReturnToFactory : public Schema::VisitorArrayController,

@@ -14,6 +14,7 @@
 #include "CONFIGMOD/operations/src/managedsedencryption/ManagedSEDKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "platform/src/Random.h"
+#include "platform/src/Services.h"
 
 namespace {
 
@@ -234,18 +235,24 @@ bool ManagedSEDEncryption::IsValidPassword(const std::string& text) {
     });
 }
 
+// Empty when the random source fails or keeps failing the password rule (a stuck source must
+// not hang the page).
 std::string ManagedSEDEncryption::GenerateRandomPassword() const {
+    Platform::Random& random = Platform::Services::GetRandom();
     std::string text;
-    do {
+    for (int attempt = 0; attempt < 10000; ++attempt) {
         text.clear();
         while (text.size() < kSuggestedKeyLength) {
-            const char c = static_cast<char>(Platform::Random() & 0x7F);
+            std::uint32_t draw = 0;
+            if (!random.Next(draw)) return std::string();
+            const char c = static_cast<char>(draw & 0x7F);
             if (c < 0x20 || c > 0x7E) continue;
             if (c == '"' || c == '&' || c == '\'' || c == '<' || c == '>') continue;
             text.push_back(c);
         }
-    } while (!IsValidPassword(text));
-    return text;
+        if (IsValidPassword(text)) return text;
+    }
+    return std::string();
 }
 
 std::string ManagedSEDEncryption::DefaultMasterKeyIdentifier() const {
