@@ -11,6 +11,7 @@
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -54,29 +55,10 @@ bool AnyErasing(const LayoutDevicePtr& device, const char* association) {
     return false;
 }
 
-// Steps 1 to 4 of both array filters.
-Core::FilterReturn ArrayLayoutFilterStart(const LayoutDevicePtr& array) {
-    Core::FilterReturn answer;
-    Chain(answer, FilterIsDataLogicalDevice(false), array);
-    Chain(answer, FilterIsNotCaching(), array);
-    if (!answer.IsAvailable()) return answer;
-    auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
-    if (!schemaArray || schemaArray->GetLogicalDriveMap().IsEmpty()) {
-        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_UNKNOWN);
-        return answer;
-    }
-    Chain(answer, FilterControllerStatus(), array);
-    Chain(answer, FilterOFAStatus(1), array);
-    Chain(answer, FilterTransformationCapable(), array);
-    Chain(answer, FilterArrayTransformationCapable(), array);
-    Chain(answer, FilterCacheStatus(false), array);
-    return answer;
-}
-
 class WriteRemoveGapsFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(LayoutDevicePtr array) override {
-        Core::FilterReturn answer = ArrayLayoutFilterStart(array);
+        Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
             !array->AttributeEquals(ATTR_NAME_STATUS,
@@ -98,7 +80,7 @@ public:
 class WriteAlignLogicalDrivesFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(LayoutDevicePtr array) override {
-        Core::FilterReturn answer = ArrayLayoutFilterStart(array);
+        Core::FilterReturn answer = ArrayTransformFilterStart(array);
         if (!answer.IsAvailable()) return answer;
         if (!array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
                                     ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {

@@ -4,12 +4,6 @@
 
 namespace Operations {
 
-WriteExpandArray::WriteExpandArray() : Core::DeviceOperation(7) {}
-WriteExpandArray::~WriteExpandArray() = default;
-Core::OperationReturn WriteExpandArray::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteJoinArray::WriteJoinArray() : Core::DeviceOperation(7) {}
 WriteJoinArray::~WriteJoinArray() = default;
 Core::OperationReturn WriteJoinArray::visit(Schema::Array&) {
@@ -52,12 +46,6 @@ Core::OperationReturn WriteDeleteArrayDrive::visit(Schema::Array&) {
     return NotYetBuilt(*this);
 }
 
-WriteShrinkArray::WriteShrinkArray() : Core::DeviceOperation(7) {}
-WriteShrinkArray::~WriteShrinkArray() = default;
-Core::OperationReturn WriteShrinkArray::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSplitArray::WriteSplitArray() : Core::DeviceOperation(7) {}
 WriteSplitArray::~WriteSplitArray() = default;
 Core::OperationReturn WriteSplitArray::visit(Schema::Array&) {
@@ -67,12 +55,6 @@ Core::OperationReturn WriteSplitArray::visit(Schema::Array&) {
 WriteManageSplitMirrorBackup::WriteManageSplitMirrorBackup() : Core::DeviceOperation(7) {}
 WriteManageSplitMirrorBackup::~WriteManageSplitMirrorBackup() = default;
 Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteManageDataDrives::WriteManageDataDrives() : Core::DeviceOperation(7) {}
-WriteManageDataDrives::~WriteManageDataDrives() = default;
-Core::OperationReturn WriteManageDataDrives::visit(Schema::Array&) {
     return NotYetBuilt(*this);
 }
 

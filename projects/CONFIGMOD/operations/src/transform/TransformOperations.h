@@ -52,6 +52,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_EXPAND_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -156,6 +159,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SHRINK_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -195,6 +201,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_DATA_DRIVES; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };

@@ -430,8 +430,8 @@ void VirtualArray::RemoveDataDrives(const PhysicalDriveMap& drives, bool& shrink
             if (e.raidLevel == ATTR_VALUE_RAID_10 && n == 2) e.raidLevel = ATTR_VALUE_RAID_1;
             if (e.raidLevel == ATTR_VALUE_RAID_10TVL && n == 3) e.raidLevel = ATTR_VALUE_RAID_1TVL;
             valid = ValidateRaidDriveCount(e.raidLevel, n, e.parityGroups, d);
-            if (e.raidLevel == ATTR_VALUE_RAID_1TVL || e.raidLevel == ATTR_VALUE_RAID_10TVL)
-                e.faultToleranceDrives = static_cast<std::uint8_t>(n - d);
+            // Every level consumes the drives that carry no data (RAID 10 of 4 consumes 2).
+            if (valid) e.faultToleranceDrives = static_cast<std::uint8_t>(n - d);
         }
         const std::uint64_t b = BlocksPerDriveFor(e.usableBlocks, e.stripeSize, d);
         if (valid && d != 0 && b != 0) {

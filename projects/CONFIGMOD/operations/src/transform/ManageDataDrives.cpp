@@ -1,0 +1,387 @@
+// OPERATION_WRITE_MANAGE_DATA_DRIVES (TransformOperations.h): one operation that expands, moves,
+// shrinks, replaces or mirrors an array's data drives. The capability offers only what the
+// eligibility filters allow now (TransformationEligibility.h); the body refuses any drive the
+// offered choice of the requested type does not hold, then plans on the array's VirtualArray.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/BootVolumes.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "CONFIGMOD/operations/src/transform/DriveCountRules.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
+#include "CONFIGMOD/operations/src/transform/VirtualArray.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace Operations {
+
+namespace {
+
+enum class ManageBranch { None, Expand, ExpandGroups, Move, Shrink, ShrinkGroups, Replace, Mirror };
+
+struct ManageTypeRow {
+    const char* value;
+    ManageBranch branch;
+};
+
+// The eleven values; a pair shares its branch and the drive choice of the value offered.
+constexpr ManageTypeRow kManageTypes[] = {
+    {ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY, ManageBranch::Expand},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY_NDPG, ManageBranch::Expand},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY_NPG, ManageBranch::ExpandGroups},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY, ManageBranch::Move},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR, ManageBranch::Move},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY, ManageBranch::Shrink},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY_NDPG, ManageBranch::Shrink},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY_NPG, ManageBranch::ShrinkGroups},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY, ManageBranch::Replace},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY_ACROSS_BOOT_CONNECTOR, ManageBranch::Replace},
+    {ATTR_VALUE_TRANSFORMATION_TYPE_MIRROR_ARRAY, ManageBranch::Mirror},
+};
+
+ManageBranch BranchOf(const std::string& type) {
+    for (const ManageTypeRow& row : kManageTypes)
+        if (type == row.value) return row.branch;
+    return ManageBranch::None;
+}
+
+Core::OperationReturn ManageFailure(const char* reason) {
+    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
+    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
+    return failure;
+}
+
+// Every drive id offered anywhere below the node.
+void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids) {
+    if (!node) return;
+    for (auto child = node->ChildrenBegin(); child != node->ChildrenEnd(); ++child) {
+        if ((*child)->HasAttribute(ATTR_NAME_CAPABILITY_INSTANCE) &&
+            node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
+            ids.insert((*child)->GetAttributeString(ATTR_NAME_CAPABILITY_INSTANCE));
+        CollectOfferedIds(*child, ids);
+    }
+}
+
+// The drives the capability offers for the type (or the other value of its pair); false when
+// the type is not offered now.
+bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& capability,
+                      ManageBranch branch, const std::string& type, std::set<std::string>& ids) {
+    if (type == ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR) {
+        // Not offered by the capability; its own filter and choice decide.
+        if (!AllowMoveArrayAcrossBootConnectorFilter().Apply(array).IsAvailable()) return false;
+        const TransformCapability scratch = NewTransformTypeClass(ATTR_NAME_TRANSFORMATION_TYPE);
+        const TransformCapability instance = NewTransformInstance(type, false, false);
+        PublishMoveDriveChoice(array, instance, scratch,
+                               array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR), true);
+        CollectOfferedIds(instance, ids);
+        return scratch->ChildCount() != 0;
+    }
+    const auto types = capability ? capability->FindCapability(ATTR_NAME_TRANSFORMATION_TYPE)
+                                  : TransformCapability();
+    if (!types) return false;
+    bool offered = false;
+    for (auto child = types->ChildrenBegin(); child != types->ChildrenEnd(); ++child) {
+        const std::string value = (*child)->GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
+        if (BranchOf(value) != branch) continue;
+        offered = true;
+        CollectOfferedIds(*child, ids);
+    }
+    return offered;
+}
+
+// Why removing `removal` from the array is refused (null when it is not): too few drives left,
+// a count outside the steps, or too little room for the logical drives.
+const char* ShrinkCountRefusal(const TransformDevice& array, const PhysicalDriveMap& data,
+                               const DriveMap& removal, bool removeParityGroups) {
+    const std::uint64_t d = data.CountSetBits();
+    PhysicalDriveMap removed = PhysicalDriveMap::CopyFrom(data);
+    removed.And(removal);
+    const std::uint64_t r = removed.CountSetBits();
+    std::uint64_t keep = 1, step = 1, need = 0;
+    for (const auto& ld : Schema::FindLogicalDrives(array)) {
+        keep = std::max<std::uint64_t>(
+            keep, GetMinimumDataDrives(ld, static_cast<std::uint16_t>(d), removeParityGroups));
+        step = LcmOfCounts(
+            step, GetDataDriveIncrement(ld, static_cast<std::uint16_t>(d), removeParityGroups));
+        const std::uint64_t total = ld->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
+        need = total > ~std::uint64_t{0} - need ? ~std::uint64_t{0} : need + total;
+    }
+    if (d - r < keep || r > step * ((d > keep ? d - keep : 0) / step) || r % step != 0)
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS;
+    if (RequiredDriveBlocks(array, false) * (d - r) < need)
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE;
+    return nullptr;
+}
+
+}  // namespace
+
+WriteManageDataDrives::WriteManageDataDrives() : Core::DeviceOperation(7) {}
+WriteManageDataDrives::~WriteManageDataDrives() = default;
+
+Common::shared_ptr<Core::Filter> WriteManageDataDrives::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new WriteManageDataDrivesFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
+    Common::shared_ptr<Core::Device> array) {
+    TransformCapability root(new Core::Capability());
+    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    if (!controller || !dynamic_cast<Schema::Array*>(array.Get())) return root;
+    const bool onBoot = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
+    const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_TRANSFORMATION_TYPE);
+    const bool expandOK = AllowExpandArrayFilter().Apply(array).IsAvailable();
+    const bool moveOK = AllowMoveArrayFilter().Apply(array).IsAvailable();
+    const bool shrinkOK = AllowShrinkArrayFilter().Apply(array).IsAvailable();
+    const bool replaceOK = AllowReplaceArrayFilter().Apply(array).IsAvailable();
+    const bool replaceAcrossOK =
+        AllowReplaceArrayAcrossBootConnectorFilter().Apply(array).IsAvailable();
+    const bool mirrorOK = AllowMirrorArrayFilter().Apply(array).IsAvailable();
+    const auto secured = [&] {
+        const auto drives = Schema::FindLogicalDrives(array);
+        return !drives.Empty() &&
+               (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
+    };
+    const auto addCandidates = [&](const TransformCapability& drives) {
+        TransformDeviceList candidates;
+        CollectUnassignedTransformationDrives(array, candidates, false, true, SameSideAsArray,
+                                              secured());
+        for (const auto& drive : candidates)
+            Core::CapabilitySubscriber::AddCapability(
+                drives, NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), false,
+                                             false));
+    };
+    const auto offer = [&](const char* value, bool isDefault, bool isCurrent,
+                           const TransformCapability& drives) {
+        const TransformCapability instance = NewTransformInstance(value, isDefault, isCurrent);
+        Core::CapabilitySubscriber::AddCapability(instance, drives);
+        Core::CapabilitySubscriber::AddCapability(typeClass, instance);
+    };
+    if (expandOK) {
+        const ExpandPlan plan = ComputeExpandPlan(
+            array, controller, controller->GetAttributeAsUInt16(ATTR_NAME_MAX_DRIVES_PER_ARRAY));
+        if (plan.canExpand) {
+            const TransformCapability drives =
+                NewDriveIdClass(plan.expandIncrement, plan.expandMaximum, plan.expandIncrement);
+            addCandidates(drives);
+            offer(plan.hasParityGroups ? ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY_NDPG
+                                       : ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY,
+                  true, false, drives);
+        }
+        if (plan.canExpandNewGroups) {
+            const TransformCapability drives = NewDriveIdClass(
+                plan.newGroupsIncrement, plan.newGroupsMaximum, plan.newGroupsIncrement);
+            addCandidates(drives);
+            offer(ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY_NPG, !plan.canExpand, false, drives);
+        }
+    }
+    if (moveOK)
+        PublishMoveDriveChoice(
+            array, NewTransformInstance(ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY, true, true),
+            typeClass, onBoot, false);
+    if (shrinkOK) PublishShrinkChoices(array, typeClass, onBoot, expandOK, moveOK);
+    const bool replaceDefault = !expandOK && !moveOK && !shrinkOK;
+    if (replaceOK)
+        PublishReplaceDriveChoice(
+            array,
+            NewTransformInstance(ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY, replaceDefault,
+                                 false),
+            typeClass);
+    if (replaceAcrossOK)
+        PublishReplaceDriveChoice(
+            array,
+            NewTransformInstance(ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY_ACROSS_BOOT_CONNECTOR,
+                                 replaceDefault, false),
+            typeClass);
+    if (mirrorOK) {
+        const std::uint16_t n = ArrayDataDriveCount(array);
+        const TransformCapability drives = NewDriveIdClass(n, n, 0);
+        addCandidates(drives);
+        offer(ATTR_VALUE_TRANSFORMATION_TYPE_MIRROR_ARRAY, replaceDefault && !replaceOK, false,
+              drives);
+    }
+    if (typeClass->ChildCount() != 0) Core::CapabilitySubscriber::AddCapability(root, typeClass);
+    return root;
+}
+
+Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
+    const TransformDevice array = schemaArray.GetSelf();
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
+    const Common::list<std::string> ids = ChosenDriveIds(*this);
+    if (ids.Empty()) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
+    if (!result.IsSuccess()) return result;
+    const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
+    const ManageBranch branch = BranchOf(type);
+    const TransformDevice controller = Schema::FindOwningController(array);
+    std::set<std::string> offered;
+    // An unknown type, or one not offered now, names no transformation to carry out.
+    if (branch == ManageBranch::None || !controller ||
+        !OfferedDrivesFor(array, GetCapability(array), branch, type, offered)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_TRANSFORMATION_TYPE);
+        return result;
+    }
+
+    const bool relocating = branch == ManageBranch::Move || branch == ManageBranch::Replace;
+    bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);
+    const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
+    PhysicalDriveMap chosen = transport ? PhysicalDriveMap(*transport) : PhysicalDriveMap(128);
+    const std::uint64_t required = RequiredDriveBlocks(array, relocating);
+    std::uint32_t alignment = array->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
+    std::string interface;
+    TransformDeviceList chosenDrives;
+    const PhysicalDriveMap& data = schemaArray.GetDataDriveMap();
+    for (const std::string& id : ids) {
+        const TransformDevice drive = FindPhysicalDriveById(controller, id);
+        // Only what the choice offers: another array's drive would be overwritten.
+        if (!drive || offered.count(id) == 0) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            break;
+        }
+        const std::uint32_t index = static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex();
+        bool tooSmall = false;
+        if (!data.IsBitSet(index) && drive->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
+            drive->HasAttribute(ATTR_NAME_RIS_BLOCKS)) {
+            const std::uint64_t total = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
+            const std::uint64_t ris = drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
+            const std::uint64_t size = total > ris ? total - ris : 0;
+            if (size != 0 && size < required) {
+                result = ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+                tooSmall = true;
+            }
+        }
+        if (!AlignForDrive(alignment, drive->GetAttributeAsUInt32(ATTR_NAME_NATIVE_BLOCK_SIZE))) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            break;
+        }
+        if (!chosen.IsBitSet(index)) {
+            chosen.SetBit(index);
+            chosenDrives.PushBack(drive);
+        }
+        interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
+        if (tooSmall) break;
+    }
+    if (!result.IsSuccess()) return result;
+    const std::uint64_t dataCount = data.CountSetBits();
+    const std::uint64_t chosenCount = chosen.CountSetBits();
+
+    switch (branch) {
+        case ManageBranch::Expand:
+        case ManageBranch::ExpandGroups: {
+            if (dataCount + chosenCount >
+                controller->GetAttributeAsUInt16(ATTR_NAME_MAX_DRIVES_PER_ARRAY))
+                return ManageFailure(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_EXCEEDED_MAXIMUM_PHYSICAL_DRIVES_PER_ARRAY);
+            bool groups = branch == ManageBranch::ExpandGroups;
+            VirtualArray::Lease plan(array);
+            plan->AddDataDrives(chosen, groups, alignment);
+            result = plan->ApplyConfiguration(false, secured);
+            break;
+        }
+        case ManageBranch::Move: {
+            if (chosenCount != dataCount)
+                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+            if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                       ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE))
+                secured = false;
+            // The moved array has no spares.
+            PhysicalDriveMap noSpares = PhysicalDriveMap::CopyFrom(chosen);
+            noSpares.Reset();
+            VirtualArray::Lease plan(array);
+            plan->SetDrives(chosen, noSpares);
+            result = plan->ApplyConfiguration(false, secured);
+            break;
+        }
+        case ManageBranch::Shrink:
+        case ManageBranch::ShrinkGroups: {
+            bool groups = branch == ManageBranch::ShrinkGroups;
+            PhysicalDriveMap removed = PhysicalDriveMap::CopyFrom(data);
+            removed.Remove(chosen);
+            // Counts and room as the shrink operation checks them: a level left without a valid
+            // drive count would otherwise stay as it was while the others shrink.
+            if (const char* refusal = ShrinkCountRefusal(array, data, removed, groups))
+                return ManageFailure(refusal);
+            const TransformDevice adapter = Schema::FindOwningAdapter(array);
+            if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
+                !SparesFitRemainingDataDrives(schemaArray, adapter, removed)) {
+                PhysicalDriveMap none = PhysicalDriveMap::CopyFrom(schemaArray.GetSpareDriveMap());
+                none.Reset();
+                schemaArray.SetSpareDriveMap(none);
+            }
+            VirtualArray::Lease plan(array);
+            plan->RemoveDataDrives(removed, groups, alignment);
+            return plan->ApplyConfiguration(false, secured);
+        }
+        case ManageBranch::Replace: {
+            Common::shared_ptr<Schema::Array> created;
+            auto* bmic = dynamic_cast<BMICDevice*>(controller.Get());
+            WriteCreateArray::ValidateDrives(result, false, chosen, interface, controller, bmic,
+                                             created);
+            if (!result.IsSuccess() || !created) return result;
+            controller->ReceiveDevice(created);
+            Core::DeviceFinder finder(controller);
+            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+            finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER,
+                                Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
+            const TransformDevice target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+            if (!target || target.Get() == array.Get()) {
+                result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+                return result;
+            }
+            Core::Device::ReenumeratePredicate everything;
+            target->Reenumerate(everything);
+            if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
+                if (auto* t = dynamic_cast<Schema::Array*>(target.Get()))
+                    t->MarkConfigurationChanged(true);
+                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
+            }
+            const std::uint32_t newAlignment = target->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
+            const std::uint64_t usable =
+                RequiredDriveBlocks(target, false);
+            {
+                VirtualArray::Lease oldPlan(array);
+                VirtualArray::Lease newPlan(target);
+                const bool align =
+                    newAlignment <= 512 || oldPlan->GetRequiredBlocks(newAlignment) <= usable;
+                for (VirtualLogicalDrive& entry : *oldPlan) newPlan->AddLogicalDrive(entry, align);
+                const bool targetSecured =
+                    secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                                        ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);
+                result = newPlan->ApplyConfiguration(false, targetSecured);
+            }
+            if (!result.IsSuccess()) return result;
+            schemaArray.MarkConfigurationChanged(true);
+            ReleaseDrivesFromBootVolumes(controller, chosenDrives);
+            if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED) &&
+                controller->IsAttributeTrue(ATTR_NAME_HBA_MIXED_MODE_SUPPORTED))
+                ClearArrayBootVolumesPerLogicalDrive(controller, target);
+            return result;
+        }
+        case ManageBranch::Mirror: {
+            if (chosenCount != dataCount)
+                return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+            VirtualArray::Lease plan(array);
+            bool noGroups = false;
+            plan->AddDataDrives(chosen, noGroups, alignment);
+            const char* level = chosenCount == 1 ? ATTR_VALUE_RAID_1 : ATTR_VALUE_RAID_10;
+            for (const auto& ld : Schema::FindLogicalDrives(array))
+                plan->MigrateLogicalDrive(ld->GetAttributeAsUInt16(ATTR_NAME_DRIVE_NUMBER), level,
+                                          0, ld->GetAttributeAsUInt16(ATTR_NAME_STRIPE_SIZE),
+                                          std::string(), std::string());
+            result = plan->ApplyConfiguration(false, secured);
+            break;
+        }
+        case ManageBranch::None:
+            break;
+    }
+    if (result.IsSuccess()) ReleaseDrivesFromBootVolumes(controller, chosenDrives);
+    return result;
+}
+
+}  // namespace Operations
