@@ -684,8 +684,9 @@ TEST(VirtualArrayPlan, MirrorsChangeLevelWhereTheDriveCountAsksIt) {
         }
         const auto& entry = plan->logicalDrives.Front();
         EXPECT_EQ(row.level, entry.raidLevel);
+        // The drives that carry no data: RAID 1 of two consumes one.
         if (row.added < 0) {
-            EXPECT_EQ(2, entry.faultToleranceDrives);
+            EXPECT_EQ(1, entry.faultToleranceDrives);
         }
         EXPECT_EQ(4u + row.added, entry.driveMap.CountSetBits());
     }

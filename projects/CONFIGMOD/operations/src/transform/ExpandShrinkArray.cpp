@@ -6,10 +6,10 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
-#include "CONFIGMOD/operations/src/create/ArrayDriveSelection.h"
 #include "CONFIGMOD/operations/src/transform/DriveCountRules.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
@@ -78,9 +78,8 @@ TransformDeviceList ExpandCandidates(const TransformDevice& array,
     TransformDeviceList kept;
     if (!array || !controller) return kept;
     const bool arrayOnBoot = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR);
-    const int placement = controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED)
-                              ? (arrayOnBoot ? 0 : 1)
-                              : 2;
+    const int placement =
+        controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED) ? (arrayOnBoot ? 0 : 1) : 2;
     const std::uint64_t minBlocks =
         array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     const bool predictive = controller->AttributeEquals(
@@ -89,9 +88,10 @@ TransformDeviceList ExpandCandidates(const TransformDevice& array,
     for (const auto& drive : CollectCandidateDrives(array, true, true, true, placement, true)) {
         const std::string status = drive->GetAttributeString(ATTR_NAME_STATUS);
         bool skip = false;
-        for (const char* s : {ATTR_VALUE_STATUS_NOT_SUPPORTED, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
-                              ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_STATUS_ERASE_COMPLETED,
-                              ATTR_VALUE_STATUS_ERASE_FAILED, ATTR_VALUE_STATUS_ERASE_ABORTED})
+        for (const char* s :
+             {ATTR_VALUE_STATUS_NOT_SUPPORTED, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+              ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_STATUS_ERASE_COMPLETED,
+              ATTR_VALUE_STATUS_ERASE_FAILED, ATTR_VALUE_STATUS_ERASE_ABORTED})
             skip = skip || status == s;
         skip = skip || (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && predictive);
         if (managedSed)
@@ -128,11 +128,13 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
     std::uint64_t groupsLcm = 1, widthLcm = 1, keyLcm = 1;
     for (const auto& ld : logicalDrives) {
         const std::string level = ld->GetAttributeString(ATTR_NAME_RAID);
-        if (ld->HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
+        const bool grouped = level == ATTR_VALUE_RAID_50 || level == ATTR_VALUE_RAID_60;
+        if (grouped || ld->HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
             const std::uint64_t g = ld->GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT);
             // A grouped layout without groups has no valid growth.
             if (g == 0 || dataDrives / g == 0) {
-                SetRootReason(root, ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
+                SetRootReason(root,
+                              ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS);
                 return false;
             }
             const std::uint64_t perGroup = dataDrives / g;
@@ -152,8 +154,8 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
     const std::uint64_t step = addParityGroups ? widthLcm : groupsLcm;
     std::uint64_t maxTotal = step * ((dataDrives + n) / step);
     std::uint64_t maxAdd = step * (n / step);
-    const std::int64_t maxSafe =
-        Common::ParseInt64Value(controller->GetAttributeString(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE));
+    const std::int64_t maxSafe = Common::ParseInt64Value(
+        controller->GetAttributeString(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE));
     const auto shrinkBy = [&] {
         maxTotal -= step;
         maxAdd -= step;
@@ -172,14 +174,14 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
                        stripe, *ld)) > maxSafe)
                 shrinkBy();
         }
-        std::uint16_t groups = static_cast<std::uint8_t>(
-            ld->HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
-                ? ld->GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT)
-                : 0);
+        std::uint16_t groups =
+            static_cast<std::uint8_t>(ld->HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                          ? ld->GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT)
+                                          : 0);
         const std::uint64_t perGroup = groups > 1 ? dataDrives / groups : 0;
-        const std::uint64_t blockSize =
-            ld->HasAttribute(ATTR_NAME_BLOCK_SIZE) ? ld->GetAttributeAsUInt16(ATTR_NAME_BLOCK_SIZE)
-                                                   : 512;
+        const std::uint64_t blockSize = ld->HasAttribute(ATTR_NAME_BLOCK_SIZE)
+                                            ? ld->GetAttributeAsUInt16(ATTR_NAME_BLOCK_SIZE)
+                                            : 512;
         const std::uint64_t stripeKb = (blockSize * stripe) >> 10;
         while (maxAdd > 0) {
             if (addParityGroups && perGroup != 0)
@@ -197,7 +199,8 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
         return false;
     }
     if (addRounded < keyLcm) {
-        SetRootReason(root, ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
+        SetRootReason(root,
+                      ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED);
         return false;
     }
     const std::uint64_t maximum = controller->GetAttributeAsUInt16(ATTR_NAME_MAX_DRIVES_PER_ARRAY);
@@ -206,11 +209,12 @@ bool OfferExpandType(const TransformDevice& array, const TransformDevice& contro
         NewDriveIdClass(keyLcm, addRounded >= room ? room : addRounded, step);
     for (const auto& drive : candidates)
         Core::CapabilitySubscriber::AddCapability(
-            drives, NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), false,
-                                         false));
-    const TransformCapability instance = NewTransformInstance(
-        addParityGroups ? ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS : ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
-        !addParityGroups || typeClass->ChildCount() == 0, false);
+            drives,
+            NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), false, false));
+    const TransformCapability instance =
+        NewTransformInstance(addParityGroups ? ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS
+                                             : ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
+                             !addParityGroups || typeClass->ChildCount() == 0, false);
     Core::CapabilitySubscriber::AddCapability(instance, drives);
     Core::CapabilitySubscriber::AddCapability(typeClass, instance);
     return true;
@@ -223,8 +227,8 @@ void ValidateExpandFullStripe(const TransformDevice& array, const TransformDevic
                               Core::OperationReturn& result) {
     const std::uint16_t dataDrives = ArrayDataDriveCount(array);
     const auto newCount = static_cast<std::uint16_t>(added + dataDrives);
-    const std::int64_t maxSafe =
-        Common::ParseInt64Value(controller->GetAttributeString(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE));
+    const std::int64_t maxSafe = Common::ParseInt64Value(
+        controller->GetAttributeString(ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE));
     std::uint64_t largest = 0;
     for (const auto& ld : Schema::FindLogicalDrives(array)) {
         const std::string raid = ld->GetAttributeString(ATTR_NAME_RAID);
@@ -262,9 +266,10 @@ void OfferShrinkType(const TransformDevice& array, bool removeParityGroups,
             ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)
             : 512;
     // Alignment below one block, or one logical drive, wastes nothing between drives.
-    const std::uint64_t pad = (blockSize != 0 && alignment / blockSize > 1 && logicalDrives.Size() > 1)
-                                  ? (alignment / blockSize - 1) * (logicalDrives.Size() - 1)
-                                  : 0;
+    const std::uint64_t pad =
+        (blockSize != 0 && alignment / blockSize > 1 && logicalDrives.Size() > 1)
+            ? (alignment / blockSize - 1) * (logicalDrives.Size() - 1)
+            : 0;
     std::uint64_t step = 1, keep = 1;
     for (const auto& ld : logicalDrives) {
         step = LcmOfCounts(step, GetDataDriveIncrement(ld, d, removeParityGroups));
@@ -312,15 +317,16 @@ void OfferShrinkType(const TransformDevice& array, bool removeParityGroups,
                 Core::CapabilitySubscriber::AddCapability(
                     drives, NewTransformInstance((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID),
                                                  false, false));
-        const TransformCapability instance = NewTransformInstance(
-            removeParityGroups ? ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS
-                               : ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
-            !removeParityGroups || typeClass->ChildCount() == 0, false);
+        const TransformCapability instance =
+            NewTransformInstance(removeParityGroups ? ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS
+                                                    : ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
+                                 !removeParityGroups || typeClass->ChildCount() == 0, false);
         Core::CapabilitySubscriber::AddCapability(instance, drives);
         Core::CapabilitySubscriber::AddCapability(typeClass, instance);
         offered = true;
     }
-    if (!offered) SetRootReason(root, ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED);
+    if (!offered)
+        SetRootReason(root, ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED);
 }
 
 class WriteExpandArrayFilter : public Core::Filter {
@@ -444,7 +450,8 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
     PhysicalDriveMap added = EmptyMapFor(controller);
     std::uint32_t alignment = static_cast<std::uint32_t>(std::max<std::int64_t>(
         0, Common::ParseInt64Value(array->GetAttributeString(ATTR_NAME_ALIGNMENT_SIZE))));
-    const std::string smr = array->GetAttributeString(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT);
+    const std::string smr =
+        array->GetAttributeString(ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT);
     // Only drives the capability offers may join: another array's drive would be overwritten.
     const TransformDeviceList candidates = ExpandCandidates(array, controller);
     TransformDeviceList drives;
@@ -466,8 +473,7 @@ Core::OperationReturn WriteExpandArray::visit(Schema::Array& schemaArray) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             continue;
         }
-        const std::uint32_t index =
-            static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex();
+        const std::uint32_t index = static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex();
         if (index < added.BitCapacity() && !added.IsBitSet(index)) {
             added.SetBit(index);
             drives.PushBack(drive);
@@ -576,7 +582,8 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& schemaArray) {
         result = ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     const std::uint64_t perDrive = RequiredDriveBlocks(array, false);
     if (result.IsSuccess() && perDrive * newCount < need)
-        result = ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE);
+        result =
+            ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE);
     if (!result.IsSuccess()) return result;
     if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
         !SparesFitRemainingDataDrives(schemaArray, adapter, removal)) {

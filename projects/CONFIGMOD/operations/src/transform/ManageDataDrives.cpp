@@ -61,9 +61,10 @@ Core::OperationReturn ManageFailure(const char* reason) {
 void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids) {
     if (!node) return;
     for (auto child = node->ChildrenBegin(); child != node->ChildrenEnd(); ++child) {
-        if ((*child)->HasAttribute(ATTR_NAME_CAPABILITY_INSTANCE) &&
+        // An instance in a class holds its value under the class's attribute name.
+        if ((*child)->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE &&
             node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
-            ids.insert((*child)->GetAttributeString(ATTR_NAME_CAPABILITY_INSTANCE));
+            ids.insert((*child)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
         CollectOfferedIds(*child, ids);
     }
 }
@@ -153,8 +154,8 @@ Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
                                               secured());
         for (const auto& drive : candidates)
             Core::CapabilitySubscriber::AddCapability(
-                drives, NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), false,
-                                             false));
+                drives,
+                NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), false, false));
     };
     const auto offer = [&](const char* value, bool isDefault, bool isCurrent,
                            const TransformCapability& drives) {
@@ -187,11 +188,10 @@ Common::shared_ptr<Core::Capability> WriteManageDataDrives::GetCapability(
     if (shrinkOK) PublishShrinkChoices(array, typeClass, onBoot, expandOK, moveOK);
     const bool replaceDefault = !expandOK && !moveOK && !shrinkOK;
     if (replaceOK)
-        PublishReplaceDriveChoice(
-            array,
-            NewTransformInstance(ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY, replaceDefault,
-                                 false),
-            typeClass);
+        PublishReplaceDriveChoice(array,
+                                  NewTransformInstance(ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY,
+                                                       replaceDefault, false),
+                                  typeClass);
     if (replaceAcrossOK)
         PublishReplaceDriveChoice(
             array,
@@ -215,7 +215,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
     if (!HasAttribute(ATTR_NAME_TRANSFORMATION_TYPE))
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_TRANSFORMATION_TYPE);
     const Common::list<std::string> ids = ChosenDriveIds(*this);
-    if (ids.Empty()) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
+    if (ids.Empty())
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID);
     if (!result.IsSuccess()) return result;
     const std::string type = GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE);
     const ManageBranch branch = BranchOf(type);
@@ -327,8 +328,9 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             controller->ReceiveDevice(created);
             Core::DeviceFinder finder(controller);
             finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-            finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER,
-                                Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
+            finder.AddAttribute(
+                ATTR_NAME_ARRAY_NUMBER,
+                Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
             const TransformDevice target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
             if (!target || target.Get() == array.Get()) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
@@ -341,9 +343,9 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
                     t->MarkConfigurationChanged(true);
                 return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
             }
-            const std::uint32_t newAlignment = target->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
-            const std::uint64_t usable =
-                RequiredDriveBlocks(target, false);
+            const std::uint32_t newAlignment =
+                target->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
+            const std::uint64_t usable = RequiredDriveBlocks(target, false);
             {
                 VirtualArray::Lease oldPlan(array);
                 VirtualArray::Lease newPlan(target);

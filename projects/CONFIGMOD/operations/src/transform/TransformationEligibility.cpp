@@ -58,8 +58,9 @@ bool IsErasingOrUnsupported(const std::string& status) {
 
 // A drive's usable capacity in KiB.
 std::uint64_t UsableKiB(const Core::Device& drive) {
-    const std::uint64_t blocks = DifferenceOrZero(drive.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS),
-                                                  drive.GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS));
+    const std::uint64_t blocks =
+        DifferenceOrZero(drive.GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS),
+                         drive.GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS));
     return EligibilityProduct(drive.GetAttributeAsUInt64(ATTR_NAME_BLOCK_SIZE), blocks) >> 10;
 }
 
@@ -278,7 +279,8 @@ ExpandPlan ComputeExpandPlan(const TransformDevice& array, const TransformDevice
             if (n % 2 != 0 && mirrorStripe != 0) {
                 const char* level = raid6 ? ATTR_VALUE_RAID_6 : ATTR_VALUE_RAID_5;
                 full = std::max(full, RaidGroupWidth(n, level, 0) * mirrorStripe);
-                data = std::max(data, std::uint64_t{RaidDataDriveCount(n, level, 0)} * mirrorStripe);
+                data =
+                    std::max(data, std::uint64_t{RaidDataDriveCount(n, level, 0)} * mirrorStripe);
             }
             if ((!f1.Present() || full <= maxSafe) && (!d1.Present() || data <= cache)) {
                 plan.expandMaximum = w;
@@ -412,15 +414,16 @@ ShrinkPlan ComputeShrinkPlan(const TransformDevice& array, std::uint16_t& dataDr
         std::int64_t c = d;
         while (c > minA && c > sA && c - sA >= minA) {
             c -= sA;
-            const std::uint64_t padding = EligibilityProduct(padPerDrive, static_cast<std::uint64_t>(c));
+            const std::uint64_t padding =
+                EligibilityProduct(padPerDrive, static_cast<std::uint64_t>(c));
             const std::uint64_t required = need(c, false);
-            if (capacity(c) < (required > kEligibilityMax - padding ? kEligibilityMax
-                                                                     : required + padding))
+            if (capacity(c) <
+                (required > kEligibilityMax - padding ? kEligibilityMax : required + padding))
                 break;
-            if (a.Present() &&
-                std::uint64_t{RaidDataDriveCount(static_cast<std::uint16_t>(c), a.level, a.groups)} *
-                        a.stripe >
-                    cache)
+            if (a.Present() && std::uint64_t{RaidDataDriveCount(static_cast<std::uint16_t>(c),
+                                                                a.level, a.groups)} *
+                                       a.stripe >
+                                   cache)
                 break;
             plan.canShrink = true;
             plan.shrinkMinimumCount = static_cast<std::uint32_t>(c);
@@ -462,12 +465,12 @@ TransformCapability NewTransformTypeClass(const char* attributeName) {
 
 TransformCapability NewDriveIdClass(std::uint64_t minimum, std::uint64_t maximum,
                                     std::uint64_t increment) {
-    TransformCapability drives(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    TransformCapability drives(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM,
                          Core::AttributeValue(Common::UInt64ToString(minimum)));
     drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
@@ -478,8 +481,7 @@ TransformCapability NewDriveIdClass(std::uint64_t minimum, std::uint64_t maximum
     return drives;
 }
 
-TransformCapability NewTransformInstance(const std::string& value, bool isDefault,
-                                         bool isCurrent) {
+TransformCapability NewTransformInstance(const std::string& value, bool isDefault, bool isCurrent) {
     return TransformCapability(
         new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent));
 }
@@ -513,8 +515,8 @@ void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapabil
 }
 
 void PublishShrinkChoices(const TransformDevice& array,
-                          const TransformCapability& transformationClass,
-                          bool arrayOnBootConnector, bool expandOffered, bool moveOffered) {
+                          const TransformCapability& transformationClass, bool arrayOnBootConnector,
+                          bool expandOffered, bool moveOffered) {
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     if (!schemaArray) return;
     std::uint16_t d = 0;
@@ -531,8 +533,8 @@ void PublishShrinkChoices(const TransformDevice& array,
             auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
             if (drive && schemaArray->GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex()))
                 Core::CapabilitySubscriber::AddCapability(
-                    drives,
-                    NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID), true, true));
+                    drives, NewTransformInstance(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                                 true, true));
         }
         Core::CapabilitySubscriber::AddCapability(instance, drives);
         Core::CapabilitySubscriber::AddCapability(transformationClass, instance);
@@ -782,7 +784,8 @@ Core::FilterReturn WriteManageDataDrivesFilter::Apply(TransformDevice array) {
         Chain(answer, FilterTransformationCapable(), array);
         Chain(answer, FilterArrayTransformationCapable(), array);
         Chain(answer, FilterCacheStatus(false), array);
-        if (answer.IsAvailable() && !array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
+        if (answer.IsAvailable() &&
+            !array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
             !array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
         Chain(answer, FilterArrayLDStatus(), array);

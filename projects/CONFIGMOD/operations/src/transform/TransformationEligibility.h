@@ -97,8 +97,7 @@ TransformCapability NewTransformTypeClass(const char* attributeName);
 // minimum and maximum, and the increment unless it is 0.
 TransformCapability NewDriveIdClass(std::uint64_t minimum, std::uint64_t maximum,
                                     std::uint64_t increment);
-TransformCapability NewTransformInstance(const std::string& value, bool isDefault,
-                                         bool isCurrent);
+TransformCapability NewTransformInstance(const std::string& value, bool isDefault, bool isCurrent);
 // The move choice under moveInstance, and moveInstance under the class; nothing without an
 // unassigned candidate.
 void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapability& moveInstance,
@@ -106,8 +105,8 @@ void PublishMoveDriveChoice(const TransformDevice& array, const TransformCapabil
                             bool arrayOnBootConnector, bool acrossBootConnector);
 // The shrink instances (the drives that stay) under the class.
 void PublishShrinkChoices(const TransformDevice& array,
-                          const TransformCapability& transformationClass,
-                          bool arrayOnBootConnector, bool expandOffered, bool moveOffered);
+                          const TransformCapability& transformationClass, bool arrayOnBootConnector,
+                          bool expandOffered, bool moveOffered);
 // The replace choice (drive kinds of as many drives as the array has) under replaceInstance, and
 // replaceInstance under the class.
 void PublishReplaceDriveChoice(const TransformDevice& array,

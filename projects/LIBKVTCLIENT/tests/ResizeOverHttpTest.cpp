@@ -1,0 +1,111 @@
+// An array grows by a free drive over HTTP, as the page asks for it: the device is selected, the
+// expand page opened and executed with the chosen drive, and once the controller's job has run
+// the array's details list the drive among its data drives.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/NamedLock.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+std::vector<std::string> ResizeReplyIds(const std::string& reply) {
+    std::vector<std::string> ids;
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// resize.json with a controller the library supports by its PCI identity.
+class ResizeOverHttp : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/resize.json");
+        nlohmann::json config = nlohmann::json::parse(in);
+        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
+                                           {"device", "0x0400"},
+                                           {"subvendor", "0x2000"},
+                                           {"subdevice", "0x0100"}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        Install(std::move(machine), &services);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = ResizeReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::vector<std::string> arrays = ResizeReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_EQ(4u, arrays.size());
+        const std::string array = arrays[0];
+        const std::vector<std::string> free = ResizeReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_FALSE(free.empty());
+        const std::string drive = free[0];
+        const auto details = [&] {
+            return app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
+        };
+        EXPECT_EQ(std::string::npos, details().find("\"" + drive + "\""));
+
+        const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + array).body;
+        EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
+        const std::string page = app.Get("/GetOperationDetails.json?PN0=a&PV0="
+                                         "OPERATION_WRITE_EXPAND_ARRAY&PN1=b&PV1=" +
+                                         array)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("\"" + drive + "\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                         "&PN1=ATTR_NAME_EXPAND_TYPE&PV1="
+                                         "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
+                                         "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
+                                         drive)
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
+
+        clock_.Advance(std::chrono::seconds(600));
+        const std::string shown =
+            app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
+        EXPECT_NE(std::string::npos, shown.find("\"" + drive + "\"")) << shown;
+    });
+}
+
+}  // namespace
