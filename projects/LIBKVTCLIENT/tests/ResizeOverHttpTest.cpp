@@ -82,21 +82,25 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
         const auto details = [&] {
             return app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
         };
-        EXPECT_EQ(std::string::npos, details().find("\"" + drive + "\""));
+        // A drive of the array ends its label in the physical-drives section.
+        const std::string listedDrive = "|" + drive + "\"";
+        EXPECT_EQ(std::string::npos, details().find(listedDrive));
 
         const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + array).body;
         EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
-        const std::string page = app.Get("/GetOperationDetails.json?PN0=a&PV0="
-                                         "OPERATION_WRITE_EXPAND_ARRAY&PN1=b&PV1=" +
-                                         array)
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_EXPAND_ARRAY&PN1=b&PV1=" +
+                                        array)
                                      .body;
         EXPECT_NE(std::string::npos, page.find("\"" + drive + "\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                         "&PN1=ATTR_NAME_EXPAND_TYPE&PV1="
-                                         "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
-                                         "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
-                                         drive)
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_EXPAND_TYPE&PV1="
+                                        "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
+                                        "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
+                                        drive)
                                      .body;
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
@@ -104,7 +108,8 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
         clock_.Advance(std::chrono::seconds(600));
         const std::string shown =
             app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
-        EXPECT_NE(std::string::npos, shown.find("\"" + drive + "\"")) << shown;
+        EXPECT_NE(std::string::npos, shown.find(listedDrive)) << shown;
+        EXPECT_NE(std::string::npos, shown.find("\"STR_LPD_COUNT|1|5\"")) << shown;
     });
 }
 

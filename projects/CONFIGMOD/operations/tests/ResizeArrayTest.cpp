@@ -45,12 +45,13 @@ struct ResizeTree {
     explicit ResizeTree(const std::string& raid, std::uint16_t drives, std::uint16_t groups,
                         std::uint16_t freeDrives, std::uint64_t usable,
                         const configtest::Attributes& controllerAttributes = {}) {
-        configtest::Set(tree.controller, {{ATTR_NAME_MAX_DRIVES_PER_ARRAY, "14"},
-                                          {ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, "32768"},
-                                          {ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB, "16384"},
-                                          {ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB, "65536"},
-                                          {ATTR_NAME_MPG_SUPPORTED, "ATTR_VALUE_MPG_SUPPORTED_TRUE"},
-                                          {ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE"}});
+        configtest::Set(tree.controller,
+                        {{ATTR_NAME_MAX_DRIVES_PER_ARRAY, "14"},
+                         {ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, "32768"},
+                         {ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE_KB, "16384"},
+                         {ATTR_NAME_TRANSFORMATION_CACHE_SIZE_KB, "65536"},
+                         {ATTR_NAME_MPG_SUPPORTED, "ATTR_VALUE_MPG_SUPPORTED_TRUE"},
+                         {ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE"}});
         // An empty value removes the attribute.
         for (const auto& [name, value] : controllerAttributes) {
             if (value.empty())
@@ -76,14 +77,13 @@ struct ResizeTree {
         if (groups != 0) ld[ATTR_NAME_PARITY_GROUP_COUNT] = std::to_string(groups);
         tree.AddLogicalDrive(array, 0, ld);
         for (std::uint16_t d = 0; d < freeDrives; ++d)
-            tree.AddPhysicalDrive(64 + d,
-                                  {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
-                                   {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
-                                   {ATTR_NAME_UNIQUE_ID, "free" + std::to_string(d)},
-                                   {ATTR_NAME_BLOCK_SIZE, "512"},
-                                   {ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, "none"},
-                                   {ATTR_NAME_TOTAL_BLOCKS, "1000000"},
-                                   {ATTR_NAME_RIS_BLOCKS, "0"}});
+            tree.AddPhysicalDrive(64 + d, {{ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE},
+                                           {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED},
+                                           {ATTR_NAME_UNIQUE_ID, "free" + std::to_string(d)},
+                                           {ATTR_NAME_BLOCK_SIZE, "512"},
+                                           {ATTR_NAME_SHINGLED_MAGNETIC_RECORDING_SUPPORT, "none"},
+                                           {ATTR_NAME_TOTAL_BLOCKS, "1000000"},
+                                           {ATTR_NAME_RIS_BLOCKS, "0"}});
     }
     configtest::Tree tree;
     Ptr array;
@@ -101,33 +101,115 @@ TEST(ResizeCapability, DriveCountsPerTypeAndWhyNoneIsOffered) {
         std::string expected;
     };
     const Row rows[] = {
-        {"RAID 50 grows group-wise", true, ATTR_VALUE_RAID_50, 6, 2, 4, 100000, {},
-         ATTR_VALUE_EXPAND_TYPE_ORIGINAL, "2/4/2"},
-        {"RAID 50 grows by a group", true, ATTR_VALUE_RAID_50, 6, 2, 4, 100000, {},
-         ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS, "3/3/3"},
-        {"no group growth without the controller's support", true, ATTR_VALUE_RAID_50, 6, 2, 4,
-         100000, {{ATTR_NAME_MPG_SUPPORTED, "ATTR_VALUE_MPG_SUPPORTED_FALSE"}},
-         ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS, "2/4/2 only"},
-        {"RAID 5 without a safe full-stripe size", true, ATTR_VALUE_RAID_5, 3, 0, 2, 100000,
-         {{ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, ""}}, ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
+        {"RAID 50 grows group-wise",
+         true,
+         ATTR_VALUE_RAID_50,
+         6,
+         2,
+         4,
+         100000,
+         {},
+         ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
+         "2/4/2"},
+        {"RAID 50 grows by a group",
+         true,
+         ATTR_VALUE_RAID_50,
+         6,
+         2,
+         4,
+         100000,
+         {},
+         ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
+         "3/3/3"},
+        {"no group growth without the controller's support",
+         true,
+         ATTR_VALUE_RAID_50,
+         6,
+         2,
+         4,
+         100000,
+         {{ATTR_NAME_MPG_SUPPORTED, "ATTR_VALUE_MPG_SUPPORTED_FALSE"}},
+         ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
+         "2/4/2 only"},
+        {"RAID 5 without a safe full-stripe size",
+         true,
+         ATTR_VALUE_RAID_5,
+         3,
+         0,
+         2,
+         100000,
+         {{ATTR_NAME_MAX_SAFE_FULL_STRIPE_SIZE, ""}},
+         ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
          ATTR_VALUE_UNAVAILABLE_REASON_MAX_PHYSICAL_DRIVE_AND_STRIPE_SIZE_REACHED},
-        {"no free drive", true, ATTR_VALUE_RAID_5, 3, 0, 0, 100000, {},
+        {"no free drive",
+         true,
+         ATTR_VALUE_RAID_5,
+         3,
+         0,
+         0,
+         100000,
+         {},
          ATTR_VALUE_EXPAND_TYPE_ORIGINAL,
          ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE},
-        {"RAID 50 without a group count", true, ATTR_VALUE_RAID_50, 6, 0, 4, 100000, {},
+        {"RAID 50 without a group count",
+         true,
+         ATTR_VALUE_RAID_50,
+         6,
+         0,
+         4,
+         100000,
+         {},
          ATTR_VALUE_EXPAND_TYPE_ADD_PARITY_GROUPS,
          ATTR_VALUE_UNAVAILABLE_REASON_NOT_ENOUGH_DRIVES_FOR_PARITY_GROUPS},
-        {"RAID 10 of 6 a third full", false, ATTR_VALUE_RAID_10, 6, 0, 0, 1000000, {},
-         ATTR_VALUE_SHRINK_TYPE_ORIGINAL, "2/4/2"},
-        {"RAID 10 of 6 two thirds full", false, ATTR_VALUE_RAID_10, 6, 0, 0, 2000000, {},
-         ATTR_VALUE_SHRINK_TYPE_ORIGINAL, "2/2/2"},
-        {"RAID 1 of 2", false, ATTR_VALUE_RAID_1, 2, 0, 0, 1000, {},
+        {"RAID 10 of 6 a third full",
+         false,
+         ATTR_VALUE_RAID_10,
+         6,
+         0,
+         0,
+         1000000,
+         {},
+         ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
+         "2/4/2"},
+        {"RAID 10 of 6 two thirds full",
+         false,
+         ATTR_VALUE_RAID_10,
+         6,
+         0,
+         0,
+         2000000,
+         {},
+         ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
+         "2/2/2"},
+        {"RAID 1 of 2",
+         false,
+         ATTR_VALUE_RAID_1,
+         2,
+         0,
+         0,
+         1000,
+         {},
          ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
          ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED},
-        {"RAID 50 of 9 drops a whole group", false, ATTR_VALUE_RAID_50, 9, 3, 0, 1000, {},
-         ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS, "3/3/3"},
-        {"RAID 50 without a group count never shrinks", false, ATTR_VALUE_RAID_50, 6, 0, 0, 1000,
-         {}, ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
+        {"RAID 50 of 9 drops a whole group",
+         false,
+         ATTR_VALUE_RAID_50,
+         9,
+         3,
+         0,
+         1000,
+         {},
+         ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS,
+         "3/3/3"},
+        {"RAID 50 without a group count never shrinks",
+         false,
+         ATTR_VALUE_RAID_50,
+         6,
+         0,
+         0,
+         1000,
+         {},
+         ATTR_VALUE_SHRINK_TYPE_ORIGINAL,
          ATTR_VALUE_UNAVAILABLE_REASON_MINIMUM_PHYSICAL_DRIVES_REACHED},
     };
     for (const Row& row : rows) {
@@ -137,8 +219,8 @@ TEST(ResizeCapability, DriveCountsPerTypeAndWhyNoneIsOffered) {
             Operations::WriteExpandArray expand;
             const auto root = expand.GetCapability(t.array);
             if (row.expected == "2/4/2 only") {
-                EXPECT_EQ("2/4/2", Offer(root, ATTR_NAME_EXPAND_TYPE,
-                                         ATTR_VALUE_EXPAND_TYPE_ORIGINAL));
+                EXPECT_EQ("2/4/2",
+                          Offer(root, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL));
                 EXPECT_EQ(1u, root->FindCapability(ATTR_NAME_EXPAND_TYPE)->ChildCount());
             } else {
                 EXPECT_EQ(row.expected, Offer(root, ATTR_NAME_EXPAND_TYPE, row.type));
@@ -191,8 +273,7 @@ TEST(ResizeRules, CountsBlocksAndAlignment) {
                              {ATTR_NAME_PARITY_GROUP_COUNT, std::to_string(row.groups)}});
         EXPECT_EQ(row.blocks, Operations::GetRequiredArrayBlocks(t.array, row.current, row.next,
                                                                  row.removeGroups));
-        EXPECT_EQ(row.minimum,
-                  Operations::GetMinimumDataDrives(ld, row.current, row.removeGroups));
+        EXPECT_EQ(row.minimum, Operations::GetMinimumDataDrives(ld, row.current, row.removeGroups));
         EXPECT_EQ(row.increment,
                   Operations::GetDataDriveIncrement(ld, row.current, row.removeGroups));
     }
@@ -203,8 +284,10 @@ TEST(ResizeRules, CountsBlocksAndAlignment) {
         bool fits;
         std::uint32_t result;
     };
-    const Align aligns[] = {{0, 4096, true, 4096},         {4096, 512, true, 4096},
-                            {1536, 4096, true, 12288},     {1048576, 4096, true, 1048576},
+    const Align aligns[] = {{0, 4096, true, 4096},
+                            {4096, 512, true, 4096},
+                            {1536, 4096, true, 12288},
+                            {1048576, 4096, true, 1048576},
                             {0xFFFFFFFF, 2, false, 0xFFFFFFFF}};
     for (const Align& a : aligns) {
         SCOPED_TRACE(std::to_string(a.alignment) + " with " + std::to_string(a.native));
@@ -250,8 +333,8 @@ protected:
     }
     std::string Id(const Ptr& drive) { return drive->GetAttributeString(ATTR_NAME_UNIQUE_ID); }
     template <class Operation>
-    Core::OperationReturn Run(const Ptr& array, const std::vector<std::pair<std::string, std::string>>&
-                                                    arguments) {
+    Core::OperationReturn Run(const Ptr& array,
+                              const std::vector<std::pair<std::string, std::string>>& arguments) {
         Common::shared_ptr<Operation> operation(new Operation());
         for (const auto& [name, value] : arguments)
             operation->SetAttribute(8, name, Core::AttributeValue(value));
@@ -343,7 +426,8 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
     const auto remove = [&](std::size_t count) {
         std::vector<std::pair<std::string, std::string>> request = {
             {ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL}};
-        for (std::size_t i = 0; i < count; ++i) request.emplace_back(ATTR_NAME_UNIQUE_ID, Id(data[i]));
+        for (std::size_t i = 0; i < count; ++i)
+            request.emplace_back(ATTR_NAME_UNIQUE_ID, Id(data[i]));
         return Run<Operations::WriteShrinkArray>(array, request);
     };
     for (std::size_t count : {1u, 3u}) {
@@ -359,8 +443,8 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
     ExpectNoRefusal();
     EXPECT_EQ(1u, Sent(kChange));
-    const auto consumed = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG",
-                                                          "wDrivesConsumedForFaultTolerance");
+    const auto consumed =
+        StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "wDrivesConsumedForFaultTolerance");
     ASSERT_TRUE(consumed);
     EXPECT_EQ(14u, *consumed);
     machine_->Inspect([&](const sim::Hardware& hw) {
@@ -379,7 +463,8 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
 
     FinishJobs();
     std::vector<std::string> unassigned;
-    for (const Ptr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) unassigned.push_back(Id(drive));
+    for (const Ptr& drive : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        unassigned.push_back(Id(drive));
     for (std::size_t i = 0; i < 2; ++i)
         EXPECT_NE(unassigned.end(), std::find(unassigned.begin(), unassigned.end(), Id(data[i])));
     EXPECT_EQ(4u, DataDrivesOf(ArrayOf(1)).size());
@@ -398,32 +483,53 @@ TEST_F(ResizeOnMachine, RequestsThatNameNoUsableDriveOrTypeChangeNothing) {
         const char* argument;
     };
     const Row rows[] = {
-        {"expand without a type", true, {{ATTR_NAME_UNIQUE_ID, free}},
-         ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_EXPAND_TYPE},
-        {"expand of an unknown type", true,
+        {"expand without a type",
+         true,
+         {{ATTR_NAME_UNIQUE_ID, free}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_EXPAND_TYPE},
+        {"expand of an unknown type",
+         true,
          {{ATTR_NAME_EXPAND_TYPE, "SIDEWAYS"}, {ATTR_NAME_UNIQUE_ID, free}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_EXPAND_TYPE},
-        {"expand without drives", true, {{ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL}},
-         ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID},
-        {"expand onto another array's drive", true,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_EXPAND_TYPE},
+        {"expand without drives",
+         true,
+         {{ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_UNIQUE_ID},
+        {"expand onto another array's drive",
+         true,
          {{ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL}, {ATTR_NAME_UNIQUE_ID, other}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID},
-        {"expand with an unknown and a free drive", true,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"expand with an unknown and a free drive",
+         true,
          {{ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL},
           {ATTR_NAME_UNIQUE_ID, "nothing"},
           {ATTR_NAME_UNIQUE_ID, free}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID},
-        {"shrink without drives", false, {{ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL}},
-         ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID},
-        {"shrink of another array's drive", false,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"shrink without drives",
+         false,
+         {{ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_UNIQUE_ID},
+        {"shrink of another array's drive",
+         false,
          {{ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL}, {ATTR_NAME_UNIQUE_ID, other}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID},
-        {"shrink of a free drive", false,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"shrink of a free drive",
+         false,
          {{ATTR_NAME_SHRINK_TYPE, ATTR_VALUE_SHRINK_TYPE_ORIGINAL}, {ATTR_NAME_UNIQUE_ID, free}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID},
-        {"shrink of an unknown type", false,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"shrink of an unknown type",
+         false,
          {{ATTR_NAME_SHRINK_TYPE, "SIDEWAYS"}, {ATTR_NAME_UNIQUE_ID, own}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SHRINK_TYPE},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_SHRINK_TYPE},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -472,15 +578,19 @@ TEST_F(ResizeOnMachine, ManageDataDrivesRefusesWhatItDoesNotOffer) {
     };
     const Row rows[] = {
         {"nothing named", {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_UNIQUE_ID},
-        {"no type", {{ATTR_NAME_UNIQUE_ID, own}}, ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+        {"no type",
+         {{ATTR_NAME_UNIQUE_ID, own}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
          ATTR_NAME_TRANSFORMATION_TYPE},
         {"an unknown type",
          {{ATTR_NAME_TRANSFORMATION_TYPE, "SIDEWAYS"}, {ATTR_NAME_UNIQUE_ID, own}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_TRANSFORMATION_TYPE},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_TRANSFORMATION_TYPE},
         {"mirror onto another array's drive",
          {{ATTR_NAME_TRANSFORMATION_TYPE, ATTR_VALUE_TRANSFORMATION_TYPE_MIRROR_ARRAY},
           {ATTR_NAME_UNIQUE_ID, other}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -520,7 +630,8 @@ TEST_F(ResizeOnMachine, FourteenOfSixteenDrivesTakeTwoMoreButNotThree) {
     const auto expand = [&](std::size_t count) {
         std::vector<std::pair<std::string, std::string>> request = {
             {ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL}};
-        for (std::size_t i = 0; i < count; ++i) request.emplace_back(ATTR_NAME_UNIQUE_ID, Id(free[i]));
+        for (std::size_t i = 0; i < count; ++i)
+            request.emplace_back(ATTR_NAME_UNIQUE_ID, Id(free[i]));
         return Run<Operations::WriteExpandArray>(array, request);
     };
     const auto refused = expand(3);

@@ -7,6 +7,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -116,6 +117,36 @@ std::uint64_t GetRequiredArrayBlocks(const Common::shared_ptr<Core::Device>& arr
         sum = CountRulesSum(sum, need);
     }
     return sum;
+}
+
+const char* ShrinkCountRefusal(const Common::shared_ptr<Core::Device>& array,
+                               std::uint64_t dataDrives, std::uint64_t removed,
+                               bool removeParityGroups) {
+    const auto d = static_cast<std::uint16_t>(dataDrives);
+    std::uint64_t keep = 1, step = 1, need = 0;
+    for (const auto& ld : Schema::FindLogicalDrives(array)) {
+        keep = std::max<std::uint64_t>(keep, GetMinimumDataDrives(ld, d, removeParityGroups));
+        step = LcmOfCounts(step, GetDataDriveIncrement(ld, d, removeParityGroups));
+        need = CountRulesSum(need, ld->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS));
+    }
+    if (removed > dataDrives || dataDrives - removed < keep ||
+        removed > step * ((dataDrives > keep ? dataDrives - keep : 0) / step) ||
+        removed % step != 0)
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS;
+    const std::uint64_t perDrive =
+        array ? (array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE) -
+                 std::min(array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE),
+                          array->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS_PER_PHYSICAL_DRIVE)))
+              : 0;
+    if (CountRulesProduct(perDrive, dataDrives - removed) < need)
+        return ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE;
+    return nullptr;
+}
+
+bool ArrayHasParityGroups(const Common::shared_ptr<Core::Device>& array) {
+    for (const auto& ld : Schema::FindLogicalDrives(array))
+        if (IsGroupedLevel(ld->GetAttributeString(ATTR_NAME_RAID))) return true;
+    return false;
 }
 
 bool SparesFitRemainingDataDrives(Schema::Array& array,

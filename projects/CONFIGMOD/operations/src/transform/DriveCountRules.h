@@ -39,6 +39,15 @@ std::uint16_t GetDataDriveIncrement(const Common::shared_ptr<Core::Device>& logi
 std::uint64_t GetRequiredArrayBlocks(const Common::shared_ptr<Core::Device>& array,
                                      std::uint16_t currentDrives, std::uint16_t newDrives,
                                      bool removeParityGroups);
+// Why taking `removed` of the array's `dataDrives` data drives is refused, or null: fewer left
+// than a logical drive needs or a count off its steps
+// (ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS), or too little room left for
+// the logical drives' blocks (..._NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE).
+const char* ShrinkCountRefusal(const Common::shared_ptr<Core::Device>& array,
+                               std::uint64_t dataDrives, std::uint64_t removed,
+                               bool removeParityGroups);
+// Some logical drive of the array is RAID 50 or RAID 60.
+bool ArrayHasParityGroups(const Common::shared_ptr<Core::Device>& array);
 // No spare of the array is smaller than the smallest data drive left once removed go.
 bool SparesFitRemainingDataDrives(Schema::Array& array,
                                   const Common::shared_ptr<Core::Device>& adapter,

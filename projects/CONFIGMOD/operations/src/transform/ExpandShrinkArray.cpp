@@ -422,12 +422,7 @@ Common::shared_ptr<Core::Capability> WriteExpandArray::GetCapability(
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_EXPAND_TYPE);
     const TransformDeviceList candidates = ExpandCandidates(array, controller);
     OfferExpandType(array, controller, candidates, false, root, typeClass);
-    bool grouped = false;
-    for (const auto& ld : Schema::FindLogicalDrives(array)) {
-        const std::string level = ld->GetAttributeString(ATTR_NAME_RAID);
-        grouped = grouped || level == ATTR_VALUE_RAID_50 || level == ATTR_VALUE_RAID_60;
-    }
-    if (grouped && controller->IsAttributeTrue(ATTR_NAME_MPG_SUPPORTED))
+    if (ArrayHasParityGroups(array) && controller->IsAttributeTrue(ATTR_NAME_MPG_SUPPORTED))
         OfferExpandType(array, controller, candidates, true, root, typeClass);
     FinishTypeChoice(root, typeClass);
     return root;
@@ -515,12 +510,7 @@ Common::shared_ptr<Core::Capability> WriteShrinkArray::GetCapability(
     if (!controller) return root;
     const TransformCapability typeClass = NewTransformTypeClass(ATTR_NAME_SHRINK_TYPE);
     OfferShrinkType(array, false, root, typeClass);
-    bool grouped = false;
-    for (const auto& ld : Schema::FindLogicalDrives(array)) {
-        const std::string level = ld->GetAttributeString(ATTR_NAME_RAID);
-        grouped = grouped || level == ATTR_VALUE_RAID_50 || level == ATTR_VALUE_RAID_60;
-    }
-    if (grouped && controller->IsAttributeTrue(ATTR_NAME_MPG_SUPPORTED))
+    if (ArrayHasParityGroups(array) && controller->IsAttributeTrue(ATTR_NAME_MPG_SUPPORTED))
         OfferShrinkType(array, true, root, typeClass);
     FinishTypeChoice(root, typeClass);
     return root;
@@ -565,25 +555,10 @@ Core::OperationReturn WriteShrinkArray::visit(Schema::Array& schemaArray) {
         }
     }
     bool removeParityGroups = type == ATTR_VALUE_SHRINK_TYPE_REMOVE_PARITY_GROUPS;
-    const std::uint64_t d = data.CountSetBits();
-    const std::uint64_t r = removal.CountSetBits();
-    const std::uint64_t newCount = d - r;
-    std::uint64_t keep = 1, step = 1, need = 0;
-    for (const auto& ld : Schema::FindLogicalDrives(array)) {
-        keep = std::max<std::uint64_t>(
-            keep, GetMinimumDataDrives(ld, static_cast<std::uint16_t>(d), removeParityGroups));
-        step = LcmOfCounts(
-            step, GetDataDriveIncrement(ld, static_cast<std::uint16_t>(d), removeParityGroups));
-        const std::uint64_t total = ld->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
-        need = total > ~std::uint64_t{0} - need ? ~std::uint64_t{0} : need + total;
-    }
-    if (result.IsSuccess() &&
-        (newCount < keep || r > step * ((d > keep ? d - keep : 0) / step) || r % step != 0))
-        result = ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
-    const std::uint64_t perDrive = RequiredDriveBlocks(array, false);
-    if (result.IsSuccess() && perDrive * newCount < need)
-        result =
-            ResizeFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE);
+    if (result.IsSuccess())
+        if (const char* refusal = ShrinkCountRefusal(array, data.CountSetBits(),
+                                                     removal.CountSetBits(), removeParityGroups))
+            result = ResizeFailure(refusal);
     if (!result.IsSuccess()) return result;
     if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
         !SparesFitRemainingDataDrives(schemaArray, adapter, removal)) {

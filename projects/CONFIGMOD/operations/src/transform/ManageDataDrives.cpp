@@ -96,30 +96,6 @@ bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& c
     return offered;
 }
 
-// Why removing `removal` from the array is refused (null when it is not): too few drives left,
-// a count outside the steps, or too little room for the logical drives.
-const char* ShrinkCountRefusal(const TransformDevice& array, const PhysicalDriveMap& data,
-                               const DriveMap& removal, bool removeParityGroups) {
-    const std::uint64_t d = data.CountSetBits();
-    PhysicalDriveMap removed = PhysicalDriveMap::CopyFrom(data);
-    removed.And(removal);
-    const std::uint64_t r = removed.CountSetBits();
-    std::uint64_t keep = 1, step = 1, need = 0;
-    for (const auto& ld : Schema::FindLogicalDrives(array)) {
-        keep = std::max<std::uint64_t>(
-            keep, GetMinimumDataDrives(ld, static_cast<std::uint16_t>(d), removeParityGroups));
-        step = LcmOfCounts(
-            step, GetDataDriveIncrement(ld, static_cast<std::uint16_t>(d), removeParityGroups));
-        const std::uint64_t total = ld->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
-        need = total > ~std::uint64_t{0} - need ? ~std::uint64_t{0} : need + total;
-    }
-    if (d - r < keep || r > step * ((d > keep ? d - keep : 0) / step) || r % step != 0)
-        return ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS;
-    if (RequiredDriveBlocks(array, false) * (d - r) < need)
-        return ATTR_VALUE_OPERATION_FAILURE_REASON_NOT_ENOUGH_SPACE_ON_PHYSICAL_DRIVE;
-    return nullptr;
-}
-
 }  // namespace
 
 WriteManageDataDrives::WriteManageDataDrives() : Core::DeviceOperation(7) {}
@@ -306,7 +282,8 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             removed.Remove(chosen);
             // Counts and room as the shrink operation checks them: a level left without a valid
             // drive count would otherwise stay as it was while the others shrink.
-            if (const char* refusal = ShrinkCountRefusal(array, data, removed, groups))
+            if (const char* refusal =
+                    ShrinkCountRefusal(array, dataCount, dataCount - chosenCount, groups))
                 return ManageFailure(refusal);
             const TransformDevice adapter = Schema::FindOwningAdapter(array);
             if (!schemaArray.GetSpareDriveMap().IsEmpty() &&
