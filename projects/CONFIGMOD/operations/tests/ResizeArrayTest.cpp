@@ -27,8 +27,8 @@ namespace {
 using configtest::Ptr;
 
 // The drives class of one type instance: "minimum/maximum/increment", or the root's reason.
-std::string Offer(const Common::shared_ptr<Core::Capability>& root, const char* typeName,
-                  const char* type) {
+std::string DrivesOffered(const Common::shared_ptr<Core::Capability>& root, const char* typeName,
+                          const char* type) {
     const auto types = root->FindCapability(typeName);
     const auto instance = types ? types->FindInstanceByValue(type) : types;
     if (!instance) return root->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
@@ -219,16 +219,16 @@ TEST(ResizeCapability, DriveCountsPerTypeAndWhyNoneIsOffered) {
             Operations::WriteExpandArray expand;
             const auto root = expand.GetCapability(t.array);
             if (row.expected == "2/4/2 only") {
-                EXPECT_EQ("2/4/2",
-                          Offer(root, ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL));
+                EXPECT_EQ("2/4/2", DrivesOffered(root, ATTR_NAME_EXPAND_TYPE,
+                                                 ATTR_VALUE_EXPAND_TYPE_ORIGINAL));
                 EXPECT_EQ(1u, root->FindCapability(ATTR_NAME_EXPAND_TYPE)->ChildCount());
             } else {
-                EXPECT_EQ(row.expected, Offer(root, ATTR_NAME_EXPAND_TYPE, row.type));
+                EXPECT_EQ(row.expected, DrivesOffered(root, ATTR_NAME_EXPAND_TYPE, row.type));
             }
         } else {
             Operations::WriteShrinkArray shrink;
-            EXPECT_EQ(row.expected,
-                      Offer(shrink.GetCapability(t.array), ATTR_NAME_SHRINK_TYPE, row.type));
+            EXPECT_EQ(row.expected, DrivesOffered(shrink.GetCapability(t.array),
+                                                  ATTR_NAME_SHRINK_TYPE, row.type));
         }
     }
 }
@@ -297,7 +297,7 @@ TEST(ResizeRules, CountsBlocksAndAlignment) {
     }
 }
 
-constexpr std::uint8_t kChange = 0x54;
+constexpr std::uint8_t kResizeChange = 0x54;
 
 // resize.json: logical drive 0 RAID 10 on CN0:1:1-4, 1 RAID 10 on CN0:1:5-10 under a third full,
 // 2 RAID 0 on CN0:1:11, 3 RAID 0 on CN0:1:12-13; CN0:1:14-18 free. Mixed mode.
@@ -403,7 +403,7 @@ TEST_F(ResizeOnMachine, AMirrorGrownByOneDriveBecomesRaid6AndReleasesTheDriveAft
     const std::vector<std::pair<std::string, std::string>> request = {
         {ATTR_NAME_EXPAND_TYPE, ATTR_VALUE_EXPAND_TYPE_ORIGINAL}, {ATTR_NAME_UNIQUE_ID, Id(added)}};
 
-    machine_->Inject(sim::Fault::Reject().OnBmic(kChange));
+    machine_->Inject(sim::Fault::Reject().OnBmic(kResizeChange));
     EXPECT_FALSE(Run<Operations::WriteExpandArray>(array, request).IsSuccess());
     EXPECT_EQ(entry, BootEntry());
     machine_->ClearFaults();
@@ -437,12 +437,12 @@ TEST_F(ResizeOnMachine, AShrinkTakesDrivesInPairsAndDropsThemWhenTheJobEnds) {
         EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS,
                   refused.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     }
-    EXPECT_EQ(0u, Sent(kChange));
+    EXPECT_EQ(0u, Sent(kResizeChange));
 
     const auto result = remove(2);
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
     ExpectNoRefusal();
-    EXPECT_EQ(1u, Sent(kChange));
+    EXPECT_EQ(1u, Sent(kResizeChange));
     const auto consumed =
         StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "wDrivesConsumedForFaultTolerance");
     ASSERT_TRUE(consumed);
@@ -559,7 +559,7 @@ TEST_F(ResizeOnMachine, MirroringRaid0GivesRaid1OnOneDriveAndRaid10OnTwo) {
     const auto pair = mirror(3, {Id(free[1]), Id(free[2])});
     EXPECT_TRUE(pair.IsSuccess()) << pair.GetAttributeString(ATTR_NAME_STATUS);
     ExpectNoRefusal();
-    EXPECT_EQ(2u, Sent(kChange));
+    EXPECT_EQ(2u, Sent(kResizeChange));
     FinishJobs();
     EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(2)->GetAttributeString(ATTR_NAME_RAID));
     EXPECT_EQ(ATTR_VALUE_RAID_10, LogicalDrive(3)->GetAttributeString(ATTR_NAME_RAID));
@@ -643,7 +643,7 @@ TEST_F(ResizeOnMachine, FourteenOfSixteenDrivesTakeTwoMoreButNotThree) {
     const auto result = expand(2);
     EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
     ExpectNoRefusal();
-    EXPECT_EQ(2u, Sent(kChange));
+    EXPECT_EQ(2u, Sent(kResizeChange));
     machine_->Inspect([](const sim::Hardware& hw) {
         for (std::uint16_t n : {62, 63})
             EXPECT_EQ(16u, hw.controllers[0]->logicalDrives.at(n).geometry.dataDrives.size());
