@@ -566,6 +566,32 @@ TEST_F(ResizeOnMachine, MirroringRaid0GivesRaid1OnOneDriveAndRaid10OnTwo) {
     EXPECT_EQ(4u, DataDrivesOf(ArrayOf(3)).size());
 }
 
+// Through manage data drives a shrink names the drives that stay, an expansion those it adds.
+TEST_F(ResizeOnMachine, ManageDataDrivesShrinksToTheDrivesThatStayAndExpandsByThoseAdded) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    const std::vector<Ptr> stay = DataDrivesOf(ArrayOf(1));
+    ASSERT_EQ(6u, stay.size());
+    std::vector<std::pair<std::string, std::string>> shrink = {
+        {ATTR_NAME_TRANSFORMATION_TYPE, ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY}};
+    for (std::size_t i = 0; i < 4; ++i) shrink.emplace_back(ATTR_NAME_UNIQUE_ID, Id(stay[i]));
+    const auto shrunk = Run<Operations::WriteManageDataDrives>(ArrayOf(1), shrink);
+    EXPECT_TRUE(shrunk.IsSuccess()) << shrunk.GetAttributeString(ATTR_NAME_STATUS);
+
+    const std::vector<Ptr> free = Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+    ASSERT_GE(free.size(), 2u);
+    const auto grown = Run<Operations::WriteManageDataDrives>(
+        ArrayOf(0), {{ATTR_NAME_TRANSFORMATION_TYPE, ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY},
+                     {ATTR_NAME_UNIQUE_ID, Id(free[0])},
+                     {ATTR_NAME_UNIQUE_ID, Id(free[1])}});
+    EXPECT_TRUE(grown.IsSuccess()) << grown.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    EXPECT_EQ(2u, Sent(kResizeChange));
+    FinishJobs();
+    EXPECT_EQ(4u, DataDrivesOf(ArrayOf(1)).size());
+    EXPECT_EQ(6u, DataDrivesOf(ArrayOf(0)).size());
+    EXPECT_EQ(ATTR_VALUE_RAID_10, LogicalDrive(0)->GetAttributeString(ATTR_NAME_RAID));
+}
+
 TEST_F(ResizeOnMachine, ManageDataDrivesRefusesWhatItDoesNotOffer) {
     const Ptr array = ArrayOf(2);
     const std::string own = Id(DataDrivesOf(array).front());
