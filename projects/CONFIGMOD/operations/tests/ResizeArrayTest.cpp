@@ -592,6 +592,34 @@ TEST_F(ResizeOnMachine, ManageDataDrivesShrinksToTheDrivesThatStayAndExpandsByTh
     EXPECT_EQ(ATTR_VALUE_RAID_10, LogicalDrive(0)->GetAttributeString(ATTR_NAME_RAID));
 }
 
+// Each offered type with its marks: "value d c" for default and current.
+TEST_F(ResizeOnMachine, ManageDataDrivesOffersWhatTheFiltersAllowWithTheirDefaults) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    const auto offered = [&](std::uint16_t number) {
+        Operations::WriteManageDataDrives manage;
+        const auto types =
+            manage.GetCapability(ArrayOf(number))->FindCapability(ATTR_NAME_TRANSFORMATION_TYPE);
+        std::vector<std::string> found;
+        if (!types) return found;
+        for (auto it = types->ChildrenBegin(); it != types->ChildrenEnd(); ++it)
+            found.push_back((*it)->GetAttributeString(ATTR_NAME_TRANSFORMATION_TYPE) +
+                            ((*it)->IsAttributeTrue(ATTR_NAME_DEFAULT_VALUE) ? " d" : "") +
+                            ((*it)->IsAttributeTrue(ATTR_NAME_CURRENT_VALUE) ? " c" : ""));
+        return found;
+    };
+    EXPECT_EQ(
+        (std::vector<std::string>{std::string(ATTR_VALUE_TRANSFORMATION_TYPE_EXPAND_ARRAY) + " d",
+                                  std::string(ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY) + " d c",
+                                  ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY,
+                                  ATTR_VALUE_TRANSFORMATION_TYPE_REPLACE_ARRAY}),
+        offered(0));
+    // A one-drive RAID 0 cannot shrink; it may be mirrored.
+    const std::vector<std::string> single = offered(2);
+    EXPECT_EQ(std::string(ATTR_VALUE_TRANSFORMATION_TYPE_MIRROR_ARRAY), single.back());
+    EXPECT_EQ(single.end(), std::find(single.begin(), single.end(),
+                                      std::string(ATTR_VALUE_TRANSFORMATION_TYPE_SHRINK_ARRAY)));
+}
+
 TEST_F(ResizeOnMachine, ManageDataDrivesRefusesWhatItDoesNotOffer) {
     const Ptr array = ArrayOf(2);
     const std::string own = Id(DataDrivesOf(array).front());
