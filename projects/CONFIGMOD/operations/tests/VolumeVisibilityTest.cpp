@@ -96,9 +96,9 @@ TEST_F(VolumeVisibility, HidingAnArrayWritesOnlyTheHiddenBitOfEachDriveAndRescan
     const std::vector<std::uint8_t> before1 = Config(1);
     machine_->Log().Clear();
 
-    const Core::OperationReturn result = Perform(
-        New<VisibilityOp>(),
-        {{ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, Array());
+    const Core::OperationReturn result =
+        Perform(New<VisibilityOp>(), {{ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
+                Array());
     ASSERT_TRUE(result.IsSuccess()) << Status(result);
     EXPECT_EQ("50 51 50 51", Sent());
     EXPECT_EQ(1u, Rescans());
@@ -134,9 +134,9 @@ TEST_F(VolumeVisibility, AFailedDriveWriteRestoresTheDrivesBeforeIt) {
     const std::vector<std::uint8_t> before0 = Config(0);
     // The first set passes, the second is refused.
     machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
-    const Core::OperationReturn result = Perform(
-        New<VisibilityOp>(),
-        {{ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, Array());
+    const Core::OperationReturn result =
+        Perform(New<VisibilityOp>(), {{ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}},
+                Array());
     EXPECT_FALSE(result.IsSuccess());
     EXPECT_EQ("50 51 50 51 51", Sent()) << "the first drive is written back as it was";
     machine_->ClearFaults();
@@ -167,9 +167,7 @@ TEST_F(VolumeVisibility, BadArgumentsAndUnreadableMapsSendNoWrite) {
 
 TEST_F(VolumeVisibility, AnExtendedMapBeyondTheStructureIsRefusedBeforeTheWrite) {
     Start(configtest::EditedConfig("spare-rebuild.json",
-                                   [](nlohmann::json& c) {
-                                       c["maxPhysicalDrives"] = 256;
-                                   }),
+                                   [](nlohmann::json& c) { c["maxPhysicalDrives"] = 256; }),
           32, 256);
     // With 256 drives the structure is 1088 bytes and the extended data map takes 32 of them:
     // at 1070 it would run past the end.
@@ -186,7 +184,8 @@ TEST_F(VolumeVisibility, AnExtendedMapBeyondTheStructureIsRefusedBeforeTheWrite)
     EXPECT_EQ(0u, Rescans());
 
     // Where the firmware puts it, the same write goes through.
-    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->overrides = sim::ReplyOverrides(); });
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->overrides = sim::ReplyOverrides(); });
     machine_->Log().Clear();
     EXPECT_TRUE(Perform(New<VisibilityOp>(),
                         {{ATTR_NAME_VOLUME_VISIBLE, ATTR_VALUE_VOLUME_VISIBLE_FALSE}}, Volume(0))
@@ -212,8 +211,7 @@ TEST_F(VolumeVisibility, FilterVerdicts) {
     EXPECT_EQ("available", Verdict(filter, one));
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_VOLUME_VISIBILITY_NOT_CONSISTENT,
               Verdict(filter, Array()));
-    Volume(1)->SetAttributeFromString(ATTR_NAME_IS_VOLUME_HIDDEN,
-                                      ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
+    Volume(1)->SetAttributeFromString(ATTR_NAME_IS_VOLUME_HIDDEN, ATTR_VALUE_IS_VOLUME_HIDDEN_TRUE);
     EXPECT_EQ("available", Verdict(filter, Array()));
     Mask::Offline = false;
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE, Verdict(filter, Array()));
@@ -236,9 +234,8 @@ TEST_F(VolumeVisibility, TheMixFlagWritesByte131AloneWithoutARescan) {
               Verdict(filter, Volume(2)));
 
     const std::vector<std::uint8_t> before = Config(0);
-    EXPECT_TRUE(
-        Perform(New<MixOp>(), {{ATTR_NAME_DRIVE_MIX, ATTR_VALUE_DRIVE_MIX_TRUE}}, Volume(0))
-            .IsSuccess());
+    EXPECT_TRUE(Perform(New<MixOp>(), {{ATTR_NAME_DRIVE_MIX, ATTR_VALUE_DRIVE_MIX_TRUE}}, Volume(0))
+                    .IsSuccess());
     EXPECT_EQ("50 51", Sent());
     EXPECT_EQ(0u, Rescans());
     const std::vector<std::uint8_t> after = Config(0);

@@ -123,8 +123,8 @@ Common::shared_ptr<Core::Capability> TwoChoices(const char* name, const char* fi
                                                 const char* second, bool firstIsDefault,
                                                 bool firstIsCurrent) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const auto node = Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        Settings::NewClass(name, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Settings::AddInstance(node, Core::AttributeValue(first), firstIsDefault, firstIsCurrent);
     Settings::AddInstance(node, Core::AttributeValue(second), !firstIsDefault, !firstIsCurrent);
     Core::CapabilitySubscriber::AddCapability(root, node);
@@ -273,7 +273,8 @@ Common::shared_ptr<Core::Filter> WriteSetVolumeMixFlag::pFilterImpl() const {
 
 Common::shared_ptr<Core::Capability> WriteSetVolumeMixFlag::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    const bool mix = device && device->AttributeEquals(ATTR_NAME_DRIVE_MIX, ATTR_VALUE_DRIVE_MIX_TRUE);
+    const bool mix =
+        device && device->AttributeEquals(ATTR_NAME_DRIVE_MIX, ATTR_VALUE_DRIVE_MIX_TRUE);
     return VolumeVisibilityDetail::TwoChoices(ATTR_NAME_DRIVE_MIX, ATTR_VALUE_DRIVE_MIX_TRUE,
                                               ATTR_VALUE_DRIVE_MIX_FALSE, false, mix);
 }
