@@ -56,7 +56,8 @@ protected:
         const std::string path = dir_ + "/" + name;
         std::vector<char> data(bytes);
         for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<char>(i * 11 + 5);
-        std::ofstream(path, std::ios::binary).write(data.data(), static_cast<std::streamsize>(bytes));
+        std::ofstream(path, std::ios::binary)
+            .write(data.data(), static_cast<std::streamsize>(bytes));
         return path;
     }
     // The EBh writes since mark.
@@ -84,8 +85,8 @@ protected:
         return text;
     }
 
-    std::string dir_ = std::filesystem::temp_directory_path() /
-                       ("kvt-spdm-page-" + std::to_string(::getpid()));
+    std::string dir_ =
+        std::filesystem::temp_directory_path() / ("kvt-spdm-page-" + std::to_string(::getpid()));
 };
 
 TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNothing) {
@@ -125,9 +126,9 @@ TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNot
             ASSERT_TRUE(manager.SelectDevice(controllers[0]));
             const std::uint64_t mark = machine_->Log().Mark();
             const KVTSAL::OperationDetailsHandle page =
-                r.file.empty()
-                    ? Submit(r.operation, {{ATTR_NAME_SLOT, r.slot}})
-                    : Submit(r.operation, {{ATTR_NAME_SLOT, r.slot}, {ATTR_NAME_FILE_NAME, r.file}});
+                r.file.empty() ? Submit(r.operation, {{ATTR_NAME_SLOT, r.slot}})
+                               : Submit(r.operation,
+                                        {{ATTR_NAME_SLOT, r.slot}, {ATTR_NAME_FILE_NAME, r.file}});
             EXPECT_EQ("ExecutedWithError", page->Status);
             EXPECT_NE(std::string::npos, NoteText(*page).find(r.status)) << NoteText(*page);
             EXPECT_EQ(0u, SpdmWrites(mark));
@@ -137,8 +138,9 @@ TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNot
         ASSERT_TRUE(manager.SelectDevice(controllers[0]));
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string chain = File("chain.bin", 32764);
-        const KVTSAL::OperationDetailsHandle done = Submit(
-            OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE, {{ATTR_NAME_SLOT, "1"}, {ATTR_NAME_FILE_NAME, chain}});
+        const KVTSAL::OperationDetailsHandle done =
+            Submit(OPERATION_WRITE_SPDM_IMPORT_CERTIFICATE,
+                   {{ATTR_NAME_SLOT, "1"}, {ATTR_NAME_FILE_NAME, chain}});
         EXPECT_TRUE(done->Status == "Executed" || done->Status == "ExecutedWithMessage")
             << done->Status;
         EXPECT_EQ((std::vector<std::uint32_t>{0x00010000}), BmicWriteParameters(0xEB, mark));
@@ -147,9 +149,9 @@ TEST_F(SpdmImportPage, AChainIsImportedIntoTheFreeSlotAndBadFilesAndSlotsSendNot
         // After the reenumeration the slot query reports the slot valid.
         ASSERT_TRUE(manager.SelectDevice(controllers[0]));
         Submit(OPERATION_READ_SPDM_SLOT_INFO, {{ATTR_NAME_SLOT, "1"}});
-        EXPECT_EQ("ATTR_VALUE_SPDM_SLOT_1_VALID_TRUE",
-                  manager.FindDevice(controllers[0])->GetAttributeString(
-                      "ATTR_NAME_SPDM_SLOT_1_VALID"));
+        EXPECT_EQ(
+            "ATTR_VALUE_SPDM_SLOT_1_VALID_TRUE",
+            manager.FindDevice(controllers[0])->GetAttributeString("ATTR_NAME_SPDM_SLOT_1_VALID"));
     });
 }
 
