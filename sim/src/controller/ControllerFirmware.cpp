@@ -312,7 +312,8 @@ bool DecodeLogicalDriveConfig(const Controller& c, const std::uint8_t* data, std
 
 LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
     const auto it = c.logicalDrives.find(number);
-    return it == c.logicalDrives.end() ? nullptr : &it->second;
+    // An external volume is another array's: reported in the logical-device list only.
+    return it == c.logicalDrives.end() || it->second.external ? nullptr : &it->second;
 }
 
 LogicalDrive* PlaceLogicalDrive(Controller& c, std::uint16_t number, const std::string& level,
@@ -411,7 +412,8 @@ void RebootController(Controller& c) {
 std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     const std::size_t mapBytes = c.DriveMapBytes();
     Encoder e("IDENTIFY_CONTROLLER", c.ExtendedDriveMaps() ? 3 * mapBytes : 0);
-    const auto ldCount = c.logicalDrives.size();
+    std::size_t ldCount = 0;
+    for (const auto& entry : c.logicalDrives) ldCount += entry.second.external ? 0 : 1;
     e.Num("bConfiguredLogicalDrives", std::min<std::size_t>(ldCount, 0xFF));
     e.Num("wExtendedLogicalUnitCount", Clamp16(ldCount));
     e.Num("dwConfigurationSignature", c.configurationSignature);
@@ -693,6 +695,9 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
     e.Num("dwMiscDriveFlags", d.smrFlags | nvmeLogs | (d.encrypted ? 0x02u : 0u));
+    // The mode in force on the drive's port (mixed: unassigned drives reach the host).
+    for (const Port& p : c.ports)
+        if (p.name == d.port) e.Num("bConnectorMode", p.mode);
     e.Num("bEncryptionFlags", d.encryptionFlags);
     e.Chars("sEncryptionKeyName", d.keyName);
     if (!d.paths.empty())

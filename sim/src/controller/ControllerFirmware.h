@@ -117,7 +117,8 @@ bool HiddenFromHost(const std::vector<std::uint8_t>& config);
 bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* data,
                               std::size_t size, LogicalGeometry& out, std::string& why);
 
-// Logical drive `number` of the controller, or null.
+// Logical drive `number` of the controller, or null (also for an external volume, which the
+// controller only lists).
 LogicalDrive* FindLogical(Controller& controller, std::uint16_t number);
 
 // Places logical drive `number` of RAID `level` on the drives (indexes) in the controller's state,

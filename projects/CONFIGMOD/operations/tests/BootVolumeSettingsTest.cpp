@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "COMMANDMOD/catalogue/src/CatalogueField.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
@@ -267,6 +268,89 @@ TEST_F(BootVolumeWrites, BadIdentifiersAndMissingPrecedenceWriteNothing) {
         Status(Perform(New<BootVolumeOp>(), {}, LogicalDrive())));
     EXPECT_EQ("", Sent());
     EXPECT_EQ(before, Parameters());
+}
+
+// The same choice on a simulated mixed-mode controller behind "dravhba.sys": a cache volume, a
+// split-mirror backup, an external (remote) volume, an exposed drive of 4096-byte blocks, a drive
+// on a port that returns to RAID mode at the next reboot, one good logical drive and one good
+// unassigned drive.
+constexpr char kMixedMachine[] = R"({"name": "boot-mixed", "controllers": [{"id": "ctl",
+  "protocol": "ciss", "slot": 3, "model": "ZK RA-2400", "serial": "ZKT0BOOT03",
+  "firmware": "4.00", "pci": {"vendor": "0xC1A0", "device": "0x0501"},
+  "mode": "mixed", "driver": {"name": "dravhba.sys"},
+  "maxLogicalDrives": 32, "maxPhysicalDrives": 128,
+  "ports": [{"name": "1I", "mode": 2, "pendingMode": 2}, {"name": "2I", "mode": 2, "pendingMode": 0}],
+  "enclosures": [{"port": "1I", "box": 1, "bays": 8}, {"port": "2I", "box": 2, "bays": 2}],
+  "drives": [
+    {"at": "1I:1:1", "kind": "sas-hdd", "gb": 600},
+    {"at": "1I:1:2", "kind": "sas-hdd", "gb": 600},
+    {"at": "1I:1:3", "kind": "sas-ssd", "gb": 400},
+    {"at": "1I:1:4", "kind": "sas-hdd", "gb": 600},
+    {"at": "1I:1:5", "kind": "sas-hdd", "gb": 600},
+    {"at": "1I:1:6", "kind": "sas-hdd", "gb": 600, "block": 4096},
+    {"at": "1I:1:7", "kind": "sas-hdd", "gb": 600},
+    {"at": "2I:2:1", "kind": "sas-hdd", "gb": 600}
+  ],
+  "logicalDrives": [
+    {"raid": "1", "drives": ["1I:1:1", "1I:1:2"], "gb": 100, "name": "good"},
+    {"raid": "0", "drives": ["1I:1:3"], "gb": 50, "cacheFor": 2},
+    {"raid": "1", "drives": ["1I:1:4", "1I:1:5"], "gb": 100, "name": "backup"},
+    {"raid": "1", "drives": ["1I:1:4", "1I:1:5"], "gb": 10, "external": true, "boxIndex": 3}
+  ]}]})";
+
+class BootVolumeOnMachine : public settingstest::SettingsOnMachine {
+protected:
+    void SetUp() override {
+        Start(kMixedMachine, 32, 128);
+        OnController("ctl", [](sim::Controller& c) {
+            // Boot volumes (dwYetMoreControllerFlags bit 28, with the extended flags valid) and
+            // mixed mode (dwExtraControllerFlags bit 12) reported.
+            c.overrides.SetField("IDENTIFY_CONTROLLER", "dwYetMoreControllerFlags", 0x10500000);
+            c.overrides.SetField("IDENTIFY_CONTROLLER", "dwExtraControllerFlags", 0x00001000);
+            // Logical drive 2 is a split-mirror backup (bit 1 of its scratch-pad property).
+            std::vector<std::uint8_t>& config = c.logicalDrives.at(2).config;
+            config.at(StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG",
+                                                         "bKVTScratchPadLogicalDriveProperty">()
+                          .offset) |= 0x02;
+        });
+        // The driver file, as controller discovery publishes it from the adapter's address.
+        for (const sim::AdapterInfo& adapter : machine_->Adapters())
+            if (adapter.id == "ctl")
+                controller_->SetAttributeFromString(ATTR_NAME_DRIVER_NAME, adapter.driver.name);
+        Reenumerate();
+    }
+    // The identifier of the first device of the type whose attribute has the value.
+    std::string IdOf(const char* type, const char* name, const std::string& value,
+                     const char* idName) {
+        Core::DeviceList found;
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        finder.AddAttribute(name, Core::AttributeValue(value));
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found.Empty() ? std::string() : (*found.Begin())->GetAttributeString(idName);
+    }
+};
+
+TEST_F(BootVolumeOnMachine, OnlyTheGoodVolumesAreLocalAndTheExternalOneRemote) {
+    const auto capability = BootVolumeOp().GetCapability(controller_);
+    kvt::test::ExpectGolden("boot_volume_capability_machine.json",
+                            settingstest::CapabilityJson(*capability).dump(1) + "\n");
+    const std::string goodVolume =
+        IdOf(ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_LOGICAL_DRIVE_TYPE,
+             ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    const std::string goodDrive =
+        IdOf(ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_BAY, "7", ATTR_NAME_DRIVE_UNIQUE_ID_LONG);
+    const std::string remote =
+        IdOf(ATTR_VALUE_TYPE_REMOTE_VOLUME, ATTR_NAME_TYPE, ATTR_VALUE_TYPE_REMOTE_VOLUME,
+             ATTR_NAME_VOLUME_UNIQUE_IDENTIFIER);
+    ASSERT_EQ(32u, goodVolume.size());
+    ASSERT_EQ(32u, goodDrive.size());
+    ASSERT_EQ(32u, remote.size());
+    for (std::size_t precedence : {0u, 1u}) {
+        EXPECT_EQ(Offered(*capability, precedence, 0),
+                  (std::vector<std::string>{goodVolume, goodDrive}));
+        EXPECT_EQ(Offered(*capability, precedence, 1), (std::vector<std::string>{remote}));
+    }
 }
 
 }  // namespace

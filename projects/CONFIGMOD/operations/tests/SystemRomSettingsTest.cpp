@@ -1,5 +1,6 @@
 // Settings kept in the system ROM's variables: availability with and without ROM access, the
-// controller moved first in the boot order, and the split read cache byte.
+// controller moved first in the boot order, the device that boots first, and the split read cache
+// byte.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "SYSMOD/core/src/rom/SystemMemory.h"
 #include "SYSMOD/core/src/rom/SystemRomBootTable.h"
+#include "SettingsTestSupport.h"
 
 namespace {
 
@@ -98,6 +100,60 @@ TEST_F(SystemRomSettings, AMissingControllerIsAppendedAndMovedFirst) {
     EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x00, 0x12, 0x34, 0x05}),
               std::vector<std::uint8_t>(order.begin(), order.begin() + 5));
     EXPECT_EQ(other, std::vector<std::uint8_t>(order.begin() + 8, order.end()));
+}
+
+// The boot device order against a simulated machine's ROM image (diskette, optical drive, hard
+// drive, USB key, network boot) and a test store for its order.
+class BootDeviceOrder : public settingstest::SettingsOnMachine {
+protected:
+    void SetUp() override {
+        StartWith();
+        SystemRomBootTable::ResetState();
+        Interface::SysMod::SetEVAccessSupportedForTest(true);
+    }
+    void TearDown() override {
+        Operations::WriteSetCapabilityMask::ExperimentalFeaturesEnabled.store(false);
+        Interface::SysMod::SetEVAccessSupportedForTest(false);
+        SystemRomBootTable::ResetState();
+        settingstest::SettingsOnMachine::TearDown();
+    }
+    // The instances of the capability in order, the current one marked with "*".
+    static std::string Choices(const Common::shared_ptr<Core::Capability>& root) {
+        std::string text;
+        for (auto c = root->ChildrenBegin(); c != root->ChildrenEnd(); ++c)
+            for (auto i = (*c)->ChildrenBegin(); i != (*c)->ChildrenEnd(); ++i) {
+                std::string name = (*i)->GetAttributeString(ATTR_NAME_BOOT_DEVICE_ORDER);
+                name.erase(0, std::string("ATTR_VALUE_BOOT_DEVICE_ORDER_").size());
+                text += name + ((*i)->HasAttribute(ATTR_NAME_CURRENT_VALUE) ? "* " : " ");
+            }
+        return text;
+    }
+};
+
+TEST_F(BootDeviceOrder, TheChosenDeviceMovesFirstInTheStoredOrder) {
+    RomStore store(RomStore::Variables{{"ZKHIPL", {0, 1, 2, 3, 4}}});
+    Operations::WriteSetBootDevice op;
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
+              configtest::Reason(op.pFilterImpl()->Apply(root_)));
+    Operations::WriteSetCapabilityMask::ExperimentalFeaturesEnabled.store(true);
+    EXPECT_EQ("available", configtest::Reason(op.pFilterImpl()->Apply(root_)));
+    EXPECT_EQ("FLOPPY* CDROM HD USB PXE ", Choices(op.GetCapability(root_)));
+
+    EXPECT_TRUE(Perform(New<Operations::WriteSetBootDevice>(),
+                        {{ATTR_NAME_BOOT_DEVICE_ORDER, "ATTR_VALUE_BOOT_DEVICE_ORDER_HD"}}, root_)
+                    .IsSuccess());
+    EXPECT_EQ((std::vector<std::uint8_t>{2, 0, 1, 3, 4}), store.Get("ZKHIPL"));
+    EXPECT_EQ("HD* FLOPPY CDROM USB PXE ", Choices(op.GetCapability(root_)));
+
+    // A name no entry has, and a missing one, leave the order as it is.
+    EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
+              Perform(New<Operations::WriteSetBootDevice>(),
+                      {{ATTR_NAME_BOOT_DEVICE_ORDER, "ATTR_VALUE_BOOT_DEVICE_ORDER_TAPE"}}, root_)
+                  .GetAttributeString(ATTR_NAME_STATUS));
+    EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_MISSING) + " ",
+              Status(Perform(New<Operations::WriteSetBootDevice>(), {}, root_)));
+    EXPECT_EQ((std::vector<std::uint8_t>{2, 0, 1, 3, 4}), store.Get("ZKHIPL"));
+    EXPECT_EQ("", Sent());
 }
 
 }  // namespace

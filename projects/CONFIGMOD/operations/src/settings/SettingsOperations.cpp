@@ -10,21 +10,6 @@ Core::OperationReturn WriteManageArrayAccelerator::visit(Schema::ArrayController
     return NotYetBuilt(*this);
 }
 
-WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
-WriteSetBootDevice::~WriteSetBootDevice() = default;
-Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetVolumeVisibility::WriteSetVolumeVisibility() : Core::DeviceOperation(7) {}
-WriteSetVolumeVisibility::~WriteSetVolumeVisibility() = default;
-Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteSetVolumeVisibility::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteManageLogicalDriveAcceleration::WriteManageLogicalDriveAcceleration()
     : Core::DeviceOperation(7) {}
 WriteManageLogicalDriveAcceleration::~WriteManageLogicalDriveAcceleration() = default;
@@ -35,12 +20,6 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array&)
 WriteFlushDisableCache::WriteFlushDisableCache() : Core::DeviceOperation(7) {}
 WriteFlushDisableCache::~WriteFlushDisableCache() = default;
 Core::OperationReturn WriteFlushDisableCache::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetVolumeMixFlag::WriteSetVolumeMixFlag() : Core::DeviceOperation(7) {}
-WriteSetVolumeMixFlag::~WriteSetVolumeMixFlag() = default;
-Core::OperationReturn WriteSetVolumeMixFlag::visit(Schema::LogicalDrive&) {
     return NotYetBuilt(*this);
 }
 

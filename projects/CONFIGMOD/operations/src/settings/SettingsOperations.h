@@ -5,6 +5,9 @@
 // AdvancedControllerParameters.cpp), the sanitize lock, spare mode, drive write cache policy and
 // HBA mode (ControllerModes.cpp) and the surface-scan task (SurfaceScanTask.cpp); each checks its
 // arguments before it sends a command, reads CONTROLLER_PARAMETERS fresh and writes it back whole.
+// The boot volumes (BootVolume.cpp), the system-ROM settings (SystemRomSettings.cpp), a logical
+// drive's name (LogicalDriveName.cpp), its visibility and drive-type mix flag
+// (VolumeVisibility.cpp: LOGICAL_DRIVE_CONFIG read fresh and written back whole).
 //
 // Each class derives from the visitor interfaces of the device classes it serves (the first is
 // its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
@@ -16,6 +19,8 @@
 // Thread-safety: one thread at a time per object; create one per device or caller through the
 // registry's creators.
 #pragma once
+
+#include <optional>
 
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -200,6 +205,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_BOOT_DEVICE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ModRoot& device) override;
 };
@@ -214,12 +222,20 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_VOLUME_VISIBILITY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    // Each drive of the array, then one bus rescan; a drive's failure puts the drives written
+    // before it back as they were and is the array's result.
     Core::OperationReturn visit(Schema::Array& device) override;
 
 private:
-    bool visible_ = false;
+    std::optional<bool> HideArgument(Core::OperationReturn& result) const;
+
+    // Set when an array visit starts, never cleared: its drive visits leave the rescan to it.
+    bool arrayVisit_ = false;
 };
 
 class WriteManageLogicalDriveAcceleration : public Schema::VisitorArray,
@@ -291,6 +307,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SET_VOLUME_MIX_FLAG; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };

@@ -1,5 +1,5 @@
 // Settings the host's system ROM keeps in its variables: the controller that boots first
-// ("ZKHORD") and the split read cache ("ZKHRRAC").
+// ("ZKHORD"), the device that boots first ("ZKHIPL") and the split read cache ("ZKHRRAC").
 
 #include <cstdlib>
 #include <string>
@@ -83,6 +83,18 @@ public:
     }
 };
 
+// The boot device order is an experimental setting.
+class WriteSetBootDeviceFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Common::shared_ptr<Core::Device>) override {
+        Core::FilterReturn answer;
+        if (!Interface::SysMod::IsEVAccessSupported() ||
+            !WriteSetCapabilityMask::ExperimentalFeaturesEnabled.load())
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        return answer;
+    }
+};
+
 }  // namespace SystemRomDetail
 
 // ---- WriteSetBootController
@@ -125,6 +137,43 @@ Core::OperationReturn WriteSetBootController::visit(Schema::ArrayController& con
     return Core::OperationReturn(Table::SetFirstBootController(slot, subsystem)
                                      ? ATTR_VALUE_STATUS_SUCCESS
                                      : ATTR_VALUE_UNAVAILABLE_REASON_CONTROLLER_SET_FAILED);
+}
+
+// ---- WriteSetBootDevice
+
+WriteSetBootDevice::WriteSetBootDevice() : Core::DeviceOperation(7) {}
+WriteSetBootDevice::~WriteSetBootDevice() = default;
+
+Common::shared_ptr<Core::Filter> WriteSetBootDevice::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new SystemRomDetail::WriteSetBootDeviceFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteSetBootDevice::GetCapability(
+    Common::shared_ptr<Core::Device>) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    const auto node =
+        Settings::NewClass(ATTR_NAME_BOOT_DEVICE_ORDER, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    // In boot order; the first boots now.
+    bool first = true;
+    for (const std::string& name : SystemRomBootTable::GetBootDeviceOrder()) {
+        Settings::AddInstance(node, Core::AttributeValue(name), false, first);
+        first = false;
+    }
+    Core::CapabilitySubscriber::AddCapability(root, node);
+    return root;
+}
+
+Core::OperationReturn WriteSetBootDevice::visit(Schema::ModRoot&) {
+    if (!Interface::SysMod::IsEVAccessSupported())
+        return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    if (!HasAttribute(ATTR_NAME_BOOT_DEVICE_ORDER))
+        return Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+    // A name no entry has, or a failed write, stays a failure.
+    return Core::OperationReturn(
+        SystemRomBootTable::SetFirstBootDevice(GetAttributeString(ATTR_NAME_BOOT_DEVICE_ORDER))
+            ? ATTR_VALUE_STATUS_SUCCESS
+            : ATTR_VALUE_STATUS_FAILURE);
 }
 
 // ---- WriteSetSplitReadCache
