@@ -355,7 +355,8 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         if (!r_.Object(p, at,
                        {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
                         "connectorModes", "predictiveSpareRebuild", "surfaceDelay", "parallelScans",
-                        "maxParallelScans", "mnpDelay"}) ||
+                        "maxParallelScans", "mnpDelay", "largeWriteCacheBypass"}) ||
+            !r_.Boolean(p, at, "largeWriteCacheBypass", c.largeWriteBypassSupported) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
@@ -383,6 +384,7 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         }
     }
     c.parameters = BuildControllerParameters(params);
+    c.factoryParameters = c.parameters;
     c.configurationSignature = 0x5A000000u | (std::uint32_t{adapterNo} << 16) | 0x0101;
     return true;
 }

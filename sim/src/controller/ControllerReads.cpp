@@ -213,9 +213,11 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         const char* structure;
         std::vector<PageValue> values;
     };
-    // Cache operations (bit 2) with a cache; backup-power status (bit 4) with its backup.
-    const std::uint8_t cacheFlags =
-        static_cast<std::uint8_t>((c.cacheMib != 0 ? 0x04 : 0x00) | (HasBackup(c) ? 0x10 : 0x00));
+    // Cache operations (bit 2) with a cache; a settable large-write bypass threshold (bit 3);
+    // backup-power status (bit 4) with its backup.
+    const std::uint8_t cacheFlags = static_cast<std::uint8_t>(
+        (c.cacheMib != 0 ? 0x04 : 0x00) | (c.largeWriteBypassSupported ? 0x08 : 0x00) |
+        (HasBackup(c) ? 0x10 : 0x00));
     std::uint8_t allowed[16] = {};
     std::vector<Page> pages = {
         {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
