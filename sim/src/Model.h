@@ -615,6 +615,9 @@ struct Controller {
     // dwBigBlockCacheLineBypassLimit of the parameters).
     bool largeWriteBypassSupported = false;
     bool featurePages = true;  // answers the feature-page sense (61h)
+    // Says it takes the clear-configuration command (page 2/1 bFlags bit 1; 6Eh answers either
+    // way).
+    bool clearConfiguration = false;
     // What it says it supports of the drives it carries (identify data and feature pages): drives
     // over 2 TiB (64-bit block counts) and 4 KiB-sector drives in arrays. The loader derives both
     // from the drives unless the configuration sets them, and refuses a contradiction.

@@ -43,6 +43,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "devices",
                     "featurePages",
                     "classicIdentify",
+                    "clearConfiguration",
                     "managedSed",
                     "power",
                     "encryption",
@@ -63,7 +64,9 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     const auto adapterNo = static_cast<std::uint8_t>(hw_->controllers.size() + 1);
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
     if (!r_.Boolean(j, path, "featurePages", c->featurePages) ||
-        !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) || !ManagedSed(j, path, *c)) {
+        !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) ||
+        !r_.Boolean(j, path, "clearConfiguration", c->clearConfiguration) ||
+        !ManagedSed(j, path, *c)) {
         return false;
     }
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||

@@ -386,8 +386,9 @@ TEST_F(DeleteCachedOnMachine, DeletingTheCacheVolumeEndsItsPair) {
 // Volume 0 holds an MBR, volume 2 a GPT; the controller's boot entries are set.
 class ClearOnMachine : public DeleteOnMachine {
 protected:
-    void BeginPartitioned(bool predictiveSupported) {
+    void BeginPartitioned(bool predictiveSupported, bool clearSupported) {
         nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        config["controllers"][0]["clearConfiguration"] = clearSupported;
         auto& volumes = config["controllers"][0]["logicalDrives"];
         volumes[0]["partitions"] = {{"style", "mbr"}, {"entries", {{{"mib", 100}}}}};
         volumes[1]["partitions"] = {{"style", "gpt"}, {"entries", {{{"mib", 100}}}}};
@@ -400,14 +401,6 @@ protected:
             std::fill(parameters.begin() + 156, parameters.begin() + 188, 0x11);
             parameters[125] |= 0x80;
         });
-    }
-    void SetClearSupport(bool supported) {
-        if (supported)
-            controller_->SetAttributeFromString(
-                ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
-        else
-            controller_->RemoveAttribute(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED);
     }
     // Block 0 and the GPT headers (block 1 and the last block) of a volume.
     std::vector<std::uint8_t> Marks(std::uint16_t n) {
@@ -463,8 +456,7 @@ TEST_F(ClearOnMachine, ClearConfigurationHidesThePartitionsThenClearsOnce) {
         SCOPED_TRACE(std::string(c.clearSupported ? "clear" : "per drive") +
                      (c.predictiveSupported ? ", predictive" : ""));
         configtest::InFreshProcess([&] {
-            BeginPartitioned(c.predictiveSupported);
-            SetClearSupport(c.clearSupported);
+            BeginPartitioned(c.predictiveSupported, c.clearSupported);
             const std::uint64_t mark = machine_->Log().Mark();
             const Core::OperationReturn result = Clear();
             ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
@@ -482,8 +474,7 @@ TEST_F(ClearOnMachine, ClearConfigurationHidesThePartitionsThenClearsOnce) {
 // A refused clear leaves every volume, and its partition marks read as before.
 TEST_F(ClearOnMachine, ARefusedClearPutsThePartitionMarksBack) {
     configtest::InFreshProcess([&] {
-        BeginPartitioned(false);
-        SetClearSupport(true);
+        BeginPartitioned(false, true);
         const std::vector<std::uint8_t> mbr = Marks(0), gpt = Marks(2);
         ASSERT_EQ(mbr[510], 0x55);
         ASSERT_EQ(std::string(gpt.begin() + 512, gpt.begin() + 520), "EFI PART");
@@ -558,9 +549,8 @@ protected:
         for (const char* bay : {"CN0:1:5", "CN0:1:6"})
             c["drives"].push_back(
                 {{"at", bay}, {"kind", "sas-hdd"}, {"gb", 600}, {"risMasked", true}});
+        c["clearConfiguration"] = true;
         Begin(config.dump());
-        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
     }
     Core::DeviceList Masked() {
         return Find(ATTR_NAME_MASKED_FROM_HBA_HAS_RIS, ATTR_VALUE_MASKED_FROM_HBA_HAS_RIS_TRUE);
@@ -592,9 +582,17 @@ TEST_F(ClearRisOnMachine, ADrivesRisIsClearedByItsMapIndex) {
         Common::shared_ptr<Core::DeviceOperation> all(new Operations::WriteClearRIS());
         ASSERT_TRUE(controller_->PerformOperation(all).IsSuccess());
         EXPECT_EQ(MaskedOnMachine(), 0u);
-        controller_->RemoveAttribute(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED);
-        const Core::FilterReturn refused = Operations::WriteClearRIS().pFilterImpl()->Apply(drive);
+        machine_->Modify([](sim::Hardware& hw) {
+            hw.controllers[0]->clearConfiguration = false;
+            hw.controllers[0]->drives.back()->risMasked = true;
+        });
+        Reenumerate();
+        ASSERT_EQ(Masked().Size(), 1u);
+        const Core::FilterReturn refused =
+            Operations::WriteClearRIS().pFilterImpl()->Apply(*Masked().Begin());
         EXPECT_EQ(configtest::Reason(refused), ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        EXPECT_NE(configtest::Verdict(refused).find("Upgrade the controller or its FW"),
+                  std::string::npos);
     });
 }
 
@@ -602,9 +600,9 @@ TEST_F(ClearRisOnMachine, ADrivesRisIsClearedByItsMapIndex) {
 // forced "true" passes.
 TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
     configtest::InFreshProcess([&] {
-        Begin();
-        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        config["controllers"][0]["clearConfiguration"] = true;
+        Begin(config.dump());
         Common::shared_ptr<Core::DeviceAssociation> volumes(
             new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
         const Ptr idle(new Schema::LogicalDrive(90, ""));

@@ -1,7 +1,9 @@
 // OPERATION_WRITE_CREATE_LOGICAL_DRIVE: new logical drives in an array's free space.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
@@ -420,19 +422,20 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
     put(CatalogueField<"LU_CACHE_CREATE", "wPrimaryLUN">(), dataNumber);
 
     auto refuse = [&](const char* argument) { FailArgument(result, argument); };
-    if (HasAttribute(ATTR_NAME_CACHE_ALGORITHM)) {
-        const std::string text = GetAttributeString(ATTR_NAME_CACHE_ALGORITHM);
-        if (text == ATTR_VALUE_CACHE_ALGORITHM_HASHING)
-            put(algorithm, 1);
-        else if (text == ATTR_VALUE_CACHE_ALGORITHM_HASHING2)
-            put(algorithm, 2);
-        else if (text == ATTR_VALUE_CACHE_ALGORITHM_REGIONAL)
-            put(algorithm, 3);
-        else if (text == ATTR_VALUE_CACHE_ALGORITHM_SIMPLE)
-            put(algorithm, 4);
-        else
-            refuse(ATTR_NAME_CACHE_ALGORITHM);
-    }
+    // A coded parameter: its code from the table, or the argument refused.
+    using Codes = std::initializer_list<std::pair<const char*, std::uint8_t>>;
+    auto coded = [&](const char* name, const StructureCatalogue::FieldPlace& field, Codes codes) {
+        if (!HasAttribute(name)) return;
+        const std::string text = GetAttributeString(name);
+        for (const auto& [value, code] : codes)
+            if (text == value) return put(field, code);
+        refuse(name);
+    };
+    coded(ATTR_NAME_CACHE_ALGORITHM, algorithm,
+          {{ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
+           {ATTR_VALUE_CACHE_ALGORITHM_HASHING2, 2},
+           {ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
+           {ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4}});
     std::uint64_t line = 64;
     if (HasAttribute(ATTR_NAME_CACHE_LINE_SIZE_KB)) {
         // 128 KiB lines pass the stripe computation but the cache itself takes 64 or 256.
@@ -442,17 +445,10 @@ bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint
         else
             refuse(ATTR_NAME_CACHE_LINE_SIZE_KB);
     }
-    if (HasAttribute(ATTR_NAME_CACHE_WRITE_POLICY)) {
-        const std::string text = GetAttributeString(ATTR_NAME_CACHE_WRITE_POLICY);
-        if (text == ATTR_VALUE_CACHE_WRITE_POLICY_READONLY)
-            put(policy, 1);
-        else if (text == ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH)
-            put(policy, 2);
-        else if (text == ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK)
-            put(policy, 3);
-        else
-            refuse(ATTR_NAME_CACHE_WRITE_POLICY);
-    }
+    coded(ATTR_NAME_CACHE_WRITE_POLICY, policy,
+          {{ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
+           {ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
+           {ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK, 3}});
     for (const auto& [name, field] :
          {std::pair{ATTR_NAME_MAX_LU_WRITE_COMMANDS,
                     &CatalogueField<"LU_CACHE_CREATE", "bMaxWriteCommands">()},
