@@ -115,16 +115,6 @@ void InvertVolumeMap(DriveMap& map, std::uint64_t volumes) {
         n < map.BitCapacity() && map.IsBitSet(n) ? map.ClearBit(n) : map.SetBit(n);
 }
 
-// The first device below the controller whose attribute has that text.
-NewLdHandle FirstBelow(const NewLdHandle& controller, const char* name, const std::string& value) {
-    if (!controller) return NewLdHandle();
-    Core::DeviceFinder finder(controller);
-    finder.AddAttribute(name, Core::AttributeValue(value));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    return found.Size() > 0 ? *found.Begin() : NewLdHandle();
-}
-
 }  // namespace
 
 WriteCreateLogicalDrive::WriteCreateLogicalDrive() : Core::DeviceOperation(7) {}

@@ -378,6 +378,12 @@ private:
     UndoRecord record_;
 };
 
+// The first device below root (of that ATTR_NAME_TYPE when type is given) whose attribute
+// has that text; empty when none or without a root.
+Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Device>& root,
+                                            const char* name, const std::string& value,
+                                            const char* type = nullptr);
+
 // The controller's volume numbered number deleted through its own delete operation, marked as
 // not to be recorded for undo; false unless the controller (by unique id below the process root)
 // and the volume are each found exactly once and the deletion succeeds.
