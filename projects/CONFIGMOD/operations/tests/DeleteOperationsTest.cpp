@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/filters/DeletionFilters.h"
@@ -380,6 +381,23 @@ TEST_F(DeleteCachedOnMachine, DeletingTheCacheVolumeEndsItsPair) {
         ASSERT_TRUE(Volume("0"));
         EXPECT_FALSE(Volume("0")->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                                   ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
+    });
+}
+
+// The defaults step given the cache volume puts the controller's cache split back; given a data
+// volume it does not.
+TEST_F(DeleteCachedOnMachine, TheDefaultsOfACacheVolumePutTheCacheSplitBack) {
+    configtest::InFreshProcess([&] {
+        BeginCached();
+        ASSERT_TRUE(Volume("1")->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                                 ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE));
+        for (const char* number : {"0", "1"}) {
+            SCOPED_TRACE(number);
+            const std::uint64_t mark = machine_->Log().Mark();
+            EXPECT_TRUE(
+                Operations::ApplyDefaultControllerSettings(Volume(number), true).IsSuccess());
+            EXPECT_EQ(Sent(mark, {0xC0}), std::string(number) == "1" ? "C0/0 " : "");
+        }
     });
 }
 
