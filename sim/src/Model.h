@@ -91,6 +91,9 @@ struct Drive {
     Bytes8 sasAddress{};  // also the drive's world-wide name
     bool failed = false;
     bool predictiveFailure = false;  // identify wExtraDeviceFlags 0x600
+    // Its RAID information (RIS) masks it from the host: identify dwMiscDriveFlags bit 7, until a
+    // 6Eh clear-RIS (action 2) for its index.
+    bool risMasked = false;
     std::uint8_t temperature = 30;
     std::uint16_t index = 0;  // controller drive index (RAID)
     std::uint8_t phy = 0;     // phy it hangs on (HBA or expander); IDE: the channel
@@ -185,6 +188,7 @@ struct LogicalDrive {
     std::vector<std::uint8_t> config;  // LOGICAL_DRIVE_CONFIG as last set (fixed part)
     LogicalGeometry geometry;          // derived from `config`
     std::string label;
+    std::uint32_t labelIdentifier = 0;       // bytes 0-3 of the last 57h (the 10h identifier)
     Bytes16 volumeId{};                      // unique volume identifier (NAA 6)
     bool exposed = true;                     // the operating system shows it as a disk
     bool external = false;                   // reported as an external logical device
@@ -592,7 +596,8 @@ struct Controller {
     std::vector<std::unique_ptr<Drive>> drives;
     std::vector<Enclosure> enclosures;
     std::map<std::uint16_t, LogicalDrive> logicalDrives;
-    std::vector<std::uint8_t> parameters;  // CONTROLLER_PARAMETERS (512 bytes)
+    std::vector<std::uint8_t> parameters;         // CONTROLLER_PARAMETERS (512 bytes)
+    std::vector<std::uint8_t> factoryParameters;  // as loaded: what 6Eh action 4 puts back
     // bNVRAMFlags as the controller came up (identify bPowerUpNVRAMFlags); the parameters hold the
     // flags for the next start, and Reboot makes them current.
     std::uint8_t powerUpNvramFlags = 0;
@@ -606,7 +611,13 @@ struct Controller {
     // dwEvenMoreControllerFlags bit 15 (whether it is on is bDriveConfigurationFlags bit 7 of the
     // parameters).
     bool predictiveSpareRebuildSupported = false;
+    // A settable large-write cache bypass threshold (page 1/1 bFlags bit 3; the limit is
+    // dwBigBlockCacheLineBypassLimit of the parameters).
+    bool largeWriteBypassSupported = false;
     bool featurePages = true;  // answers the feature-page sense (61h)
+    // Says it takes the clear-configuration command (page 2/1 bFlags bit 1; 6Eh answers either
+    // way).
+    bool clearConfiguration = false;
     // What it says it supports of the drives it carries (identify data and feature pages): drives
     // over 2 TiB (64-bit block counts) and 4 KiB-sector drives in arrays. The loader derives both
     // from the drives unless the configuration sets them, and refuses a contradiction.

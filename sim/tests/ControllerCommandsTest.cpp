@@ -448,6 +448,38 @@ TEST_F(SimControllerCommands, CacheStatusFollowsTheConfiguredCacheAndBackup) {
     const Bytes pc = Send(primaryConfig, ctl);
     EXPECT_EQ(0x02, pc[268]);                // bLUCacheBits: a primary
     EXPECT_EQ(7, Common::GetLe16(pc, 271));  // its cache unit
+
+    // A destroy ends the pair; a create (write-back, 256 KiB lines) makes it again, a second
+    // one is refused; deleting the primary (51h without drives) ends it too.
+    auto paired = [&] {
+        bool unit = false;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers)
+                if (c->id == "ctl1") unit = c->logicalDrives.at(7).ssdCache.has_value();
+        });
+        return unit;
+    };
+    SetSSDCacheDestroy destroy(2, 7);
+    EXPECT_TRUE(destroy.Execute(ctl));
+    EXPECT_FALSE(paired());
+    SetSSDCacheConfigCreate::Buffer request;
+    std::memset(request.Bytes(), 0, request.ByteSize());
+    request.Bytes()[3] = 1;                                                  // hashing
+    request.Bytes()[4] = 3;                                                  // write-back
+    Common::PutLe32(std::span<std::uint8_t>(request.Bytes(), 512), 7, 512);  // line blocks
+    SetSSDCacheConfigCreate create(request, 7);
+    EXPECT_TRUE(create.Execute(ctl));
+    SetSSDCacheConfigCreate twice(request, 7);
+    EXPECT_FALSE(twice.Execute(ctl)) << "the volumes are paired already";
+    SenseControllerCacheConfigSettings created(7);
+    const Bytes cr = Send(created, ctl);
+    EXPECT_EQ(3, cr[4]);
+    EXPECT_EQ(512u, Common::GetLe32(cr, 7));
+    SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>::Buffer none;
+    std::memset(none.Bytes(), 0, none.ByteSize());
+    SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> remove(none, 0);
+    EXPECT_TRUE(remove.Execute(ctl));
+    EXPECT_FALSE(paired());
 }
 
 TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {

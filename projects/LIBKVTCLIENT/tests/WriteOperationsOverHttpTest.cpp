@@ -15,12 +15,15 @@
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
 #include "sim/src/controller/ControllerFirmware.h"
@@ -34,6 +37,14 @@ using servicestest::InFreshProcess;
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
 protected:
     void SetUp() override { LoadDefaultMachine(&namedLock_); }
+    // The logical drives the simulated controllers hold.
+    std::size_t SimVolumeCount() {
+        std::size_t count = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) count += c->logicalDrives.size();
+        });
+        return count;
+    }
 
     Platform::MemoryNamedLock namedLock_;
 };
@@ -187,10 +198,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
 
-        std::size_t volumesBefore = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) volumesBefore += c->logicalDrives.size();
-        });
+        const std::size_t volumesBefore = SimVolumeCount();
         const std::string drives =
             "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
             controllers[1];
@@ -201,13 +209,93 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
         const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
                                                       {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
-        std::size_t volumesAfter = 0;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) volumesAfter += c->logicalDrives.size();
-        });
-        EXPECT_EQ(volumesBefore + 1, volumesAfter);
+        EXPECT_EQ(volumesBefore + 1, SimVolumeCount());
         EXPECT_EQ(listedBefore + 1, Ids(app.Get(drives).body).size()) << listed << "\n"
                                                                       << app.Get(drives).body;
+    });
+}
+
+// A logical drive deleted from its page: the page reports the deletion, the simulator no longer
+// holds it and the listing no longer shows it.
+TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[0];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        ASSERT_FALSE(before.empty());
+        const std::string target = before.back();
+        const std::size_t volumesBefore = SimVolumeCount();
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string done = ExecuteWithAll(app, {});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
+        const std::vector<std::string> after = Ids(app.Get(drives).body);
+        EXPECT_EQ(before.size(), after.size() + 1);
+        EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+    });
+}
+
+// The deletion's undo record on the application's tree: redo deletes the volume again, undo
+// creates it back on its array with the recorded parameters.
+TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCreatesBack) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        Core::DeviceFactory factory;
+        const Common::shared_ptr<Core::Device> root = factory.CreateRoot();
+        Core::DeviceFinder byId(root);
+        byId.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(controllers[0]));
+        Core::DeviceList found;
+        byId.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        ASSERT_EQ(1u, found.Size());
+        // Volume 1 shares its array with volume 0 and lies above it.
+        Common::shared_ptr<Core::Device> volume;
+        for (const auto& d : Schema::FindLogicalDrives(*found.Begin()))
+            if (d->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, "1")) volume = d;
+        ASSERT_TRUE(volume);
+        const auto blocksOf = [&](std::uint16_t n) {
+            std::uint64_t blocks = 0;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                const auto& volumes = hw.controllers[0]->logicalDrives;
+                if (volumes.count(n)) blocks = volumes.at(n).geometry.blocks;
+            });
+            return blocks;
+        };
+        const std::uint64_t blocks = blocksOf(1);
+        ASSERT_NE(0u, blocks);
+
+        Operations::WriteDeleteLogicalDrive record;
+        auto& r = record.Record();
+        r.controllerUniqueId = controllers[0];
+        r.number = 1;
+        r.arrayUniqueId = Schema::FindOwningArray(volume)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        r.volumeVisible = "ATTR_VALUE_VOLUME_VISIBLE_TRUE";
+        r.raid = volume->GetAttributeString(ATTR_NAME_RAID);
+        r.stripeSize = volume->GetAttributeString(ATTR_NAME_STRIPE_SIZE);
+        r.sectors = volume->GetAttributeString(ATTR_NAME_SECTORS);
+        r.useableBlocks = std::to_string(blocks);
+        r.arrayAccelerator = volume->GetAttributeString(ATTR_NAME_ARRAY_ACCELERATOR);
+        EXPECT_EQ("Delete: 1", record.GetDescription());
+        ASSERT_TRUE(record.Redo()) << simtest::LogText(*machine_);
+        EXPECT_EQ(0u, blocksOf(1));
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        ASSERT_TRUE(record.Undo()) << simtest::LogText(*machine_);
+        // The size asked for, rounded down to whole cylinders of the new volume's geometry.
+        EXPECT_LE(blocksOf(1), blocks);
+        EXPECT_GT(blocksOf(1), blocks - blocks / 1000);
     });
 }
 

@@ -43,6 +43,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "devices",
                     "featurePages",
                     "classicIdentify",
+                    "clearConfiguration",
                     "managedSed",
                     "power",
                     "encryption",
@@ -63,7 +64,9 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     const auto adapterNo = static_cast<std::uint8_t>(hw_->controllers.size() + 1);
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
     if (!r_.Boolean(j, path, "featurePages", c->featurePages) ||
-        !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) || !ManagedSed(j, path, *c)) {
+        !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) ||
+        !r_.Boolean(j, path, "clearConfiguration", c->clearConfiguration) ||
+        !ManagedSed(j, path, *c)) {
         return false;
     }
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
@@ -355,7 +358,8 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         if (!r_.Object(p, at,
                        {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
                         "connectorModes", "predictiveSpareRebuild", "surfaceDelay", "parallelScans",
-                        "maxParallelScans", "mnpDelay"}) ||
+                        "maxParallelScans", "mnpDelay", "largeWriteCacheBypass"}) ||
+            !r_.Boolean(p, at, "largeWriteCacheBypass", c.largeWriteBypassSupported) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
@@ -383,6 +387,7 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         }
     }
     c.parameters = BuildControllerParameters(params);
+    c.factoryParameters = c.parameters;
     c.configurationSignature = 0x5A000000u | (std::uint32_t{adapterNo} << 16) | 0x0101;
     return true;
 }

@@ -76,6 +76,7 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
     }
     if (!r_.Boolean(j, path, "failed", d.failed)) return false;
     if (!r_.Boolean(j, path, "predictiveFailure", d.predictiveFailure)) return false;
+    if (!r_.Boolean(j, path, "risMasked", d.risMasked)) return false;
     if (!r_.Choice(j, path, "designators", d.designators,
                    {"naa", "naa+port", "scsi-name", "eui64", "none"}))
         return false;
@@ -227,6 +228,7 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "sasAddress",
                         "failed",
                         "predictiveFailure",
+                        "risMasked",
                         "temperature",
                         "powerOnHours",
                         "percentageUsed",

@@ -316,6 +316,12 @@ LogicalDrive* FindLogical(Controller& c, std::uint16_t number) {
     return it == c.logicalDrives.end() || it->second.external ? nullptr : &it->second;
 }
 
+// The SSD-cache pairs volume `number` belongs to, as cache or as primary, end.
+void EndSsdCachePairs(Controller& c, std::uint16_t number) {
+    for (auto& [n, ld] : c.logicalDrives)
+        if (ld.ssdCache && (n == number || ld.ssdCache->primary == number)) ld.ssdCache.reset();
+}
+
 LogicalDrive* PlaceLogicalDrive(Controller& c, std::uint16_t number, const std::string& level,
                                 const std::vector<std::uint16_t>& drives, std::string& why,
                                 std::uint16_t groups) {
@@ -694,7 +700,8 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;
-    e.Num("dwMiscDriveFlags", d.smrFlags | nvmeLogs | (d.encrypted ? 0x02u : 0u));
+    e.Num("dwMiscDriveFlags",
+          d.smrFlags | nvmeLogs | (d.encrypted ? 0x02u : 0u) | (d.risMasked ? 0x80u : 0u));
     // The mode in force on the drive's port (mixed: unassigned drives reach the host).
     for (const Port& p : c.ports)
         if (p.name == d.port) e.Num("bConnectorMode", p.mode);
@@ -1074,14 +1081,23 @@ std::uint64_t DerivedBlocksPerDrive(const std::uint8_t* data, std::size_t size,
     return (g.blocks + carrying - 1) / carrying;
 }
 
-// Clear Controller Configuration: dwActionBits bit 0 removes every logical drive, bit 5 empties
-// the debug logs; the other actions (a drive's RIS, the NVRAM) leave this model as it is.
+// Clear Controller Configuration: dwActionBits bit 0 removes every logical drive, bit 1 clears
+// the RIS of the drive at map index dwDriveSpecifier (it shows unmasked from then on; an index
+// without a drive is refused), bit 2 puts the controller parameters back as loaded, bit 5 empties
+// the debug logs.
 void ClearControllerConfiguration(BmicCall& call) {
     Controller& c = call.controller;
     const std::vector<std::uint8_t>& data = call.exchange.dataOut;
     if (data.size() < 8) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
     const std::uint32_t actions = Common::GetLe32(data, 0);
+    Drive* masked = nullptr;
+    if (actions & 0x02) {
+        masked = c.DriveByIndex(static_cast<std::uint16_t>(Common::GetLe32(data, 4)));
+        if (masked == nullptr) return call.exchange.InvalidField();
+    }
     if (actions & 0x01) c.logicalDrives.clear();
+    if (masked) masked->risMasked = false;
+    if (actions & 0x04) c.parameters = c.factoryParameters;
     if (actions & 0x20) c.debugLogs.clear();
 }
 
@@ -1103,6 +1119,8 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     if (data.size() < kFixedLogicalDriveConfig) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     const std::uint16_t assigned = Common::GetLe16(data, 10);
     if (assigned == 0) {
+        // Deleting either volume of an SSD-cache pair ends the pair.
+        EndSsdCachePairs(c, number);
         c.logicalDrives.erase(number);
         return;
     }
@@ -1177,6 +1195,7 @@ void LabelLogicalDrive(BmicCall& call) {
     for (std::size_t i = 4; i < 68 && i < data.size() && data[i] != 0; ++i)
         name.push_back(static_cast<char>(data[i]));
     ld->label = name;
+    ld->labelIdentifier = data.size() >= 4 ? Common::GetLe32(data, 0) : 0;
 }
 
 // Logical-drive block transfers (20h read, 30h write).
@@ -1211,13 +1230,45 @@ void WriteLogicalDrive(BmicCall& call) {
 // no SSD caches, so nothing else changes, and it refuses to create or change one. Unit byte 0 sets
 // CACHE_CONFIG_STATUS: the read and write sizes (shifted as the sense reports them) must fit the
 // cache, and the read share becomes the controller's split.
+// An LU_CACHE_CREATE for cache volume `cache`: both volumes exist, differ and are in no pair,
+// the algorithm (1-4), write policy (1-3) and line (128 or 512 blocks) are ones the firmware has.
+void CreateSsdCache(Controller& c, std::uint16_t cache, Exchange& x) {
+    const std::vector<std::uint8_t>& d = x.dataOut;
+    const auto at = [](const char* field) {
+        return StructureCatalogue::FieldOffset("LU_CACHE_CREATE", field).value_or(0);
+    };
+    if (d.size() < at("bWarmDepth") + 1) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const std::uint16_t primary = Common::GetLe16(d, at("wPrimaryLUN"));
+    const std::uint8_t algorithm = d[at("bCachingAlgorithm")];
+    const std::uint8_t policy = d[at("bWritePolicy")];
+    const std::uint32_t line = Common::GetLe32(d, at("dwCacheLineSizeBlocks"));
+    LogicalDrive* cacheLd = FindLogical(c, cache);
+    if (cacheLd == nullptr || FindLogical(c, primary) == nullptr || primary == cache ||
+        algorithm < 1 || algorithm > 4 || policy < 1 || policy > 3 || (line != 128 && line != 512))
+        return x.InvalidField();
+    for (const auto& [n, ld] : c.logicalDrives)
+        if (ld.ssdCache && (n == cache || n == primary || ld.ssdCache->primary == primary ||
+                            ld.ssdCache->primary == cache))
+            return x.InvalidField();
+    SsdCacheUnit unit;
+    unit.primary = primary;
+    unit.algorithm = algorithm;
+    unit.writePolicy = policy;
+    unit.requestedWritePolicy = policy;
+    unit.lineBlocks = line;
+    cacheLd->ssdCache = unit;
+}
+
 void SetCacheConfiguration(BmicCall& call) {
     Controller& c = call.controller;
     Exchange& x = call.exchange;
     if ((call.unit & 0xFF) == 1) {
         const std::uint32_t sub = call.parameter >> 16;
         const std::uint16_t unit = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
+        if (sub == 1) return CreateSsdCache(c, unit, x);
         if ((sub != 2 && sub != 3) || !FindLogical(c, unit)) return x.InvalidField();
+        // A destroy (forced or safe) names the cache volume and ends its pair.
+        EndSsdCachePairs(c, unit);
         return;
     }
     if (call.parameter != 0 || c.cacheMib == 0) return x.InvalidField();

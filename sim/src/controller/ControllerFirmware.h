@@ -120,6 +120,8 @@ bool DecodeLogicalDriveConfig(const Controller& controller, const std::uint8_t* 
 // Logical drive `number` of the controller, or null (also for an external volume, which the
 // controller only lists).
 LogicalDrive* FindLogical(Controller& controller, std::uint16_t number);
+// Ends every SSD-cache pair the volume belongs to (as cache or as primary).
+void EndSsdCachePairs(Controller& controller, std::uint16_t number);
 
 // Places logical drive `number` of RAID `level` on the drives (indexes) in the controller's state,
 // 1 GiB per drive at an offset of its own, as the firmware would hold it; an existing drive of that

@@ -213,21 +213,24 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
         const char* structure;
         std::vector<PageValue> values;
     };
-    // Cache operations (bit 2) with a cache; backup-power status (bit 4) with its backup.
-    const std::uint8_t cacheFlags =
-        static_cast<std::uint8_t>((c.cacheMib != 0 ? 0x04 : 0x00) | (HasBackup(c) ? 0x10 : 0x00));
+    // Cache operations (bit 2) with a cache; a settable large-write bypass threshold (bit 3);
+    // backup-power status (bit 4) with its backup.
+    const std::uint8_t cacheFlags = static_cast<std::uint8_t>(
+        (c.cacheMib != 0 ? 0x04 : 0x00) | (c.largeWriteBypassSupported ? 0x08 : 0x00) |
+        (HasBackup(c) ? 0x10 : 0x00));
     std::uint8_t allowed[16] = {};
     std::vector<Page> pages = {
         {0x01, 0x01, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_1", {{"bFlags", cacheFlags}}},
         {0x01, 0x03, "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_3", {{"bFlags", 0x00}}},
-        // Large volumes (bFlags bit 5); drive maps beyond 128 drives (bFlags2 bit 3) when it has
-        // them; 4 KiB-sector drives in arrays (bFlags2 bit 5); predictive spare rebuild
-        // (bFlagsForSpares bit 2) when it offers it.
+        // Large volumes (bFlags bit 5); the clear-configuration command (bFlags bit 1) when it
+        // says so; drive maps beyond 128 drives (bFlags2 bit 3) when it has them; 4 KiB-sector
+        // drives in arrays (bFlags2 bit 5); predictive spare rebuild (bFlagsForSpares bit 2) when
+        // it offers it.
         {0x02,
          0x01,
          "SENSE_FEATURE_PAGE_2_RAID_SUB_PAGE_1",
          {{"dwRAIDLevelSupportBitmap", 0x0000007F},
-          {"bFlags", 0x21},
+          {"bFlags", c.clearConfiguration ? 0x23u : 0x21u},
           {"bFlags2", (c.ExtendedDriveMaps() ? 0x08u : 0x00u) | (c.raid4k ? 0x20u : 0x00u)},
           {"bFlagsForSpares", c.predictiveSpareRebuildSupported ? 0x04u : 0x00u}}},
         {0x03, 0x01, "SENSE_FEATURE_PAGE_3_BACKUP_SUB_PAGE_1", {{"bFlags", 0x00}}},

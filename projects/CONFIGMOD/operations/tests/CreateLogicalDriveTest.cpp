@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/CachingAlgorithms.h"
 #include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/FieldAccess.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -284,6 +288,14 @@ TEST_F(CreateLogicalDriveOnMachine, ThreeVolumesFillTheGapThenFollowEachSensedBe
         // Every number is sensed free before the first write; each write is sensed back.
         EXPECT_EQ(Sent(mark, {0x50, 0x51}), "50/1 50/3 50/4 51/1 50/1 51/3 50/3 51/4 50/4 ");
         EXPECT_EQ(Label(1), "Logical Drive 2");
+        // The label carries the volume's identifier as 10h reports it.
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (std::uint16_t n : {1, 3, 4}) {
+                const auto& ld = hw.controllers[0]->logicalDrives.at(n);
+                EXPECT_NE(ld.labelIdentifier, 0u) << n;
+                EXPECT_EQ(ld.labelIdentifier, Common::GetLe32(ld.config, 0)) << n;
+            }
+        });
         // The array holds data and aligns to 1 MiB: the alignment exponent of 512-byte blocks.
         std::vector<std::uint8_t> config;
         machine_->Inspect([&](const sim::Hardware& hw) {
@@ -500,6 +512,44 @@ TEST_F(CreateFirstLogicalDrive, TheCacheMapEnablesOnlyTheNewVolume) {
     });
 }
 
+// A controller with a settable large-write bypass (it reports it with mixed-mode ports): the
+// first volume sets the limit to 65 and changes nothing else of the parameters; a later one
+// leaves them alone.
+TEST_F(CreateFirstLogicalDrive, TheFirstVolumeSetsTheLargeWriteBypassLimit) {
+    configtest::InFreshProcess([&] {
+        nlohmann::json config = nlohmann::json::parse(kEmptyMachine);
+        config["controllers"][0]["parameters"] = {{"largeWriteCacheBypass", true}};
+        config["controllers"][0]["ports"] = {
+            {{"name", "CN0"}, {"kind", "internal"}, {"modeSupport", 7}}};
+        Begin(config.dump());
+        ASSERT_TRUE(
+            controller_->IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED));
+        const configtest::Ptr array = NewArray(1);
+        ASSERT_TRUE(array);
+        std::vector<std::uint8_t> before, after;
+        machine_->Inspect([&](const sim::Hardware& hw) { before = hw.controllers[0]->parameters; });
+        const configtest::Attributes request = {{ATTR_NAME_RAID, ATTR_VALUE_RAID_0},
+                                                {ATTR_NAME_VOLUME_SIZE_KB, "1048576"}};
+        Core::OperationReturn result = Create(array, request);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        machine_->Inspect([&](const sim::Hardware& hw) { after = hw.controllers[0]->parameters; });
+        ASSERT_EQ(before.size(), after.size());
+        EXPECT_EQ(Common::GetLe32(after, 224), 65u);
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (i < 224 || i > 227) {
+                EXPECT_EQ(before[i], after[i]) << "byte " << i;
+            }
+
+        Operations::LogicalReenumeratePredicate logical;
+        controller_->Reenumerate(logical);
+        const std::uint64_t mark = machine_->Log().Mark();
+        result = Create(ArrayNumbered(array->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)), request);
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS);
+        EXPECT_EQ(Sent(mark, {0x63}), "") << "only the first volume";
+    });
+}
+
 TEST_F(CreateFirstLogicalDrive, OneDriveArraysStopAtAMultiActuatorDrive) {
     configtest::InFreshProcess([&] {
         BeginEmpty();
@@ -583,11 +633,227 @@ TEST_F(CreatePlaintextLogicalDrive, PasswordVerifiedBeforeAnyWriteAndForgottenAf
     });
 }
 
+// ---- caching volumes ----
+
+// Each controller keeps its own algorithm table: loading one leaves the other's alone.
+TEST(CachingAlgorithms, EachControllerItsOwnTable) {
+    Operations::ForgetCachingAlgorithms();
+    configtest::Tree first, second;
+    configtest::Set(first.controller, {{ATTR_NAME_UNIQUE_ID, "ctl-a"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, "1"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE, "100"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, "16"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, "20"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO1_TYPE, "0"},
+                                       {ATTR_NAME_SSD_CACHING_ALGO1_BYTES_PER_CACHE_LINE, "99"},
+                                       {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "5100"},
+                                       {ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED,
+                                        "ATTR_VALUE_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED_TRUE"}});
+    configtest::Set(second.controller, {{ATTR_NAME_UNIQUE_ID, "ctl-b"},
+                                        {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, "2"},
+                                        {ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, "40"},
+                                        {ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, "64"},
+                                        {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "4000"}});
+    Operations::LoadCachingAlgorithms(first.AddArray(0));
+    Operations::LoadCachingAlgorithms(second.AddArray(0));
+    const Operations::CachingAlgorithmTable a = Operations::GetCachingAlgorithms(first.controller);
+    EXPECT_EQ(a.entries[0].fixedHeaderSize, 100u);
+    EXPECT_EQ(a.entries[1].bytesPerCacheLine, 0u) << "type 0 leaves its entry clear";
+    // Entry 0 counts at least 50 bytes a line: (5100 - 100) / 50.
+    EXPECT_EQ(Operations::GetCacheLineCapacity(first.controller, 1), 100u);
+    EXPECT_EQ(Operations::GetLargestCacheVolumeBlocksForType(first.controller, 1), 512u << 20);
+    // 64 KiB lines: 100 lines of 128 blocks are fewer than the bits allow.
+    EXPECT_EQ(Operations::GetLargestCacheVolumeBlocks(first.controller, 1, 64), 12800u);
+    // The second controller's type 2 went to entry 1 of its own table.
+    EXPECT_EQ(Operations::GetCacheLineCapacity(second.controller, 2), 100u);
+    EXPECT_EQ(Operations::GetLargestCacheVolumeBlocksForType(second.controller, 2),
+              128 * ((1ull << 56) - 1));
+    Operations::ForgetCachingAlgorithms();
+}
+
+// A caching volume on a new two-drive array for data volume 0, on a controller that offers
+// version-1 SSD caching.
+class CreateCachingLogicalDrive : public CreateLogicalDriveOnMachine {
+protected:
+    void BeginCaching() {
+        Operations::ForgetCachingAlgorithms();
+        Begin();
+        configtest::Set(controller_, {{ATTR_NAME_SSD_CACHING_VERSION, "1"},
+                                      {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, "1"},
+                                      {ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE, "64"},
+                                      {ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, "16"},
+                                      {ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, "24"},
+                                      {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "100000000"},
+                                      {ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED,
+                                       "ATTR_VALUE_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED_TRUE"}});
+        for (const auto& volume : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            if (volume->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, "0")) data_ = volume;
+        ASSERT_TRUE(data_);
+        data_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                      ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+        cacheArray_ = NewArray(2);
+        ASSERT_TRUE(cacheArray_);
+    }
+    // 16 GiB, the smallest cache volume, unless the request says otherwise.
+    Core::OperationReturn CreateCache(configtest::Attributes request) {
+        request.emplace(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
+        request.emplace(ATTR_NAME_VOLUME_SIZE_KB, "16777216");
+        request.emplace(ATTR_NAME_PRIMARY_LUN_TO_CACHE,
+                        data_->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        Common::shared_ptr<Core::DeviceOperation> create(
+            new Operations::WriteCreateCachingLogicalDrive());
+        for (const auto& [name, value] : request)
+            create->SetAttribute(8, name, Core::AttributeValue(value));
+        return cacheArray_->PerformOperation(create);
+    }
+    std::optional<sim::SsdCacheUnit> Pair(std::uint16_t cache) {
+        std::optional<sim::SsdCacheUnit> unit;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            const auto& volumes = hw.controllers[0]->logicalDrives;
+            if (volumes.count(cache)) unit = volumes.at(cache).ssdCache;
+        });
+        return unit;
+    }
+    configtest::Ptr data_, cacheArray_;
+};
+
+TEST_F(CreateCachingLogicalDrive, TheNewVolumeCachesTheDataVolume) {
+    configtest::InFreshProcess([&] {
+        BeginCaching();
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result =
+            CreateCache({{ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK},
+                         {ATTR_NAME_CACHE_LINE_SIZE_KB, "256"}});
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME) << "\n"
+            << simtest::LogText(*machine_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), "1");
+        const auto pair = Pair(1);
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(pair->primary, 0u);
+        EXPECT_EQ(pair->writePolicy, 3u);
+        EXPECT_EQ(pair->lineBlocks, 512u);
+        EXPECT_EQ(pair->algorithm, 1u);
+        std::set<std::uint16_t> disabled;
+        std::vector<std::uint8_t> config;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            disabled = hw.controllers[0]->cacheDisabledVolumes;
+            config = hw.controllers[0]->logicalDrives.at(1).config;
+        });
+        EXPECT_EQ(disabled.count(0), 0u) << "the data volume is on the controller cache";
+        EXPECT_EQ(disabled.count(1), 1u) << "the cache volume is not";
+        EXPECT_EQ((Field<"bBIOSDisableFlag">(config.data(), config.size())) & 0x02, 0x02u)
+            << "a cache volume is kept from the host";
+        EXPECT_EQ(
+            (Field<"bKVTScratchPadLogicalDriveProperty">(config.data(), config.size())) & 0x04,
+            0x04u);
+        // The SSD-cache create goes to the data volume's controller after the cache split.
+        std::string ssd;
+        for (const auto& r : machine_->Log().BmicSince(0xC0, mark))
+            ssd += (r.bmicUnit & 0xFF) == 1 ? "create " : "split ";
+        EXPECT_EQ(ssd, "split split create ");
+    });
+}
+
+// Whatever stops the cache once the volume is written, the volume goes again and the result
+// is a plain failure.
+TEST_F(CreateCachingLogicalDrive, AVolumeWithoutItsCacheIsDeletedAgain) {
+    configtest::InFreshProcess([&] {
+        BeginCaching();
+        struct Case {
+            const char* what;
+            configtest::Attributes request;
+            bool rejectCreate;
+        };
+        const Case cases[] = {
+            {"128 KiB lines", {{ATTR_NAME_CACHE_LINE_SIZE_KB, "128"}}, false},
+            {"more than 64 write commands", {{ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}}, false},
+            {"an unknown algorithm", {{ATTR_NAME_CACHE_ALGORITHM, "fastest"}}, false},
+            {"the controller refuses the cache", {}, true},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.rejectCreate)
+                machine_->Inject(sim::Fault::Reject().OnBmic(0xC0, 0x10001).Times(1));
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = CreateCache(c.request);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON), "");
+            EXPECT_FALSE(result.HasAttribute(ATTR_NAME_LOGICAL_DRIVES_CREATED));
+            EXPECT_EQ(Sent(mark, {0x51}), "51/1 51/1 ");
+            EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+            EXPECT_FALSE(Pair(1));
+        }
+        // A data volume that is no data volume: the same.
+        const Core::OperationReturn result =
+            CreateCache({{ATTR_NAME_PRIMARY_LUN_TO_CACHE, "no-such-volume"}});
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+    });
+}
+
 TEST(ControllerDefaults, NothingOfferedNothingDone) {
     configtest::Tree tree;
     EXPECT_EQ(Operations::ApplyDefaultControllerSettings(tree.controller, true)
                   .GetAttributeString(ATTR_NAME_STATUS),
               ATTR_VALUE_STATUS_SUCCESS);
+}
+
+// Stands in for the array-accelerator settings: refuses every cache ratio and keeps the ratio
+// parameters of each run.
+class RefusingAccelerator : public Core::DeviceOperation {
+public:
+    RefusingAccelerator() : Core::DeviceOperation(7) {}
+    const char* GetName() const override { return OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR; }
+    int GetKind() const override { return KIND_ON_REQUEST; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Core::Device&) override {
+        runs.push_back(GetAttributeString(ATTR_NAME_CACHE_RATIO));
+        Core::OperationReturn result(ATTR_VALUE_STATUS_FAILURE);
+        result.SetAttribute(
+            ATTR_NAME_OPERATION_FAILURE_REASON,
+            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_CACHE_RATIO));
+        return result;
+    }
+    std::vector<std::string> runs;
+};
+
+// A controller whose only settings operation is the refusing accelerator.
+class AcceleratorController : public Schema::ArrayController {
+public:
+    AcceleratorController()
+        : Schema::ArrayController("ctl-accelerator", 32, 128, "c1"),
+          accelerator(new RefusingAccelerator()) {}
+    bool HasOperation(const std::string& name) override {
+        return name == OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR;
+    }
+    Common::shared_ptr<Core::DeviceOperation> GetOperation(const std::string& name) override {
+        return HasOperation(name) ? accelerator : Common::shared_ptr<Core::DeviceOperation>();
+    }
+    Common::shared_ptr<RefusingAccelerator> accelerator;
+};
+
+// A refused cache ratio is tried once more with the battery-backed share, only when the last
+// volume is going (full) and exactly one remains; the refusal never fails the defaults step.
+TEST(ControllerDefaults, ARefusedCacheRatioIsRetriedOnceForTheLastVolume) {
+    struct Case {
+        bool full;
+        const char* volumes;
+        std::vector<std::string> runs;
+    };
+    // 750 of 1000 battery-backed: writes may take 75 %.
+    const Case cases[] = {
+        {true, "1", {"", "ATTR_VALUE_CACHE_RATIO_25_75"}}, {true, "2", {""}}, {false, "1", {""}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.volumes) + (c.full ? " full" : ""));
+        auto* controller = new AcceleratorController();
+        const configtest::Ptr handle(controller);
+        configtest::Set(handle, {{ATTR_NAME_CACHE_SIZE_TOTAL, "1000"},
+                                 {ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "250"},
+                                 {ATTR_NAME_LOGICAL_DRIVE_COUNT, c.volumes}});
+        EXPECT_TRUE(Operations::ApplyDefaultControllerSettings(handle, c.full).IsSuccess());
+        EXPECT_EQ(controller->accelerator->runs, c.runs);
+    }
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/filters/DeletionFilters.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -261,58 +263,354 @@ TEST_F(DeleteOnMachine, AnImproperlyConnectedVolumeHasItsStateBypassedAfter) {
     });
 }
 
-// Array 0 alone: the defaults step, then 51h with no assigned drives; the volume goes.
-TEST_F(DeleteOnMachine, TheControllersOnlyVolumeTakesItsArrayAlong) {
+// The controller's last volume, or its only array, on a controller with predictive spare rebuild
+// on: the settings go to their defaults (63h turning it off) before the 51h deletions, highest
+// offset first; the next discovery shows neither volume nor array.
+TEST_F(DeleteOnMachine, TheLastVolumeOrArrayGoesAfterTheDefaultsAndTakesItsArrayAlong) {
+    struct Case {
+        const char* what;
+        std::size_t keep;  // the machine's first volumes kept
+        bool wholeArray;
+        const char* sent;
+    };
+    for (const Case& c : {Case{"the only volume", 1, false, "63/0 51/0 "},
+                          Case{"the only array", 2, true, "63/0 51/2 51/0 "}}) {
+        SCOPED_TRACE(c.what);
+        configtest::InFreshProcess([&] {
+            nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+            auto& volumes = config["controllers"][0]["logicalDrives"];
+            volumes.erase(volumes.begin() + static_cast<std::ptrdiff_t>(c.keep), volumes.end());
+            config["controllers"][0]["parameters"] = {
+                {"predictiveSpareRebuild", {{"supported", true}, {"enabled", true}}}};
+            Begin(config.dump());
+            const Ptr zero = Volume("0");
+            ASSERT_TRUE(zero);
+            const std::uint64_t mark = machine_->Log().Mark();
+            Core::OperationReturn result;
+            if (c.wholeArray) {
+                Common::shared_ptr<Core::DeviceOperation> remove(
+                    new Operations::WriteDeleteArray());
+                result = Schema::FindOwningArray(zero)->PerformOperation(remove);
+            } else {
+                result = Perform(zero, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+            }
+            ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+            EXPECT_EQ(Sent(mark, {0x51, 0x54, 0x63}), c.sent);
+            std::uint8_t driveFlags = 0xFF;
+            machine_->Inspect(
+                [&](const sim::Hardware& hw) { driveFlags = hw.controllers[0]->parameters[125]; });
+            EXPECT_EQ(driveFlags & 0x80, 0) << "predictive spare rebuild off";
+            EXPECT_TRUE(Volumes().empty());
+            Reenumerate();
+            EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 0u);
+            EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 0u);
+        });
+    }
+}
+
+// The controller refuses the second deletion of an array: the first volume is gone, the rest
+// stays, and the result says so.
+TEST_F(DeleteOnMachine, ARefusedDeletionStopsTheArraysDeletion) {
     configtest::InFreshProcess([&] {
+        Begin();
+        const Ptr array = Schema::FindOwningArray(Volume("0"));
+        ASSERT_TRUE(array);
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
+        Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+        const Core::OperationReturn result = array->PerformOperation(remove);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1}));
+        Reenumerate();
+        EXPECT_TRUE(Volume("0"));
+        EXPECT_TRUE(Volume("1"));
+        EXPECT_FALSE(Volume("2"));
+    });
+}
+
+// Volume 1 on bays 3-4 is the SSD cache of volume 0.
+class DeleteCachedOnMachine : public DeleteOnMachine {
+protected:
+    void BeginCached() {
         nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
-        auto& volumes = config["controllers"][0]["logicalDrives"];
-        volumes.erase(volumes.begin() + 1, volumes.end());
+        auto& cache = config["controllers"][0]["logicalDrives"][2];
+        cache.erase("status");
+        cache["cacheFor"] = 0;
         Begin(config.dump());
-        const Ptr zero = Volume("0");
-        ASSERT_TRUE(zero);
+        Volume("1")->GetParent()->SetAttributeFromString(ATTR_NAME_ARRAY_TYPE,
+                                                         ATTR_VALUE_ARRAY_TYPE_CACHE);
+    }
+    bool Paired(std::uint16_t cache) {
+        bool paired = false;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            const auto& volumes = hw.controllers[0]->logicalDrives;
+            paired = volumes.count(cache) && volumes.at(cache).ssdCache.has_value();
+        });
+        return paired;
+    }
+};
+
+// The last data array beside the cache array: the cache array goes first.
+TEST_F(DeleteCachedOnMachine, TheCacheArrayGoesBeforeTheLastDataArray) {
+    configtest::InFreshProcess([&] {
+        BeginCached();
+        ASSERT_TRUE(Paired(1));
+        const Ptr array = Schema::FindOwningArray(Volume("0"));
         const std::uint64_t mark = machine_->Log().Mark();
-        const Core::OperationReturn result = Perform(zero, OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
+        Common::shared_ptr<Core::DeviceOperation> remove(new Operations::WriteDeleteArray());
+        const Core::OperationReturn result = array->PerformOperation(remove);
         ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
-        EXPECT_EQ(Sent(mark, {0x51, 0x54}), "51/0 ");
+        EXPECT_EQ(Sent(mark, {0x51}), "51/1 51/2 51/0 ");
         EXPECT_TRUE(Volumes().empty());
-        Operations::LogicalReenumeratePredicate logical;
-        controller_->Reenumerate(logical);
-        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), 0u);
     });
 }
 
-TEST_F(DeleteOnMachine, ClearConfigurationSendsOneClearAndEveryVolumeGoes) {
+// Deleting the cache volume ends the pair: the primary stays, no longer cached.
+TEST_F(DeleteCachedOnMachine, DeletingTheCacheVolumeEndsItsPair) {
     configtest::InFreshProcess([&] {
-        Begin();
-        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        BeginCached();
+        ASSERT_TRUE(Paired(1));
+        ASSERT_TRUE(Volume("0")->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                                 ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
         const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result = Perform(Volume("1"), "");
+        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(Sent(mark, {0xC0, 0x51}).substr(0, 5), "C0/1 ") << "destroyed first";
+        EXPECT_EQ(Sent(mark, {0x51}), "51/1 ");
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+        Reenumerate();
+        ASSERT_TRUE(Volume("0"));
+        EXPECT_FALSE(Volume("0")->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                                  ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN));
+    });
+}
+
+// The defaults step given the cache volume puts the controller's cache split back; given a data
+// volume it does not.
+TEST_F(DeleteCachedOnMachine, TheDefaultsOfACacheVolumePutTheCacheSplitBack) {
+    configtest::InFreshProcess([&] {
+        BeginCached();
+        ASSERT_TRUE(Volume("1")->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                                 ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE));
+        for (const char* number : {"0", "1"}) {
+            SCOPED_TRACE(number);
+            const std::uint64_t mark = machine_->Log().Mark();
+            EXPECT_TRUE(
+                Operations::ApplyDefaultControllerSettings(Volume(number), true).IsSuccess());
+            EXPECT_EQ(Sent(mark, {0xC0}), std::string(number) == "1" ? "C0/0 " : "");
+        }
+    });
+}
+
+// Volume 0 holds an MBR, volume 2 a GPT; the controller's boot entries are set.
+class ClearOnMachine : public DeleteOnMachine {
+protected:
+    void BeginPartitioned(bool predictiveSupported, bool clearSupported) {
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        config["controllers"][0]["clearConfiguration"] = clearSupported;
+        auto& volumes = config["controllers"][0]["logicalDrives"];
+        volumes[0]["partitions"] = {{"style", "mbr"}, {"entries", {{{"mib", 100}}}}};
+        volumes[1]["partitions"] = {{"style", "gpt"}, {"entries", {{{"mib", 100}}}}};
+        if (predictiveSupported)
+            config["controllers"][0]["parameters"] = {
+                {"predictiveSpareRebuild", {{"supported", true}, {"enabled", false}}}};
+        Begin(config.dump());
+        machine_->Modify([](sim::Hardware& hw) {
+            auto& parameters = hw.controllers[0]->parameters;
+            std::fill(parameters.begin() + 156, parameters.begin() + 188, 0x11);
+            parameters[125] |= 0x80;
+        });
+    }
+    // Block 0 and the GPT headers (block 1 and the last block) of a volume.
+    std::vector<std::uint8_t> Marks(std::uint16_t n) {
+        std::vector<std::uint8_t> out(3 * 512);
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            const auto& ld = hw.controllers[0]->logicalDrives.at(n);
+            ld.data.Read(0, 1024, out.data());
+            ld.data.Read((ld.geometry.blocks - 1) * 512, 512, out.data() + 1024);
+        });
+        return out;
+    }
+    Core::OperationReturn Clear() {
         Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearConfiguration());
-        const Core::OperationReturn result = controller_->PerformOperation(clear);
-        ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
-        EXPECT_TRUE(Volumes().empty());
-        EXPECT_EQ(Sent(mark, {0x6E, 0x64, 0x63}), "6E/0 64/0 63/0 ");
+        return controller_->PerformOperation(clear);
+    }
+    // The block writes to volumes ("ld 0") and the BMIC writes since mark, in order.
+    std::string Writes(std::uint64_t mark) {
+        std::string out;
+        for (const auto& r : machine_->Log().Since(mark)) {
+            if (!r.bmicOpcode && !r.cdb.empty() && r.cdb[0] == 0x8A)
+                out += r.device + " ";
+            else if (r.bmicOpcode && r.bmicWrite)
+                out += Hex(*r.bmicOpcode) + " ";
+        }
+        return out;
+    }
+    static std::string Hex(std::uint8_t op) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", op);
+        return text;
+    }
+    std::vector<std::uint8_t> Parameters() {
+        std::vector<std::uint8_t> out;
+        machine_->Inspect([&](const sim::Hardware& hw) { out = hw.controllers[0]->parameters; });
+        return out;
+    }
+};
+
+// With the clear command: the partition marks are hidden first (block writes), then one 6Eh
+// clears every volume; the boot entries go, and the predictive-spare bit only where the
+// controller has the feature. Without it, each volume is deleted on its own.
+TEST_F(ClearOnMachine, ClearConfigurationHidesThePartitionsThenClearsOnce) {
+    struct Case {
+        bool clearSupported, predictiveSupported;
+        const char* sent;
+        std::uint8_t driveFlags;
+    };
+    // Block 0 of each volume (the GPT's protective MBR too) and both GPT headers, then the clear;
+    // per drive, each volume's marks go just before its deletion (volume 1 is not accessible).
+    const char* hidden = "ld 0 ld 2 ld 2 ld 2 6E 63 ";
+    for (const Case& c : {Case{true, false, hidden, 0x80}, Case{true, true, hidden, 0x00},
+                          Case{false, false, "ld 2 ld 2 ld 2 51 51 ld 0 51 63 ", 0x80}}) {
+        SCOPED_TRACE(std::string(c.clearSupported ? "clear" : "per drive") +
+                     (c.predictiveSupported ? ", predictive" : ""));
+        configtest::InFreshProcess([&] {
+            BeginPartitioned(c.predictiveSupported, c.clearSupported);
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = Clear();
+            ASSERT_TRUE(result.IsSuccess()) << simtest::LogText(*machine_);
+            EXPECT_TRUE(Volumes().empty());
+            EXPECT_EQ(Writes(mark), c.sent);
+            const std::vector<std::uint8_t> parameters = Parameters();
+            for (std::size_t i = 156; i < 188; ++i) EXPECT_EQ(parameters[i], 0) << "byte " << i;
+            EXPECT_EQ(parameters[125] & 0x80, c.driveFlags);
+            Reenumerate();
+            EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 0u);
+        });
+    }
+}
+
+// A refused clear leaves every volume, and its partition marks read as before.
+TEST_F(ClearOnMachine, ARefusedClearPutsThePartitionMarksBack) {
+    configtest::InFreshProcess([&] {
+        BeginPartitioned(false, true);
+        const std::vector<std::uint8_t> mbr = Marks(0), gpt = Marks(2);
+        ASSERT_EQ(mbr[510], 0x55);
+        ASSERT_EQ(std::string(gpt.begin() + 512, gpt.begin() + 520), "EFI PART");
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x6E).Times(1));
+        const Core::OperationReturn result = Clear();
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(Volumes().size(), 3u);
+        EXPECT_EQ(Marks(0), mbr);
+        EXPECT_EQ(Marks(2), gpt);
     });
 }
 
-// Without parameters the command clears nothing; with delete-all-volumes every volume goes.
-TEST_F(DeleteOnMachine, CommandFormDeletesVolumesOnlyWhenAsked) {
+// The command form sends what it is asked: both options (0x24) put the parameters back and
+// empty the logs, the volumes stay; with delete-all-volumes (0x25) every volume goes; without
+// parameters (0) nothing changes.
+TEST_F(DeleteOnMachine, CommandFormClearsWhatItIsAsked) {
     configtest::InFreshProcess([&] {
         Begin();
-        auto perform = [&](const char* volumes) {
+        auto perform = [&](std::vector<const char*> options, const char* volumes) {
             Common::shared_ptr<Core::DeviceOperation> clear(
                 new Operations::WriteClearControllerConfigBMIC());
-            clear->SetAttribute(8, ATTR_NAME_OPTIONS,
-                                Core::AttributeValue(ATTR_VALUE_OPTIONS_CLEAR_LOGS));
+            for (const char* option : options)
+                clear->SetAttribute(8, ATTR_NAME_OPTIONS, Core::AttributeValue(option));
             if (volumes)
                 clear->SetAttribute(8, ATTR_NAME_DELETE_ALL_VOLUMES, Core::AttributeValue(volumes));
             return controller_->PerformOperation(clear);
         };
-        EXPECT_TRUE(perform(nullptr).IsSuccess());
-        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_FALSE).IsSuccess());
+        std::vector<std::uint8_t> loaded;
+        machine_->Modify([&](sim::Hardware& hw) {
+            auto& c = *hw.controllers[0];
+            loaded = c.parameters;
+            c.parameters[20] ^= 0xFF;
+            c.debugLogs[1] = {1, 2, 3};
+        });
+        auto state = [&](std::vector<std::uint8_t>& parameters, std::size_t& logs) {
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                parameters = hw.controllers[0]->parameters;
+                logs = hw.controllers[0]->debugLogs.size();
+            });
+        };
+        std::vector<std::uint8_t> parameters;
+        std::size_t logs = 0, logsBefore = 0;
+        state(parameters, logsBefore);
+        ASSERT_GT(logsBefore, 0u);
+        EXPECT_TRUE(perform({}, nullptr).IsSuccess());
+        EXPECT_TRUE(perform({}, ATTR_VALUE_DELETE_ALL_VOLUMES_FALSE).IsSuccess());
+        state(parameters, logs);
+        EXPECT_NE(parameters, loaded);
+        EXPECT_EQ(logs, logsBefore);
         EXPECT_EQ(Volumes().size(), 3u);
-        EXPECT_TRUE(perform(ATTR_VALUE_DELETE_ALL_VOLUMES_TRUE).IsSuccess());
+        EXPECT_TRUE(
+            perform({ATTR_VALUE_OPTIONS_CLEAR_NVRAM, ATTR_VALUE_OPTIONS_CLEAR_LOGS}, nullptr)
+                .IsSuccess());
+        state(parameters, logs);
+        EXPECT_EQ(parameters, loaded);
+        EXPECT_EQ(logs, 0u);
+        EXPECT_EQ(Volumes().size(), 3u);
+        EXPECT_TRUE(perform({ATTR_VALUE_OPTIONS_CLEAR_NVRAM, ATTR_VALUE_OPTIONS_CLEAR_LOGS},
+                            ATTR_VALUE_DELETE_ALL_VOLUMES_TRUE)
+                        .IsSuccess());
         EXPECT_TRUE(Volumes().empty());
+    });
+}
+
+// Two unassigned drives whose RAID information masks them from the host (bays 5 and 6).
+class ClearRisOnMachine : public DeleteOnMachine {
+protected:
+    void BeginMasked() {
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        auto& c = config["controllers"][0];
+        c["enclosures"][0]["bays"] = 6;
+        for (const char* bay : {"CN0:1:5", "CN0:1:6"})
+            c["drives"].push_back(
+                {{"at", bay}, {"kind", "sas-hdd"}, {"gb", 600}, {"risMasked", true}});
+        c["clearConfiguration"] = true;
+        Begin(config.dump());
+    }
+    Core::DeviceList Masked() {
+        return Find(ATTR_NAME_MASKED_FROM_HBA_HAS_RIS, ATTR_VALUE_MASKED_FROM_HBA_HAS_RIS_TRUE);
+    }
+    std::size_t MaskedOnMachine() {
+        std::size_t n = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& d : hw.controllers[0]->drives) n += d->risMasked ? 1 : 0;
+        });
+        return n;
+    }
+};
+
+TEST_F(ClearRisOnMachine, ADrivesRisIsClearedByItsMapIndex) {
+    configtest::InFreshProcess([&] {
+        BeginMasked();
+        ASSERT_EQ(Masked().Size(), 2u);
+        const Ptr drive = *Masked().Begin();
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> clear(new Operations::WriteClearRIS());
+        ASSERT_TRUE(configtest::Reason(clear->pFilterImpl()->Apply(drive)) == "available");
+        ASSERT_TRUE(drive->PerformOperation(clear).IsSuccess()) << simtest::LogText(*machine_);
+        EXPECT_EQ(machine_->Log().BmicSince(0x6E, mark).size(), 1u);
+        EXPECT_EQ(MaskedOnMachine(), 1u);
+        Reenumerate();
+        EXPECT_EQ(Masked().Size(), 1u) << "the cleared drive shows unmasked";
+
+        // The controller form clears the other one; without the command nothing is offered.
+        Common::shared_ptr<Core::DeviceOperation> all(new Operations::WriteClearRIS());
+        ASSERT_TRUE(controller_->PerformOperation(all).IsSuccess());
+        EXPECT_EQ(MaskedOnMachine(), 0u);
+        machine_->Modify([](sim::Hardware& hw) {
+            hw.controllers[0]->clearConfiguration = false;
+            hw.controllers[0]->drives.back()->risMasked = true;
+        });
+        Reenumerate();
+        ASSERT_EQ(Masked().Size(), 1u);
+        const Core::FilterReturn refused =
+            Operations::WriteClearRIS().pFilterImpl()->Apply(*Masked().Begin());
+        EXPECT_EQ(configtest::Reason(refused), ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
+        EXPECT_NE(configtest::Verdict(refused).find("Upgrade the controller or its FW"),
+                  std::string::npos);
     });
 }
 
@@ -320,9 +618,9 @@ TEST_F(DeleteOnMachine, CommandFormDeletesVolumesOnlyWhenAsked) {
 // forced "true" passes.
 TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
     configtest::InFreshProcess([&] {
-        Begin();
-        controller_->SetAttributeFromString(ATTR_NAME_CLEAR_CONTROLLER_CONFIG_SUPPORTED,
-                                            "ATTR_VALUE_CLEAR_CONTROLLER_CONFIG_SUPPORTED_TRUE");
+        nlohmann::json config = nlohmann::json::parse(kDeleteMachine);
+        config["controllers"][0]["clearConfiguration"] = true;
+        Begin(config.dump());
         Common::shared_ptr<Core::DeviceAssociation> volumes(
             new Core::DeviceAssociation(ASSOCIATION_STORAGE_VOLUME_DEVICE));
         const Ptr idle(new Schema::LogicalDrive(90, ""));
@@ -351,6 +649,17 @@ TEST_F(DeleteOnMachine, AVolumeInUseRefusesTheClearUnlessForced) {
         EXPECT_TRUE(controller_->PerformOperation(clear).IsSuccess());
         EXPECT_TRUE(Volumes().empty());
     });
+}
+
+// The deletion's undo record names the volume; empty, it finds nothing to undo or redo (the
+// round trip on a discovered tree is in WriteOperationsOverHttpTest).
+TEST(DeleteUndoRecord, NamesTheVolumeAndFindsNothingWhenEmpty) {
+    Operations::WriteDeleteLogicalDrive record;
+    EXPECT_EQ(record.GetDescription(), "Delete: 0");
+    EXPECT_FALSE(record.Undo());
+    EXPECT_FALSE(record.Redo());
+    record.Record().number = 2;
+    EXPECT_EQ(record.GetDescription(), "Delete: 2");
 }
 
 // An array beside another: its volumes go highest offset first, the other array keeps its own.

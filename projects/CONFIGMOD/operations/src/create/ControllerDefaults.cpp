@@ -6,6 +6,8 @@
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/settings/PredictiveSpareRebuild.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
@@ -38,6 +40,8 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
                                                      bool full) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     if (!device) return result;
+    const bool cacheVolume =
+        device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE);
     for (const char* name : {OPERATION_WRITE_MANAGE_CONTROLLER_PARAMETERS,
                              OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS}) {
         if (!result.IsSuccess()) break;
@@ -80,6 +84,10 @@ Core::OperationReturn ApplyDefaultControllerSettings(Common::shared_ptr<Core::De
             }
         }
     }
+    // A cache volume going: its array puts the controller's cache split back, whatever happened.
+    if (cacheVolume)
+        if (auto* array = dynamic_cast<Schema::Array*>(Schema::FindOwningArray(device).Get()))
+            array->ApplyDefaultCacheRatio(result);
     return result;
 }
 

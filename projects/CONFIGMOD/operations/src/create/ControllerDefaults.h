@@ -6,8 +6,11 @@
 // array accelerator refused for its cache ratio once with the controller's largest ratio when the
 // controller holds exactly one logical drive.
 //
-// The result is that of the two parameter operations (a failure stops the rest); spare mode,
-// accelerator and the predictive-spare change run for their effect.
+// Given a cache logical drive, its array then rewrites the controller's default cache split
+// (command failures join the result), whatever the operations answered.
+//
+// The result is that of the two parameter operations (a failure stops the rest) and of that
+// rewrite; spare mode, accelerator and the predictive-spare change run for their effect.
 //
 // Thread-safety: performs operations on the device under its mutex (PerformOperation).
 #pragma once

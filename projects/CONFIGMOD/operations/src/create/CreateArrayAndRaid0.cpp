@@ -12,18 +12,15 @@
 
 namespace Operations {
 
-namespace {
-
 Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Device>& root,
                                             const char* name, const std::string& value,
-                                            const char* type = nullptr) {
+                                            const char* type) {
+    if (!root) return Common::shared_ptr<Core::Device>();
     Core::DeviceFinder finder(root);
     if (type) finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
     finder.AddAttribute(name, Core::AttributeValue(value));
     return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
 }
-
-}  // namespace
 
 Common::shared_ptr<Core::Capability> WriteCreateArrayAndR0::GetCapability(
     Common::shared_ptr<Core::Device> device) {

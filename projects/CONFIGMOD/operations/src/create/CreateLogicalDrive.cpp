@@ -1,14 +1,18 @@
 // OPERATION_WRITE_CREATE_LOGICAL_DRIVE: new logical drives in an array's free space.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/create/BootVolumes.h"
+#include "CONFIGMOD/operations/src/create/CachingAlgorithms.h"
 #include "CONFIGMOD/operations/src/create/ControllerDefaults.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
@@ -19,6 +23,8 @@
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/array/LogicalDriveConfig.h"
 #include "STORAGEMOD/schema/src/array/RaidGeometry.h"
@@ -50,6 +56,8 @@ constexpr std::uint8_t kSectors63 = 63;
 constexpr std::uint64_t kMinimumBlocks63 = 32130;
 constexpr std::uint64_t kMinimumBlocks32 = 32640;
 constexpr std::uint64_t kBigBlockBypassLimit = 65;
+// The smallest cache volume (and the smallest data volume worth caching).
+constexpr std::uint64_t kMinimumCacheVolumeBlocks = 33554432;
 
 void Fail(Core::OperationReturn& result, const char* reason) {
     result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
@@ -99,6 +107,12 @@ void PutDataOffset(Core::Device& controller, WriteCreateLogicalDrive::ConfigBuff
     } else {
         PutConfigField<"dwDataOffset">(config, offset & 0xFFFFFFFFull);
     }
+}
+
+// Turns an enabled map into the disabled one the controller stores, and back.
+void InvertVolumeMap(DriveMap& map, std::uint64_t volumes) {
+    for (std::uint64_t n = 0; n < volumes; ++n)
+        n < map.BitCapacity() && map.IsBitSet(n) ? map.ClearBit(n) : map.SetBit(n);
 }
 
 }  // namespace
@@ -321,10 +335,6 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
     const std::uint64_t length = copy.ByteSize();
     CacheConfigStatusCacheDisabledMap disabled(copy);
     const std::uint64_t volumes = disabled.BitCapacity();
-    auto complement = [volumes](DriveMap& map) {
-        for (std::uint64_t n = 0; n < volumes; ++n)
-            n < map.BitCapacity() && map.IsBitSet(n) ? map.ClearBit(n) : map.SetBit(n);
-    };
     const auto& disableFlag = Schema::Field::CacheConfigStatus<"bDisableFlag">();
     if (Schema::Field::Read(bytes, length, Schema::Field::CacheConfigStatus<"dwStatus">()) & 0x04) {
         // Only disabling is possible: the new volume stays off the cache whatever was asked.
@@ -365,11 +375,139 @@ void WriteCreateLogicalDrive::SetVolumeControllerCache(Schema::Array& array, std
         }
         if (number < volumes) enable ? enabled.SetBit(number) : enabled.ClearBit(number);
         Schema::Field::Write(bytes, length, disableFlag, enabled.IsEmpty() ? 1 : 0);
-        complement(enabled);
+        InvertVolumeMap(enabled, volumes);
         enabled.WriteToStructure(copy);
     }
     NewLdCacheSet set(copy);
     ExecuteAndReport(set, &array, result);
+}
+
+// ---- the SSD cache of a caching volume ----
+
+bool WriteCreateLogicalDrive::CreateLumbrelCache(Schema::Array& array, std::uint16_t dataNumber,
+                                                 std::uint16_t cacheNumber,
+                                                 Core::OperationReturn& result) {
+    SetSSDCacheConfigCreate::Buffer request;
+    std::uint8_t* bytes = request.Bytes();
+    const std::uint64_t length = request.ByteSize();
+    std::memset(bytes, 0, length);
+    auto put = [&](const StructureCatalogue::FieldPlace& field, std::uint64_t value) {
+        Schema::Field::Write(bytes, length, field, value);
+    };
+    using StructureCatalogue::CatalogueField;
+    const auto& algorithm = CatalogueField<"LU_CACHE_CREATE", "bCachingAlgorithm">();
+    const auto& policy = CatalogueField<"LU_CACHE_CREATE", "bWritePolicy">();
+    const auto& lineBlocks = CatalogueField<"LU_CACHE_CREATE", "dwCacheLineSizeBlocks">();
+    put(lineBlocks, 128);
+    put(CatalogueField<"LU_CACHE_CREATE", "bWarmDepth">(), 3);
+    put(algorithm, 1);
+    put(policy, 2);
+    std::uint16_t blockSize =
+        Common::StringToUInt16(array.GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    if (blockSize == 0) blockSize = 512;
+    const NewLdHandle controller = Schema::FindOwningController(array.GetSelf());
+    const bool version1 =
+        controller && controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1");
+    if (!version1) put(algorithm, 2);
+    put(CatalogueField<"LU_CACHE_CREATE", "wPrimaryLUN">(), dataNumber);
+
+    auto refuse = [&](const char* argument) { FailArgument(result, argument); };
+    // A coded parameter: its code from the table, or the argument refused.
+    using Codes = std::initializer_list<std::pair<const char*, std::uint8_t>>;
+    auto coded = [&](const char* name, const StructureCatalogue::FieldPlace& field, Codes codes) {
+        if (!HasAttribute(name)) return;
+        const std::string text = GetAttributeString(name);
+        for (const auto& [value, code] : codes)
+            if (text == value) return put(field, code);
+        refuse(name);
+    };
+    coded(ATTR_NAME_CACHE_ALGORITHM, algorithm,
+          {{ATTR_VALUE_CACHE_ALGORITHM_HASHING, 1},
+           {ATTR_VALUE_CACHE_ALGORITHM_HASHING2, 2},
+           {ATTR_VALUE_CACHE_ALGORITHM_REGIONAL, 3},
+           {ATTR_VALUE_CACHE_ALGORITHM_SIMPLE, 4}});
+    std::uint64_t line = 64;
+    if (HasAttribute(ATTR_NAME_CACHE_LINE_SIZE_KB)) {
+        // 128 KiB lines pass the stripe computation but the cache itself takes 64 or 256.
+        line = GetAttributeAsUInt16(ATTR_NAME_CACHE_LINE_SIZE_KB);
+        if (line == 64 || line == 256)
+            put(lineBlocks, 2 * line);
+        else
+            refuse(ATTR_NAME_CACHE_LINE_SIZE_KB);
+    }
+    coded(ATTR_NAME_CACHE_WRITE_POLICY, policy,
+          {{ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
+           {ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
+           {ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK, 3}});
+    for (const auto& [name, field] :
+         {std::pair{ATTR_NAME_MAX_LU_WRITE_COMMANDS,
+                    &CatalogueField<"LU_CACHE_CREATE", "bMaxWriteCommands">()},
+          std::pair{ATTR_NAME_MAX_LU_READ_COMMANDS,
+                    &CatalogueField<"LU_CACHE_CREATE", "bMaxReadCommands">()}}) {
+        if (!HasAttribute(name)) continue;
+        const std::uint8_t commands = GetAttributeAsUInt8(name);
+        if (commands > 64)
+            refuse(name);
+        else
+            put(*field, commands);
+    }
+    std::uint64_t size = GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
+    if (HasAttribute(ATTR_NAME_VOLUME_SIZE_KB)) {
+        const std::uint64_t kb = GetAttributeAsUInt64(ATTR_NAME_VOLUME_SIZE_KB);
+        size = kb > UINT64_MAX / 1024 ? UINT64_MAX : kb * 1024 / blockSize;
+    }
+    if (size > GetLargestCacheVolumeBlocks(controller, version1 ? 1 : 2, line) ||
+        size < kMinimumCacheVolumeBlocks)
+        refuse(ATTR_NAME_USEABLE_BLOCKS);
+
+    NewLdHandle data;
+    if (result.IsSuccess()) {
+        data = FirstBelow(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(dataNumber));
+        if (!data)
+            refuse(ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+        else if (dynamic_cast<Schema::LogicalDrive*>(data.Get()) == nullptr)
+            Fail(result, nullptr);
+    }
+    if (result.IsSuccess()) {
+        // The data volume joins the controller cache, which now serves writes as the battery
+        // allows.
+        NewLdCacheSense sense;
+        if (ExecuteAndReport(sense, &array, result) && result.IsSuccess()) {
+            auto copy = sense.GetBuffer();
+            std::uint8_t* cache = copy.Bytes();
+            const std::uint64_t cacheLength = copy.ByteSize();
+            const auto& disableFlag = Schema::Field::CacheConfigStatus<"bDisableFlag">();
+            CacheConfigStatusCacheDisabledMap enabled(copy);
+            const std::uint64_t volumes = enabled.BitCapacity();
+            if (Schema::Field::Read(cache, cacheLength, disableFlag) != 0)
+                enabled.Reset();
+            else
+                InvertVolumeMap(enabled, volumes);
+            if (dataNumber < volumes) enabled.SetBit(dataNumber);
+            Schema::Field::Write(cache, cacheLength, disableFlag, 0);
+            InvertVolumeMap(enabled, volumes);
+            enabled.WriteToStructure(copy);
+            const std::uint64_t total = Schema::Field::Read(
+                cache, cacheLength, Schema::Field::CacheConfigStatus<"wTotalMemorySize">());
+            std::uint64_t write = total;
+            if (controller &&
+                controller->IsAttributeTrue(ATTR_NAME_CACHE_MEMORY_NOT_FULLY_BATTERY_BACKED))
+                write = static_cast<std::uint16_t>(static_cast<std::uint64_t>(
+                    total * ::GetDirEvizuRatioPercent(controller, 1) / 100));
+            Schema::Field::Write(cache, cacheLength,
+                                 Schema::Field::CacheConfigStatus<"wWriteCacheSize">(), write);
+            Schema::Field::Write(cache, cacheLength,
+                                 Schema::Field::CacheConfigStatus<"wReadCacheSize">(),
+                                 total - write);
+            NewLdCacheSet set(copy);
+            ExecuteAndReport(set, &array, result);
+        }
+    }
+    if (result.IsSuccess()) {
+        SetSSDCacheConfigCreate create(request, cacheNumber);
+        ExecuteAndReport(create, dynamic_cast<Schema::LogicalDrive*>(data.Get()), result);
+    }
+    return result.IsSuccess();
 }
 
 // ---- the visit ----
@@ -583,6 +721,15 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                 PutConfigField<"bMoreUnitFlags">(config,
                                                  GetConfigField<"bMoreUnitFlags">(config) | bits);
             }
+            // A cache volume follows the security of the volume it caches.
+            bool primarySecured = false;
+            if (isCachingVolume_ && HasAttribute(ATTR_NAME_PRIMARY_LUN_TO_CACHE)) {
+                const NewLdHandle primary =
+                    FirstBelow(controllerHandle, ATTR_NAME_UNIQUE_ID,
+                               GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+                primarySecured = dynamic_cast<Schema::LogicalDrive*>(primary.Get()) != nullptr &&
+                                 primary->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
+            }
             if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
                 const std::string sed = GetAttributeString(ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE);
                 bool secured = false;
@@ -596,7 +743,8 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                                 : sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE)
                         ok = false;
                 } else {
-                    secured = sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE;
+                    secured =
+                        sed == ATTR_VALUE_MANAGED_SED_ENCRYPTION_ENABLE_TRUE || primarySecured;
                 }
                 if (secured)
                     PutConfigField<"bConfigurationFlags">(
@@ -644,6 +792,7 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
 
     const bool largeDrives = LargeDrivesSupported(*controller);
     std::string written;
+    bool lastWritten = false;
     for (std::size_t pass = 0; pass < numbers.size() && result.IsSuccess() && pass < count;
          ++pass) {
         number = numbers[pass];
@@ -657,8 +806,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
             result.SetAttribute(
                 ATTR_NAME_OPERATION_FAILURE_REASON,
                 Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_UNKNOWN_ERROR));
+            lastWritten = false;
             break;
         }
+        lastWritten = true;
         written += (written.empty() ? "" : ",") + std::to_string(number);
         if (plaintext && encrypting) engine.SendVolumeRekey(number, result);
         if (cacheSupported) SetVolumeControllerCache(array, number, firstVolume, result);
@@ -703,6 +854,40 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         }
     }
 
+    if (isCachingVolume_ && result.IsSuccess()) {
+        std::uint16_t dataNumber = dataVolumeNumber_;
+        if (performedOnArray_) {
+            const NewLdHandle data = FirstBelow(controllerHandle, ATTR_NAME_UNIQUE_ID,
+                                                GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE));
+            if (data && data->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE) &&
+                data->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                      ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
+                !data->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                       ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
+                data->HasAttribute(ATTR_NAME_DRIVE_NUMBER))
+                dataNumber =
+                    Common::StringToUInt16(data->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+            else
+                result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+        }
+        if (result.IsSuccess() && cacheSupported)
+            CreateLumbrelCache(array, dataNumber, number, result);
+    }
+    if (isCachingVolume_ && !result.IsSuccess() && lastWritten) {
+        // A cache volume without its cache is of no use: it goes again, quietly.
+        Fail(result, nullptr);
+        Core::OperationReturn own(ATTR_VALUE_STATUS_SUCCESS);
+        NewLdSense sense(number);
+        sense.SetBypassCache(true);
+        if (ExecuteAndReport(sense, &array, own) && own.IsSuccess()) {
+            ConfigBuffer removal = sense.GetBuffer();
+            PutConfigField<"wAssignedDrives">(removal, 0);
+            NewLdSet remove(removal, number);
+            ExecuteAndReport(remove, &array, own);
+        }
+        array.ClearLogicalDriveBit(number);
+        written.clear();
+    }
     if (result.IsSuccess()) {
         result.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
         if (firstVolume) {
@@ -766,21 +951,60 @@ NewLdHandle OnlyDeviceWith(const NewLdHandle& root, const char* name, const std:
 
 }  // namespace
 
-bool WriteCreateLogicalDrive::Undo() {
-    // An empty record names no controller (the visit never fills it): nothing to look up.
-    if (record_.controllerUniqueId.empty()) return false;
+bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_t number) {
+    // An empty record names no controller: nothing to look up.
+    if (controllerUniqueId.empty()) return false;
     Core::DeviceFactory factory;
     const NewLdHandle controller =
-        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, controllerUniqueId);
     const NewLdHandle volume =
-        OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(record_.number));
+        OnlyDeviceWith(controller, ATTR_NAME_DRIVE_NUMBER, std::to_string(number));
     if (!volume) return false;
     const Common::shared_ptr<Core::DeviceOperation> remove =
         volume->GetOperation(OPERATION_WRITE_DELETE_LOGICAL_DRIVE);
     if (!remove) return false;
-    remove->SetAttribute(ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
+    remove->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
                          Core::AttributeValue(ATTR_VALUE_SKIP_UNDO_TRUE));
     return volume->PerformOperation(remove).IsSuccess();
+}
+
+bool WriteCreateLogicalDrive::Undo() {
+    return DeleteVolumeWithoutUndo(record_.controllerUniqueId, record_.number);
+}
+
+bool WriteDeleteLogicalDrive::Redo() {
+    return DeleteVolumeWithoutUndo(record_.controllerUniqueId, record_.number);
+}
+
+bool WriteDeleteLogicalDrive::Undo() {
+    if (record_.controllerUniqueId.empty()) return false;
+    Core::DeviceFactory factory;
+    const NewLdHandle controller =
+        OnlyDeviceWith(factory.CreateRoot(), ATTR_NAME_UNIQUE_ID, record_.controllerUniqueId);
+    const NewLdHandle array = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, record_.arrayUniqueId);
+    if (!array) return false;
+    const Common::shared_ptr<Core::DeviceOperation> create =
+        array->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE);
+    if (!create) return false;
+    for (const auto& [name, value] :
+         {std::pair{ATTR_NAME_VOLUME_VISIBLE, &record_.volumeVisible},
+          std::pair{ATTR_NAME_RAID, &record_.raid},
+          std::pair{ATTR_NAME_STRIPE_SIZE, &record_.stripeSize},
+          std::pair{ATTR_NAME_SECTORS, &record_.sectors},
+          std::pair{ATTR_NAME_USEABLE_BLOCKS, &record_.useableBlocks},
+          std::pair{ATTR_NAME_ARRAY_ACCELERATOR, &record_.arrayAccelerator}})
+        create->SetAttribute(ACTION_ABSOLUTE, name, Core::AttributeValue(*value));
+    create->SetAttribute(ACTION_ABSOLUTE, ATTR_NAME_SKIP_UNDO,
+                         Core::AttributeValue(ATTR_VALUE_SKIP_UNDO_TRUE));
+    const Core::OperationReturn made = array->PerformOperation(create);
+    if (!made.IsSuccess()) return false;
+    if (record_.restoreBootSignature) {
+        const NewLdHandle volume = FirstBelow(controller, ATTR_NAME_DRIVE_NUMBER,
+                                              made.GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+        if (auto* drive = dynamic_cast<Schema::LogicalDrive*>(volume.Get()))
+            Schema::LogicalDrive::RestoreMbrSignature(*drive);
+    }
+    return true;
 }
 
 bool WriteCreateLogicalDrive::Redo() {

@@ -67,6 +67,10 @@ WriteCreateCachingLogicalDrive::~WriteCreateCachingLogicalDrive() = default;
 Common::shared_ptr<Core::Filter> WriteCreateCachingLogicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, true));
 }
+Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::Array& device) {
+    performedOnArray_ = true;
+    return WriteCreateLogicalDrive::visit(device);
+}
 Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::LogicalDrive&) {
     return NotYetBuilt(*this);
 }

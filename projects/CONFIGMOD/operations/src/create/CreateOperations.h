@@ -291,6 +291,11 @@ public:
     // The controller-cache enable bit of a new volume (C1h / C0h).
     void SetVolumeControllerCache(Schema::Array& array, std::uint16_t number, bool firstVolume,
                                   Core::OperationReturn& result);
+    // Binds cache volume cacheNumber to data volume dataNumber (C0h SSD-cache create, sent to the
+    // data volume) after the request's cache parameters are checked and the data volume is put
+    // on the controller cache; true when all of it succeeded.
+    bool CreateLumbrelCache(Schema::Array& array, std::uint16_t dataNumber,
+                            std::uint16_t cacheNumber, Core::OperationReturn& result);
 
     // Undo record (the visit leaves it empty; see GetDescription).
     bool Undo() override;
@@ -311,6 +316,10 @@ public:
 
 protected:
     bool isCachingVolume_ = false;
+    // Caching variant: performed on the cache array (the data volume is then
+    // ATTR_NAME_PRIMARY_LUN_TO_CACHE), else on the data volume numbered dataVolumeNumber_.
+    bool performedOnArray_ = false;
+    std::uint16_t dataVolumeNumber_ = 0;
     UndoRecord record_;
 };
 
@@ -331,7 +340,8 @@ public:
 
 class WriteDeleteLogicalDrive : public Schema::VisitorLogicalDrive,
                                 public Core::DeviceOperation,
-                                public Core::CapabilityPublisher {
+                                public Core::CapabilityPublisher,
+                                public VeldapiCommand {
 public:
     WriteDeleteLogicalDrive();
     ~WriteDeleteLogicalDrive() override;
@@ -348,7 +358,36 @@ public:
     // improperly connected volume then has its state bypassed (52h).
     // ATTR_NAME_CACHE_DESTROY_TYPE (optional): FORCED (default) or SAFE destroy of an SSD cache.
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+
+    // Undo record (the visit leaves it empty). Undo creates the volume again on its array with
+    // the recorded parameters (and puts back a hidden boot-record signature); Redo deletes it
+    // again; both false when the controller, array or volume is not found exactly once.
+    bool Undo() override;
+    bool Redo() override;
+    std::string GetDescription() override { return "Delete: " + std::to_string(record_.number); }
+    struct UndoRecord {
+        std::string controllerUniqueId;
+        std::uint32_t number = 0;
+        std::string arrayUniqueId;
+        std::string volumeVisible, raid, stripeSize, sectors, useableBlocks, arrayAccelerator;
+        bool restoreBootSignature = false;
+    };
+    UndoRecord& Record() { return record_; }
+
+private:
+    UndoRecord record_;
 };
+
+// The first device below root (of that ATTR_NAME_TYPE when type is given) whose attribute
+// has that text; empty when none or without a root.
+Common::shared_ptr<Core::Device> FirstBelow(const Common::shared_ptr<Core::Device>& root,
+                                            const char* name, const std::string& value,
+                                            const char* type = nullptr);
+
+// The controller's volume numbered number deleted through its own delete operation, marked as
+// not to be recorded for undo; false unless the controller (by unique id below the process root)
+// and the volume are each found exactly once and the deletion succeeds.
+bool DeleteVolumeWithoutUndo(const std::string& controllerUniqueId, std::uint32_t number);
 
 class WriteCreateCachingArray : public WriteCreateArray {
 public:
@@ -378,6 +417,9 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
+    // On the cache array: the cache volume for the data volume ATTR_NAME_PRIMARY_LUN_TO_CACHE;
+    // when its cache cannot be made the cache volume is deleted again (plain FAILURE).
+    Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
 

@@ -100,8 +100,12 @@ Core::OperationReturn WriteDeleteLogicalDrive::visit(Schema::LogicalDrive& drive
                 result = plan->ApplyConfiguration(false, secured);
                 VirtualArray::Forget(plan);
             }
+            // An array left without volumes goes at the next discovery with its last one;
+            // unmarked, discovery would keep it as an array still being built.
             if (!array->GetLogicalDriveMap().IsEmpty())
                 ReleaseUnneededSpares(*array, number, predictive);
+            else
+                array->MarkConfigurationChanged();
         }
     }
     if (drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED)) {

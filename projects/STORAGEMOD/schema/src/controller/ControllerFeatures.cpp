@@ -38,15 +38,6 @@ constexpr I2CModel kI2CModels[] = {
     {"ATTR_VALUE_CONTROLLER_NAME_TRASKEN_002", false},
 };
 
-// One SSD-caching algorithm of the controller (types 1 to 4).
-struct SSDCachingAlgorithm {
-    std::uint16_t fixedHeaderSize = 0;
-    std::uint8_t bytesPerCacheLine = 0;
-    std::uint8_t dataVolumesPerCacheVolume = 0;
-    std::uint8_t maxDataVolumeBits = 0;
-    std::uint8_t maxCacheVolumeBits = 0;
-};
-
 struct SSDCachingTable {
     std::mutex mutex;
     bool loaded = false;
@@ -56,11 +47,6 @@ struct SSDCachingTable {
 SSDCachingTable& Table() {
     static SSDCachingTable table;
     return table;
-}
-
-// Types (and kinds) 1, 3 and 4 have their own entry; 2 and everything else share type 2's.
-std::size_t EntryOf(int type) {
-    return type == 1 || type == 3 || type == 4 ? static_cast<std::size_t>(type - 1) : 1;
 }
 
 // The attribute names of algorithm slot n (0 to 3).
@@ -94,23 +80,7 @@ constexpr AlgorithmKeys kAlgorithmKeys[4] = {
 // Under the table's mutex.
 void LoadLocked(SSDCachingTable& table, const Common::shared_ptr<Core::Device>& controller) {
     table.loaded = true;
-    for (auto& entry : table.entries) entry = SSDCachingAlgorithm();
-    for (const AlgorithmKeys& keys : kAlgorithmKeys) {
-        if (!controller->HasAttribute(keys.type)) continue;
-        const int type = Common::ParseUInt8Value(controller->GetAttributeString(keys.type));
-        if (type == 0) continue;
-        SSDCachingAlgorithm& entry = table.entries[EntryOf(type)];
-        Common::ParseUInt16(entry.fixedHeaderSize,
-                            controller->GetAttributeString(keys.fixedHeaderSize));
-        entry.bytesPerCacheLine =
-            Common::ParseUInt8Value(controller->GetAttributeString(keys.bytesPerCacheLine));
-        entry.dataVolumesPerCacheVolume =
-            Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumesPerCacheVolume));
-        entry.maxCacheVolumeBits =
-            Common::ParseUInt8Value(controller->GetAttributeString(keys.cacheVolumeBits));
-        entry.maxDataVolumeBits =
-            Common::ParseUInt8Value(controller->GetAttributeString(keys.dataVolumeBits));
-    }
+    ReadSSDCachingAlgorithms(*controller, table.entries);
 }
 
 std::uint64_t SizeFromBits(std::uint64_t base, std::uint8_t bits) {
@@ -125,10 +95,34 @@ std::uint64_t SizeFromBits(std::uint64_t base, std::uint8_t bits) {
 std::uint8_t DataVolumeBits(int kind) {
     SSDCachingTable& table = Table();
     std::lock_guard<std::mutex> lock(table.mutex);
-    return table.entries[EntryOf(kind)].maxDataVolumeBits;
+    return table.entries[SSDCachingEntryOf(kind)].maxDataVolumeBits;
 }
 
 }  // namespace
+
+std::size_t SSDCachingEntryOf(int type) {
+    return type == 1 || type == 3 || type == 4 ? static_cast<std::size_t>(type - 1) : 1;
+}
+
+void ReadSSDCachingAlgorithms(const Core::Device& controller, SSDCachingAlgorithm (&entries)[4]) {
+    for (auto& entry : entries) entry = SSDCachingAlgorithm();
+    for (const AlgorithmKeys& keys : kAlgorithmKeys) {
+        if (!controller.HasAttribute(keys.type)) continue;
+        const int type = Common::ParseUInt8Value(controller.GetAttributeString(keys.type));
+        if (type == 0) continue;
+        SSDCachingAlgorithm& entry = entries[SSDCachingEntryOf(type)];
+        Common::ParseUInt16(entry.fixedHeaderSize,
+                            controller.GetAttributeString(keys.fixedHeaderSize));
+        entry.bytesPerCacheLine =
+            Common::ParseUInt8Value(controller.GetAttributeString(keys.bytesPerCacheLine));
+        entry.dataVolumesPerCacheVolume =
+            Common::ParseUInt8Value(controller.GetAttributeString(keys.dataVolumesPerCacheVolume));
+        entry.maxCacheVolumeBits =
+            Common::ParseUInt8Value(controller.GetAttributeString(keys.cacheVolumeBits));
+        entry.maxDataVolumeBits =
+            Common::ParseUInt8Value(controller.GetAttributeString(keys.dataVolumeBits));
+    }
+}
 
 const std::uint8_t* FindFeaturePage(const std::uint8_t* pages, std::uint64_t length,
                                     std::uint8_t page, std::uint8_t subPage) {

@@ -20,6 +20,7 @@
 // the first controller asked and guarded by a mutex of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "COMMON/inc/CopyPtr.h"
@@ -84,6 +85,19 @@ bool IsI2CCapableModel(Common::shared_ptr<Core::Device> controller);
 
 // ---- SSD caching ----
 
+// One SSD-caching algorithm of a controller, as its ATTR_NAME_SSD_CACHING_ALGO<n>_* attributes
+// describe it.
+struct SSDCachingAlgorithm {
+    std::uint16_t fixedHeaderSize = 0;
+    std::uint8_t bytesPerCacheLine = 0;
+    std::uint8_t dataVolumesPerCacheVolume = 0;
+    std::uint8_t maxDataVolumeBits = 0;
+    std::uint8_t maxCacheVolumeBits = 0;
+};
+// The table entry of an algorithm type: 1, 3 and 4 their own (0, 2, 3); 2 and any other type 1.
+std::size_t SSDCachingEntryOf(int type);
+// The controller's four algorithm slots into entries (cleared first; a slot of type 0 skipped).
+void ReadSSDCachingAlgorithms(const Core::Device& controller, SSDCachingAlgorithm (&entries)[4]);
 // Loads the process's SSD-caching algorithm table from the owning controller of device (once;
 // nothing happens without an owning controller).
 void LoadSSDCachingAlgorithms(Common::shared_ptr<Core::Device> device);

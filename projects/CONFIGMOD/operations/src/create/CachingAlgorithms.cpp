@@ -1,0 +1,114 @@
+#include "CONFIGMOD/operations/src/create/CachingAlgorithms.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace Operations {
+
+namespace {
+
+struct CachingTables {
+    std::mutex mutex;
+    std::map<std::string, CachingAlgorithmTable> byController;
+};
+
+CachingTables& Tables() {
+    static CachingTables tables;
+    return tables;
+}
+
+// The memory figures are signed 32-bit texts; a negative one means none.
+std::uint64_t MemoryFigure(const Core::Device& controller, const char* name) {
+    const std::int64_t value = Common::ParseInt64Value(controller.GetAttributeString(name));
+    return value > 0 && value <= 0x7FFFFFFF ? static_cast<std::uint64_t>(value) : 0;
+}
+
+CachingAlgorithmTable ReadTable(const Core::Device& controller) {
+    CachingAlgorithmTable table;
+    table.loaded = true;
+    ReadSSDCachingAlgorithms(controller, table.entries);
+    table.memoryAvailable = MemoryFigure(controller, ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE);
+    table.memoryUsed = MemoryFigure(controller, ATTR_NAME_SSD_CACHING_MEMORY_USED);
+    return table;
+}
+
+std::string KeyOf(const Core::Device& controller) {
+    return controller.GetAttributeString(ATTR_NAME_UNIQUE_ID);
+}
+
+}  // namespace
+
+void LoadCachingAlgorithms(const Common::shared_ptr<Core::Device>& device) {
+    const Common::shared_ptr<Core::Device> controller = Schema::FindOwningController(device);
+    if (!controller) return;
+    CachingAlgorithmTable table = ReadTable(*controller);
+    CachingTables& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    tables.byController[KeyOf(*controller)] = table;
+}
+
+CachingAlgorithmTable GetCachingAlgorithms(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller) return CachingAlgorithmTable();
+    CachingTables& tables = Tables();
+    {
+        std::lock_guard<std::mutex> lock(tables.mutex);
+        const auto found = tables.byController.find(KeyOf(*controller));
+        if (found != tables.byController.end()) return found->second;
+    }
+    LoadCachingAlgorithms(controller);
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    const auto found = tables.byController.find(KeyOf(*controller));
+    return found != tables.byController.end() ? found->second : CachingAlgorithmTable();
+}
+
+std::uint64_t GetCacheLineCapacity(const Common::shared_ptr<Core::Device>& controller, int type) {
+    const CachingAlgorithmTable table = GetCachingAlgorithms(controller);
+    const std::size_t index = SSDCachingEntryOf(type);
+    const SSDCachingAlgorithm& entry = table.entries[index];
+    std::uint64_t bytes = entry.bytesPerCacheLine;
+    if (index == 0 && bytes < 50) bytes = 50;
+    if (bytes == 0 || entry.fixedHeaderSize >= table.memoryAvailable) return 0;
+    return (table.memoryAvailable - entry.fixedHeaderSize) / bytes;
+}
+
+std::uint64_t GetLargestCacheVolumeBlocksForType(const Common::shared_ptr<Core::Device>& controller,
+                                                 int type) {
+    std::uint64_t base = 128;
+    if (controller && controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED))
+        base = 512;
+    else if (controller &&
+             controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED))
+        base = 256;
+    const unsigned bits =
+        GetCachingAlgorithms(controller).entries[SSDCachingEntryOf(type)].maxCacheVolumeBits;
+    std::uint64_t factor = 0;
+    if (bits == 64)
+        factor = (std::uint64_t{1} << 56) - 1;
+    else if (bits != 0)
+        factor = std::uint64_t{1} << (bits % 64);
+    return base * factor;  // wraps, as the firmware's arithmetic does
+}
+
+std::uint64_t GetLargestCacheVolumeBlocks(const Common::shared_ptr<Core::Device>& controller,
+                                          int type, std::uint64_t lineKiB) {
+    const std::uint64_t byBits = GetLargestCacheVolumeBlocksForType(controller, type);
+    std::uint64_t byMemory = 0;
+    if (__builtin_mul_overflow(lineKiB * 2, GetCacheLineCapacity(controller, type), &byMemory))
+        byMemory = UINT64_MAX;
+    return byBits < byMemory ? byBits : byMemory;
+}
+
+void ForgetCachingAlgorithms() {
+    CachingTables& tables = Tables();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    tables.byController.clear();
+}
+
+}  // namespace Operations
