@@ -187,21 +187,6 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::HostBusAdapter& de
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::LogicalDrive& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::NonQuorvexPhysicalDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_SEP);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_TAPE_DRIVE);
-}
 
 void ReadDeviceDiagnosticInfo::DecodeStructure(const char* name, const void* data,
                                                std::uint64_t length, Node node,
