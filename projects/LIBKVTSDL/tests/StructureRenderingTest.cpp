@@ -83,7 +83,10 @@ TEST(ReportTexts, NamesAndValuesReadAsWords) {
          "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x0"},
         {ATTR_NAME_VALUE, "0xABCD", ATTR_NAME_MEMBER, "0xabcd"},
         {ATTR_NAME_VALUE, std::string("ABC\x01XYZ"), ATTR_NAME_MEMBER, "ABC"},
-        {ATTR_NAME_VALUE, std::string("\xC8" "ABC"), ATTR_NAME_MEMBER, ""},
+        {ATTR_NAME_VALUE,
+         std::string("\xC8"
+                     "ABC"),
+         ATTR_NAME_MEMBER, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.text, ValueText(c.name, c.value, c.context)) << c.name << " " << c.value;
@@ -95,17 +98,16 @@ TEST(ReportTexts, NamesAndValuesReadAsWords) {
     EXPECT_EQ("OK", StripValuePrefix(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"));
 
     const auto meta = [](const char* name, const std::string& value) {
-        return Core::Attribute(
-            ATTR_NAME_META_VALUE,
-            Core::AttributeValue(Core::Attribute(name, Core::AttributeValue(value))));
+        return Core::Attribute(ATTR_NAME_META_VALUE, Core::AttributeValue(Core::Attribute(
+                                                         name, Core::AttributeValue(value))));
     };
     EXPECT_EQ("Serial Number", AttributeLabel(meta("ATTR_NAME_SERIAL_NUMBER", "X")));
     EXPECT_EQ("15000 RPM",
               AttributeValueText(meta("ATTR_NAME_ROTATIONAL_SPEED", "15000"), nullptr));
     EXPECT_EQ("Ok", AttributeValueText(meta(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"), nullptr));
-    EXPECT_EQ("", AttributeValueText(Core::Attribute(ATTR_NAME_META_VALUE,
-                                                     Core::AttributeValue(std::string("x"))),
-                                     nullptr));
+    EXPECT_EQ("", AttributeValueText(
+                      Core::Attribute(ATTR_NAME_META_VALUE, Core::AttributeValue(std::string("x"))),
+                      nullptr));
 }
 
 TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) {
@@ -113,8 +115,8 @@ TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) 
         ATTR_NAME_STRUCTURE,
         {{ATTR_NAME_NAME, "SENSE_MNP_STATISTICS"},
          {ATTR_NAME_VARIATION, "ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY"}},
-        {Diag(ATTR_NAME_ERROR, {{ATTR_NAME_TYPE, "BYTE"}, {ATTR_NAME_NAME, "bASC"},
-                                {ATTR_NAME_VALUE, "0x3A"}})}));
+        {Diag(ATTR_NAME_ERROR,
+              {{ATTR_NAME_TYPE, "BYTE"}, {ATTR_NAME_NAME, "bASC"}, {ATTR_NAME_VALUE, "0x3A"}})}));
     ASSERT_EQ(1u, Kids(device).size());
     const PropertyHandle record = Kids(device)[0];
     EXPECT_EQ("MetaStructure", record->GetName());
@@ -147,8 +149,8 @@ TEST(StructureRendering, SomeStructuresAreLeftOutAndTheSenseCodePrecedesItsQuali
 
 TEST(StructureRendering, TheErrorLogShowsItsEntriesOldestFirst) {
     const auto log = [](const std::string& logged, const std::string& entries) {
-        const Composite array = Diag(ATTR_NAME_MEMBER_STRUCTURE,
-                                     {{ATTR_NAME_NAME, "PhysicalDriveErrorLogEntries"}});
+        const Composite array =
+            Diag(ATTR_NAME_MEMBER_STRUCTURE, {{ATTR_NAME_NAME, "PhysicalDriveErrorLogEntries"}});
         for (int i = 0; i < 5; ++i)
             array->ReceiveComposite(Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
                                          {{ATTR_NAME_VALUE, "e" + std::to_string(i)}}));
@@ -196,9 +198,9 @@ TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {
     bit[ATTR_NAME_BIT_VALUE] = Core::AttributeValue(std::string("1"));
     bit[ATTR_NAME_META_VALUE] = Core::AttributeValue(
         Core::Attribute("ATTR_NAME_PARITY_GROUP", Core::AttributeValue(std::string("2"))));
-    const PropertyHandle member = Kids(Render(
-        Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wParityMap"}, {ATTR_NAME_VALUE, "0x0008"}},
-             {DiagWith(ATTR_NAME_BIT_POSITION, bit)})))[0];
+    const PropertyHandle member = Kids(
+        Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wParityMap"}, {ATTR_NAME_VALUE, "0x0008"}},
+                    {DiagWith(ATTR_NAME_BIT_POSITION, bit)})))[0];
     EXPECT_EQ("MetaPropertyStructure", member->GetName());
     EXPECT_EQ("6", member->GetAttribute("size"));
     ASSERT_EQ(1u, Kids(member).size());
@@ -206,19 +208,21 @@ TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {
               Rows(Kids(member)[0], true));
 
     // An element of a drive map whose association finds nothing.
-    const PropertyHandle map = Kids(Render(Diag(
-        ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "pwDriveMap"}},
-        {Diag(ATTR_NAME_INDEX, {{ATTR_NAME_VALUE, "3"}},
-              {Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "0"}}),
-               Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "1"}})})})))[0];
+    const PropertyHandle map =
+        Kids(Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "pwDriveMap"}},
+                         {Diag(ATTR_NAME_INDEX, {{ATTR_NAME_VALUE, "3"}},
+                               {Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "0"}}),
+                                Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "1"}})})})))[0];
     ASSERT_EQ(2u, Kids(map).size());
-    EXPECT_EQ((std::vector<std::string>{"Index=3[1]", "Device=None[4]", "Status=Informational[13]"}),
-              Rows(Kids(map)[1], true));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Index=3[1]", "Device=None[4]", "Status=Informational[13]"}),
+        Rows(Kids(map)[1], true));
 
     // Port information: each instance numbered by its offset over its size.
     const PropertyHandle ports = Kids(Render(Diag(
         ATTR_NAME_MEMBER_STRUCTURE, {{ATTR_NAME_NAME, "internalPortInfo"}},
-        {Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, {{ATTR_NAME_OFFSET, "96"}, {ATTR_NAME_SIZE, "48"}},
+        {Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
+              {{ATTR_NAME_OFFSET, "96"}, {ATTR_NAME_SIZE, "48"}},
               {Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "bPortType"}, {ATTR_NAME_VALUE, "0x01"}})}),
          Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
               {{ATTR_NAME_OFFSET, "45"}, {ATTR_NAME_SIZE, "0"}})})))[0];

@@ -1512,11 +1512,10 @@ void GetExtendedDriveData(BmicCall& call) {
 void SenseMonitoringStatistics(BmicCall& call) {
     const Drive* d = AddressedDrive(call);
     if (d == nullptr) return;
-    // Bits 16-23 choose the counters (0 since factory, 1 since the last reset), bits 8-15 the
-    // format; only format 2 is known.
+    // Bits 16-23 choose the counters (0 since factory, 1 since the last reset); bits 8-15 (the
+    // format, 2 from the library) change nothing here.
     const std::uint32_t selector = (call.parameter >> 16) & 0xFF;
-    const std::uint32_t format = (call.parameter >> 8) & 0xFF;
-    if (selector > 1 || format != 2) return call.exchange.InvalidField();
+    if (selector > 1) return call.exchange.InvalidField();
     const bool sinceReset = selector == 1;
     // Since the reset: the hours of the current day, no hot plug, the spin-ups of this power-on.
     const std::uint64_t hours = sinceReset ? d->powerOnHours % 24 : d->powerOnHours;

@@ -82,11 +82,11 @@ protected:
         root_ = Schema::ModRoot::Create();
         controller_ = DcHandle(new Schema::ArrayController(AdapterAddress("c1"), 32, 512, "c1"));
         root_->ReceiveDevice(controller_);
-        sas_ = DcHandle(
-            new Schema::PhysicalDrive(PhysicalAddress("c1", kSasDrive), kSasDrive, 0, 0));
+        sas_ =
+            DcHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kSasDrive), kSasDrive, 0, 0));
         controller_->ReceiveDevice(sas_);
-        ssd_ = DcHandle(
-            new Schema::PhysicalDrive(PhysicalAddress("c1", kSsdDrive), kSsdDrive, 0, 0));
+        ssd_ =
+            DcHandle(new Schema::PhysicalDrive(PhysicalAddress("c1", kSsdDrive), kSsdDrive, 0, 0));
         ssd_->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SATA_SSD);
         controller_->ReceiveDevice(ssd_);
         tape_ = DcHandle(new Schema::TapeDrive(PhysicalAddress("c1", kTape, "TAPE_DRIVE"), kTape));
@@ -141,7 +141,9 @@ TEST_F(DriveCollectors, ARefusedCommandLeavesItsRecordAndCachedDataIsStillShown)
         std::vector<std::string> outline;  // structures from the third on (drive) or the second
         std::vector<std::string> errors;   // of the first failure record
     } cases[] = {
-        {"cached statistics", sim::FaultRule(cached).OnBmic(0xA0, 0x05000200), false,
+        {"cached statistics",
+         sim::FaultRule(cached).OnBmic(0xA0, 0x05000200),
+         false,
          {"SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY!",
           "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY_CACHED",
           "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
@@ -157,18 +159,23 @@ TEST_F(DriveCollectors, ARefusedCommandLeavesItsRecordAndCachedDataIsStillShown)
          {"wCommandStatus=0x0001", "bScsiStatus=0x02", "bSenseKey=0x05", "bASC=0x3A",
           "bASCQ=0x01"}},
         {"transport failure",
-         sim::Fault::IoError(Platform::kErrorBusy).OnBmic(0xA0, 0x05010200).Always(), false,
+         sim::Fault::IoError(Platform::kErrorBusy).OnBmic(0xA0, 0x05010200).Always(),
+         false,
          {"SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
           "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET!",
           "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"},
          {"i32LowLevelStatus=0x000000AA"}},
-        {"cached error log", sim::FaultRule(cached).OnBmic(0xA6), false,
+        {"cached error log",
+         sim::FaultRule(cached).OnBmic(0xA6),
+         false,
          {"SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
           "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
           "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG/"
           "ATTR_VALUE_VARIATION_SERIAL_SCSI_DRIVE_LOG_CACHED"},
          {}},
-        {"the tape's inquiry", sim::FaultRule(cached).OnBmic(0x92), true,
+        {"the tape's inquiry",
+         sim::FaultRule(cached).OnBmic(0x92),
+         true,
          {"PASS_THROUGH_SPECIAL_INQUIRY!", "VPD_PAGE_80", "VPD_PAGE_83"},
          {"wCommandStatus=0x0001", "bScsiStatus=0x02", "bSenseKey=0x05", "bASC=0x3A",
           "bASCQ=0x00"}},
@@ -200,31 +207,30 @@ TEST_F(DriveCollectors, ARefusedCommandLeavesItsRecordAndCachedDataIsStillShown)
 }
 
 TEST_F(DriveCollectors, StructuresComeInAFixedOrderAndTheAdapterDecidesOnScsiPages) {
-    EXPECT_EQ((std::vector<std::string>{
-                  "PHYSICAL_DRIVE_STATUS", "ORVEX_WEAR_GAUGE",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
-                  "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10", "VPD_PAGE_80",
-                  "VPD_PAGE_83"}),
-              DcOutline(Collect(ssd_)));
-    EXPECT_EQ((std::vector<std::string>{
-                  "PHYSICAL_DRIVE_STATUS",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
-                  "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10", "VPD_PAGE_80",
-                  "VPD_PAGE_83"}),
-              DcOutline(Collect(sas_)))
+    EXPECT_EQ(
+        (std::vector<std::string>{"PHYSICAL_DRIVE_STATUS", "ORVEX_WEAR_GAUGE",
+                                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
+                                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
+                                  "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10",
+                                  "VPD_PAGE_80", "VPD_PAGE_83"}),
+        DcOutline(Collect(ssd_)));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "PHYSICAL_DRIVE_STATUS", "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
+            "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
+            "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG", "MODE_SENSE_10", "VPD_PAGE_80", "VPD_PAGE_83"}),
+        DcOutline(Collect(sas_)))
         << "a hard disk has no wear gauge";
 
     controller_->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY,
                                         ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR);
     const std::uint64_t mark = machine_->Log().Mark();
-    EXPECT_EQ((std::vector<std::string>{
-                  "PHYSICAL_DRIVE_STATUS", "ORVEX_WEAR_GAUGE",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
-                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
-                  "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"}),
-              DcOutline(Collect(ssd_)));
+    EXPECT_EQ(
+        (std::vector<std::string>{"PHYSICAL_DRIVE_STATUS", "ORVEX_WEAR_GAUGE",
+                                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY",
+                                  "SENSE_MNP_STATISTICS/ATTR_VALUE_VARIATION_MNP_SINCE_RESET",
+                                  "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"}),
+        DcOutline(Collect(ssd_)));
     EXPECT_EQ((std::vector<std::string>{"PHYSICAL_DRIVE_STATUS", "PASS_THROUGH_SPECIAL_INQUIRY"}),
               DcOutline(Collect(tape_)));
     for (const sim::CommandRecord& r : machine_->Log().Since(mark))
@@ -306,9 +312,10 @@ TEST_F(DriveCollectors, ADriveWithoutAControllerShowsWhatItsReadsPublished) {
     tree = Collect(bare);
     EXPECT_EQ((std::vector<std::string>{"PHYSICAL_DRIVE_INFO", "ORVEX_WEAR_GAUGE"}),
               DcOutline(tree));
-    EXPECT_EQ((std::vector<std::string>{"Interface=NVME_SSD_4K/11/char []",
-                                        "SerialNumber=/0/char []", "LogicalBlockSize=4096/4/char []"}),
-              members(tree));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Interface=NVME_SSD_4K/11/char []", "SerialNumber=/0/char []",
+                                  "LogicalBlockSize=4096/4/char []"}),
+        members(tree));
 }
 
 }  // namespace

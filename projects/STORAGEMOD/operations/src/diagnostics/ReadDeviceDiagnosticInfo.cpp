@@ -253,6 +253,23 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& par
     return node;
 }
 
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddStructureNode(const Node& parent,
+                                                                          const char* name) {
+    Core::AttributeMap map;
+    map[ATTR_NAME_NAME].Assign(name);
+    return AddNode(parent, ATTR_NAME_STRUCTURE, map);
+}
+
+void ReadDeviceDiagnosticInfo::AddTextMember(const Node& parent, const char* name,
+                                             const std::string& value) {
+    Core::AttributeMap map;
+    map[ATTR_NAME_TYPE].Assign("char []");
+    map[ATTR_NAME_SIZE] = Core::AttributeValue(static_cast<std::uint64_t>(value.size()));
+    map[ATTR_NAME_NAME].Assign(name);
+    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
+    AddNode(parent, ATTR_NAME_MEMBER, map);
+}
+
 bool ReadDeviceDiagnosticInfo::IsBitSet(const unsigned char* map, std::uint64_t bit) {
     if (bit > 127 || map == nullptr) return false;
     return ((map[bit / 8] >> (bit % 8)) & 1u) != 0;

@@ -140,6 +140,10 @@ public:
     static Node FindChildByName(const Node& parent, const std::string& name);
     // Attaches a new node (kind, value map) to parent and answers it.
     static Node AddNode(const Node& parent, const char* kind, const Core::AttributeMap& value);
+    // A structure node {ATTR_NAME_NAME: name} attached to parent; name must outlive the tree.
+    static Node AddStructureNode(const Node& parent, const char* name);
+    // A hand-built text member {TYPE "char []", SIZE characters (64-bit), NAME, VALUE}.
+    static void AddTextMember(const Node& parent, const char* name, const std::string& value);
 
     // Bit `bit` (bit % 8 of byte bit / 8) of a 16-byte map; false above 127 without reading.
     static bool IsBitSet(const unsigned char* map, std::uint64_t bit);

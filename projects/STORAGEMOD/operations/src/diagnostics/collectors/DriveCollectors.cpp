@@ -41,8 +41,9 @@ using SpecialInquiryCommand = SensePhysicalDriveCommand<PassThroughSpecialInquir
 
 // The solid-state interfaces, in the order they are tested.
 constexpr const char* kSolidStateInterfaces[] = {
-    ATTR_VALUE_INTERFACE_SAS_SSD,  ATTR_VALUE_INTERFACE_SAS_SSD_4K,  ATTR_VALUE_INTERFACE_SATA_SSD,
-    ATTR_VALUE_INTERFACE_SATA_SSD_4K, ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_INTERFACE_NVME_SSD_4K};
+    ATTR_VALUE_INTERFACE_SAS_SSD,  ATTR_VALUE_INTERFACE_SAS_SSD_4K,
+    ATTR_VALUE_INTERFACE_SATA_SSD, ATTR_VALUE_INTERFACE_SATA_SSD_4K,
+    ATTR_VALUE_INTERFACE_NVME_SSD, ATTR_VALUE_INTERFACE_NVME_SSD_4K};
 
 bool IsSolidStateDrive(const Core::Device& drive) {
     for (const char* interface : kSolidStateInterfaces)
@@ -81,22 +82,6 @@ void AddFailureRecord(const Command& command, const char* name, const DriveNode&
                       const char* variation) {
     ReadDeviceDiagnosticInfo::AddCommandStatus(command, name, root);
     if (variation != nullptr) SetVariation(LastChild(root), variation);
-}
-
-DriveNode AddDriveStructure(const DriveNode& parent, const char* name) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_NAME].Assign(name);
-    return ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_STRUCTURE, map);
-}
-
-// A hand-built member: {TYPE "char []", SIZE characters, NAME, VALUE}.
-void AddTextMember(const DriveNode& parent, const char* name, const std::string& value) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_TYPE].Assign("char []");
-    map[ATTR_NAME_SIZE] = Core::AttributeValue(static_cast<std::uint64_t>(value.size()));
-    map[ATTR_NAME_NAME].Assign(name);
-    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, map);
 }
 
 // The structures of a non-Quorvex drive, from the attributes its reads published, in order.
@@ -146,9 +131,9 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dri
         const bool done = statistics.Execute(controller);
         if (!done) AddFailureRecord(statistics, kMnpStatistics, root, step.variation);
         if (done || IsCachedDataStatus(statistics)) {
-            const Node node = AddDriveStructure(root, kMnpStatistics);
-            DecodeStructure(kMnpStatistics, statistics.GetBytes(), statistics.GetBufferSize(),
-                            node, self);
+            const Node node = AddStructureNode(root, kMnpStatistics);
+            DecodeStructure(kMnpStatistics, statistics.GetBytes(), statistics.GetBufferSize(), node,
+                            self);
             SetVariation(node, done ? step.variation : step.cachedVariation);
         }
     }
@@ -158,9 +143,8 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dri
     SerialErrorLogCommand errorLog(index);
     const bool logRead = errorLog.Execute(controller);
     if (logRead || IsCachedDataStatus(errorLog)) {
-        const Node node = AddDriveStructure(root, kSerialErrorLog);
-        DecodeStructure(kSerialErrorLog, errorLog.GetBytes(), errorLog.GetBufferSize(), node,
-                        self);
+        const Node node = AddStructureNode(root, kSerialErrorLog);
+        DecodeStructure(kSerialErrorLog, errorLog.GetBytes(), errorLog.GetBufferSize(), node, self);
         if (!logRead) SetVariation(node, ATTR_VALUE_VARIATION_SERIAL_SCSI_DRIVE_LOG_CACHED);
     } else {
         AddFailureRecord(errorLog, kSerialErrorLog, root, nullptr);
@@ -179,7 +163,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& dri
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::NonQuorvexPhysicalDrive& drive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(drive, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, result);
-    const Node info = AddDriveStructure(root, "PHYSICAL_DRIVE_INFO");
+    const Node info = AddStructureNode(root, "PHYSICAL_DRIVE_INFO");
     for (const DriveInfoRow& row : kDriveInfoRows) {
         if (!drive.HasAttribute(row.attribute)) {
             // A drive that never said its block size has 512-byte blocks.
@@ -205,7 +189,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& sep) {
     if (!information || !sep.PerformOperation(information).IsSuccess() ||
         !sep.HasAttribute(ATTR_NAME_ASIC_REVISION))
         return result;
-    const Node revisions = AddDriveStructure(root, "HARDWARE_REVISIONS");
+    const Node revisions = AddStructureNode(root, "HARDWARE_REVISIONS");
     AddTextMember(revisions, "cASICRevision", sep.GetAttributeString(ATTR_NAME_ASIC_REVISION));
     return result;
 }
@@ -249,7 +233,7 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& tape) {
     DecodePhysicalDriveStatus(transport, root, &index);
     SpecialInquiryCommand inquiry(index);
     if (inquiry.Execute(transport)) {
-        const Node node = AddDriveStructure(root, kSpecialInquiry);
+        const Node node = AddStructureNode(root, kSpecialInquiry);
         DecodeStructure(kSpecialInquiry, inquiry.GetBytes(), inquiry.GetBufferSize(), node,
                         tape.GetSelf());
     } else {

@@ -17,22 +17,6 @@ namespace {
 
 using PageNode = ReadDeviceDiagnosticInfo::Node;
 
-PageNode AddPageStructure(const PageNode& parent, const char* name) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_NAME].Assign(name);
-    return ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_STRUCTURE, map);
-}
-
-// A wear member: {TYPE "char []", SIZE characters, NAME, VALUE}.
-void AddWearMember(const PageNode& parent, const char* name, const std::string& value) {
-    Core::AttributeMap map;
-    map[ATTR_NAME_TYPE].Assign("char []");
-    map[ATTR_NAME_SIZE] = Core::AttributeValue(static_cast<std::uint64_t>(value.size()));
-    map[ATTR_NAME_NAME].Assign(name);
-    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
-    ReadDeviceDiagnosticInfo::AddNode(parent, ATTR_NAME_MEMBER, map);
-}
-
 // One wear row: the member, the attribute it shows and the value prefix cut from the text (null:
 // the whole text).
 struct WearRow {
@@ -52,8 +36,9 @@ void AddWearRows(Core::Device& drive, const PageNode& node, const WearRow* begin
                  const WearRow* end) {
     for (const WearRow* row = begin; row != end; ++row)
         if (drive.HasAttribute(row->attribute))
-            AddWearMember(node, row->member,
-                          WordAfter(drive.GetAttributeString(row->attribute), row->prefix));
+            ReadDeviceDiagnosticInfo::AddTextMember(
+                node, row->member,
+                WordAfter(drive.GetAttributeString(row->attribute), row->prefix));
 }
 
 constexpr WearRow kWearUsageRows[] = {
@@ -120,16 +105,17 @@ std::string HexByte(unsigned value) {
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::DecodeWearGauge(Core::Device& drive, Node parent) {
-    const Node node = AddPageStructure(parent, "ORVEX_WEAR_GAUGE");
+    const Node node = ReadDeviceDiagnosticInfo::AddStructureNode(parent, "ORVEX_WEAR_GAUGE");
     if (drive.HasAttribute(ATTR_NAME_STATUS))
-        AddWearMember(node, "Status",
-                      WordAfter(drive.GetAttributeString(ATTR_NAME_STATUS), "ATTR_VALUE_STATUS_"));
+        ReadDeviceDiagnosticInfo::AddTextMember(
+            node, "Status",
+            WordAfter(drive.GetAttributeString(ATTR_NAME_STATUS), "ATTR_VALUE_STATUS_"));
     const std::string supported =
         drive.HasAttribute(ATTR_NAME_EXINFO_SUPPORTED)
             ? WordAfter(drive.GetAttributeString(ATTR_NAME_EXINFO_SUPPORTED),
                         "ATTR_VALUE_EXINFO_SUPPORTED_")
             : std::string("FALSE");
-    AddWearMember(node, "Supported", supported);
+    ReadDeviceDiagnosticInfo::AddTextMember(node, "Supported", supported);
     if (supported != "TRUE") return;
     AddWearRows(drive, node, std::begin(kWearUsageRows), std::end(kWearUsageRows));
     // A drive whose wear-out has tripped has no outlook left to show.
@@ -147,7 +133,7 @@ void ReadDeviceDiagnosticInfo::DecodeVPDPage80(SCSIDevice& device, Node parent) 
         AddCommandStatus(command, "VPD_PAGE_80", parent);
         return;
     }
-    const Node node = AddPageStructure(parent, "VPD_PAGE_80");
+    const Node node = ReadDeviceDiagnosticInfo::AddStructureNode(parent, "VPD_PAGE_80");
     // The stated length, bounded by the page's bytes.
     const std::size_t length = std::min<std::size_t>(page[3], kPageBytes - 4);
     Core::AttributeMap map;
@@ -164,7 +150,7 @@ void ReadDeviceDiagnosticInfo::DecodeVPDPage83(SCSIDevice& device, Node parent) 
         AddCommandStatus(command, "VPD_PAGE_83", parent);
         return;
     }
-    const Node node = AddPageStructure(parent, "VPD_PAGE_83");
+    const Node node = ReadDeviceDiagnosticInfo::AddStructureNode(parent, "VPD_PAGE_83");
     Core::AttributeMap listMap;
     listMap[ATTR_NAME_TYPE].Assign("DEVICE_IDENTIFICATION []");
     listMap[ATTR_NAME_NAME].Assign("Device Identification Entries");
@@ -184,9 +170,9 @@ void ReadDeviceDiagnosticInfo::DecodeVPDPage83(SCSIDevice& device, Node parent) 
             printable += byte >= 32 && byte <= 126 ? static_cast<char>(byte) : '.';
         }
         AddDesignatorMember(instance, "BYTE", 1, "bCodeSet", RowText(kCodeSetTexts, entry.codeSet));
-        AddDesignatorMember(instance, "char []", 1, "bProtocolIdentifier",
-                            protocolValid ? RowText(kProtocolTexts, entry.protocolIdentifier)
-                                          : "N/A");
+        AddDesignatorMember(
+            instance, "char []", 1, "bProtocolIdentifier",
+            protocolValid ? RowText(kProtocolTexts, entry.protocolIdentifier) : "N/A");
         AddDesignatorMember(instance, "char []", 1, "bIdentifierType",
                             RowText(kDesignatorTypeTexts, entry.designatorType));
         AddDesignatorMember(instance, "char []", 1, "bAssociation",
