@@ -19,8 +19,10 @@
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 #include "platform/src/WinErrors.h"
 #include "sim/tests/SimCommandFixture.h"
+#include "tests/support/FreshProcess.h"
 
 namespace {
 
@@ -270,6 +272,54 @@ TEST_F(DriveCollectors, AnEnclosureReadsEachCageInListOrder) {
         if (boxes.empty() || boxes.back() != (r.bmicParameter & 0xFFFF))
             boxes.push_back(r.bmicParameter & 0xFFFF);
     EXPECT_EQ((std::vector<std::uint32_t>{0x100, 0x200}), boxes);
+}
+
+// Stands in for the SEP's information read: publishes the hardware revision when told to.
+class SepInformationStandIn : public Schema::VisitorSEP, public Core::DeviceOperation {
+public:
+    SepInformationStandIn() : Core::DeviceOperation(0) {}
+    const char* GetName() const override { return "OPERATION_READ_SEP_INFO"; }
+    int GetKind() const override { return KIND_READ; }
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::SEP& sep) override {
+        if (!g_revision.empty()) sep.SetAttributeFromString(ATTR_NAME_ASIC_REVISION, g_revision);
+        return Core::OperationReturn(g_succeeds ? ATTR_VALUE_STATUS_SUCCESS
+                                                : ATTR_VALUE_STATUS_FAILURE);
+    }
+    static inline std::string g_revision;
+    static inline bool g_succeeds = true;
+};
+
+TEST_F(DriveCollectors, ASepShowsItsStatusAndTheRevisionItsInformationReadFinds) {
+    kvt::test::InFreshProcess([this] {
+        Core::DeviceOperationRegistration::Declare<Schema::SEP, SepInformationStandIn>(
+            ATTR_VALUE_TYPE_SEP, true);
+        const DcHandle sep(new Schema::SEP(PhysicalAddress("c1", 6, "SEP"), false, ""));
+        controller_->ReceiveDevice(sep);
+        Core::Device::ReenumeratePredicate everything;
+        sep->Reenumerate(everything);
+        ASSERT_TRUE(sep->HasOperation("OPERATION_READ_SEP_INFO"));
+        struct Case {
+            const char* revision;
+            bool succeeds;
+            std::vector<std::string> outline;
+        } cases[] = {
+            {"", true, {"PHYSICAL_DRIVE_STATUS!"}},
+            {"A1.05", false, {"PHYSICAL_DRIVE_STATUS!"}},
+            {"A1.05", true, {"PHYSICAL_DRIVE_STATUS!", "HARDWARE_REVISIONS"}},
+        };
+        for (const Case& c : cases) {
+            SepInformationStandIn::g_revision = c.revision;
+            SepInformationStandIn::g_succeeds = c.succeeds;
+            const DcNode tree = Collect(sep);
+            EXPECT_EQ(c.outline, DcOutline(tree)) << c.revision << c.succeeds;
+            if (c.outline.size() < 2) continue;
+            const DcNode member = DcKids(DcKids(tree).at(1)).at(0);
+            EXPECT_EQ("cASICRevision", DcField(member, ATTR_NAME_NAME));
+            EXPECT_EQ("A1.05", DcField(member, ATTR_NAME_VALUE));
+            EXPECT_EQ("5", DcField(member, ATTR_NAME_SIZE));
+        }
+    });
 }
 
 TEST_F(DriveCollectors, ASepShowsItsStatusAlone) {
