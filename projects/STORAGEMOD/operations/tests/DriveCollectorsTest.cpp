@@ -274,6 +274,48 @@ TEST_F(DriveCollectors, AnEnclosureReadsEachCageInListOrder) {
     EXPECT_EQ((std::vector<std::uint32_t>{0x100, 0x200}), boxes);
 }
 
+TEST_F(DriveCollectors, TheFirstSepsModelChoosesHowSubcomponentVersionsAreRead) {
+    std::uint16_t sepIndex = 0;
+    machine_->Modify(
+        [&](sim::Hardware& hw) { sepIndex = hw.controllers[0]->enclosures[0].sepIndex; });
+    struct Case {
+        const char* productId;  // empty: none
+        std::uint8_t opcode;    // the SCSI command sent to the SEP, 0: none
+    } cases[] = {
+        {"QVX-SEP-BOARD   ", 0x3C},  // READ BUFFER, equal once trimmed
+        {"ZKT-DRW-E 4U60", 0x1C},    // RECEIVE DIAGNOSTIC RESULTS
+        {"qvx-sep-board", 0},        // case counts
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.productId);
+        const DcHandle enclosure(new Schema::StorageEnclosure(1, "ENCSERIAL", "E1"));
+        controller_->ReceiveDevice(enclosure);
+        const DcHandle first(new Schema::SEP(PhysicalAddress("c1", sepIndex, "SEP"), false, ""));
+        const DcHandle second(new Schema::SEP(
+            PhysicalAddress("c1", static_cast<std::uint16_t>(sepIndex + 1), "SEP"), false, ""));
+        if (*c.productId) first->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, c.productId);
+        second->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, "QVX-SEP-BOARD");
+        enclosure->ReceiveDevice(first);
+        enclosure->ReceiveDevice(second);
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::vector<std::string> outline = DcOutline(Collect(enclosure));
+        std::vector<std::uint8_t> sent;
+        for (const sim::CommandRecord& r : machine_->Log().Since(mark))
+            if (!r.bmicOpcode && !r.cdb.empty()) sent.push_back(r.cdb[0]);
+        if (c.opcode == 0) {
+            EXPECT_TRUE(outline.empty()) << "the second SEP is never looked at";
+            EXPECT_TRUE(sent.empty());
+        } else {
+            ASSERT_EQ(1u, outline.size());
+            EXPECT_EQ("SUBCOMPONENT_VERSIONS", outline[0].substr(0, 21));
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(c.opcode, sent[0]);
+        }
+        controller_->RemoveDevice(enclosure);
+    }
+}
+
 // Stands in for the SEP's information read: publishes the hardware revision when told to.
 class SepInformationStandIn : public Schema::VisitorSEP, public Core::DeviceOperation {
 public:
