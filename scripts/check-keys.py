@@ -390,6 +390,30 @@ BUILDERS = {
         },
         set(),
     ),
+    # Strip names and values for report texts; build no key.
+    "projects/LIBKVTSDL/src/ReportTexts.cpp": (nothing, {"ATTR_NAME_", "ATTR_VALUE_"}, set()),
+    "projects/STORAGEMOD/operations/src/diagnostics/collectors/DriveCollectors.cpp": (
+        nothing,
+        {"ATTR_VALUE_INTERFACE_"},
+        set(),
+    ),
+    "projects/STORAGEMOD/operations/src/diagnostics/structures/DriveIdentityPages.cpp": (
+        nothing,
+        {
+            "ATTR_VALUE_STATUS_",
+            "ATTR_VALUE_EXINFO_SUPPORTED_",
+            "ATTR_VALUE_EXINFO_LOG_FULL_",
+            "ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_",
+            "ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_",
+            "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_",
+            "ATTR_VALUE_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_",
+            "ATTR_VALUE_WARNING_TEMPERATURE_EXCEEDED_CRITICAL_THRESHOLD_",
+            "ATTR_VALUE_WARNING_DEVICE_RELIABILITY_DEGRADED_",
+            "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_",
+            "ATTR_VALUE_WARNING_VOLATILE_MEMORY_BACKUP_DEVICE_FAILED_",
+        },
+        set(),
+    ),
     # Strip names for a readable label; build no key.
     "projects/VELDMOD/core/src/TreeText.cpp": (
         nothing,

@@ -16,6 +16,8 @@ std::string FaultRule::Name() const {
             return "reject";
         case FaultAction::CheckCondition:
             return "check-condition";
+        case FaultAction::CheckConditionWithData:
+            return "check-condition-with-data";
         case FaultAction::CommandStatus:
             return "command-status " + std::to_string(commandStatus);
         case FaultAction::ShortReply:
@@ -59,6 +61,12 @@ FaultRule Fault::CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t
     r.senseKey = key;
     r.asc = asc;
     r.ascq = ascq;
+    return r;
+}
+
+FaultRule Fault::CheckConditionWithData(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq) {
+    FaultRule r = CheckCondition(key, asc, ascq);
+    r.action = FaultAction::CheckConditionWithData;
     return r;
 }
 

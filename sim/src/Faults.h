@@ -9,6 +9,7 @@
 //   command fails machine.Inject(sim::Fault::Reject().OnBmic(0x51));                     // CHECK
 //   CONDITION, every time machine.Inject(sim::Fault::CommandStatus(4).OnBmic(0x11));             //
 //   controller rejects machine.Inject(sim::Fault::CheckCondition(0x03, 0x11, 0x00).OnScsi(0x28));
+//   machine.Inject(sim::Fault::CheckConditionWithData(0x05, 0x3A, 0x00).OnBmic(0xA0)); // and data
 //   machine.Inject(sim::Fault::Short(8).OnScsi(0xC3));                     // reply cut to 8 bytes
 //   machine.Inject(sim::Fault::Shrinking(24).OnScsi(0xC3));                // each reply 24 bytes
 //   shorter
@@ -33,6 +34,9 @@ enum class FaultAction : std::uint8_t {
     IoError,   // the I/O control fails with `error` (ERROR_BUSY for Busy); nothing is executed
     Reject,  // the device answers CHECK CONDITION, ILLEGAL REQUEST, INVALID COMMAND OPERATION CODE
     CheckCondition,  // the device answers CHECK CONDITION with the given sense
+    // the command runs and its data comes back, yet it ends in CHECK CONDITION with the given
+    // sense (a controller answering from what it kept of an unreachable drive)
+    CheckConditionWithData,
     CommandStatus,   // the controller answers this command status without executing (CISS, CSMI
                      // return code)
     ShortReply,      // the command runs; at most `bytes` of its data come back
@@ -115,6 +119,7 @@ struct Fault {
     static FaultRule Busy(std::uint32_t times);
     static FaultRule Reject();  // every match (times 0)
     static FaultRule CheckCondition(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
+    static FaultRule CheckConditionWithData(std::uint8_t key, std::uint8_t asc, std::uint8_t ascq);
     static FaultRule CommandStatus(std::uint16_t status);
     static FaultRule Short(std::uint32_t bytes);
     static FaultRule Shrinking(std::uint32_t step);

@@ -474,6 +474,11 @@ void PostFault(const std::optional<FaultHit>& hit, Exchange& x) {
     std::uint32_t keep = moved;
     if (hit->rule.action == FaultAction::ShortReply) {
         keep = std::min(moved, hit->rule.bytes);
+    } else if (hit->rule.action == FaultAction::CheckConditionWithData) {
+        std::vector<std::uint8_t> data = std::move(x.dataIn);
+        x.Check(hit->rule.senseKey, hit->rule.asc, hit->rule.ascq);
+        x.dataIn = std::move(data);
+        return;
     } else if (hit->rule.action == FaultAction::ShrinkingReply) {
         const std::uint64_t cut = std::uint64_t{hit->ordinal - 1} * hit->rule.bytes;
         keep = moved > cut ? static_cast<std::uint32_t>(moved - cut) : 0;

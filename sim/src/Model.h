@@ -106,6 +106,10 @@ struct Drive {
     std::uint8_t physicalBlockExponent = 0;  // physical block = block x 2^exponent (512e: 3)
     std::uint32_t featureFlags = 0;          // identify dwDriveFeatureFlags (SED kinds ...)
     std::uint8_t failureReason = 1;          // bLastFailureReason of a failed drive (0x25 hot-plug)
+    // The serial error log's (A6h) wEntryCount and dwErrorsLogged when configured: a log that
+    // has wrapped or counts more errors than it holds (its entries stay empty).
+    std::optional<std::uint16_t> errorLogEntries;
+    std::optional<std::uint32_t> errorsLogged;
     BlockStore media;
     std::vector<std::uint8_t>
         firmwareImage;  // what microcode downloads left in the drive, reassembled

@@ -520,6 +520,11 @@ TEST_F(SimControllerCommands, LogicalAndPhysicalDriveReads) {
              EXPECT_EQ("ZKST00001", Text(d, 0, 20));
              EXPECT_EQ("ZK SAS10K 600", Text(d, 28, 40));
              EXPECT_EQ(20000u * 60, Common::GetLe32(d, 68));
+             // Since the last reset: the hours of the current day; no third set.
+             SenseMNPStatistics reset(0, 1, 2);
+             EXPECT_EQ(20000u % 24 * 60, Common::GetLe32(Send(reset, ctl), 68));
+             SenseMNPStatistics unknown(0, 2, 2);
+             EXPECT_FALSE(unknown.Execute(ctl));
          }},
         {"A6 error log of a healthy and of a failed drive",
          [&] {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -86,23 +87,35 @@ protected:
     void SetUp() override { LoadEditedDefault({}); }
 };
 
+// The library as a report needs it, the diagnostic read declared.
+void StartReportLibrary() {
+    KVTCOMMON::StorageLibraryModules modules;
+    modules.storage = &STORAGEMOD::RegisterOperations;
+    modules.maintenance = &DeclareDiagnosticRead;
+    KVTCOMMON::SetStorageLibraryModules(modules);
+    KVTSDL::Initialize(false, nullptr);
+}
+
+// Starts a report of every controller over HTTP and waits for its end; false when it was refused
+// or never ended.
+bool RunReport(ApplicationFixture& app) {
+    const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
+    if (app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body !=
+        "{\"RequestStatus\" : 0}")
+        return false;
+    for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return app.Get("/CheckDiagReportGeneratorBusy.json").body == idle;
+}
+
 TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {
     InFreshProcess([this] {
-        KVTCOMMON::StorageLibraryModules modules;
-        modules.storage = &STORAGEMOD::RegisterOperations;
-        modules.maintenance = &DeclareDiagnosticRead;
-        KVTCOMMON::SetStorageLibraryModules(modules);
-        KVTSDL::Initialize(false, nullptr);
+        StartReportLibrary();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
 
         const std::uint64_t mark = machine_->Log().Mark();
-        EXPECT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 1200 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
+        ASSERT_TRUE(RunReport(app));
         EXPECT_EQ(0u,
                   app.Get("/GetReportGenerationStatus.json")
                       .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"));
@@ -114,6 +127,53 @@ TEST_F(DiagnosticReadReport, ARunReadsEveryOfferingDeviceAndChangesNothing) {
         const std::string path = app.Base() + "/report.zip";
         std::ofstream(path, std::ios::binary) << archive;
         EXPECT_EQ(0, std::system(("unzip -tq " + path + " > /dev/null").c_str()));
+        KVTSDL_PRIVATE::JoinReportThread();
+    });
+}
+
+// The text of member of the report archive at path ("" when it cannot be read).
+std::string ArchiveMember(const std::string& path, const std::string& member,
+                          const std::string& out) {
+    if (std::system(("unzip -p " + path + " " + member + " > " + out).c_str()) != 0) return "";
+    std::ifstream file(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DiagnosticReadReport, TheReportShowsEachDrivesStructuresByName) {
+    InFreshProcess([this] {
+        StartReportLibrary();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        ASSERT_TRUE(RunReport(app));
+
+        const std::string path = app.Base() + "/report.zip";
+        std::ofstream(path, std::ios::binary) << app.Get("/ZORReport.zip").body;
+        const std::string xmlPath = app.Base() + "/ZORReport.xml";
+        const std::string xml = ArchiveMember(path, "ZORReport.xml", xmlPath);
+        ASSERT_FALSE(xml.empty());
+        EXPECT_EQ(0, std::system(("xmllint --noout " + xmlPath).c_str()));
+        // A SAS drive's section: from its Device element to the next one.
+        bool found = false;
+        for (std::size_t at = xml.find("<Device "); at != std::string::npos && !found;
+             at = xml.find("<Device ", at + 1)) {
+            const std::size_t end = xml.find('>', at);
+            const std::string head = xml.substr(at, end - at);
+            if (head.find("deviceType=\"PhysicalDrive\"") == std::string::npos ||
+                head.find("SAS") == std::string::npos)
+                continue;
+            const std::string section = xml.substr(at, xml.find("<Device ", end) - at);
+            EXPECT_NE(std::string::npos,
+                      section.find("id=\"Monitor and Performance Statistics (Since Factory)\""))
+                << head;
+            EXPECT_NE(std::string::npos,
+                      section.find("id=\"Serial SCSI Physical Drive Error Log\""))
+                << head;
+            found = true;
+        }
+        EXPECT_TRUE(found) << "a SAS drive has a section";
+        const std::string text =
+            ArchiveMember(path, "ZORReport.txt", app.Base() + "/ZORReport.txt");
+        EXPECT_NE(std::string::npos, text.find("Block Size"));
         KVTSDL_PRIVATE::JoinReportThread();
     });
 }

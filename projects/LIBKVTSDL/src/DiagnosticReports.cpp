@@ -1,6 +1,7 @@
 #include "LIBKVTSDL/src/DiagnosticReports.h"
 
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -91,9 +92,14 @@ void AddHeaderEntry(PropertyComposite& root, const std::string& id, const std::s
     root.AdoptChild(entry);
 }
 
+using DiagnosticTree = Common::shared_ptr<Core::AttributeComposite>;
+using DiagnosticTrees = std::map<const Core::Device*, DiagnosticTree>;
+
 // A "Device" node for device below parent when the report covers its type (its covered
-// descendants below it), else its covered descendants directly below parent.
-void AddReportDevice(PropertyComposite& parent, const DeviceHandle& device) {
+// descendants below it), else its covered descendants directly below parent. The structures of
+// the device's diagnostic data follow its "Errors" node.
+void AddReportDevice(PropertyComposite& parent, const DeviceHandle& device,
+                     const DiagnosticTrees& trees) {
     PropertyComposite* below = &parent;
     const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
     if (IsReportDeviceType(type)) {
@@ -108,11 +114,17 @@ void AddReportDevice(PropertyComposite& parent, const DeviceHandle& device) {
         const PropertyHandle errors(new PropertyComposite("Errors"));
         KVTSDL_PRIVATE::AddErrorMessages(device, errors);
         node->AdoptChild(errors);
+        const auto tree = trees.find(device.Get());
+        if (tree != trees.end() && tree->second) {
+            KVTSDL_PRIVATE::CReportGenerator::SetCurrentDevice(device);
+            for (auto it = tree->second->ChildrenBegin(); it != tree->second->ChildrenEnd(); ++it)
+                KVTSDL_PRIVATE::CReportGenerator::RenderDiagnosticNode(*it, node);
+        }
         parent.AdoptChild(node);
         below = static_cast<PropertyComposite*>(node.Get());
     }
     for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-        if (*it) AddReportDevice(*below, *it);
+        if (*it) AddReportDevice(*below, *it, trees);
 }
 
 // The report files of the archive, rendered from the current tree.
@@ -156,7 +168,7 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
         engine.status.devicesTotal = total;
     }
     // The diagnostic data of every device that offered its read, kept for the run.
-    Common::vector<Common::shared_ptr<Core::AttributeComposite>> diagnosticTrees;
+    DiagnosticTrees diagnosticTrees;
     for (const DeviceHandle& controller : controllers) {
         std::function<void()> hook;
         {
@@ -179,12 +191,13 @@ void Run(bool ssd, Common::vector<std::string> selection, ReportDone done) {
                 for (auto it = answer.AttributesBegin(); it != answer.AttributesEnd(); ++it)
                     if (const auto* tree =
                             it->second.Get<Common::shared_ptr<Core::AttributeComposite>>())
-                        diagnosticTrees.PushBack(*tree);
+                        diagnosticTrees[device.Get()] = *tree;
             }
             std::lock_guard<std::mutex> lock(engine.mutex);
             ++engine.status.devicesProcessed;
         }
-        AddReportDevice(tree, controller);
+        AddReportDevice(tree, controller, diagnosticTrees);
+        KVTSDL_PRIVATE::CReportGenerator::SetCurrentDevice(DeviceHandle());
         std::lock_guard<std::mutex> lock(engine.mutex);
         ++engine.status.controllerDevicesProcessed;
     }

@@ -20,7 +20,8 @@
 // - GetErrorReportDevices: with exactly one controller selected, that controller reenumerated and
 //   the findings of it and every device below it (errors/ErrorAnalysis.h); else empty.
 // - A run reenumerates each selected controller before reading it, and each "Device" node of the
-//   report has its "Errors" node (errors/ErrorsSection.h) as first child.
+//   report has its "Errors" node (errors/ErrorsSection.h) as first child, then the structures of
+//   the device's diagnostic read (CReportGenerator::RenderDiagnosticNode).
 //
 // Thread-safety: every function may be called from any thread; the run's state is behind a
 // mutex; done is called on the run's thread without that mutex.

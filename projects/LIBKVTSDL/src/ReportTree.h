@@ -19,7 +19,13 @@
 
 #include "COMMON/inc/Containers.h"
 #include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/AttributeValue.h"
 #include "COMMON/src/Streams.h"
+
+namespace Core {
+class AttributeComposite;
+class Device;
+}  // namespace Core
 
 namespace KVTSDL_PRIVATE {
 
@@ -117,6 +123,47 @@ public:
     // The current tree in format 0 to 3 (XML with its declaration line); empty for another
     // format or a format without a writer for the report kind. Zero bytes are left out.
     static std::string GetOutput(int format);
+
+    // Structure rendering (StructureRendering.cpp): diagnostic data trees as report nodes.
+    using DiagnosticNode = Common::shared_ptr<Core::AttributeComposite>;
+    using DeviceHandle = Common::shared_ptr<Core::Device>;
+    // The device whose section is being rendered (meta values and associations are resolved
+    // against it); report thread only.
+    static void SetCurrentDevice(const DeviceHandle& device);
+    static DeviceHandle GetCurrentDevice();
+    // A parentless node with the composite's own attributes (children untouched); topLevel for a
+    // device's top composite (its type becomes "deviceType").
+    static PropertyHandle MakePropertyNode(const DiagnosticNode& composite, bool topLevel);
+    // Renders the composite and its subtree under parent, through the renderer its kind and
+    // name choose (or not at all: CREATED_BY_DATA, SURFACE_STATUS outside a controller).
+    static void RenderDiagnosticNode(const DiagnosticNode& composite, const PropertyHandle& parent);
+    static void RenderGeneric(const DiagnosticNode& composite, const PropertyHandle& parent);
+    // A drive error log with its entries in log order (the oldest kept entry first).
+    static void RenderDriveErrorLog(const DiagnosticNode& composite, const PropertyHandle& parent);
+    // The first instance's members directly under parent.
+    static void RenderFlattenedStructure(const DiagnosticNode& composite,
+                                         const PropertyHandle& parent);
+    // Members shown as sub-tables: one instance per bit, per bit of each element, per port.
+    static void RenderBitFieldMember(const DiagnosticNode& member, const PropertyHandle& parent);
+    static void RenderIndexedMember(const DiagnosticNode& member, const PropertyHandle& parent);
+    static void RenderPortInfo(const DiagnosticNode& memberStructure, const PropertyHandle& parent);
+    // The sub-members of one bit (its attribute map) under instance.
+    static void AddBitFieldMembers(const Core::AttributeMap& bit, const PropertyHandle& instance);
 };
+
+// A raw byte dump member ("bBuffer", "bNVRAMRawHexDump"): its value's bytes without "0x".
+void RenderRawBuffer(const CReportGenerator::DiagnosticNode& composite,
+                     const PropertyHandle& parent);
+// Kind ATTR_NAME_STRUCTURE whose first child is an error entry (a failed command's record).
+bool IsErrorStructure(const CReportGenerator::DiagnosticNode& composite);
+// Some ATTR_NAME_INDEX child has a bit-position child; some child is a bit position.
+bool HasIndexedBitFields(const CReportGenerator::DiagnosticNode& composite);
+bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite);
+// The "MetaPropertyStructure" node of a member: id, size (characters of its value), type, value.
+PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& member);
+// The device an element's ATTR_NAME_ASSOCIATION criteria find below the root (never the root
+// itself, nor a device without a type); null when none.
+CReportGenerator::DeviceHandle FindAssociatedDevice(
+    const CReportGenerator::DiagnosticNode& element);
 
 }  // namespace KVTSDL_PRIVATE

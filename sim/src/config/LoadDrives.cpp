@@ -122,6 +122,16 @@ bool Compiler::ControllerDriveExtras(const json& j, const std::string& at, Drive
         !r_.Text(j, at, "foreignKeyId", d.foreignKeyId, false, 256) ||
         !r_.Text(j, at, "resetForeignKeyId", d.resetForeignKeyId, false, 256))
         return false;
+    if (r_.Has(j, "errorLogEntries")) {
+        std::uint16_t entries = 0;
+        if (!r_.Num(j, at, "errorLogEntries", entries, false, 0, 0xFFFF)) return false;
+        d.errorLogEntries = entries;
+    }
+    if (r_.Has(j, "errorsLogged")) {
+        std::uint32_t logged = 0;
+        if (!r_.Num(j, at, "errorsLogged", logged, false, 0, 0xFFFFFFFF)) return false;
+        d.errorsLogged = logged;
+    }
     if (r_.Has(j, "pcie")) {
         const std::string pat = Reader::At(at, "pcie");
         const json& pj = *j.find("pcie");
@@ -261,6 +271,8 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "activateMicrocode",
                         "risStart",
                         "risBlocks",
+                        "errorLogEntries",
+                        "errorsLogged",
                         "comment"})) {
             return false;
         }

@@ -9,10 +9,10 @@
 namespace sim::config {
 
 bool Compiler::FaultAt(const json& j, const std::string& path) {
-    if (!r_.Object(j, path,
-                   {"action", "status", "adapter", "controller", "path", "bmic", "opcode",
-                    "parameter", "scsi", "ioctl", "writesOnly", "after", "times", "error", "sense",
-                    "commandStatus", "bytes", "reply", "comment"})) {
+    if (!r_.Object(j, path, {"action",        "status", "adapter",   "controller", "path",
+                             "bmic",          "opcode", "parameter", "scsi",       "ioctl",
+                             "writesOnly",    "after",  "times",     "error",      "sense",
+                             "commandStatus", "bytes",  "reply",     "keepData",   "comment"})) {
         return false;
     }
     FaultRule f;
@@ -87,6 +87,9 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
         f.senseKey = values[0];
         f.asc = values[1];
         f.ascq = values[2];
+        bool keepData = false;
+        if (!r_.Boolean(j, path, "keepData", keepData)) return false;
+        if (keepData) f.action = FaultAction::CheckConditionWithData;
     } else if (action == "command-status") {
         f.action = FaultAction::CommandStatus;
         if (!r_.Num(j, path, "commandStatus", f.commandStatus, true, 1, 0xFFFF)) return false;

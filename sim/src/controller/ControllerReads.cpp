@@ -1515,14 +1515,21 @@ void GetExtendedDriveData(BmicCall& call) {
 void SenseMonitoringStatistics(BmicCall& call) {
     const Drive* d = AddressedDrive(call);
     if (d == nullptr) return;
+    // Bits 16-23 choose the counters (0 since factory, 1 since the last reset); bits 8-15 (the
+    // format, 2 from the library) change nothing here.
+    const std::uint32_t selector = (call.parameter >> 16) & 0xFF;
+    if (selector > 1) return call.exchange.InvalidField();
+    const bool sinceReset = selector == 1;
+    // Since the reset: the hours of the current day, no hot plug, the spin-ups of this power-on.
+    const std::uint64_t hours = sinceReset ? d->powerOnHours % 24 : d->powerOnHours;
     Encoder e("SENSE_MNP_STATISTICS");
     e.Chars("bSerialNumber", d->serial, ' ');
     e.Chars("bFirmwareRevision", d->firmware, ' ');
     e.Chars("bProductRevision", d->model, ' ');
-    e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
-    e.Num("dwSpinCycles", d->rpm != 0 ? 42 : 0);
+    e.Num("dwReferenceTime", hours * 60);
+    e.Num("dwSpinCycles", d->rpm != 0 ? (sinceReset ? 1 : 42) : 0);
     e.Num("wSpinUpTime", d->rpm != 0 ? 6 : 0);
-    e.Num("dwHotPlugCount", 1);
+    e.Num("dwHotPlugCount", sinceReset ? 0 : 1);
     e.Num("wMediaFailures", d->failed ? 1 : 0);
     call.exchange.dataIn = std::move(e.Bytes());
 }
@@ -1534,7 +1541,12 @@ void GetDriveErrorLog(BmicCall& call) {
     e.Num("bEntrySize", 20);
     e.Num("wEntryCount", 64);
     e.Num("dwReferenceTime", std::uint64_t{d->powerOnHours} * 60);
-    if (d->failed) {
+    // A configured log says how many entries it has and how many errors it counted; its entries
+    // stay empty.
+    if (d->errorLogEntries || d->errorsLogged) {
+        e.Num("wEntryCount", d->errorLogEntries.value_or(64));
+        e.Num("dwErrorsLogged", d->errorsLogged.value_or(0));
+    } else if (d->failed) {
         // The error that failed the drive: a medium error on a read.
         e.Num("dwErrorsLogged", 1);
         e.Num("bNextEntryOffset", 1);

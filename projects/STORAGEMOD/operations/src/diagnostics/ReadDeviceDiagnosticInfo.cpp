@@ -187,21 +187,6 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::HostBusAdapter& de
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::LogicalDrive& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
 }
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::PhysicalDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::NonQuorvexPhysicalDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::SEP& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_SEP);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::StorageEnclosure& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE);
-}
-Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::TapeDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_TAPE_DRIVE);
-}
 
 void ReadDeviceDiagnosticInfo::DecodeStructure(const char* name, const void* data,
                                                std::uint64_t length, Node node,
@@ -266,6 +251,23 @@ ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddNode(const Node& par
     const Node node(new Core::AttributeComposite(kind, Core::AttributeValue(value)));
     if (parent) parent->ReceiveComposite(node);
     return node;
+}
+
+ReadDeviceDiagnosticInfo::Node ReadDeviceDiagnosticInfo::AddStructureNode(const Node& parent,
+                                                                          const char* name) {
+    Core::AttributeMap map;
+    map[ATTR_NAME_NAME].Assign(name);
+    return AddNode(parent, ATTR_NAME_STRUCTURE, map);
+}
+
+void ReadDeviceDiagnosticInfo::AddTextMember(const Node& parent, const char* name,
+                                             const std::string& value) {
+    Core::AttributeMap map;
+    map[ATTR_NAME_TYPE].Assign("char []");
+    map[ATTR_NAME_SIZE] = Core::AttributeValue(static_cast<std::uint64_t>(value.size()));
+    map[ATTR_NAME_NAME].Assign(name);
+    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
+    AddNode(parent, ATTR_NAME_MEMBER, map);
 }
 
 bool ReadDeviceDiagnosticInfo::IsBitSet(const unsigned char* map, std::uint64_t bit) {

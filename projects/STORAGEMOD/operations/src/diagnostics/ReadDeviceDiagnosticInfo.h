@@ -5,9 +5,9 @@
 // ATTR_NAME_DIAGNOSTIC_DATA (a Common::shared_ptr<Core::AttributeComposite>). The root node is
 // ("ATTR_NAME_DIAGNOSTIC_DATA", {ATTR_NAME_TYPE: the device's type word as const char*,
 // ATTR_NAME_ASSOCIATION: its unique-id key}). The tree lives on the result, never on the device.
-// Failed commands show in the tree, never in the status. So far every class's visit writes the
-// root alone (an array's tree is the root by definition; the collectors of the other classes add
-// their structures below it).
+// Failed commands show in the tree, never in the status. The collectors (collectors/) add the
+// structures of array controllers, physical drives (both kinds), SEPs, storage enclosures and tape
+// drives below the root; the other classes' visits write the root alone.
 //
 // Tree form: every node is a Core::AttributeComposite named by its kind (ATTR_NAME_STRUCTURE,
 // ATTR_NAME_MEMBER, ATTR_NAME_MEMBER_STRUCTURE, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, ...) whose
@@ -140,6 +140,10 @@ public:
     static Node FindChildByName(const Node& parent, const std::string& name);
     // Attaches a new node (kind, value map) to parent and answers it.
     static Node AddNode(const Node& parent, const char* kind, const Core::AttributeMap& value);
+    // A structure node {ATTR_NAME_NAME: name} attached to parent; name must outlive the tree.
+    static Node AddStructureNode(const Node& parent, const char* name);
+    // A hand-built text member {TYPE "char []", SIZE characters (64-bit), NAME, VALUE}.
+    static void AddTextMember(const Node& parent, const char* name, const std::string& value);
 
     // Bit `bit` (bit % 8 of byte bit / 8) of a 16-byte map; false above 127 without reading.
     static bool IsBitSet(const unsigned char* map, std::uint64_t bit);
@@ -241,6 +245,13 @@ public:
     // the controller's SAS support, device lists, modules and, above 128 drives, the extended maps.
     void DecodeSenseBusParameters(BMICDevice& transport, Node parent, const unsigned char& second,
                                   const unsigned char& first);
+    // ORVEX_WEAR_GAUGE from the wear attributes the drive's reads published (no command): always
+    // "Supported", the rest only for a drive that supports the wear report.
+    void DecodeWearGauge(Core::Device& drive, Node parent);
+    // VPD_PAGE_80 (the unit serial number) and VPD_PAGE_83 (one instance per designator) through
+    // the device's SCSI transport; a failed INQUIRY leaves its failure record.
+    void DecodeVPDPage80(SCSIDevice& device, Node parent);
+    void DecodeVPDPage83(SCSIDevice& device, Node parent);
     // Controller structure decoders (structures/): each reads one structure of the controller
     // and hangs its node, with the meanings of chosen members, under parent; a failed command
     // leaves its failure node instead.

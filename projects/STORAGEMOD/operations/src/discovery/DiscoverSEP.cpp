@@ -11,6 +11,7 @@
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/discovery/EnclosureVersionModels.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
@@ -54,9 +55,6 @@ Common::shared_ptr<Core::Device> NearestController(const Common::shared_ptr<Core
 
 // The enclosure models whose processors report their subcomponent versions in READ BUFFER D0h,
 // and the one that reports them in its SES element descriptors.
-constexpr const char* kReadBufferVersionModels[] = {"QVX-ENC-2U12", "QVX-ENC-2U25",
-                                                    "QVX-SEP-BOARD"};
-constexpr char kSesVersionModel[] = "ZKT-DRW-E 4U60";
 
 const char* const kReadBufferVersionNames[ReadEnclosureSubcomponentVersions::kVersionCount] = {
     ATTR_NAME_SEP_VERSION,
@@ -268,11 +266,8 @@ void DiscoverSEP::PublishSEPSubcomponentVersions(const Common::shared_ptr<Core::
     auto* sep = dynamic_cast<Schema::SEP*>(handle.Get());
     if (sep == nullptr || !sep->HasAttribute(ATTR_NAME_PRODUCT_ID)) return;
     const std::string model = Common::Trim(EnclosureModelName(handle));
-    const bool readBuffer = std::find_if(std::begin(kReadBufferVersionModels),
-                                         std::end(kReadBufferVersionModels), [&](const char* m) {
-                                             return model == m;
-                                         }) != std::end(kReadBufferVersionModels);
-    if (readBuffer) {
+    const SubcomponentVersionSource source = SubcomponentVersionSourceOf(model);
+    if (source == SubcomponentVersionSource::ReadBuffer) {
         std::uint8_t buffer[ReadEnclosureSubcomponentVersions::kBufferSize] = {};
         ReadEnclosureSubcomponentVersions versions(buffer);
         if (!versions.Execute(*sep)) return;
@@ -281,7 +276,7 @@ void DiscoverSEP::PublishSEPSubcomponentVersions(const Common::shared_ptr<Core::
             SetUnlessEmpty(*sep, kReadBufferVersionNames[i], versions.GetVersion(i));
         return;
     }
-    if (model != kSesVersionModel) return;
+    if (source != SubcomponentVersionSource::SesPages) return;
     std::vector<std::uint8_t> configuration(ReadEnclosureConfigurationDiagnosticPage::kPageSize);
     ReadEnclosureConfigurationDiagnosticPage page(configuration.data());
     if (!page.Execute(*sep)) return;

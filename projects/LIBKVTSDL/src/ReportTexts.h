@@ -1,0 +1,52 @@
+// The report's element names and value texts: the names under which the writers put attributes
+// (ElementName) and the display texts of the diagnostic data's values (ValueText), of the decoded
+// device attributes carried as meta values (AttributeLabel, AttributeValueText), and the word
+// functions that turn the remaining identifiers into readable words.
+//
+// Both tables are filled once per process on their first use (under std::call_once) and only
+// read afterwards, so any thread may call these functions.
+#pragma once
+
+#include <string>
+
+#include "COMMON/inc/Containers.h"
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/AttributeValue.h"
+
+namespace Core {
+class Device;
+}
+
+namespace KVTSDL_PRIVATE {
+
+// attribute name -> element name (19 rows).
+const Common::map<std::string, std::string>& ElementNameTable();
+// name text + value text (no separator) -> display text (241 rows).
+const Common::map<std::string, std::string>& ValueTextTable();
+// Fills both tables once; later calls do nothing.
+void FillReportTextTables();
+
+// The element name of an attribute name; the name itself when the table has no row.
+std::string ElementName(const std::string& name);
+// The display text of value held under name in a node of kind context (ATTR_NAME_STRUCTURE,
+// ATTR_NAME_MEMBER or empty): the table's text; structure and member names as words; a long
+// dump of zero bytes summarised; other hexadecimal texts in lower case; anything else cut at its
+// first character outside printable ASCII.
+std::string ValueText(const std::string& name, const std::string& value,
+                      const std::string& context);
+// The label and display text of a meta value: attribute's value holds a (name, value) pair.
+std::string AttributeLabel(const Core::Attribute& attribute);
+std::string AttributeValueText(const Core::Attribute& attribute,
+                               const Common::shared_ptr<Core::Device>& device);
+
+// 'NOT_REDUNDANT' -> 'Not Redundant' (separator " "), 'NotRedundant' (separator "").
+std::string ConstantToWords(const std::string& text, const std::string& separator);
+// 'RISSize' -> 'RIS Size', 'PHY2Count' -> 'PHY2 Count'.
+std::string SplitCamelCase(const std::string& text);
+// The name without "ATTR_NAME_".
+std::string StripNamePrefix(const std::string& name);
+// The value without "ATTR_VALUE_", the stem of name and the underscore after it
+// (ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK -> OK).
+std::string StripValuePrefix(const std::string& name, const std::string& value);
+
+}  // namespace KVTSDL_PRIVATE

@@ -1,0 +1,397 @@
+// Diagnostic data trees rendered as report nodes: one node per composite as a rule, with error
+// records, drive error logs, raw buffers, flattened member structures and the members shown as
+// sub-tables (bit fields, indexed drive maps, port information) treated apart.
+#include <cstdlib>
+#include <string>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
+#include "LIBKVTSDL/src/ReportFormatters.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "LIBKVTSDL/src/ReportTree.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "VELDMOD/core/src/AttributeComposite.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFactory.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace {
+
+using RenderNode = CReportGenerator::DiagnosticNode;
+
+CReportGenerator::DeviceHandle& CurrentReportDevice() {
+    static CReportGenerator::DeviceHandle device;
+    return device;
+}
+
+Core::AttributeMap MapOf(const RenderNode& composite) {
+    return composite ? composite->GetValue().ToAttributeMap() : Core::AttributeMap();
+}
+
+std::string TextOf(const Core::AttributeMap& map, const char* key) {
+    const auto it = map.Find(key);
+    return it != map.End() ? it->second.ToString() : std::string();
+}
+
+std::string NameOf(const RenderNode& composite) {
+    return TextOf(MapOf(composite), ATTR_NAME_NAME);
+}
+
+bool IsSubTableKind(const RenderNode& child) {
+    return child->GetName() == ATTR_NAME_INDEX || child->GetName() == ATTR_NAME_BIT_POSITION;
+}
+
+PropertyHandle NewNode(const std::string& kind) {
+    return PropertyHandle(new PropertyComposite(ElementName(kind)));
+}
+
+// A "MetaProperty" sub-member: id, size (the value's characters unless given), type, value.
+void AdoptSubMember(const PropertyHandle& parent, const std::string& id, const std::string& value,
+                    const std::string& size = std::string()) {
+    const PropertyHandle member = NewNode(ATTR_NAME_MEMBER);
+    member->SetAttribute("id", id);
+    member->SetAttribute("size", size.empty() ? std::to_string(value.size()) : size);
+    member->SetAttribute("type", "char []");
+    member->SetAttribute("value", value);
+    parent->AdoptChild(member);
+}
+
+// The leading integer of a text: blanks skipped, an optional sign, decimal digits (none: 0).
+long LeadingInteger(const std::string& text) {
+    return std::strtol(text.c_str(), nullptr, 10);
+}
+
+// The hexadecimal digits at [from, from + count) of text, read into counter; a text too short
+// for them leaves the counter as it is.
+void ReadCounterDigits(const std::string& text, std::size_t from, std::size_t count,
+                       const std::string& padding, unsigned int& counter) {
+    if (text.size() < from + count) return;
+    Common::HexStringToUInt32(padding + text.substr(from, count), counter);
+}
+
+}  // namespace
+
+void CReportGenerator::SetCurrentDevice(const DeviceHandle& device) {
+    CurrentReportDevice() = device;
+}
+
+CReportGenerator::DeviceHandle CReportGenerator::GetCurrentDevice() {
+    return CurrentReportDevice();
+}
+
+PropertyHandle CReportGenerator::MakePropertyNode(const DiagnosticNode& composite, bool topLevel) {
+    const std::string kind = composite ? composite->GetName() : std::string();
+    const PropertyHandle node = NewNode(kind);
+    std::string offset;
+    std::string memberName;
+    const Core::AttributeMap map = MapOf(composite);
+    for (auto it = map.Begin(); it != map.End(); ++it) {
+        const std::string& key = it->first;
+        const std::string text = it->second.ToString();
+        if (key == ATTR_NAME_STATUS) {
+            node->SetAttribute("statusLevel", ValueText(ATTR_NAME_STATUS, text, std::string()));
+        } else if (key == ATTR_NAME_TYPE && topLevel) {
+            node->SetAttribute("deviceType", ValueText(ATTR_NAME_TYPE, text, std::string()));
+        } else if (key == ATTR_NAME_META_VALUE) {
+            node->SetAttribute("metaValue", AttributeValueText(*it, GetCurrentDevice()));
+        } else if (key == ATTR_NAME_OFFSET) {
+            offset = text;
+        } else if (key == ATTR_NAME_ASSOCIATION) {
+        } else if (key == ATTR_NAME_NAME) {
+            node->SetAttribute("id", ValueText(ATTR_NAME_NAME, text, kind));
+            memberName = text;
+        } else {
+            node->SetAttribute(ElementName(key), ValueText(key, text, kind));
+        }
+    }
+    if (!memberName.empty() && node->GetAttribute("metaValue").empty()) {
+        const std::string meta = FormatMemberValue(memberName, node->GetAttribute("value"), offset);
+        if (!meta.empty()) node->SetAttribute("metaValue", meta);
+    }
+    if (kind == ATTR_NAME_ERROR)
+        node->SetAttribute("statusLevel", ValueText(ATTR_NAME_STATUS, "Critical", std::string()));
+    return node;
+}
+
+void CReportGenerator::RenderDiagnosticNode(const DiagnosticNode& composite,
+                                            const PropertyHandle& parent) {
+    if (!composite || !parent) return;
+    const std::string& kind = composite->GetName();
+    const std::string name = NameOf(composite);
+    const bool hasChildren = composite->ChildCount() > 0;
+    if (kind == ATTR_NAME_STRUCTURE) {
+        if (hasChildren && IsErrorStructure(composite)) return RenderGeneric(composite, parent);
+        if (name == "PARALLEL_SCSI_PHYSICAL_DRIVE_ERROR_LOG" ||
+            name == "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG")
+            return RenderDriveErrorLog(composite, parent);
+        if (name == "SURFACE_STATUS") {
+            if (parent->GetAttribute("deviceType") == "ArrayController")
+                RenderGeneric(composite, parent);
+            return;
+        }
+        if (name == "CREATED_BY_DATA") return;
+        return RenderGeneric(composite, parent);
+    }
+    if (kind == ATTR_NAME_MEMBER) {
+        if (!hasChildren) {
+            if (name == "bBuffer" || name == "bNVRAMRawHexDump")
+                return RenderRawBuffer(composite, parent);
+            return RenderGeneric(composite, parent);
+        }
+        if (HasIndexedBitFields(composite)) return RenderIndexedMember(composite, parent);
+        if (HasBitPositions(composite) || name == "pwPairedDrive" ||
+            name == "wExtendedPairedDrive" || name == "wDeviceNumber" ||
+            name == "wPhysicalDriveEraseState" || name == "wLogicalDriveEraseState")
+            return RenderBitFieldMember(composite, parent);
+        return RenderGeneric(composite, parent);
+    }
+    if (kind == ATTR_NAME_MEMBER_STRUCTURE) {
+        if (name == "boxInquiryData" || name == "alarmData")
+            return RenderFlattenedStructure(composite, parent);
+        if (name == "internalPortInfo" || name == "externalPortInfo" ||
+            name == "additionalInternalPortInfo" || name == "additionalExternalPortInfo")
+            return RenderPortInfo(composite, parent);
+    }
+    RenderGeneric(composite, parent);
+}
+
+void CReportGenerator::RenderGeneric(const DiagnosticNode& composite,
+                                     const PropertyHandle& parent) {
+    const PropertyHandle node = MakePropertyNode(composite, false);
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
+        const DiagnosticNode& child = *it;
+        if (IsSubTableKind(child)) continue;
+        // The sense code is shown before its qualifier.
+        auto next = it;
+        ++next;
+        if (NameOf(child) == "bQualifier" && next != composite->ChildrenEnd() &&
+            NameOf(*next) == "bSenseCode") {
+            RenderGeneric(*next, node);
+            RenderGeneric(child, node);
+            it = next;
+            continue;
+        }
+        RenderDiagnosticNode(child, node);
+    }
+    parent->AdoptChild(node);
+}
+
+void CReportGenerator::RenderDriveErrorLog(const DiagnosticNode& composite,
+                                           const PropertyHandle& parent) {
+    const PropertyHandle node = MakePropertyNode(composite, false);
+    unsigned int logged = 0;
+    unsigned int entries = 0;
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
+        const DiagnosticNode& child = *it;
+        const std::string name = NameOf(child);
+        if (child->GetName() == ATTR_NAME_MEMBER && name == "dwErrorsLogged")
+            ReadCounterDigits(TextOf(MapOf(child), ATTR_NAME_VALUE), 2, 8, "", logged);
+        if (name == "wEntryCount")
+            ReadCounterDigits(TextOf(MapOf(child), ATTR_NAME_VALUE), 2, 4, "0000", entries);
+        if (name == "PhysicalDriveErrorLogEntries") {
+            const PropertyHandle entriesNode = MakePropertyNode(child, false);
+            Common::vector<DiagnosticNode> elements;
+            for (auto e = child->ChildrenBegin(); e != child->ChildrenEnd(); ++e)
+                elements.PushBack(*e);
+            const std::size_t count = elements.Size();
+            if (logged > entries && entries != 0) {
+                // The log wrapped: the oldest kept entry is the next one to be overwritten.
+                const std::size_t start = logged % entries;
+                for (std::size_t i = start; i < count; ++i)
+                    RenderDiagnosticNode(elements[i], entriesNode);
+                for (std::size_t i = 0; i < start && i < count; ++i)
+                    RenderDiagnosticNode(elements[i], entriesNode);
+            } else if (logged > entries) {
+                // Errors counted without an entry count: the entries as they lie.
+                for (std::size_t i = 0; i < count; ++i)
+                    RenderDiagnosticNode(elements[i], entriesNode);
+            } else {
+                for (std::size_t i = 0; i < count && i < logged; ++i)
+                    RenderDiagnosticNode(elements[i], entriesNode);
+            }
+            node->AdoptChild(entriesNode);
+            continue;
+        }
+        if (!IsSubTableKind(child)) RenderDiagnosticNode(child, node);
+    }
+    parent->AdoptChild(node);
+}
+
+void RenderRawBuffer(const CReportGenerator::DiagnosticNode& composite,
+                     const PropertyHandle& parent) {
+    const std::string kind = composite->GetName();
+    const PropertyHandle node = NewNode(kind);
+    const Core::AttributeMap map = MapOf(composite);
+    for (auto it = map.Begin(); it != map.End(); ++it) {
+        std::string text = ValueText(it->first, it->second.ToString(), kind);
+        if (it->first == ATTR_NAME_VALUE && text.size() > 9 && text.compare(0, 2, "0x") == 0) {
+            // "0x01 0x02 0x03" -> "01 02 03": each blank-separated element without its prefix.
+            std::string bytes;
+            std::size_t at = 0;
+            while (at < text.size()) {
+                const std::size_t end = std::min(text.find(' ', at), text.size());
+                std::string element = text.substr(at, end - at);
+                if (element.compare(0, 2, "0x") == 0) element.erase(0, 2);
+                if (!element.empty()) {
+                    if (!bytes.empty()) bytes += ' ';
+                    bytes += element;
+                }
+                at = end + 1;
+            }
+            text = bytes;
+        }
+        node->SetAttribute(ElementName(it->first), text);
+    }
+    parent->AdoptChild(node);
+}
+
+void CReportGenerator::RenderFlattenedStructure(const DiagnosticNode& composite,
+                                                const PropertyHandle& parent) {
+    if (composite->ChildCount() == 0) return;
+    const DiagnosticNode& instance = *composite->ChildrenBegin();
+    for (auto it = instance->ChildrenBegin(); it != instance->ChildrenEnd(); ++it)
+        RenderDiagnosticNode(*it, parent);
+}
+
+bool IsErrorStructure(const CReportGenerator::DiagnosticNode& composite) {
+    return composite && composite->GetName() == ATTR_NAME_STRUCTURE &&
+           composite->ChildCount() > 0 &&
+           (*composite->ChildrenBegin())->GetName() == ATTR_NAME_ERROR;
+}
+
+bool HasIndexedBitFields(const CReportGenerator::DiagnosticNode& composite) {
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it) {
+        if ((*it)->GetName() != ATTR_NAME_INDEX) continue;
+        for (auto b = (*it)->ChildrenBegin(); b != (*it)->ChildrenEnd(); ++b)
+            if ((*b)->GetName() == ATTR_NAME_BIT_POSITION) return true;
+    }
+    return false;
+}
+
+bool HasBitPositions(const CReportGenerator::DiagnosticNode& composite) {
+    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
+        if ((*it)->GetName() == ATTR_NAME_BIT_POSITION) return true;
+    return false;
+}
+
+PropertyHandle MakeMemberStructureNode(const CReportGenerator::DiagnosticNode& member) {
+    const Core::AttributeMap map = MapOf(member);
+    const std::string name = TextOf(map, ATTR_NAME_NAME);
+    const std::string value = TextOf(map, ATTR_NAME_VALUE);
+    const PropertyHandle node = NewNode(ATTR_NAME_MEMBER_STRUCTURE);
+    node->SetAttribute("id", ValueText(ATTR_NAME_NAME, name, std::string()));
+    node->SetAttribute("size",
+                       ValueText(ATTR_NAME_NAME, std::to_string(value.size()), std::string()));
+    node->SetAttribute("type", "char []");
+    node->SetAttribute("value", ValueText(ATTR_NAME_VALUE, value, std::string()));
+    return node;
+}
+
+void CReportGenerator::AddBitFieldMembers(const Core::AttributeMap& bit,
+                                          const PropertyHandle& instance) {
+    const std::string position = TextOf(bit, ATTR_NAME_VALUE);
+    const auto bitValue = bit.Find(ATTR_NAME_BIT_VALUE);
+    const bool hasBitValue = bitValue != bit.End();
+    bool statusSeen = false;
+    for (auto it = bit.Begin(); it != bit.End(); ++it) {
+        if (it->first == ATTR_NAME_ASSOCIATION) {
+            AdoptSubMember(instance, "Position", position);
+            const std::string device =
+                AssociatedDeviceName(it->second.ToAttributeMap(), GetCurrentDevice());
+            if (!device.empty()) AdoptSubMember(instance, "Device", device);
+        } else if (it->first == ATTR_NAME_META_VALUE) {
+            const auto* pair = it->second.Get<Core::Attribute>();
+            const std::string pairName = pair != nullptr ? pair->first : std::string();
+            if (pairName != ATTR_NAME_ASSOCIATION && pairName != "ATTR_NAME_PARITY_GROUP") {
+                AdoptSubMember(instance, "Position", position);
+                if (hasBitValue) AdoptSubMember(instance, "Value", bitValue->second.ToString());
+            }
+            AdoptSubMember(instance, AttributeLabel(*it),
+                           AttributeValueText(*it, GetCurrentDevice()));
+        } else if (it->first == ATTR_NAME_STATUS) {
+            AdoptSubMember(instance, "Status",
+                           ValueText(ATTR_NAME_STATUS, it->second.ToString(), std::string()));
+            statusSeen = true;
+        }
+    }
+    if (!statusSeen)
+        AdoptSubMember(
+            instance, "Status",
+            ValueText(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_INFORMATIONAL", std::string()), "13");
+}
+
+void CReportGenerator::RenderBitFieldMember(const DiagnosticNode& member,
+                                            const PropertyHandle& parent) {
+    const PropertyHandle memberNode = MakeMemberStructureNode(member);
+    for (auto it = member->ChildrenBegin(); it != member->ChildrenEnd(); ++it) {
+        const PropertyHandle instance = NewNode(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE);
+        AddBitFieldMembers(MapOf(*it), instance);
+        memberNode->AdoptChild(instance);
+    }
+    parent->AdoptChild(memberNode);
+}
+
+CReportGenerator::DeviceHandle FindAssociatedDevice(
+    const CReportGenerator::DiagnosticNode& element) {
+    const Core::AttributeMap map = MapOf(element);
+    const CReportGenerator::DeviceHandle root = Core::DeviceFactory().CreateRoot();
+    if (!root) return CReportGenerator::DeviceHandle();
+    for (auto it = map.Begin(); it != map.End(); ++it) {
+        if (it->first != ATTR_NAME_ASSOCIATION) continue;
+        Core::DeviceFinder finder(root);
+        const Core::AttributeMap criteria = it->second.ToAttributeMap();
+        for (auto c = criteria.Begin(); c != criteria.End(); ++c)
+            finder.AddAttribute(c->first, c->second);
+        const CReportGenerator::DeviceHandle found =
+            finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        if (found && found->HasAttribute(ATTR_NAME_TYPE) &&
+            found->GetAttributeString(ATTR_NAME_TYPE) != ATTR_VALUE_TYPE_MOD_ROOT)
+            return found;
+    }
+    return CReportGenerator::DeviceHandle();
+}
+
+void CReportGenerator::RenderIndexedMember(const DiagnosticNode& member,
+                                           const PropertyHandle& parent) {
+    const PropertyHandle memberNode = MakeMemberStructureNode(member);
+    for (auto e = member->ChildrenBegin(); e != member->ChildrenEnd(); ++e) {
+        const DiagnosticNode& element = *e;
+        const std::string index = TextOf(MapOf(element), ATTR_NAME_VALUE);
+        const DeviceHandle device = FindAssociatedDevice(element);
+        const bool known = device && !device->GetAttributeString(ATTR_NAME_TYPE).empty();
+        const std::string name = known ? DeviceDisplayName(device) : std::string();
+        for (auto b = element->ChildrenBegin(); b != element->ChildrenEnd(); ++b) {
+            const PropertyHandle instance = NewNode(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE);
+            AdoptSubMember(instance, "Index", index);
+            if (known)
+                AdoptSubMember(instance, "Device", name);
+            else
+                AdoptSubMember(instance, "Device", "None", "4");
+            AddBitFieldMembers(MapOf(*b), instance);
+            memberNode->AdoptChild(instance);
+        }
+    }
+    parent->AdoptChild(memberNode);
+}
+
+void CReportGenerator::RenderPortInfo(const DiagnosticNode& memberStructure,
+                                      const PropertyHandle& parent) {
+    const PropertyHandle memberNode = MakeMemberStructureNode(memberStructure);
+    for (auto it = memberStructure->ChildrenBegin(); it != memberStructure->ChildrenEnd(); ++it) {
+        const Core::AttributeMap map = MapOf(*it);
+        const long offset = LeadingInteger(TextOf(map, ATTR_NAME_OFFSET));
+        const long size = LeadingInteger(TextOf(map, ATTR_NAME_SIZE));
+        const long index = size >= 1 ? offset / size : offset;
+        const PropertyHandle instance = MakePropertyNode(*it, false);
+        AdoptSubMember(instance, "Index", Common::Int32ToDecimal(static_cast<int>(index)));
+        for (auto c = (*it)->ChildrenBegin(); c != (*it)->ChildrenEnd(); ++c)
+            if (!IsSubTableKind(*c)) RenderDiagnosticNode(*c, instance);
+        memberNode->AdoptChild(instance);
+    }
+    parent->AdoptChild(memberNode);
+}
+
+}  // namespace KVTSDL_PRIVATE

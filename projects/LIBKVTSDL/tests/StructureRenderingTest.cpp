@@ -1,0 +1,235 @@
+// Diagnostic data rendered as report nodes, and the element names and value texts they carry.
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "LIBKVTSDL/src/ReportTree.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "VELDMOD/core/src/AttributeComposite.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+
+namespace {
+
+using namespace KVTSDL_PRIVATE;
+using Composite = Common::shared_ptr<Core::AttributeComposite>;
+
+// A diagnostic node of kind with text attributes and children.
+Composite Diag(const char* kind, std::initializer_list<std::pair<const char*, std::string>> texts,
+               std::initializer_list<Composite> children = {}) {
+    Core::AttributeMap map;
+    for (const auto& [key, text] : texts) map[key] = Core::AttributeValue(text);
+    const Composite node(new Core::AttributeComposite(kind, Core::AttributeValue(map)));
+    for (const Composite& child : children) node->ReceiveComposite(child);
+    return node;
+}
+Composite DiagWith(const char* kind, const Core::AttributeMap& map,
+                   std::initializer_list<Composite> children = {}) {
+    const Composite node(new Core::AttributeComposite(kind, Core::AttributeValue(map)));
+    for (const Composite& child : children) node->ReceiveComposite(child);
+    return node;
+}
+std::vector<PropertyHandle> Kids(const PropertyHandle& node) {
+    return std::vector<PropertyHandle>(node->ChildrenBegin(), node->ChildrenEnd());
+}
+// The rendering of one composite under a fresh device node of deviceType.
+PropertyHandle Render(const Composite& composite, const std::string& deviceType = "PhysicalDrive") {
+    const PropertyHandle device(new PropertyComposite("Device"));
+    device->SetAttribute("deviceType", deviceType);
+    CReportGenerator::RenderDiagnosticNode(composite, device);
+    return device;
+}
+// "id=value" of each sub-member of an instance, size in brackets when asked.
+std::vector<std::string> Rows(const PropertyHandle& instance, bool withSize = false) {
+    std::vector<std::string> out;
+    for (const PropertyHandle& row : Kids(instance))
+        out.push_back(row->GetAttribute("id") + "=" + row->GetAttribute("value") +
+                      (withSize ? "[" + row->GetAttribute("size") + "]" : ""));
+    return out;
+}
+
+TEST(ReportTexts, NamesAndValuesReadAsWords) {
+    EXPECT_EQ("MetaStructure", ElementName(ATTR_NAME_STRUCTURE));
+    EXPECT_EQ("id", ElementName(ATTR_NAME_NAME));
+    EXPECT_EQ("attr_name_status", ElementName("attr_name_status")) << "keys are case-sensitive";
+    struct Case {
+        const char* name;
+        std::string value;
+        const char* context;
+        std::string text;
+    } cases[] = {
+        {ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_WARNING", "", "Warning"},
+        {ATTR_NAME_TYPE, "ATTR_VALUE_TYPE_ARRAY_CONTROLLER", "", "ArrayController"},
+        {ATTR_NAME_VARIATION, "ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY", ATTR_NAME_STRUCTURE,
+         "Since Factory"},
+        {ATTR_NAME_NAME, "wBlockSize", ATTR_NAME_MEMBER, "Block Size"},
+        {ATTR_NAME_NAME, "bsize", ATTR_NAME_MEMBER, "Bsize"},
+        {ATTR_NAME_NAME, "VPD_PAGE_80", ATTR_NAME_MEMBER, "VPD Page 80 - Serial Number"},
+        {ATTR_NAME_NAME, "SENSE_BUS_PARAMETERS", ATTR_NAME_STRUCTURE, "Sense Bus Parameters"},
+        {ATTR_NAME_NAME, "SENSE_MNP_STATISTICS", ATTR_NAME_STRUCTURE,
+         "Monitor and Performance Statistics"},
+        {ATTR_NAME_VALUE, "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00", ATTR_NAME_MEMBER,
+         "All Zeroes (9 x [0x00])"},
+        {ATTR_NAME_VALUE, "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00", ATTR_NAME_MEMBER,
+         "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00"},
+        {ATTR_NAME_VALUE, "0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF 0xFF", ATTR_NAME_MEMBER,
+         "0xff 0xff 0xff 0xff 0xff 0xff 0xff 0xff 0xff"},
+        // A dump whose last element is cut short is read only as far as the text goes.
+        {ATTR_NAME_VALUE, "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x0", ATTR_NAME_MEMBER,
+         "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x0"},
+        {ATTR_NAME_VALUE, "0xABCD", ATTR_NAME_MEMBER, "0xabcd"},
+        {ATTR_NAME_VALUE, std::string("ABC\x01XYZ"), ATTR_NAME_MEMBER, "ABC"},
+        {ATTR_NAME_VALUE,
+         std::string("\xC8"
+                     "ABC"),
+         ATTR_NAME_MEMBER, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, ValueText(c.name, c.value, c.context)) << c.name << " " << c.value;
+
+    EXPECT_EQ("RIS Size", SplitCamelCase("RISSize"));
+    EXPECT_EQ("PHY2 Count", SplitCamelCase("PHY2Count"));
+    EXPECT_EQ("I2C Autorev", SplitCamelCase("I2CAutorev"));
+    EXPECT_EQ("NotRedundant", ConstantToWords("NOT__REDUNDANT", ""));
+    EXPECT_EQ("OK", StripValuePrefix(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"));
+
+    const auto meta = [](const char* name, const std::string& value) {
+        return Core::Attribute(ATTR_NAME_META_VALUE, Core::AttributeValue(Core::Attribute(
+                                                         name, Core::AttributeValue(value))));
+    };
+    EXPECT_EQ("Serial Number", AttributeLabel(meta("ATTR_NAME_SERIAL_NUMBER", "X")));
+    EXPECT_EQ("15000 RPM",
+              AttributeValueText(meta("ATTR_NAME_ROTATIONAL_SPEED", "15000"), nullptr));
+    EXPECT_EQ("Ok", AttributeValueText(meta(ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_OK"), nullptr));
+    EXPECT_EQ("", AttributeValueText(
+                      Core::Attribute(ATTR_NAME_META_VALUE, Core::AttributeValue(std::string("x"))),
+                      nullptr));
+}
+
+TEST(StructureRendering, AFailedCommandAndAStructureKeepTheirNamesAndVariation) {
+    const PropertyHandle device = Render(Diag(
+        ATTR_NAME_STRUCTURE,
+        {{ATTR_NAME_NAME, "SENSE_MNP_STATISTICS"},
+         {ATTR_NAME_VARIATION, "ATTR_VALUE_VARIATION_MNP_SINCE_FACTORY"}},
+        {Diag(ATTR_NAME_ERROR,
+              {{ATTR_NAME_TYPE, "BYTE"}, {ATTR_NAME_NAME, "bASC"}, {ATTR_NAME_VALUE, "0x3A"}})}));
+    ASSERT_EQ(1u, Kids(device).size());
+    const PropertyHandle record = Kids(device)[0];
+    EXPECT_EQ("MetaStructure", record->GetName());
+    EXPECT_EQ("Monitor and Performance Statistics", record->GetAttribute("id"));
+    EXPECT_EQ("Since Factory", record->GetAttribute("variation"));
+    const PropertyHandle entry = Kids(record).at(0);
+    EXPECT_EQ("MetaProperty", entry->GetName());
+    EXPECT_EQ("ASC", entry->GetAttribute("id"));
+    EXPECT_EQ("Critical", entry->GetAttribute("statusLevel"));
+}
+
+TEST(StructureRendering, SomeStructuresAreLeftOutAndTheSenseCodePrecedesItsQualifier) {
+    const Composite surface = Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "SURFACE_STATUS"}});
+    EXPECT_EQ(1u, Kids(Render(surface, "ArrayController")).size());
+    EXPECT_EQ(0u, Kids(Render(surface, "HBA")).size());
+    EXPECT_EQ(0u, Kids(Render(Diag(ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "CREATED_BY_DATA"}}),
+                              "ArrayController"))
+                      .size());
+
+    const auto member = [](const char* name) {
+        return Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, name}, {ATTR_NAME_VALUE, "0x01"}});
+    };
+    const PropertyHandle sense = Kids(Render(Diag(
+        ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "X"}},
+        {member("bQualifier"), member("bSenseCode"), member("bKey"), member("bQualifier")})))[0];
+    std::vector<std::string> ids;
+    for (const PropertyHandle& row : Kids(sense)) ids.push_back(row->GetAttribute("id"));
+    EXPECT_EQ((std::vector<std::string>{"ASC", "ASCQ", "Key", "ASCQ"}), ids);
+}
+
+TEST(StructureRendering, TheErrorLogShowsItsEntriesOldestFirst) {
+    const auto log = [](const std::string& logged, const std::string& entries) {
+        const Composite array =
+            Diag(ATTR_NAME_MEMBER_STRUCTURE, {{ATTR_NAME_NAME, "PhysicalDriveErrorLogEntries"}});
+        for (int i = 0; i < 5; ++i)
+            array->ReceiveComposite(Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
+                                         {{ATTR_NAME_VALUE, "e" + std::to_string(i)}}));
+        const Composite structure = Diag(
+            ATTR_NAME_STRUCTURE, {{ATTR_NAME_NAME, "SERIAL_SCSI_PHYSICAL_DRIVE_ERROR_LOG"}},
+            {Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wEntryCount"}, {ATTR_NAME_VALUE, entries}}),
+             Diag(ATTR_NAME_MEMBER,
+                  {{ATTR_NAME_NAME, "dwErrorsLogged"}, {ATTR_NAME_VALUE, logged}}),
+             array});
+        const PropertyHandle node = Kids(Render(structure)).at(0);
+        EXPECT_EQ("Serial SCSI Physical Drive Error Log", node->GetAttribute("id"));
+        std::vector<std::string> order;
+        for (const PropertyHandle& entry : Kids(Kids(node).at(2)))
+            order.push_back(entry->GetAttribute("value"));
+        return order;
+    };
+    using Order = std::vector<std::string>;
+    EXPECT_EQ((Order{"e2", "e3", "e4", "e0", "e1"}), log("0x00000007", "0x0005"));
+    EXPECT_EQ((Order{"e0", "e1", "e2"}), log("0x00000003", "0x0005"));
+    // Errors counted without an entry count, and counters too short to read: no division, no
+    // reading past the text.
+    EXPECT_EQ((Order{"e0", "e1", "e2", "e3", "e4"}), log("0x00000004", "0x0000"));
+    EXPECT_EQ((Order{}), log("0x7", "0x5"));
+}
+
+TEST(StructureRendering, RawBuffersLoseTheirPrefixes) {
+    const auto raw = [](const std::string& value) {
+        return Kids(Render(Diag(ATTR_NAME_MEMBER,
+                                {{ATTR_NAME_NAME, "bBuffer"}, {ATTR_NAME_VALUE, value}})))
+            .at(0)
+            ->GetAttribute("value");
+    };
+    EXPECT_EQ("01 02 03", raw("0x01 0x02 0x03"));
+    EXPECT_EQ("0x01 0x02", raw("0x01 0x02")) << "two bytes stay as they are";
+    EXPECT_EQ("01 02 03", raw("0x01 0x02 0x03 ")) << "a trailing separator reads nothing more";
+    std::string twenty;
+    for (int i = 0; i < 20; ++i) twenty += (i ? " 0x" : "0x") + std::string("A") + "B";
+    EXPECT_EQ(59u, raw(twenty).size()) << "all twenty bytes kept";
+}
+
+TEST(StructureRendering, BitsElementsAndPortsBecomeSubTables) {
+    // A bit naming its parity group: no position, the meaning, a default status.
+    Core::AttributeMap bit;
+    bit[ATTR_NAME_VALUE] = Core::AttributeValue(std::string("3"));
+    bit[ATTR_NAME_BIT_VALUE] = Core::AttributeValue(std::string("1"));
+    bit[ATTR_NAME_META_VALUE] = Core::AttributeValue(
+        Core::Attribute("ATTR_NAME_PARITY_GROUP", Core::AttributeValue(std::string("2"))));
+    const PropertyHandle member = Kids(
+        Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "wParityMap"}, {ATTR_NAME_VALUE, "0x0008"}},
+                    {DiagWith(ATTR_NAME_BIT_POSITION, bit)})))[0];
+    EXPECT_EQ("MetaPropertyStructure", member->GetName());
+    EXPECT_EQ("6", member->GetAttribute("size"));
+    ASSERT_EQ(1u, Kids(member).size());
+    EXPECT_EQ((std::vector<std::string>{"Parity Group=2[1]", "Status=Informational[13]"}),
+              Rows(Kids(member)[0], true));
+
+    // An element of a drive map whose association finds nothing.
+    const PropertyHandle map =
+        Kids(Render(Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "pwDriveMap"}},
+                         {Diag(ATTR_NAME_INDEX, {{ATTR_NAME_VALUE, "3"}},
+                               {Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "0"}}),
+                                Diag(ATTR_NAME_BIT_POSITION, {{ATTR_NAME_VALUE, "1"}})})})))[0];
+    ASSERT_EQ(2u, Kids(map).size());
+    EXPECT_EQ(
+        (std::vector<std::string>{"Index=3[1]", "Device=None[4]", "Status=Informational[13]"}),
+        Rows(Kids(map)[1], true));
+
+    // Port information: each instance numbered by its offset over its size.
+    const PropertyHandle ports = Kids(Render(Diag(
+        ATTR_NAME_MEMBER_STRUCTURE, {{ATTR_NAME_NAME, "internalPortInfo"}},
+        {Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
+              {{ATTR_NAME_OFFSET, "96"}, {ATTR_NAME_SIZE, "48"}},
+              {Diag(ATTR_NAME_MEMBER, {{ATTR_NAME_NAME, "bPortType"}, {ATTR_NAME_VALUE, "0x01"}})}),
+         Diag(ATTR_NAME_MEMBER_STRUCTURE_INSTANCE,
+              {{ATTR_NAME_OFFSET, "45"}, {ATTR_NAME_SIZE, "0"}})})))[0];
+    EXPECT_EQ("Internal Port Info", ports->GetAttribute("id"));
+    ASSERT_EQ(2u, Kids(ports).size());
+    EXPECT_EQ((std::vector<std::string>{"Index=2", "Port Type=0x01"}), Rows(Kids(ports)[0]));
+    EXPECT_EQ((std::vector<std::string>{"Index=45"}), Rows(Kids(ports)[1]));
+}
+
+}  // namespace
