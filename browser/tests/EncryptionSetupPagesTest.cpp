@@ -37,12 +37,12 @@ namespace {
 using servicestest::InFreshProcess;
 
 // The scripted draws: the key (14), the password (12), the answer (32).
-const std::string kKey = "Key-Name-0x123";
-const std::string kPassword = "Aa1!Bb2@Cc3#";
-const std::string kAnswer = "An answer of thirty-two chars ok";
+const std::string kSetupKey = "Key-Name-0x123";
+const std::string kSetupPassword = "Aa1!Bb2@Cc3#";
+const std::string kSetupAnswer = "An answer of thirty-two chars ok";
 
 // Each character in the low byte of a draw; a draw outside 32-126 first, to be dropped.
-void QueueSecret(Platform::ScriptedRandom& random, const std::string& text) {
+void QueueSetupSecret(Platform::ScriptedRandom& random, const std::string& text) {
     random.Queue(0x0A);
     for (char c : text) random.Queue(0x5500u | static_cast<unsigned char>(c));
 }
@@ -56,16 +56,16 @@ protected:
         text << file.rdbuf();
         nlohmann::json config = nlohmann::json::parse(text.str());
         config["controllers"][0]["encryption"] = {{"enabled", false}};
-        std::unique_ptr<sim::Machine> machine = LoadJson(config.dump());
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
         ASSERT_TRUE(machine);
         Platform::ServiceSet services = machine->Services();
         services.clock = &clock_;
         services.namedLock = &namedLock_;
         services.random = &random_;
         Install(std::move(machine), &services);
-        QueueSecret(random_, kKey);
-        QueueSecret(random_, kPassword);
-        QueueSecret(random_, kAnswer);
+        QueueSetupSecret(random_, kSetupKey);
+        QueueSetupSecret(random_, kSetupPassword);
+        QueueSetupSecret(random_, kSetupAnswer);
     }
     std::vector<std::uint32_t> EncryptionWrites(std::uint64_t mark) {
         return BmicWriteParameters(0x1E, mark);
@@ -87,14 +87,14 @@ protected:
     Platform::ScriptedRandom random_;
 };
 
-void RegisterModules() {
+void RegisterSetupModules() {
     KVTCOMMON::SetStorageLibraryModules(
         KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
                                          .configuration = &CONFIGMOD::RegisterOperations});
     KVTSAL::RegisterOperations("kvt", false, false, true);
 }
 
-std::string EncryptionController() {
+std::string SetupController() {
     auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
     for (const std::string& id : KVTSAL::EnumerateDevices(KVTSAL::kTypeQuorvexController)) {
         const Common::shared_ptr<Core::Device> controller = manager.FindDevice(id);
@@ -121,9 +121,9 @@ KVTSAL::OperationDetailsHandle SubmitAutomaticSetup(const std::string& controlle
 
 TEST_F(EncryptionSetupPages, TheAutomaticSetupLeavesLocalModeUnlockedAndNobodyLoggedIn) {
     InFreshProcess([this] {
-        RegisterModules();
+        RegisterSetupModules();
         auto& manager = KVTSAL_PRIVATE::Globals().deviceManager;
-        const std::string id = EncryptionController();
+        const std::string id = SetupController();
         ASSERT_FALSE(id.empty());
         auto application = std::make_shared<Common::OutputStreamToBuffer>();
         KVTCOMMON::Logger::AddOutputStream(Common::shared_ptr<Common::OutputStream>(application));
@@ -161,8 +161,8 @@ TEST_F(EncryptionSetupPages, TheAutomaticSetupLeavesLocalModeUnlockedAndNobodyLo
         machine_->Inspect([&](const sim::Hardware& hw) {
             const sim::EncryptionState& s = *hw.controllers[0]->encryption;
             std::uint8_t password[16] = {}, key[32] = {};
-            kPassword.copy(reinterpret_cast<char*>(password), sizeof password);
-            kKey.copy(reinterpret_cast<char*>(key), sizeof key);
+            kSetupPassword.copy(reinterpret_cast<char*>(password), sizeof password);
+            kSetupKey.copy(reinterpret_cast<char*>(key), sizeof key);
             kept = s.passwords[0] && s.passwords[0]->Matches(password) && s.localKey &&
                    s.localKey->Matches(key, 32) && s.recoveryAnswer.has_value();
         });
@@ -171,7 +171,7 @@ TEST_F(EncryptionSetupPages, TheAutomaticSetupLeavesLocalModeUnlockedAndNobodyLo
         ASSERT_NE(std::string::npos, everything.find(OPERATION_WRITE_SET_ENCRYPTION_MODE))
             << "the logs were captured";
         for (const std::string& secret :
-             {kKey, kPassword, kAnswer, std::string("41 61 31 21"),
+             {kSetupKey, kSetupPassword, kSetupAnswer, std::string("41 61 31 21"),
               std::string("41 6e 20 61"), std::string("41 6E 20 61")})
             EXPECT_EQ(std::string::npos, everything.find(secret)) << secret;
     });
@@ -196,8 +196,8 @@ TEST_F(EncryptionSetupPages, EncodingSendsOneRekeyPerPlaintextDriveAndKeepsItsBl
             });
             return encoded;
         };
-        RegisterModules();
-        const std::string id = EncryptionController();
+        RegisterSetupModules();
+        const std::string id = SetupController();
         ASSERT_FALSE(id.empty());
         const std::string before = Blocks();
         const std::vector<bool> encodedBefore = encodedDrives();

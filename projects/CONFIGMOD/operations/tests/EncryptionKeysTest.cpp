@@ -21,9 +21,9 @@ namespace {
 
 using namespace Operations;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
-using Script = std::vector<std::array<std::uint8_t, 3>>;
+using KeyScript = std::vector<std::array<std::uint8_t, 3>>;
 
-constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kKeysOfficer[] = "Officer#Pass1234";
 const std::string kLocalKey = "LocalMasterKey-0123";
 const std::string kRemoteKey = "remote-master-key-name";
 
@@ -34,11 +34,10 @@ protected:
     void SetUp() override {
         Encryption::ForgetAllLogins();
         Start(configtest::ConfigText("encryption.json"), 32, 128);
-        machine_->Modify([](sim::Hardware& hw) {
-            hw.controllers[0]->encryption->SetPassword(0, kOfficer);
-        });
+        machine_->Modify(
+            [](sim::Hardware& hw) { hw.controllers[0]->encryption->SetPassword(0, kKeysOfficer); });
         Refresh();
-        std::string password = kOfficer;
+        std::string password = kKeysOfficer;
         ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, password));
     }
     void TearDown() override {
@@ -74,7 +73,7 @@ protected:
     }
     // Remote key management as the firmware reports it, the key manager reachable; encryption
     // not yet on unless a remote key is set.
-    void GoRemote(const Script& script, bool remoteKeySet = false) {
+    void GoRemote(const KeyScript& script, bool remoteKeySet = false) {
         machine_->Modify([&](sim::Hardware& hw) {
             sim::EncryptionState& s = *hw.controllers[0]->encryption;
             s.localKeyManagement = false;
@@ -103,33 +102,60 @@ protected:
 TEST_F(EncryptionKeys, ARemoteKeyIsWaitedForUntilObtainedOrFailed) {
     struct Row {
         const char* what;
-        Script script;
+        KeyScript script;
         bool keySetBefore;
         bool success;
         const char* reason;
         std::size_t reads;
     };
-    const Script pending(4, {2, 0, 2});
-    Script fifth = pending;
+    const KeyScript pending(4, {2, 0, 2});
+    KeyScript fifth = pending;
     fifth.push_back({3, 0, 3});
     const Row rows[] = {
         {"obtained at the fifth poll", fifth, false, true, "", 5},
         {"a changed key obtained", {{2, 2, 3}, {0, 3, 3}}, true, true, "", 2},
-        {"not found ends the wait at once", {{4, 0, 0}}, false,
-         false, ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_NOT_FOUND, 1},
-        {"a changed key not found", {{3, 4, 3}}, true, false,
-         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_NOT_FOUND, 1},
-        {"a connection error standing", {{5, 0, 0}}, false,
-         false, ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_COMM_FAILURE, 480},
-        {"verify failed standing", {{9, 0, 0}}, false,
-         false, ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_VERIFY_FAILURE, 480},
-        {"replication check failed standing", {{12, 0, 0}}, false,
-         false, ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_REPLICATION_CHECK_FAILURE,
+        {"not found ends the wait at once",
+         {{4, 0, 0}},
+         false,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_NOT_FOUND,
+         1},
+        {"a changed key not found",
+         {{3, 4, 3}},
+         true,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_NOT_FOUND,
+         1},
+        {"a connection error standing",
+         {{5, 0, 0}},
+         false,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_COMM_FAILURE,
          480},
-        {"a changed key's connection error standing", {{3, 5, 3}}, true, false,
-         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_COMM_FAILURE, 480},
-        {"requested for ever", {{2, 0, 2}}, false,
-         false, ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY, 480},
+        {"verify failed standing",
+         {{9, 0, 0}},
+         false,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_VERIFY_FAILURE,
+         480},
+        {"replication check failed standing",
+         {{12, 0, 0}},
+         false,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_REPLICATION_CHECK_FAILURE,
+         480},
+        {"a changed key's connection error standing",
+         {{3, 5, 3}},
+         true,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY_COMM_FAILURE,
+         480},
+        {"requested for ever",
+         {{2, 0, 2}},
+         false,
+         false,
+         ATTR_VALUE_OPERATION_FAILURE_REASON_UNABLE_TO_RETRIEVE_KEY,
+         480},
     };
     for (const Row& row : rows) {
         GoRemote(row.script, row.keySetBefore);
@@ -188,9 +214,8 @@ TEST_F(EncryptionKeys, AKeyManagerThatCannotDeliverFailsBeforeAnythingIsSent) {
         EXPECT_TRUE(Writes(mark).empty());
     }
     // Retrieval not needed: no connection check, the key name goes out and the wait starts.
-    machine_->Modify([](sim::Hardware& hw) {
-        hw.controllers[0]->encryption->keyManagerRetrieval = 0;
-    });
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->encryption->keyManagerRetrieval = 0; });
     Refresh();
     const std::uint64_t mark = machine_->Log().Mark();
     EXPECT_TRUE(Run<WriteSetEncryptionModeKeyName>({{ATTR_NAME_KEK_NAME, kRemoteKey}}).IsSuccess());
@@ -205,9 +230,7 @@ TEST_F(EncryptionKeys, TheKeyManagerConversionSetsTheKeyFirstAndTheModeSecond) {
     EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_MISSING, result.GetStatus());
     EXPECT_EQ(ATTR_NAME_KEK_NAME, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
 
-    machine_->Modify([](sim::Hardware& hw) {
-        hw.controllers[0]->encryption->mixedVolumes = true;
-    });
+    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->encryption->mixedVolumes = true; });
     std::uint64_t mark = machine_->Log().Mark();
     result = Run<WriteSetEncryptionModeKeyManager>(
         {{ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
@@ -233,10 +256,10 @@ TEST_F(EncryptionKeys, TheKeyManagerConversionSetsTheKeyFirstAndTheModeSecond) {
 
     // Back to local: the new local key, then the mode word unless the key already switched it.
     mark = machine_->Log().Mark();
-    result = Run<WriteSetEncryptionModeKeyManager>(
-        {{ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
-          ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE},
-         {ATTR_NAME_KEK_NAME, kLocalKey}});
+    result =
+        Run<WriteSetEncryptionModeKeyManager>({{ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+                                                ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE},
+                                               {ATTR_NAME_KEK_NAME, kLocalKey}});
     EXPECT_TRUE(result.IsSuccess());
     EXPECT_EQ(0x13u, Writes(mark).front());
     EXPECT_TRUE(Firmware([](const sim::EncryptionState& s) {
@@ -282,9 +305,7 @@ TEST_F(EncryptionKeys, TextsOutsideTheOfferedValuesOrTheirFieldsAreRefused) {
 }
 
 TEST_F(EncryptionKeys, EnableAndMixedVolumesKeepTheOtherModeBits) {
-    machine_->Modify([](sim::Hardware& hw) {
-        hw.controllers[0]->encryption->mixedVolumes = true;
-    });
+    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->encryption->mixedVolumes = true; });
     Refresh();
     // No encrypted volume here: switching off is offered under a running system.
     ASSERT_EQ("available", Offered<WriteSetEncryptionModeEnable>());
@@ -302,8 +323,9 @@ TEST_F(EncryptionKeys, EnableAndMixedVolumesKeepTheOtherModeBits) {
 
     ASSERT_EQ("available", Offered<WriteSetEncryptionModeMixedVols>());
     mark = machine_->Log().Mark();
-    result = Run<WriteSetEncryptionModeMixedVols>({{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
-                                                    ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE}});
+    result =
+        Run<WriteSetEncryptionModeMixedVols>({{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                               ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE}});
     ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ((std::vector<std::uint32_t>{0x0D}), Writes(mark));
     EXPECT_EQ((std::vector<bool>{false, true, false}), bits());
@@ -314,11 +336,11 @@ TEST_F(EncryptionKeys, EnableAndMixedVolumesKeepTheOtherModeBits) {
     EXPECT_EQ((std::vector<bool>{true, true, false}), bits());
 
     // A refused mode word after the self-test failed carries that reason.
-    machine_->Modify([](sim::Hardware& hw) {
-        hw.controllers[0]->encryption->selfTestFailed = true;
-    });
-    result = Run<WriteSetEncryptionModeMixedVols>(
-        {{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED, ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE}});
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->encryption->selfTestFailed = true; });
+    result =
+        Run<WriteSetEncryptionModeMixedVols>({{ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                                               ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE}});
     EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_SELFTEST_FAILED, Reason(result));
 
     // Missing parameters send no set command.
@@ -336,12 +358,11 @@ TEST_F(EncryptionKeys, FiltersNeedTheLoginAndTheRolesService) {
     Encryption(&Controller()).Logout();
     EXPECT_NE("available", Offered<WriteSetEncryptionSetServerName>());
     EXPECT_NE("available", Offered<WriteSetEncryptionKEK>());
-    std::string password = kOfficer;
+    std::string password = kKeysOfficer;
     ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, password));
     EXPECT_EQ("available", Offered<WriteSetEncryptionSetServerName>());
-    machine_->Modify([](sim::Hardware& hw) {
-        hw.controllers[0]->encryption->roles[0].services &= ~0x4u;
-    });
+    machine_->Modify(
+        [](sim::Hardware& hw) { hw.controllers[0]->encryption->roles[0].services &= ~0x4u; });
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_INSUFFICIENT_PRIVILEGE,
               Offered<WriteSetEncryptionSetServerName>());
     EXPECT_EQ("available", Offered<WriteSetEncryptionKEK>());
@@ -353,8 +374,9 @@ TEST_F(EncryptionKeys, FiltersNeedTheLoginAndTheRolesService) {
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_REKEY_IN_PROGRESS, Offered<WriteSetEncryptionKEK>());
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_REKEY_IN_PROGRESS,
               Offered<WriteSetEncryptionModeKeyName>());
-    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_KEY_MANAGER_CONVERSION,
-                                        "ATTR_VALUE_ENCRYPTION_FEATURE_ENABLED_KEY_MANAGER_CONVERSION_FALSE");
+    controller_->SetAttributeFromString(
+        ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_KEY_MANAGER_CONVERSION,
+        "ATTR_VALUE_ENCRYPTION_FEATURE_ENABLED_KEY_MANAGER_CONVERSION_FALSE");
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FEATURE_NOT_ENABLED,
               Offered<WriteSetEncryptionModeKeyManager>());
     const auto drive = *Schema::FindLogicalDrives(controller_).Begin();
@@ -414,16 +436,18 @@ TEST_F(EncryptionKeys, ReturnToFactoryNeedsTheRightKeyAndThenForgetsEveryLogin) 
     ASSERT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_FALSE(LoggedIn());
     Refresh();
-    EXPECT_TRUE(controller_->AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
-                                             ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE));
+    EXPECT_TRUE(
+        controller_->AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
+                                     ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE));
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NO_PASSWORD_SET,
               Offered<WriteSetEncryptionReturnToFactory>());
     // The keys are gone from the firmware; the tree and the log never held them.
     EXPECT_FALSE(Firmware([](const sim::EncryptionState& s) { return s.localKey.has_value(); }));
-    std::string everything = configtest::TreeText(root_) + result.GetAttributeString(ATTR_NAME_STATUS);
+    std::string everything =
+        configtest::TreeText(root_) + result.GetAttributeString(ATTR_NAME_STATUS);
     for (const auto& r : machine_->Log().Records()) everything += r.Describe() + "\n";
     for (const std::string& secret :
-         {kLocalKey, std::string(kOfficer), std::string("4C 6F 63 61 6C 4D"),
+         {kLocalKey, std::string(kKeysOfficer), std::string("4C 6F 63 61 6C 4D"),
           std::string("4c 6f 63 61 6c 4d")})
         EXPECT_EQ(std::string::npos, everything.find(secret)) << secret;
 }

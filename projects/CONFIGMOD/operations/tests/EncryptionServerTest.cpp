@@ -18,7 +18,7 @@ namespace {
 using namespace Operations;
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
-constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kServerOfficer[] = "Officer#Pass1234";
 const std::vector<std::string> kIds = {"ctl-a", "ctl-b", "ctl-c"};
 
 // Three copies of the encryption fixture's controller, encryption not set up, below one root.
@@ -71,7 +71,8 @@ protected:
                                     Core::AttributeValue(value));
         return root_->PerformOperation(operation);
     }
-    Parameters Setup(const std::vector<std::string>& ids, const std::string& password = kOfficer) {
+    Parameters Setup(const std::vector<std::string>& ids,
+                     const std::string& password = kServerOfficer) {
         Parameters p = {{ATTR_NAME_NEW_PASSWORD, password},
                         {ATTR_NAME_KEK_NAME, "LocalMasterKey-01"},
                         {ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
@@ -93,7 +94,8 @@ protected:
     std::vector<bool> OfficerPasswordSet() {
         std::vector<bool> set;
         machine_->Inspect([&](const sim::Hardware& hw) {
-            for (const auto& c : hw.controllers) set.push_back(c->encryption->cryptoOfficerPasswordSet);
+            for (const auto& c : hw.controllers)
+                set.push_back(c->encryption->cryptoOfficerPasswordSet);
         });
         return set;
     }
@@ -185,7 +187,7 @@ TEST_F(ServerEncryption, TheClearReturnsEachChosenControllerToFactoryAndForgetsE
     Refresh();
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
               configtest::Reason(WriteSetEncryptionModeServer().pFilterImpl()->Apply(root_)));
-    std::string password = kOfficer;
+    std::string password = kServerOfficer;
     ASSERT_TRUE(Encryption::EncryptionFromDevice(controllers_[2]).VerifyPassword(0, password));
 
     // An encrypted volume under a running system keeps the first out: refused by id.

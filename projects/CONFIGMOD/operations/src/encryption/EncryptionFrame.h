@@ -164,6 +164,16 @@ inline bool RequireOneOf(const Core::DeviceOperation& operation, const char* nam
     return false;
 }
 
+// The parameter is present and one of the values; otherwise the result names it (missing or
+// invalid).
+inline bool RequireChoice(const Core::DeviceOperation& operation, const char* name,
+                          std::initializer_list<const char*> values,
+                          Core::OperationReturn& result) {
+    if (operation.HasAttribute(name)) return RequireOneOf(operation, name, values, result);
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
+    return false;
+}
+
 // Some logical drive below the controller passes test (all of them are looked at).
 inline bool AnyLogicalDrive(const DevicePtr& controller,
                             const std::function<bool(const Core::Device&)>& test) {

@@ -32,7 +32,7 @@ using EncryptionFrame::FailBody;
 using EncryptionFrame::IsEncryptedVolume;
 using EncryptionFrame::IsKeyTransforming;
 using EncryptionFrame::IsVolumeWithoutKey;
-using EncryptionFrame::RequireOneOf;
+using EncryptionFrame::RequireChoice;
 
 constexpr std::uint32_t kKeyMask = 0x2;
 constexpr std::uint32_t kServerNameMask = 0x4;
@@ -129,7 +129,8 @@ public:
         if (answer.IsAvailable() && AnyLogicalDrive(device, [](const Core::Device& drive) {
                 return IsEncryptedVolume(drive) && IsVolumeWithoutKey(drive);
             }))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS);
+            Fail(answer,
+                 ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS);
         if (answer.IsAvailable() && KeyRekeyInProgress(*device))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_REKEY_IN_PROGRESS);
         return answer;
@@ -173,8 +174,8 @@ public:
         const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(device);
         for (auto it = drives.Begin(); it != drives.End() && !encryptionOff; ++it) {
             if (!*it) continue;
-            encryptionOff = (*it)->AttributeEquals(ATTR_NAME_STATUS,
-                                                   ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
+            encryptionOff = (*it)->AttributeEquals(
+                ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
             keyless = keyless || IsVolumeWithoutKey(**it);
         }
         if (encryptionOff && device->AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED,
@@ -221,9 +222,10 @@ public:
             (device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE) ||
              device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_REMOTE_MODE) ||
              device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_KEY_MANAGER_CONVERSION)))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FEATURE_NOT_ENABLED,
-                 "FEAT_KEY_MGR_MODE_CONVERSION or FEAT_LOCAL_KEY_MANAGER/FEAT_REMOTE_KEY_MANAGER is "
-                 "not enabled");
+            Fail(
+                answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_FEATURE_NOT_ENABLED,
+                "FEAT_KEY_MGR_MODE_CONVERSION or FEAT_LOCAL_KEY_MANAGER/FEAT_REMOTE_KEY_MANAGER is "
+                "not enabled");
         if (answer.IsAvailable()) {
             if (AnyLogicalDrive(device, IsKeyTransforming))
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
@@ -277,24 +279,18 @@ Core::OperationReturn WriteSetEncryptionModeKeyManager::visit(Schema::ArrayContr
     Encryption engine(&device);
     const bool enabled = engine.IsEncryptionEnabled();
     const bool mixed = engine.CanCreatePlaintext();
-    if (!HasAttribute(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED)) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                 ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED);
-        return result;
-    }
-    if (!RequireOneOf(*this, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
-                      {ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE,
-                       ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE},
-                      result))
+    if (!RequireChoice(*this, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+                       {ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE,
+                        ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE},
+                       result))
         return result;
     const bool targetLocal = AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
                                              ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE);
     const KeyText key(*this, ATTR_NAME_KEK_NAME);
-    const bool keyRequired =
-        targetLocal ? !KeyIsTrue(device, ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET,
-                                 ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE)
-                    : !KeyIsTrue(device, ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET,
-                                 ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE);
+    const bool keyRequired = targetLocal ? !KeyIsTrue(device, ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET,
+                                                      ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE)
+                                         : !KeyIsTrue(device, ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET,
+                                                      ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE);
     if (keyRequired && !key.Present()) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_KEK_NAME);
         return result;
@@ -387,8 +383,9 @@ public:
         if (answer.IsAvailable()) {
             if (AnyLogicalDrive(device, IsEncryptedVolume) &&
                 !WriteSetCapabilityMask::Offline.load() && enabled)
-                Fail(answer,
-                     ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_NOT_OFFLINE);
+                Fail(
+                    answer,
+                    ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_NOT_OFFLINE);
             else if (device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_SET))
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_BOOT_PASSWORD_SET);
             else if (AnyLogicalDrive(device, IsKeyTransforming))
@@ -416,15 +413,13 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeEnable::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeEnableFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(
-    DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionModeEnable::GetCapability(DevicePtr device) {
     CapabilityPtr capability(new Core::Capability());
     if (!device) return capability;
     const bool enabled = ControllerEncryptionOn(*device);
-    capability->ReceiveCapability(
-        ChoiceClass(ATTR_NAME_ENCRYPTION_ENABLED,
-                    {{ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, true, enabled},
-                     {ATTR_VALUE_ENCRYPTION_ENABLED_FALSE, false, !enabled}}));
+    capability->ReceiveCapability(ChoiceClass(
+        ATTR_NAME_ENCRYPTION_ENABLED, {{ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, true, enabled},
+                                       {ATTR_VALUE_ENCRYPTION_ENABLED_FALSE, false, !enabled}}));
     const bool remoteWithoutKey =
         !enabled &&
         device->AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
@@ -447,13 +442,9 @@ Core::OperationReturn WriteSetEncryptionModeEnable::visit(Schema::ArrayControlle
     Encryption engine(&device);
     const bool local = engine.IsLocalKeyMode();
     const bool mixed = engine.CanCreatePlaintext();
-    if (!HasAttribute(ATTR_NAME_ENCRYPTION_ENABLED)) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ENCRYPTION_ENABLED);
-        return result;
-    }
-    if (!RequireOneOf(*this, ATTR_NAME_ENCRYPTION_ENABLED,
-                      {ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, ATTR_VALUE_ENCRYPTION_ENABLED_FALSE},
-                      result))
+    if (!RequireChoice(*this, ATTR_NAME_ENCRYPTION_ENABLED,
+                       {ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, ATTR_VALUE_ENCRYPTION_ENABLED_FALSE},
+                       result))
         return result;
     const bool enable =
         AttributeEquals(ATTR_NAME_ENCRYPTION_ENABLED, ATTR_VALUE_ENCRYPTION_ENABLED_TRUE);
@@ -513,15 +504,10 @@ Core::OperationReturn WriteSetEncryptionModeMixedVols::visit(Schema::ArrayContro
     Encryption engine(&device);
     const bool local = engine.IsLocalKeyMode();
     const bool enabled = engine.IsEncryptionEnabled();
-    if (!HasAttribute(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED)) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                 ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED);
-        return result;
-    }
-    if (!RequireOneOf(*this, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
-                      {ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE,
-                       ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE},
-                      result) ||
+    if (!RequireChoice(*this, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                       {ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE,
+                        ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE},
+                       result) ||
         !EncryptionFrame::LoginNotEnded(engine, result))
         return result;
     engine.SetMode(false,
@@ -537,7 +523,8 @@ namespace {
 
 bool FactoryEncryptedVolume(const Core::Device& drive) {
     return IsEncryptedVolume(drive) ||
-           drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
+           drive.AttributeEquals(ATTR_NAME_STATUS,
+                                 ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
 }
 
 class WriteSetEncryptionReturnToFactoryFilter : public Core::Filter {
@@ -558,8 +545,9 @@ public:
         const bool encrypted = AnyLogicalDrive(device, FactoryEncryptedVolume);
         const bool offline = WriteSetCapabilityMask::Offline.load();
         if (encrypted && offline && device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED))
-            Fail(answer,
-                 ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_CONTROLLER_LOCKED);
+            Fail(
+                answer,
+                ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_CONTROLLER_LOCKED);
         else if (encrypted && !offline)
             Fail(answer,
                  ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_NOT_OFFLINE);
@@ -590,9 +578,8 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionReturnToFactory::GetCapab
     if (!device) return capability;
     const bool localKey = device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
                           device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_LOCAL_KEK_SET);
-    const bool remoteKey =
-        device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
-        device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET);
+    const bool remoteKey = device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED) &&
+                           device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET);
     if ((localKey || remoteKey) && AnyLogicalDrive(device, IsEncryptedVolume))
         capability->ReceiveCapability(
             EncryptionFrame::FreeTextClass(ATTR_NAME_KEK_NAME, "8", "64"));

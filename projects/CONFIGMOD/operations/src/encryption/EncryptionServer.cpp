@@ -40,11 +40,11 @@ bool OfficerPasswordIs(const Core::Device& controller, const char* value) {
     return controller.AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET, value);
 }
 
-bool NotSetUp(const Core::Device& controller) {
+bool IsNotSetUp(const Core::Device& controller) {
     return OfficerPasswordIs(controller, ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_FALSE);
 }
 
-bool SetUp(const Core::Device& controller) {
+bool IsSetUp(const Core::Device& controller) {
     return OfficerPasswordIs(controller, ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE);
 }
 
@@ -84,48 +84,45 @@ Core::DeviceList ChosenControllers(const Core::DeviceOperation& operation, const
 }
 
 CapabilityPtr ControllerIdClass(const DevicePtr& root, bool setUp) {
-    CapabilityPtr ids(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    CapabilityPtr ids(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const Core::DeviceList controllers = ServerControllers(root);
     for (auto it = controllers.Begin(); it != controllers.End(); ++it)
-        if (setUp ? SetUp(**it) : NotSetUp(**it))
+        if (setUp ? IsSetUp(**it) : IsNotSetUp(**it))
             ids->ReceiveCapability(EncryptionFrame::ValueInstance(
                 (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), true, false));
     return ids;
 }
 
+// Available while some controller below the root passes applies; else not applicable.
+template <class Applies>
+Core::FilterReturn AnyServerController(const DevicePtr& root, Applies applies) {
+    Core::FilterReturn answer;
+    const Core::DeviceList controllers = ServerControllers(root);
+    bool any = false;
+    for (auto it = controllers.Begin(); it != controllers.End(); ++it) any = any || applies(*it);
+    if (!any) Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+    return answer;
+}
+
 class WriteSetEncryptionModeServerFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
-        Core::FilterReturn answer;
-        const Core::DeviceList controllers = ServerControllers(device);
-        bool any = false;
-        for (auto it = controllers.Begin(); it != controllers.End(); ++it)
-            any = any || NotSetUp(**it);
-        if (!any) Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        return answer;
+        return AnyServerController(device, [](const DevicePtr& c) { return IsNotSetUp(*c); });
     }
 };
-
-bool ReturnToFactoryOffered(const DevicePtr& controller) {
-    return !controller->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_RETURN_TO_FACTORY) &&
-           controller->HasOperation(OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE);
-}
 
 class WriteClearEncryptionModeServerFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(DevicePtr device) override {
-        Core::FilterReturn answer;
-        const Core::DeviceList controllers = ServerControllers(device);
-        bool any = false;
-        for (auto it = controllers.Begin(); it != controllers.End(); ++it)
-            any = any || ReturnToFactoryOffered(*it);
-        if (!any) Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
-        return answer;
+        return AnyServerController(device, [](const DevicePtr& c) {
+            return !c->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_RETURN_TO_FACTORY) &&
+                   c->HasOperation(OPERATION_WRITE_SET_ENCRYPTION_RETURN_TO_FACTORY_MODE);
+        });
     }
 };
 
@@ -160,16 +157,15 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionModeServer::pFilterImpl() con
     return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionModeServerFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteSetEncryptionModeServer::GetCapability(
-    DevicePtr device) {
+Common::shared_ptr<Core::Capability> WriteSetEncryptionModeServer::GetCapability(DevicePtr device) {
     using EncryptionFrame::ChoiceClass;
     CapabilityPtr capability(new Core::Capability());
     capability->ReceiveCapability(ControllerIdClass(device, false));
-    capability->ReceiveCapability(EncryptionFrame::FreeTextClass(ATTR_NAME_NEW_PASSWORD, "8", "16"));
     capability->ReceiveCapability(
-        ChoiceClass(ATTR_NAME_ENCRYPTION_ENABLED, {{ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, true, false},
-                                                   {ATTR_VALUE_ENCRYPTION_ENABLED_FALSE, false,
-                                                    false}}));
+        EncryptionFrame::FreeTextClass(ATTR_NAME_NEW_PASSWORD, "8", "16"));
+    capability->ReceiveCapability(ChoiceClass(
+        ATTR_NAME_ENCRYPTION_ENABLED, {{ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, true, false},
+                                       {ATTR_VALUE_ENCRYPTION_ENABLED_FALSE, false, false}}));
     capability->ReceiveCapability(
         ChoiceClass(ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
                     {{ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE, false, false},
@@ -215,7 +211,7 @@ Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot& devic
         EncryptionFrame::FailBody(result, ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_PASSWORD);
     } else if (EncryptionFrame::KeyFits(key, local, result)) {
         const Core::DeviceList chosen = ChosenControllers(
-            *this, root, [](const DevicePtr& c) { return NotSetUp(*c); }, result);
+            *this, root, [](const DevicePtr& c) { return IsNotSetUp(*c); }, result);
         for (auto it = chosen.Begin(); it != chosen.End() && result.IsSuccess(); ++it)
             SetUpServerController(*it, password, key, local, mixed, enabled, result);
     }
@@ -239,7 +235,7 @@ Common::shared_ptr<Core::Capability> WriteClearEncryptionModeServer::GetCapabili
     bool encrypted = false;
     const Core::DeviceList controllers = ServerControllers(device);
     for (auto it = controllers.Begin(); it != controllers.End(); ++it)
-        if (SetUp(**it))
+        if (IsSetUp(**it))
             encrypted = EncryptionFrame::AnyLogicalDrive(*it, EncryptionFrame::IsEncryptedVolume) ||
                         encrypted;
     if (encrypted)
@@ -255,7 +251,8 @@ Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot& dev
     const DevicePtr root = device.GetSelf();
     if (EncryptionFrame::KeyFits(key, false, result)) {
         // Each controller as its own return to factory would be offered.
-        const Common::shared_ptr<Core::Filter> factoryFilter = WriteSetEncryptionReturnToFactory().pFilterImpl();
+        const Common::shared_ptr<Core::Filter> factoryFilter =
+            WriteSetEncryptionReturnToFactory().pFilterImpl();
         const Core::DeviceList chosen = ChosenControllers(
             *this, root, [&](const DevicePtr& c) { return factoryFilter->Apply(c).IsAvailable(); },
             result);
