@@ -388,6 +388,45 @@ TEST_F(EncryptionKeys, FiltersNeedTheLoginAndTheRolesService) {
     EXPECT_EQ("available", Offered<WriteSetEncryptionModeEnable>());
 }
 
+TEST_F(EncryptionKeys, VolumeAndControllerStatesThatKeepTheOperationsAway) {
+    const auto drive = *Schema::FindLogicalDrives(controller_).Begin();
+    // Encryption off on the controller with a volume whose encryption is off: no new key.
+    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_ENABLED,
+                                        ATTR_VALUE_ENCRYPTION_ENABLED_FALSE);
+    drive->SetAttributeFromString(ATTR_NAME_STATUS,
+                                  ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES,
+              Offered<WriteSetEncryptionKEK>());
+    // Switching on waits for the reboot that remote key management asked for.
+    Core::AttributeList reboot;
+    reboot.PushBack(Core::AttributeValue(
+        ATTR_VALUE_CONTROLLER_REBOOT_STATUS_REQUIRED_UEFI_KMS_ENCRYPTION_ENABLEMENT));
+    controller_->SetAttribute(ATTR_NAME_CONTROLLER_REBOOT_STATUS, Core::AttributeValue(reboot));
+    EXPECT_EQ(
+        ATTR_VALUE_UNAVAILABLE_REASON_UEFI_KMS_OPERATION_PENDING + std::string(" | ") +
+            "A reboot is required to setup remote encryption | ",
+        configtest::Verdict(WriteSetEncryptionModeEnable().pFilterImpl()->Apply(controller_)));
+
+    // The return to factory: the way out of one-button mode unless encrypted volumes exist, and
+    // then only offline on an unlocked controller.
+    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_ONE_BUTTON_MODE,
+                                        ATTR_VALUE_ENCRYPTION_ONE_BUTTON_MODE_TRUE);
+    drive->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+    EXPECT_EQ("available", Offered<WriteSetEncryptionReturnToFactory>());
+    drive->SetAttributeFromString(ATTR_NAME_STATUS,
+                                  ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_ENCRYPTION_OFF);
+    WriteSetCapabilityMask::Offline.store(true);
+    EXPECT_EQ(
+        std::string(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_ONE_BUTTON_MODE) +
+            " | The controller has been set up in One Button encryption mode with a secret "
+            "key name and has encrypted volumes | Clear the configuration",
+        configtest::Verdict(WriteSetEncryptionReturnToFactory().pFilterImpl()->Apply(controller_)));
+    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
+                                        "ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE");
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_HAS_ENCRYPTED_VOLUMES_AND_CONTROLLER_LOCKED,
+              Offered<WriteSetEncryptionReturnToFactory>());
+}
+
 TEST_F(EncryptionKeys, TheServerNameIsKeptAndTheKeyEncryptionKeyFollowsTheMode) {
     std::uint64_t mark = machine_->Log().Mark();
     ASSERT_TRUE(Run<WriteSetEncryptionSetServerName>({{ATTR_NAME_ENCRYPTION_SERVER_NAME, "kms-1"}})
