@@ -532,6 +532,10 @@ struct EncryptionState {
     bool selfTestFailed = false;                 // identify dwEncryptionStatus bit 3
     bool mixedVolumes = false;             // 0Dh dwAction bit 2; identify dwEncryptionStatus bit 19
     std::optional<PasswordHash> localKey;  // 13h: the local master key's 32-byte field, hashed
+    // 0Ah: the name of the master key the key manager holds, its 64-byte field hashed; set once
+    // the key exchange that followed it obtained the key (07h reported it).
+    std::optional<PasswordHash> remoteKey;
+    std::string serverName;  // 0Bh: the key server name (not a secret), at most 64 bytes
     // The roles the role attributes list: their count as it is, at most 10 entries (a firmware
     // with more roles than the block holds). A role-services reset (21h) restores factoryRoles.
     std::vector<EncryptionRole> roles = {
@@ -542,9 +546,13 @@ struct EncryptionState {
     std::optional<PasswordHash> passwords[2];
     std::uint32_t controllerKeyGeneration = 0;  // rekeys of the controller key (10h type 1)
     // The key-exchange status (07h) after a remote key was set (0Ah): each read answers the next
-    // {bIkek, bIkekReset, bControllerKey}, the last one again and again.
+    // {bIkek, bIkekReset, bControllerKey}, the last one again and again: a script that ends in
+    // an obtained key (3) after N reads, or stands at a failure (4 not found, 5 connection error,
+    // 9 verify failed, 12 replication check failed). reads counts the 07h reads of the exchange.
     std::vector<std::array<std::uint8_t, 3>> keyExchangeScript = {{3, 0, 3}};
-    std::optional<std::size_t> keyExchangeStep;  // set: a key exchange is under way
+    std::optional<std::size_t> keyExchangeStep;    // set: a key exchange is under way
+    std::optional<PasswordHash> pendingRemoteKey;  // the 0Ah name until the exchange obtains it
+    std::uint32_t keyExchangeReads = 0;
 
     // Sets (or with an empty text, clears) a role's password as its salted hash.
     void SetPassword(std::uint32_t role, std::string_view password, std::uint64_t salt = 0x5A17);

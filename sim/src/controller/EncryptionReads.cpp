@@ -42,7 +42,7 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     if (!s.recoveryQuestion.empty()) bits |= 0x00010000;  // recovery parameters set
     if (s.localKey || (s.enabled && s.localKeyManagement)) bits |= 0x00020000;  // local key set
     if (s.mixedVolumes) bits |= 0x00080000;
-    if (s.enabled && !s.localKeyManagement) bits |= 0x08000000;  // remote key set
+    if (s.remoteKey || (s.enabled && !s.localKeyManagement)) bits |= 0x08000000;  // remote key
     return bits;
 }
 
@@ -123,6 +123,13 @@ void SenseEncryption(BmicCall& call) {
                 e.Num("bIkekReset", status[1]);
                 e.Num("bControllerKey", status[2]);
                 live.keyExchangeStep = step + 1;
+                ++live.keyExchangeReads;
+                // Obtained: the controller now holds the remote key it was given.
+                if ((status[0] == kIkekObtained || status[1] == kIkekObtained) &&
+                    live.pendingRemoteKey) {
+                    live.remoteKey = live.pendingRemoteKey;
+                    live.pendingRemoteKey.reset();
+                }
                 call.exchange.dataIn = std::move(e.Bytes());
                 return;
             }

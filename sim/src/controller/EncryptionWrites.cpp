@@ -127,13 +127,21 @@ void EncryptionReturnToFactory(BmicCall& call, Controller& c) {
     for (const auto& [number, ld] : c.logicalDrives)
         encryptedVolumes = encryptedVolumes || (ld.encryptionFlags & 0x01) != 0;
     const auto& kek = StructureCatalogue::CatalogueField<"ENCRYPTION_RETURN_TO_FACTORY", "bKEK">();
-    if (encryptedVolumes && s.localKey &&
-        (call.exchange.dataOut.size() < kek.offset + kek.size ||
-         !s.localKey->Matches(call.exchange.dataOut.data() + kek.offset, 32)))
+    const bool kekGiven = call.exchange.dataOut.size() >= kek.offset + kek.size;
+    const std::uint8_t* given = kekGiven ? call.exchange.dataOut.data() + kek.offset : nullptr;
+    // The key of the mode in force: the local key (32 bytes) or the remote key's name (64).
+    if (encryptedVolumes && s.localKeyManagement && s.localKey &&
+        (!given || !s.localKey->Matches(given, 32)))
+        return call.exchange.InvalidField();
+    if (encryptedVolumes && !s.localKeyManagement && s.remoteKey &&
+        (!given || !s.remoteKey->Matches(given, 64)))
         return call.exchange.InvalidField();
     s.enabled = false;
     s.mixedVolumes = false;
     s.localKey.reset();
+    s.remoteKey.reset();
+    s.pendingRemoteKey.reset();
+    s.serverName.clear();
     s.cryptoOfficerPasswordSet = s.userPasswordSet = false;
     s.passwords[0].reset();
     s.passwords[1].reset();
@@ -328,7 +336,13 @@ void SetEncryption(BmicCall& call) {
         case 0x10:
             return EncryptionRekey(call, c);
         case 0x0A:
+            s.pendingRemoteKey = PasswordHash::Of(
+                EncryptionFieldText(
+                    call.exchange.dataOut,
+                    StructureCatalogue::CatalogueField<"ENCRYPTION_IKEK", "bIKEK">()),
+                0x1CE, 64);
             s.keyExchangeStep = 0;
+            s.keyExchangeReads = 0;
             return;
         case 0x0D:
             return SetEncryptionMode(call, s);
@@ -377,9 +391,13 @@ void SetEncryption(BmicCall& call) {
             return;
         case 0x11:
             return LockEncryptionFirmware(call, s);
-        case 0x0B:  // key server name, key import, rescan and drive options:
-                    // accepted; the firmware keeps no key material here
-        case 0x17:
+        case 0x0B:
+            s.serverName = EncryptionFieldText(
+                call.exchange.dataOut,
+                StructureCatalogue::CatalogueField<"ENCRYPTION_SERVER_NAME", "bServerName">());
+            return;
+        case 0x17:  // key import, rescan and drive options: accepted; the firmware keeps no key
+                    // material here
         case 0x18:
         case 0x22:
             return;

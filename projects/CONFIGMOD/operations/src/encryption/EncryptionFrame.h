@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -20,8 +21,10 @@
 #include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Operations::EncryptionFrame {
@@ -133,6 +136,82 @@ inline bool AnyPasswordSet(const Core::Device& device) {
                                   ATTR_VALUE_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET_TRUE) ||
            device.AttributeEquals(ATTR_NAME_ENCRYPTION_USER_PASSWORD_SET,
                                   ATTR_VALUE_ENCRYPTION_USER_PASSWORD_SET_TRUE);
+}
+
+// A closed class of the given values, each with its default and current marks; a value not
+// offered is left out.
+struct Choice {
+    const char* value;
+    bool isDefault;
+    bool isCurrent;
+    bool offered = true;
+};
+inline CapabilityPtr ChoiceClass(const char* name, std::initializer_list<Choice> choices) {
+    CapabilityPtr choice = TextClass(name, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    for (const Choice& c : choices)
+        if (c.offered) choice->ReceiveCapability(ValueInstance(c.value, c.isDefault, c.isCurrent));
+    return choice;
+}
+
+// The parameter is absent or one of the values; otherwise the result names it. A misspelt
+// choice must not take the other branch (disable, remote, mixed off).
+inline bool RequireOneOf(const Core::DeviceOperation& operation, const char* name,
+                         std::initializer_list<const char*> values, Core::OperationReturn& result) {
+    if (!operation.HasAttribute(name)) return true;
+    for (const char* value : values)
+        if (operation.AttributeEquals(name, value)) return true;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
+    return false;
+}
+
+// The parameter is present and one of the values; otherwise the result names it (missing or
+// invalid).
+inline bool RequireChoice(const Core::DeviceOperation& operation, const char* name,
+                          std::initializer_list<const char*> values,
+                          Core::OperationReturn& result) {
+    if (operation.HasAttribute(name)) return RequireOneOf(operation, name, values, result);
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
+    return false;
+}
+
+// Some logical drive below the controller passes test (all of them are looked at).
+inline bool AnyLogicalDrive(const DevicePtr& controller,
+                            const std::function<bool(const Core::Device&)>& test) {
+    const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
+    bool found = false;
+    for (auto it = drives.Begin(); it != drives.End(); ++it)
+        if (*it && test(**it)) found = true;
+    return found;
+}
+
+// A rekey or an encode runs or waits on the drive.
+inline bool IsKeyTransforming(const Core::Device& drive) {
+    return drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING) ||
+           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT) ||
+           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING) ||
+           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING);
+}
+
+inline bool IsEncryptedVolume(const Core::Device& drive) {
+    return drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
+                                 ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
+}
+
+inline bool IsVolumeWithoutKey(const Core::Device& drive) {
+    return drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY);
+}
+
+// Field widths of the key texts: a longer text would be cut to a key nobody chose.
+constexpr std::size_t kLocalKeyBytes = 32;
+constexpr std::size_t kKeyNameBytes = 64;
+
+// The key text fits the field of the key management it is meant for; otherwise the result names
+// the parameter (nothing is sent).
+inline bool KeyFits(const std::string& key, bool local, Core::OperationReturn& result,
+                    const char* name = ATTR_NAME_KEK_NAME) {
+    if (key.size() <= (local ? kLocalKeyBytes : kKeyNameBytes)) return true;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
+    return false;
 }
 
 }  // namespace Operations::EncryptionFrame

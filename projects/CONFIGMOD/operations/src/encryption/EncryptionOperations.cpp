@@ -4,48 +4,6 @@
 
 namespace Operations {
 
-WriteSetEncryptionModeKeyName::WriteSetEncryptionModeKeyName() : Core::DeviceOperation(7) {}
-WriteSetEncryptionModeKeyName::~WriteSetEncryptionModeKeyName() = default;
-Core::OperationReturn WriteSetEncryptionModeKeyName::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionModeMixedVols::WriteSetEncryptionModeMixedVols() : Core::DeviceOperation(7) {}
-WriteSetEncryptionModeMixedVols::~WriteSetEncryptionModeMixedVols() = default;
-Core::OperationReturn WriteSetEncryptionModeMixedVols::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionModeKeyManager::WriteSetEncryptionModeKeyManager() : Core::DeviceOperation(7) {}
-WriteSetEncryptionModeKeyManager::~WriteSetEncryptionModeKeyManager() = default;
-Core::OperationReturn WriteSetEncryptionModeKeyManager::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionModeEnable::WriteSetEncryptionModeEnable() : Core::DeviceOperation(7) {}
-WriteSetEncryptionModeEnable::~WriteSetEncryptionModeEnable() = default;
-Core::OperationReturn WriteSetEncryptionModeEnable::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionReturnToFactory::WriteSetEncryptionReturnToFactory() : Core::DeviceOperation(7) {}
-WriteSetEncryptionReturnToFactory::~WriteSetEncryptionReturnToFactory() = default;
-Core::OperationReturn WriteSetEncryptionReturnToFactory::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionKEK::WriteSetEncryptionKEK() : Core::DeviceOperation(7) {}
-WriteSetEncryptionKEK::~WriteSetEncryptionKEK() = default;
-Core::OperationReturn WriteSetEncryptionKEK::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionSetServerName::WriteSetEncryptionSetServerName() : Core::DeviceOperation(7) {}
-WriteSetEncryptionSetServerName::~WriteSetEncryptionSetServerName() = default;
-Core::OperationReturn WriteSetEncryptionSetServerName::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteSetEncryptionRescanKeys::WriteSetEncryptionRescanKeys() : Core::DeviceOperation(7) {}
 WriteSetEncryptionRescanKeys::~WriteSetEncryptionRescanKeys() = default;
 Core::OperationReturn WriteSetEncryptionRescanKeys::visit(Schema::ArrayController&) {
@@ -75,18 +33,6 @@ WriteSetEncryptionControllerPasswordSkip::WriteSetEncryptionControllerPasswordSk
     : Core::DeviceOperation(7) {}
 WriteSetEncryptionControllerPasswordSkip::~WriteSetEncryptionControllerPasswordSkip() = default;
 Core::OperationReturn WriteSetEncryptionControllerPasswordSkip::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteSetEncryptionModeServer::WriteSetEncryptionModeServer() : Core::DeviceOperation(7) {}
-WriteSetEncryptionModeServer::~WriteSetEncryptionModeServer() = default;
-Core::OperationReturn WriteSetEncryptionModeServer::visit(Schema::ModRoot&) {
-    return NotYetBuilt(*this);
-}
-
-WriteClearEncryptionModeServer::WriteClearEncryptionModeServer() : Core::DeviceOperation(7) {}
-WriteClearEncryptionModeServer::~WriteClearEncryptionModeServer() = default;
-Core::OperationReturn WriteClearEncryptionModeServer::visit(Schema::ModRoot&) {
     return NotYetBuilt(*this);
 }
 

@@ -131,6 +131,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionModeMixedVols : public Schema::VisitorArrayController,
@@ -144,6 +147,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionModeKeyManager : public Schema::VisitorArrayController,
@@ -157,6 +163,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionModeEnable : public Schema::VisitorArrayController,
@@ -170,6 +179,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionOneButtonSetup : public Schema::VisitorArrayController,
@@ -201,6 +213,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionLogin : public Schema::VisitorArrayController,
@@ -246,6 +261,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionRekey : public Schema::VisitorArrayController,
@@ -317,6 +335,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionRescanKeys : public Schema::VisitorArrayController,
@@ -614,6 +635,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ModRoot& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteClearEncryptionModeServer : public Schema::VisitorModRoot,
@@ -627,6 +651,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ModRoot& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionEncode : public Schema::VisitorLogicalDrive,

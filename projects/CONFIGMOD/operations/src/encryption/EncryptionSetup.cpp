@@ -118,33 +118,10 @@ public:
 };
 
 constexpr std::uint32_t kSetModeMask = 0x10;
-// Field widths of the key texts: a longer text would be cut to a key nobody chose.
-constexpr std::size_t kLocalKeyBytes = 32;
-constexpr std::size_t kKeyNameBytes = 64;
-
-bool AnyDrive(const DevicePtr& controller, const std::function<bool(const Core::Device&)>& test) {
-    const Schema::DeviceHandleList drives = Schema::FindLogicalDrives(controller);
-    bool found = false;
-    for (auto it = drives.Begin(); it != drives.End(); ++it)
-        if (*it && test(**it)) found = true;
-    return found;
-}
-
-bool IsKeyBusy(const Core::Device& drive) {
-    return drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_RUNNING) ||
-           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_REKEY_WAIT) ||
-           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_RUNNING) ||
-           drive.IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_ENCODE_WAITING);
-}
-
-bool IsEncryptedDrive(const Core::Device& drive) {
-    return drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
-                                 ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
-}
-
-bool IsWithoutKey(const Core::Device& drive) {
-    return drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY);
-}
+using EncryptionFrame::AnyLogicalDrive;
+using EncryptionFrame::IsEncryptedVolume;
+using EncryptionFrame::IsKeyTransforming;
+using EncryptionFrame::IsVolumeWithoutKey;
 
 bool IsFirstSetup(const Core::Device& controller) {
     return controller.AttributeEquals(ATTR_NAME_ENCRYPTION_CRYPTO_OFFICER_PASSWORD_SET,
@@ -158,7 +135,7 @@ bool OfficerPasswordSet(const Core::Device& controller) {
 
 // Every logical drive on a data array (or on none) is OK and its stripe fits a transform.
 bool VolumesReadyForAutomaticSetup(const DevicePtr& controller) {
-    return !AnyDrive(controller, [](const Core::Device& drive) {
+    return !AnyLogicalDrive(controller, [](const Core::Device& drive) {
         const DevicePtr self = const_cast<Core::Device&>(drive).GetSelf();
         const DevicePtr array = Schema::FindOwningArray(self);
         if (array && !array->AttributeEquals(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA))
@@ -180,7 +157,7 @@ VolumeList OneButtonEncodableDrives(const DevicePtr& controller) {
         if (!drive || !drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) ||
             drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                    ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) ||
-            IsEncryptedDrive(*drive))
+            IsEncryptedVolume(*drive))
             continue;
         const DevicePtr array = Schema::FindOwningArray(drive);
         if (!array) {
@@ -222,7 +199,7 @@ public:
                 Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_LOGIN_TIMEOUT);
             EncryptionFrame::PrivilegeStep(answer, device, kSetModeMask);
         }
-        if (answer.IsAvailable() && AnyDrive(device, IsKeyBusy))
+        if (answer.IsAvailable() && AnyLogicalDrive(device, IsKeyTransforming))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
         Chain(answer, FilterEncryptionCheckControllerLockout(), device);
         Chain(answer, FilterEncryptionCheckAllPortsHBA(), device);
@@ -230,31 +207,8 @@ public:
     }
 };
 
-// A closed class of the given values, each with its default and current marks.
-struct Choice {
-    const char* value;
-    bool isDefault;
-    bool isCurrent;
-    bool offered;
-};
-CapabilityPtr ChoiceClass(const char* name, std::initializer_list<Choice> choices) {
-    CapabilityPtr choice = EncryptionFrame::TextClass(name, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    for (const Choice& c : choices)
-        if (c.offered)
-            choice->ReceiveCapability(
-                EncryptionFrame::ValueInstance(c.value, c.isDefault, c.isCurrent));
-    return choice;
-}
-
-// The parameter is absent or one of the values; otherwise the result names it.
-bool OneOf(const Core::DeviceOperation& operation, const char* name,
-           std::initializer_list<const char*> values, Core::OperationReturn& result) {
-    if (!operation.HasAttribute(name)) return true;
-    for (const char* value : values)
-        if (operation.AttributeEquals(name, value)) return true;
-    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
-    return false;
-}
+using EncryptionFrame::ChoiceClass;
+using EncryptionFrame::RequireOneOf;
 
 }  // namespace
 
@@ -395,7 +349,7 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(Devic
     const bool local = engine.IsLocalKeyMode();
     const bool mixed = engine.CanCreatePlaintext();
     const bool officerSet = OfficerPasswordSet(*device);
-    const bool encrypted = AnyDrive(device, IsEncryptedDrive);
+    const bool encrypted = AnyLogicalDrive(device, IsEncryptedVolume);
 
     CapabilityPtr type = EncryptionFrame::TextClass(ATTR_NAME_ENCRYPTION_SETUP_TYPE,
                                                     ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -428,7 +382,7 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(Devic
             ChoiceClass(ATTR_NAME_ENCRYPTION_ENABLED,
                         {{ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, true, enabled, true},
                          {ATTR_VALUE_ENCRYPTION_ENABLED_FALSE, false, !enabled, true}}));
-    if (!AnyDrive(device, IsWithoutKey)) {
+    if (!AnyLogicalDrive(device, IsVolumeWithoutKey)) {
         CapabilityPtr standalone = EncryptionFrame::TextClass(
             ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         if (!device->IsAttributeFalse(ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_MODE)) {
@@ -459,19 +413,21 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionMode::GetCapability(Devic
 Core::OperationReturn WriteSetEncryptionMode::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     // A misspelt choice would take the other branch (disable, remote, mixed off): refused.
-    if (!OneOf(*this, ATTR_NAME_ENCRYPTION_SETUP_TYPE,
-               {ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO, ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL},
-               result) ||
-        !OneOf(*this, ATTR_NAME_ENCRYPTION_ENABLED,
-               {ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, ATTR_VALUE_ENCRYPTION_ENABLED_FALSE}, result) ||
-        !OneOf(*this, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
-               {ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE,
-                ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE},
-               result) ||
-        !OneOf(*this, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
-               {ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE,
-                ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE},
-               result))
+    if (!RequireOneOf(
+            *this, ATTR_NAME_ENCRYPTION_SETUP_TYPE,
+            {ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO, ATTR_VALUE_ENCRYPTION_SETUP_TYPE_MANUAL},
+            result) ||
+        !RequireOneOf(*this, ATTR_NAME_ENCRYPTION_ENABLED,
+                      {ATTR_VALUE_ENCRYPTION_ENABLED_TRUE, ATTR_VALUE_ENCRYPTION_ENABLED_FALSE},
+                      result) ||
+        !RequireOneOf(*this, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
+                      {ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE,
+                       ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_FALSE},
+                      result) ||
+        !RequireOneOf(*this, ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED,
+                      {ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE,
+                       ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE},
+                      result))
         return result;
     if (AttributeEquals(ATTR_NAME_ENCRYPTION_SETUP_TYPE, ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO)) {
         // The automatic setup would replace a crypto-officer password nobody then knows.
@@ -504,7 +460,7 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
                                                     ATTR_VALUE_ENCRYPTION_LOCAL_KEK_SET_TRUE);
     const bool remoteKeySet = device.AttributeEquals(ATTR_NAME_ENCRYPTION_REMOTE_KEK_SET,
                                                      ATTR_VALUE_ENCRYPTION_REMOTE_KEK_SET_TRUE);
-    const bool encrypted = AnyDrive(self, IsEncryptedDrive);
+    const bool encrypted = AnyLogicalDrive(self, IsEncryptedVolume);
     const bool offline = WriteSetCapabilityMask::Offline.load();
     const bool hasKey = HasAttribute(ATTR_NAME_KEK_NAME);
     std::string key = hasKey ? GetAttributeString(ATTR_NAME_KEK_NAME) : std::string();
@@ -515,9 +471,8 @@ void WriteSetEncryptionMode::ManualSetup(Schema::ArrayController& device,
                         : localNow;
     // A key longer than its field would be cut to one nobody chose; checked before anything is
     // sent.
-    if (key.size() > (targetLocal ? kLocalKeyBytes : kKeyNameBytes)) {
+    if (!EncryptionFrame::KeyFits(key, targetLocal, result)) {
         EncryptionFrame::WipeSecret(key);
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_KEK_NAME);
         return;
     }
     if (HasAttribute(ATTR_NAME_NEW_PASSWORD)) {

@@ -5,6 +5,7 @@
 
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
+#include "CONFIGMOD/operations/src/encryption/EncryptionFrame.h"
 #include "CONFIGMOD/operations/src/encryption/EncryptionOperations.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
@@ -43,10 +44,7 @@ Schema::ArrayController* AsArrayController(const Ptr& device) {
     return dynamic_cast<Schema::ArrayController*>(device.Get());
 }
 
-bool IsEncryptedVolume(const Core::Device& drive) {
-    return drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION,
-                                 ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_ON);
-}
+using EncryptionFrame::IsEncryptedVolume;
 
 bool IsSedLockedStatus(const Core::Device& drive) {
     return drive.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_SED_LOCKED) ||
