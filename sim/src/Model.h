@@ -283,9 +283,25 @@ struct Enclosure {
     };
     std::optional<PicBackplane> pic;
     std::optional<UbmBackplane> ubmBackplane;
+    // Firmware activation (WRITE BUFFER 0Fh; a download in mode 5, or in mode 7 once the image is
+    // whole): the SEP restarts and is gone from its controller (reports, identify data, commands)
+    // for restartMs of clock time, or for good when neverReturns, and then runs the version of the
+    // image it holds (a simulator image, raw or as S-record text). sRecordFirmware: it takes
+    // S-record text only, each piece starting with a record; shiftsAddress: a restart at revision
+    // 1.42 or lower adds 8 to the last byte of its SAS address; refuseDownloadFrom: it refuses
+    // every download piece at or after that offset (5/2Ch, the piece's offset in INFORMATION).
+    std::uint32_t restartMs = 20000;
+    bool neverReturns = false;
+    bool sRecordFirmware = false;
+    bool shiftsAddress = false;
+    std::optional<std::uint32_t> refuseDownloadFrom;
+    std::optional<std::chrono::steady_clock::time_point> restartingUntil;
+    bool activityPaused = false;  // behind a host bus adapter: CSMI pause (37h) until resume (38h)
+    // Whether it is restarting now (EnclosureServices.cpp).
+    bool Restarting() const;
 
     bool HasSep(std::uint16_t index) const {
-        return sep && index >= sepIndex && index - sepIndex < sepCount;
+        return sep && index >= sepIndex && index - sepIndex < sepCount && !Restarting();
     }
     // SAS address of SEP k of the box (the first one's is sasAddress).
     Bytes8 SasOfSep(std::uint16_t index) const {
@@ -578,6 +594,7 @@ struct Controller {
     PciIdentity pci;
     DriverInfo driver;
     std::string mode = "raid";
+    std::uint32_t deviceScans = 0;  // CISS scans (SCSI 02h) received
     std::uint32_t cacheMib = 0;
     std::string cacheBackup, cacheState;
     std::vector<Port> ports;

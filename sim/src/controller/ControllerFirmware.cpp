@@ -1597,6 +1597,10 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             }
             return;
         }
+        case 0x02:  // look for devices again: the reports always show the present ones
+            if (x.cdb.size() < 16) return x.InvalidField();
+            ++c.deviceScans;
+            return;
         case 0xC3:
             return ReportLuns(c, x, true);
         case 0xC2:
@@ -1612,7 +1616,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             p.revision = c.firmware;
             p.serial = c.serial;
             const std::uint8_t logicalReport = c.protocol == ControllerProtocol::Sis ? 0xC4 : 0xC2;
-            p.ownOpCodes = {{Platform::Scsi::kBmicRead, 0, false, 10},
+            p.ownOpCodes = {{0x02, 0, false, 16},
+                            {Platform::Scsi::kBmicRead, 0, false, 10},
                             {Platform::Scsi::kBmicWrite, 0, false, 10},
                             {logicalReport, 0, false, 10},
                             {0xC3, 0, false, 10}};
