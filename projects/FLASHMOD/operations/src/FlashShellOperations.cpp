@@ -22,12 +22,6 @@ Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashSESFirmware::WriteFlashSESFirmware() : Core::DeviceOperation(7) {}
-WriteFlashSESFirmware::~WriteFlashSESFirmware() = default;
-Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashDriveVexlock::WriteFlashDriveVexlock() : Core::DeviceOperation(7) {}
 WriteFlashDriveVexlock::~WriteFlashDriveVexlock() = default;
 Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {

@@ -55,19 +55,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteFlashSESFirmware : public Schema::VisitorSEP,
-                              public Core::DeviceOperation,
-                              public Core::CapabilityPublisher {
-public:
-    WriteFlashSESFirmware();
-    ~WriteFlashSESFirmware() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_SES_FIRMWARE; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::SEP& device) override;
-};
-
 class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
                                public Core::DeviceOperation,
                                public Core::CapabilityPublisher {

@@ -11,6 +11,7 @@
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
 #include "FLASHMOD/operations/src/sep/WriteFlashSEPFirmware.h"
 #include "FLASHMOD/operations/src/sep/WriteResetSEP.h"
+#include "FLASHMOD/operations/src/ses/WriteFlashSESFirmware.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"
