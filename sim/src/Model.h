@@ -758,7 +758,18 @@ struct Controller {
         std::uint32_t flashParameter = 0;  // of the last F7h taken
         std::uint32_t flashes = 0;         // images taken by F7h
         std::uint32_t resets = 0;          // soft resets (40h, D4h/05h)
+        // The component collect buffer (D2h/D3h with index byte 1) and the versions the component
+        // flash (6Ch) wrote, by ComponentKey.
+        std::vector<std::uint8_t> componentCollected;
+        std::uint16_t componentCount = 0;
+        std::uint16_t componentNext = 1;
+        std::map<std::uint32_t, std::string> componentFirmware;
     };
+    // The key of a component: its code (0 cache module, 1 drive carrier, 2 backplane PIC) and its
+    // target (0, the carrier's device number, the backplane's box index).
+    static std::uint32_t ComponentKey(std::uint8_t component, std::uint16_t target) {
+        return (std::uint32_t{component} << 16) | target;
+    }
     FlashState flash;
     // The version in a ROM bank (the configured firmware until a flash writes it).
     const std::string& BankVersion(std::uint8_t bank) const {

@@ -1322,6 +1322,7 @@ const std::vector<BmicRow> kBmicTable = {
      "SENSE_DEFERRED_UPDATE_STATUS"},
     {0x36, true, std::nullopt, "write deferred update segment", &WriteDeferredUpdate},
     {0x37, true, std::nullopt, "queue deferred update", &SetDeferredUpdateStatus},
+    {0x6C, true, std::nullopt, "component flash", &FlashComponent},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
     {0x55, false, std::nullopt, "sense original logical drive configuration",
      &SenseOriginalLogicalDrive, "LOGICAL_DRIVE_CONFIG"},

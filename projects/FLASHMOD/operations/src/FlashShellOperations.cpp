@@ -16,12 +16,6 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashFBWC::WriteFlashFBWC() : Core::DeviceOperation(7) {}
-WriteFlashFBWC::~WriteFlashFBWC() = default;
-Core::OperationReturn WriteFlashFBWC::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashDriveVexlock::WriteFlashDriveVexlock() : Core::DeviceOperation(7) {}
 WriteFlashDriveVexlock::~WriteFlashDriveVexlock() = default;
 Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
@@ -31,12 +25,6 @@ Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
 WriteFlashTapeDrive::WriteFlashTapeDrive() : Core::DeviceOperation(7) {}
 WriteFlashTapeDrive::~WriteFlashTapeDrive() = default;
 Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteFlashBackplanePIC::WriteFlashBackplanePIC() : Core::DeviceOperation(7) {}
-WriteFlashBackplanePIC::~WriteFlashBackplanePIC() = default;
-Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure&) {
     return NotYetBuilt(*this);
 }
 

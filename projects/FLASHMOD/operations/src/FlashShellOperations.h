@@ -42,19 +42,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteFlashFBWC : public Schema::VisitorArrayController,
-                       public Core::DeviceOperation,
-                       public Core::CapabilityPublisher {
-public:
-    WriteFlashFBWC();
-    ~WriteFlashFBWC() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_FBWC; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::ArrayController& device) override;
-};
-
 class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
                                public Core::DeviceOperation,
                                public Core::CapabilityPublisher {
@@ -79,19 +66,6 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::TapeDrive& device) override;
-};
-
-class WriteFlashBackplanePIC : public Schema::VisitorStorageEnclosure,
-                               public Core::DeviceOperation,
-                               public Core::CapabilityPublisher {
-public:
-    WriteFlashBackplanePIC();
-    ~WriteFlashBackplanePIC() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_BACKPLANE_PIC; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::StorageEnclosure& device) override;
 };
 
 }  // namespace Operations

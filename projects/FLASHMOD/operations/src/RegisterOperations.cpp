@@ -5,6 +5,8 @@
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "FLASHMOD/operations/src/FlashShellOperations.h"
+#include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
+#include "FLASHMOD/operations/src/component/WriteFlashFBWC.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "FLASHMOD/operations/src/drive/DeferredDriveUpdate.h"
 #include "FLASHMOD/operations/src/drive/WriteFlashPhysicalDrive.h"

@@ -32,8 +32,7 @@ protected:
         header.model = "ZK BACKPLANE";
         header.version = "3.10";
         image_ = sim::BuildFirmwareImage(header, 10000 - sim::kFirmwareImageHeader - 4);
-        log_ = Common::shared_ptr<Common::OutputStreamToBuffer>(
-            new Common::OutputStreamToBuffer());
+        log_ = Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
         Common::DebugLog::AddSink(Common::DebugLog::CategoryProgress, log_);
     }
     void TearDown() override {
@@ -43,7 +42,8 @@ protected:
     // Flashes the SEP with the arguments; the lent image's handle goes in unless one is given.
     Core::OperationReturn Flash(flashtest::Arguments arguments) {
         const FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(image_);
-        if (arguments.count(ATTR_NAME_BUFFER_ADDRESS) && arguments[ATTR_NAME_BUFFER_ADDRESS] == "lent")
+        if (arguments.count(ATTR_NAME_BUFFER_ADDRESS) &&
+            arguments[ATTR_NAME_BUFFER_ADDRESS] == "lent")
             arguments[ATTR_NAME_BUFFER_ADDRESS] = lease.Handle();
         Operations::WriteFlashSESFirmware operation;
         for (const auto& [name, value] : arguments)
@@ -72,9 +72,8 @@ protected:
     }
     std::string SepRevision() {
         std::string revision;
-        machine_->Inspect([&](const sim::Hardware& hw) {
-            revision = hw.controllers[0]->enclosures[0].firmware;
-        });
+        machine_->Inspect(
+            [&](const sim::Hardware& hw) { revision = hw.controllers[0]->enclosures[0].firmware; });
         return revision;
     }
 
@@ -128,23 +127,27 @@ TEST_F(SESFlash, ArgumentsThatCannotBeSentAreRefusedFirst) {
          {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "6"},
           {ATTR_NAME_BUFFER_ADDRESS, "lent"},
           {ATTR_NAME_BUFFER_SIZE, lentSize}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ""},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ""},
         {"a memory address",
          {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "7"},
           {ATTR_NAME_BUFFER_ADDRESS, "140737488355328"},
           {ATTR_NAME_BUFFER_SIZE, lentSize}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_ADDRESS},
         {"more bytes than lent",
          {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "7"},
           {ATTR_NAME_BUFFER_ADDRESS, "lent"},
           {ATTR_NAME_BUFFER_SIZE, "10001"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_BUFFER_SIZE},
         {"segments that never advance",
          {{ATTR_NAME_SCSI_WRITE_BUFFER_MODE, "14"},
           {ATTR_NAME_BUFFER_ADDRESS, "lent"},
           {ATTR_NAME_BUFFER_SIZE, lentSize},
           {ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, "0"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE},
     };
     for (const Case& c : cases) {
         const Core::OperationReturn result = Flash(c.arguments);
@@ -168,8 +171,8 @@ TEST_F(SESFlash, TheCapabilityStatesTheDriversTransferLimit) {
             if (!instance) continue;
             for (const char* name : {ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, ATTR_NAME_BUFFER_SIZE})
                 if (const auto c = instance->FindCapability(name))
-                    text += std::string(mode) + ":" + c->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE) +
-                            " ";
+                    text += std::string(mode) + ":" +
+                            c->GetAttributeString(ATTR_NAME_MAXIMUM_VALUE) + " ";
         }
         return text;
     };

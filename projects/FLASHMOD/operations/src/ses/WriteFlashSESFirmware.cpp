@@ -47,8 +47,7 @@ public:
                 answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
             return answer;
         }
-        if (adapter &&
-            adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
+        if (adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER)) {
             answer = FilterOFAStatus(1).Apply(adapter);
             if (answer.IsAvailable()) answer = FilterControllerStatus().Apply(adapter);
         }
@@ -94,9 +93,9 @@ std::uint32_t GetWriteBufferMaxTransferSize(const Common::shared_ptr<Core::Devic
 
 Common::shared_ptr<Core::Capability> BuildWriteBufferTransferSizeClass(
     const Common::shared_ptr<Core::Device>& device) {
-    Common::shared_ptr<Core::Capability> c = DriveFlashClass(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE,
-                                                      ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                                      ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> c =
+        DriveFlashClass(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
     c->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
                     Core::AttributeValue(std::to_string(GetWriteBufferMaxTransferSize(device))));
     c->ReceiveCapability(DriveFlashInstance(std::to_string(kSESDefaultSegment), true));
@@ -113,16 +112,17 @@ Common::shared_ptr<Core::Filter> WriteFlashSESFirmware::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteFlashSESFirmware::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> id = DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_ID, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                  ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> id =
+        DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_ID, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
     id->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("255"));
     id->ReceiveCapability(DriveFlashInstance("0", true));
     root->ReceiveCapability(id);
 
     const std::uint32_t maximum = GetWriteBufferMaxTransferSize(device);
-    Common::shared_ptr<Core::Capability> modes = DriveFlashClass(
-        ATTR_NAME_SCSI_WRITE_BUFFER_MODE, ATTR_VALUE_INSTANCE_TYPE_STRING,
-        ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Common::shared_ptr<Core::Capability> modes =
+        DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_MODE, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                        ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const Common::shared_ptr<Core::Capability> address =
         OpenNumber(ATTR_NAME_BUFFER_ADDRESS, std::string());
     for (const int mode : {1, 5, 7, 14, 239, 15}) {
@@ -158,11 +158,10 @@ Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP& device) {
     DeviceWaiter waiter(self);
     if (!result.IsSuccess()) return result;
 
-    const std::uint32_t segment =
-        HasAttribute(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)
-            ? static_cast<std::uint32_t>(
-                  Common::StringToInt(GetAttributeString(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)))
-            : kSESDefaultSegment;
+    const std::uint32_t segment = HasAttribute(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)
+                                      ? static_cast<std::uint32_t>(Common::StringToInt(
+                                            GetAttributeString(ATTR_NAME_SCSI_WRITE_TRANSFER_SIZE)))
+                                      : kSESDefaultSegment;
     const std::uint8_t bufferId =
         Common::ParseUInt8Value(GetAttributeString(ATTR_NAME_SCSI_WRITE_BUFFER_ID));
     Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
@@ -189,8 +188,7 @@ Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP& device) {
     // BUFFER length can carry; the segments must advance.
     std::span<const std::uint8_t> image;
     if (command->image) {
-        const auto lent =
-            FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
+        const auto lent = FirmwareImageRegistry::Find(GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
         if (!lent) return refuse(ATTR_NAME_BUFFER_ADDRESS);
         const std::optional<long long> size =
             DecimalValue(GetAttributeString(ATTR_NAME_BUFFER_SIZE));
