@@ -16,12 +16,6 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController&) {
     return NotYetBuilt(*this);
 }
 
-WriteFlashDriveVexlock::WriteFlashDriveVexlock() : Core::DeviceOperation(7) {}
-WriteFlashDriveVexlock::~WriteFlashDriveVexlock() = default;
-Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteFlashTapeDrive::WriteFlashTapeDrive() : Core::DeviceOperation(7) {}
 WriteFlashTapeDrive::~WriteFlashTapeDrive() = default;
 Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive&) {

@@ -42,19 +42,6 @@ public:
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
 
-class WriteFlashDriveVexlock : public Schema::VisitorPhysicalDrive,
-                               public Core::DeviceOperation,
-                               public Core::CapabilityPublisher {
-public:
-    WriteFlashDriveVexlock();
-    ~WriteFlashDriveVexlock() override;
-
-    const char* GetName() const override { return OPERATION_WRITE_FLASH_DRIVE_VEXLOCK; }
-    int GetKind() const override { return KIND_ON_REQUEST; }
-    using Core::DeviceOperation::visit;
-    Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
-};
-
 class WriteFlashTapeDrive : public Schema::VisitorTapeDrive,
                             public Core::DeviceOperation,
                             public Core::CapabilityPublisher {

@@ -6,6 +6,7 @@
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
 #include "FLASHMOD/operations/src/FlashShellOperations.h"
 #include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
+#include "FLASHMOD/operations/src/component/WriteFlashDriveVexlock.h"
 #include "FLASHMOD/operations/src/component/WriteFlashFBWC.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "FLASHMOD/operations/src/drive/DeferredDriveUpdate.h"

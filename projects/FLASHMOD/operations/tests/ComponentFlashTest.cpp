@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
+#include "FLASHMOD/operations/src/component/WriteFlashDriveVexlock.h"
 #include "FLASHMOD/operations/src/component/WriteFlashFBWC.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
 #include "FLASHMOD/operations/tests/FlashTestSupport.h"
@@ -14,9 +15,11 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/DeviceReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
-#include "VELDMOD/core/src/AttributeKeys.h"
+#include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Filter.h"
 
 namespace {
@@ -44,6 +47,8 @@ protected:
         operation.SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_BUFFER_SIZE,
                                Core::AttributeValue(std::to_string(size)));
         mark_ = machine_->Log().Mark();
+        if (on && on->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
+            return operation.visit(static_cast<Schema::PhysicalDrive&>(*on));
         if (on) return operation.visit(static_cast<Schema::StorageEnclosure&>(*on));
         return operation.visit(static_cast<Schema::ArrayController&>(*controller_));
     }
@@ -203,6 +208,45 @@ TEST_F(ComponentFlash, SegmentsWaitForAnActivationToEnd) {
               result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     EXPECT_TRUE(Collects().empty());
     EXPECT_TRUE(ComponentRequests().empty());
+}
+
+TEST_F(ComponentFlash, ACarrierIsAddressedByItsDrivesDeviceNumber) {
+    const auto drives = Schema::FindDescendants(
+        controller_,
+        Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    ASSERT_FALSE(drives.Empty());
+    const Ptr drive = *drives.begin();
+    drive->SetAttributeFromString(ATTR_NAME_DEVICE_NUMBER, "300");
+    Operations::WriteFlashDriveVexlock operation;
+    const std::vector<std::uint8_t> image = ComponentImage(20000, "2.04");
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS,
+              FlashImage(operation, image, image.size(), drive).GetStatus());
+    EXPECT_EQ(std::vector<std::string>{"2C010000 4E20 01/20000"}, ComponentRequests());
+    EXPECT_EQ("2.04", ComponentVersion(1, 300));
+
+    // Only an authenticated carrier behind the two families that carry them.
+    struct Case {
+        const char* family;
+        const char* status;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_PERVAN, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK,
+         ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_SUPPORTED},
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QUELLAN, "",
+         ATTR_VALUE_UNAVAILABLE_REASON_CARRIER_AUTHENTICATION_STATUS_NOT_OK},
+        {ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_DOSKER, ATTR_VALUE_CARRIER_AUTHENTICATION_STATUS_OK,
+         "available"},
+    };
+    for (const Case& c : cases) {
+        controller_->SetAttributeFromString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY, c.family);
+        drive->SetAttributeFromString(ATTR_NAME_CARRIER_AUTHENTICATION_STATUS, c.status);
+        const Core::FilterReturn answer = operation.pFilterImpl()->Apply(drive);
+        EXPECT_EQ(c.answer, answer.IsAvailable()
+                                ? std::string("available")
+                                : answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON))
+            << c.family << " " << c.status;
+    }
 }
 
 }  // namespace

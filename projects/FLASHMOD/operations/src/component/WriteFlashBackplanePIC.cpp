@@ -42,8 +42,9 @@ public:
             return answer;
         }
         answer = FilterOFAStatus(1).Apply(device);
-        if (answer.IsAvailable() && !device->AttributeEquals(ATTR_NAME_BACKPLANE_PIC_PRESENT,
-                                                             ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE)) {
+        if (answer.IsAvailable() &&
+            !device->AttributeEquals(ATTR_NAME_BACKPLANE_PIC_PRESENT,
+                                     ATTR_VALUE_BACKPLANE_PIC_PRESENT_TRUE)) {
             answer.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_OPERATION_NOT_APPLICABLE);
             answer.SetUnavailableComment(
                 "The operation is only supported for when the backplane has PIC present.");
@@ -110,13 +111,15 @@ Core::OperationReturn WriteFlashBackplanePIC::visit(Schema::StorageEnclosure& de
         static_cast<std::uint32_t>(Common::StringToInt(
             device.GetAttributeString(ATTR_NAME_BACKPLANE_UBM_VERSION))) >= kChunkedUbmVersion;
     // The collect buffer takes what a segment count can number; one request what 6Ch announces.
-    const auto image = LentComponentImage(
-        *this, chunking ? kMaxFirmwareImageBytes : kComponentImageLimit, result);
+    const auto image =
+        LentComponentImage(*this, chunking ? kMaxFirmwareImageBytes : kComponentImageLimit, result);
     if (!image) return result;
-    if (controller == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    if (controller == nullptr)
+        return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     unsigned char box = 0;
     Common::ParseUInt8(box, device.GetAttributeString(ATTR_NAME_BOX_INDEX));
-    if (chunking && image->size() > kPICSegmentBytes) return PICInSegments(*controller, box, *image);
+    if (chunking && image->size() > kPICSegmentBytes)
+        return PICInSegments(*controller, box, *image);
     PICImageCommand::Buffer data(std::uint64_t{image->size()});
     std::memcpy(data.Bytes(), image->data(), image->size());
     PICImageCommand flash(data, ComponentFlashParameter(box, FlashComponentCode::BackplanePIC), 0);

@@ -31,7 +31,11 @@ class BMICDevice;
 
 namespace Operations {
 
-enum class FlashComponentCode : std::uint8_t { CacheModule = 0, DriveCarrier = 1, BackplanePIC = 2 };
+enum class FlashComponentCode : std::uint8_t {
+    CacheModule = 0,
+    DriveCarrier = 1,
+    BackplanePIC = 2
+};
 
 inline constexpr std::uint32_t kComponentImageLimit = 0xFFFF;
 
