@@ -368,6 +368,9 @@ struct ReportedDevice {
     Bytes8 sasAddress{};          // the identifier the extended report gives (zero: none)
     // Tape: what it answers to INQUIRY (peripheral type 01h) and where it sits.
     std::string vendor, model, serial, firmware;
+    // A tape's microcode downloads, reassembled; an activated simulator image for its model
+    // becomes its firmware (WRITE BUFFER as a drive takes it).
+    std::vector<std::uint8_t> firmwareImage;
     std::string port;                     // connector name; empty: "??" (unknown)
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
     // Tape in boot-recovery mode: the standard inquiry the controller passes through (92h) reads
@@ -765,6 +768,9 @@ struct Controller {
         std::uint16_t componentNext = 1;
         std::map<std::uint32_t, std::string> componentFirmware;
     };
+    // The I2C NVRAM pages the pass-through (46h) reads and writes, by I2C id: the ids 1, 4, 5 and
+    // 8 answer, with a fixed pattern until written; others are refused.
+    std::map<std::uint8_t, std::vector<std::uint8_t>> nvramPages;
     // The key of a component: its code (0 cache module, 1 drive carrier, 2 backplane PIC) and its
     // target (0, the carrier's device number, the backplane's box index).
     static std::uint32_t ComponentKey(std::uint8_t component, std::uint16_t target) {

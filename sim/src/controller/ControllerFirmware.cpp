@@ -1323,6 +1323,8 @@ const std::vector<BmicRow> kBmicTable = {
     {0x36, true, std::nullopt, "write deferred update segment", &WriteDeferredUpdate},
     {0x37, true, std::nullopt, "queue deferred update", &SetDeferredUpdateStatus},
     {0x6C, true, std::nullopt, "component flash", &FlashComponent},
+    {0x46, true, std::nullopt, "write NVRAM page", &NvramPassThrough},
+    {0x46, false, std::nullopt, "read NVRAM page", &NvramPassThrough},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
     {0x55, false, std::nullopt, "sense original logical drive configuration",
      &SenseOriginalLogicalDrive, "LOGICAL_DRIVE_CONFIG"},

@@ -109,6 +109,32 @@ void CollectBuffer(BmicCall& call) {
     f.next = static_cast<std::uint16_t>(n + 1);
 }
 
+std::vector<std::uint8_t>* NvramPage(Controller& c, std::uint8_t id) {
+    if (id != 1 && id != 4 && id != 5 && id != 8) return nullptr;
+    std::vector<std::uint8_t>& page = c.nvramPages[id];
+    if (page.empty()) {
+        page.resize(256);
+        for (std::size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<std::uint8_t>(id * 16 + i);
+    }
+    return &page;
+}
+
+void NvramPassThrough(BmicCall& call) {
+    const auto id = static_cast<std::uint8_t>(call.parameter >> 24);
+    const auto write = static_cast<std::uint8_t>(call.parameter >> 16) == 1;
+    std::vector<std::uint8_t>* page = NvramPage(call.controller, id);
+    if (page == nullptr || write != call.write || (call.parameter & 0xFFFF) != 0)
+        return call.exchange.InvalidField();
+    if (write) {
+        *page = call.exchange.dataOut;
+        return;
+    }
+    call.exchange.dataIn = *page;
+    if (call.exchange.dataIn.size() > call.exchange.room)
+        call.exchange.dataIn.resize(call.exchange.room);
+}
+
 void FlashComponent(BmicCall& call) {
     Controller::FlashState& f = call.controller.flash;
     const auto target = static_cast<std::uint8_t>(call.parameter >> 24);

@@ -32,6 +32,9 @@ void FlashControllerFirmware(BmicCall& call);   // F7h
 // module, 1 drive carrier, 2 backplane PIC); the image as data, or for a backplane without data
 // the whole component collect buffer. A simulator image sets the component's version.
 void FlashComponent(BmicCall& call);
+// 46h: the I2C NVRAM pass-through. Parameter byte 3 the I2C id, byte 2 1 to write (26h reads with
+// 0); a write replaces the page with the data, a read answers it, bounded by the data length.
+void NvramPassThrough(BmicCall& call);
 void ToggleActiveRom(BmicCall& call);                // FCh
 void SoftResetController(BmicCall& call);            // 40h
 void WriteOnlineFirmwareActivation(BmicCall& call);  // D4h writes (02h, 04h, 05h)

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "COMMANDMOD/core/src/status/CommandStatus.h"
-#include "FLASHMOD/operations/src/FlashShellOperations.h"
+#include "FLASHMOD/operations/src/component/NVRAMOperations.h"
 #include "FLASHMOD/operations/src/component/WriteFlashBackplanePIC.h"
 #include "FLASHMOD/operations/src/component/WriteFlashDriveVexlock.h"
 #include "FLASHMOD/operations/src/component/WriteFlashFBWC.h"
@@ -15,6 +15,7 @@
 #include "FLASHMOD/operations/src/sep/WriteFlashSEPFirmware.h"
 #include "FLASHMOD/operations/src/sep/WriteResetSEP.h"
 #include "FLASHMOD/operations/src/ses/WriteFlashSESFirmware.h"
+#include "FLASHMOD/operations/src/tape/WriteFlashTapeDrive.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
 #include "STORAGEMOD/schema/src/drive/NonQuorvexPhysicalDrive.h"

@@ -82,7 +82,8 @@ Core::OperationReturn WriteFlashDriveVexlock::visit(Schema::PhysicalDrive& devic
     Common::ParseUInt16(number, device.GetAttributeString(ATTR_NAME_DEVICE_NUMBER));
     const Common::shared_ptr<Core::Device> owner = CarrierController(device.GetSelf());
     auto* controller = dynamic_cast<Schema::ArrayController*>(owner.Get());
-    if (controller == nullptr) return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
+    if (controller == nullptr)
+        return Core::OperationReturn(ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE);
     CarrierCommand::Buffer data(std::uint64_t{image->size()});
     std::memcpy(data.Bytes(), image->data(), image->size());
     CarrierCommand flash(data,
