@@ -92,22 +92,21 @@ TEST_F(NVRAMPages, APageIsWrittenAndReadBack) {
     for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(255 - i);
     const FirmwareImageRegistry::Lease lease = FirmwareImageRegistry::Lend(image);
     Operations::WriteFlashNVRAM flash;
-    const Core::OperationReturn result =
-        Perform(flash, {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()},
-                        {ATTR_NAME_BUFFER_SIZE, "256"},
-                        {ATTR_NAME_BMIC_I2C_ID, "5"}});
+    const Core::OperationReturn result = Perform(flash, {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()},
+                                                         {ATTR_NAME_BUFFER_SIZE, "256"},
+                                                         {ATTR_NAME_BMIC_I2C_ID, "5"}});
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
     EXPECT_EQ((std::vector<std::string>{"27 05010000 0100", "26 05000000 0100"}), Requests());
     EXPECT_EQ(image, Page(5));
 
     // A page that reads back otherwise is a failure, not a success with a log line.
-    machine_->Inject(sim::Fault::Raw(std::vector<std::uint8_t>(256, 0xEE)).OnBmic(0x46, 0x05000000));
+    machine_->Inject(
+        sim::Fault::Raw(std::vector<std::uint8_t>(256, 0xEE)).OnBmic(0x46, 0x05000000));
     Operations::WriteFlashNVRAM again;
-    EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE,
-              Perform(again, {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()},
-                              {ATTR_NAME_BUFFER_SIZE, "256"},
-                              {ATTR_NAME_BMIC_I2C_ID, "5"}})
-                  .GetStatus());
+    EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, Perform(again, {{ATTR_NAME_BUFFER_ADDRESS, lease.Handle()},
+                                                         {ATTR_NAME_BUFFER_SIZE, "256"},
+                                                         {ATTR_NAME_BMIC_I2C_ID, "5"}})
+                                             .GetStatus());
 }
 
 TEST_F(NVRAMPages, APageIsReadIntoAFile) {
@@ -131,8 +130,8 @@ TEST_F(NVRAMPages, APageIsReadIntoAFile) {
     // A file that cannot be made is reported.
     Operations::ReadNVRAM nowhere;
     const Core::OperationReturn result = Perform(
-        nowhere, {{ATTR_NAME_OUTPUT_FILE_NAME, "/nonexistent-dir/page.bin"},
-                  {ATTR_NAME_BMIC_I2C_ID, "4"}});
+        nowhere,
+        {{ATTR_NAME_OUTPUT_FILE_NAME, "/nonexistent-dir/page.bin"}, {ATTR_NAME_BMIC_I2C_ID, "4"}});
     EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
     EXPECT_TRUE(result.HasAttribute(ATTR_NAME_OPERATION_FAILURE_REASON_ERRNO));
 }

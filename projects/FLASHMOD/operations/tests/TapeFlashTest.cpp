@@ -35,8 +35,7 @@ protected:
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE)));
         ASSERT_EQ(1u, found.Size());
         tape_ = *found.begin();
-        log_ = Common::shared_ptr<Common::OutputStreamToBuffer>(
-            new Common::OutputStreamToBuffer());
+        log_ = Common::shared_ptr<Common::OutputStreamToBuffer>(new Common::OutputStreamToBuffer());
         Common::DebugLog::AddSink(Common::DebugLog::CategoryProgress, log_);
     }
     void TearDown() override {
@@ -86,7 +85,8 @@ protected:
     }
     static int Count(const std::string& text, const std::string& what) {
         int n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        for (std::size_t at = text.find(what); at != std::string::npos;
+             at = text.find(what, at + 1))
             ++n;
         return n;
     }

@@ -111,8 +111,7 @@ Common::shared_ptr<Core::Capability> NvramCapability(
 
 class NvramFilter : public Core::Filter {
 public:
-    NvramFilter(Core::DeviceOperation* operation, bool read)
-        : operation_(operation), read_(read) {}
+    NvramFilter(Core::DeviceOperation* operation, bool read) : operation_(operation), read_(read) {}
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn answer = FilterControllerStatus().Apply(device);
         if (answer.IsAvailable()) answer = FilterOFAStatus(read_ ? 0 : 1).Apply(device);
@@ -123,15 +122,15 @@ public:
         }
         if (read_ && device->HasAttribute(ATTR_NAME_FIRMWARE_VERSION) &&
             static_cast<float>(std::strtod(
-                device->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr)) <
-                0.02f) {
+                device->GetAttributeString(ATTR_NAME_FIRMWARE_VERSION).c_str(), nullptr)) < 0.02f) {
             answer.SetUnavailableReason(
                 ATTR_VALUE_UNAVAILABLE_REASON_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE);
             return answer;
         }
         const auto capability = operation_->GetCapability(device);
         if (capability->HasAttribute(ATTR_NAME_UNAVAILABLE_REASON))
-            answer.SetUnavailableReason(capability->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+            answer.SetUnavailableReason(
+                capability->GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
         return answer;
     }
 
@@ -170,8 +169,8 @@ Common::shared_ptr<Core::Filter> WriteFlashNVRAM::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteFlashNVRAM::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     const auto number = [](const char* name) {
-        Common::shared_ptr<Core::Capability> c = DriveFlashClass(
-            name, ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        Common::shared_ptr<Core::Capability> c =
+            DriveFlashClass(name, ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_INSTANCE_RANGE_OPEN);
         c->ReceiveCapability(NvramInstance("0", false));
         return c;
     };
@@ -181,19 +180,21 @@ Common::shared_ptr<Core::Capability> WriteFlashNVRAM::GetCapability(
 
 Core::OperationReturn WriteFlashNVRAM::visit(Schema::ArrayController& device) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    for (const char* name : {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE, ATTR_NAME_BMIC_I2C_ID})
+    for (const char* name :
+         {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE, ATTR_NAME_BMIC_I2C_ID})
         if (!HasAttribute(name)) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
     const std::string idText = GetAttributeString(ATTR_NAME_BMIC_I2C_ID);
     if (!OffersIdOne(device) && Common::StringToUInt16(idText) == 1)
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BMIC_I2C_ID);
     if (!result.IsSuccess()) return result;
     const std::uint8_t id = Common::ParseUInt8Value(idText);
-    if (id == 8 && !OffersIdEight(device)) return Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
+    if (id == 8 && !OffersIdEight(device))
+        return Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
     const auto image = LentComponentImage(*this, kComponentImageLimit, result);
     if (!image) return result;
 
-    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
-                             "Flashing NVRAM with I2C ID of %u", unsigned{id});
+    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress, "Flashing NVRAM with I2C ID of %u",
+                             unsigned{id});
     NvramWrite::Buffer data(std::uint64_t{image->size()});
     std::memcpy(data.Bytes(), image->data(), image->size());
     NvramWrite write(data, NvramParameter(id, true), 0, static_cast<std::uint32_t>(image->size()));
@@ -230,8 +231,9 @@ Common::shared_ptr<Core::Filter> ReadNVRAM::pFilterImpl() const {
 
 Common::shared_ptr<Core::Capability> ReadNVRAM::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    Common::shared_ptr<Core::Capability> file = DriveFlashClass(
-        ATTR_NAME_OUTPUT_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    Common::shared_ptr<Core::Capability> file =
+        DriveFlashClass(ATTR_NAME_OUTPUT_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
     file->ReceiveCapability(NvramInstance(std::string(), true));
     return NvramCapability(NvramIds(device, false), {file});
 }
@@ -249,7 +251,8 @@ Core::OperationReturn ReadNVRAM::visit(Schema::ArrayController& device) {
     if (!ExecuteAndReport(read, static_cast<BMICDevice*>(&device), result)) return result;
 
     const std::string path = GetAttributeString(ATTR_NAME_OUTPUT_FILE_NAME);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return WriteFailed(errno);
     std::size_t written = 0;
     const std::size_t page = std::min<std::size_t>(kNvramPage, read.GetBufferSize());

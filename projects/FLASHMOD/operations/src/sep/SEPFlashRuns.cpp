@@ -12,7 +12,7 @@
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/TextHelpers.h"
 #include "COMMON/src/Thread.h"
-#include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
+#include "FLASHMOD/operations/src/component/WriteFlashFBWC.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "FLASHMOD/operations/src/drive/DriveFlashArguments.h"
 #include "FLASHMOD/operations/src/sep/DeviceWaiter.h"
@@ -217,26 +217,6 @@ Core::OperationReturn CombinationRefused() {
     return refusal;
 }
 
-// A lent image, shortened by the size; none (and the argument named in `result`) when the handle
-// names no lease or the size does not fit it.
-std::optional<std::span<const std::uint8_t>> LentImage(const Core::DeviceOperation& operation,
-                                                       Core::OperationReturn& result) {
-    const auto lent =
-        FirmwareImageRegistry::Find(operation.GetAttributeString(ATTR_NAME_BUFFER_ADDRESS));
-    if (!lent) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_ADDRESS);
-        return std::nullopt;
-    }
-    const std::optional<long long> size =
-        DecimalValue(operation.GetAttributeString(ATTR_NAME_BUFFER_SIZE));
-    if (!size || *size < 1 || static_cast<unsigned long long>(*size) > lent->size() ||
-        static_cast<unsigned long long>(*size) > kMaxFirmwareImageBytes) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_BUFFER_SIZE);
-        return std::nullopt;
-    }
-    return lent->first(static_cast<std::size_t>(*size));
-}
-
 }  // namespace
 
 std::optional<SEPAttributeOrder> ChooseSEPOrder(const SEPSelection& selection,
@@ -310,7 +290,8 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPList(Core::Device& controll
     if (!result.IsSuccess()) return result;
 
     // The image is checked before anything is paused or sent.
-    const std::optional<std::span<const std::uint8_t>> image = LentImage(*this, result);
+    const std::optional<std::span<const std::uint8_t>> image =
+        LentComponentImage(*this, kMaxFirmwareImageBytes, result);
     if (!image) return result;
 
     // The selection: every SEP of the product, or the SEPs the unique ids name.
@@ -402,7 +383,8 @@ Core::OperationReturn WriteFlashSEPFirmware::FlashSEPFromBuffer(Schema::SEP& dev
     for (const char* name : {ATTR_NAME_BUFFER_ADDRESS, ATTR_NAME_BUFFER_SIZE})
         if (!HasAttribute(name)) result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING, name);
     if (!result.IsSuccess()) return result;
-    const std::optional<std::span<const std::uint8_t>> image = LentImage(*this, result);
+    const std::optional<std::span<const std::uint8_t>> image =
+        LentComponentImage(*this, kMaxFirmwareImageBytes, result);
     if (!image) return result;
     return FlashSingleSEP(device, *image);
 }

@@ -109,8 +109,9 @@ Common::shared_ptr<Core::Filter> WriteFlashSESFirmware::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteFlashSESFirmwareFilter());
 }
 
-Common::shared_ptr<Core::Capability> WriteFlashSESFirmware::GetCapability(
-    Common::shared_ptr<Core::Device> device) {
+Common::shared_ptr<Core::Capability> BuildWriteBufferCapability(
+    const Common::shared_ptr<Core::Device>& device, std::initializer_list<int> modes,
+    std::initializer_list<int> wholeImageModes, int noImageMode) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
     Common::shared_ptr<Core::Capability> id =
         DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_ID, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
@@ -120,24 +121,31 @@ Common::shared_ptr<Core::Capability> WriteFlashSESFirmware::GetCapability(
     root->ReceiveCapability(id);
 
     const std::uint32_t maximum = GetWriteBufferMaxTransferSize(device);
-    Common::shared_ptr<Core::Capability> modes =
+    Common::shared_ptr<Core::Capability> modeClass =
         DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_MODE, ATTR_VALUE_INSTANCE_TYPE_STRING,
                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     const Common::shared_ptr<Core::Capability> address =
         OpenNumber(ATTR_NAME_BUFFER_ADDRESS, std::string());
-    for (const int mode : {1, 5, 7, 14, 239, 15}) {
+    for (const int mode : modes) {
         Common::shared_ptr<Core::Capability> instance =
             DriveFlashInstance(std::to_string(mode), false);
-        if (mode != 15) {
-            if (mode != 5) instance->ReceiveCapability(BuildWriteBufferTransferSizeClass(device));
+        if (mode != noImageMode) {
+            bool whole = false;
+            for (const int w : wholeImageModes) whole = whole || w == mode;
+            if (!whole) instance->ReceiveCapability(BuildWriteBufferTransferSizeClass(device));
             instance->ReceiveCapability(address);
-            instance->ReceiveCapability(OpenNumber(
-                ATTR_NAME_BUFFER_SIZE, mode == 5 ? std::to_string(maximum) : "4294967295"));
+            instance->ReceiveCapability(
+                OpenNumber(ATTR_NAME_BUFFER_SIZE, whole ? std::to_string(maximum) : "4294967295"));
         }
-        modes->ReceiveCapability(instance);
+        modeClass->ReceiveCapability(instance);
     }
-    root->ReceiveCapability(modes);
+    root->ReceiveCapability(modeClass);
     return root;
+}
+
+Common::shared_ptr<Core::Capability> WriteFlashSESFirmware::GetCapability(
+    Common::shared_ptr<Core::Device> device) {
+    return BuildWriteBufferCapability(device, {1, 5, 7, 14, 239, 15}, {5}, 15);
 }
 
 Core::OperationReturn WriteFlashSESFirmware::visit(Schema::SEP& device) {

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
@@ -36,6 +37,13 @@ inline constexpr std::uint32_t kWriteBufferLengthLimit = 0xFFFFFF;
 std::uint32_t GetWriteBufferMaxTransferSize(const Common::shared_ptr<Core::Device>& device);
 Common::shared_ptr<Core::Capability> BuildWriteBufferTransferSizeClass(
     const Common::shared_ptr<Core::Device>& device);
+// The WRITE BUFFER capability of the SES and tape flashes: the buffer id (0 to 255, 0 marked), then
+// the modes in order, each but `noImageMode` with the transfer size (not for a whole-image mode),
+// the one buffer address node and a buffer size of its own (the transfer maximum for a whole
+// image).
+Common::shared_ptr<Core::Capability> BuildWriteBufferCapability(
+    const Common::shared_ptr<Core::Device>& device, std::initializer_list<int> modes,
+    std::initializer_list<int> wholeImageModes, int noImageMode);
 
 class WriteFlashSESFirmware : public Schema::VisitorSEP,
                               public Core::DeviceOperation,

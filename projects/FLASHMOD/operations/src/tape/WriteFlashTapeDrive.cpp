@@ -33,13 +33,14 @@ public:
 };
 
 void DumpTapeStatus(const FlashPhysicalDriveFirmware& command) {
-    Common::DebugLog::Printf(
-        Common::DebugLog::CategoryProgress,
-        "\nLowLevelStatus...%d\nCommandStatus....0x%X\nScsiStatus.......0x%02X\nSenseKey.........0x%"
-        "02X\nASC..............0x%02X\nASCQ.............0x%02X\n",
-        static_cast<int>(command.GetLowLevelStatus()), unsigned{command.GetCommandStatus()},
-        unsigned{command.ScsiStatus()}, unsigned{command.SenseKey()},
-        unsigned{command.AdditionalSenseCode()}, unsigned{command.AdditionalSenseCodeQualifier()});
+    Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
+                             "\nLowLevelStatus...%d\nCommandStatus....0x%X\nScsiStatus.......0x%"
+                             "02X\nSenseKey.........0x%"
+                             "02X\nASC..............0x%02X\nASCQ.............0x%02X\n",
+                             static_cast<int>(command.GetLowLevelStatus()),
+                             unsigned{command.GetCommandStatus()}, unsigned{command.ScsiStatus()},
+                             unsigned{command.SenseKey()}, unsigned{command.AdditionalSenseCode()},
+                             unsigned{command.AdditionalSenseCodeQualifier()});
 }
 
 }  // namespace
@@ -53,31 +54,7 @@ Common::shared_ptr<Core::Filter> WriteFlashTapeDrive::pFilterImpl() const {
 
 Common::shared_ptr<Core::Capability> WriteFlashTapeDrive::GetCapability(
     Common::shared_ptr<Core::Device> device) {
-    Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    Common::shared_ptr<Core::Capability> id =
-        DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_ID, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                        ATTR_VALUE_INSTANCE_RANGE_OPEN);
-    id->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue("255"));
-    id->ReceiveCapability(DriveFlashInstance("0", true));
-    root->ReceiveCapability(id);
-    const std::uint32_t maximum = GetWriteBufferMaxTransferSize(device);
-    Common::shared_ptr<Core::Capability> modes =
-        DriveFlashClass(ATTR_NAME_SCSI_WRITE_BUFFER_MODE, ATTR_VALUE_INSTANCE_TYPE_STRING,
-                        ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    const Common::shared_ptr<Core::Capability> address =
-        OpenNumber(ATTR_NAME_BUFFER_ADDRESS, std::string());
-    for (const int mode : {4, 5, 6, 7, 14, 239}) {
-        const bool whole = mode == 4 || mode == 5;
-        Common::shared_ptr<Core::Capability> instance =
-            DriveFlashInstance(std::to_string(mode), false);
-        if (!whole) instance->ReceiveCapability(BuildWriteBufferTransferSizeClass(device));
-        instance->ReceiveCapability(address);
-        instance->ReceiveCapability(
-            OpenNumber(ATTR_NAME_BUFFER_SIZE, whole ? std::to_string(maximum) : "4294967295"));
-        modes->ReceiveCapability(instance);
-    }
-    root->ReceiveCapability(modes);
-    return root;
+    return BuildWriteBufferCapability(device, {4, 5, 6, 7, 14, 239}, {4, 5}, -1);
 }
 
 Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive& device) {
