@@ -291,9 +291,25 @@ struct Enclosure {
     };
     std::optional<PicBackplane> pic;
     std::optional<UbmBackplane> ubmBackplane;
+    // Firmware activation (WRITE BUFFER 0Fh; a download in mode 5, or in mode 7 once the image is
+    // whole): the SEP restarts and is gone from its controller (reports, identify data, commands)
+    // for restartMs of clock time, or for good when neverReturns, and then runs the version of the
+    // image it holds (a simulator image, raw or as S-record text). sRecordFirmware: it takes
+    // S-record text only, each piece starting with a record; shiftsAddress: a restart at revision
+    // 1.42 or lower adds 8 to the last byte of its SAS address; refuseDownloadFrom: it refuses
+    // every download piece at or after that offset (5/2Ch, the piece's offset in INFORMATION).
+    std::uint32_t restartMs = 20000;
+    bool neverReturns = false;
+    bool sRecordFirmware = false;
+    bool shiftsAddress = false;
+    std::optional<std::uint32_t> refuseDownloadFrom;
+    std::optional<std::chrono::steady_clock::time_point> restartingUntil;
+    bool activityPaused = false;  // behind a host bus adapter: CSMI pause (37h) until resume (38h)
+    // Whether it is restarting now (EnclosureServices.cpp).
+    bool Restarting() const;
 
     bool HasSep(std::uint16_t index) const {
-        return sep && index >= sepIndex && index - sepIndex < sepCount;
+        return sep && index >= sepIndex && index - sepIndex < sepCount && !Restarting();
     }
     // SAS address of SEP k of the box (the first one's is sasAddress).
     Bytes8 SasOfSep(std::uint16_t index) const {
@@ -360,6 +376,9 @@ struct ReportedDevice {
     Bytes8 sasAddress{};          // the identifier the extended report gives (zero: none)
     // Tape: what it answers to INQUIRY (peripheral type 01h) and where it sits.
     std::string vendor, model, serial, firmware;
+    // A tape's microcode downloads, reassembled; an activated simulator image for its model
+    // becomes its firmware (WRITE BUFFER as a drive takes it).
+    std::vector<std::uint8_t> firmwareImage;
     std::string port;                     // connector name; empty: "??" (unknown)
     std::uint8_t box = 0xFF, bay = 0xFF;  // FFh: unknown
     // Tape in boot-recovery mode: the standard inquiry the controller passes through (92h) reads
@@ -594,6 +613,7 @@ struct Controller {
     PciIdentity pci;
     DriverInfo driver;
     std::string mode = "raid";
+    std::uint32_t deviceScans = 0;  // CISS scans (SCSI 02h) received
     std::uint32_t cacheMib = 0;
     std::string cacheBackup, cacheState;
     std::vector<Port> ports;
@@ -764,7 +784,21 @@ struct Controller {
         std::uint32_t flashParameter = 0;  // of the last F7h taken
         std::uint32_t flashes = 0;         // images taken by F7h
         std::uint32_t resets = 0;          // soft resets (40h, D4h/05h)
+        // The component collect buffer (D2h/D3h with index byte 1) and the versions the component
+        // flash (6Ch) wrote, by ComponentKey.
+        std::vector<std::uint8_t> componentCollected;
+        std::uint16_t componentCount = 0;
+        std::uint16_t componentNext = 1;
+        std::map<std::uint32_t, std::string> componentFirmware;
     };
+    // The I2C NVRAM pages the pass-through (46h) reads and writes, by I2C id: the ids 1, 4, 5 and
+    // 8 answer, with a fixed pattern until written; others are refused.
+    std::map<std::uint8_t, std::vector<std::uint8_t>> nvramPages;
+    // The key of a component: its code (0 cache module, 1 drive carrier, 2 backplane PIC) and its
+    // target (0, the carrier's device number, the backplane's box index).
+    static std::uint32_t ComponentKey(std::uint8_t component, std::uint16_t target) {
+        return (std::uint32_t{component} << 16) | target;
+    }
     FlashState flash;
     // The version in a ROM bank (the configured firmware until a flash writes it).
     const std::string& BankVersion(std::uint8_t bank) const {

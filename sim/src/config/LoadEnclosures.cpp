@@ -49,6 +49,10 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
                         "sepTypes",
                         "pic",
                         "ubmBackplane",
+                        "restartMs",
+                        "neverReturns",
+                        "sRecordFirmware",
+                        "shiftsAddress",
                         "comment"}) ||
             !r_.Boolean(ej, at, "expander", e.expander) ||
             !r_.AsciiText(ej, at, "port", e.port, true, 8) ||
@@ -57,6 +61,10 @@ bool Compiler::Enclosures(const json& j, const std::string& path, Controller& c,
             !r_.Num(ej, at, "seps", e.sepCount, false, 1, 8) || !r_.Boolean(ej, at, "ubm", e.ubm) ||
             !r_.Num(ej, at, "fans", e.fans, false, 0, 16) ||
             !r_.Boolean(ej, at, "moduleBlock", e.moduleBlock) ||
+            !r_.Num(ej, at, "restartMs", e.restartMs, false, 0, 3600000) ||
+            !r_.Boolean(ej, at, "neverReturns", e.neverReturns) ||
+            !r_.Boolean(ej, at, "sRecordFirmware", e.sRecordFirmware) ||
+            !r_.Boolean(ej, at, "shiftsAddress", e.shiftsAddress) ||
             !r_.AsciiText(ej, at, "model", e.model, false, 16) ||
             !r_.AsciiText(ej, at, "firmware", e.firmware, false, 4) ||
             !EnclosureHealth(ej, at, e) || !r_.Num(ej, at, "boxIndex", e.boxIndex, false, 0, 255) ||

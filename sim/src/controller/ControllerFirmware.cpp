@@ -1378,6 +1378,9 @@ const std::vector<BmicRow> kBmicTable = {
      "SENSE_DEFERRED_UPDATE_STATUS"},
     {0x36, true, std::nullopt, "write deferred update segment", &WriteDeferredUpdate},
     {0x37, true, std::nullopt, "queue deferred update", &SetDeferredUpdateStatus},
+    {0x6C, true, std::nullopt, "component flash", &FlashComponent},
+    {0x46, true, std::nullopt, "write NVRAM page", &NvramPassThrough},
+    {0x46, false, std::nullopt, "read NVRAM page", &NvramPassThrough},
     {0x43, false, std::nullopt, "read local NVRAM", &SenseLocalNvram},
     {0x55, false, std::nullopt, "sense original logical drive configuration",
      &SenseOriginalLogicalDrive, "LOGICAL_DRIVE_CONFIG"},
@@ -1653,6 +1656,10 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             }
             return;
         }
+        case 0x02:  // look for devices again: the reports always show the present ones
+            if (x.cdb.size() < 16) return x.InvalidField();
+            ++c.deviceScans;
+            return;
         case 0xC3:
             return ReportLuns(c, x, true);
         case 0xC2:
@@ -1668,7 +1675,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             p.revision = c.firmware;
             p.serial = c.serial;
             const std::uint8_t logicalReport = c.protocol == ControllerProtocol::Sis ? 0xC4 : 0xC2;
-            p.ownOpCodes = {{Platform::Scsi::kBmicRead, 0, false, 10},
+            p.ownOpCodes = {{0x02, 0, false, 16},
+                            {Platform::Scsi::kBmicRead, 0, false, 10},
                             {Platform::Scsi::kBmicWrite, 0, false, 10},
                             {logicalReport, 0, false, 10},
                             {0xC3, 0, false, 10}};

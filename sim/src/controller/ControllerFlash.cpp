@@ -72,28 +72,86 @@ void ResumeBackgroundActivity(BmicCall& call) {
     call.controller.flash.pauseParameter = call.parameter;
 }
 
-void FreeCollectBuffer(BmicCall& call) {
+// The collect buffer a D2h/D3h names: index byte 1 the components', else the controller's.
+struct CollectPlace {
+    std::vector<std::uint8_t>& bytes;
+    std::uint16_t& count;
+    std::uint16_t& next;
+};
+
+CollectPlace CollectOf(BmicCall& call) {
     Controller::FlashState& f = call.controller.flash;
-    f.collected.clear();
-    f.collectCount = 0;
-    f.collectNext = 1;
+    if ((call.unit >> 8) == 1) return {f.componentCollected, f.componentCount, f.componentNext};
+    return {f.collected, f.collectCount, f.collectNext};
+}
+
+void FreeCollectBuffer(BmicCall& call) {
+    const CollectPlace f = CollectOf(call);
+    f.bytes.clear();
+    f.count = 0;
+    f.next = 1;
 }
 
 void CollectBuffer(BmicCall& call) {
-    Controller::FlashState& f = call.controller.flash;
+    const CollectPlace f = CollectOf(call);
     const std::uint32_t p = call.parameter;
     const auto count = static_cast<std::uint16_t>(((p >> 24) << 8) | ((p >> 8) & 0xFF));
     const auto n = static_cast<std::uint16_t>((((p >> 16) & 0xFF) << 8) | (p & 0xFF));
     const std::vector<std::uint8_t>& data = call.exchange.dataOut;
-    if (n == 0 || n > count || n != f.collectNext || (n > 1 && count != f.collectCount) ||
-        f.collected.size() + data.size() > kCollectLimit)
+    if (n == 0 || n > count || n != f.next || (n > 1 && count != f.count) ||
+        f.bytes.size() + data.size() > kCollectLimit)
         return SequenceError(call.exchange);
     if (n == 1) {
-        f.collected.clear();
-        f.collectCount = count;
+        f.bytes.clear();
+        f.count = count;
     }
-    f.collected.insert(f.collected.end(), data.begin(), data.end());
-    f.collectNext = static_cast<std::uint16_t>(n + 1);
+    f.bytes.insert(f.bytes.end(), data.begin(), data.end());
+    f.next = static_cast<std::uint16_t>(n + 1);
+}
+
+std::vector<std::uint8_t>* NvramPage(Controller& c, std::uint8_t id) {
+    if (id != 1 && id != 4 && id != 5 && id != 8) return nullptr;
+    std::vector<std::uint8_t>& page = c.nvramPages[id];
+    if (page.empty()) {
+        page.resize(256);
+        for (std::size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<std::uint8_t>(id * 16 + i);
+    }
+    return &page;
+}
+
+void NvramPassThrough(BmicCall& call) {
+    const auto id = static_cast<std::uint8_t>(call.parameter >> 24);
+    const auto write = static_cast<std::uint8_t>(call.parameter >> 16) == 1;
+    std::vector<std::uint8_t>* page = NvramPage(call.controller, id);
+    if (page == nullptr || write != call.write || (call.parameter & 0xFFFF) != 0)
+        return call.exchange.InvalidField();
+    if (write) {
+        *page = call.exchange.dataOut;
+        return;
+    }
+    call.exchange.dataIn = *page;
+    if (call.exchange.dataIn.size() > call.exchange.room)
+        call.exchange.dataIn.resize(call.exchange.room);
+}
+
+void FlashComponent(BmicCall& call) {
+    Controller::FlashState& f = call.controller.flash;
+    const auto target = static_cast<std::uint8_t>(call.parameter >> 24);
+    const auto component = static_cast<std::uint8_t>(call.parameter >> 16);
+    if (component > 2 || (call.parameter & 0xFFFF) != 0) return call.exchange.InvalidField();
+    // Without data the backplane takes what the component collect buffer holds, all of it.
+    std::vector<std::uint8_t> bytes = call.exchange.dataOut;
+    if (bytes.empty()) {
+        if (component != 2 || f.componentCount == 0 || f.componentNext != f.componentCount + 1)
+            return SequenceError(call.exchange);
+        bytes = f.componentCollected;
+    }
+    const std::optional<FirmwareImage> image = ParseFirmwareImage(bytes);
+    if (!image) return call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    const auto index =
+        static_cast<std::uint16_t>(component == 1 ? ((call.unit >> 8) << 8) | target : target);
+    f.componentFirmware[Controller::ComponentKey(component, index)] = image->version;
 }
 
 std::uint8_t CollectedImageSecurityVerdict(const Controller& c) {

@@ -22,11 +22,19 @@
 
 namespace sim {
 
-void PauseBackgroundActivity(BmicCall& call);        // 98h
-void ResumeBackgroundActivity(BmicCall& call);       // 99h
-void FreeCollectBuffer(BmicCall& call);              // D3h
-void CollectBuffer(BmicCall& call);                  // D2h
-void FlashControllerFirmware(BmicCall& call);        // F7h
+void PauseBackgroundActivity(BmicCall& call);   // 98h
+void ResumeBackgroundActivity(BmicCall& call);  // 99h
+void FreeCollectBuffer(BmicCall& call);         // D3h
+void CollectBuffer(BmicCall& call);             // D2h
+void FlashControllerFirmware(BmicCall& call);   // F7h
+// 6Ch: the component flash. Parameter byte 3 the target (0; a carrier's device number low byte,
+// its high byte in the index byte; a backplane's box index), byte 2 the component (0 cache
+// module, 1 drive carrier, 2 backplane PIC); the image as data, or for a backplane without data
+// the whole component collect buffer. A simulator image sets the component's version.
+void FlashComponent(BmicCall& call);
+// 46h: the I2C NVRAM pass-through. Parameter byte 3 the I2C id, byte 2 1 to write (26h reads with
+// 0); a write replaces the page with the data, a read answers it, bounded by the data length.
+void NvramPassThrough(BmicCall& call);
 void ToggleActiveRom(BmicCall& call);                // FCh
 void SoftResetController(BmicCall& call);            // 40h
 void WriteOnlineFirmwareActivation(BmicCall& call);  // D4h writes (02h, 04h, 05h)

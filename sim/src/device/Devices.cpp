@@ -251,7 +251,12 @@ void ExecuteOnController(Controller& c, const ControllerTarget& t, Exchange& x) 
         }
         case ControllerTarget::Kind::Tape:
             if (!x.cdb.empty() && x.cdb[0] == kModeSelect6) return TapeModeSelect(*t.tape, x);
-            return ExecuteDisk(TapeProfile(*t.tape), nullptr, x);
+            {
+                DiskProfile p = TapeProfile(*t.tape);
+                p.firmwareImage = &t.tape->firmwareImage;
+                p.activeRevision = &t.tape->firmware;
+                return ExecuteDisk(p, nullptr, x);
+            }
         case ControllerTarget::Kind::External:
             return ExecuteDisk(ExternalControllerProfile(*t.tape), nullptr, x);
         case ControllerTarget::Kind::None:

@@ -1,10 +1,16 @@
 #include "sim/src/device/EnclosureServices.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "COMMON/src/ByteOrder.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+#include "sim/src/controller/FirmwareImage.h"
 #include "sim/src/device/Devices.h"
 #include "sim/src/device/ScsiDisk.h"
 
@@ -217,9 +223,93 @@ std::vector<std::uint8_t> VersionBuffer(const Enclosure& e) {
     return d;
 }
 
+// The data bytes of S-record text (S1, S2 and S3 records, in the order given); none when a record
+// is malformed.
+std::optional<std::vector<std::uint8_t>> SRecordData(const std::vector<std::uint8_t>& text) {
+    const auto hex = [&text](std::size_t at) -> int {
+        if (at + 1 >= text.size()) return -1;
+        int v = 0;
+        for (std::size_t k = at; k < at + 2; ++k) {
+            const char c = static_cast<char>(text[k]);
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+            if (d < 0) return -1;
+            v = v * 16 + d;
+        }
+        return v;
+    };
+    std::vector<std::uint8_t> data;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = static_cast<char>(text[at]);
+        if (c == '\r' || c == '\n' || c == ' ' || c == 0 || c == 0x1A) {
+            ++at;
+            continue;
+        }
+        if (c != 'S' || at + 4 > text.size()) return std::nullopt;
+        const char type = static_cast<char>(text[at + 1]);
+        const int count = hex(at + 2);
+        if (count < 0 || at + 4 + 2u * count > text.size()) return std::nullopt;
+        const int addressBytes = type == '1' ? 2 : type == '2' ? 3 : type == '3' ? 4 : -1;
+        for (int k = addressBytes; addressBytes > 0 && k < count - 1; ++k) {
+            const int b = hex(at + 4 + 2u * k);
+            if (b < 0) return std::nullopt;
+            data.push_back(static_cast<std::uint8_t>(b));
+        }
+        at += 4 + 2u * count;
+    }
+    return data;
+}
+
+// The SEP restarts into the image it holds (when that is a simulator image).
+void RestartEnclosure(Enclosure& e) {
+    std::optional<std::vector<std::uint8_t>> bytes = e.firmwareImage;
+    if (e.sRecordFirmware) bytes = SRecordData(e.firmwareImage);
+    const std::optional<FirmwareImage> image =
+        bytes ? ParseFirmwareImage(*bytes) : std::optional<FirmwareImage>();
+    if (e.shiftsAddress && std::strtof(e.firmware.c_str(), nullptr) <= 1.42f)
+        e.sasAddress[7] = static_cast<std::uint8_t>(e.sasAddress[7] + 8);
+    if (image) e.firmware = image->version;
+    e.restartingUntil =
+        Platform::Services::GetClock().SteadyNow() + std::chrono::milliseconds(e.restartMs);
+    ++e.generation;
+}
+
+// WRITE BUFFER as the SEP's own firmware has it; false for what the disk part answers.
+bool EnclosureWriteBuffer(Enclosure& e, Exchange& x) {
+    if (x.cdb.size() < 10) return false;
+    const std::uint8_t mode = x.Cdb(1) & 0x1F;
+    x.answered = true;
+    if (mode == 0x0F) {
+        RestartEnclosure(e);
+        return true;
+    }
+    if (mode != 0x01 && mode != 0x05 && mode != 0x07 && mode != 0x0E) return false;
+    const std::uint32_t offset = Common::GetBe24(x.cdb, 3);
+    if (e.refuseDownloadFrom && offset >= *e.refuseDownloadFrom) {
+        x.Check(kSenseIllegalRequest, 0x2C, 0x00);
+        x.sense[0] |= 0x80;  // INFORMATION valid: the refused piece
+        Common::PutBe32(x.sense, 3, offset);
+        return true;
+    }
+    if (e.sRecordFirmware && (x.dataOut.empty() || x.dataOut[0] != 'S')) {
+        x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
+bool Enclosure::Restarting() const {
+    if (!restartingUntil) return false;
+    return neverReturns || Platform::Services::GetClock().SteadyNow() < *restartingUntil;
+}
+
 void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, Exchange& x) {
+    if (!x.cdb.empty() && x.cdb[0] == 0x3B && EnclosureWriteBuffer(e, x)) return;
     x.answered = true;
     const std::uint8_t op = x.Cdb(0);
     switch (op) {
@@ -275,7 +365,14 @@ void ExecuteEnclosure(Enclosure& e, const std::vector<std::uint8_t>& occupied, E
                             {0x26, 0, false, 10},
                             {0x27, 0, false, 10},
                             {0x3C, 0, false, 10}};
-            return ExecuteDisk(p, nullptr, x);
+            ExecuteDisk(p, nullptr, x);
+            // A download that activates: mode 5, or mode 7 once the image is whole.
+            if (op == 0x3B && x.scsiStatus == kStatusGood && x.cdb.size() >= 10) {
+                const std::uint8_t mode = x.Cdb(1) & 0x1F;
+                if (mode == 0x05 || (mode == 0x07 && ParseFirmwareImage(e.firmwareImage)))
+                    RestartEnclosure(e);
+            }
+            return;
         }
     }
 }

@@ -292,6 +292,9 @@ bool CsmiActivity(Call& call, const L::SrbIoControl& h) {
     if (call.IoFault(b)) return false;
     Exchange none;
     const bool found = t.drive != nullptr || t.sepOf != nullptr;
+    const bool refused = b.hit && b.hit->rule.action == FaultAction::CommandStatus;
+    if (t.sepOf != nullptr && !refused)
+        t.sepOf->sepUnit.activityPaused = h.controlCode == Code::kCsmiPauseBackgroundActivity;
     SetReturnCode(p, b.hit && b.hit->rule.action == FaultAction::CommandStatus
                          ? b.hit->rule.commandStatus
                      : found ? L::kCsmiReturnSuccess

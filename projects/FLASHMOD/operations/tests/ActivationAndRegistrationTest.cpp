@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
-#include "FLASHMOD/operations/src/FlashShellOperations.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "FLASHMOD/operations/src/maintenance/ControllerMaintenanceOperations.h"
 #include "FLASHMOD/operations/tests/FlashTestSupport.h"

@@ -120,6 +120,12 @@ protected:
     Ptr StartWithSep() {
         Start(EditedFlashConfig(
             [](nlohmann::json& controller) { controller["enclosures"][0]["sep"] = true; }));
+        const auto seps = DiscoverSeps();
+        EXPECT_FALSE(seps.empty());
+        return seps.empty() ? Ptr() : seps.front();
+    }
+    // Discovers the SEPs of the controller's enclosures; every SEP below the controller.
+    std::vector<Ptr> DiscoverSeps() {
         Operations::DiscoverSEP discover;
         for (const Ptr& enclosure : Schema::FindDescendants(
                  controller_,
@@ -129,8 +135,7 @@ protected:
         const auto seps = Schema::FindDescendants(
             controller_,
             Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP)));
-        EXPECT_FALSE(seps.Empty());
-        return seps.Empty() ? Ptr() : *seps.begin();
+        return std::vector<Ptr>(seps.begin(), seps.end());
     }
 
     Ptr root_;

@@ -65,6 +65,8 @@ TEST_F(SEPFlashWorkers, DeferredActivationSendsRawSegmentsThenActivatesAndFindsT
     worker.Run();
     worker.ResetDevice();
     EXPECT_EQ("14:0/4096 14:4096/4096 14:8192/1808 15:0/0", WriteBuffers());
+    EXPECT_FALSE(worker.IsDeviceBack()) << "restarting";
+    clock_.Advance(std::chrono::seconds(20));
     EXPECT_TRUE(worker.IsDeviceBack());
     const Core::OperationReturn result = worker.GetResult();
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
@@ -86,6 +88,7 @@ TEST_F(SEPFlashWorkers, ARefusedImageIsStillActivatedAndKeepsItsError) {
     EXPECT_TRUE(result.HasAttribute(ATTR_NAME_ADDITIONAL_STATUS));
     EXPECT_EQ(sep_->GetAttributeString(ATTR_NAME_UNIQUE_ID),
               result.GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    clock_.Advance(std::chrono::seconds(20));
     EXPECT_TRUE(worker.IsDeviceBack()) << "a refused image is still looked for";
 }
 

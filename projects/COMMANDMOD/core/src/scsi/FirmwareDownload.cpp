@@ -188,8 +188,11 @@ bool FlashSESFirmware::SendWithRetry(SCSIDevice& device) {
             Common::DebugLog::PrintfDefault("Unit Attention %d Retrying Command\n", unitAttentions);
         } else if (request_.scsiStatus == kTaskSetFull) {
             ++queueFull;
+            // A transfer that keeps finding the task set full gives up after a minute in all.
+            if (queueFullWaitedMs_ >= kQueueFullLimitMilliseconds) break;
             Common::DebugLog::PrintfDefault("Queue Full %d Retrying Command\n", queueFull);
             Platform::Services::GetClock().SleepMilliseconds(kPauseMilliseconds);
+            queueFullWaitedMs_ += kPauseMilliseconds;
         } else {
             break;
         }
@@ -204,6 +207,7 @@ bool FlashSESFirmware::SendWithRetry(SCSIDevice& device) {
 
 bool FlashSESFirmware::Send(SCSIDevice& device) {
     if (IsRefused()) return Refuse();
+    queueFullWaitedMs_ = 0;
     auto sendOnce = [this, &device] {
         request_.cdb = Cdb();
         request_.cdbLength = GetCdbLength();

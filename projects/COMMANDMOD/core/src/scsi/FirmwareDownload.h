@@ -16,8 +16,9 @@
 //                                  and 0x10E an S-record text image (CDB mode 07h / 0Eh) sent in
 //                                  chunks of whole records of up to 11264 characters. Every send
 //                                  retries UNIT ATTENTION (10 times) and TASK SET FULL (12000
-//                                  times, 50 ms apart); the INFORMATION field of a final failure
-//                                  is kept (GetSenseInformation).
+//                                  times, 50 ms apart, and never for more than 60 s in one Send:
+//                                  the caller holds the device lock meanwhile); the INFORMATION
+//                                  field of a final failure is kept (GetSenseInformation).
 // Refused, with nothing sent: any other mode, a segment size of 0, an image whose offsets or
 // lengths do not fit the CDB, and an S-record image that is malformed anywhere (a record that
 // does not start with "S", a count that is not hexadecimal, a record running past the image):
@@ -91,6 +92,7 @@ public:
     static constexpr int kUnitAttentionRetries = 10;
     static constexpr int kQueueFullRetries = 12000;
     static constexpr std::uint32_t kPauseMilliseconds = 50;
+    static constexpr std::uint32_t kQueueFullLimitMilliseconds = 60000;
 
     FlashSESFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length,
                      std::uint32_t segmentSize, std::uint8_t bufferId);
@@ -119,4 +121,5 @@ private:
     std::uint32_t mode_;
     std::uint32_t segmentSize_;
     std::uint32_t senseInformation_ = 0;
+    std::uint32_t queueFullWaitedMs_ = 0;  // TASK SET FULL pauses of the current Send
 };

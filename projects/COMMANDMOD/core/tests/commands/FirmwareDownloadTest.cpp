@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
@@ -257,6 +258,16 @@ TEST_F(FirmwareDownloadTest, EnclosureSendsRetryUnitAttentionAndFullQueues) {
     FlashSESFirmware refused(5, image.data(), image.size(), image.size(), 0);
     EXPECT_FALSE(refused.Execute(device));
     EXPECT_EQ(1u, sys.Scsi().size());
+
+    // A task set that stays full: the transfer gives up after a minute of pauses.
+    sys.scsi.clear();
+    clock.ClearSleeps();
+    sys.Push(full, 5000);
+    FlashSESFirmware stuck(5, image.data(), image.size(), image.size(), 0);
+    EXPECT_FALSE(stuck.Execute(device));
+    EXPECT_EQ(1201u, sys.Scsi().size());
+    const auto sleeps = clock.Sleeps();
+    EXPECT_EQ(60000u, std::accumulate(sleeps.begin(), sleeps.end(), 0u));
 }
 
 }  // namespace

@@ -74,6 +74,10 @@ constexpr SEPProductRow kSEPProducts[] = {
     {"ZK BP-RB1", kReset135OnError, 0.01f, SEPImage::Raw, SEPReturn::Address},
 };
 
+constexpr const char* kSEPResetOptionProducts[] = {"ZK SW-P1", "ZK SW-P2", "ZK BP-S255",
+                                                   "ZK BP-SHIFT"};
+constexpr const char* kSEPDeviceNumberOrderProducts[] = {"ZK BP-R1", "ZK BP-R2", "ZK BP-R3"};
+
 // A product identifier as SCSI inquiry data carries it: 16 characters, blank-padded.
 std::string SEPProductKey(const char* product) {
     std::string key(product);
@@ -179,6 +183,18 @@ bool IsSEPRediscoverByProductKey(const std::string& key) {
 bool IsSEPAddressShiftKey(const std::string& key) {
     const SEPProductRow* row = FindSEPRow(key);
     return row != nullptr && row->back == SEPReturn::AddressShift;
+}
+
+bool IsSEPResetOptionKey(const std::string& key) {
+    for (const char* product : kSEPResetOptionProducts)
+        if (SEPProductKey(product) == key) return true;
+    return false;
+}
+
+bool IsSEPDeviceNumberOrderKey(const std::string& key) {
+    for (const char* product : kSEPDeviceNumberOrderProducts)
+        if (SEPProductKey(product) == key) return true;
+    return false;
 }
 
 }  // namespace Operations

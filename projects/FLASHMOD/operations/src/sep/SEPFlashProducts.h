@@ -68,5 +68,10 @@ bool IsSEPFirmwareAtMinimum(const Common::shared_ptr<Core::Device>& sep);
 bool IsSEPRawImageKey(const std::string& key);
 bool IsSEPRediscoverByProductKey(const std::string& key);
 bool IsSEPAddressShiftKey(const std::string& key);
+// Products whose SEPs a flash may reset afterwards on request (the reset choices, a 2 s pause
+// before resetting a list, batches of 8 by default), and products whose SEPs a list flash takes
+// in device-number order.
+bool IsSEPResetOptionKey(const std::string& key);
+bool IsSEPDeviceNumberOrderKey(const std::string& key);
 
 }  // namespace Operations

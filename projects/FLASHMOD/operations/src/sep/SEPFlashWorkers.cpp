@@ -42,8 +42,9 @@ bool FlashedOrRefused(const Core::OperationReturn& result) {
 // A SAS address text with 8 added to its last byte (no carry); empty for a malformed text.
 std::string ShiftedAddress(const std::string& wwid) {
     if (wwid.size() != 16) return std::string();
+    const std::string lastByte = wwid.substr(14);
     char* end = nullptr;
-    const unsigned long last = std::strtoul(wwid.substr(14).c_str(), &end, 16);
+    const unsigned long last = std::strtoul(lastByte.c_str(), &end, 16);
     if (end == nullptr || *end != '\0') return std::string();
     char text[3];
     std::snprintf(text, sizeof text, "%02X", static_cast<unsigned>((last + 8) & 0xFF));

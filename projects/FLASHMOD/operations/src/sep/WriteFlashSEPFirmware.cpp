@@ -1,9 +1,12 @@
 #include "FLASHMOD/operations/src/sep/WriteFlashSEPFirmware.h"
 
+#include <map>
+
+#include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
+#include "FLASHMOD/operations/src/drive/DriveFlashArguments.h"
 #include "FLASHMOD/operations/src/sep/SEPControllerFirmware.h"
 #include "FLASHMOD/operations/src/sep/SEPFlashProducts.h"
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerIdentityTable.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -11,6 +14,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/drive/DriveIdentityHelpers.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/Filter.h"
@@ -23,6 +27,14 @@ using FlashDevice = Common::shared_ptr<Core::Device>;
 
 bool SEPPassesBoth(const FlashDevice& sep) {
     return IsSEPFlashable(sep) && IsSEPFirmwareAtMinimum(sep);
+}
+
+Core::DeviceList SEPsBelow(const FlashDevice& device) {
+    Core::DeviceFinder finder(device);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
+    Core::DeviceList seps;
+    finder.FindAll(seps, Core::DeviceFinder::DIRECTION_DOWN);
+    return seps;
 }
 
 class WriteFlashSEPFirmwareFilter : public Core::Filter {
@@ -59,10 +71,7 @@ public:
                 answer.SetUnavailableReason(
                     ATTR_VALUE_UNAVAILABLE_REASON_SEP_FIRMWARE_BELOW_MINIMUM_REVISION);
         } else {
-            Core::DeviceFinder finder(device);
-            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_SEP));
-            Core::DeviceList seps;
-            finder.FindAll(seps, Core::DeviceFinder::DIRECTION_DOWN);
+            const Core::DeviceList seps = SEPsBelow(device);
             bool any = false;
             for (auto it = seps.Begin(); it != seps.End() && !any; ++it) any = SEPPassesBoth(*it);
             if (!any)
@@ -77,6 +86,22 @@ public:
     }
 };
 
+// A class of one absolute value; `multiple` for the unique ids.
+Common::shared_ptr<Core::Capability> SEPFlashClass(const char* name, const char* instanceType,
+                                                   const char* range, bool multiple = false) {
+    return Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(instanceType),
+        Core::AttributeValue(multiple ? ATTR_VALUE_CARDINALITY_MULTIPLE
+                                      : ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE), Core::AttributeValue(range)));
+}
+
+Common::shared_ptr<Core::Capability> SEPFlashInstance(const std::string& value, bool isDefault,
+                                                      bool isCurrent = false) {
+    return Common::shared_ptr<Core::Capability>(
+        new Core::CapabilityInstance(Core::AttributeValue(value), isDefault, isCurrent));
+}
+
 }  // namespace
 
 WriteFlashSEPFirmware::WriteFlashSEPFirmware() : Core::DeviceOperation(7) {}
@@ -86,14 +111,94 @@ Common::shared_ptr<Core::Filter> WriteFlashSEPFirmware::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteFlashSEPFirmwareFilter());
 }
 
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
+void WriteFlashSEPFirmware::AddResetChoices(const Common::shared_ptr<Core::Capability>& parent,
+                                            const std::string& productKey,
+                                            bool behindArrayController) {
+    if (!IsSEPResetOptionKey(productKey)) return;
+    Common::shared_ptr<Core::Capability> reset = SEPFlashClass(
+        ATTR_NAME_RESET_SEP, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    reset->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_RESET_SEP_TRUE, false));
+    reset->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_RESET_SEP_FALSE, true));
+    parent->ReceiveCapability(reset);
+    if (!behindArrayController) return;
+    Common::shared_ptr<Core::Capability> hotplug =
+        SEPFlashClass(ATTR_NAME_DISABLE_HOTPLUG_EVENTS, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                      ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    hotplug->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_TRUE, true));
+    hotplug->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_DISABLE_HOTPLUG_EVENTS_FALSE, false));
+    parent->ReceiveCapability(hotplug);
 }
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::SEP&) {
-    return NotYetBuilt(*this);
-}
-Core::OperationReturn WriteFlashSEPFirmware::visit(Schema::HostBusAdapter&) {
-    return NotYetBuilt(*this);
+
+Common::shared_ptr<Core::Capability> WriteFlashSEPFirmware::GetCapability(
+    Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    if (!device) return root;
+    const FlashDevice adapter = Schema::FindOwningAdapter(device);
+    const bool behindArray =
+        adapter && adapter->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER);
+    Common::shared_ptr<Core::Capability> file =
+        SEPFlashClass(ATTR_NAME_FIRMWARE_FILE_NAME, ATTR_VALUE_INSTANCE_TYPE_FILE,
+                      ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    file->ReceiveCapability(SEPFlashInstance(std::string(), true));
+
+    if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_SEP)) {
+        root->ReceiveCapability(file);
+        AddResetChoices(root, GetSEPFlashProductKey(device), behindArray);
+        return root;
+    }
+    if (!device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+        !device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA))
+        return root;
+
+    Common::shared_ptr<Core::Capability> products = SEPFlashClass(
+        ATTR_NAME_PRODUCT_ID, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Common::shared_ptr<Core::Capability> ids =
+        SEPFlashClass(ATTR_NAME_UNIQUE_ID, ATTR_VALUE_INSTANCE_TYPE_DEVICE,
+                      ATTR_VALUE_INSTANCE_RANGE_CLOSED, true);
+    const Core::DeviceList seps = SEPsBelow(device);
+    std::map<std::string, unsigned> perModel;
+    for (const FlashDevice& sep : seps) ++perModel[EnclosureModelName(sep)];
+    bool anyProduct = false, anyId = false;
+    std::uint16_t flashable = 0;
+    for (const auto& [model, count] : perModel) {
+        unsigned passing = 0;
+        for (const FlashDevice& sep : seps) {
+            if (EnclosureModelName(sep) != model || !SEPPassesBoth(sep)) continue;
+            ids->ReceiveCapability(
+                SEPFlashInstance(sep->GetAttributeString(ATTR_NAME_UNIQUE_ID), false));
+            anyId = true;
+            ++passing;
+        }
+        if (passing == count) {
+            Common::shared_ptr<Core::Capability> product = SEPFlashInstance(model, false);
+            AddResetChoices(product, model, behindArray);
+            products->ReceiveCapability(product);
+            anyProduct = true;
+        }
+        flashable = static_cast<std::uint16_t>(flashable + passing);
+    }
+    if (anyProduct) {
+        products->ReceiveCapability(SEPFlashInstance("UNKNOWN", false));
+        root->ReceiveCapability(products);
+    }
+    if (anyId) root->ReceiveCapability(ids);
+    if (!anyProduct && !anyId) return root;
+
+    root->ReceiveCapability(file);
+    Common::shared_ptr<Core::Capability> batch =
+        SEPFlashClass(ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                      ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    batch->ReceiveCapability(SEPFlashInstance(Common::UInt16ToString(0), true));
+    batch->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
+                        Core::AttributeValue(Common::UInt16ToString(flashable)));
+    batch->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(Common::UInt16ToString(0)));
+    root->ReceiveCapability(batch);
+    Common::shared_ptr<Core::Capability> type = SEPFlashClass(
+        ATTR_NAME_FLASH_TYPE, ATTR_VALUE_INSTANCE_TYPE_STRING, ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    type->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_FLASH_TYPE_SERIAL, true, true));
+    type->ReceiveCapability(SEPFlashInstance(ATTR_VALUE_FLASH_TYPE_PARALLEL, false));
+    root->ReceiveCapability(type);
+    return root;
 }
 
 }  // namespace Operations

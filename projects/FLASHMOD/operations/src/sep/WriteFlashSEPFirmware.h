@@ -7,16 +7,32 @@
 // (_SEP_NOT_FLASHABLE) and run at least its product's minimum revision
 // (_SEP_FIRMWARE_BELOW_MINIMUM_REVISION), a controller at least one such SEP below it; behind an
 // array controller the controller's firmware family and version must allow it
-// (_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE). The flash itself (the serial and parallel runs) is not
-// built yet: the visits answer as Operations::NotYetBuilt describes.
+// (_REQUIRE_CONTROLLER_FIRMWARE_UPGRADE).
+//
+// On a SEP the image comes from ATTR_NAME_FIRMWARE_FILE_NAME, or from a lent image
+// (FirmwareImageRegistry: ATTR_NAME_BUFFER_ADDRESS is its handle, ATTR_NAME_BUFFER_SIZE may shorten
+// it); one worker flashes it with the controller's background activity paused, and a
+// deferred-activation product is reset and waited for (WaitForDeviceAfterReset). On a controller
+// or adapter (the list flash) a lent image goes to the SEPs chosen by ATTR_NAME_PRODUCT_ID or by
+// ATTR_NAME_UNIQUE_ID entries, one after the other or in parallel batches of
+// ATTR_NAME_MAX_SEPS_PARALLEL_FLASHABLE threads; the failed SEPs' results come back in
+// ATTR_NAME_OPERATION_RETURN_LIST under ATTR_VALUE_STATUS_OPERATION_RETURN_LIST. Every SEP is reset
+// or resumed on its own result, and a pause sent is always followed by its resume.
 //
 // Thread-safety: one thread at a time per object.
 #pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
 
 #include "FLASHMOD/operations/src/FlashKeys.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+
+class BMICDevice;
+class SCSIDevice;
 
 namespace Operations {
 
@@ -32,10 +48,26 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_FLASH_SEP_FIRMWARE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
     Core::OperationReturn visit(Schema::SEP& device) override;
     Core::OperationReturn visit(Schema::HostBusAdapter& device) override;
+
+    // The list flash on a controller or adapter; `bmic` is null behind a host bus adapter.
+    Core::OperationReturn FlashSEPList(Core::Device& controller, BMICDevice* bmic,
+                                       SCSIDevice& scsi);
+    // The single-SEP flash from a lent image.
+    Core::OperationReturn FlashSEPFromBuffer(Schema::SEP& sep);
+    // The reset choices under `parent` for a product that offers them.
+    static void AddResetChoices(const Common::shared_ptr<Core::Capability>& parent,
+                                const std::string& productKey, bool behindArrayController);
+
+private:
+    Core::OperationReturn FlashSingleSEP(Schema::SEP& sep, std::span<const std::uint8_t> image);
+    bool ResetRequested() const;
+    std::uint32_t HotplugArgument() const;
 };
 
 }  // namespace Operations
