@@ -136,6 +136,30 @@ void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
     masterIds_.Insert(id, UniqueIdOf(GetMasterDeviceOf(device)));
 }
 
+void _SALDeviceManager::AddChildDevice(const std::string& id, DeviceHandle child,
+                                       const DeviceHandle& parentMaster) {
+    devices_.Insert(id, child);
+    const DeviceHandle master = MasterOfChild(child, parentMaster);
+    masterIds_.Insert(id, UniqueIdOf(master ? master : child));
+}
+
+DeviceHandle _SALDeviceManager::MasterAboveChildrenOf(const DeviceHandle& device) {
+    // The steps of GetMasterDeviceOf's walk: a device without a handle of its own (the top)
+    // ends it.
+    for (DeviceHandle at = device; at;) {
+        if (!at->GetSelf()) break;
+        if (IsMasterType(*at)) return at;
+        at = at->GetParent();
+    }
+    return DeviceHandle();
+}
+
+DeviceHandle _SALDeviceManager::MasterOfChild(const DeviceHandle& child,
+                                              const DeviceHandle& parentMaster) {
+    if (child && IsMasterType(*child)) return child;
+    return parentMaster;
+}
+
 DeviceHandle _SALDeviceManager::GetMasterDeviceOf(DeviceHandle device) {
     if (!device || IsMasterType(*device)) return device;
     for (DeviceHandle at = device; at->HasParent();) {

@@ -64,6 +64,15 @@ public:
     DeviceHandle FindDevice(const std::string& id) const;
     // Registers device under id and the id of its master device (both replace).
     void AddDevice(const std::string& id, DeviceHandle device);
+    // The same for a child of a device whose master device (nearest array controller or HBA at
+    // or above it; empty when none) the caller knows: the walk up is spared.
+    void AddChildDevice(const std::string& id, DeviceHandle child,
+                        const DeviceHandle& parentMaster);
+    // What GetMasterDeviceOf finds above a child of device (the nearest array controller or HBA
+    // at or above device that a walk up from the child reaches); empty when none.
+    static DeviceHandle MasterAboveChildrenOf(const DeviceHandle& device);
+    // The same for child given parentMaster, the answer for its parent.
+    static DeviceHandle MasterOfChild(const DeviceHandle& child, const DeviceHandle& parentMaster);
     // The device itself when it is an array controller or HBA, else the nearest such ancestor,
     // else the device itself.
     static DeviceHandle GetMasterDeviceOf(DeviceHandle device);

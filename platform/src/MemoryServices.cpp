@@ -31,6 +31,7 @@ DevNode MemoryConfigManager::AddNode(const NodeSpec& spec, DevNode parent) {
     } else {
         topLevel_.push_back(handle);
     }
+    nodeByLowerId_.try_emplace(AsciiLower(n.spec.instanceId), nodes_.size());
     nodes_.push_back(std::move(n));
     return handle;
 }
@@ -38,6 +39,7 @@ DevNode MemoryConfigManager::AddNode(const NodeSpec& spec, DevNode parent) {
 void MemoryConfigManager::AddInterface(InterfaceClass cls, const std::string& path,
                                        std::optional<std::string> instanceId) {
     std::lock_guard<std::mutex> lock(mutex_);
+    interfaceByLowerPath_.try_emplace(AsciiLower(path), interfaces_.size());
     interfaces_.push_back(Interface{cls, path, std::move(instanceId)});
 }
 
@@ -47,6 +49,8 @@ void MemoryConfigManager::Clear() {
     nodes_.clear();
     topLevel_.clear();
     interfaces_.clear();
+    interfaceByLowerPath_.clear();
+    nodeByLowerId_.clear();
 }
 
 const MemoryConfigManager::Node* MemoryConfigManager::Find(DevNode node) const {
@@ -68,25 +72,20 @@ std::vector<std::string> MemoryConfigManager::PresentInterfaces(InterfaceClass c
 bool MemoryConfigManager::InterfaceInstanceId(const std::string& interfacePath,
                                               std::string& instanceId) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const Interface& i : interfaces_) {
-        if (strcasecmp(i.path.c_str(), interfacePath.c_str()) == 0) {
-            if (!i.instanceId) return false;
-            instanceId = *i.instanceId;
-            return true;
-        }
-    }
-    return false;
+    const auto found = interfaceByLowerPath_.find(AsciiLower(interfacePath));
+    if (found == interfaceByLowerPath_.end()) return false;
+    const Interface& i = interfaces_[found->second];
+    if (!i.instanceId) return false;
+    instanceId = *i.instanceId;
+    return true;
 }
 
 bool MemoryConfigManager::LocateNode(const std::string& instanceId, DevNode& node) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (strcasecmp(nodes_[i].spec.instanceId.c_str(), instanceId.c_str()) == 0) {
-            node = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(i + 1);
-            return true;
-        }
-    }
-    return false;
+    const auto found = nodeByLowerId_.find(AsciiLower(instanceId));
+    if (found == nodeByLowerId_.end()) return false;
+    node = ((generation_ & 0x7FF) << kIndexBits) | static_cast<DevNode>(found->second + 1);
+    return true;
 }
 
 bool MemoryConfigManager::NodeStrings(DevNode node, NodeProperty property,

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,10 @@ private:
     std::vector<Node> nodes_;       // handle = generation << 20 | (index + 1)
     std::vector<DevNode> topLevel_;
     std::vector<Interface> interfaces_;
+    // First index of each lower-case interface path and node instance id: a machine of
+    // thousands of disks is asked for each of them by name.
+    std::unordered_map<std::string, std::size_t> interfaceByLowerPath_;
+    std::unordered_map<std::string, std::size_t> nodeByLowerId_;
 };
 
 class MemoryVolumes final : public Volumes {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -46,68 +47,137 @@ BlockStore* DiskRef::Media() const {
 
 std::vector<DiskRef> MachineState::LiveDisks() {
     std::vector<DiskRef> out;
-    for (std::size_t a = 0; a < adapters.size(); ++a) {
-        const AdapterRef& ref = adapters[a];
-        if (ref.controller) {
-            for (auto& [n, ld] : ref.controller->logicalDrives) {
-                if (!ld.exposed) continue;
-                DiskRef d;
-                d.key = ref.id + "&ld" + std::to_string(n);
-                d.adapter = a;
-                d.unit = "ld" + std::to_string(n);
-                d.ld = &ld;
-                d.busType = "RAID";
-                d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
-                out.push_back(std::move(d));
-            }
-        } else if (ref.hba) {
-            auto add = [&](Drive* drive, const std::string& unit) {
-                DiskRef d;
-                d.key = ref.id + "&" + unit;
-                d.adapter = a;
-                d.unit = unit;
-                d.drive = drive;
-                d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
-                d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(drive->index), 0};
-                if (!drive->failed) out.push_back(std::move(d));
-            };
-            for (auto& drive : ref.hba->drives)
-                add(drive.get(), "phy" + std::to_string(drive->phy));
-            for (auto& e : ref.hba->expanders) {
-                for (auto& drive : e->drives)
-                    add(drive.get(), e->id + "-phy" + std::to_string(drive->phy));
-            }
-        } else if (ref.nvme) {
-            for (auto& ns : ref.nvme->namespaces) {
-                DiskRef d;
-                d.key = ref.id + "&ns" + std::to_string(ns->id);
-                d.adapter = a;
-                d.unit = "ns" + std::to_string(ns->id);
-                d.ns = ns.get();
-                d.busType = "NVME";
-                d.scsi = ScsiAddress{0, 0, static_cast<std::uint8_t>(ns->id - 1)};
-                out.push_back(std::move(d));
-            }
-        } else if (ref.other) {
-            for (std::size_t i = 0; i < ref.other->disks.size(); ++i) {
-                Drive* drive = ref.other->disks[i].get();
-                DiskRef d;
-                d.unit = ref.other->ideChannels ? "ch" + std::to_string(drive->phy) + "-" +
-                                                      std::to_string(drive->index)
-                                                : "d" + std::to_string(i);
-                d.key = ref.id + "&" + d.unit;
-                d.adapter = a;
-                d.drive = drive;
-                d.busType = ref.other->ideChannels ? "ATA" : "SCSI";
-                d.channel = drive->phy;
-                d.scsi =
-                    ScsiAddress{static_cast<std::uint8_t>(ref.other->ideChannels ? drive->phy : 0),
-                                static_cast<std::uint8_t>(drive->index), 0};
-                if (!drive->failed) out.push_back(std::move(d));
+    for (std::size_t a = 0; a < adapters.size(); ++a) LiveDisksOf(a, out, nullptr);
+    return out;
+}
+
+void MachineState::LiveDisksOf(std::size_t a, std::vector<DiskRef>& out,
+                               const std::string* onlyKey) {
+    const AdapterRef& ref = adapters[a];
+    auto keep = [&](DiskRef& d) {
+        if (!onlyKey || d.key == *onlyKey) out.push_back(std::move(d));
+    };
+    if (ref.controller) {
+        auto add = [&](auto n, LogicalDrive& ld) {
+            if (!ld.exposed) return;
+            DiskRef d;
+            d.key = ref.id + "&ld" + std::to_string(n);
+            d.adapter = a;
+            d.unit = "ld" + std::to_string(n);
+            d.ld = &ld;
+            d.busType = "RAID";
+            d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(n), 0};
+            keep(d);
+        };
+        // One key names at most one logical drive: look it up rather than list them all.
+        const std::string prefix = ref.id + "&ld";
+        if (onlyKey && onlyKey->compare(0, prefix.size(), prefix) == 0) {
+            const std::string number = onlyKey->substr(prefix.size());
+            for (auto& [n, ld] : ref.controller->logicalDrives)
+                if (std::to_string(n) == number) add(n, ld);
+            return;
+        }
+        if (onlyKey) return;
+        for (auto& [n, ld] : ref.controller->logicalDrives) add(n, ld);
+    } else if (ref.hba) {
+        auto add = [&](Drive* drive, const std::string& unit) {
+            DiskRef d;
+            d.key = ref.id + "&" + unit;
+            d.adapter = a;
+            d.unit = unit;
+            d.drive = drive;
+            d.busType = IsSata(drive->kind) ? "SATA" : "SAS";
+            d.scsi = ScsiAddress{0, static_cast<std::uint8_t>(drive->index), 0};
+            if (!drive->failed) keep(d);
+        };
+        for (auto& drive : ref.hba->drives) add(drive.get(), "phy" + std::to_string(drive->phy));
+        for (auto& e : ref.hba->expanders) {
+            for (auto& drive : e->drives)
+                add(drive.get(), e->id + "-phy" + std::to_string(drive->phy));
+        }
+    } else if (ref.nvme) {
+        for (auto& ns : ref.nvme->namespaces) {
+            DiskRef d;
+            d.key = ref.id + "&ns" + std::to_string(ns->id);
+            d.adapter = a;
+            d.unit = "ns" + std::to_string(ns->id);
+            d.ns = ns.get();
+            d.busType = "NVME";
+            d.scsi = ScsiAddress{0, 0, static_cast<std::uint8_t>(ns->id - 1)};
+            keep(d);
+        }
+    } else if (ref.other) {
+        for (std::size_t i = 0; i < ref.other->disks.size(); ++i) {
+            Drive* drive = ref.other->disks[i].get();
+            DiskRef d;
+            d.unit = ref.other->ideChannels
+                         ? "ch" + std::to_string(drive->phy) + "-" + std::to_string(drive->index)
+                         : "d" + std::to_string(i);
+            d.key = ref.id + "&" + d.unit;
+            d.adapter = a;
+            d.drive = drive;
+            d.busType = ref.other->ideChannels ? "ATA" : "SCSI";
+            d.channel = drive->phy;
+            d.scsi = ScsiAddress{static_cast<std::uint8_t>(ref.other->ideChannels ? drive->phy : 0),
+                                 static_cast<std::uint8_t>(drive->index), 0};
+            if (!drive->failed) keep(d);
+        }
+    }
+}
+
+std::optional<DiskRef> MachineState::LiveDisk(const std::string& key) {
+    std::vector<DiskRef> found;
+    for (std::size_t a = 0; a < adapters.size() && found.empty(); ++a) {
+        // A key starts with its adapter's id and "&".
+        const std::string& id = adapters[a].id;
+        if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 && key[id.size()] == '&')
+            LiveDisksOf(a, found, &key);
+    }
+    if (found.empty()) return std::nullopt;
+    return found.front();
+}
+
+void MachineState::IndexShown() {
+    shownByLowerKey.clear();
+    shownByNumber.clear();
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        std::string lower = shown[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        shownByLowerKey[lower].push_back(i);
+        const auto number = diskNumbers.find(shown[i]);
+        if (number != diskNumbers.end()) shownByNumber[number->second].push_back(i);
+    }
+}
+
+std::optional<DiskRef> MachineState::ShownDiskAt(const std::string& path) {
+    auto startsWith = [&](const std::string& prefix) {
+        return path.size() >= prefix.size() &&
+               strncasecmp(path.c_str(), prefix.c_str(), prefix.size()) == 0;
+    };
+    const std::string diskPrefix = kDiskPrefix, drivePrefix = kPhysicalDrivePrefix;
+    const std::vector<std::size_t>* positions = nullptr;
+    if (startsWith(diskPrefix)) {
+        std::string lower = path.substr(diskPrefix.size());
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto found = shownByLowerKey.find(lower);
+        if (found != shownByLowerKey.end()) positions = &found->second;
+    } else if (startsWith(drivePrefix)) {
+        // The name carries the number as std::to_string writes it.
+        const std::string digits = path.substr(drivePrefix.size());
+        if (!digits.empty() && digits.size() <= 10 &&
+            std::all_of(digits.begin(), digits.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            const unsigned long long number = std::stoull(digits);
+            if (number <= UINT32_MAX && std::to_string(number) == digits) {
+                const auto found = shownByNumber.find(static_cast<std::uint32_t>(number));
+                if (found != shownByNumber.end()) positions = &found->second;
             }
         }
     }
-    return out;
+    if (!positions) return std::nullopt;
+    for (const std::size_t i : *positions)
+        if (auto disk = LiveDisk(shown[i])) return disk;
+    return std::nullopt;
 }
 
 std::vector<DiskRef> MachineState::Disks() {
@@ -125,11 +195,14 @@ std::vector<DiskRef> MachineState::Disks() {
 }
 
 std::optional<DiskRef> MachineState::FindDisk(const std::string& key) {
-    if (std::find(shown.begin(), shown.end(), key) == shown.end()) return std::nullopt;
-    for (DiskRef& d : LiveDisks()) {
-        if (d.key == key) return d;
-    }
-    return std::nullopt;
+    std::string lower = key;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto found = shownByLowerKey.find(lower);
+    if (found == shownByLowerKey.end() ||
+        std::none_of(found->second.begin(), found->second.end(),
+                     [&](std::size_t i) { return shown[i] == key; }))
+        return std::nullopt;
+    return LiveDisk(key);
 }
 
 DiskProfile MachineState::ProfileOf(const DiskRef& d) const {
@@ -360,14 +433,7 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     const std::size_t adapter = impl_->AdapterOfPath(path);
     if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
     if (!node) {
-        for (const DiskRef& d : impl_->Disks()) {
-            const std::string deviceName =
-                kPhysicalDrivePrefix + std::to_string(impl_->diskNumbers[d.key]);
-            if (SameText(path, DiskPath(d)) || SameText(path, deviceName)) {
-                node = Node{path, d.adapter, d.key, -1};
-                break;
-            }
-        }
+        if (const auto d = impl_->ShownDiskAt(path)) node = Node{path, d->adapter, d->key, -1};
     }
     if (!node) {
         for (std::size_t v = 0; v < impl_->hw->volumes.size(); ++v) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/src/DeviceIo.h"
@@ -68,7 +69,11 @@ struct MachineState {
     std::map<std::string, std::uint32_t> diskNumbers;  // stable numbers by disk key
     std::uint32_t nextDisk = 0;
     std::vector<std::string> shown;  // disk keys the OS shows, by number (until a rescan)
-    AdapterRef none;                 // the adapter of a volume node
+    // Positions in shown by lower-case key and by disk number (rebuilt with shown): an open or
+    // an I/O control on one disk of thousands must not go through them all.
+    std::unordered_map<std::string, std::vector<std::size_t>> shownByLowerKey;
+    std::unordered_map<std::uint32_t, std::vector<std::size_t>> shownByNumber;
+    AdapterRef none;  // the adapter of a volume node
 
     // The operating system's view, rebuilt by Rescan.
     Platform::MemoryConfigManager configManager;
@@ -80,6 +85,15 @@ struct MachineState {
     // The disks the hardware offers now (exposed logical drives, HBA drives, namespaces, other
     // adapters' disks), in configuration order.
     std::vector<DiskRef> LiveDisks();
+    // The disks adapter a offers now, in the same order; with onlyKey, only those of that key.
+    void LiveDisksOf(std::size_t a, std::vector<DiskRef>& out, const std::string* onlyKey);
+    // The first disk of key the hardware offers now (the first LiveDisks gives of that key).
+    std::optional<DiskRef> LiveDisk(const std::string& key);
+    // The first shown disk, in the order of Disks(), that an open of path names (its interface
+    // path or its physical-drive name, either in any case).
+    std::optional<DiskRef> ShownDiskAt(const std::string& path);
+    // Rebuilds shownByLowerKey and shownByNumber from shown.
+    void IndexShown();
     // The disks shown (since the last rescan) that still exist, by number.
     std::vector<DiskRef> Disks();
     // A shown disk that still exists.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <span>
 #include <string>
@@ -689,6 +690,42 @@ TEST_F(SimDiscovery, AnExternalLogicalDriveNamesItsBoxInLunByteTwo) {
     const auto refused = sim::Machine::FromJson(controller + R"("boxIndex": 7}]}]})");
     EXPECT_FALSE(refused.ok());
     EXPECT_NE(std::string::npos, refused.error.find("boxIndex")) << refused.error;
+}
+
+TEST_F(SimDiscovery, OpenNamesAShownDiskByEitherNameInAnyCase) {
+    Load(kDisks);
+    auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto opens = [&](const std::string& path) {
+        const Platform::OpenResult opened = machine_->Open(path, Platform::Access::Read);
+        machine_->Close(opened.handle);
+        return opened.IsOpen();
+    };
+    const auto shown = machine_->Disks();
+    ASSERT_EQ(4u, shown.size());  // three logical drives and the namespace
+    ASSERT_EQ("ld1", shown[1].unit);
+    for (const sim::DiskInfo& disk : shown) {
+        SCOPED_TRACE(disk.path);
+        EXPECT_TRUE(opens(disk.path));
+        EXPECT_TRUE(opens(upper(disk.path)));
+        EXPECT_TRUE(opens(disk.deviceName));
+        EXPECT_TRUE(opens(upper(disk.deviceName)));
+    }
+    const std::string number = std::to_string(shown[1].number);
+    const std::string drivePrefix =
+        shown[1].deviceName.substr(0, shown[1].deviceName.size() - number.size());
+    for (const std::string& path :
+         {drivePrefix + "0" + number, drivePrefix + "+" + number, drivePrefix,
+          drivePrefix + "4294967296", drivePrefix + "99", shown[1].path + "x",
+          shown[1].path.substr(0, shown[1].path.size() - 1)})
+        EXPECT_FALSE(opens(path)) << path;
+    // A disk that left the hardware is still shown until a rescan but no longer opens.
+    machine_->Modify([](sim::Hardware& hw) { hw.controllers[0]->logicalDrives.erase(1); });
+    EXPECT_FALSE(opens(shown[1].path));
+    EXPECT_FALSE(opens(shown[1].deviceName));
+    EXPECT_TRUE(opens(shown[2].deviceName));
 }
 
 TEST_F(SimDiscovery, RescanRemovesTheDiskOfADeletedLogicalDrive) {

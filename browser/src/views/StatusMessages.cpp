@@ -62,6 +62,17 @@ KVTSAL::GroupedStatusMessages StatusMessageSet::GroupBySeverity() const {
     return grouped;
 }
 
+namespace {
+
+// BuildStatusMessages with the master device at or above device (empty when none), so that
+// registering each child needs no walk up the tree.
+void BuildStatusMessagesWithMaster(const std::string& id,
+                                   const Common::shared_ptr<Core::Device>& device,
+                                   StatusMessageSet& set, bool children,
+                                   const DeviceHandle& master);
+
+}  // namespace
+
 }  // namespace KVTSAL_PRIVATE
 
 namespace KVTSAL {
@@ -70,8 +81,24 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
                          KVTSAL_PRIVATE::StatusMessageSet& set, bool children) {
     using namespace KVTSAL_PRIVATE;
     if (!device) return;
+    BuildStatusMessagesWithMaster(id, device, set, children,
+                                  _SALDeviceManager::MasterAboveChildrenOf(device));
+}
+
+}  // namespace KVTSAL
+
+namespace KVTSAL_PRIVATE {
+
+namespace {
+
+void BuildStatusMessagesWithMaster(const std::string& id,
+                                   const Common::shared_ptr<Core::Device>& device,
+                                   StatusMessageSet& set, bool children,
+                                   const DeviceHandle& master) {
+    using KVTSAL::BuildStatusMessages;
+    if (!device) return;
     // The drives of a controller's page look up their ports once for the whole page.
-    const DrivePortIdScope ports;
+    const KVTSAL::DrivePortIdScope ports;
     const StatusTarget target(id, device, set);
     if (HasNodeSuffix(id, ":EM")) {
         AddEncryptionManagerStatusMessages(target);
@@ -105,7 +132,7 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
     if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
         (device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SUPPORTED) ||
          device->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_SUPPORTED)))
-        BuildStatusMessages(id + ":EM", device, set, false);
+        BuildStatusMessagesWithMaster(id + ":EM", device, set, false, master);
     // A copy of the handles: registering and recursing must not walk a list that changes.
     Common::vector<Common::shared_ptr<Core::Device>> below;
     for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
@@ -113,10 +140,17 @@ void BuildStatusMessages(const std::string& id, Common::shared_ptr<Core::Device>
     for (const Common::shared_ptr<Core::Device>& child : below) {
         if (!child) continue;
         const std::string childId = child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        Globals().deviceManager.AddDevice(childId, child);
-        BuildStatusMessages(childId, child, set, true);
+        Globals().deviceManager.AddChildDevice(childId, child, master);
+        BuildStatusMessagesWithMaster(childId, child, set, true,
+                                      _SALDeviceManager::MasterOfChild(child, master));
     }
 }
+
+}  // namespace
+
+}  // namespace KVTSAL_PRIVATE
+
+namespace KVTSAL {
 
 std::string PrefixAttributeText(const char* prefix, const Core::AttributeValue& value) {
     const std::string text = value.ToString();

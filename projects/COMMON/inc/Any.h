@@ -205,15 +205,18 @@ public:
         return held_ != nullptr && held_->Type() == typeid(AnyHeldType<T>);
     }
     // The held value when it is exactly of type AnyHeldType<T>, else null.
+    // (Value is final: its exact type is the held type, so a type test stands for a cast.)
     template <class T>
     const AnyHeldType<T>* Get() const {
-        const auto* value = dynamic_cast<const Value<AnyHeldType<T>>*>(held_.get());
-        return value ? &value->value : nullptr;
+        using Held = Value<AnyHeldType<T>>;
+        if (!held_ || typeid(*held_) != typeid(Held)) return nullptr;
+        return &static_cast<const Held*>(held_.get())->value;
     }
     template <class T>
     AnyHeldType<T>* Get() {
-        auto* value = dynamic_cast<Value<AnyHeldType<T>>*>(held_.get());
-        return value ? &value->value : nullptr;
+        using Held = Value<AnyHeldType<T>>;
+        if (!held_ || typeid(*held_) != typeid(Held)) return nullptr;
+        return &static_cast<Held*>(held_.get())->value;
     }
 
     // Text of the held value; the empty text when empty.

@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -33,6 +34,13 @@ namespace Common {
 template <class T>
 struct less {
     bool operator()(const T& a, const T& b) const { return a < b; }
+};
+// Texts order the same way as views, so a map of texts can be searched with a view (or a C
+// string) without making a text of it first.
+template <>
+struct less<std::string> {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
 };
 
 template <class A, class B>
@@ -147,6 +155,10 @@ public:
     iterator FindAndRemember(const K& key) { return entries_.find(key); }
     const_iterator FindAndRemember(const K& key) const { return entries_.find(key); }
     bool Contains(const K& key) const { return entries_.find(key) != entries_.end(); }
+    // Find with a key of another type the ordering compares with K (a transparent ordering).
+    template <class Key>
+    requires requires { typename Less::is_transparent; }
+    const_iterator FindKey(const Key& key) const { return entries_.find(key); }
 
     // Inserts (key, value) in order and answers (its position, true); when the key is present,
     // replaces its value and answers (that position, false).

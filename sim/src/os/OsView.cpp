@@ -129,6 +129,7 @@ void MachineState::Rescan() {
     std::sort(shown.begin(), shown.end(), [&](const std::string& a, const std::string& b) {
         return diskNumbers[a] < diskNumbers[b];
     });
+    IndexShown();
 
     configManager.Clear();
     const std::vector<DiskRef> disks = Disks();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "COMMON/src/AttributeValue.h"
 
@@ -65,29 +66,33 @@ public:
         SetAttribute(Attribute(name, AttributeValue(text)));
     }
 
+    // Lookups take the name as a view: the keys are C-string constants, and a text made of one
+    // per lookup would cost more than the lookup.
     // Copy of the value; an empty-text value when absent.
-    AttributeValue GetAttribute(const std::string& name) const;
+    AttributeValue GetAttribute(std::string_view name) const;
     // Text of the value; empty text when absent.
-    std::string GetAttributeString(const std::string& name) const;
-    bool HasAttribute(const std::string& name) const;
+    std::string GetAttributeString(std::string_view name) const;
+    bool HasAttribute(std::string_view name) const;
+    // The held value when the entry exists; null when absent. Valid until the entry changes.
+    const AttributeValue* FindAttribute(std::string_view name) const;
     // The entry exists and its text equals text.
-    bool AttributeEquals(const std::string& name, const std::string& text) const;
+    bool AttributeEquals(std::string_view name, std::string_view text) const;
     // As above; a null text counts as the empty text.
-    bool AttributeEquals(const std::string& name, const char* text) const {
-        return AttributeEquals(name, std::string(text ? text : ""));
+    bool AttributeEquals(std::string_view name, const char* text) const {
+        return AttributeEquals(name, std::string_view(text ? text : ""));
     }
     // Yes/no tests: the value's text, past (length of name + 1) characters, is exactly "_TRUE" /
     // "_FALSE".
-    bool IsAttributeTrue(const std::string& name) const;
-    bool IsAttributeFalse(const std::string& name) const;
+    bool IsAttributeTrue(std::string_view name) const;
+    bool IsAttributeFalse(std::string_view name) const;
     // The text parsed as a signed decimal (leading blanks, optional sign, digits up to the first
     // other character) and taken to the width; 0 when absent or without digits.
-    std::uint16_t GetAttributeAsUInt16(const std::string& name) const;
-    std::uint32_t GetAttributeAsUInt32(const std::string& name) const;
-    std::uint64_t GetAttributeAsUInt64(const std::string& name) const;
+    std::uint16_t GetAttributeAsUInt16(std::string_view name) const;
+    std::uint32_t GetAttributeAsUInt32(std::string_view name) const;
+    std::uint64_t GetAttributeAsUInt64(std::string_view name) const;
     // The entry holds an attribute list with an element equal to text as a text value (the
     // number 5 does not match "5").
-    bool AttributeListContains(const std::string& name, const std::string& text) const;
+    bool AttributeListContains(std::string_view name, const std::string& text) const;
     void ClearAttributes();
 
     // Entries in name order.
@@ -97,7 +102,7 @@ public:
     std::size_t AttributeCount() const { return attributes_.Size(); }
 
 private:
-    bool HasSuffix(const std::string& name, const char* suffix) const;
+    bool HasSuffix(std::string_view name, std::string_view suffix) const;
 
     AttributeMap attributes_;
 };

@@ -6,6 +6,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Schema {
 
@@ -76,7 +77,14 @@ DeviceHandleList FindPhysicalDrives(DeviceHandle root) {
 }
 
 DeviceHandleList FindDevicesOfType(DeviceHandle root, const char* type) {
-    return FindDescendants(root, Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(type)));
+    // Filters and reads ask this once per device; inside a reenumeration the walk is made once
+    // per root and type (Core::TypeSnapshot), and what left the tree since is dropped here.
+    DeviceHandleList found;
+    if (!root) return found;
+    const auto list = Core::TypeSnapshot::Of(root, type);
+    for (const auto& device : *list)
+        if (Core::TypeSnapshot::IsReachedFrom(*device, *root)) found.PushBack(device);
+    return found;
 }
 
 DeviceHandleList FindPorts(DeviceHandle root) {
