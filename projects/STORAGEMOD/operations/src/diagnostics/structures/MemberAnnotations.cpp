@@ -65,4 +65,59 @@ void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
             AddBitMeaning(node, row.bit, metaName, row.text, row.status);
 }
 
+std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* type,
+                                             unsigned width, std::uint64_t place,
+                                             std::uint64_t count,
+                                             const Core::AttributeValue& offset, const char* name,
+                                             std::span<const std::uint8_t> bytes, Node* member) {
+    // count x width stays far below 2^64 (count is at most a 32-bit field), so neither the length
+    // nor the comparison wraps.
+    const std::uint64_t length = count * width;
+    const bool fits =
+        count <= 0xFFFFFFFFu && place <= bytes.size() && length <= bytes.size() - place;
+    const std::span<const std::uint8_t> elements =
+        fits ? bytes.subspan(static_cast<std::size_t>(place), static_cast<std::size_t>(length))
+             : std::span<const std::uint8_t>();
+    std::string value;
+    switch (width) {
+        case 1:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(elements.data(),
+                                                                          elements.size());
+            break;
+        case 2:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned short>(elements.data(),
+                                                                           elements.size());
+            break;
+        case 4:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned int>(elements.data(),
+                                                                         elements.size());
+            break;
+        default:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<std::uint64_t>(elements.data(),
+                                                                          elements.size());
+            break;
+    }
+    Core::AttributeMap map;
+    map[ATTR_NAME_TYPE] = Core::AttributeValue(std::string(type));
+    map[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{fits ? count : 0});
+    map[ATTR_NAME_OFFSET] = offset;
+    map[ATTR_NAME_NAME].Assign(name);
+    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
+    const Node node = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
+    if (member != nullptr) *member = node;
+    return elements;
+}
+
+std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                         std::uint64_t length) {
+    std::string text;
+    for (std::uint64_t i = 0; i < length && offset < bytes.size() && i < bytes.size() - offset;
+         ++i) {
+        const std::uint8_t c = bytes[static_cast<std::size_t>(offset + i)];
+        if (c == 0) break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
 }  // namespace Operations::MemberAnnotations
