@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommand.h"
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -150,6 +151,11 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
         }
         EXPECT_EQ(c.dump ? 1 : 0, dumps);
         EXPECT_EQ(c.dump ? 1 : 0, Count(0x43)) << "one dump at most is attempted";
+        if (std::string(c.family).ends_with("QBX_SKELDOR")) {
+            EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
+        } else {
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
+        }
         if (!c.dump) continue;
         EXPECT_EQ(c.dump, SpineField(dump, ATTR_NAME_NAME));
         const std::vector<SpineNode> members = SpineKids(dump);
@@ -173,9 +179,6 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
             "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
         for (const SpineNode& member : members)
             EXPECT_NE("sAccessID", SpineField(member, ATTR_NAME_NAME));
-        if (std::string(c.family).ends_with("QBX_SKELDOR")) {
-            EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
-        }
     }
 }
 
@@ -333,6 +336,37 @@ TEST_F(LargeControllerSpine, ExtendedMapsListTheirDrivesBeyond128) {
                     {"27", "ATTR_VALUE_CONTROLLER_ENCRYPTION_STATUS_REMOTE_KEY_NAME_SET"}}),
               IdentityBits(identify, "dwEncryptionStatus"));
     EXPECT_EQ(7u, IdentityBits(identify, "dwManagedSEDModeStatus").size());
+}
+
+TEST_F(LargeControllerSpine, AMapBitAboveTheDrivesCountsAndTheZonedInMapComesLast) {
+    LoadConfig(kLargeSpineMachine);
+    // Maps at 600, 620, 640 and (zoned-in) 660; byte 16 of the present map holds bit 130.
+    std::vector<std::uint8_t> identify(1024, 0);
+    Common::PutLe16(identify, 162, 600);
+    Common::PutLe16(identify, 164, 620);
+    Common::PutLe16(identify, 166, 640);
+    Common::PutLe16(identify, 238, 660);
+    identify[600 + 16] = 0x04;
+    machine_->Inject(sim::Fault::Raw(identify).OnBmic(0x11));
+    const SpineNode node = Identify(129, "big");
+    ASSERT_TRUE(node);
+    std::vector<std::string> maps;
+    for (const SpineNode& member : SpineKids(node)) {
+        const std::string name = SpineField(member, ATTR_NAME_NAME);
+        if (!name.starts_with("bExtended")) continue;
+        maps.push_back(name + " " + SpineField(member, ATTR_NAME_SIZE));
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"bExtendedDrivePresentMap 136", "bExtendedExternalDriveMap 136",
+                                  "bExtendedNonDiskMap 136", "bExtendedZonedInDriveMap 136"}),
+        maps);
+    const std::vector<SpineNode> drives =
+        SpineKids(ReadDeviceDiagnosticInfo::FindChildByName(node, "bExtendedDrivePresentMap"));
+    ASSERT_EQ(1u, drives.size());
+    EXPECT_EQ("130", SpineField(drives[0], ATTR_NAME_VALUE));
+    const Core::AttributeMap key =
+        drives[0]->GetValue().ToAttributeMap().Find(ATTR_NAME_ASSOCIATION)->second.ToAttributeMap();
+    EXPECT_EQ("130", key.Find(ATTR_NAME_DEVICE_NUMBER)->second.ToString());
 }
 
 TEST_F(LargeControllerSpine, UpTo128DrivesNoExtendedMapAndNoStatusBits) {

@@ -11,13 +11,13 @@
 #include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticCommandTraits.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Operations {
@@ -99,15 +99,10 @@ void DumpOneNVRAM(ReadDeviceDiagnosticInfo& read, Schema::ArrayController& contr
 // The drive-number texts of the logical drives below the controller, each once.
 Common::set<std::string> LogicalDriveNumbers(Schema::ArrayController& controller) {
     Common::set<std::string> numbers;
-    const ReadDeviceDiagnosticInfo::DeviceHandle adapter =
-        Schema::FindOwningAdapter(controller.GetSelf());
-    if (!adapter) return numbers;
-    Core::DeviceFinder finder(adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const auto& drive : found)
-        if (drive) numbers.Insert(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
+    for (const std::string& number :
+         MemberAnnotations::NumberTextsBelow(Schema::FindOwningAdapter(controller.GetSelf()),
+                                             ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER))
+        numbers.Insert(number);
     return numbers;
 }
 

@@ -1,6 +1,8 @@
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations::MemberAnnotations {
 
@@ -106,6 +108,19 @@ std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* 
     const Node node = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
     if (member != nullptr) *member = node;
     return elements;
+}
+
+std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
+                                       const char* type, const char* numberAttribute) {
+    std::set<std::string> numbers;
+    if (!root) return numbers;
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const auto& device : found)
+        if (device) numbers.insert(device->GetAttributeString(numberAttribute));
+    return numbers;
 }
 
 std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,

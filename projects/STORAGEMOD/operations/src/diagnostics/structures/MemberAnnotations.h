@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 
@@ -64,6 +65,11 @@ std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* 
                                              const Core::AttributeValue& offset, const char* name,
                                              std::span<const std::uint8_t> bytes,
                                              Node* member = nullptr);
+
+// The texts of numberAttribute of every device of type (ATTR_NAME_TYPE) below root, each once;
+// empty without a root.
+std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
+                                       const char* type, const char* numberAttribute);
 
 // A text of at most length bytes at offset, up to the first NUL; the bytes outside are not read.
 std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,

@@ -16,7 +16,6 @@
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
@@ -91,20 +90,6 @@ constexpr SurfaceExtendedArray kSurfaceExtendedArrays[] = {
      SurfaceKey::None},
 };
 
-// The number texts of the devices of one type below root.
-std::set<std::string> SurfaceNumbers(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
-                                     const char* type, const char* numberAttribute) {
-    std::set<std::string> numbers;
-    if (!root) return numbers;
-    Core::DeviceFinder finder(root);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const auto& device : found)
-        if (device) numbers.insert(device->GetAttributeString(numberAttribute));
-    return numbers;
-}
-
 struct SurfaceDevices {
     std::set<std::string> logicalDrives, drives;
     ReadDeviceDiagnosticInfo::DeviceHandle self;
@@ -147,10 +132,10 @@ void ReadDeviceDiagnosticInfo::DecodeSurfaceStatus(BMICDevice& transport, Node p
     devices.self = controller != nullptr ? controller->GetSelf() : DeviceHandle();
     const DeviceHandle adapter =
         devices.self ? Schema::FindOwningAdapter(devices.self) : DeviceHandle();
-    devices.logicalDrives =
-        SurfaceNumbers(adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
-    devices.drives =
-        SurfaceNumbers(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_NAME_DEVICE_NUMBER);
+    devices.logicalDrives = MemberAnnotations::NumberTextsBelow(
+        adapter, ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
+    devices.drives = MemberAnnotations::NumberTextsBelow(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                                         ATTR_NAME_DEVICE_NUMBER);
 
     SenseControllerCommand<SenseSurfaceStatusTrait> command;
     if (!command.Execute(transport)) {
