@@ -358,8 +358,13 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
         if (!r_.Object(p, at,
                        {"rebuildPriority", "expandPriority", "queueDepth", "postPromptTimeout",
                         "connectorModes", "predictiveSpareRebuild", "surfaceDelay", "parallelScans",
-                        "maxParallelScans", "mnpDelay", "largeWriteCacheBypass"}) ||
+                        "maxParallelScans", "mnpDelay", "largeWriteCacheBypass", "pathSelection",
+                        "driveConfigurationFlags", "sanitizePolicy", "writeCachePolicy"}) ||
             !r_.Boolean(p, at, "largeWriteCacheBypass", c.largeWriteBypassSupported) ||
+            !r_.Num(p, at, "pathSelection", params.pathSelection, false, 0, 255) ||
+            !r_.Num(p, at, "driveConfigurationFlags", params.driveConfigurationFlags, false, 0,
+                    0x7F) ||
+            !r_.Num(p, at, "sanitizePolicy", params.sanitizePolicy, false, 0, 255) ||
             !r_.Num(p, at, "rebuildPriority", params.rebuildPriority, false, 0, 255) ||
             !r_.Num(p, at, "expandPriority", params.expandPriority, false, 0, 255) ||
             !r_.Num(p, at, "queueDepth", params.queueDepth, false, 0, 0xFFFF) ||
@@ -384,6 +389,18 @@ bool Compiler::ControllerParameters(const json& j, const std::string& path, Cont
                         255))
                 return false;
             params.connectorModes.push_back(mode);
+        }
+        // The write cache policy byte per drive kind, SAS HDD first.
+        const json* policies = r_.Array(p, at, "writeCachePolicy");
+        if (!policies) return false;
+        if (policies->size() > 6) return r_.Fail(Reader::At(at, "writeCachePolicy"), "6 at most");
+        for (std::size_t k = 0; k < policies->size(); ++k) {
+            const json wrap = {{"v", (*policies)[k]}};
+            std::uint8_t policy = 0;
+            if (!r_.Num(wrap, Reader::At(Reader::At(at, "writeCachePolicy"), k), "v", policy, true,
+                        0, 255))
+                return false;
+            params.writeCachePolicy.push_back(policy);
         }
     }
     c.parameters = BuildControllerParameters(params);

@@ -354,7 +354,12 @@ std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpe
     e.Num("bRebuildPriority", s.rebuildPriority);
     e.Num("bExpandPriority", s.expandPriority);
     e.Num("bPOSTPromptTimeout", s.postPromptTimeout);
-    if (s.predictiveSpareRebuild) e.Num("bDriveConfigurationFlags", 0x80);
+    e.Num("bDriveConfigurationFlags",
+          (s.driveConfigurationFlags & 0x7F) | (s.predictiveSpareRebuild ? 0x80 : 0));
+    e.Num("bDevicePathSelectionMethod", s.pathSelection);
+    e.Num("bSanitizePolicy", s.sanitizePolicy);
+    for (std::size_t k = 0; k < s.writeCachePolicy.size(); ++k)
+        e.Num("bDriveWriteCachePolicy", s.writeCachePolicy[k], k);
     for (std::size_t k = 0; k < s.connectorModes.size(); ++k)
         e.Num("bConnectorMode", s.connectorModes[k], k);
     e.Num("dwTotalStructureLength", e.Bytes().size());
@@ -1636,6 +1641,28 @@ BmicCall DecodeBmic(Controller& controller, Exchange& x) {
     return call;
 }
 
+// The controller's own device identification page: its logical unit by an NAA name (invented
+// from its serial number), by vendor, product and serial (T10 vendor ID), and its SAS target port.
+static std::vector<std::uint8_t> ControllerDesignators(const Controller& c) {
+    std::uint32_t hash = 2166136261u;
+    for (const char ch : c.serial) hash = (hash ^ static_cast<std::uint8_t>(ch)) * 16777619u;
+    std::vector<std::uint8_t> naa = {0x50, 0x0C, 0x1A, 0x00, 0, 0, 0, 0};
+    Common::PutBe32(naa, 4, hash);
+    std::vector<std::uint8_t> d = {0x01, 0x03, 0x00, 0x08};
+    d.insert(d.end(), naa.begin(), naa.end());
+    std::string t10(24, ' ');
+    std::copy_n(c.vendor.begin(), std::min<std::size_t>(c.vendor.size(), 8), t10.begin());
+    std::copy_n(c.model.begin(), std::min<std::size_t>(c.model.size(), 16), t10.begin() + 8);
+    t10 += c.serial;
+    t10.resize(std::min<std::size_t>(t10.size(), 100));
+    d.insert(d.end(), {0x02, 0x01, 0x00, static_cast<std::uint8_t>(t10.size())});
+    d.insert(d.end(), t10.begin(), t10.end());
+    naa.back() = static_cast<std::uint8_t>(naa.back() + 1);
+    d.insert(d.end(), {0x61, 0x93, 0x00, 0x08});
+    d.insert(d.end(), naa.begin(), naa.end());
+    return d;
+}
+
 void ExecuteControllerLun(Controller& c, Exchange& x) {
     x.answered = true;
     AdvanceErases(c);
@@ -1674,6 +1701,8 @@ void ExecuteControllerLun(Controller& c, Exchange& x) {
             p.product = c.model;
             p.revision = c.firmware;
             p.serial = c.serial;
+            p.designators = "raw";
+            p.rawDesignators = ControllerDesignators(c);
             const std::uint8_t logicalReport = c.protocol == ControllerProtocol::Sis ? 0xC4 : 0xC2;
             p.ownOpCodes = {{0x02, 0, false, 16},
                             {Platform::Scsi::kBmicRead, 0, false, 10},

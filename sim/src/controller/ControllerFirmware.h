@@ -139,8 +139,12 @@ struct ControllerParameterSpec {
     std::uint16_t queueDepth = 0;
     std::uint8_t postPromptTimeout = 0;
     std::uint8_t surfaceScanDelay = 3;
-    std::vector<std::uint8_t> connectorModes;  // pending mode per connection number (16 at most)
-    bool predictiveSpareRebuild = false;       // bDriveConfigurationFlags bit 7
+    std::vector<std::uint8_t> connectorModes;    // pending mode per connection number (16 at most)
+    bool predictiveSpareRebuild = false;         // bDriveConfigurationFlags bit 7
+    std::uint8_t pathSelection = 0;              // bDevicePathSelectionMethod
+    std::uint8_t driveConfigurationFlags = 0;    // bDriveConfigurationFlags bits 0-6
+    std::uint8_t sanitizePolicy = 0;             // bSanitizePolicy
+    std::vector<std::uint8_t> writeCachePolicy;  // bDriveWriteCachePolicy by drive kind (6 at most)
 };
 std::vector<std::uint8_t> BuildControllerParameters(const ControllerParameterSpec& spec);
 // The controller starts again: what its parameters hold as pending becomes current (the sanitize

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "COMMANDMOD/core/src/bmic/BmicCommand.h"
+#include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -148,6 +151,11 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
         }
         EXPECT_EQ(c.dump ? 1 : 0, dumps);
         EXPECT_EQ(c.dump ? 1 : 0, Count(0x43)) << "one dump at most is attempted";
+        if (std::string(c.family).ends_with("QBX_SKELDOR")) {
+            EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
+        } else {
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
+        }
         if (!c.dump) continue;
         EXPECT_EQ(c.dump, SpineField(dump, ATTR_NAME_NAME));
         const std::vector<SpineNode> members = SpineKids(dump);
@@ -171,9 +179,6 @@ TEST_F(ControllerSpine, TheBoardOrTheFamilyChoosesTheNVRAMDump) {
             "0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00 0x00");
         for (const SpineNode& member : members)
             EXPECT_NE("sAccessID", SpineField(member, ATTR_NAME_NAME));
-        if (std::string(c.family).ends_with("QBX_SKELDOR")) {
-            EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "MNP_STATUS"));
-        }
     }
 }
 
@@ -194,8 +199,34 @@ TEST_F(ControllerSpine, ARefusedIdentifyLeavesItsRecordFirstAndTheRestGoesOn) {
     EXPECT_EQ("0x000000AA", SpineField(entries[0], ATTR_NAME_VALUE));
     EXPECT_EQ(0, Count(0x61)) << "no feature pages without identity data";
     EXPECT_EQ(1, Count(0x43)) << "the dump follows the family alone";
-    EXPECT_EQ("MIRTOK_LOCAL_NVRAM", SpineField(kids[1], ATTR_NAME_NAME));
+    EXPECT_EQ("CACHE_CONFIG_STATUS", SpineField(kids[1], ATTR_NAME_NAME))
+        << "the later steps follow the record directly";
+    const std::vector<std::string> names = SpineNames(root);
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "MIRTOK_LOCAL_NVRAM"));
+    EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), "GANTREL_LOCAL_NVRAM"));
     EXPECT_EQ(3, Count(0x83)) << "the backplane sets are still read";
+}
+
+TEST_F(ControllerSpine, ANotReadyControllerSpendsOneRetryBudgetForTheWholeVisit) {
+    Family("ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_MIRTOK");
+    machine_->Inject(sim::Fault::CheckCondition(0x02, 0x04, 0x00).OnBmic(0x11).Always());
+    machine_->Inject(sim::Fault::CheckCondition(0x02, 0x04, 0x00).OnBmic(0x43).Always());
+    clock_.ClearSleeps();
+    const SpineNode root = Run();
+    ASSERT_TRUE(root);
+    // 60 s of 2 s pauses: the identify goes 1 + 30 times; the controller parameters' own identify
+    // and the NVRAM dump after it once.
+    EXPECT_EQ(32, Count(0x11));
+    EXPECT_EQ(1, Count(0x43));
+    std::uint64_t slept = 0;
+    for (const std::uint32_t ms : clock_.Sleeps()) slept += ms;
+    EXPECT_EQ(60000u, slept);
+    const std::vector<std::string> names = SpineNames(root);
+    EXPECT_EQ("IDENTIFY_CONTROLLER", names.at(0));
+    EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "MIRTOK_LOCAL_NVRAM"))
+        << "the refused dump leaves its record";
+    // The budget belongs to the visit: a command sent afterwards has its own retries again.
+    EXPECT_EQ(-1, BmicRetryBudget::Left());
 }
 
 TEST_F(ControllerSpine, FeaturePagesFollowTheIdentityFlagsAndFixedLength) {
@@ -203,7 +234,9 @@ TEST_F(ControllerSpine, FeaturePagesFollowTheIdentityFlagsAndFixedLength) {
         std::uint32_t fixedLength, evenMoreFlags;
         int senses;
     };
-    const Case cases[] = {{268, 0x80000000u, 0}, {269, 0x80000000u, 1}, {269, 0, 0}};
+    // The sweep and the controller parameters' look at page 0Eh/5 each send one under the
+    // same condition.
+    const Case cases[] = {{268, 0x80000000u, 0}, {269, 0x80000000u, 2}, {269, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixedLength);
         machine_->Modify([&](sim::Hardware& hw) {
@@ -305,6 +338,37 @@ TEST_F(LargeControllerSpine, ExtendedMapsListTheirDrivesBeyond128) {
     EXPECT_EQ(7u, IdentityBits(identify, "dwManagedSEDModeStatus").size());
 }
 
+TEST_F(LargeControllerSpine, AMapBitAboveTheDrivesCountsAndTheZonedInMapComesLast) {
+    LoadConfig(kLargeSpineMachine);
+    // Maps at 600, 620, 640 and (zoned-in) 660; byte 16 of the present map holds bit 130.
+    std::vector<std::uint8_t> identify(1024, 0);
+    Common::PutLe16(identify, 162, 600);
+    Common::PutLe16(identify, 164, 620);
+    Common::PutLe16(identify, 166, 640);
+    Common::PutLe16(identify, 238, 660);
+    identify[600 + 16] = 0x04;
+    machine_->Inject(sim::Fault::Raw(identify).OnBmic(0x11));
+    const SpineNode node = Identify(129, "big");
+    ASSERT_TRUE(node);
+    std::vector<std::string> maps;
+    for (const SpineNode& member : SpineKids(node)) {
+        const std::string name = SpineField(member, ATTR_NAME_NAME);
+        if (!name.starts_with("bExtended")) continue;
+        maps.push_back(name + " " + SpineField(member, ATTR_NAME_SIZE));
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"bExtendedDrivePresentMap 136", "bExtendedExternalDriveMap 136",
+                                  "bExtendedNonDiskMap 136", "bExtendedZonedInDriveMap 136"}),
+        maps);
+    const std::vector<SpineNode> drives =
+        SpineKids(ReadDeviceDiagnosticInfo::FindChildByName(node, "bExtendedDrivePresentMap"));
+    ASSERT_EQ(1u, drives.size());
+    EXPECT_EQ("130", SpineField(drives[0], ATTR_NAME_VALUE));
+    const Core::AttributeMap key =
+        drives[0]->GetValue().ToAttributeMap().Find(ATTR_NAME_ASSOCIATION)->second.ToAttributeMap();
+    EXPECT_EQ("130", key.Find(ATTR_NAME_DEVICE_NUMBER)->second.ToString());
+}
+
 TEST_F(LargeControllerSpine, UpTo128DrivesNoExtendedMapAndNoStatusBits) {
     LoadConfig(kSpineMachine);
     machine_->Modify([](sim::Hardware& hw) {
@@ -326,6 +390,180 @@ TEST_F(LargeControllerSpine, UpTo128DrivesNoExtendedMapAndNoStatusBits) {
         extra.push_back(bit);
     EXPECT_EQ((std::vector<std::string>{"0", "1", "2", "3", "4", "11", "12", "15", "24", "25"}),
               extra);
+}
+
+}  // namespace
+
+namespace {
+
+// (bit, meaning, status) of each bit entry under one identity member.
+using FlagEntries = std::vector<std::tuple<std::string, std::string, std::string>>;
+FlagEntries IdentityFlagEntries(const SpineNode& identify, const char* member) {
+    FlagEntries entries;
+    const SpineNode entry = ReadDeviceDiagnosticInfo::FindChildByName(identify, member);
+    for (const SpineNode& bit : SpineKids(entry)) {
+        const Core::AttributeMap map = bit->GetValue().ToAttributeMap();
+        const auto meta = map.Find(ATTR_NAME_META_VALUE);
+        const Core::Attribute* pair =
+            meta == map.End() ? nullptr : meta->second.Get<Core::Attribute>();
+        const std::string status = SpineField(bit, ATTR_NAME_STATUS);
+        entries.emplace_back(SpineField(bit, ATTR_NAME_VALUE),
+                             pair ? pair->second.ToString() : std::string(),
+                             status == "<none>" ? std::string() : status);
+    }
+    return entries;
+}
+
+class IdentityFlagSpine : public LargeControllerSpine {};
+
+TEST_F(IdentityFlagSpine, FlagWordsGiveTheirNamedBitsWithTheirStatus) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::uint32_t>> fields;
+        const char* member;
+        FlagEntries expected;
+        int featureSenses;  // 61h sent by the visit (the sweep and the parameters' page); -1: the
+                            // simulator's own identity decides
+    };
+    const char* kWarning = "ATTR_VALUE_STATUS_WARNING";
+    const char* kCritical = "ATTR_VALUE_STATUS_CRITICAL";
+    const char* kInfo = "ATTR_VALUE_STATUS_INFORMATIONAL";
+    const Case cases[] = {
+        {"swapped cable 0x84",
+         {{"bSwappedCableFlags", 0x84}},
+         "bSwappedCableFlags",
+         {{"2", "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNSUPPORTED_DRIVE_MOVEMENT", kCritical},
+          {"7",
+           "ATTR_VALUE_SWAPPED_CABLE_FLAG_DRIVE_MOVEMENT_OF_DRIVE_WITH_UNSUPPORTED_CONFIGURATION_"
+           "INFORMATION_FORMAT",
+           kWarning}},
+         -1},
+        {"yet more swapped cable 0x1003",
+         {{"wYetMoreSwappedCableFlags", 0x1003}},
+         "wYetMoreSwappedCableFlags",
+         {{"0", "ATTR_VALUE_SWAPPED_CABLE_FLAG_NOT_RECOMMENDED_CABLING_MIXED_IO_MODULES_CABLED",
+           kInfo},
+          {"1", "ATTR_VALUE_SWAPPED_CABLE_FLAG_NOT_RECOMMENDED_CABLING_DIRECT_LOOPBACK", kInfo},
+          {"12", "ATTR_VALUE_SWAPPED_CABLE_FLAG_UNFLUSHABLE_DIRTY_CACHE_FROM_LOCKED_SED", kInfo}},
+         -1},
+        {"yet more swapped cable 0xEFFC",
+         {{"wYetMoreSwappedCableFlags", 0xEFFC}},
+         "wYetMoreSwappedCableFlags",
+         {},
+         -1},
+        {"redundancy status 0 still tells the location",
+         {{"bRedundantControllerStatus", 0}},
+         "bRedundantControllerStatus",
+         {{"0", "ATTR_VALUE_CONTROLLER_STATUS_LOCATION_EXTERNAL", ""}},
+         -1},
+        {"even more flags, fixed part of 268",
+         {{"dwYetMoreControllerFlags", 1u << 20},
+          {"dwFixedStructureLength", 268},
+          {"dwEvenMoreControllerFlags", 0xFFFFFFFFu}},
+         "dwEvenMoreControllerFlags",
+         {},
+         0},
+        {"even more flags, bit 31 hides the rest",
+         {{"dwYetMoreControllerFlags", 1u << 20},
+          {"dwFixedStructureLength", 269},
+          {"dwEvenMoreControllerFlags", 0x80010000u}},
+         "dwEvenMoreControllerFlags",
+         {{"31", "ATTR_VALUE_CONTROLLER_FLAG_SENSE_FEATURES_COMMAND_SUPPORTED", ""}},
+         2},
+        {"even more flags without bit 31",
+         {{"dwYetMoreControllerFlags", 1u << 20},
+          {"dwFixedStructureLength", 269},
+          {"dwEvenMoreControllerFlags", 0x20010000u}},
+         "dwEvenMoreControllerFlags",
+         {{"16", "ATTR_VALUE_CONTROLLER_FLAG_RAPID_PARITY_INITIALIZATION_SUPPORTED", ""},
+          {"29", "ATTR_VALUE_CONTROLLER_FLAG_RAPID_REBUILD_SUPPORTED", ""}},
+         0},
+        {"yet more flags: bit 24 has no row",
+         {{"dwYetMoreControllerFlags", 0x01000009u}},
+         "dwYetMoreControllerFlags",
+         {{"0", "ATTR_VALUE_CONTROLLER_FLAG_RAID_WITH_PARITY_NOT_SUPPORTED", kInfo},
+          {"3", "ATTR_VALUE_CONTROLLER_FLAG_CONTROLLER_LOCKUP_OCCURED", kWarning}},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadConfig(kSpineMachine);
+        machine_->Modify([&](sim::Hardware& hw) {
+            for (const auto& [field, value] : c.fields)
+                hw.controllers[0]->overrides.SetField("IDENTIFY_CONTROLLER", field, value);
+        });
+        const std::uint64_t mark = machine_->Log().Mark();
+        const SpineNode identify = Identify(128, "pq");
+        ASSERT_TRUE(identify);
+        EXPECT_EQ(c.expected, IdentityFlagEntries(identify, c.member));
+        int senses = 0;
+        for (const auto& r : machine_->Log().Since(mark)) senses += r.bmicOpcode == 0x61;
+        if (c.featureSenses >= 0) {
+            EXPECT_EQ(c.featureSenses, senses);
+        }
+    }
+}
+
+TEST_F(IdentityFlagSpine, RedundancyGroupAndDriveMaps) {
+    struct Case {
+        std::uint32_t mode, reason;
+        const char* modeMeaning;    // member meta value; null: none
+        const char* reasonMeaning;  // null: none
+    };
+    const Case cases[] = {
+        {0, 8, "ATTR_VALUE_REDUNDANCY_MODE_NOT_REDUNDANT",
+         "ATTR_VALUE_REDUNDANCY_STATE_FAIL_DRIVE_DISPARITY"},
+        {0x04, 200, nullptr, "ATTR_VALUE_REDUNDANCY_STATE_FAIL_UNKNOWN_REASON"},
+        {0x0B, 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LoadConfig(kSpineMachine);
+        machine_->Modify([&](sim::Hardware& hw) {
+            sim::ReplyOverrides& o = hw.controllers[0]->overrides;
+            o.SetField("IDENTIFY_CONTROLLER", "bCurrentRedundantControllerMode", c.mode);
+            o.SetField("IDENTIFY_CONTROLLER", "bRedundantFailureReason", c.reason);
+        });
+        const SpineNode identify = Identify(128, "pq");
+        ASSERT_TRUE(identify);
+        const auto meta = [&](const char* member) -> std::pair<std::string, std::string> {
+            const SpineNode entry = ReadDeviceDiagnosticInfo::FindChildByName(identify, member);
+            const Core::AttributeMap map = entry->GetValue().ToAttributeMap();
+            const auto it = map.Find(ATTR_NAME_META_VALUE);
+            if (it == map.End()) return {};
+            return {it->second.Get<Core::Attribute>()->second.ToString(),
+                    SpineField(entry, ATTR_NAME_STATUS)};
+        };
+        EXPECT_EQ(c.modeMeaning ? c.modeMeaning : "",
+                  meta("bCurrentRedundantControllerMode").first);
+        if (c.reasonMeaning)
+            EXPECT_EQ(std::make_pair(std::string(c.reasonMeaning),
+                                     std::string("ATTR_VALUE_STATUS_CRITICAL")),
+                      meta("bRedundantFailureReason"));
+        else
+            EXPECT_EQ("", meta("bRedundantFailureReason").first);
+        std::vector<std::string> modeBits;
+        for (const auto& entry : IdentityFlagEntries(identify, "bCurrentRedundantControllerMode"))
+            modeBits.push_back(std::get<0>(entry));
+        const std::vector<std::string> expectedModeBits =
+            c.mode == 0x0B ? std::vector<std::string>{"0", "1", "3"} : std::vector<std::string>{};
+        EXPECT_EQ(expectedModeBits, modeBits);
+        // The one drive of the machine is present, at index 0, with its key.
+        const SpineNode present =
+            ReadDeviceDiagnosticInfo::FindChildByName(identify, "pbBigDrivePresentMap");
+        const std::vector<SpineNode> drives = SpineKids(present);
+        ASSERT_EQ(1u, drives.size());
+        EXPECT_EQ("0", SpineField(drives[0], ATTR_NAME_VALUE));
+        const Core::AttributeMap key = drives[0]
+                                           ->GetValue()
+                                           .ToAttributeMap()
+                                           .Find(ATTR_NAME_ASSOCIATION)
+                                           ->second.ToAttributeMap();
+        EXPECT_EQ("0", key.Find(ATTR_NAME_DEVICE_NUMBER)->second.ToString());
+        EXPECT_TRUE(
+            SpineKids(ReadDeviceDiagnosticInfo::FindChildByName(identify, "pbBigNonDiskMap"))
+                .empty());
+    }
 }
 
 }  // namespace

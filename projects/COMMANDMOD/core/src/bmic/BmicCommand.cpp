@@ -55,6 +55,30 @@ bool BmicCommand::IsRetryable(const std::uint8_t* sense) const {
            ((key == kSenseNotReady || key == kSenseIllegalRequest) && asc == kAscNotReady);
 }
 
+namespace {
+// The current thread's retry budget in milliseconds; -1 while none is in force.
+thread_local std::int64_t g_retryBudgetLeft = -1;
+}  // namespace
+
+BmicRetryBudget::BmicRetryBudget(std::uint32_t milliseconds) : previous_(g_retryBudgetLeft) {
+    g_retryBudgetLeft = milliseconds;
+}
+
+BmicRetryBudget::~BmicRetryBudget() {
+    g_retryBudgetLeft = previous_;
+}
+
+bool BmicRetryBudget::Draw(std::uint32_t milliseconds) {
+    if (g_retryBudgetLeft < 0) return true;
+    if (g_retryBudgetLeft < static_cast<std::int64_t>(milliseconds)) return false;
+    g_retryBudgetLeft -= milliseconds;
+    return true;
+}
+
+std::int64_t BmicRetryBudget::Left() {
+    return g_retryBudgetLeft;
+}
+
 bool BmicCommand::Execute(BMICDevice& sender) {
     ResetStatus();
     std::uint8_t sense[kCommandSenseSize] = {};
@@ -75,7 +99,9 @@ bool BmicCommand::Execute(BMICDevice& sender) {
         ClearAnswer();
         askedLength_.Restore(request_.length);
         sent = Send(device);
-        if (!IsRetryable(sense) || retries >= retryCount_) break;
+        if (!IsRetryable(sense) || retries >= retryCount_ ||
+            !BmicRetryBudget::Draw(kRetryPauseMilliseconds))
+            break;
         ++retries;
         Common::DebugLog::PrintfDefault("BMIC COMMAND RETRY");
         Platform::Services::GetClock().SleepMilliseconds(kRetryPauseMilliseconds);

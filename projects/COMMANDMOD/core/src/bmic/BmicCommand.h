@@ -22,6 +22,10 @@
 // count above 65535) is never sent, since it would go out as a shorter or empty transfer: Deliver
 // refuses it with transport status kCommandRefused.
 //
+// A BmicRetryBudget in scope on the calling thread caps the pauses all its commands may spend on
+// retries together: a retry goes ahead only while the budget still holds its 2000 ms pause, and
+// once it is spent every further command of that thread goes once.
+//
 // A command whose data is secret (encryption and managed-SED keys and passwords) is marked so by
 // its trait; the transport keeps it out of the command cache.
 //
@@ -35,6 +39,26 @@
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 
 class BMICDevice;
+
+// The retry pauses the BMIC commands of the current thread may still spend, while it lives; the
+// budget in force before it comes back when it ends. Without one, each command has its own retry
+// count only.
+class BmicRetryBudget {
+public:
+    explicit BmicRetryBudget(std::uint32_t milliseconds);
+    ~BmicRetryBudget();
+    BmicRetryBudget(const BmicRetryBudget&) = delete;
+    BmicRetryBudget& operator=(const BmicRetryBudget&) = delete;
+
+    // Takes milliseconds from the thread's budget: true when none is in force or it still holds
+    // them, false (nothing taken) when it does not.
+    static bool Draw(std::uint32_t milliseconds);
+    // What is left of the thread's budget; -1 when none is in force.
+    static std::int64_t Left();
+
+private:
+    std::int64_t previous_;
+};
 
 class BmicCommand : public SCSIStatus {
 public:

@@ -120,8 +120,16 @@ protected:
             if (length.size == 4)
                 claimed = Common::GetLe32({buffer_.Bytes(), buffer_.ByteSize()}, length.offset);
         }
-        settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         const std::uint8_t opcode = Trait::kOpcode;
+        if constexpr (BelievesOnlyPlausibleClaims<Trait>()) {
+            // A claim below the trait's size or past the CDB's 16 bits is no length at all (an
+            // unset field reads 0xFFFFFFFF): the trait's size stays and nothing is remembered.
+            if (ok && (claimed < Trait::kSize || claimed > BmicDetail::kMaxClaimedTransferSize)) {
+                settledSize = Trait::kSize;
+                return ok;
+            }
+        }
+        settledSize = BmicDetail::ProbedSize(ok, claimed, Trait::kSize);
         device.SetTransferSize(opcode, settledSize);
         return ok;
     }

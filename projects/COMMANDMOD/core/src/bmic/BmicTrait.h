@@ -74,6 +74,18 @@ concept SelfSizingBmicTraitType = BmicTraitType<T> && requires {
     { T::LengthField() } -> std::convertible_to<StructureCatalogue::FieldPlace>;
 };
 
+// True when the trait's structure states its length only within [its size, 65535] and any other
+// claim is to be ignored rather than bounded.
+template <class T>
+constexpr bool BelievesOnlyPlausibleClaims() {
+    if constexpr (requires {
+                      { T::kPlausibleClaimsOnly } -> std::convertible_to<bool>;
+                  })
+        return T::kPlausibleClaimsOnly;
+    else
+        return false;
+}
+
 // True when the trait declares its data secret.
 template <class T>
 constexpr bool IsSecretTrait() {

@@ -101,6 +101,8 @@ struct SenseEncryptionLocalKEKCacheAttributesTrait : SecretBmicTrait<0x1E, 512> 
 struct SenseEncryptionPasswordStatusTrait : SecretBmicTrait<0x1E, 512> {};
 struct SenseEncryptionRoleAttributesTrait : SecretBmicTrait<0x1E, 512> {};
 struct SenseExpansionAbilityTrait : CatalogueSizedBmicTrait<0x59, 512, "SENSE_EXPANSION_ABILITY"> {
+    // Its dwTotalStructureLength is learned only between 512 bytes and 64 KiB.
+    static constexpr bool kPlausibleClaimsOnly = true;
 };
 struct SenseFeaturePagesTrait : BmicTrait<0x61, 1024> {};
 struct SenseI2CInfoTrait : BmicTrait<0x80, 256> {};

@@ -226,8 +226,11 @@ struct BmicReads {
                request.opcode;
     }
     static std::map<std::uint64_t, Answer>& Entries(DeviceState& state) { return state.bmicReads; }
-    // Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets.
+    // Encryption, SED status and managed-SED opcodes and security-protocol CDBs carry secrets, and
+    // so does the controller parameters read (64h): it holds the option-ROM utility's password.
     static bool IsSecret(const BMICRequest& request) {
+        static constexpr std::uint8_t kSenseControllerParameters = 0x64;
+        if (request.opcode == kSenseControllerParameters) return true;
         const std::uint8_t cdb[10] = {0x26, 0, 0, 0, 0, 0, request.opcode, 0, 0, 0};
         return Interface::SysMod::Command::IsSecurityCommand(cdb, sizeof cdb);
     }

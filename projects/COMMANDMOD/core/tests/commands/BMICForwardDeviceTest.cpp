@@ -18,7 +18,8 @@ namespace {
 using cmdtest::Answer;
 using cmdtest::Bytes;
 
-struct ParametersTrait : BmicTrait<0x64, 512> {};
+// A cacheable controller read (the controller parameters, 64h, are never cached).
+struct SubsystemTrait : BmicTrait<0x66, 512> {};
 struct IdentifyTrait : SelfSizingBmicTrait<0x11, 1024, 196> {};
 
 // Test-only device classes in the shape of the schema's: a controller that is its own BMIC
@@ -75,17 +76,17 @@ TEST_F(BMICForwardDeviceTest, CommandsAndCountsComeFromTheControllersTransport) 
     Bytes reply(512, 0);
     reply[14] = 72;
     sys.Push(Answer::Data(reply));
-    SenseControllerCommand<ParametersTrait> parameters;
+    SenseControllerCommand<SubsystemTrait> parameters;
     ASSERT_TRUE(parameters.Execute(*drive));
     EXPECT_EQ(72, parameters.GetBytes()[14]);
-    SenseControllerCommand<ParametersTrait> again;
+    SenseControllerCommand<SubsystemTrait> again;
     ASSERT_TRUE(again.Execute(*array));
 
     const auto sent = sys.Bmic();
     ASSERT_EQ(2u, sent.size());
     for (const auto& call : sent) {
         EXPECT_EQ(path, call.path);
-        EXPECT_EQ(0x64, call.opcode);
+        EXPECT_EQ(0x66, call.opcode);
         EXPECT_EQ(512u, call.length);
     }
     for (BMICDevice* below :
@@ -125,7 +126,7 @@ TEST_F(BMICForwardDeviceTest, OneCacheServesTheWholeController) {
     EnableCacheFor(path);
     for (BMICDevice* sender :
          std::vector<BMICDevice*>{drive.Get(), array.Get(), controller.Get(), directDrive.Get()}) {
-        SenseControllerCommand<ParametersTrait> parameters;
+        SenseControllerCommand<SubsystemTrait> parameters;
         EXPECT_TRUE(parameters.Execute(*sender));
     }
     EXPECT_EQ(1u, sys.Bmic().size());
@@ -137,7 +138,7 @@ void ExpectNoTransport(BMICDevice& device, cmdtest::ScriptedSysMod& sys) {
     EXPECT_EQ(0, device.GetMaxPhysicalDrives());
     device.SetTransferSize(0x64, 700);
     EXPECT_EQ(0u, device.GetTransferSize(0x64));
-    SenseControllerCommand<ParametersTrait> parameters;
+    SenseControllerCommand<SubsystemTrait> parameters;
     EXPECT_FALSE(parameters.Execute(device));
     SenseControllerCommand<IdentifyTrait> identify;
     identify.SetRetryCount(0);
@@ -185,14 +186,14 @@ TEST_F(BMICForwardDeviceTest, RemovedDevicesFailCleanly) {
     for (BMICDevice* removed : std::vector<BMICDevice*>{array.Get(), drive.Get()})
         ExpectNoTransport(*removed, sys);
     // The rest of the controller is unaffected.
-    SenseControllerCommand<ParametersTrait> parameters;
+    SenseControllerCommand<SubsystemTrait> parameters;
     EXPECT_TRUE(parameters.Execute(*directDrive));
 
     // The whole tree goes while a drive handle is still held.
     controller = Common::shared_ptr<Controller>();
     root = Common::shared_ptr<Core::Device>();
     EXPECT_FALSE(directDrive->HasParent());
-    SenseControllerCommand<ParametersTrait> orphaned;
+    SenseControllerCommand<SubsystemTrait> orphaned;
     EXPECT_FALSE(orphaned.Execute(*directDrive));
     EXPECT_EQ(1u, sys.Bmic().size());
 }
@@ -207,7 +208,7 @@ TEST_F(BMICForwardDeviceTest, AControllerRemovedDuringASendLivesUntilTheSendRetu
         controller = Common::shared_ptr<Controller>();
         array = Common::shared_ptr<Array>();
     };
-    SenseControllerCommand<ParametersTrait> parameters;
+    SenseControllerCommand<SubsystemTrait> parameters;
     EXPECT_TRUE(parameters.Execute(*drive));
     ASSERT_EQ(1u, sys.Bmic().size());
     EXPECT_EQ(path, sys.Bmic()[0].path);

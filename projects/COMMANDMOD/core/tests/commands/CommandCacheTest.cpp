@@ -275,14 +275,15 @@ TEST_F(CommandCacheTest, OnlySucceededAnswersAreKept) {
 
 TEST_F(CommandCacheTest, SecretsAreNeverCached) {
     EnableCacheFor(kPath);
-    // Encryption and managed-SED opcodes, whatever the command says.
-    for (std::uint8_t opcode : {0x1E, 0xE8, 0x1F}) {
+    // Encryption and managed-SED opcodes, and the controller parameters that hold the option-ROM
+    // password, whatever the command says.
+    for (std::uint8_t opcode : {0x1E, 0xE8, 0x1F, 0x64}) {
         for (int i = 0; i < 2; ++i) {
             RawBmic read(64, opcode);
             ASSERT_TRUE(read.Send(kPath));
         }
     }
-    EXPECT_EQ(6u, sys.Bmic().size());
+    EXPECT_EQ(8u, sys.Bmic().size());
     EXPECT_FALSE(CommandCache::HasEntries(kPath));
 
     // A trait marked secret.
@@ -292,7 +293,7 @@ TEST_F(CommandCacheTest, SecretsAreNeverCached) {
         SenseControllerCommand<KeyReadTrait> read;
         ASSERT_TRUE(read.Execute(controller));
     }
-    EXPECT_EQ(8u, sys.Bmic().size());
+    EXPECT_EQ(10u, sys.Bmic().size());
 
     // SECURITY PROTOCOL IN.
     for (int i = 0; i < 2; ++i) {

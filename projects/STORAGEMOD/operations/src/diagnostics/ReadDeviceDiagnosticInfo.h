@@ -99,6 +99,9 @@ public:
     ReadDeviceDiagnosticInfo();
     ~ReadDeviceDiagnosticInfo() override;
 
+    // The retry pauses all commands of one device's visit may spend together (BmicRetryBudget).
+    static constexpr std::uint32_t kVisitRetryBudgetMilliseconds = 60000;
+
     // Registers the standard field formatters, once per process (later calls do nothing).
     static void RegisterFormatters();
 
@@ -221,6 +224,11 @@ public:
     // zero) and the backplane discovery protocol sets; a refused command leaves its failure
     // record and the sequence goes on. The visit of Schema::ArrayController.
     Core::OperationReturn VisitArrayController(Schema::ArrayController& controller);
+    // Explains the identity's flag members up to dwEvenMoreControllerFlags (the latter only when
+    // the fixed fields reach past it), the three 128-drive maps with one drive entry per set bit,
+    // and the redundant-controller group (collectors/ControllerIdentityFlags.cpp).
+    void ExplainIdentityFlags(const Common::copy_ptr<BmicBytes<1024>>& identify,
+                              const Node& structure);
     // Explains the identity's extra controller flags (fixed fields past 286), the extended drive
     // maps, encryption status and reboot reasons (beyond 128 drives) and the managed SED mode
     // status under its structure node (collectors/ControllerIdentityExplained.cpp).
@@ -245,13 +253,6 @@ public:
     // the controller's SAS support, device lists, modules and, above 128 drives, the extended maps.
     void DecodeSenseBusParameters(BMICDevice& transport, Node parent, const unsigned char& second,
                                   const unsigned char& first);
-    // ORVEX_WEAR_GAUGE from the wear attributes the drive's reads published (no command): always
-    // "Supported", the rest only for a drive that supports the wear report.
-    void DecodeWearGauge(Core::Device& drive, Node parent);
-    // VPD_PAGE_80 (the unit serial number) and VPD_PAGE_83 (one instance per designator) through
-    // the device's SCSI transport; a failed INQUIRY leaves its failure record.
-    void DecodeVPDPage80(SCSIDevice& device, Node parent);
-    void DecodeVPDPage83(SCSIDevice& device, Node parent);
     // Controller structure decoders (structures/): each reads one structure of the controller
     // and hangs its node, with the meanings of chosen members, under parent; a failed command
     // leaves its failure node instead.
@@ -270,6 +271,42 @@ public:
     // CONTROLLER_MANUFACTURING_DATA from the controller's own manufacturing data read, OEM1
     // layout only; nothing at all when the read is missing or fails.
     void DecodeControllerManufacturingData(Core::Device& controller, Node parent);
+
+    // CONTROLLER_PARAMETERS (64h) with the meaning of its settings; the configured logical drive
+    // count comes from IDENTIFY_CONTROLLER, the notify-driver and spin-down flags only when the
+    // controller answers feature page 0Eh sub-page 5. sVESKPassword never shows.
+    void DecodeControllerParameters(Core::Device& controller, BMICDevice& transport, Node parent);
+
+    // ERASE_STATE (E5h): the physical and logical erase-state arrays at the places the structure
+    // gives, with an index entry per drive whose state is not 0.
+    void DecodeEraseState(BMICDevice& transport, Node parent);
+    // SENSE_EXPANSION_ABILITY (59h): the support flags in both states and the transformation
+    // status of each logical drive whose number text is in drives; beyond 32 logical drives also
+    // the extended status array.
+    void DecodeExpansionAbility(BMICDevice& transport, Node parent,
+                                const Common::set<std::string>& drives);
+
+    // MNP_STATUS (72h), SENSOR_INFO (78h): as the catalogue decodes them.
+    void DecodeMNPStatus(BMICDevice& transport, Node parent);
+    void DecodeSensorInfo(BMICDevice& transport, Node parent);
+    // SUBSYSTEM_PARAMETERS (66h) with the HBA firmware and option ROM revision texts as meta
+    // values.
+    void DecodeSubsystemParameters(BMICDevice& transport, Node parent);
+    // MAINTENANCE_OPERATION (17h): an index entry per drive whose flag byte is not 0 with its
+    // flags; beyond 128 drives also the extended flag array.
+    void DecodeMaintenanceOperation(BMICDevice& transport, Node parent);
+
+    // SURFACE_STATUS (70h): index entries for the elements whose drive or logical drive exists
+    // below the controller, the current volume's key on controllers with extended drive maps, and
+    // the extended arrays the structure's fixed length reaches.
+    void DecodeSurfaceStatus(BMICDevice& transport, Node parent);
+
+    // VPD_PAGE_80: the unit serial number as the device gives it (never past the bytes
+    // received); VPD_PAGE_83: one instance per designation descriptor with its eight members.
+    void DecodeVPDPage80(SCSIDevice& transport, Node parent);
+    void DecodeVPDPage83(SCSIDevice& transport, Node parent);
+    // ORVEX_WEAR_GAUGE of a solid-state drive, from the wear attributes its read set; no command.
+    void DecodeWearGauge(Core::Device& drive, Node parent);
 
     // Device keys.
     static Core::AttributeMap MakeUniqueIdKey(Core::Device& device);

@@ -5,14 +5,17 @@
 #include <string>
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMANDMOD/core/src/bmic/BmicCommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticCommandTraits.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/OperationReturn.h"
@@ -93,6 +96,16 @@ void DumpOneNVRAM(ReadDeviceDiagnosticInfo& read, Schema::ArrayController& contr
     ReadDeviceDiagnosticInfo::AddNode(node, ATTR_NAME_MEMBER, member);
 }
 
+// The drive-number texts of the logical drives below the controller, each once.
+Common::set<std::string> LogicalDriveNumbers(Schema::ArrayController& controller) {
+    Common::set<std::string> numbers;
+    for (const std::string& number :
+         MemberAnnotations::NumberTextsBelow(Schema::FindOwningAdapter(controller.GetSelf()),
+                                             ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER))
+        numbers.Insert(number);
+    return numbers;
+}
+
 }  // namespace
 
 bool ReadDeviceDiagnosticInfo::IsGantrelBoard(std::uint32_t boardId) {
@@ -120,6 +133,9 @@ void ReadDeviceDiagnosticInfo::DumpLocalNVRAM(Schema::ArrayController& controlle
 
 Core::OperationReturn ReadDeviceDiagnosticInfo::VisitArrayController(
     Schema::ArrayController& controller) {
+    // A controller that keeps answering "not ready" would hold each of the visit's commands for
+    // two minutes of retries: the whole visit shares one budget, then commands go once.
+    const BmicRetryBudget retries(kVisitRetryBudgetMilliseconds);
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     const Node root = PublishRoot(controller, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, result);
 
@@ -132,18 +148,49 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::VisitArrayController(
         DecodeStructure("IDENTIFY_CONTROLLER", identify.GetBytes(), size, node,
                         controller.GetSelf());
         boardId = SwapHalfWords(IdentityDword(identify.GetBytes(), size, kBoardIdAt));
+        ExplainIdentityFlags(identify.GetBuffer(), node);
         ExplainIdentityExtended(controller, identify.GetBuffer(), node);
         if (KeepsFeaturePages(identify.GetBytes(), size))
             DecodeFeaturePages(controller, controller, root);
     } else {
         AddCommandStatus(identify, "IDENTIFY_CONTROLLER", root);
     }
-    // Cache configuration, controller parameters, maintenance, MNP status, subsystem parameters,
-    // surface status, expansion ability, erase state and the VPD pages have their decoders of
-    // their own; they come here in that order as they are built.
+    DecodeCacheConfigStatus(controller, root);
+    DecodeControllerParameters(controller, controller, root);
+    DecodeMaintenanceOperation(controller, root);
+    if (controller.GetAttributeString(ATTR_NAME_CONTROLLER_FIRMWARE_FAMILY) !=
+        ATTR_VALUE_CONTROLLER_FIRMWARE_FAMILY_QBX_SKELDOR)
+        DecodeMNPStatus(controller, root);
+    DecodeSubsystemParameters(controller, root);
+    DecodeSurfaceStatus(controller, root);
+    DecodeExpansionAbility(controller, root, LogicalDriveNumbers(controller));
+    if (controller.AttributeEquals(ATTR_NAME_DRIVE_ERASE_SUPPORTED,
+                                   "ATTR_VALUE_DRIVE_ERASE_SUPPORTED_TRUE") &&
+        controller.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ERASE_SUPPORTED,
+                                   "ATTR_VALUE_LOGICAL_DRIVE_ERASE_SUPPORTED_TRUE"))
+        DecodeEraseState(controller, root);
+    DecodeVPDPage80(controller, root);
+    DecodeVPDPage83(controller, root);
     DumpLocalNVRAM(controller, boardId, root);
-    if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG))
+    if (controller.AttributeEquals(ATTR_NAME_POWER_MODE_SUPPORTED,
+                                   ATTR_VALUE_POWER_MODE_SUPPORTED_TRUE))
+        DecodePowerMode(controller, root);
+    if (controller.AttributeEquals(ATTR_NAME_BMIC_SENSOR_SUPPORTED,
+                                   "ATTR_VALUE_BMIC_SENSOR_SUPPORTED_TRUE"))
+        DecodeSensorInfo(controller, root);
+    if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_OFA_ENABLED)) {
+        DecodeOFAInitiateStatus(controller, root);
+        DecodeOFAResponse(controller, root);
+    }
+    if (controller.IsAttributeTrue(ATTR_NAME_OOB_MESSAGING_INTERFACE_SUPPORTED))
+        DecodeOOBMessageInterface(controller, root);
+    if (controller.AttributeEquals(
+            ATTR_NAME_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG,
+            "ATTR_VALUE_CONTROLLER_SUPPORTS_BP_DISCOVERY_PROTOCOL_CONFIG_TRUE"))
         ReadBackplaneDiscoveryProtocol(controller, root);
+    if (controller.AttributeEquals(ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
+                                   ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_OEM1))
+        DecodeControllerManufacturingData(controller, root);
     return result;
 }
 

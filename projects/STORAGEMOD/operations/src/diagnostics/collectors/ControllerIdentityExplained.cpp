@@ -113,8 +113,8 @@ std::uint32_t IdentityWord32(const std::uint8_t* bytes, std::uint64_t size, std:
 
 // One bit entry per named bit that is set, under the member's entry (none when the structure node
 // lacks it).
-void ExplainIdentityFlags(const IdentityNode& structure, const IdentityFlagMember& member,
-                          const std::uint8_t* bytes, std::uint64_t size) {
+void AddExtendedIdentityBits(const IdentityNode& structure, const IdentityFlagMember& member,
+                             const std::uint8_t* bytes, std::uint64_t size) {
     const IdentityNode entry = ReadDeviceDiagnosticInfo::FindChildByName(structure, member.member);
     const std::uint32_t value = IdentityWord32(bytes, size, member.offset);
     for (const IdentityBit& row : member.bits) {
@@ -169,7 +169,7 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
     const bool fixedFields =
         (IdentityWord32(bytes, size, kIdentityYetMoreFlagsAt) & (1u << 20)) != 0;
     if (fixedFields && IdentityWord32(bytes, size, kIdentityFixedLengthAt) > kExtraFlagsFixedLength)
-        ExplainIdentityFlags(structure, kExtraControllerFlags, bytes, size);
+        AddExtendedIdentityBits(structure, kExtraControllerFlags, bytes, size);
     if (bmic.GetMaxPhysicalDrives() > 128) {
         AddExtendedDriveMap<IdentifyControllerDrivePresentMap>(
             structure, "bExtendedDrivePresentMap", bmic, identify);
@@ -181,10 +181,10 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
         if (Schema::Field::Read(bytes, size, zoned) != 0)
             AddExtendedDriveMap<DiagnosticReads::ZonedInDriveMap>(
                 structure, "bExtendedZonedInDriveMap", bmic, identify);
-        ExplainIdentityFlags(structure, kEncryptionStatus, bytes, size);
-        ExplainIdentityFlags(structure, kRebootReasons, bytes, size);
+        AddExtendedIdentityBits(structure, kEncryptionStatus, bytes, size);
+        AddExtendedIdentityBits(structure, kRebootReasons, bytes, size);
     }
-    ExplainIdentityFlags(structure, kManagedSEDModeStatus, bytes, size);
+    AddExtendedIdentityBits(structure, kManagedSEDModeStatus, bytes, size);
 }
 
 }  // namespace Operations

@@ -8,13 +8,13 @@
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/transport/Transports.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 #include "STORAGEMOD/operations/src/diagnostics/structures/StructureAnnotations.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ControllerValueTexts.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
@@ -115,16 +115,8 @@ bool DisableCodeIsCritical(std::uint64_t code) {
 // The drive-number texts of the logical drives below the controller's adapter; empty when the
 // controller is outside a tree (no adapter to search from).
 std::set<std::string> ExistingLogicalDrives(const ReadDeviceDiagnosticInfo::DeviceHandle& self) {
-    std::set<std::string> numbers;
-    const ReadDeviceDiagnosticInfo::DeviceHandle adapter = Schema::FindOwningAdapter(self);
-    if (!adapter) return numbers;
-    Core::DeviceFinder finder(adapter);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const auto& drive : found)
-        if (drive) numbers.insert(drive->GetAttributeString(ATTR_NAME_DRIVE_NUMBER));
-    return numbers;
+    return MemberAnnotations::NumberTextsBelow(
+        Schema::FindOwningAdapter(self), ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_NAME_DRIVE_NUMBER);
 }
 
 void AddLogicalDriveBit(const ReadDeviceDiagnosticInfo::Node& member, std::uint16_t drive,

@@ -1,6 +1,8 @@
 #include "STORAGEMOD/operations/src/diagnostics/structures/MemberAnnotations.h"
 
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/Device.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations::MemberAnnotations {
 
@@ -63,6 +65,74 @@ void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
     for (const BitMeaning& row : rows)
         if (row.bit < 64 && ((value >> row.bit) & 1u) != 0)
             AddBitMeaning(node, row.bit, metaName, row.text, row.status);
+}
+
+std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* type,
+                                             unsigned width, std::uint64_t place,
+                                             std::uint64_t count,
+                                             const Core::AttributeValue& offset, const char* name,
+                                             std::span<const std::uint8_t> bytes, Node* member) {
+    // count x width stays far below 2^64 (count is at most a 32-bit field), so neither the length
+    // nor the comparison wraps.
+    const std::uint64_t length = count * width;
+    const bool fits =
+        count <= 0xFFFFFFFFu && place <= bytes.size() && length <= bytes.size() - place;
+    const std::span<const std::uint8_t> elements =
+        fits ? bytes.subspan(static_cast<std::size_t>(place), static_cast<std::size_t>(length))
+             : std::span<const std::uint8_t>();
+    std::string value;
+    switch (width) {
+        case 1:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(elements.data(),
+                                                                          elements.size());
+            break;
+        case 2:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned short>(elements.data(),
+                                                                           elements.size());
+            break;
+        case 4:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<unsigned int>(elements.data(),
+                                                                         elements.size());
+            break;
+        default:
+            value = ReadDeviceDiagnosticInfo::FormatNumber<std::uint64_t>(elements.data(),
+                                                                          elements.size());
+            break;
+    }
+    Core::AttributeMap map;
+    map[ATTR_NAME_TYPE] = Core::AttributeValue(std::string(type));
+    map[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{fits ? count : 0});
+    map[ATTR_NAME_OFFSET] = offset;
+    map[ATTR_NAME_NAME].Assign(name);
+    map[ATTR_NAME_VALUE] = Core::AttributeValue(value);
+    const Node node = ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, map);
+    if (member != nullptr) *member = node;
+    return elements;
+}
+
+std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
+                                       const char* type, const char* numberAttribute) {
+    std::set<std::string> numbers;
+    if (!root) return numbers;
+    Core::DeviceFinder finder(root);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    for (const auto& device : found)
+        if (device) numbers.insert(device->GetAttributeString(numberAttribute));
+    return numbers;
+}
+
+std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                         std::uint64_t length) {
+    std::string text;
+    for (std::uint64_t i = 0; i < length && offset < bytes.size() && i < bytes.size() - offset;
+         ++i) {
+        const std::uint8_t c = bytes[static_cast<std::size_t>(offset + i)];
+        if (c == 0) break;
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
 }
 
 }  // namespace Operations::MemberAnnotations

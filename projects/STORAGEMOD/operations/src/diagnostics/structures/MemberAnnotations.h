@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 
@@ -52,5 +53,26 @@ struct BitMeaning {
 // One bit node per set bit that rows names, in row order, under member (looked up once).
 void AddSetBits(const Node& structure, const char* member, std::uint64_t value,
                 const char* metaName, std::span<const BitMeaning> rows);
+
+// An added array member appended to structure: {TYPE type, SIZE count (64-bit), OFFSET offset as
+// given, NAME name, VALUE the count elements of width (1, 2, 4 or 8) bytes from byte place,
+// written by the number formatter of that width}. The place is checked in 64 bits against the
+// bytes received: an array that does not lie wholly inside them is added with SIZE 0 and an empty
+// value. Answers the elements' bytes (empty when left out), and the member node through member.
+std::span<const std::uint8_t> AddArrayMember(const Node& structure, const char* type,
+                                             unsigned width, std::uint64_t place,
+                                             std::uint64_t count,
+                                             const Core::AttributeValue& offset, const char* name,
+                                             std::span<const std::uint8_t> bytes,
+                                             Node* member = nullptr);
+
+// The texts of numberAttribute of every device of type (ATTR_NAME_TYPE) below root, each once;
+// empty without a root.
+std::set<std::string> NumberTextsBelow(const ReadDeviceDiagnosticInfo::DeviceHandle& root,
+                                       const char* type, const char* numberAttribute);
+
+// A text of at most length bytes at offset, up to the first NUL; the bytes outside are not read.
+std::string CharsUpToNul(std::span<const std::uint8_t> bytes, std::uint64_t offset,
+                         std::uint64_t length);
 
 }  // namespace Operations::MemberAnnotations
