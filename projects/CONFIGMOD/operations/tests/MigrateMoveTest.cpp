@@ -1,0 +1,186 @@
+// Migrating a logical drive's level and stripe in place, and moving an array's or a logical
+// drive's data onto other drives, against the simulated controller of migrate.json, whose online
+// changes run on the fake clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
+#include "COMMON/src/ByteOrder.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace {
+
+using configtest::Ptr;
+
+constexpr std::uint8_t kChangeConfiguration = 0x54;
+
+// migrate.json: logical drives 0-4 RAID 0 on 2, 3, 4, 6 and 12 drives; 5 RAID 5 on 4 drives;
+// 6 RAID 5 on 4 drives of 4096-byte blocks; 7 RAID 1 on 2 drives; 8 RAID 1 on 2 drives; four free
+// drives of 512 bytes and two of 4096 bytes.
+class MigrateOnMachine : public configtest::ControllerOnMachine {
+protected:
+    void SetUp() override {
+        Start(configtest::ConfigText("migrate.json"), 32, 128);
+        machine_->Log().Clear();
+    }
+    Ptr LogicalDrive(std::uint16_t number) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+        finder.AddAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue(std::to_string(number)));
+        return finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    template <class Operation>
+    Core::OperationReturn Run(const Ptr& device,
+                              const std::vector<std::pair<std::string, std::string>>& arguments) {
+        Common::shared_ptr<Operation> operation(new Operation());
+        for (const auto& [name, value] : arguments)
+            operation->SetAttribute(8, name, Core::AttributeValue(value));
+        return device->PerformOperation(operation);
+    }
+    std::size_t Sent(std::uint8_t opcode) { return machine_->Log().BmicSince(opcode).size(); }
+    void FinishJobs() {
+        for (int i = 0; i < 20; ++i) {
+            clock_.Advance(std::chrono::seconds(60));
+            Reenumerate();
+            bool busy = false;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                busy = !hw.controllers[0]->transformQueue.empty();
+            });
+            if (!busy) return;
+        }
+        ADD_FAILURE() << "the changes never ended";
+    }
+    void ExpectNoRefusal() {
+        machine_->Inspect([](const sim::Hardware& hw) {
+            for (const auto& r : hw.controllers[0]->transformRefusals) ADD_FAILURE() << r;
+        });
+    }
+    std::uint16_t ConfigField(std::uint16_t number, const char* field) {
+        const auto at = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", field);
+        std::uint16_t value = 0xFFFF;
+        if (!at) return value;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            value = Common::GetLe16(hw.controllers[0]->logicalDrives.at(number).config, *at);
+        });
+        return value;
+    }
+};
+
+// The levels a capability offers, each grouped level with its group counts ("50:2,3").
+std::vector<std::string> LevelsOffered(const Common::shared_ptr<Core::Capability>& root) {
+    std::vector<std::string> out;
+    const auto levels = root->FindCapability(ATTR_NAME_RAID);
+    if (!levels) return out;
+    for (auto it = levels->ChildrenBegin(); it != levels->ChildrenEnd(); ++it) {
+        std::string text = (*it)->GetAttributeString(ATTR_NAME_RAID);
+        if (const auto counts = (*it)->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT)) {
+            text += ":";
+            for (auto c = counts->ChildrenBegin(); c != counts->ChildrenEnd(); ++c)
+                text += (c == counts->ChildrenBegin() ? "" : ",") +
+                        (*c)->GetAttributeString(ATTR_NAME_PARITY_GROUP_COUNT);
+        }
+        out.push_back(text);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(MigrateOnMachine, LevelsFollowTheDataDriveCountAndNoCommandIsSent) {
+    const std::vector<std::pair<std::uint16_t, std::vector<std::string>>> rows = {
+        {0, {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1}},
+        {1, {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_1TVL, ATTR_VALUE_RAID_5}},
+        {2, {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_5, ATTR_VALUE_RAID_6}},
+        {3,
+         {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_10TVL, ATTR_VALUE_RAID_5,
+          std::string(ATTR_VALUE_RAID_50) + ":2", ATTR_VALUE_RAID_6}},
+        {4,
+         {ATTR_VALUE_RAID_0, ATTR_VALUE_RAID_10, ATTR_VALUE_RAID_10TVL, ATTR_VALUE_RAID_5,
+          std::string(ATTR_VALUE_RAID_50) + ":2,3,4", ATTR_VALUE_RAID_6,
+          std::string(ATTR_VALUE_RAID_60) + ":2,3"}},
+    };
+    // A controller that offers every level (the simulated one lacks the triple mirrors and the
+    // grouped parity levels).
+    controller_->SetAttributeFromString(ATTR_NAME_RAID_50_SUPPORTED,
+                                        "ATTR_VALUE_RAID_50_SUPPORTED_TRUE");
+    controller_->SetAttributeFromString(ATTR_NAME_RAID_60_SUPPORTED,
+                                        "ATTR_VALUE_RAID_60_SUPPORTED_TRUE");
+    auto raid = Controller().GetRaidCapabilities();
+    raid.raid1Tvl = true;
+    Controller().SetRaidCapabilities(raid);
+    for (const auto& [number, expected] : rows) {
+        SCOPED_TRACE(number);
+        Operations::WriteMigrateLogicalDrive migrate;
+        const Ptr ld = LogicalDrive(number);
+        ASSERT_TRUE(ld);
+        std::vector<std::string> sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, LevelsOffered(migrate.GetCapability(ld)));
+        EXPECT_TRUE(migrate.pFilterImpl()->Apply(ld).IsAvailable());
+    }
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+TEST_F(MigrateOnMachine, Raid5BecomesRaid6InPlaceAndKeepsItsData) {
+    struct Row {
+        std::uint16_t number;
+        std::uint16_t stripeBlocks;
+    };
+    for (const Row row : {Row{5, 512}, Row{6, 64}}) {
+        SCOPED_TRACE(row.number);
+        const std::vector<std::uint8_t> pattern = {0xC0, 0xFF, 0xEE, 0x11, 0x22};
+        OnController("ctl", [&](sim::Controller& c) {
+            c.logicalDrives.at(row.number).data.Write(0, pattern.size(), pattern.data());
+        });
+        machine_->Log().Clear();
+        const auto result = Run<Operations::WriteMigrateLogicalDrive>(
+            LogicalDrive(row.number),
+            {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}, {ATTR_NAME_STRIPE_SIZE_KB, "256"}});
+        EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+        ExpectNoRefusal();
+        EXPECT_EQ(1u, Sent(kChangeConfiguration));
+        EXPECT_EQ(5u, ConfigField(row.number, "wFaultToleranceMode"));
+        EXPECT_EQ(row.stripeBlocks, ConfigField(row.number, "wDistributionBlocks"));
+        FinishJobs();
+        const Ptr ld = LogicalDrive(row.number);
+        EXPECT_EQ(ATTR_VALUE_RAID_6, ld->GetAttributeString(ATTR_NAME_RAID));
+        std::vector<std::uint8_t> back(pattern.size());
+        OnController("ctl", [&](sim::Controller& c) {
+            c.logicalDrives.at(row.number).data.Read(0, back.size(), back.data());
+        });
+        EXPECT_EQ(pattern, back);
+    }
+}
+
+TEST_F(MigrateOnMachine, MigrateRefusesALevelOrStripeNotOfferedBeforeAnyCommand) {
+    const std::vector<std::pair<std::vector<std::pair<std::string, std::string>>, const char*>>
+        rows = {
+            {{{ATTR_NAME_STRIPE_SIZE_KB, "256"}}, ATTR_VALUE_STATUS_ARGUMENT_MISSING},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_1E}, {ATTR_NAME_STRIPE_SIZE_KB, "256"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_1}, {ATTR_NAME_STRIPE_SIZE_KB, "256"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}}, ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}, {ATTR_NAME_STRIPE_SIZE, "0"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+            {{{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}, {ATTR_NAME_STRIPE_SIZE_KB, "3"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        };
+    for (const auto& [arguments, status] : rows) {
+        const auto result = Run<Operations::WriteMigrateLogicalDrive>(LogicalDrive(5), arguments);
+        EXPECT_EQ(status, result.GetStatus());
+    }
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+}  // namespace
