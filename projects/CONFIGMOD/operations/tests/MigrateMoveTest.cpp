@@ -11,9 +11,11 @@
 
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMON/src/ByteOrder.h"
+#include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -25,8 +27,8 @@ using configtest::Ptr;
 constexpr std::uint8_t kChangeConfiguration = 0x54;
 
 // migrate.json: logical drives 0-4 RAID 0 on 2, 3, 4, 6 and 12 drives; 5 RAID 5 on 4 drives;
-// 6 RAID 5 on 4 drives of 4096-byte blocks; 7 RAID 1 on 2 drives; 8 RAID 1 on 2 drives; four free
-// drives of 512 bytes and two of 4096 bytes.
+// 6 RAID 5 on 4 drives of 4096-byte blocks; 7 and 8 RAID 1 on 2 drives each; 9 and 10 RAID 1
+// sharing 2 drives; free: four SAS drives of 512 bytes, two of 4096 bytes, one SATA drive.
 class MigrateOnMachine : public configtest::ControllerOnMachine {
 protected:
     void SetUp() override {
@@ -64,6 +66,49 @@ protected:
         machine_->Inspect([](const sim::Hardware& hw) {
             for (const auto& r : hw.controllers[0]->transformRefusals) ADD_FAILURE() << r;
         });
+    }
+    Ptr ArrayOf(std::uint16_t number) { return Schema::FindOwningArray(LogicalDrive(number)); }
+    std::vector<Ptr> Drives(const char* driveType) {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return std::vector<Ptr>(found.Begin(), found.End());
+    }
+    // Free drives of that interface and block size.
+    std::vector<std::string> FreeIds(const char* interface, const char* blockSize) {
+        std::vector<std::string> ids;
+        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (d->AttributeEquals(ATTR_NAME_INTERFACE, interface) &&
+                d->AttributeEquals(ATTR_NAME_BLOCK_SIZE, blockSize))
+                ids.push_back(d->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        return ids;
+    }
+    std::vector<std::string> DataIds(const Ptr& array) {
+        std::vector<std::string> ids;
+        if (const auto association = array->GetAssociation(ASSOCIATION_DATA_DRIVE))
+            for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
+                ids.push_back((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    std::size_t ArrayCount() {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        return found.Size();
+    }
+    std::vector<std::pair<std::string, std::string>> Named(const std::vector<std::string>& ids) {
+        std::vector<std::pair<std::string, std::string>> arguments;
+        for (const std::string& id : ids) arguments.emplace_back(ATTR_NAME_UNIQUE_ID, id);
+        return arguments;
+    }
+    bool IsUnassigned(const std::string& id) {
+        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id)) return true;
+        return false;
     }
     std::uint16_t ConfigField(std::uint16_t number, const char* field) {
         const auto at = StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", field);
@@ -180,6 +225,119 @@ TEST_F(MigrateOnMachine, MigrateRefusesALevelOrStripeNotOfferedBeforeAnyCommand)
         EXPECT_EQ(status, result.GetStatus());
     }
     EXPECT_EQ(0u, Sent(kChangeConfiguration));
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+TEST_F(MigrateOnMachine, AMirrorMovesOntoTwoFreeDrivesAndReleasesItsOwnAfterTheJob) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    const Ptr array = ArrayOf(7);
+    const std::vector<std::string> old = DataIds(array);
+    std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    ASSERT_GE(free.size(), 2u);
+    free.resize(2);
+    std::sort(free.begin(), free.end());
+
+    Operations::WriteMoveArray move;
+    EXPECT_TRUE(move.pFilterImpl()->Apply(array).IsAvailable());
+    // Another array's data drive is never a target.
+    const std::vector<std::string> foreign = {free[0], DataIds(ArrayOf(8))[0]};
+    EXPECT_FALSE(Run<Operations::WriteMoveArray>(array, Named(foreign)).IsSuccess());
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+
+    const auto result = Run<Operations::WriteMoveArray>(array, Named(free));
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    clock_.Advance(std::chrono::milliseconds(1));
+    Reenumerate();
+    std::vector<std::string> transient;
+    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
+        if (d->IsAttributeTrue(ATTR_NAME_TRANSIENT_DATA_DRIVE))
+            transient.push_back(d->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    std::sort(transient.begin(), transient.end());
+    EXPECT_EQ(old, transient);
+    FinishJobs();
+    EXPECT_EQ(free, DataIds(ArrayOf(7)));
+    for (const std::string& id : old) EXPECT_TRUE(IsUnassigned(id)) << id;
+}
+
+TEST_F(MigrateOnMachine, ReplacingIntoANewArrayLeavesTheOldOneGone) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    const std::vector<std::string> old = DataIds(ArrayOf(7));
+    std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    ASSERT_GE(free.size(), 2u);
+    free.resize(2);
+    const std::size_t arrays = ArrayCount();
+    const auto result = Run<Operations::WriteReplaceArray>(ArrayOf(7), Named(free));
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    FinishJobs();
+    EXPECT_EQ(arrays, ArrayCount());
+    std::sort(free.begin(), free.end());
+    EXPECT_EQ(free, DataIds(ArrayOf(7)));
+    for (const std::string& id : old) EXPECT_TRUE(IsUnassigned(id)) << id;
+}
+
+TEST_F(MigrateOnMachine, AMovedLogicalDriveFollowsTheTargetsLastAndTheSourceClosesItsGap) {
+    controller_->SetAttributeFromString(ATTR_NAME_MOVE_LUN_SUPPORTED,
+                                        ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
+    const std::string target = ArrayOf(8)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const std::vector<std::string> targetDrives = DataIds(ArrayOf(8));
+    const Ptr ld = LogicalDrive(9);
+    Operations::WriteMoveLogicalDrive move;
+    EXPECT_TRUE(move.pFilterImpl()->Apply(ld).IsAvailable());
+    // Its own array is no target.
+    const std::string own = ArrayOf(9)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+              Run<Operations::WriteMoveLogicalDrive>(
+                  ld, {{ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY},
+                       {ATTR_NAME_UNIQUE_ID, own}})
+                  .GetStatus());
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+
+    std::uint64_t targetEnd = 0;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        const auto& g = hw.controllers[0]->logicalDrives.at(8).geometry;
+        targetEnd = g.dataOffset + g.blocksPerDrive;
+    });
+    const auto result = Run<Operations::WriteMoveLogicalDrive>(
+        ld, {{ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY},
+             {ATTR_NAME_UNIQUE_ID, target}});
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    // The moved drive and the compaction of the one left behind.
+    EXPECT_EQ(2u, Sent(kChangeConfiguration));
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        EXPECT_LE(targetEnd, hw.controllers[0]->logicalDrives.at(9).geometry.dataOffset);
+        EXPECT_EQ(0u, hw.controllers[0]->logicalDrives.at(10).geometry.dataOffset);
+    });
+    FinishJobs();
+    EXPECT_EQ(targetDrives, DataIds(ArrayOf(9)));
+
+    // The last logical drive of an array leaves no gap: no command to the source.
+    machine_->Log().Clear();
+    const auto last = Run<Operations::WriteMoveLogicalDrive>(
+        LogicalDrive(10),
+        {{ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY},
+         {ATTR_NAME_UNIQUE_ID, ArrayOf(8)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    EXPECT_TRUE(last.IsSuccess()) << last.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    EXPECT_EQ(1u, Sent(kChangeConfiguration));
+}
+
+TEST_F(MigrateOnMachine, ANewArrayOfMixedInterfacesIsRefusedBeforeAnyCommand) {
+    controller_->SetAttributeFromString(ATTR_NAME_MOVE_LUN_SUPPORTED,
+                                        ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE);
+    const std::vector<std::string> sas = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    const std::vector<std::string> sata = FreeIds(ATTR_VALUE_INTERFACE_SATA, "512");
+    ASSERT_FALSE(sas.empty());
+    ASSERT_FALSE(sata.empty());
+    const auto result = Run<Operations::WriteMoveLogicalDrive>(
+        LogicalDrive(7), {{ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY},
+                          {ATTR_NAME_UNIQUE_ID, sas[0]},
+                          {ATTR_NAME_UNIQUE_ID, sata[0]}});
+    EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetStatus());
+    EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE,
+              result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
 }
 

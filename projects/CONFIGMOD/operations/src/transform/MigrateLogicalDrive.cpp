@@ -74,8 +74,8 @@ bool IsNvmeInterface(const std::string& interface) {
 
 // The levels the controller offers, each with its stripe sizes (ATTR_NAME_STRIPE_SIZE_KB).
 MigrateCapability ControllerLevels(const MigrateDevice& controller) {
-    if (!controller || !controller->AttributeEquals(ATTR_NAME_TYPE,
-                                                    ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
+    if (!controller ||
+        !controller->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
         return MigrateCapability();
     const auto info = controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_INFO);
     const auto capability = info ? info->GetCapability(controller) : MigrateCapability();
@@ -114,7 +114,8 @@ bool ReadMigrateInputs(const MigrateDevice& drive, MigrateInputs& in) {
     in.usable = drive->GetAttributeAsUInt64(ATTR_NAME_USEABLE_BLOCKS);
     in.level = drive->GetAttributeString(ATTR_NAME_RAID);
     in.stripeText = drive->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB);
-    in.groups = static_cast<std::uint8_t>(drive->GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT));
+    in.groups =
+        static_cast<std::uint8_t>(drive->GetAttributeAsUInt16(ATTR_NAME_PARITY_GROUP_COUNT));
     in.sectors = static_cast<std::uint8_t>(drive->GetAttributeAsUInt16(ATTR_NAME_SECTORS));
     in.nvme = in.controller->HasAttribute(ATTR_NAME_NVME_MAX_STRIPSIZE_KB) &&
               IsNvmeInterface(in.array->GetAttributeString(ATTR_NAME_INTERFACE));
@@ -318,7 +319,8 @@ Common::shared_ptr<Core::Capability> WriteMigrateLogicalDrive::GetCapability(
     Core::CapabilitySubscriber::AddCapability(root, levels);
     MigrateCapability last;
     for (auto it = levels->ChildrenBegin(); it != levels->ChildrenEnd(); ++it) last = *it;
-    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    last->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                       Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
     return root;
 }
 
@@ -329,9 +331,9 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     const std::uint16_t blockSize =
         array ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE) : 0;
     const std::string level = GetAttributeString(ATTR_NAME_RAID);
-    const std::uint8_t groups =
-        HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT) ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
-                                                   : 0;
+    const std::uint8_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                                    ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                                    : 0;
     std::int64_t stripe = HasAttribute(ATTR_NAME_STRIPE_SIZE)
                               ? Common::ParseInt64Value(GetAttributeString(ATTR_NAME_STRIPE_SIZE))
                               : 0;
@@ -364,13 +366,14 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
                                           ? ATTR_NAME_STRIPE_SIZE_KB
                                           : ATTR_NAME_STRIPE_SIZE);
     std::string distribution, shift;
-    if (!(level == ATTR_VALUE_RAID_0 || level == ATTR_VALUE_RAID_1 ||
-          level == ATTR_VALUE_RAID_10 || level == ATTR_VALUE_RAID_1E)) {
+    if (!(level == ATTR_VALUE_RAID_0 || level == ATTR_VALUE_RAID_1 || level == ATTR_VALUE_RAID_10 ||
+          level == ATTR_VALUE_RAID_1E)) {
         distribution = HasAttribute(ATTR_NAME_PARITY_DISTRIBUTION)
                            ? GetAttributeString(ATTR_NAME_PARITY_DISTRIBUTION)
                            : drive.GetAttributeString(ATTR_NAME_PARITY_DISTRIBUTION);
-        shift = HasAttribute(ATTR_NAME_PARITY_SHIFT) ? GetAttributeString(ATTR_NAME_PARITY_SHIFT)
-                                                     : drive.GetAttributeString(ATTR_NAME_PARITY_SHIFT);
+        shift = HasAttribute(ATTR_NAME_PARITY_SHIFT)
+                    ? GetAttributeString(ATTR_NAME_PARITY_SHIFT)
+                    : drive.GetAttributeString(ATTR_NAME_PARITY_SHIFT);
     }
     VirtualArray::Lease plan(array);
     plan->MigrateLogicalDrive(Schema::GetDriveNumber(drive), level, groups,

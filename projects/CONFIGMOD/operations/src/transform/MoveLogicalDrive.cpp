@@ -63,17 +63,19 @@ bool HoldsFailedLogicalDrive(const MoveLdDevice& array) {
 // block size, healthy, with room for it.
 MoveLdCapability TargetArrayClass(const MoveLdDevice& drive, const MoveLdDevice& source,
                                   const MoveLdDevice& controller) {
-    const MoveLdCapability targets(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    const MoveLdCapability targets(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     const std::uint16_t n = MapBits(source);
     const std::string blockSize = source->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
-    const std::int64_t total = Common::ParseInt64Value(drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
+    const std::int64_t total =
+        Common::ParseInt64Value(drive->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS));
     const bool raid0 = drive->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0);
-    const bool predictive = controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
-                                                        ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+    const bool predictive = controller->AttributeEquals(
+        ATTR_NAME_PREDICTIVE_SPARE_REBUILD, ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
     const bool keyWait =
         controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_MASTER_KEY) &&
@@ -111,9 +113,8 @@ MoveLdCapability NewArrayDriveClass(const MoveLdDevice& drive, const MoveLdDevic
     const Core::FilterReturn create = FilterCreateArray(false).Apply(controller);
     if (!create.IsAvailable()) {
         const auto* transport = dynamic_cast<const BMICDevice*>(controller.Get());
-        if (!transport ||
-            create.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) !=
-                ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED)
+        if (!transport || create.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) !=
+                              ATTR_VALUE_UNAVAILABLE_REASON_MAX_ARRAY_COUNT_REACHED)
             return MoveLdCapability();
         Core::DeviceList lds, arrays;
         Core::DeviceFinder ldFinder(controller);
@@ -125,7 +126,8 @@ MoveLdCapability NewArrayDriveClass(const MoveLdDevice& drive, const MoveLdDevic
         const std::uint16_t maximum = transport->GetMaxLogicalDrives();
         if (maximum < lds.Size() || maximum < arrays.Size()) return MoveLdCapability();
     }
-    const std::uint16_t blockSize = source->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+    const std::uint16_t blockSize =
+        source->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
     const std::uint64_t sizeKb =
         drive->GetAttributeAsUInt64(ATTR_NAME_BLOCKS_PER_DRIVE) * blockSize / 1024;
     const std::uint16_t n = MapBits(source);
@@ -240,9 +242,9 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::GetCapability(
 Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logicalDrive) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     if (!HasAttribute(ATTR_NAME_MOVE_TYPE) || !HasAttribute(ATTR_NAME_UNIQUE_ID)) {
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-                                 HasAttribute(ATTR_NAME_MOVE_TYPE) ? ATTR_NAME_UNIQUE_ID
-                                                                   : ATTR_NAME_MOVE_TYPE);
+        result.SetArgumentStatus(
+            ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+            HasAttribute(ATTR_NAME_MOVE_TYPE) ? ATTR_NAME_UNIQUE_ID : ATTR_NAME_MOVE_TYPE);
         return result;
     }
     const MoveLdDevice self = logicalDrive.GetSelf();
@@ -310,8 +312,9 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
         adapter->ReceiveDevice(created);
         Core::DeviceFinder finder(adapter);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-        finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER,
-                            Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
+        finder.AddAttribute(
+            ATTR_NAME_ARRAY_NUMBER,
+            Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
         target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         if (!target || target.Get() == source.Get())
             return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);

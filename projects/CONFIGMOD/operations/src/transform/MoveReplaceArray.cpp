@@ -34,7 +34,8 @@ RelocateCapability RelocationCapability(const RelocateDevice& array, const char*
         else
             PublishMoveDriveChoice(
                 array, instance, scratch, onBoot,
-                type == std::string(ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR));
+                type ==
+                    std::string(ATTR_VALUE_TRANSFORMATION_TYPE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR));
     }
     bool any = false;
     for (auto it = instance->ChildrenBegin(); it != instance->ChildrenEnd(); ++it) {
@@ -44,7 +45,8 @@ RelocateCapability RelocationCapability(const RelocateDevice& array, const char*
     if (!any)
         root->SetAttribute(
             ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE));
+            Core::AttributeValue(
+                ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE));
     return root;
 }
 
