@@ -331,9 +331,9 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     const std::uint16_t blockSize =
         array ? array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE) : 0;
     const std::string level = GetAttributeString(ATTR_NAME_RAID);
-    const std::uint8_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
-                                    ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
-                                    : 0;
+    std::uint8_t groups = HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
+                              ? GetAttributeAsUInt8(ATTR_NAME_PARITY_GROUP_COUNT)
+                              : 0;
     std::int64_t stripe = HasAttribute(ATTR_NAME_STRIPE_SIZE)
                               ? Common::ParseInt64Value(GetAttributeString(ATTR_NAME_STRIPE_SIZE))
                               : 0;
@@ -352,14 +352,27 @@ Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive& driv
     }
     // The plan divides by the data-drive count and the stripe: only an offered level and stripe
     // size reach it.
-    const MigrateCapability choice = OfferedChoice(GetCapability(self), level, groups);
+    const MigrateCapability capability = GetCapability(self);
+    const bool grouped = level == ATTR_VALUE_RAID_50 || level == ATTR_VALUE_RAID_60;
+    // A grouped level without a count, or no stripe at all, takes the offered default.
+    if (grouped && !HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)) {
+        const auto levels = capability->FindCapability(ATTR_NAME_RAID);
+        const auto instance = levels ? levels->FindInstanceByValue(level) : levels;
+        const auto counts =
+            instance ? instance->FindCapability(ATTR_NAME_PARITY_GROUP_COUNT) : instance;
+        if (counts)
+            groups = static_cast<std::uint8_t>(Common::ParseUInt64Value(
+                counts->GetDefaultValueText(ATTR_NAME_PARITY_GROUP_COUNT)));
+    }
+    const MigrateCapability choice = OfferedChoice(capability, level, groups);
     if (!choice) {
-        const bool grouped = level == ATTR_VALUE_RAID_50 || level == ATTR_VALUE_RAID_60;
         return MigrateArgumentInvalid(grouped && HasAttribute(ATTR_NAME_PARITY_GROUP_COUNT)
                                           ? ATTR_NAME_PARITY_GROUP_COUNT
                                           : ATTR_NAME_RAID);
     }
     const auto stripes = choice->FindCapability(ATTR_NAME_STRIPE_SIZE);
+    if (stripes && !HasAttribute(ATTR_NAME_STRIPE_SIZE) && !HasAttribute(ATTR_NAME_STRIPE_SIZE_KB))
+        stripe = Common::ParseInt64Value(stripes->GetDefaultValueText(ATTR_NAME_STRIPE_SIZE));
     if (stripe <= 0 || stripe > 0xFFFF || !stripes ||
         !stripes->FindInstanceByValue(std::to_string(stripe)))
         return MigrateArgumentInvalid(HasAttribute(ATTR_NAME_STRIPE_SIZE_KB)
