@@ -1,6 +1,6 @@
 // A logical drive changes its RAID level over HTTP, as the page asks for it: the logical drive is
-// selected, the migrate page opened and executed with the new level only (the offered default stripe
-// is taken); once the controller's job has run its details show the new level.
+// selected, the migrate page opened and executed with the new level only (the offered default
+// stripe is taken); once the controller's job has run its details show the new level.
 
 #include <gtest/gtest.h>
 

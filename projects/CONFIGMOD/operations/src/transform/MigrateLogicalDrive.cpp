@@ -11,6 +11,7 @@
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
@@ -209,15 +210,6 @@ MigrateCapability OfferedChoice(const MigrateCapability& capability, const std::
     return counts ? counts->FindInstanceByValue(std::to_string(groups)) : counts;
 }
 
-bool AnyDriveErasing(const MigrateDevice& array, const char* association) {
-    const auto drives = array->GetAssociation(association);
-    if (!drives) return false;
-    for (auto it = drives->DevicesBegin(); it != drives->DevicesEnd(); ++it)
-        if ((*it)->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
-            return true;
-    return false;
-}
-
 class WriteMigrateLogicalDriveFilter : public Core::Filter {
 public:
     explicit WriteMigrateLogicalDriveFilter(const WriteMigrateLogicalDrive* operation)
@@ -245,28 +237,7 @@ public:
                 return answer;
             }
         }
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                   ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-            return answer;
-        }
-        if (AnyDriveErasing(array, ASSOCIATION_DATA_DRIVE) ||
-            AnyDriveErasing(array, ASSOCIATION_SPARE_DRIVE) ||
-            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
-            return answer;
-        }
-        const std::string status = array->HasAttribute(ATTR_NAME_STATUS)
-                                       ? array->GetAttributeString(ATTR_NAME_STATUS)
-                                       : std::string(ATTR_VALUE_STATUS_OK);
-        if (status == ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-            return answer;
-        }
-        if (status != ATTR_VALUE_STATUS_OK) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-            return answer;
-        }
+        if (!ArrayAllowsLogicalDriveChange(answer, array, drive)) return answer;
         Chain(answer, FilterArrayLDStatus(), array);
         if (!answer.IsAvailable()) return answer;
         const auto capability =

@@ -167,17 +167,7 @@ public:
         Chain(answer, FilterArrayTransformationCapable(), source);
         Chain(answer, FilterCacheStatus(false), drive);
         if (!answer.IsAvailable()) return answer;
-        const std::string status = source->HasAttribute(ATTR_NAME_STATUS)
-                                       ? source->GetAttributeString(ATTR_NAME_STATUS)
-                                       : std::string(ATTR_VALUE_STATUS_OK);
-        if (status == ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-            return answer;
-        }
-        if (status != ATTR_VALUE_STATUS_OK) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-            return answer;
-        }
+        if (!ArrayStatusAllowsTransform(answer, source)) return answer;
         if (!controller->AttributeEquals(ATTR_NAME_MOVE_LUN_SUPPORTED,
                                          ATTR_VALUE_MOVE_LUN_SUPPORTED_TRUE)) {
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
