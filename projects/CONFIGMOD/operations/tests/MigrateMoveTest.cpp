@@ -14,10 +14,12 @@
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
@@ -338,6 +340,38 @@ TEST_F(MigrateOnMachine, ANewArrayOfMixedInterfacesIsRefusedBeforeAnyCommand) {
     EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE,
               result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+TEST_F(MigrateOnMachine, TheControllerRefusesALayoutOnPartOfAnotherArraysDrives) {
+    // A plan that bypasses the operations' drive checks: one free drive and one of LD 8's pair.
+    const auto index = [&](const std::string& id) {
+        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_DATA))
+            if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id))
+                return static_cast<Schema::PhysicalDrive&>(*d).GetDriveMapIndex();
+        for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, id))
+                return static_cast<Schema::PhysicalDrive&>(*d).GetDriveMapIndex();
+        return std::uint32_t{0xFFFF};
+    };
+    PhysicalDriveMap drives(128);
+    drives.SetBit(index(FreeIds(ATTR_VALUE_INTERFACE_SAS, "512").front()));
+    drives.SetBit(index(DataIds(ArrayOf(8)).front()));
+    PhysicalDriveMap spares(128);
+    Core::OperationReturn result;
+    {
+        Operations::VirtualArray::Lease plan(ArrayOf(7));
+        plan->SetDrives(drives, spares);
+        result = plan->ApplyConfiguration(false, false);
+    }
+    EXPECT_FALSE(result.IsSuccess());
+    bool refused = false;
+    machine_->Inspect([&](const sim::Hardware& hw) {
+        for (const auto& r : hw.controllers[0]->transformRefusals)
+            refused = refused || r.find("in part") != std::string::npos;
+    });
+    EXPECT_TRUE(refused);
+    machine_->Inspect(
+        [&](const sim::Hardware& hw) { EXPECT_TRUE(hw.controllers[0]->transformQueue.empty()); });
 }
 
 }  // namespace
