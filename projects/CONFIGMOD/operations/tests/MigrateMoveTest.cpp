@@ -14,6 +14,7 @@
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -372,6 +373,39 @@ TEST_F(MigrateOnMachine, TheControllerRefusesALayoutOnPartOfAnotherArraysDrives)
     EXPECT_TRUE(refused);
     machine_->Inspect(
         [&](const sim::Hardware& hw) { EXPECT_TRUE(hw.controllers[0]->transformQueue.empty()); });
+}
+
+TEST_F(MigrateOnMachine, AFreeDriveJustAsLargeAsTheUsedBlocksIsAMoveTarget) {
+    const std::uint64_t required = Operations::RequiredDriveBlocks(ArrayOf(7), true);
+    ASSERT_NE(0u, required);
+    std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    ASSERT_GE(free.size(), 2u);
+    // The first free drive shrinks until its usable blocks equal the blocks the array uses.
+    Ptr exact;
+    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+        if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, free[0])) exact = d;
+    ASSERT_TRUE(exact);
+    const std::uint64_t usable = exact->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
+                                 exact->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
+    const std::uint32_t index = static_cast<Schema::PhysicalDrive&>(*exact).GetDriveMapIndex();
+    OnController("ctl", [&](sim::Controller& c) {
+        for (auto& d : c.drives)
+            if (d->index == index) d->blocks -= usable - required;
+    });
+    Reenumerate();
+    for (const Ptr& d : Drives(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED)) {
+        if (d->AttributeEquals(ATTR_NAME_UNIQUE_ID, free[0])) {
+            EXPECT_EQ(required, d->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
+                                    d->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS));
+        }
+    }
+    // Reenumeration republishes what the simulated controller reports.
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    machine_->Log().Clear();
+    const auto result = Run<Operations::WriteMoveArray>(ArrayOf(7), Named({free[0], free[1]}));
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    ExpectNoRefusal();
+    EXPECT_EQ(1u, Sent(kChangeConfiguration));
 }
 
 }  // namespace
