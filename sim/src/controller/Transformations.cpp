@@ -106,8 +106,18 @@ std::string CheckChange(const Controller& c, std::uint16_t number, const Logical
         if (g.dataOffset + g.blocksPerDrive > c.DriveByIndex(d)->blocks)
             return "the extent ends beyond drive " + std::to_string(d);
     }
+    const std::set<std::uint16_t> target(g.dataDrives.begin(), g.dataDrives.end());
     for (const auto& [n, other] : c.logicalDrives) {
         if (n == number) continue;
+        // Another array's drives are taken only all together (a logical drive moving onto that
+        // array, at an extent apart from its logical drives), never in part.
+        const bool sameArray = Shares(other.geometry.dataDrives, ld.geometry.dataDrives) ||
+                               (other.originalGeometry &&
+                                Shares(other.originalGeometry->dataDrives, ld.geometry.dataDrives));
+        if (!sameArray && Shares(g.dataDrives, other.geometry.dataDrives) &&
+            target != std::set<std::uint16_t>(other.geometry.dataDrives.begin(),
+                                              other.geometry.dataDrives.end()))
+            return "the drives overlap those of logical drive " + std::to_string(n) + " in part";
         // A queued job runs before this one, so the blocks it leaves are free by then; the
         // original extent of a job that failed stays taken.
         if (Overlaps(g, other.geometry) ||

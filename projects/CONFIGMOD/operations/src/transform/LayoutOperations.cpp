@@ -46,15 +46,6 @@ Core::OperationReturn PlanAndApply(const LayoutDevicePtr& array, Plan plan) {
     return virtualArray->ApplyConfiguration(false, secured);
 }
 
-bool AnyErasing(const LayoutDevicePtr& device, const char* association) {
-    const auto devices = device->GetAssociation(association);
-    if (!devices) return false;
-    for (auto it = devices->DevicesBegin(); it != devices->DevicesEnd(); ++it)
-        if (*it && (*it)->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
-            return true;
-    return false;
-}
-
 class WriteRemoveGapsFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(LayoutDevicePtr array) override {
@@ -127,28 +118,7 @@ public:
         }
         Chain(answer, FilterArrayTransformationCapable(), array);
         if (!answer.IsAvailable()) return answer;
-        if (array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
-                                   ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
-            return answer;
-        }
-        if (AnyErasing(array, ASSOCIATION_DATA_DRIVE) ||
-            AnyErasing(array, ASSOCIATION_SPARE_DRIVE) ||
-            drive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
-            return answer;
-        }
-        const std::string status = array->HasAttribute(ATTR_NAME_STATUS)
-                                       ? array->GetAttributeString(ATTR_NAME_STATUS)
-                                       : std::string(ATTR_VALUE_STATUS_OK);
-        if (status == ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
-            return answer;
-        }
-        if (status != ATTR_VALUE_STATUS_OK) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
-            return answer;
-        }
+        if (!ArrayAllowsLogicalDriveChange(answer, array, drive)) return answer;
         Chain(answer, FilterArrayLDStatus(), array);
         Chain(answer, FilterArrayLDTransformStatus(), array);
         if (!answer.IsAvailable()) return answer;

@@ -22,18 +22,6 @@ Core::OperationReturn WriteMirrorArray::visit(Schema::Array&) {
     return NotYetBuilt(*this);
 }
 
-WriteReplaceArray::WriteReplaceArray() : Core::DeviceOperation(7) {}
-WriteReplaceArray::~WriteReplaceArray() = default;
-Core::OperationReturn WriteReplaceArray::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
-WriteMoveArray::WriteMoveArray() : Core::DeviceOperation(7) {}
-WriteMoveArray::~WriteMoveArray() = default;
-Core::OperationReturn WriteMoveArray::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
-
 WriteHealArray::WriteHealArray() : Core::DeviceOperation(7) {}
 WriteHealArray::~WriteHealArray() = default;
 Core::OperationReturn WriteHealArray::visit(Schema::Array&) {
@@ -58,18 +46,6 @@ Core::OperationReturn WriteManageSplitMirrorBackup::visit(Schema::Array&) {
     return NotYetBuilt(*this);
 }
 
-WriteMigrateLogicalDrive::WriteMigrateLogicalDrive() : Core::DeviceOperation(7) {}
-WriteMigrateLogicalDrive::~WriteMigrateLogicalDrive() = default;
-Core::OperationReturn WriteMigrateLogicalDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
-WriteMoveLogicalDrive::WriteMoveLogicalDrive() : Core::DeviceOperation(7) {}
-WriteMoveLogicalDrive::~WriteMoveLogicalDrive() = default;
-Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 WriteReenableLogicalDrive::WriteReenableLogicalDrive() : Core::DeviceOperation(7) {}
 WriteReenableLogicalDrive::~WriteReenableLogicalDrive() = default;
 Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive&) {
@@ -81,9 +57,6 @@ WriteRenumberLogicalDrive::~WriteRenumberLogicalDrive() = default;
 Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive&) {
     return NotYetBuilt(*this);
 }
-
-WriteMoveArrayAcrossBootConnector::WriteMoveArrayAcrossBootConnector() : WriteMoveArray() {}
-WriteMoveArrayAcrossBootConnector::~WriteMoveArrayAcrossBootConnector() = default;
 
 WriteCreateSplitMirrorBackup::WriteCreateSplitMirrorBackup() : WriteSplitArray() {}
 WriteCreateSplitMirrorBackup::~WriteCreateSplitMirrorBackup() = default;

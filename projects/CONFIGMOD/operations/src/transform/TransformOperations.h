@@ -107,6 +107,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_REPLACE_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -120,6 +123,11 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MOVE_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    // The transformation type this class carries out.
+    virtual const char* TransformationType() const;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -233,6 +241,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
@@ -246,6 +257,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MOVE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
@@ -282,6 +296,8 @@ public:
     const char* GetName() const override {
         return OPERATION_WRITE_MOVE_ARRAY_ACROSS_BOOT_CONNECTOR;
     }
+    const char* TransformationType() const override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteCreateSplitMirrorBackup : public WriteSplitArray {

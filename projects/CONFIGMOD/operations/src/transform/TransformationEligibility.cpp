@@ -594,6 +594,50 @@ void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
     for (const auto& drive : drives) ClearDriveBootVolume(controller, drive);
 }
 
+namespace {
+
+bool AnyAssociatedDriveErasing(const TransformDevice& array, const char* association) {
+    const auto devices = array->GetAssociation(association);
+    if (!devices) return false;
+    for (auto it = devices->DevicesBegin(); it != devices->DevicesEnd(); ++it)
+        if (*it && (*it)->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevice& array) {
+    const std::string status = array->HasAttribute(ATTR_NAME_STATUS)
+                                   ? array->GetAttributeString(ATTR_NAME_STATUS)
+                                   : std::string(ATTR_VALUE_STATUS_OK);
+    if (status == ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE) {
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        return false;
+    }
+    if (status != ATTR_VALUE_STATUS_OK) {
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        return false;
+    }
+    return true;
+}
+
+bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const TransformDevice& array,
+                                   const TransformDevice& logicalDrive) {
+    if (array->AttributeEquals(ATTR_NAME_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES,
+                               ATTR_VALUE_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES_TRUE)) {
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_UNALIGNED_LOGICAL_DRIVES);
+        return false;
+    }
+    if (AnyAssociatedDriveErasing(array, ASSOCIATION_DATA_DRIVE) ||
+        AnyAssociatedDriveErasing(array, ASSOCIATION_SPARE_DRIVE) ||
+        logicalDrive->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_ERASE_IN_PROGRESS)) {
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_ERASING);
+        return false;
+    }
+    return ArrayStatusAllowsTransform(answer, array);
+}
+
 Core::FilterReturn ArrayTransformFilterStart(const TransformDevice& array) {
     Core::FilterReturn answer;
     Chain(answer, FilterIsDataLogicalDevice(false), array);

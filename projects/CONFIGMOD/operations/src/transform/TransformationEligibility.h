@@ -125,6 +125,14 @@ bool AlignForDrive(std::uint32_t& alignment, std::uint64_t nativeBlockSize);
 // On a controller with HBA mixed mode, each drive leaves the controller's boot-volume entries.
 void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
                                   const TransformDeviceList& drives);
+// The array's status (OK when it has none) allows a transformation; false with the reason
+// (initializing logical drive, or status not OK) in answer.
+bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevice& array);
+// The array allows one of its logical drives to be re-laid in place: no unaligned logical drive,
+// no data or spare drive (nor the logical drive) erasing, and its status as above; false with the
+// reason in answer.
+bool ArrayAllowsLogicalDriveChange(Core::FilterReturn& answer, const TransformDevice& array,
+                                   const TransformDevice& logicalDrive);
 // Steps every array transformation filter starts with: a data array, no caching, a logical drive,
 // controller status, no firmware activation (pending included), transformation capable, stripe
 // sizes that fit, and a cache that allows it.

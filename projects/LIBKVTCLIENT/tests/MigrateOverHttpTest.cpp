@@ -1,0 +1,105 @@
+// A logical drive changes its RAID level over HTTP, as the page asks for it: the logical drive is
+// selected, the migrate page opened and executed with the new level only (the offered default
+// stripe is taken); once the controller's job has run its details show the new level.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/NamedLock.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+std::vector<std::string> MigrateReplyIds(const std::string& reply) {
+    std::vector<std::string> ids;
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// migrate.json with a controller the library supports by its PCI identity.
+class MigrateOverHttp : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/migrate.json");
+        nlohmann::json config = nlohmann::json::parse(in);
+        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
+                                           {"device", "0x0400"},
+                                           {"subvendor", "0x2000"},
+                                           {"subdevice", "0x0100"}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        Install(std::move(machine), &services);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = MigrateReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::string listed =
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body;
+        std::string drive;
+        for (const std::string& id : MigrateReplyIds(listed))
+            if (id.size() > 5 && id.compare(id.size() - 5, 5, ",LD:5") == 0) drive = id;
+        ASSERT_FALSE(drive.empty()) << listed;
+        const auto details = [&](const char* request) {
+            return app.Get(std::string(request) + "?PN0=a&PV0=" + drive + "&PN1=b&PV1=3").body;
+        };
+        EXPECT_NE(std::string::npos, details("/GetDeviceDetails.json").find("ATTR_VALUE_RAID_5"));
+
+        const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + drive).body;
+        EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_MIGRATE_LOGICAL_DRIVE&PN1=b&PV1=" +
+                                        drive)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("ATTR_VALUE_RAID_6")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_RAID&PV1=ATTR_VALUE_RAID_6")
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
+
+        clock_.Advance(std::chrono::seconds(600));
+        const std::string shown = details("/RefreshDeviceDetails.json");
+        EXPECT_NE(std::string::npos, shown.find("ATTR_VALUE_RAID_6")) << shown;
+    });
+}
+
+}  // namespace
