@@ -196,6 +196,8 @@ void SenseSsdCache(BmicCall& call) {
     e.Num("dwDirtyCacheLines", unit->dirtyLines);
     e.Num("dwStartingDirtyCacheLines", unit->startingDirtyLines);
     call.exchange.dataIn = std::move(e.Bytes());
+    // Hit and miss counters come from the configuration's field overrides.
+    ApplyFieldOverrides(c.overrides, "LU_CACHE_STATS", call.exchange.dataIn);
 }
 
 // ---- feature pages
