@@ -75,7 +75,8 @@ protected:
         drive_ = Ptr(new Schema::PhysicalDrive(PhysicalAddress("ctl", 0), 0, 0, 0));
         controller_->ReceiveDevice(drive_);
         drive_->SetAttributeFromString(ATTR_NAME_PROTOCOL, ATTR_VALUE_PROTOCOL_SAS);
-        backplane_ = Ptr(new Schema::SEP(PhysicalAddress("ctl", kBackplaneSepIndex, "SEP"), false, ""));
+        backplane_ =
+            Ptr(new Schema::SEP(PhysicalAddress("ctl", kBackplaneSepIndex, "SEP"), false, ""));
         controller_->ReceiveDevice(backplane_);
         backplane_->SetAttributeFromString(ATTR_NAME_PRODUCT_ID, "ZK BACKPLANE    ");
         sim::Bytes8 sas{};
@@ -119,8 +120,8 @@ TEST_F(MaintenanceOperations, RegisteredOnceTheReadsPublishWhatTheDevicesHold) {
         } rows[] = {
             {"SAS power-on minutes", drive_, OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO,
              ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS, "1.500000", true},
-            {"expander card ASIC", card_, OPERATION_READ_SEP_INFO, ATTR_NAME_ASIC_REVISION,
-             "Rev C", true},
+            {"expander card ASIC", card_, OPERATION_READ_SEP_INFO, ATTR_NAME_ASIC_REVISION, "Rev C",
+             true},
             {"I/O module serial", backplane_, OPERATION_READ_SEP_INFO,
              "ATTR_NAME_IO_MODULE_SERIAL_NUMBER", "ZKBP0001-IOM", true},
             {"backplane part number trimmed", backplane_, OPERATION_READ_SEP_INFO,
@@ -149,7 +150,8 @@ TEST_F(MaintenanceOperations, RegisteredOnceTheReadsPublishWhatTheDevicesHold) {
             if (row.onDevice)
                 EXPECT_EQ(row.expected, holder.GetAttributeString(row.key));
             else
-                EXPECT_DOUBLE_EQ(std::stod(row.expected), Held<double>(holder.GetAttribute(row.key)));
+                EXPECT_DOUBLE_EQ(std::stod(row.expected),
+                                 Held<double>(holder.GetAttribute(row.key)));
         }
     });
 }
@@ -165,8 +167,8 @@ TEST(SepImageWalk, PublishesItemsOfBothAreasAndNeverReadsPastTheImage) {
     // Large item 0Fh "  P1  ", pointer to 40h, end; at 40h a log record.
     std::vector<std::uint8_t> pointed =
         Image({0x8F, 6, 0, ' ', ' ', 'P', '1', ' ', ' ', 0x22, 0x40, 0x00, 0x78});
-    const std::uint8_t log[] = {0x84, 32, 0, 0xAB, 0x01, 0x78, 0x56, 0x34, 0x12, 1, 2, 3, 4, 5, 6,
-                                'o', 'k'};
+    const std::uint8_t log[] = {0x84, 32, 0, 0xAB, 0x01, 0x78, 0x56, 0x34, 0x12,
+                                1,    2,  3, 4,    5,    6,    'o',  'k'};
     std::copy(std::begin(log), std::end(log), pointed.begin() + 0x40);
     // A large item at byte 250 whose 20 bytes of data would run past the image.
     std::vector<std::uint8_t> overrun = Image({0x8E, 2, 0, 'S', '1'});
@@ -204,11 +206,11 @@ TEST(SsdCacheStatistics, OlderLayoutsSumTheMissesNewerOnesGiveTotalsAndLockedCou
     auto reply = [](std::uint16_t revision) {
         std::vector<std::uint8_t> r(512, 0);
         r[0] = static_cast<std::uint8_t>(revision);
-        r[8] = 6;    // read hits
-        r[16] = 1;   // read misses, do-load
-        r[32] = 1;   // read misses, skip
-        r[76] = 6;   // read misses, total (newer layouts)
-        r[92] = 4;   // read misses, locked
+        r[8] = 6;   // read hits
+        r[16] = 1;  // read misses, do-load
+        r[32] = 1;  // read misses, skip
+        r[76] = 6;  // read misses, total (newer layouts)
+        r[92] = 4;  // read misses, locked
         return r;
     };
     Core::OperationReturn older;
@@ -234,17 +236,15 @@ TEST_F(MaintenanceOperations, FailDriveSendsTheDriveIndexLowByteFirstAndTheDrive
               fail.visit(static_cast<Schema::PhysicalDrive&>(*far)).GetStatus())
         << "the controller has no drive 258";
     std::optional<std::uint16_t> asked;
-    machine_->Inspect([&](const sim::Hardware& hw) {
-        asked = hw.controllers[0]->lastFailRequestIndex;
-    });
+    machine_->Inspect(
+        [&](const sim::Hardware& hw) { asked = hw.controllers[0]->lastFailRequestIndex; });
     EXPECT_EQ(std::optional<std::uint16_t>(258), asked) << "buffer starts 02h 01h";
 
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS,
               fail.visit(static_cast<Schema::PhysicalDrive&>(*drive_)).GetStatus());
     bool failed = false;
-    machine_->Inspect([&](const sim::Hardware& hw) {
-        failed = hw.controllers[0]->DriveByIndex(0)->failed;
-    });
+    machine_->Inspect(
+        [&](const sim::Hardware& hw) { failed = hw.controllers[0]->DriveByIndex(0)->failed; });
     EXPECT_TRUE(failed);
 }
 

@@ -131,7 +131,7 @@ bool RefreshLogicalDrive(Schema::LogicalDrive& drive, std::uint16_t number,
         ExecuteAndReport(back, &drive, result);
     } else {
         SetLogicalDriveCommand<ChangeLogicalDriveConfigurationTrait> change(config.GetBuffer(),
-                                                                           number);
+                                                                            number);
         ExecuteAndReport(change, &drive, result);
         NoTransferLogicalDriveCommand<BypassVolumeStateTrait> bypass(number);
         ExecuteAndReport(bypass, &drive, result);
@@ -204,7 +204,8 @@ Common::shared_ptr<Core::Filter> WriteRefreshLogicalDrives::pFilterImpl() const 
 }
 Core::OperationReturn WriteRefreshLogicalDrives::visit(Schema::Array& array) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    for (const auto& device : Schema::FindDevicesOfType(array.GetSelf(), ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
+    for (const auto& device :
+         Schema::FindDevicesOfType(array.GetSelf(), ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         auto* drive = dynamic_cast<Schema::LogicalDrive*>(device.Get());
         if (!drive) continue;
         const std::uint16_t number =

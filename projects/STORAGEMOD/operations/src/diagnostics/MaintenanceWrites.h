@@ -11,8 +11,8 @@
 //   activation (pending included), then ATTR_NAME_FIRMWARE_ALLOWS_RECOVER_CACHE_MODULE true.
 // - WriteRefreshLogicalDrives: for each logical drive of an array with a failed drive, reads its
 //   configuration (50h) and status (12h), then writes the configuration back (51h) when the status
-//   code is 1, or re-submits it as a change (54h) followed by a volume-state bypass (52h). The first
-//   failure stops the walk; later logical drives are untouched.
+//   code is 1, or re-submits it as a change (54h) followed by a volume-state bypass (52h). The
+//   first failure stops the walk; later logical drives are untouched.
 //
 // All on request (kind 1), action mask 7, no parameters. Thread-safety: one thread at a time per
 // object.

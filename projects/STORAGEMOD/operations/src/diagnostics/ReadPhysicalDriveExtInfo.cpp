@@ -118,7 +118,8 @@ bool PublishAtaStatistics(Core::AttributeSource& drive, ATADevice& transport) {
     if (!ReadAtaLog(transport, kExtAtaStatisticsLog, 1, page)) return false;
     const std::span<const std::uint8_t> bytes(page);
     constexpr std::uint64_t kLow48 = (std::uint64_t{1} << 48) - 1;
-    Publish(drive, ATTR_NAME_WLL_POWER_ON_HOURS, Common::UInt32ToString(Common::GetLe32(bytes, 16)));
+    Publish(drive, ATTR_NAME_WLL_POWER_ON_HOURS,
+            Common::UInt32ToString(Common::GetLe32(bytes, 16)));
     Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
             Common::UInt64ToString(Common::GetLe64(bytes, 24) & kLow48));
     Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_READ,

@@ -28,14 +28,10 @@ struct SepModel {
 // The models whose SEP carries the records, with what each carries; the filter and the read share
 // it.
 constexpr SepModel kSepModels[] = {
-    {"ZK EXPANDER SEP", SepRole::ExpanderCard},
-    {"ZK BACKPLANE", SepRole::ModuleAndBackplane},
-    {"ZK D2600 SAS", SepRole::ModuleAndBackplane},
-    {"ZK D2700 SAS", SepRole::ModuleAndBackplane},
-    {"ZK D3600 SAS", SepRole::ModuleAndBackplane},
-    {"ZK D3700 SAS", SepRole::ModuleAndBackplane},
-    {"ZK D6000 SAS", SepRole::ModuleAndBackplane},
-    {"ZK SB40 BLADE", SepRole::ModuleAndBackplane},
+    {"ZK EXPANDER SEP", SepRole::ExpanderCard},    {"ZK BACKPLANE", SepRole::ModuleAndBackplane},
+    {"ZK D2600 SAS", SepRole::ModuleAndBackplane}, {"ZK D2700 SAS", SepRole::ModuleAndBackplane},
+    {"ZK D3600 SAS", SepRole::ModuleAndBackplane}, {"ZK D3700 SAS", SepRole::ModuleAndBackplane},
+    {"ZK D6000 SAS", SepRole::ModuleAndBackplane}, {"ZK SB40 BLADE", SepRole::ModuleAndBackplane},
     {"ZK 12G EXP CARD", SepRole::BackplaneOnly},
 };
 
@@ -99,7 +95,8 @@ void PublishLogRecord(std::span<const std::uint8_t> data, const std::string& pre
                   Common::GetLe32(std::span<const std::uint8_t>(record), 2));
     sep.SetAttribute(prefix + "_LOG_SERVICE_INFORMATION", Core::AttributeValue(Hex({record, 1})));
     sep.SetAttribute(prefix + "_LOG_POST_INFORMATION", Core::AttributeValue(Hex({record + 1, 1})));
-    sep.SetAttribute(prefix + "_LOG_RUNTIME_INFORMATION", Core::AttributeValue(std::string(runtime)));
+    sep.SetAttribute(prefix + "_LOG_RUNTIME_INFORMATION",
+                     Core::AttributeValue(std::string(runtime)));
     sep.SetAttribute(prefix + "_LOG_DIAGNOSTIC_FAILURE_CODE",
                      Core::AttributeValue(Hex({record + 6, 6})));
     sep.SetAttribute(prefix + "_LOG_DIAGNOSTIC_FAILURE_DESCRIPTION",
@@ -129,7 +126,8 @@ void PublishLargeItem(std::uint8_t name, std::span<const std::uint8_t> data,
         case 0x0D:
             return PublishBoardSerial(data, prefix, sep);
         case 0x0E:
-            return sep.SetAttribute(prefix + "_SERIAL_NUMBER", Core::AttributeValue(ItemText(data)));
+            return sep.SetAttribute(prefix + "_SERIAL_NUMBER",
+                                    Core::AttributeValue(ItemText(data)));
         case 0x0F:
             return sep.SetAttribute(prefix + "_PART_NUMBER",
                                     Core::AttributeValue(Trimmed(ItemText(data))));
@@ -208,11 +206,11 @@ Core::OperationReturn ReadSEPInfo::visit(Schema::SEP& sep) {
         if (!result.IsSuccess()) return result;
         if (reply[12] == kAsicDescriptor) {
             // The read turned the 32-bit revision field at byte 20 into host order.
-            const auto revision = static_cast<std::uint8_t>(
-                Common::GetInteger(reply, 20, 4, std::endian::native));
-            sep.SetAttribute(ATTR_NAME_ASIC_REVISION,
-                             Core::AttributeValue(std::string("Rev ") +
-                                                  static_cast<char>('A' + revision)));
+            const auto revision =
+                static_cast<std::uint8_t>(Common::GetInteger(reply, 20, 4, std::endian::native));
+            sep.SetAttribute(
+                ATTR_NAME_ASIC_REVISION,
+                Core::AttributeValue(std::string("Rev ") + static_cast<char>('A' + revision)));
         } else {
             result.SetAttribute(ATTR_NAME_STATUS, Core::AttributeValue(ATTR_VALUE_STATUS_FAILURE));
             result.SetAttribute(

@@ -15,6 +15,7 @@
 #include "STORAGEMOD/operations/src/diagnostics/ReadSSDCacheStats.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/controller/ExternalArrayController.h"
 #include "STORAGEMOD/schema/src/controller/HostBusAdapter.h"
@@ -25,7 +26,6 @@
 #include "STORAGEMOD/schema/src/enclosure/Expander.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "STORAGEMOD/schema/src/enclosure/StorageEnclosure.h"
-#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -68,13 +68,11 @@ constexpr MaintenanceRow kMaintenanceRows[] = {
     MaintenanceRowOf<Schema::ArrayController, WriteSetPMSState>(ATTR_VALUE_TYPE_ARRAY_CONTROLLER),
     MaintenanceRowOf<Schema::DriveCage, ReadDeviceDiagnosticInfo>(ATTR_VALUE_TYPE_DRIVE_CAGE),
     MaintenanceRowOf<Schema::Expander, ReadDeviceDiagnosticInfo>(ATTR_VALUE_TYPE_EXPANDER),
-    MaintenanceRowOf<Schema::LogicalDrive, ReadDeviceDiagnosticInfo>(
-        ATTR_VALUE_TYPE_LOGICAL_DRIVE),
+    MaintenanceRowOf<Schema::LogicalDrive, ReadDeviceDiagnosticInfo>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     MaintenanceRowOf<Schema::LogicalDrive, ReadSSDCacheStats>(ATTR_VALUE_TYPE_LOGICAL_DRIVE),
     MaintenanceRowOf<Schema::PhysicalDrive, ReadDeviceDiagnosticInfo>(
         ATTR_VALUE_TYPE_PHYSICAL_DRIVE),
-    MaintenanceRowOf<Schema::PhysicalDrive, WriteFailPhysicalDrive>(
-        ATTR_VALUE_TYPE_PHYSICAL_DRIVE),
+    MaintenanceRowOf<Schema::PhysicalDrive, WriteFailPhysicalDrive>(ATTR_VALUE_TYPE_PHYSICAL_DRIVE),
     MaintenanceRowOf<Schema::PhysicalDrive, ReadPhysicalDriveExtInfo>(
         ATTR_VALUE_TYPE_PHYSICAL_DRIVE),
     MaintenanceRowOf<Schema::NonQuorvexPhysicalDrive, ReadDeviceDiagnosticInfo>(
