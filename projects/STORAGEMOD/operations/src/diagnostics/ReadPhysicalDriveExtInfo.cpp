@@ -36,7 +36,7 @@ public:
     }
 };
 
-void Publish(Core::AttributeSource& drive, const char* name, const std::string& text) {
+void PublishDriveFigure(Core::AttributeSource& drive, const char* name, const std::string& text) {
     drive.SetAttribute(name, Core::AttributeValue(text));
 }
 
@@ -57,16 +57,17 @@ std::uint16_t RatedTerabytesOfModel(const Core::AttributeSource& drive) {
 // terabytes and both block counts into host order; `fieldOrder` says how those three read.
 void PublishWearLevelPage(Core::AttributeSource& drive, std::span<const std::uint8_t> page,
                           std::endian fieldOrder) {
-    Publish(drive, ATTR_NAME_WLL_POWER_ON_HOURS, Common::UInt16ToString(Common::GetBe16(page, 18)));
-    Publish(drive, ATTR_NAME_WLL_SSD_UTILIZATION,
-            Common::DoubleToFixedString(Common::GetBe16(page, 26) / 100.0));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_POWER_ON_HOURS,
+                       Common::UInt16ToString(Common::GetBe16(page, 18)));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_SSD_UTILIZATION,
+                       Common::DoubleToFixedString(Common::GetBe16(page, 26) / 100.0));
     auto rated = static_cast<std::uint16_t>(Common::GetInteger(page, 21, 2, fieldOrder));
     if (rated == 0) rated = RatedTerabytesOfModel(drive);
-    Publish(drive, ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR, Common::UInt16ToString(rated));
-    Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_READ,
-            Common::UInt64ToString(Common::GetInteger(page, 36, 8, fieldOrder)));
-    Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
-            Common::UInt64ToString(Common::GetInteger(page, 44, 8, fieldOrder)));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR, Common::UInt16ToString(rated));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_TOTAL_LBA_READ,
+                       Common::UInt64ToString(Common::GetInteger(page, 36, 8, fieldOrder)));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
+                       Common::UInt64ToString(Common::GetInteger(page, 44, 8, fieldOrder)));
 }
 
 template <class Command>
@@ -94,16 +95,16 @@ void ReadSASDrive(Core::AttributeSource& drive, SCSIDevice& transport) {
     std::uint8_t media[12] = {};
     ReadSSMLogPage solidState(media);
     if (solidState.Execute(transport))
-        Publish(drive, ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION,
-                Common::UInt8ToString(media[11]));
+        PublishDriveFigure(drive, ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION,
+                           Common::UInt8ToString(media[11]));
     std::uint8_t scan[20] = {};
     ReadPDLogPage background(scan);
     if (background.Execute(transport)) {
         // The read turns the accumulated power-on minutes into host order.
         const auto minutes =
             static_cast<std::uint32_t>(Common::GetInteger(scan, 8, 4, std::endian::native));
-        Publish(drive, ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS,
-                Common::DoubleToFixedString(minutes / 60.0));
+        PublishDriveFigure(drive, ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS,
+                           Common::DoubleToFixedString(minutes / 60.0));
     }
 }
 
@@ -118,14 +119,14 @@ bool PublishAtaStatistics(Core::AttributeSource& drive, ATADevice& transport) {
     if (!ReadAtaLog(transport, kExtAtaStatisticsLog, 1, page)) return false;
     const std::span<const std::uint8_t> bytes(page);
     constexpr std::uint64_t kLow48 = (std::uint64_t{1} << 48) - 1;
-    Publish(drive, ATTR_NAME_WLL_POWER_ON_HOURS,
-            Common::UInt32ToString(Common::GetLe32(bytes, 16)));
-    Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
-            Common::UInt64ToString(Common::GetLe64(bytes, 24) & kLow48));
-    Publish(drive, ATTR_NAME_WLL_TOTAL_LBA_READ,
-            Common::UInt64ToString(Common::GetLe64(bytes, 40) & kLow48));
-    Publish(drive, ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR,
-            Common::UInt16ToString(RatedTerabytesOfModel(drive)));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_POWER_ON_HOURS,
+                       Common::UInt32ToString(Common::GetLe32(bytes, 16)));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
+                       Common::UInt64ToString(Common::GetLe64(bytes, 24) & kLow48));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_TOTAL_LBA_READ,
+                       Common::UInt64ToString(Common::GetLe64(bytes, 40) & kLow48));
+    PublishDriveFigure(drive, ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR,
+                       Common::UInt16ToString(RatedTerabytesOfModel(drive)));
     return true;
 }
 
@@ -138,8 +139,10 @@ void PublishAtaStandardFigures(Core::AttributeSource& drive, ATADevice& transpor
     std::uint8_t used = 0;
     if (ReadAtaLog(transport, kExtAtaStatisticsLog, 7, endurancePage))
         used = std::min<std::uint8_t>(endurancePage[8], 100);
-    Publish(drive, ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS, Common::UInt32ToString(hours));
-    Publish(drive, ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION, Common::UInt8ToString(used));
+    PublishDriveFigure(drive, ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS,
+                       Common::UInt32ToString(hours));
+    PublishDriveFigure(drive, ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION,
+                       Common::UInt8ToString(used));
 }
 
 void ReadSATADrive(Core::AttributeSource& drive, ATADevice& transport) {
