@@ -98,6 +98,7 @@ struct Drive {
     std::uint16_t index = 0;  // controller drive index (RAID)
     std::uint8_t phy = 0;     // phy it hangs on (HBA or expander); IDE: the channel
     std::uint32_t powerOnHours = 1200;
+    std::uint32_t extraPowerOnMinutes = 0;  // minutes past the whole hours (SCSI page 15h)
     std::uint8_t percentageUsed = 0;  // solid state: endurance used (SCSI page 11h, ATA statistics)
     std::uint8_t luns = 1;            // actuators (RAID): 2 or more make a multi-actuator drive
     std::uint32_t smrFlags =
@@ -696,6 +697,13 @@ struct Controller {
     std::uint32_t pmsVersion = 100;
     std::uint32_t pmsTotalLength = 0;
     std::map<std::uint16_t, PmsCounters> pmsVolumes, pmsPhysicals;
+    // Maintenance requests taken: background pauses (98h), resumes (99h), cache-module recoveries
+    // (C3h).
+    std::uint32_t backgroundPauses = 0, backgroundResumes = 0, cacheModuleRecoveries = 0;
+    // The drive index the last fail-drive request (F1h) named, known drive or not.
+    std::optional<std::uint16_t> lastFailRequestIndex;
+    // The last INJECT_FAULT buffer (FAh) as sent; empty until one comes.
+    std::vector<std::uint8_t> injectFault;
     // Link-error counters of the controller's PHYs (CSMI link errors wrapped in 68h, code 16h), by
     // PHY number; a PHY absent reads all zero, a PHY at or past the PHY count of the ports or with
     // `fails` answers a non-zero return code.

@@ -82,6 +82,7 @@ bool Compiler::DriveCommon(const json& j, const std::string& path, Drive& d, std
         return false;
     if (!r_.Num(j, path, "temperature", d.temperature, false, 0, 100)) return false;
     if (!r_.Num(j, path, "powerOnHours", d.powerOnHours, false, 0, 0xFFFFFFFF) ||
+        !r_.Num(j, path, "extraPowerOnMinutes", d.extraPowerOnMinutes, false, 0, 59) ||
         !r_.Num(j, path, "percentageUsed", d.percentageUsed, false, 0, 255)) {
         return false;
     }
@@ -241,6 +242,7 @@ bool Compiler::ControllerDrives(const json& j, const std::string& path, Controll
                         "risMasked",
                         "temperature",
                         "powerOnHours",
+                        "extraPowerOnMinutes",
                         "percentageUsed",
                         "index",
                         "luns",

@@ -1351,7 +1351,28 @@ void IdentifyPhysicalDrive(BmicCall& call) {
     call.exchange.dataIn = EncodeIdentifyPhysicalDrive(call.controller, *d);
 }
 
+// F1h: the drive whose index (16 bits, little-endian) leads the buffer fails; its arrays degrade.
+void FailPhysicalDrive(BmicCall& call) {
+    const std::vector<std::uint8_t>& data = call.exchange.dataOut;
+    if (data.size() < 2) return call.exchange.InvalidField();
+    call.controller.lastFailRequestIndex = Common::GetLe16(data, 0);
+    Drive* d = call.controller.DriveByIndex(*call.controller.lastFailRequestIndex);
+    if (d == nullptr) return call.exchange.InvalidField();
+    d->failed = true;
+}
+
+void InjectFault(BmicCall& call) {
+    call.controller.injectFault = call.exchange.dataOut;
+}
+
+void RecoverCacheModule(BmicCall& call) {
+    ++call.controller.cacheModuleRecoveries;
+}
+
 const std::vector<BmicRow> kBmicTable = {
+    {0xF1, true, std::nullopt, "fail physical drive", &FailPhysicalDrive},
+    {0xC3, true, std::nullopt, "recover cache module", &RecoverCacheModule},
+    {0xFA, true, std::nullopt, "inject fault", &InjectFault},
     {0x10, false, std::nullopt, "identify logical drive", &IdentifyLogicalDrive,
      "IDENTIFY_LOGICAL_DRIVE"},
     {0x11, false, std::nullopt, "identify controller", &IdentifyController, "IDENTIFY_CONTROLLER"},

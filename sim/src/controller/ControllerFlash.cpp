@@ -64,11 +64,13 @@ std::vector<std::uint8_t> EncodeOfaResponse(const Controller& c) {
 
 void PauseBackgroundActivity(BmicCall& call) {
     call.controller.flash.paused = true;
+    ++call.controller.backgroundPauses;
     call.controller.flash.pauseParameter = call.parameter;
 }
 
 void ResumeBackgroundActivity(BmicCall& call) {
     call.controller.flash.paused = false;
+    ++call.controller.backgroundResumes;
     call.controller.flash.pauseParameter = call.parameter;
 }
 

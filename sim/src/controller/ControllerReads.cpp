@@ -196,6 +196,8 @@ void SenseSsdCache(BmicCall& call) {
     e.Num("dwDirtyCacheLines", unit->dirtyLines);
     e.Num("dwStartingDirtyCacheLines", unit->startingDirtyLines);
     call.exchange.dataIn = std::move(e.Bytes());
+    // Hit and miss counters come from the configuration's field overrides.
+    ApplyFieldOverrides(c.overrides, "LU_CACHE_STATS", call.exchange.dataIn);
 }
 
 // ---- feature pages
@@ -1372,9 +1374,10 @@ void EraseDrive(BmicCall& call) {
     std::size_t ldCount = Common::GetLe16(d, 10);
     if (ldAt < 22 || ldAt > d.size() || (d.size() - ldAt) / 2 < ldCount) ldCount = 0;
     ldCount = std::min<std::size_t>(ldCount, c.maxLogicalDrives);
-    // An entry of 0, or the code E5h reports now, asks nothing; 2 returns a drive whose erase
-    // completed to service; any other starts that drive's erase. A request for a drive or logical
-    // drive that is absent or erasing already refuses the whole table.
+    // An entry of 0, or the code E5h reports now, asks nothing; 2 stops a drive's running erase or
+    // returns a drive whose erase completed to service; any other starts that drive's erase. A
+    // request for a drive or logical drive that is absent or erasing already refuses the whole
+    // table.
     std::vector<std::pair<std::uint16_t, std::uint16_t>> drives, logical;
     std::vector<std::uint16_t> enabled;
     for (std::size_t i = 0; i < count; ++i) {
@@ -1383,8 +1386,10 @@ void EraseDrive(BmicCall& call) {
         const auto index = static_cast<std::uint16_t>(i);
         const std::uint16_t now = DriveEraseCode(c, index);
         if (code == now) continue;  // the table as read, handed back: nothing new asked
-        if (c.DriveByIndex(index) == nullptr || IsEraseRunning(now) ||
-            (code == kEraseEnable && (now & 0x07) != 3))
+        // 2 on a running erase stops it and returns the drive to service at once.
+        const bool stop = code == kEraseEnable && IsEraseRunning(now);
+        if (c.DriveByIndex(index) == nullptr || (IsEraseRunning(now) && !stop) ||
+            (code == kEraseEnable && !stop && (now & 0x07) != 3))
             return call.exchange.InvalidField();
         if (code == kEraseEnable)
             enabled.push_back(index);

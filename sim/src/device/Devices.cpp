@@ -46,6 +46,7 @@ DiskProfile DriveProfile(const Drive& d) {
     p.nvme = d.kind == DriveKind::NvmeSsd;
     p.temperature = d.temperature;
     p.powerOnHours = d.powerOnHours;
+    p.extraPowerOnMinutes = d.extraPowerOnMinutes;
     p.percentageUsed = d.percentageUsed;
     p.powerCycles = d.powerCycles;
     p.smartTrip = d.smartTrip;

@@ -316,7 +316,7 @@ void LogSense(const DiskProfile& p, Exchange& x) {
         return x.InvalidField();
     std::vector<std::uint8_t> d(4, 0);
     d[0] = code;
-    const std::uint64_t minutes = std::uint64_t{p.powerOnHours} * 60;
+    const std::uint64_t minutes = std::uint64_t{p.powerOnHours} * 60 + p.extraPowerOnMinutes;
     switch (code) {
         case 0x00:
             d.insert(d.end(), pages.begin(), pages.end());

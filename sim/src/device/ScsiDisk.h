@@ -54,6 +54,7 @@ struct DiskProfile {
     bool nvme = false;      // an NVMe device behind a translation layer
     std::uint8_t temperature = 30;
     std::uint32_t powerOnHours = 1200;
+    std::uint32_t extraPowerOnMinutes = 0;
     std::uint8_t percentageUsed = 0;     // solid state: endurance used
     std::uint32_t powerCycles = 42;      // start-stop cycles (log page 2Fh parameter 0004h)
     bool smartTrip = false;              // informational exception 5Dh/73h (wear-out trip)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "COMMON/src/ByteOrder.h"
+#include "CONFIGMOD/operations/src/maintenance/MaintenanceOperations.h"
 #include "CONFIGMOD/operations/src/maintenance/MaintenanceWriteKeys.h"
 #include "ConfigTestSupport.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
@@ -379,6 +380,32 @@ TEST(EraseFilters, EnableErasedDriveFollowsTheEraseStatus) {
         if (c.status) configtest::Set(drive, {{ATTR_NAME_ERASE_STATUS, c.status}});
         EXPECT_EQ(c.reason, Reason(Operations::WriteEnableErasedDriveFilter().Apply(drive)));
     }
+}
+
+TEST_F(DriveErase, StopWritesTwoInTheDrivesEntryOnlyAndTheDriveStopsErasing) {
+    Start(EraseConfig(0x81), 32, 128);
+    OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kFreeDrive] = 0x3222; });
+    Reenumerate();
+    const Ptr drive = Drive(kFreeDrive);
+    ASSERT_TRUE(drive);
+    Common::shared_ptr<Core::DeviceOperation> stop(new Operations::WriteStopDriveErase());
+    EXPECT_TRUE(stop->pFilterImpl()->Apply(drive).IsAvailable())
+        << drive->GetAttributeString(ATTR_NAME_ERASE_STATUS);
+    Mark();
+    const Core::OperationReturn result = drive->PerformOperation(stop);
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ(1u, SentCount(0xE4));
+    const std::vector<std::uint8_t> table = LastTable();
+    ASSERT_GE(table.size(), 24u + 2u * 128);
+    const std::span<const std::uint8_t> bytes(table);
+    const std::size_t physical = Common::GetLe32(bytes, 0), logical = Common::GetLe32(bytes, 4);
+    for (std::uint16_t i = 0; i < 128; ++i)
+        EXPECT_EQ(i == kFreeDrive ? 2 : 0, Common::GetLe16(bytes, physical + 2u * i)) << i;
+    for (std::uint16_t i = 0; i < 32; ++i) EXPECT_EQ(0, Common::GetLe16(bytes, logical + 2u * i));
+
+    Reenumerate();
+    EXPECT_FALSE(stop->pFilterImpl()->Apply(Drive(kFreeDrive)).IsAvailable())
+        << "no erase runs any more";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "FLASHMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/diagnostics/RegisterMaintenanceOperations.h"
 #include "VELDMOD/core/src/Initialize.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -17,6 +18,7 @@ struct StartupState {
     // Recursive: the set functions call one another.
     std::recursive_mutex mutex;
     StorageLibraryModules modules{.storage = &STORAGEMOD::RegisterOperations,
+                                  .maintenance = &STORAGEMOD::RegisterMaintenanceOperations,
                                   .configuration = &CONFIGMOD::RegisterOperations,
                                   .flash = &FLASHMOD::RegisterOperations,
                                   .controllerFlash = &FLASHMOD::RegisterControllerFlashOperation};

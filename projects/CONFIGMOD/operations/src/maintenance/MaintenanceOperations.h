@@ -28,6 +28,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_INJECT_FAULT; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -89,6 +90,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_STOP_DRIVE_ERASE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
