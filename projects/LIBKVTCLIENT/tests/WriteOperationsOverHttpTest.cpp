@@ -143,7 +143,9 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_NE(std::string::npos,
+                  done.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << done;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
         const std::vector<std::string> after = Ids(app.Get(arrays).body);
@@ -183,7 +185,9 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
                                      .front();
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         const std::string made = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
-        ASSERT_NE(std::string::npos, made.find("\"Status\" : \"Executed")) << made;
+        ASSERT_NE(std::string::npos,
+                  made.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << made;
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
 
@@ -208,6 +212,116 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
         EXPECT_EQ(volumesBefore + 1, volumesAfter);
         EXPECT_EQ(listedBefore + 1, Ids(app.Get(drives).body).size()) << listed << "\n"
                                                                       << app.Get(drives).body;
+    });
+}
+
+// A new array continues into its own logical-drive page; cancelling that page deletes the new,
+// still empty array and nothing else, while on an array that holds a logical drive it only closes.
+TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePage) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> before = Ids(app.Get(arrays).body);
+        ASSERT_FALSE(before.empty());
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+
+        // An array that holds a logical drive: the cancel only closes the page.
+        const std::string held =
+            OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", before.front());
+        EXPECT_EQ(std::string::npos, held.find("ConfirmExecute")) << held;
+        EXPECT_NE(std::string::npos, held.find("\"Action\" : \"Dismiss\"")) << held;
+
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string next = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(array.empty()) << next;
+        EXPECT_NE(std::string::npos,
+                  next.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << next;
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(array, targets[0]);
+        for (const char* part :
+             {"\"Action\" : \"ConfirmExecute\"", "\"Operation\" : \"OPERATION_WRITE_DELETE_ARRAY\"",
+              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE\"",
+              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION\""})
+            EXPECT_NE(std::string::npos, next.find(part)) << part << "\n" << next;
+
+        // A made-up confirmation of another operation is refused and changes nothing.
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string refused = app.Get(
+                                           "/ExecuteOperation.json?PN0=Button&PV0=ConfirmExecute"
+                                           "&PN1=Operation&PV1=OPERATION_WRITE_CLEAR_CONFIGURATION")
+                                        .body;
+        EXPECT_NE(std::string::npos, refused.find("STR_ERROR_OPERATION_NOT_ALLOWED")) << refused;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+
+        app.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=ConfirmExecute&PN1=Operation&PV1="
+            "OPERATION_WRITE_DELETE_ARRAY");
+        clock_.Advance(std::chrono::seconds(60));
+        const std::vector<std::string> after = Ids(app.Get(arrays).body);
+        EXPECT_EQ(before, after) << app.Get(arrays).body;
+        const std::vector<std::string> unassigned =
+            Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&"
+                        "PV1=" +
+                        controllers[1])
+                    .body);
+        EXPECT_NE(std::find(unassigned.begin(), unassigned.end(), free), unassigned.end());
+    });
+}
+
+// A new logical drive: the reply returns to that drive, works on its array and offers the array's
+// follow-up operations.
+TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(array.empty());
+        // The stripe choice as the page offers it, with its full-stripe size.
+        const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                                      {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
+                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL")) << done;
+        std::vector<std::string> added;
+        for (const std::string& id : Ids(app.Get(drives).body))
+            if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+        ASSERT_EQ(1u, added.size());
+        EXPECT_NE(std::string::npos, done.find("\"ReturnDevice\" : \"" + added[0] + "\"")) << done;
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(array, targets[0]);
+        EXPECT_NE(std::string::npos,
+                  done.find("\"Operation\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << done;
     });
 }
 
