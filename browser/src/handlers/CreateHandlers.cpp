@@ -54,8 +54,8 @@ constexpr CreateControlKind kCreateControlKinds[] = {
 
 // Parameters the operation fills in itself: the page never shows them.
 constexpr const char* kCreateHiddenParameters[] = {
-    "ATTR_NAME_AUTO_REENUMERATE",   "ATTR_NAME_VOLUME_VISIBLE",
-    "ATTR_NAME_VOLUMES_TO_CREATE",  "ATTR_NAME_LOGICAL_DRIVE_NAME",
+    "ATTR_NAME_AUTO_REENUMERATE",        "ATTR_NAME_VOLUME_VISIBLE",
+    "ATTR_NAME_VOLUMES_TO_CREATE",       "ATTR_NAME_LOGICAL_DRIVE_NAME",
     "ATTR_NAME_USEABLE_BLOCKS_MODIFIER", "ATTR_NAME_STRIPE_SIZE",
 };
 
@@ -66,9 +66,8 @@ bool IsHiddenCreateParameter(const Common::shared_ptr<Core::Capability>& paramet
 }
 
 bool IsParityLevel(const std::string& level) {
-    return IsOneOfIds(level,
-                      {"ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_6", "ATTR_VALUE_RAID_50",
-                       "ATTR_VALUE_RAID_60"});
+    return IsOneOfIds(level, {"ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_6", "ATTR_VALUE_RAID_50",
+                              "ATTR_VALUE_RAID_60"});
 }
 
 std::uint16_t DataDriveCountOf(const CreateDevice& device) {
@@ -172,12 +171,11 @@ OperationControlList SALCreateLogicalDriveHandler::GetControls(CapabilityHandle 
                         }
                     } else if (!raidLevel_.empty() && name == "ATTR_NAME_STRIPE_SIZE_KB") {
                         const int stripe = Common::StringToInt(text);
-                        const std::int64_t perGroup = RaidDataDrivesPerGroup(
-                            DataDriveCountOf(Device), raidLevel_,
-                            static_cast<std::uint16_t>(groupCount_));
-                        const std::uint64_t full =
-                            static_cast<std::uint64_t>(static_cast<std::int64_t>(stripe) *
-                                                       perGroup);
+                        const std::int64_t perGroup =
+                            RaidDataDrivesPerGroup(DataDriveCountOf(Device), raidLevel_,
+                                                   static_cast<std::uint16_t>(groupCount_));
+                        const std::uint64_t full = static_cast<std::uint64_t>(
+                            static_cast<std::int64_t>(stripe) * perGroup);
                         text = Common::Int32ToString(stripe) + "|" + Common::UInt64ToDecimal(full);
                     }
                     control.Values.PushBack(text);
@@ -211,8 +209,8 @@ Common::vector<OperationButton> SALCreateLogicalDriveHandler::GetButtons() {
                                "OPERATION_WRITE_DELETE_ARRAY");
         cancel.ButtonNotes.PushBack(
             OperationMessage("CONFIRM", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE"));
-        cancel.ButtonNotes.PushBack(
-            OperationMessage("CONFIRMNOTE", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION"));
+        cancel.ButtonNotes.PushBack(OperationMessage(
+            "CONFIRMNOTE", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION"));
         buttons.PushBack(cancel);
     } else {
         buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
@@ -226,8 +224,7 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     CreateDevice drive;
     std::int64_t number = -1;
-    if (ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) &&
-        number >= 0)
+    if (ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) && number >= 0)
         for (const CreateDevice& candidate :
              DevicesBelow(globals.deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
