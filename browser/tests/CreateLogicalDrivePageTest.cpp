@@ -1,5 +1,6 @@
 // The logical-drive page's own controls: which parameters get none, the non-parity forms of the
-// initialisation methods, and each stripe size with its full-stripe size on the array's data drives.
+// initialisation methods, and each stripe size with its full-stripe size on the array's data
+// drives.
 
 #include <gtest/gtest.h>
 
@@ -92,8 +93,8 @@ TEST(CreateLogicalDrivePage, ParityInitialisationAndHiddenParameters) {
     };
     CapHandle root(new Core::Capability);
     root->ReceiveCapability(LdParameter("ATTR_NAME_STRIPE_SIZE", {{"64", {}}}));
-    root->ReceiveCapability(LdParameter("ATTR_NAME_RAID", {{"ATTR_VALUE_RAID_1", {method()}},
-                                                           {"ATTR_VALUE_RAID_6", {method()}}}));
+    root->ReceiveCapability(LdParameter(
+        "ATTR_NAME_RAID", {{"ATTR_VALUE_RAID_1", {method()}}, {"ATTR_VALUE_RAID_6", {method()}}}));
     root->ReceiveCapability(LdParameter("ATTR_NAME_LOGICAL_DRIVE_NAME", {{"x", {}}}));
     root->ReceiveCapability(LdParameter("ATTR_NAME_VOLUME_SIZE_KB", {{"100", {}}}));
 
@@ -110,10 +111,10 @@ TEST(CreateLogicalDrivePage, ParityInitialisationAndHiddenParameters) {
     const KVTSAL::OperationControlList parity = controls[0].GetChildControls("ATTR_VALUE_RAID_6");
     ASSERT_EQ(1u, mirror.Size());
     ASSERT_EQ(1u, parity.Size());
-    EXPECT_EQ((std::vector<std::string>{
-                  "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT_NON_PARITY",
-                  "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID_NON_PARITY"}),
-              ValuesOf(mirror[0]));
+    EXPECT_EQ(
+        (std::vector<std::string>{"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT_NON_PARITY",
+                                  "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID_NON_PARITY"}),
+        ValuesOf(mirror[0]));
     EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT",
                                         "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID"}),
               ValuesOf(parity[0]));

@@ -245,4 +245,15 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
     globals.arrayCreatedInDialogue.clear();
 }
 
+OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {
+    if (const CreateDevice array = Device ? Device->GetParent() : CreateDevice()) {
+        array->Refresh();
+        if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
+            OperationName = "OPERATION_WRITE_DELETE_ARRAY";
+            Device = array;
+        }
+    }
+    return SALOperationHandler::PerformOperation(phase);
+}
+
 }  // namespace KVTSAL

@@ -135,6 +135,9 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
         return Handle(new SALCreateArrayOperationHandler(operationId));
     if (operationId == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
         return Handle(new SALCreateLogicalDriveHandler(operationId));
+    if (IsOneOfIds(operationId, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
+                                 "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE"}))
+        return Handle(new SALDeleteLogicalDriveHandler(operationId));
     if (operationId == "OPERATION_WRITE_JOIN_ARRAY")
         return Handle(new SALJoinArrayOperationHandler(operationId));
     if (operationId == "OPERATION_WRITE_ERASE_DRIVES")

@@ -171,4 +171,13 @@ private:
     std::int32_t groupCount_ = 0;
 };
 
+// Deleting the only logical drive of an array deletes the array (counted on a refreshed array:
+// a stale tree may miss a logical drive made meanwhile).
+class SALDeleteLogicalDriveHandler : public SALOperationHandler {
+public:
+    explicit SALDeleteLogicalDriveHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
 }  // namespace KVTSAL

@@ -325,6 +325,47 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
     });
 }
 
+// Deleting the only logical drive of an array deletes the array: its drive is free again.
+TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[1];
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> arraysBefore = Ids(app.Get(arrays).body);
+        const std::vector<std::string> drivesBefore = Ids(app.Get(drives).body);
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                             {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        std::vector<std::string> added;
+        for (const std::string& id : Ids(app.Get(drives).body))
+            if (std::find(drivesBefore.begin(), drivesBefore.end(), id) == drivesBefore.end())
+                added.push_back(id);
+        ASSERT_EQ(1u, added.size());
+
+        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", added[0]);
+        ExecuteWithAll(app, {});
+        ExecuteWithAll(app, {{"Confirmed", "Yes"}});
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
+        EXPECT_EQ(drivesBefore, Ids(app.Get(drives).body));
+    });
+}
+
 // The controller parameters from the page: the rebuild priority reaches the controller in the
 // parameter block (byte 14) and the controller's details show it after the operation.
 TEST_F(WriteOperationsOnDefaultMachine, ControllerParametersFromThePageReachTheController) {
