@@ -129,6 +129,15 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
     if (IsIdentifyOperation(operationId)) return Handle(new SALBlinkDeviceHandler(operationId));
     if (operationId == kApplicationSettings) return Handle(new SALApplicationSettingsHandler);
     if (operationId == kControllerFirmwareFlash) return Handle(new SALOFAValidateHandler);
+    if (IsOneOfIds(operationId,
+                   {"OPERATION_WRITE_CREATE_ARRAY", "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0",
+                    "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY"}))
+        return Handle(new SALCreateArrayOperationHandler(operationId));
+    if (operationId == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
+        return Handle(new SALCreateLogicalDriveHandler(operationId));
+    if (IsOneOfIds(operationId, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
+                                 "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE"}))
+        return Handle(new SALDeleteLogicalDriveHandler(operationId));
     if (operationId == "OPERATION_WRITE_JOIN_ARRAY")
         return Handle(new SALJoinArrayOperationHandler(operationId));
     if (operationId == "OPERATION_WRITE_ERASE_DRIVES")

@@ -143,4 +143,41 @@ public:
     void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
 };
 
+// After a plain or boot-connector array is made, the reply is the new array's logical-drive page:
+// the array (matched by its own number in the result) becomes the only operation target.
+class SALCreateArrayOperationHandler : public SALOperationHandler {
+public:
+    explicit SALCreateArrayOperationHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+};
+
+// The logical-drive page: a fixed kind of control per parameter (some hidden), parity
+// initialisation in its non-parity form under levels without parity, each stripe size with its
+// full-stripe size ("K|K*data drives per group"); its cancel deletes again the still empty array
+// this dialogue made; after success the page points at the new logical drive.
+class SALCreateLogicalDriveHandler : public SALOperationHandler {
+public:
+    explicit SALCreateLogicalDriveHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationControlList GetControls(CapabilityHandle capability) override;
+    Common::vector<OperationButton> GetButtons() override;
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+
+private:
+    // The RAID level and group count read so far in this page build: the values nested below a
+    // level are built with it.
+    std::string raidLevel_;
+    std::int32_t groupCount_ = 0;
+};
+
+// Deleting the only logical drive of an array deletes the array (counted on a refreshed array:
+// a stale tree may miss a logical drive made meanwhile).
+class SALDeleteLogicalDriveHandler : public SALOperationHandler {
+public:
+    explicit SALDeleteLogicalDriveHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
+};
+
 }  // namespace KVTSAL

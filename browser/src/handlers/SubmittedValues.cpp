@@ -3,6 +3,7 @@
 // controls and a rule's fixed pairs).
 
 #include "COMMON/inc/Containers.h"
+#include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "browser/src/handlers/HandlerHelpers.h"
@@ -141,6 +142,12 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
 
     if (notes.Empty()) {
         SubmittedValues = OneDrivePerPair(PageControlsOnly(values, *page), *page);
+        // The stripe-size choice carries its full-stripe size after a "|": the operation takes
+        // the stripe size alone.
+        if (operationId_ == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
+            for (SubmittedPair& pair : SubmittedValues)
+                if (pair.first == "ATTR_NAME_STRIPE_SIZE_KB")
+                    pair.second = Common::Int32ToString(Common::StringToInt(pair.second));
         return true;
     }
     if (status == "ConfirmNeeded")

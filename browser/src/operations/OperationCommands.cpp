@@ -49,6 +49,15 @@ OperationDetailsHandle Refused(const std::string& operationId, const char* text)
     return page;
 }
 
+// The current page has a confirming button that runs operation.
+bool OffersConfirmedCancel(const std::string& operation) {
+    const OperationDetailsHandle current = KVTSAL_PRIVATE::Globals().currentOperationPage;
+    if (!current) return false;
+    for (const OperationButton& button : current->Buttons)
+        if (button.Action == kActionConfirmExecute && button.Operation == operation) return true;
+    return false;
+}
+
 OperationDetailsHandle Execute(const std::string& operationId, const NameValueList& values,
                                const std::string& pending) {
     // The lock may have gone to another process since the page was opened.
@@ -120,6 +129,10 @@ OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, Name
                                : OperationDetailsHandle(new OperationDetails(operationId));
             }
             const std::string confirmed = values[1].second;
+            // The deletion runs only as the cancel the current page offered (the new array of
+            // this dialogue, still empty), never as a made-up submission.
+            if (confirmed == "OPERATION_WRITE_DELETE_ARRAY" && OffersConfirmedCancel(confirmed))
+                return Execute(confirmed, values, pending);
             if (!IsCreateOrSpare(confirmed)) return Refused(operationId, kErrorOperationNotAllowed);
             return Execute(confirmed, values, pending);
         }

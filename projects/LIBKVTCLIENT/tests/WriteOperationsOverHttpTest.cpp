@@ -154,7 +154,9 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
         const std::string done = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_NE(std::string::npos,
+                  done.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << done;
         EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
 
         const std::vector<std::string> after = Ids(app.Get(arrays).body);
@@ -194,7 +196,9 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
                                      .front();
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
         const std::string made = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
-        ASSERT_NE(std::string::npos, made.find("\"Status\" : \"Executed")) << made;
+        ASSERT_NE(std::string::npos,
+                  made.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << made;
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
 
@@ -215,87 +219,154 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
     });
 }
 
-// A logical drive deleted from its page: the page reports the deletion, the simulator no longer
-// holds it and the listing no longer shows it.
-TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
+// A new array continues into its own logical-drive page; cancelling that page deletes the new,
+// still empty array and nothing else, while on an array that holds a logical drive it only closes.
+TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePage) {
     InFreshProcess([this] {
         RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
-        ASSERT_FALSE(controllers.empty());
-        const std::string drives =
-            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
-            controllers[0];
-        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> before = Ids(app.Get(arrays).body);
         ASSERT_FALSE(before.empty());
-        const std::string target = before.back();
-        const std::size_t volumesBefore = SimVolumeCount();
-        const std::string page = OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
-        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
-        const std::string done = ExecuteWithAll(app, {});
-        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
-        EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
-        const std::vector<std::string> after = Ids(app.Get(drives).body);
-        EXPECT_EQ(before.size(), after.size() + 1);
-        EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+
+        // An array that holds a logical drive: the cancel only closes the page.
+        const std::string held =
+            OpenOperation(app, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE", before.front());
+        EXPECT_EQ(std::string::npos, held.find("ConfirmExecute")) << held;
+        EXPECT_NE(std::string::npos, held.find("\"Action\" : \"Dismiss\"")) << held;
+
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        const std::string next = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(array.empty()) << next;
+        EXPECT_NE(std::string::npos,
+                  next.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << next;
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(array, targets[0]);
+        for (const char* part :
+             {"\"Action\" : \"ConfirmExecute\"", "\"Operation\" : \"OPERATION_WRITE_DELETE_ARRAY\"",
+              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE\"",
+              "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION\""})
+            EXPECT_NE(std::string::npos, next.find(part)) << part << "\n" << next;
+
+        // A made-up confirmation of another operation is refused and changes nothing.
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string refused = app.Get(
+                                           "/ExecuteOperation.json?PN0=Button&PV0=ConfirmExecute"
+                                           "&PN1=Operation&PV1=OPERATION_WRITE_CLEAR_CONFIGURATION")
+                                        .body;
+        EXPECT_NE(std::string::npos, refused.find("STR_ERROR_OPERATION_NOT_ALLOWED")) << refused;
+        EXPECT_TRUE(machine_->Log().StateChangesSince(mark).empty());
+
+        app.Get(
+            "/ExecuteOperation.json?PN0=Button&PV0=ConfirmExecute&PN1=Operation&PV1="
+            "OPERATION_WRITE_DELETE_ARRAY");
+        clock_.Advance(std::chrono::seconds(60));
+        const std::vector<std::string> after = Ids(app.Get(arrays).body);
+        EXPECT_EQ(before, after) << app.Get(arrays).body;
+        const std::vector<std::string> unassigned =
+            Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&"
+                        "PV1=" +
+                        controllers[1])
+                    .body);
+        EXPECT_NE(std::find(unassigned.begin(), unassigned.end(), free), unassigned.end());
     });
 }
 
-// The deletion's undo record on the application's tree: redo deletes the volume again, undo
-// creates it back on its array with the recorded parameters.
-TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCreatesBack) {
+// A new logical drive: the reply returns to that drive, works on its array and offers the array's
+// follow-up operations.
+TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
     InFreshProcess([this] {
         RegisterWriteModules();
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = Ids(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
-        ASSERT_FALSE(controllers.empty());
-        Core::DeviceFactory factory;
-        const Common::shared_ptr<Core::Device> root = factory.CreateRoot();
-        Core::DeviceFinder byId(root);
-        byId.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(controllers[0]));
-        Core::DeviceList found;
-        byId.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        ASSERT_EQ(1u, found.Size());
-        // Volume 1 shares its array with volume 0 and lies above it.
-        Common::shared_ptr<Core::Device> volume;
-        for (const auto& d : Schema::FindLogicalDrives(*found.Begin()))
-            if (d->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, "1")) volume = d;
-        ASSERT_TRUE(volume);
-        const auto blocksOf = [&](std::uint16_t n) {
-            std::uint64_t blocks = 0;
-            machine_->Inspect([&](const sim::Hardware& hw) {
-                const auto& volumes = hw.controllers[0]->logicalDrives;
-                if (volumes.count(n)) blocks = volumes.at(n).geometry.blocks;
-            });
-            return blocks;
-        };
-        const std::uint64_t blocks = blocksOf(1);
-        ASSERT_NE(0u, blocks);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+        ASSERT_FALSE(array.empty());
+        // The stripe choice as the page offers it, with its full-stripe size.
+        const std::string done = ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                                                      {"ATTR_NAME_STRIPE_SIZE_KB", "64|64"},
+                                                      {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
+        EXPECT_NE(std::string::npos, done.find("STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL")) << done;
+        std::vector<std::string> added;
+        for (const std::string& id : Ids(app.Get(drives).body))
+            if (std::find(before.begin(), before.end(), id) == before.end()) added.push_back(id);
+        ASSERT_EQ(1u, added.size());
+        EXPECT_NE(std::string::npos, done.find("\"ReturnDevice\" : \"" + added[0] + "\"")) << done;
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(array, targets[0]);
+        EXPECT_NE(std::string::npos,
+                  done.find("\"Operation\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
+            << done;
+    });
+}
 
-        Operations::WriteDeleteLogicalDrive record;
-        auto& r = record.Record();
-        r.controllerUniqueId = controllers[0];
-        r.number = 1;
-        r.arrayUniqueId = Schema::FindOwningArray(volume)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        r.volumeVisible = "ATTR_VALUE_VOLUME_VISIBLE_TRUE";
-        r.raid = volume->GetAttributeString(ATTR_NAME_RAID);
-        r.stripeSize = volume->GetAttributeString(ATTR_NAME_STRIPE_SIZE);
-        r.sectors = volume->GetAttributeString(ATTR_NAME_SECTORS);
-        r.useableBlocks = std::to_string(blocks);
-        r.arrayAccelerator = volume->GetAttributeString(ATTR_NAME_ARRAY_ACCELERATOR);
-        EXPECT_EQ("Delete: 1", record.GetDescription());
-        ASSERT_TRUE(record.Redo()) << simtest::LogText(*machine_);
-        EXPECT_EQ(0u, blocksOf(1));
-        Core::Device::ReenumeratePredicate everything;
-        root->Reenumerate(everything);
-        ASSERT_TRUE(record.Undo()) << simtest::LogText(*machine_);
-        // The size asked for, rounded down to whole cylinders of the new volume's geometry.
-        EXPECT_LE(blocksOf(1), blocks);
-        EXPECT_GT(blocksOf(1), blocks - blocks / 1000);
+// Deleting the only logical drive of an array deletes the array: its drive is free again.
+TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(2u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[1];
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[1];
+        const std::vector<std::string> arraysBefore = Ids(app.Get(arrays).body);
+        const std::vector<std::string> drivesBefore = Ids(app.Get(drives).body);
+        const std::string free = Ids(app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0="
+                                             "TypeUnassignedDrive&PN1=b&PV1=" +
+                                             controllers[1])
+                                         .body)
+                                     .front();
+        OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
+        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
+                             {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
+        std::vector<std::string> added;
+        for (const std::string& id : Ids(app.Get(drives).body))
+            if (std::find(drivesBefore.begin(), drivesBefore.end(), id) == drivesBefore.end())
+                added.push_back(id);
+        ASSERT_EQ(1u, added.size());
+
+        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", added[0]);
+        ExecuteWithAll(app, {});
+        ExecuteWithAll(app, {{"Confirmed", "Yes"}});
+        clock_.Advance(std::chrono::seconds(60));
+        EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
+        EXPECT_EQ(drivesBefore, Ids(app.Get(drives).body));
     });
 }
 
@@ -668,3 +739,87 @@ TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothi
 }
 
 }  // namespace
+
+// A logical drive deleted from its page: the page reports the deletion, the simulator no longer
+// holds it and the listing no longer shows it.
+TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[0];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        ASSERT_FALSE(before.empty());
+        const std::string target = before.back();
+        const std::size_t volumesBefore = SimVolumeCount();
+        const std::string page = OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
+        const std::string done = ExecuteWithAll(app, {});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
+        const std::vector<std::string> after = Ids(app.Get(drives).body);
+        EXPECT_EQ(before.size(), after.size() + 1);
+        EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+    });
+}
+
+// The deletion's undo record on the application's tree: redo deletes the volume again, undo
+// creates it back on its array with the recorded parameters.
+TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCreatesBack) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        Core::DeviceFactory factory;
+        const Common::shared_ptr<Core::Device> root = factory.CreateRoot();
+        Core::DeviceFinder byId(root);
+        byId.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(controllers[0]));
+        Core::DeviceList found;
+        byId.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        ASSERT_EQ(1u, found.Size());
+        // Volume 1 shares its array with volume 0 and lies above it.
+        Common::shared_ptr<Core::Device> volume;
+        for (const auto& d : Schema::FindLogicalDrives(*found.Begin()))
+            if (d->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, "1")) volume = d;
+        ASSERT_TRUE(volume);
+        const auto blocksOf = [&](std::uint16_t n) {
+            std::uint64_t blocks = 0;
+            machine_->Inspect([&](const sim::Hardware& hw) {
+                const auto& volumes = hw.controllers[0]->logicalDrives;
+                if (volumes.count(n)) blocks = volumes.at(n).geometry.blocks;
+            });
+            return blocks;
+        };
+        const std::uint64_t blocks = blocksOf(1);
+        ASSERT_NE(0u, blocks);
+
+        Operations::WriteDeleteLogicalDrive record;
+        auto& r = record.Record();
+        r.controllerUniqueId = controllers[0];
+        r.number = 1;
+        r.arrayUniqueId = Schema::FindOwningArray(volume)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        r.volumeVisible = "ATTR_VALUE_VOLUME_VISIBLE_TRUE";
+        r.raid = volume->GetAttributeString(ATTR_NAME_RAID);
+        r.stripeSize = volume->GetAttributeString(ATTR_NAME_STRIPE_SIZE);
+        r.sectors = volume->GetAttributeString(ATTR_NAME_SECTORS);
+        r.useableBlocks = std::to_string(blocks);
+        r.arrayAccelerator = volume->GetAttributeString(ATTR_NAME_ARRAY_ACCELERATOR);
+        EXPECT_EQ("Delete: 1", record.GetDescription());
+        ASSERT_TRUE(record.Redo()) << simtest::LogText(*machine_);
+        EXPECT_EQ(0u, blocksOf(1));
+        Core::Device::ReenumeratePredicate everything;
+        root->Reenumerate(everything);
+        ASSERT_TRUE(record.Undo()) << simtest::LogText(*machine_);
+        // The size asked for, rounded down to whole cylinders of the new volume's geometry.
+        EXPECT_LE(blocksOf(1), blocks);
+        EXPECT_GT(blocksOf(1), blocks - blocks / 1000);
+    });
+}

@@ -1,0 +1,259 @@
+// The create-array and create-logical-drive pages: a new array continues into its logical-drive
+// page, and a new logical drive leads back to its array's follow-up operations.
+
+#include <cstdint>
+
+#include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/schema/src/array/RaidGeometry.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "browser/src/SALConstants.h"
+#include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/handlers/HandlerSubclasses.h"
+#include "browser/src/operations/OperationCommands.h"
+
+namespace KVTSAL {
+
+namespace {
+
+using CreateDevice = Common::shared_ptr<Core::Device>;
+
+// A whole decimal number (optional sign, digits only); false for anything else.
+bool ParseWholeNumber(const std::string& text, std::int64_t& number) {
+    std::size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    if (i >= text.size() || text.size() - i > 18) return false;
+    for (std::size_t j = i; j < text.size(); ++j)
+        if (text[j] < '0' || text[j] > '9') return false;
+    number = Common::ParseInt64Value(text);
+    return true;
+}
+
+struct CreateControlKind {
+    const char* name;
+    const char* controlType;
+    const char* dataType;
+};
+
+constexpr CreateControlKind kCreateControlKinds[] = {
+    {"ATTR_NAME_RAID", "Radio", "String"},
+    {"ATTR_NAME_ARRAY_ACCELERATOR", "Toggle", "String"},
+    {"ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR", "Radio", "String"},
+    {"ATTR_NAME_STRIPE_SIZE_KB", "SelectTable", "Integer"},
+    {"ATTR_NAME_SECTORS", "Radio", "Integer"},
+    {"ATTR_NAME_PARITY_GROUP_COUNT", "Dropdown", "Integer"},
+    {"ATTR_NAME_PARITY_INITIALIZATION_METHOD", "Radio", "String"},
+    {"ATTR_NAME_VOLUME_SIZE_KB", "SizeControl", "Integer"},
+    {"ATTR_NAME_ENCRYPTION_CREATE_PLAINTEXT_VOLUME", "Radio", "String"},
+    {"ATTR_NAME_ENCRYPTION_MYROLE", "Radio", "String"},
+    {"ATTR_NAME_ENCRYPTION_PASSWORD", "Password", "String"},
+    {"ATTR_NAME_OVERPROVISIONING_OPTIMIZATION_ENABLED", "Radio", "String"},
+    {"ATTR_NAME_MANAGED_SED_ENCRYPTION_ENABLE", "Toggle", "String"},
+};
+
+// Parameters the operation fills in itself: the page never shows them.
+constexpr const char* kCreateHiddenParameters[] = {
+    "ATTR_NAME_AUTO_REENUMERATE",        "ATTR_NAME_VOLUME_VISIBLE",
+    "ATTR_NAME_VOLUMES_TO_CREATE",       "ATTR_NAME_LOGICAL_DRIVE_NAME",
+    "ATTR_NAME_USEABLE_BLOCKS_MODIFIER", "ATTR_NAME_STRIPE_SIZE",
+};
+
+bool IsHiddenCreateParameter(const Common::shared_ptr<Core::Capability>& parameter) {
+    for (const char* hidden : kCreateHiddenParameters)
+        if (parameter->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, hidden)) return true;
+    return false;
+}
+
+bool IsParityLevel(const std::string& level) {
+    return IsOneOfIds(level, {"ATTR_VALUE_RAID_5", "ATTR_VALUE_RAID_6", "ATTR_VALUE_RAID_50",
+                              "ATTR_VALUE_RAID_60"});
+}
+
+std::uint16_t DataDriveCountOf(const CreateDevice& device) {
+    if (!device) return 0;
+    const Common::shared_ptr<Core::DeviceAssociation> drives =
+        device->GetAssociation(ASSOCIATION_DATA_DRIVE);
+    return drives ? static_cast<std::uint16_t>(drives->DeviceCount()) : 0;
+}
+
+}  // namespace
+
+void SALCreateArrayOperationHandler::BuildResultPage(Core::OperationReturn result,
+                                                     OperationDetailsHandle page) {
+    if (!page) return;
+    std::int64_t number = 0;
+    if (operationId_ == "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0" ||
+        !ParseWholeNumber(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), number)) {
+        SALOperationHandler::BuildResultPage(result, page);
+        return;
+    }
+    if (number < 0) return;
+    // The new array is the one that carries the number the operation answered, not the one at
+    // that position: arrays need not be listed in number order.
+    CreateDevice array;
+    for (const CreateDevice& candidate : DevicesBelow(Device, ATTR_VALUE_TYPE_ARRAY))
+        if (candidate && candidate->HasAttribute(ATTR_NAME_ARRAY_NUMBER) &&
+            Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)) ==
+                number) {
+            array = candidate;
+            break;
+        }
+    if (!array) {
+        SALOperationHandler::BuildResultPage(result, page);
+        return;
+    }
+    array->Refresh();
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    const std::string id = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    globals.deviceManager.AddDevice(id, array);
+    globals.operationTargets.Clear();
+    globals.operationTargets.PushBack(id);
+    const Handle next = Create("OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
+    page->CopyFrom(next->GetOperationDetails());
+    page->InvalidateAllDeviceTypes();
+}
+
+OperationControlList SALCreateLogicalDriveHandler::GetControls(CapabilityHandle capability) {
+    OperationControlList controls;
+    if (!capability) return controls;
+    for (auto it = capability->ChildrenBegin(); it != capability->ChildrenEnd(); ++it) {
+        const CapabilityHandle& parameter = *it;
+        if (!parameter || IsHiddenCreateParameter(parameter)) continue;
+        OperationControl control;
+        std::string name;
+        for (auto a = parameter->AttributesBegin(); a != parameter->AttributesEnd(); ++a) {
+            const std::string value = a->second.ToString();
+            if (a->first == ATTR_NAME_ATTRIBUTE_NAME) {
+                name = value;
+                control.Name = value;
+                control.Label = value;
+                for (const CreateControlKind& kind : kCreateControlKinds)
+                    if (value == kind.name) {
+                        control.AppendOperationAttribute("CONTROL_TYPE", kind.controlType);
+                        control.AppendOperationAttribute("DATA_TYPE", kind.dataType);
+                        control.AppendOperationAttribute("CARDINALITY", "Single");
+                        break;
+                    }
+            } else if (a->first == "ATTR_NAME_MAXIMUM_VALUE") {
+                control.AppendOperationAttribute("MAXIMUM_VALUE", value);
+            } else if (a->first == "ATTR_NAME_MINIMUM_VALUE") {
+                control.AppendOperationAttribute("MINIMUM_VALUE", value);
+            }
+        }
+        int index = 0;
+        for (auto v = parameter->ChildrenBegin(); v != parameter->ChildrenEnd(); ++v, ++index) {
+            const CapabilityHandle& choice = *v;
+            if (!choice) continue;
+            std::string text;
+            bool isDefault = false;
+            bool isCurrent = false;
+            for (auto a = choice->AttributesBegin(); a != choice->AttributesEnd(); ++a) {
+                const std::string value = a->second.ToString();
+                if (a->first == "ATTR_NAME_DEFAULT_VALUE") {
+                    isDefault = isDefault || value == "ATTR_VALUE_DEFAULT_VALUE_TRUE";
+                } else if (a->first == "ATTR_NAME_CURRENT_VALUE") {
+                    isCurrent = isCurrent || value == "ATTR_VALUE_CURRENT_VALUE_TRUE";
+                } else if (!name.empty() && a->first == name) {
+                    text = value;
+                    if (name == "ATTR_NAME_RAID") {
+                        raidLevel_ = text;
+                        groupCount_ = 0;
+                    } else if (name == "ATTR_NAME_PARITY_GROUP_COUNT") {
+                        groupCount_ = Common::StringToInt(text);
+                    } else if (!raidLevel_.empty() &&
+                               name == "ATTR_NAME_PARITY_INITIALIZATION_METHOD") {
+                        if (IsParityLevel(raidLevel_)) {
+                        } else if (text == "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT") {
+                            text = "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT_NON_PARITY";
+                        } else if (text == "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID") {
+                            text = "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID_NON_PARITY";
+                        }
+                    } else if (!raidLevel_.empty() && name == "ATTR_NAME_STRIPE_SIZE_KB") {
+                        const int stripe = Common::StringToInt(text);
+                        const std::int64_t perGroup =
+                            RaidDataDrivesPerGroup(DataDriveCountOf(Device), raidLevel_,
+                                                   static_cast<std::uint16_t>(groupCount_));
+                        const std::uint64_t full = static_cast<std::uint64_t>(
+                            static_cast<std::int64_t>(stripe) * perGroup);
+                        text = Common::Int32ToString(stripe) + "|" + Common::UInt64ToDecimal(full);
+                    }
+                    control.Values.PushBack(text);
+                }
+            }
+            if (isDefault) {
+                control.AppendOperationAttribute("DEFAULT_VALUE", text);
+                control.AppendOperationAttribute("DEFAULT_VALUE_INDEX", std::to_string(index));
+            }
+            if (isCurrent) {
+                control.AppendOperationAttribute("CURRENT_VALUE", text);
+                control.AppendOperationAttribute("CURRENT_VALUE_INDEX", std::to_string(index));
+            }
+            const OperationControlList children = GetControls(choice);
+            if (!children.Empty()) control.AddValueWithChildren(text, children);
+        }
+        controls.PushBack(control);
+    }
+    return controls;
+}
+
+Common::vector<OperationButton> SALCreateLogicalDriveHandler::GetButtons() {
+    Common::vector<OperationButton> buttons;
+    buttons.PushBack(OperationButton(operationId_, true, kActionExecute, operationId_));
+    // Cancelling undoes only the still empty array this very dialogue made; an array the user
+    // had before stays, empty or not.
+    const std::string made = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+    if (Device && !made.empty() && Device->GetAttributeString(ATTR_NAME_UNIQUE_ID) == made &&
+        DevicesBelow(Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty()) {
+        OperationButton cancel("STR_CANCEL", false, kActionConfirmExecute,
+                               "OPERATION_WRITE_DELETE_ARRAY");
+        cancel.ButtonNotes.PushBack(
+            OperationMessage("CONFIRM", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE"));
+        cancel.ButtonNotes.PushBack(OperationMessage(
+            "CONFIRMNOTE", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION"));
+        buttons.PushBack(cancel);
+    } else {
+        buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
+    }
+    return buttons;
+}
+
+void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
+                                                   OperationDetailsHandle page) {
+    if (!page) return;
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    CreateDevice drive;
+    std::int64_t number = -1;
+    if (ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) && number >= 0)
+        for (const CreateDevice& candidate :
+             DevicesBelow(globals.deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            if (candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
+                Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) ==
+                    number) {
+                drive = candidate;
+                break;
+            }
+    const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
+    globals.operationTargets.Clear();
+    globals.operationTargets.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
+                                            : globals.deviceManager.GetMasterDeviceId());
+    SetFollowUpOperationButtons(*page, "STR_CREATE_LOGICAL_DRIVE_SUCCESSFUL");
+    if (drive && array) page->ReturnDevice = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    page->Status = "ExecutedWithMessage";
+    page->InvalidateAllDeviceTypes();
+    // The logical drive now holds the array: a later failure must not delete it.
+    globals.arrayCreatedInDialogue.clear();
+}
+
+OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {
+    if (const CreateDevice array = Device ? Device->GetParent() : CreateDevice()) {
+        array->Refresh();
+        if (DevicesBelow(array, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size() == 1) {
+            OperationName = "OPERATION_WRITE_DELETE_ARRAY";
+            Device = array;
+        }
+    }
+    return SALOperationHandler::PerformOperation(phase);
+}
+
+}  // namespace KVTSAL

@@ -1,0 +1,123 @@
+// The logical-drive page's own controls: which parameters get none, the non-parity forms of the
+// initialisation methods, and each stripe size with its full-stripe size on the array's data
+// drives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OperationTestDevices.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "browser/src/handlers/HandlerSubclasses.h"
+
+namespace {
+
+using CapHandle = Common::shared_ptr<Core::Capability>;
+
+struct LdChoice {
+    std::string value;
+    std::vector<CapHandle> nested;
+};
+
+// A parameter named name with one value per choice (the value carried under the parameter's name).
+CapHandle LdParameter(const std::string& name, const std::vector<LdChoice>& choices) {
+    CapHandle parameter(new Core::Capability);
+    parameter->SetAttribute(ATTR_NAME_ATTRIBUTE_NAME, Core::AttributeValue(name));
+    for (const LdChoice& choice : choices) {
+        CapHandle value(new Core::Capability);
+        value->SetAttribute(name, Core::AttributeValue(choice.value));
+        for (const CapHandle& child : choice.nested) value->ReceiveCapability(child);
+        parameter->ReceiveCapability(value);
+    }
+    return parameter;
+}
+
+// An array whose data-drive association holds drives devices.
+optest::Ptr ArrayOfDataDrives(int drives) {
+    optest::Ptr array(new optest::Node("A", ATTR_VALUE_TYPE_ARRAY));
+    Common::shared_ptr<Core::DeviceAssociation> data(
+        new Core::DeviceAssociation(ASSOCIATION_DATA_DRIVE));
+    for (int i = 0; i < drives; ++i)
+        data->ReceiveDevice(
+            optest::Ptr(new optest::Node("D" + std::to_string(i), ATTR_VALUE_TYPE_PHYSICAL_DRIVE)));
+    array->AddAssociation(data);
+    return array;
+}
+
+std::vector<std::string> ValuesOf(const KVTSAL::OperationControl& control) {
+    return std::vector<std::string>(control.Values.begin(), control.Values.end());
+}
+
+TEST(CreateLogicalDrivePage, StripeSizesCarryTheFullStripeOfTheLevel) {
+    struct Case {
+        const char* level;
+        const char* groups;  // empty: no group parameter
+        int drives;
+        std::vector<std::string> stripes;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"ATTR_VALUE_RAID_5", "", 4, {"16", "256"}, {"16|48", "256|768"}},
+        {"ATTR_VALUE_RAID_50", "2", 8, {"128"}, {"128|384"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        std::vector<LdChoice> stripes;
+        for (const std::string& s : c.stripes) stripes.push_back({s, {}});
+        const CapHandle stripe = LdParameter("ATTR_NAME_STRIPE_SIZE_KB", stripes);
+        const CapHandle below =
+            *c.groups ? LdParameter("ATTR_NAME_PARITY_GROUP_COUNT", {{c.groups, {stripe}}})
+                      : stripe;
+        CapHandle root(new Core::Capability);
+        root->ReceiveCapability(LdParameter("ATTR_NAME_RAID", {{c.level, {below}}}));
+
+        KVTSAL::SALCreateLogicalDriveHandler handler("OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
+        handler.Device = ArrayOfDataDrives(c.drives);
+        const KVTSAL::OperationControlList controls = handler.GetControls(root);
+        KVTSAL::OperationControlList copy = controls;
+        const KVTSAL::OperationControl* found =
+            KVTSAL::FindOperationControl("ATTR_NAME_STRIPE_SIZE_KB", copy, true);
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(c.expected, ValuesOf(*found));
+        EXPECT_EQ("SelectTable", found->GetOperationAttribute("CONTROL_TYPE"));
+    }
+}
+
+TEST(CreateLogicalDrivePage, ParityInitialisationAndHiddenParameters) {
+    const auto method = [] {
+        return LdParameter("ATTR_NAME_PARITY_INITIALIZATION_METHOD",
+                           {{"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT", {}},
+                            {"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID", {}}});
+    };
+    CapHandle root(new Core::Capability);
+    root->ReceiveCapability(LdParameter("ATTR_NAME_STRIPE_SIZE", {{"64", {}}}));
+    root->ReceiveCapability(LdParameter(
+        "ATTR_NAME_RAID", {{"ATTR_VALUE_RAID_1", {method()}}, {"ATTR_VALUE_RAID_6", {method()}}}));
+    root->ReceiveCapability(LdParameter("ATTR_NAME_LOGICAL_DRIVE_NAME", {{"x", {}}}));
+    root->ReceiveCapability(LdParameter("ATTR_NAME_VOLUME_SIZE_KB", {{"100", {}}}));
+
+    KVTSAL::SALCreateLogicalDriveHandler handler("OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
+    handler.Device = ArrayOfDataDrives(2);
+    KVTSAL::OperationControlList controls = handler.GetControls(root);
+    ASSERT_EQ(2u, controls.Size());
+    EXPECT_EQ("ATTR_NAME_RAID", controls[0].Name);
+    EXPECT_EQ("ATTR_NAME_VOLUME_SIZE_KB", controls[1].Name);
+    EXPECT_FALSE(KVTSAL::ContainsOperationControl("ATTR_NAME_STRIPE_SIZE", controls, true));
+    EXPECT_FALSE(KVTSAL::ContainsOperationControl("ATTR_NAME_LOGICAL_DRIVE_NAME", controls, true));
+
+    const KVTSAL::OperationControlList mirror = controls[0].GetChildControls("ATTR_VALUE_RAID_1");
+    const KVTSAL::OperationControlList parity = controls[0].GetChildControls("ATTR_VALUE_RAID_6");
+    ASSERT_EQ(1u, mirror.Size());
+    ASSERT_EQ(1u, parity.Size());
+    EXPECT_EQ(
+        (std::vector<std::string>{"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT_NON_PARITY",
+                                  "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID_NON_PARITY"}),
+        ValuesOf(mirror[0]));
+    EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_PARITY_INITIALIZATION_METHOD_DEFAULT",
+                                        "ATTR_VALUE_PARITY_INITIALIZATION_METHOD_RAPID"}),
+              ValuesOf(parity[0]));
+}
+
+}  // namespace
