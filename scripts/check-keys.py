@@ -246,6 +246,27 @@ def spdm_slots(_text, _keys):
                 yield f"ATTR_VALUE_SPDM_SLOT_{n}_{kind}_{value}"
 
 
+def sep_sub_components(_text, _keys):
+    # The SEP information read: each sub-component's records, its prefix plus one of ten suffixes.
+    for prefix in ("ATTR_NAME_BACKPLANE_1", "ATTR_NAME_IO_MODULE"):
+        for suffix in SEP_SUB_COMPONENT_SUFFIXES:
+            yield prefix + suffix
+
+
+SEP_SUB_COMPONENT_SUFFIXES = {
+    "_BOARD_SERIAL_NUMBER",
+    "_LOG_DIAGNOSTIC_FAILURE_CODE",
+    "_LOG_DIAGNOSTIC_FAILURE_DESCRIPTION",
+    "_LOG_POST_INFORMATION",
+    "_LOG_RUNTIME_INFORMATION",
+    "_LOG_SERVICE_INFORMATION",
+    "_PART_NUMBER",
+    "_SERIAL_NUMBER",
+    "_SPARE_PART_NUMBER",
+    "_SYSTEM_SKU",
+}
+
+
 def whole_keys(*names):
     """A builder for keys that end in "_" yet are whole keys, not prefixes."""
 
@@ -390,28 +411,21 @@ BUILDERS = {
         },
         set(),
     ),
+    "projects/STORAGEMOD/operations/src/diagnostics/ReadSEPInfo.cpp": (
+        sep_sub_components,
+        set(),
+        SEP_SUB_COMPONENT_SUFFIXES,
+    ),
+    "projects/STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h": (
+        sep_sub_components,
+        set(),
+        SEP_SUB_COMPONENT_SUFFIXES,
+    ),
     # Strip names and values for report texts; build no key.
     "projects/LIBKVTSDL/src/ReportTexts.cpp": (nothing, {"ATTR_NAME_", "ATTR_VALUE_"}, set()),
     "projects/STORAGEMOD/operations/src/diagnostics/collectors/DriveCollectors.cpp": (
         nothing,
         {"ATTR_VALUE_INTERFACE_"},
-        set(),
-    ),
-    "projects/STORAGEMOD/operations/src/diagnostics/structures/DriveIdentityPages.cpp": (
-        nothing,
-        {
-            "ATTR_VALUE_STATUS_",
-            "ATTR_VALUE_EXINFO_SUPPORTED_",
-            "ATTR_VALUE_EXINFO_LOG_FULL_",
-            "ATTR_VALUE_EXINFO_HAS_SMART_TRIP_SSD_WEAROUT_",
-            "ATTR_VALUE_EXINFO_HAS_56DAY_WARNING_",
-            "ATTR_VALUE_EXINFO_HAS_UTILIZATION_WARNING_",
-            "ATTR_VALUE_WARNING_AVAILABLE_SPARE_SPACE_BELOW_THRESHOLD_",
-            "ATTR_VALUE_WARNING_TEMPERATURE_EXCEEDED_CRITICAL_THRESHOLD_",
-            "ATTR_VALUE_WARNING_DEVICE_RELIABILITY_DEGRADED_",
-            "ATTR_VALUE_WARNING_MEDIA_IN_READ_ONLY_MODE_",
-            "ATTR_VALUE_WARNING_VOLATILE_MEMORY_BACKUP_DEVICE_FAILED_",
-        },
         set(),
     ),
     # Strip names for a readable label; build no key.

@@ -128,8 +128,8 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
     }
     // Supercapacitor 1, battery 2, none 0.
     e.Num("bRequiredBackupPowerType", !backup ? 0 : Supercap(c) ? 1 : 2);
-    e.Num("bCacheSupportFlags",
-          0x24);  // can wait for cache room; the cache module can be recovered
+    // Can wait for cache room; the module offers its recovery only after a backup failure.
+    e.Num("bCacheSupportFlags", state == "failed" ? 0x24 : 0x04);
     e.Num("wMaximumLogicalDevicesSupported", c.maxLogicalDrives);
     // The cache-disabled maps: one bit per logical drive. The fixed length (512) covers the
     // offset fields, so the extended maps are there whatever the logical-drive count.
