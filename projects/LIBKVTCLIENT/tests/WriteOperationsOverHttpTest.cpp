@@ -740,6 +740,8 @@ TEST_F(WriteOperationsOnDefaultMachine, OpeningEveryOfferedWritePageChangesNothi
 
 }  // namespace
 
+namespace {
+
 // A logical drive deleted from its page: the page reports the deletion, the simulator no longer
 // holds it and the listing no longer shows it.
 TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
@@ -823,3 +825,5 @@ TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCre
         EXPECT_GT(blocksOf(1), blocks - blocks / 1000);
     });
 }
+
+}  // namespace
