@@ -32,8 +32,8 @@ class ConfigMachineOverHttp : public simtest::SimCommandTest {
 protected:
     // `file` below projects/CONFIGMOD/operations/tests/configs/.
     void LoadConfig(const std::string& file) {
-        std::ifstream in(std::string(KVT_ROOT_DIR) + "/projects/CONFIGMOD/operations/tests/configs/" +
-                         file);
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/" + file);
         nlohmann::json config = nlohmann::json::parse(in);
         config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
                                            {"device", "0x0400"},
