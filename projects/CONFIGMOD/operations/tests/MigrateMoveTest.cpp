@@ -12,6 +12,7 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMON/src/ByteOrder.h"
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
+#include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
@@ -269,14 +270,119 @@ TEST_F(MigrateOnMachine, ReplacingIntoANewArrayLeavesTheOldOneGone) {
     ASSERT_GE(free.size(), 2u);
     free.resize(2);
     const std::size_t arrays = ArrayCount();
-    const auto result = Run<Operations::WriteReplaceArray>(ArrayOf(7), Named(free));
-    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    auto arguments = Named(free);
+    arguments.emplace_back(ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY);
+    const auto result = Run<Operations::WriteReplaceArray>(ArrayOf(7), arguments);
+    EXPECT_TRUE(result.IsSuccess())
+        << result.GetAttributeString(ATTR_NAME_STATUS) << " "
+        << result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME) << " "
+        << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
     ExpectNoRefusal();
     FinishJobs();
     EXPECT_EQ(arrays, ArrayCount());
     std::sort(free.begin(), free.end());
     EXPECT_EQ(free, DataIds(ArrayOf(7)));
     for (const std::string& id : old) EXPECT_TRUE(IsUnassigned(id)) << id;
+}
+
+TEST_F(MigrateOnMachine, ReplacingIntoAnEmptyArrayTakesOnlyAnOfferedOne) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    ASSERT_GE(free.size(), 2u);
+    free.resize(2);
+    std::sort(free.begin(), free.end());
+    // An empty array of two free drives: tree only until something is laid on it.
+    Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateArray());
+    for (const std::string& id : free)
+        create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+    const Core::OperationReturn made = controller_->PerformOperation(create);
+    ASSERT_TRUE(made.IsSuccess()) << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+    Ptr empty;
+    {
+        Core::DeviceFinder finder(controller_);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+        finder.AddAttribute(ATTR_NAME_ARRAY_NUMBER,
+                            Core::AttributeValue(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
+        empty = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+    }
+    ASSERT_TRUE(empty);
+    Core::Device::ReenumeratePredicate everything;
+    empty->Reenumerate(everything);
+    const std::string emptyId = empty->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+
+    // The existing array is the default type and the empty array its default target.
+    Operations::WriteReplaceArray replace;
+    EXPECT_TRUE(replace.pFilterImpl()->Apply(ArrayOf(7)).IsAvailable());
+    const auto capability = replace.GetCapability(ArrayOf(7));
+    const auto types = capability->FindCapability(ATTR_NAME_REPLACE_TYPE);
+    ASSERT_TRUE(types);
+    const auto existing = types->FindInstanceByValue(ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY);
+    ASSERT_TRUE(existing);
+    EXPECT_TRUE(existing->IsAttributeTrue(ATTR_NAME_DEFAULT_VALUE));
+    const auto targets = existing->FindCapability(ATTR_NAME_UNIQUE_ID);
+    ASSERT_TRUE(targets);
+    ASSERT_EQ(1u, targets->ChildCount());
+    EXPECT_EQ(emptyId, (*targets->ChildrenBegin())->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+
+    // Refused before any command: no type, the source itself, an array holding a logical drive.
+    const std::string self = ArrayOf(7)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const std::string busy = ArrayOf(8)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const struct {
+        std::vector<std::pair<std::string, std::string>> arguments;
+        const char* status;
+    } refused[] = {
+        {{{ATTR_NAME_UNIQUE_ID, emptyId}}, ATTR_VALUE_STATUS_ARGUMENT_MISSING},
+        {{{ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING},
+        {{{ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY},
+          {ATTR_NAME_UNIQUE_ID, self}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+        {{{ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY},
+          {ATTR_NAME_UNIQUE_ID, busy}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(c.status, Run<Operations::WriteReplaceArray>(ArrayOf(7), c.arguments)
+                                .GetAttributeString(ATTR_NAME_STATUS));
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+
+    const std::vector<std::string> old = DataIds(ArrayOf(7));
+    const auto result = Run<Operations::WriteReplaceArray>(
+        ArrayOf(7), {{ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY},
+                     {ATTR_NAME_UNIQUE_ID, emptyId}});
+    EXPECT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ(1u, Sent(kChangeConfiguration));
+    ExpectNoRefusal();
+    FinishJobs();
+    EXPECT_EQ(free, DataIds(ArrayOf(7)));
+    for (const std::string& id : old) EXPECT_TRUE(IsUnassigned(id)) << id;
+}
+
+TEST_F(MigrateOnMachine, MovingAnArrayNeedsAsManyDistinctDrivesAndAnUnlockedController) {
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    const std::vector<std::string> free = FreeIds(ATTR_VALUE_INTERFACE_SAS, "512");
+    ASSERT_GE(free.size(), 2u);
+    const std::vector<std::string> counts[] = {{}, {free[0]}, {free[0], free[0]}};
+    for (const auto& ids : counts) {
+        const auto result = Run<Operations::WriteMoveArray>(ArrayOf(7), Named(ids));
+        EXPECT_EQ(ATTR_VALUE_STATUS_FAILURE, result.GetAttributeString(ATTR_NAME_STATUS));
+        EXPECT_EQ(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS,
+                  result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON));
+    }
+    EXPECT_EQ(0u, Sent(kChangeConfiguration));
+
+    Operations::WriteMoveArray move;
+    EXPECT_TRUE(move.pFilterImpl()->Apply(ArrayOf(7)).IsAvailable());
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_FALSE");
+    EXPECT_EQ(
+        ATTR_VALUE_UNAVAILABLE_REASON_ACE_NOT_SUPPORTED,
+        move.pFilterImpl()->Apply(ArrayOf(7)).GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
+    controller_->SetAttributeFromString(ATTR_NAME_ACE_SUPPORTED, "ATTR_VALUE_ACE_SUPPORTED_TRUE");
+    controller_->SetAttributeFromString(ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
+                                        ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE);
+    EXPECT_EQ(
+        ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_CONTROLLER_LOCKED,
+        move.pFilterImpl()->Apply(ArrayOf(7)).GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON));
 }
 
 TEST_F(MigrateOnMachine, AMovedLogicalDriveFollowsTheTargetsLastAndTheSourceClosesItsGap) {

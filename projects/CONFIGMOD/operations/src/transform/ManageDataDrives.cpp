@@ -297,43 +297,22 @@ Core::OperationReturn WriteManageDataDrives::visit(Schema::Array& schemaArray) {
             return plan->ApplyConfiguration(false, secured);
         }
         case ManageBranch::Replace: {
-            Common::shared_ptr<Schema::Array> created;
-            auto* bmic = dynamic_cast<BMICDevice*>(controller.Get());
-            WriteCreateArray::ValidateDrives(result, false, chosen, interface, controller, bmic,
-                                             created);
-            if (!result.IsSuccess() || !created) return result;
-            controller->ReceiveDevice(created);
-            Core::DeviceFinder finder(controller);
-            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-            finder.AddAttribute(
-                ATTR_NAME_ARRAY_NUMBER,
-                Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
-            const TransformDevice target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-            if (!target || target.Get() == array.Get()) {
+            const TransformDevice target =
+                PublishNewArray(result, controller, chosen, interface, TransformDeviceList());
+            if (!target) return result;
+            if (target.Get() == array.Get()) {
                 result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
                 return result;
             }
-            Core::Device::ReenumeratePredicate everything;
-            target->Reenumerate(everything);
             if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
                 if (auto* t = dynamic_cast<Schema::Array*>(target.Get()))
                     t->MarkConfigurationChanged(true);
                 return ManageFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_ARRAY_STATUS_NOT_OK);
             }
-            const std::uint32_t newAlignment =
-                target->GetAttributeAsUInt32(ATTR_NAME_ALIGNMENT_SIZE);
-            const std::uint64_t usable = RequiredDriveBlocks(target, false);
-            {
-                VirtualArray::Lease oldPlan(array);
-                VirtualArray::Lease newPlan(target);
-                const bool align =
-                    newAlignment <= 512 || oldPlan->GetRequiredBlocks(newAlignment) <= usable;
-                for (VirtualLogicalDrive& entry : *oldPlan) newPlan->AddLogicalDrive(entry, align);
-                const bool targetSecured =
-                    secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
-                                                        ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);
-                result = newPlan->ApplyConfiguration(false, targetSecured);
-            }
+            const bool targetSecured =
+                secured && !target->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                                    ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_NONE);
+            result = MoveLogicalDrivesOnto(array, target, targetSecured);
             if (!result.IsSuccess()) return result;
             schemaArray.MarkConfigurationChanged(true);
             ReleaseDrivesFromBootVolumes(controller, chosenDrives);

@@ -293,23 +293,10 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
             return result;
         }
-        Common::shared_ptr<Schema::Array> created;
-        WriteCreateArray::ValidateDrives(result, false, chosen, interface, adapter, transport,
-                                         created);
-        if (!result.IsSuccess() || !created) return result;
-        for (const auto& drive : drives)
-            drive->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
-        adapter->ReceiveDevice(created);
-        Core::DeviceFinder finder(adapter);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-        finder.AddAttribute(
-            ATTR_NAME_ARRAY_NUMBER,
-            Core::AttributeValue(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER)));
-        target = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
-        if (!target || target.Get() == source.Get())
+        target = PublishNewArray(result, adapter, chosen, interface, drives);
+        if (!target) return result;
+        if (target.Get() == source.Get())
             return MoveLdFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
-        Core::Device::ReenumeratePredicate everything;
-        target->Reenumerate(everything);
         ReleaseDrivesFromBootVolumes(adapter, drives);
     }
     if (!target->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))

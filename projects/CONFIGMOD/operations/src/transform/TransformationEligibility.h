@@ -26,6 +26,8 @@
 #include "VELDMOD/core/src/DeviceOperation.h"
 #include "VELDMOD/core/src/Filter.h"
 
+class PhysicalDriveMap;
+
 namespace Operations {
 
 using TransformDevice = Common::shared_ptr<Core::Device>;
@@ -125,6 +127,16 @@ bool AlignForDrive(std::uint32_t& alignment, std::uint64_t nativeBlockSize);
 // On a controller with HBA mixed mode, each drive leaves the controller's boot-volume entries.
 void ReleaseDrivesFromBootVolumes(const TransformDevice& controller,
                                   const TransformDeviceList& drives);
+// Builds the array of the chosen drives (one interface) below the adapter as the create operation
+// validates it, marks the drives data drives, publishes the array and reenumerates it; empty with
+// result saying why (ARGUMENT_INVALID on ATTR_NAME_UNIQUE_ID when no new array results).
+TransformDevice PublishNewArray(Core::OperationReturn& result, const TransformDevice& adapter,
+                                const PhysicalDriveMap& chosen, const std::string& interface,
+                                const TransformDeviceList& drives);
+// Appends every logical drive of the source's plan, in offset order, behind the target's last and
+// applies the target's plan; starts are aligned when the target's alignment leaves room for it.
+Core::OperationReturn MoveLogicalDrivesOnto(const TransformDevice& source,
+                                            const TransformDevice& target, bool secured);
 // The array's status (OK when it has none) allows a transformation; false with the reason
 // (initializing logical drive, or status not OK) in answer.
 bool ArrayStatusAllowsTransform(Core::FilterReturn& answer, const TransformDevice& array);
