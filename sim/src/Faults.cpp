@@ -26,6 +26,8 @@ std::string FaultRule::Name() const {
             return "shrinking " + std::to_string(bytes);
         case FaultAction::RawReply:
             return "raw " + std::to_string(reply.size());
+        case FaultAction::ScsiStatus:
+            return "scsi-status " + std::to_string(scsiStatus);
     }
     return "fault";
 }
@@ -41,6 +43,13 @@ FaultRule Fault::IoError(std::uint32_t error) {
     FaultRule r;
     r.action = FaultAction::IoError;
     r.error = error;
+    return r;
+}
+
+FaultRule Fault::Status(std::uint8_t status) {
+    FaultRule r;
+    r.action = FaultAction::ScsiStatus;
+    r.scsiStatus = status;
     return r;
 }
 

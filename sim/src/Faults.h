@@ -15,6 +15,7 @@
 //   shorter
 //   machine.Inject(sim::Fault::Reject().OnBmic(0xE8, 6));                  // one sub-command only
 //   machine.Inject(sim::Fault::Raw(bytes).OnBmic(0x61, 0xFFFF0000));      // answers these bytes
+//   machine.Inject(sim::Fault::Status(0x28).OnScsi(0x3B).Times(5));        // TASK SET FULL 5 times
 //
 // The same rules come from a configuration's "faults" list (sim/README.md). A command counts
 // once per I/O control, so a transport's retries count again (busy N times then success).
@@ -43,6 +44,8 @@ enum class FaultAction : std::uint8_t {
     ShrinkingReply,  // the command runs; the k-th match returns (k - 1) * `bytes` bytes less
     RawReply,  // the device does not run; `reply` comes back as its data, success (cut to the room
                // the host gave), for what no field override can build
+    ScsiStatus,  // the device does not run and answers this SCSI status without sense (TASK SET
+                 // FULL, BUSY)
 };
 
 struct FaultRule {
@@ -62,7 +65,8 @@ struct FaultRule {
     std::uint32_t error = 0;  // Windows error (FailOpen, IoError)
     std::uint8_t senseKey = 0, asc = 0, ascq = 0;
     std::uint16_t commandStatus = 0;
-    std::uint32_t bytes = 0;  // ShortReply: bytes kept; ShrinkingReply: bytes lost per match
+    std::uint8_t scsiStatus = 0;  // ScsiStatus
+    std::uint32_t bytes = 0;      // ShortReply: bytes kept; ShrinkingReply: bytes lost per match
     std::vector<std::uint8_t> reply;  // RawReply: the data answered
 
     // Builders.
@@ -124,6 +128,7 @@ struct Fault {
     static FaultRule Short(std::uint32_t bytes);
     static FaultRule Shrinking(std::uint32_t step);
     static FaultRule Raw(std::vector<std::uint8_t> reply);  // every match (times 0)
+    static FaultRule Status(std::uint8_t scsiStatus);
 };
 
 // What a command looks like to the matcher.

@@ -529,6 +529,10 @@ bool PreFault(const std::optional<FaultHit>& hit, Exchange& x) {
             x.answered = true;
             x.dataIn = hit->rule.reply;
             return true;
+        case FaultAction::ScsiStatus:
+            x.answered = true;
+            x.scsiStatus = hit->rule.scsiStatus;
+            return true;
         default:
             return false;
     }

@@ -19,14 +19,15 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
     std::string action;
     const char* actionKey = r_.Has(j, "action") ? "action" : "status";
     if (!r_.Choice(j, path, actionKey, action,
-                   {"open", "error", "busy", "reject", "check", "command-status", "short", "shrink",
-                    "raw"})) {
+                   {"open", "error", "busy", "reject", "check", "command-status", "scsi-status",
+                    "short", "shrink", "raw"})) {
         return false;
     }
     if (action.empty())
-        return r_.Fail(
-            Reader::At(path, "action"),
-            "missing (open, error, busy, reject, check, command-status, short, shrink, raw)");
+        return r_.Fail(Reader::At(path, "action"),
+                       "missing (open, error, busy, reject, check, command-status, scsi-status, "
+                       "short, shrink, "
+                       "raw)");
     std::string adapter;
     if (!r_.Text(j, path, r_.Has(j, "adapter") ? "adapter" : "controller", adapter, false, 32))
         return false;
@@ -90,6 +91,9 @@ bool Compiler::FaultAt(const json& j, const std::string& path) {
         bool keepData = false;
         if (!r_.Boolean(j, path, "keepData", keepData)) return false;
         if (keepData) f.action = FaultAction::CheckConditionWithData;
+    } else if (action == "scsi-status") {
+        f.action = FaultAction::ScsiStatus;
+        if (!r_.Num(j, path, "scsiStatus", f.scsiStatus, true, 1, 0xFF)) return false;
     } else if (action == "command-status") {
         f.action = FaultAction::CommandStatus;
         if (!r_.Num(j, path, "commandStatus", f.commandStatus, true, 1, 0xFFFF)) return false;

@@ -16,6 +16,7 @@
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/enclosure/SEP.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "sim/src/Faults.h"
 
 namespace {
 
@@ -110,6 +111,24 @@ TEST_F(SESFlash, DownloadAndActivateStopsAtARefusedSegment) {
     EXPECT_EQ("4096", refused.GetAttributeString(ATTR_NAME_ADDITIONAL_STATUS));
     EXPECT_EQ("14/0:0/4096 14/0:4096/4096!", WriteBuffers()) << "no activation";
     EXPECT_EQ((std::vector<std::uint32_t>{50}), clock_.Sleeps()) << "no wait";
+    EXPECT_NE(std::string::npos, log_->GetString().find("Flash failed"));
+}
+
+TEST_F(SESFlash, AFullTaskSetIsWaitedOutForAMinuteAtMost) {
+    // Three TASK SET FULL answers on the second segment: paced retries, then it goes through.
+    machine_->Inject(sim::Fault::Status(0x28).OnScsi(0x3B).After(1).Times(3));
+    EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, Flash(Lent("7")).GetStatus());
+    EXPECT_EQ("7/0:0/4096 7/0:4096/4096! 7/0:4096/4096! 7/0:4096/4096! 7/0:4096/4096 7/0:8192/1808",
+              WriteBuffers());
+    EXPECT_EQ((std::vector<std::uint32_t>{50, 50, 50, 50, 50, 15000, 15000}), clock_.Sleeps());
+
+    // A task set that stays full: the transfer gives up after 60 s of pauses and reports it.
+    machine_->Inject(sim::Fault::Status(0x28).OnScsi(0x3B).Always());
+    const Core::OperationReturn full = Flash(Lent("7"));
+    EXPECT_FALSE(full.IsSuccess());
+    std::uint64_t slept = 0;
+    for (std::uint32_t ms : clock_.Sleeps()) slept += ms;
+    EXPECT_EQ(60000u, slept);
     EXPECT_NE(std::string::npos, log_->GetString().find("Flash failed"));
 }
 

@@ -14,6 +14,7 @@
 #include "FLASHMOD/operations/src/tape/WriteFlashTapeDrive.h"
 #include "FLASHMOD/operations/tests/FlashTestSupport.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoverTapeDrive.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/drive/TapeDrive.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
@@ -48,6 +49,19 @@ protected:
             for (const sim::ReportedDevice& r : hw.controllers[0]->devices)
                 if (r.kind == sim::ReportedDevice::Kind::Tape) revision = r.firmware;
         });
+        return revision;
+    }
+    // The revision the library reads when it asks the tape again.
+    std::string RequeriedRevision() {
+        const std::string before = tape_->GetAttributeString(ATTR_NAME_REVISION_LEVEL);
+        Operations::DiscoverTapeDrive tapes;
+        tapes.visit(static_cast<Schema::ArrayController&>(*controller_));
+        const auto found = Schema::FindDescendants(
+            controller_,
+            Core::Attribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_TAPE_DRIVE)));
+        std::string revision;
+        for (const Ptr& tape : found) revision = tape->GetAttributeString(ATTR_NAME_REVISION_LEVEL);
+        EXPECT_NE(before, revision) << "the revision changes after the requery";
         return revision;
     }
     std::vector<std::uint8_t> TapeImage(std::size_t bytes, const std::string& version) {
@@ -99,9 +113,10 @@ TEST_F(TapeFlash, WithoutAModeTheImageGoesInSegmentsOfThirtyTwoKiB) {
     const Core::OperationReturn result = Flash(TapeImage(70000, "T2A1"), {});
     EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS, result.GetStatus());
     EXPECT_EQ("7/0:0/32768 7/0:32768/32768 7/0:65536/4464", WriteBuffers());
-    EXPECT_EQ(1, Count(log_->GetString(), "\nLowLevelStatus...0\nCommandStatus....0x0\n"))
-        << "one status dump for the one download command";
+    EXPECT_EQ(3, Count(log_->GetString(), "\nLowLevelStatus...0\nCommandStatus....0x0\n"))
+        << "one status dump after each segment";
     EXPECT_EQ("T2A1", TapeRevision()) << "the last piece activates the image";
+    EXPECT_EQ("T2A1", RequeriedRevision());
 }
 
 TEST_F(TapeFlash, DownloadAndActivateCarryTheBufferId) {
@@ -113,8 +128,8 @@ TEST_F(TapeFlash, DownloadAndActivateCarryTheBufferId) {
     const std::string log = log_->GetString();
     EXPECT_LT(log.find("Flash started SCSI WRITE BUFFER - mode:0xEF id:0x02"),
               log.find("Activating firmware SCSI WRITE BUFFER"));
-    EXPECT_EQ(2, Count(log, "\nLowLevelStatus..."));
-    EXPECT_EQ("T2B2", TapeRevision());
+    EXPECT_EQ(3, Count(log, "\nLowLevelStatus...")) << "two segments and the activation";
+    EXPECT_EQ("T2B2", RequeriedRevision());
 }
 
 TEST_F(TapeFlash, AModeOutsideTheTableSendsNothing) {

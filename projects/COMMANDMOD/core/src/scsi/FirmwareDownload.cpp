@@ -97,7 +97,7 @@ bool FlashPhysicalDriveFirmware::Send(SCSIDevice& device) {
         case 4:
         case 5:
         case 15:
-            return SendCdb(device);
+            return SendObserved(device);
         case 1:
         case 6:
         case 7:
@@ -106,10 +106,16 @@ bool FlashPhysicalDriveFirmware::Send(SCSIDevice& device) {
             return SendInSegments(
                 imageLength_, segmentSize_,
                 [this](std::uint32_t o, std::uint32_t l) { SetPiece(o, l); },
-                [this, &device] { return SendCdb(device); }, [] {});
+                [this, &device] { return SendObserved(device); }, [] {});
         default:
             return Refuse();
     }
+}
+
+bool FlashPhysicalDriveFirmware::SendObserved(SCSIDevice& device) {
+    const bool ok = SendCdb(device);
+    if (afterEach_) afterEach_(*this);
+    return ok;
 }
 
 // ---- SCSIATADownloadMicrocode ----

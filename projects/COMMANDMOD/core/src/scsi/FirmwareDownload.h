@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "COMMANDMOD/core/src/scsi/CdbCommand.h"
@@ -53,10 +55,18 @@ public:
     FlashPhysicalDriveFirmware(std::uint32_t mode, const std::uint8_t* image, std::uint32_t length,
                                std::uint32_t segmentSize, std::uint8_t bufferId);
     bool Send(SCSIDevice& device) override;
+    // Called after each command that went out (every piece of a segmented mode), whatever its
+    // outcome, while this object still holds that command's status.
+    void AfterEachCommand(std::function<void(const FlashPhysicalDriveFirmware&)> observer) {
+        afterEach_ = std::move(observer);
+    }
 
 private:
+    bool SendObserved(SCSIDevice& device);
+
     std::uint32_t mode_;
     std::uint32_t segmentSize_;
+    std::function<void(const FlashPhysicalDriveFirmware&)> afterEach_;
 };
 
 class SCSIATADownloadMicrocode : public CdbCommand {

@@ -111,14 +111,22 @@ Core::OperationReturn WriteFlashTapeDrive::visit(Schema::TapeDrive& device) {
     FlashPhysicalDriveFirmware download(mode == 239 ? 14 : mode, image.data(), length,
                                         whole ? length : static_cast<std::uint32_t>(segment),
                                         bufferId);
-    ExecuteAndReport(download, scsi, result);
-    DumpTapeStatus(download);
+    // One dump per command that went out (each segment), or one for a command refused unsent.
+    const auto run = [&](FlashPhysicalDriveFirmware& command) {
+        bool dumped = false;
+        command.AfterEachCommand([&dumped](const FlashPhysicalDriveFirmware& sent) {
+            DumpTapeStatus(sent);
+            dumped = true;
+        });
+        ExecuteAndReport(command, scsi, result);
+        if (!dumped) DumpTapeStatus(command);
+    };
+    run(download);
     if (mode == 239 && result.IsSuccess()) {
         Common::DebugLog::Printf(Common::DebugLog::CategoryProgress,
                                  "Activating firmware SCSI WRITE BUFFER");
         FlashPhysicalDriveFirmware activate(15, nullptr, 0, 0, bufferId);
-        ExecuteAndReport(activate, scsi, result);
-        DumpTapeStatus(activate);
+        run(activate);
     }
     return finish();
 }
