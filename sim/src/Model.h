@@ -99,6 +99,9 @@ struct Drive {
     std::uint8_t phy = 0;     // phy it hangs on (HBA or expander); IDE: the channel
     std::uint32_t powerOnHours = 1200;
     std::uint32_t extraPowerOnMinutes = 0;  // minutes past the whole hours (SCSI page 15h)
+    // Monitoring statistics written back by F3h, per set (0 since factory, 1 since reset); an
+    // empty set reads as the counters the drive computes. A0h writes reset or erase both.
+    std::array<std::vector<std::uint8_t>, 2> mnpStatistics;
     std::uint8_t percentageUsed = 0;  // solid state: endurance used (SCSI page 11h, ATA statistics)
     std::uint8_t luns = 1;            // actuators (RAID): 2 or more make a multi-actuator drive
     std::uint32_t smrFlags =
@@ -674,6 +677,10 @@ struct Controller {
     // The management bus (80h): I2C_INFO's slave address and configuration, MCTP_INFO's endpoint,
     // bus, device and function (empty: the endpoint 8 at the controller's PCI address), and
     // OOB_MESSAGE_INTERFACE bytes 0-7, the active set then the pending one (Reboot copies it over).
+    // Debug token (6Fh): a validated token may be invalidated while invalidations remain, as
+    // 7Bh reports; nothing of the token itself is kept.
+    bool debugTokenValid = false;
+    std::uint32_t debugTokenInvalidationsLeft = 3;
     std::uint8_t i2cAddress = 0xDE;
     std::uint8_t i2cConfiguration = 0x00;
     std::vector<std::uint8_t> mctp;

@@ -848,8 +848,26 @@ void SenseSensorInfo(BmicCall& call) {
 void SenseOneControllerParameter(BmicCall& call) {
     if (call.parameter != 3) return call.exchange.InvalidField();
     Encoder e("DEBUG_TOKEN_INVALIDATION_REMAINING");
-    e.Num("qwInvalidationRemaining", 0);  // no debug token installed
+    e.Num("qwInvalidationRemaining",
+          call.controller.debugTokenValid ? call.controller.debugTokenInvalidationsLeft : 0);
     call.exchange.dataIn = std::move(e.Bytes());
+}
+
+// 6Fh: parameter 2 validates the token carried, 1 invalidates the one in force. An empty token
+// does not parse; invalidating without a valid token, or with none left, is refused as already
+// invalidated.
+void DebugToken(BmicCall& call) {
+    Controller& c = call.controller;
+    if (call.parameter != 1 && call.parameter != 2) return call.exchange.InvalidField();
+    if (call.exchange.dataOut.empty()) return call.exchange.Check(0x05, 0x23, 0x0A);
+    if (call.parameter == 2) {
+        c.debugTokenValid = true;
+        return;
+    }
+    if (!c.debugTokenValid || c.debugTokenInvalidationsLeft == 0)
+        return call.exchange.Check(0x05, 0x23, 0x07);
+    c.debugTokenValid = false;
+    --c.debugTokenInvalidationsLeft;
 }
 
 void SenseManagementInterface(BmicCall& call) {
@@ -1492,8 +1510,8 @@ void SetPowerMode(BmicCall& call) {
 
 namespace {
 
-const Drive* AddressedDrive(BmicCall& call) {
-    const Drive* d = call.controller.DriveByIndex(call.DriveIndex());
+Drive* AddressedDrive(BmicCall& call) {
+    Drive* d = call.controller.DriveByIndex(call.DriveIndex());
     if (d == nullptr) call.exchange.InvalidField();
     return d;
 }
@@ -1537,6 +1555,28 @@ void SenseMonitoringStatistics(BmicCall& call) {
     e.Num("dwHotPlugCount", sinceReset ? 0 : 1);
     e.Num("wMediaFailures", d->failed ? 1 : 0);
     call.exchange.dataIn = std::move(e.Bytes());
+    const std::vector<std::uint8_t>& written = d->mnpStatistics[selector];
+    if (!written.empty()) call.exchange.dataIn = written;
+}
+
+// F3h: the set chosen in bits 16-23 is kept as written.
+void SetMonitoringStatistics(BmicCall& call) {
+    Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    const std::uint32_t selector = (call.parameter >> 16) & 0xFF;
+    if (selector > 1 || call.exchange.dataOut.size() != 512) return call.exchange.InvalidField();
+    d->mnpStatistics[selector] = call.exchange.dataOut;
+}
+
+// A0h write: 84h in bits 8-15 resets every counter, 10h erases them; both forget what F3h wrote.
+void ResetMonitoringStatistics(BmicCall& call) {
+    Drive* d = AddressedDrive(call);
+    if (d == nullptr) return;
+    const std::uint32_t how = (call.parameter >> 8) & 0xFF;
+    if (((call.parameter >> 16) & 0xFF) != 0 || (how != 0x84 && how != 0x10))
+        return call.exchange.InvalidField();
+    for (auto& set : d->mnpStatistics) set.clear();
+    if (how == 0x10) d->mnpStatistics[1].assign(512, 0);
 }
 
 void GetDriveErrorLog(BmicCall& call) {

@@ -37,6 +37,7 @@ void SenseMnpStatus(BmicCall& call);                 // 72h
 void SenseDebugLog(BmicCall& call);                  // 77h
 void SenseSensorInfo(BmicCall& call);                // 78h
 void SenseOneControllerParameter(BmicCall& call);    // 7Bh
+void DebugToken(BmicCall& call);                     // 6Fh
 void SenseManagementInterface(BmicCall& call);       // 80h
 void SetManagementInterface(BmicCall& call);         // 80h writes
 void SenseManufacturingData(BmicCall& call);         // 82h
@@ -64,6 +65,8 @@ void SetPowerMode(BmicCall& call);             // EEh writes 0 and 2
 // Physical-drive reads (drive index in the parameter's top byte and CDB byte 9).
 void GetExtendedDriveData(BmicCall& call);       // 84h
 void SenseMonitoringStatistics(BmicCall& call);  // A0h
+void ResetMonitoringStatistics(BmicCall& call);  // A0h write
+void SetMonitoringStatistics(BmicCall& call);    // F3h
 void GetDriveErrorLog(BmicCall& call);           // A6h
 void PassThroughSpecialInquiry(BmicCall& call);  // 92h
 void ReadDriveNvmeLogPage(BmicCall& call);       // AAh

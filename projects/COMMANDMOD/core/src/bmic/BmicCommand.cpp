@@ -30,10 +30,15 @@ bool BmicCommand::Send(BMICDevice& device) {
 }
 
 bool BmicCommand::Deliver(BMICDevice& device) {
-    // The CDB carries the transfer length (or block count) in 16 bits.
+    // The CDB carries the transfer length (or block count) in 16 bits. A write of exactly 64 KiB
+    // (a whole debug token) goes with 0 there, the buffer descriptor carrying its length; nothing
+    // longer fits.
     constexpr std::uint32_t kMaxTransferField = 0xFFFF;
     const std::uint32_t field = request_.blockCount != 0 ? request_.blockCount : request_.length;
-    if (field > kMaxTransferField) {
+    const bool wholeWrite = request_.blockCount == 0 &&
+                            request_.direction == Interface::SysMod::Command::kDirectionOut &&
+                            field == kMaxTransferField + 1;
+    if (field > kMaxTransferField && !wholeWrite) {
         request_.lowLevelStatus = kCommandRefused;
         return false;
     }

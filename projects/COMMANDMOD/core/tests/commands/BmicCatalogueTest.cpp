@@ -143,7 +143,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
         {"IdentifyLogicalDriveTrait", Read<SenseLogicalDriveCommand<IdentifyLogicalDriveTrait>>(kLd), 0x10, kDirectionIn, 512, 0x0203, 0, false, false},
         {"IdentifyPhysicalDriveTrait", Read<SensePhysicalDriveCommand<IdentifyPhysicalDriveTrait, 1>>(kDrive, kSelector), 0x15, kDirectionIn, 3072, 0x0100, 0x02330000, false, false},
         {"InjectFaultTrait", Write<SetControllerCommand<InjectFaultTrait>>(), 0xFA, kDirectionOut, 512, 0, 0, false, false},
-        {"InvalidateDebugTokenTrait", Write<SetControllerCommand<InvalidateDebugTokenTrait>>(), 0x6F, kDirectionOut, 65536, 0, 0, false, true},
+        {"InvalidateDebugTokenTrait", Write<SetControllerCommand<InvalidateDebugTokenTrait>>(), 0x6F, kDirectionOut, 65536, 0, 0, false, false},
         {"JoinSplitLogicalDriveTrait", Write<SetLogicalDriveCommand<JoinSplitLogicalDriveTrait>>(kLd), 0x5E, kDirectionOut, 1024, 0x0203, 0, false, false},
         {"LabelLogicalDriveTrait", Write<SetLogicalDriveCommand<LabelLogicalDriveTrait>>(kLd), 0x57, kDirectionOut, 512, 0x0203, 0, false, false},
         {"ManagedSEDControllerPasswordTrait", Write<SetControllerCommand<ManagedSEDControllerPasswordTrait>>(), 0xE8, kDirectionOut, 64, 0, 0, true, false},
@@ -261,7 +261,7 @@ TEST_F(BmicCatalogueTest, EveryTraitSendsItsRequest) {
         {"StartControllerPerformanceMonitoringTrait", Read<NoTransferControllerCommand<StartControllerPerformanceMonitoringTrait>>(), 0xA7, kDirectionNone, 0, 0, 0, false, false},
         {"StopControllerPerformanceMonitoringTrait", Read<NoTransferControllerCommand<StopControllerPerformanceMonitoringTrait>>(), 0xA9, kDirectionNone, 0, 0, 0, false, false},
         {"ToggleActiveRomTrait", Read<NoTransferControllerCommand<ToggleActiveRomTrait>>(), 0xFC, kDirectionNone, 0, 0, 0, false, false},
-        {"ValidateDebugTokenTrait", Write<SetControllerCommand<ValidateDebugTokenTrait>>(), 0x6F, kDirectionOut, 65536, 0, 0, false, true},
+        {"ValidateDebugTokenTrait", Write<SetControllerCommand<ValidateDebugTokenTrait>>(), 0x6F, kDirectionOut, 65536, 0, 0, false, false},
         {"VerifyEncryptionPasswordTrait", Write<SetControllerCommand<VerifyEncryptionPasswordTrait>>(), 0x1E, kDirectionOut, 512, 0, 0, true, false},
         {"WriteDeferredUpdateTrait", Write<SetControllerCommand<WriteDeferredUpdateTrait>>(), 0x36, kDirectionOut, 204, 0, 0, false, false},
         {"WriteLogicalDriveTrait<_READ_WRITE_BUFFER_4K>", Write<SetLogicalDriveCommand<WriteLogicalDriveTrait<_READ_WRITE_BUFFER_4K>>>(kLd), 0x30, kDirectionOut, 4096, 0x0203, 0, false, false},
@@ -512,19 +512,19 @@ TEST_F(BmicCatalogueTest, DebugTokensGoOutWithTheirOwnLengthOrNotAtAll) {
     EXPECT_EQ(0x5A, calls[0].data.at(0));
     EXPECT_EQ(1u, calls[1].parameter);
 
-    // A token of 65536 bytes would go out with a transfer length of 0: refused.
+    // A whole token of 65536 bytes goes out, the buffer carrying its length.
     ValidateDebugToken::Buffer whole(std::uint64_t{65536});
-    ValidateDebugToken tooLong(whole);
-    EXPECT_FALSE(tooLong.Execute(controller));
-    EXPECT_EQ(kCommandRefused, tooLong.GetLowLevelStatus());
-    EXPECT_STRNE("ATTR_VALUE_STATUS_SUCCESS", tooLong.GetStatusText());
-    EXPECT_EQ(2u, sys.Bmic().size());
+    ValidateDebugToken longest(whole);
+    EXPECT_TRUE(longest.Execute(controller));
+    ASSERT_EQ(3u, sys.Bmic().size());
+    EXPECT_EQ(65536u, sys.Bmic()[2].length);
 
-    // So is a debug-log read into a buffer past 16 bits of length.
+    // A read into a buffer past 16 bits of length is refused.
     std::vector<std::uint8_t> log(70000);
     SenseDebugLogInfo chunk(std::uint8_t{1}, std::uint32_t{0}, log.data(), 70000);
     EXPECT_FALSE(chunk.Execute(controller));
-    EXPECT_EQ(2u, sys.Bmic().size());
+    EXPECT_EQ(kCommandRefused, chunk.GetLowLevelStatus());
+    EXPECT_EQ(3u, sys.Bmic().size());
 }
 
 TEST_F(BmicCatalogueTest, DebugLogReadsUseTheCallersBufferWithoutSizeAgreement) {

@@ -13,7 +13,7 @@
 #include "COMMON/src/TextHelpers.h"
 #include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
 #include "CONFIGMOD/operations/src/maintenance/MaintenanceWriteKeys.h"
-#include "STORAGEMOD/operations/src/NotYetBuilt.h"
+#include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticSupport.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/maintenance/Sanitize.h"
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
@@ -158,6 +158,35 @@ WriteSetInjectFault::~WriteSetInjectFault() = default;
 Common::shared_ptr<Core::Filter> WriteSetInjectFault::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteSetInjectFaultFilter());
 }
+// A number to type in, its least value and default on the class, its default as the one value.
+Common::shared_ptr<Core::Capability> FaultNumberClass(const char* name, std::uint32_t value) {
+    Common::shared_ptr<Core::Capability> numbers(new Core::CapabilityClass(
+        Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_BLOCK),
+        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_OPEN)));
+    const std::string text = Common::UInt32ToDecimal(value);
+    numbers->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(text));
+    numbers->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(text));
+    Core::CapabilitySubscriber::AddCapability(
+        numbers, Common::shared_ptr<Core::Capability>(
+                     new Core::CapabilityInstance(Core::AttributeValue(text), false, false)));
+    return numbers;
+}
+
+Common::shared_ptr<Core::Capability> WriteSetInjectFault::GetCapability(
+    Common::shared_ptr<Core::Device>) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    Core::CapabilitySubscriber::AddCapability(
+        root, FaultNumberClass(ATTR_NAME_INJECT_FAULT_TIME_TO_FIRST_ERROR, 1));
+    Core::CapabilitySubscriber::AddCapability(
+        root, FaultNumberClass(ATTR_NAME_INJECT_FAULT_TIME_BETWEEN_ERRORS, 0));
+    ControllerDiagnostics::AddClosedStringParameter(
+        *root, ATTR_NAME_INJECT_FAULT_TYPE,
+        {ATTR_VALUE_INJECT_FAULT_TYPE_INFINITE_LOOP, ATTR_VALUE_INJECT_FAULT_TYPE_LOCKUP}, 1);
+    return root;
+}
+
 Core::OperationReturn WriteSetInjectFault::visit(Schema::ArrayController& controller) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     Common::copy_ptr<InjectFaultTrait::Structure> buffer;
@@ -181,18 +210,6 @@ Core::OperationReturn WriteSetInjectFault::visit(Schema::ArrayController& contro
     return result;
 }
 
-WriteValidateDebugToken::WriteValidateDebugToken() : Core::DeviceOperation(7) {}
-WriteValidateDebugToken::~WriteValidateDebugToken() = default;
-Core::OperationReturn WriteValidateDebugToken::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
-WriteInvalidateDebugToken::WriteInvalidateDebugToken() : Core::DeviceOperation(7) {}
-WriteInvalidateDebugToken::~WriteInvalidateDebugToken() = default;
-Core::OperationReturn WriteInvalidateDebugToken::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteStopDriveErase::WriteStopDriveErase() : Core::DeviceOperation(7) {}
 WriteStopDriveErase::~WriteStopDriveErase() = default;
 Common::shared_ptr<Core::Filter> WriteStopDriveErase::pFilterImpl() const {
@@ -204,12 +221,6 @@ Core::OperationReturn WriteStopDriveErase::visit(Schema::LogicalDrive& drive) {
 }
 Core::OperationReturn WriteStopDriveErase::visit(Schema::PhysicalDrive& drive) {
     return ClearDriveEraseState(drive, false, static_cast<std::uint16_t>(drive.GetDriveMapIndex()));
-}
-
-WriteModifyRIS::WriteModifyRIS() : Core::DeviceOperation(7) {}
-WriteModifyRIS::~WriteModifyRIS() = default;
-Core::OperationReturn WriteModifyRIS::visit(Schema::PhysicalDrive&) {
-    return NotYetBuilt(*this);
 }
 
 }  // namespace Operations

@@ -8,6 +8,11 @@
 // nothing sent or changed). An operation without a filter of its own is available wherever its
 // pair is enabled (Core::NullFilter).
 //
+// The debug-token pair (DebugTokens.cpp) sends the whole token file, 1 to 65536 bytes, with 6Fh
+// (2 validates, 1 invalidates); the file is opened without blocking and only a regular file is
+// read. WriteModifyRIS (ModifyRis.cpp) resets or erases a drive's monitoring statistics (A0h) or
+// sets or clears their predictive-failure count in both sets (A0h read, F3h write).
+//
 // Thread-safety: one thread at a time per object; create one per device or caller through the
 // registry's creators.
 #pragma once
@@ -29,6 +34,8 @@ public:
     const char* GetName() const override { return OPERATION_WRITE_INJECT_FAULT; }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -64,6 +71,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_VALIDATE_DEBUG_TOKEN; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -77,6 +87,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_INVALIDATE_DEBUG_TOKEN; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -105,6 +118,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MODIFY_RIS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };

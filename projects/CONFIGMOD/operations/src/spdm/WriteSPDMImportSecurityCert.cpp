@@ -13,6 +13,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/ByteOrder.h"
+#include "COMMON/src/RegularFile.h"
 #include "CONFIGMOD/operations/src/spdm/SpdmOperations.h"
 #include "CONFIGMOD/operations/src/spdm/SpdmSupport.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -27,33 +28,22 @@ using namespace Spdm;
 
 namespace {
 
-// The file's bytes, or nothing with the argument error or failure on result. The open never
-// blocks (a FIFO or device would hold the serving thread) and only a regular file is read.
+// The file's bytes, or nothing with the argument error or failure on result. Only a regular file
+// is read, and its open never blocks.
 std::optional<std::vector<std::uint8_t>> ReadCertificateFile(const std::string& path,
                                                              Core::OperationReturn& result) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd >= 0) ::close(fd);
-        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FILE_NAME);
-        return std::nullopt;
+    Common::RegularFileRead read = Common::ReadRegularFile(path, kMaxImportBytes);
+    switch (read.outcome) {
+        case Common::FileReadOutcome::Read:
+            return std::move(read.bytes);  // the bytes actually read are what is sent
+        case Common::FileReadOutcome::Empty:
+        case Common::FileReadOutcome::TooLarge:
+            result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+            return std::nullopt;
+        default:
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_FILE_NAME);
+            return std::nullopt;
     }
-    if (info.st_size <= 0 || static_cast<std::uint64_t>(info.st_size) > kMaxImportBytes) {
-        ::close(fd);
-        result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);  // the bytes actually read are what is sent
-    return bytes;
 }
 
 }  // namespace

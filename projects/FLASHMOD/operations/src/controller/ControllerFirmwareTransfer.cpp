@@ -16,6 +16,7 @@
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "COMMON/src/DebugLog.h"
+#include "COMMON/src/RegularFile.h"
 #include "FLASHMOD/operations/src/controller/FirmwareImageRegistry.h"
 #include "FLASHMOD/operations/src/controller/WriteFlashArrayControllerFirmware.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -76,35 +77,25 @@ std::uint32_t FirmwareSegmentParameter(std::uint16_t count, std::uint16_t n) {
 
 std::vector<std::uint8_t> ReadFirmwareImageFile(const std::string& fileName,
                                                 Core::OperationReturn& result) {
-    // Non-blocking open: a FIFO or device must not hang the flash before it is refused.
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        result = FileReadError(errno);
-        return {};
+    // The open never blocks: a FIFO or device must not hang the flash before it is refused.
+    Common::RegularFileRead read = Common::ReadRegularFile(fileName, kMaxFirmwareImageBytes);
+    switch (read.outcome) {
+        case Common::FileReadOutcome::Read:
+            break;  // a short read: the bytes that came form the image
+        case Common::FileReadOutcome::OpenFailed:
+            result = FileReadError(read.error);
+            break;
+        case Common::FileReadOutcome::NotRegular:
+            result = FileReadError(EINVAL);
+            break;
+        case Common::FileReadOutcome::Empty:
+            result = FileReadError(0);
+            break;
+        case Common::FileReadOutcome::TooLarge:
+            result = InvalidArgument(ATTR_NAME_FIRMWARE_FILE_NAME);
+            break;
     }
-    std::vector<std::uint8_t> image;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        result = FileReadError(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        result = FileReadError(EINVAL);
-    } else if (info.st_size <= 0) {
-        result = FileReadError(0);
-    } else if (static_cast<std::uint64_t>(info.st_size) > kMaxFirmwareImageBytes) {
-        result = InvalidArgument(ATTR_NAME_FIRMWARE_FILE_NAME);
-    } else {
-        image.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t got = 0;
-        while (got < image.size()) {
-            const ssize_t n = ::read(fd, image.data() + got, image.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        // A short read: the bytes that came form the image.
-        image.resize(got);
-    }
-    ::close(fd);
+    std::vector<std::uint8_t> image = std::move(read.bytes);
     return image;
 }
 
