@@ -1,4 +1,5 @@
 #include "CONFIGMOD/operations/src/maintenance/EraseOperations.h"
+#include "CONFIGMOD/operations/src/maintenance/MaintenanceOperations.h"
 
 #include <span>
 
@@ -34,7 +35,6 @@ using EraseConfigSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>
 
 constexpr std::uint16_t kLogicalDriveFlag = 0x8000;
 constexpr std::uint16_t kStateQueued = 1;
-constexpr std::uint16_t kStateEnable = 2;
 constexpr std::uint64_t kBiosDisableBit = 0x02;
 
 bool IsPhysicalDrive(const DevicePtr& device) {
@@ -560,34 +560,13 @@ Common::shared_ptr<Core::Filter> WriteEnableErasedDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteEnableErasedDriveFilter());
 }
 
+// A release sends what a stop sends; only the filters differ.
 Core::OperationReturn WriteEnableErasedDrive::visit(Schema::LogicalDrive& device) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    WriteEraseEntry(device, Schema::GetDriveNumber(device), true, kStateEnable, result);
-    if (!result.IsSuccess()) return result;
-    // The drive's BIOS access, turned off for the erase, comes back.
-    const std::uint16_t number = Schema::GetDriveNumber(device);
-    EraseConfigSense sense(number);
-    sense.SetBypassCache(true);
-    if (!ExecuteAndReport(sense, &device, result) || !result.IsSuccess()) return result;
-    EraseConfigSet::Buffer copy = sense.GetBuffer();
-    const auto& flagField =
-        StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag">();
-    const std::uint64_t flags = Schema::Field::Read(copy.Bytes(), copy.ByteSize(), flagField);
-    if ((flags & kBiosDisableBit) == 0) return result;
-    Schema::Field::Write(copy.Bytes(), copy.ByteSize(), flagField, flags & ~kBiosDisableBit);
-    Schema::LogicalDrive::InitLogicalDriveConfig(Schema::FindOwningController(device.GetSelf()),
-                                                 device, copy);
-    EraseConfigSet set(copy, number);
-    if (ExecuteAndReport(set, &device, result) && result.IsSuccess())
-        RescanControllerBus(Schema::FindOwningController(device.GetSelf()));
-    return result;
+    return ClearDriveEraseState(device);
 }
 
 Core::OperationReturn WriteEnableErasedDrive::visit(Schema::PhysicalDrive& device) {
-    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
-    WriteEraseEntry(device, static_cast<std::uint16_t>(device.GetDriveMapIndex()), false,
-                    kStateEnable, result);
-    return result;
+    return ClearDriveEraseState(device);
 }
 
 }  // namespace Operations

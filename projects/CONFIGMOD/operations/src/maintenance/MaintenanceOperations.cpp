@@ -19,10 +19,14 @@
 #include "STORAGEMOD/operations/src/reads/ArrayReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/physical/PhysicalDriveReadKeys.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace Operations {
 
@@ -111,8 +115,9 @@ public:
 constexpr std::size_t kBiosDisableFlagAt = 73;
 constexpr std::uint8_t kEraseMarkBit = 0x02;
 
-// Clears the erase mark that an erase of the logical drive set in its configuration. Failures
-// here do not change the outcome of the stop, which the controller has already taken.
+// Clears the erase mark that an erase of the logical drive set in its configuration; in an array
+// of several logical drives its spare map goes empty too. Then the host looks at the bus again.
+// Failures here do not change the outcome, which the controller has already taken.
 void ClearLogicalDriveEraseMark(Schema::LogicalDrive& drive, std::uint16_t number) {
     Core::OperationReturn scratch(ATTR_VALUE_STATUS_SUCCESS);
     SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait> config(number);
@@ -121,15 +126,27 @@ void ClearLogicalDriveEraseMark(Schema::LogicalDrive& drive, std::uint16_t numbe
     auto buffer = config.GetBuffer();
     if ((buffer.Bytes()[kBiosDisableFlagAt] & kEraseMarkBit) == 0) return;
     buffer.Bytes()[kBiosDisableFlagAt] &= static_cast<std::uint8_t>(~kEraseMarkBit);
+    const Common::shared_ptr<Core::Device> self = drive.GetSelf();
+    Core::DeviceFinder up(self);
+    up.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
+    const Common::shared_ptr<Core::Device> array = up.FindFirst(Core::DeviceFinder::DIRECTION_UP);
+    const Common::shared_ptr<Core::Device> adapter = Schema::FindOwningAdapter(self);
+    auto* transport = dynamic_cast<BMICDevice*>(adapter.Get());
+    if (array && transport && Schema::FindLogicalDrives(array).Size() > 1) {
+        LogicalDriveConfigSpareDriveMap noSpares(*transport);
+        noSpares.WriteToStructure(buffer);
+    }
     SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait> write(buffer, number);
     ExecuteAndReport(write, &drive, scratch);
+    if (BusRescanSettings::AllowBusScans())
+        if (auto* scsi = dynamic_cast<SCSIDevice*>(adapter.Get())) scsi->RescanBus();
 }
 
 // Sets the target's erase entry to 2 and every other entry of both arrays to 0, then sends the
 // table back. A failed read stops here (nothing is sent), and no entry is written outside the
 // bytes the controller reported.
 template <class Drive>
-Core::OperationReturn ClearDriveEraseState(Drive& drive, bool logical, std::uint16_t index) {
+Core::OperationReturn ClearEraseState(Drive& drive, bool logical, std::uint16_t index) {
     Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
     SenseControllerCommand<SenseDriveEraseProgressTrait> sense;
     sense.SetBypassCache(true);
@@ -216,11 +233,18 @@ Common::shared_ptr<Core::Filter> WriteStopDriveErase::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new WriteStopDriveEraseFilter());
 }
 Core::OperationReturn WriteStopDriveErase::visit(Schema::LogicalDrive& drive) {
-    return ClearDriveEraseState(
-        drive, true, Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_DRIVE_NUMBER)));
+    return ClearDriveEraseState(drive);
 }
 Core::OperationReturn WriteStopDriveErase::visit(Schema::PhysicalDrive& drive) {
-    return ClearDriveEraseState(drive, false, static_cast<std::uint16_t>(drive.GetDriveMapIndex()));
+    return ClearDriveEraseState(drive);
+}
+
+Core::OperationReturn ClearDriveEraseState(Schema::LogicalDrive& drive) {
+    return ClearEraseState(
+        drive, true, Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_DRIVE_NUMBER)));
+}
+Core::OperationReturn ClearDriveEraseState(Schema::PhysicalDrive& drive) {
+    return ClearEraseState(drive, false, static_cast<std::uint16_t>(drive.GetDriveMapIndex()));
 }
 
 }  // namespace Operations

@@ -125,4 +125,11 @@ public:
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
 };
 
+// Ends a drive's erase state, the same for a stop and for a release after the erase: its entry
+// in the controller's erase table becomes 2 and every other entry 0. A logical drive then gets
+// its erase mark cleared (and, in an array of several logical drives, its spare map emptied),
+// and the host rescans the bus.
+Core::OperationReturn ClearDriveEraseState(Schema::LogicalDrive& drive);
+Core::OperationReturn ClearDriveEraseState(Schema::PhysicalDrive& drive);
+
 }  // namespace Operations
