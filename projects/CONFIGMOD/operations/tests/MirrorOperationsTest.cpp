@@ -3,6 +3,7 @@
 // drive; what each sends with the join/split command and what the controller then reports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -441,6 +442,74 @@ TEST_F(MirrorOnMachine, RemirroringTakesTheFreeNumberAndRemovesItsTemporaryDrive
     Reenumerate();
     EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(0)->GetAttributeString(ATTR_NAME_RAID));
     EXPECT_EQ(ATTR_VALUE_RAID_0, LogicalDrive(1)->GetAttributeString(ATTR_NAME_RAID));
+}
+
+TEST_F(MirrorOnMachine, MirroringByExpansionMakesRaid1AndRefusesWhatItDoesNotOffer) {
+    StartMirror(WithLogicalDrives(
+        {{{"number", 0}, {"raid", "0"}, {"drives", {"CN0:1:1"}}, {"gb", 10}},
+         {{"number", 1}, {"raid", "1"}, {"drives", {"CN0:1:3", "CN0:1:4"}}, {"gb", 10}}}));
+    Operations::WriteMirrorArray mirror;
+    const auto capability = mirror.GetCapability(ArrayOf(0));
+    ASSERT_TRUE(
+        capability->FindInstance(ATTR_NAME_MIRROR_TYPE, ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING));
+    const auto drives = capability->FindCapability(ATTR_NAME_UNIQUE_ID);
+    ASSERT_TRUE(drives);
+    EXPECT_EQ("1", drives->GetAttributeString(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM));
+    EXPECT_EQ("1", drives->GetAttributeString(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM));
+    const std::string expand = ATTR_VALUE_MIRROR_TYPE_EXPAND_EXISTING;
+    const struct {
+        const char* name;
+        Arguments arguments;
+        const char* status;
+        const char* argument;
+    } refused[] = {
+        {"no drive",
+         {{ATTR_NAME_MIRROR_TYPE, expand}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_UNIQUE_ID},
+        {"no type",
+         {{ATTR_NAME_UNIQUE_ID, Id(7)}},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_MIRROR_TYPE},
+        {"an unknown type",
+         {{ATTR_NAME_MIRROR_TYPE, "ATTR_VALUE_MIRROR_TYPE_SIDEWAYS"}, {ATTR_NAME_UNIQUE_ID, Id(7)}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_MIRROR_TYPE},
+        {"a drive of another array",
+         {{ATTR_NAME_MIRROR_TYPE, expand}, {ATTR_NAME_UNIQUE_ID, Id(2)}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"an array's id",
+         {{ATTR_NAME_MIRROR_TYPE, expand},
+          {ATTR_NAME_UNIQUE_ID, ArrayOf(1)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+        {"two drives for one",
+         {{ATTR_NAME_MIRROR_TYPE, expand},
+          {ATTR_NAME_UNIQUE_ID, Id(7)},
+          {ATTR_NAME_UNIQUE_ID, Id(8)}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const auto result = Run<Operations::WriteMirrorArray>(ArrayOf(0), r.arguments);
+        EXPECT_EQ(r.status, result.GetAttributeString(ATTR_NAME_STATUS));
+        EXPECT_EQ(r.argument, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
+    }
+    EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+
+    const auto result = Run<Operations::WriteMirrorArray>(
+        ArrayOf(0), {{ATTR_NAME_MIRROR_TYPE, expand}, {ATTR_NAME_UNIQUE_ID, Id(7)}});
+    ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ(1u, machine_->Log().BmicSince(0x54).size());
+    EXPECT_TRUE(Requests().empty());
+    for (int i = 0;
+         i < 20 && LogicalDrive(0)->GetAttributeString(ATTR_NAME_RAID) != ATTR_VALUE_RAID_1; ++i) {
+        clock_.Advance(std::chrono::seconds(60));
+        Reenumerate();
+    }
+    EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(0)->GetAttributeString(ATTR_NAME_RAID));
 }
 
 TEST_F(MirrorOnMachine, TheControllerRefusesSplitsAndJoinsThatDoNotFit) {
