@@ -258,6 +258,35 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     EXPECT_EQ(ArrayOf(2).Get(), ArrayOf(3).Get());
 }
 
+TEST_F(MirrorOnMachine, AHiddenHalfJoinedWithExposeIsShownAgainFromItsJoinedConfiguration) {
+    MirrorMask::Offline = true;
+    Operations::WriteSplitArray split;
+    Arguments chosen = DefaultDrives(split.GetCapability(ArrayOf(2)));
+    chosen.emplace_back(ATTR_NAME_HIDE_BACKUP_VOLUME, ATTR_VALUE_HIDE_BACKUP_VOLUME_TRUE);
+    ASSERT_TRUE(Run<Operations::WriteSplitArray>(ArrayOf(2), chosen).IsSuccess());
+    EXPECT_FALSE(SimDrive(4).exposed);
+    Reenumerate();
+    // The hidden half stays: its logical drives take the visible half's drives.
+    const Ptr hidden = ArrayOf(4);
+    const auto joined = Run<Operations::WriteJoinArray>(
+        hidden, {{ATTR_NAME_UNIQUE_ID, ArrayOf(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+                 {ATTR_NAME_UNIQUE_ID, LogicalDrive(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+                 {ATTR_NAME_UNIQUE_ID, LogicalDrive(5)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+                 {ATTR_NAME_EXPOSE_JOIN_VOLUME, ATTR_VALUE_EXPOSE_JOIN_VOLUME_TRUE}});
+    ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
+    EXPECT_EQ(2u, machine_->Log().BmicSince(0x54).size());
+    const std::size_t hiddenAt =
+        StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_CONFIG", "bBIOSDisableFlag">().offset;
+    for (std::uint16_t n : {4, 5}) {
+        SCOPED_TRACE(n);
+        const sim::LogicalDrive ld = SimDrive(n);
+        EXPECT_EQ(0, ld.config[hiddenAt] & 0x02);
+        EXPECT_EQ(2u, ld.geometry.dataDrives.size());
+    }
+    EXPECT_FALSE(Exists(2));
+    EXPECT_FALSE(Exists(3));
+}
+
 TEST_F(MirrorOnMachine, SplittingThreeCopiesLeavesATwoWayMirror) {
     const nlohmann::json three = {"CN0:1:5", "CN0:1:6", "CN0:1:7"};
     StartMirror(WithLogicalDrives(
