@@ -839,6 +839,9 @@ struct Controller {
     std::optional<std::uint8_t> transformFailPercent;
     std::optional<std::pair<std::uint16_t, std::uint8_t>> transformDriveFail;
     std::vector<std::string> transformRefusals;
+    // Every join/split request (5Eh) received, (unit, the 1024 bytes of its configuration), in
+    // order, accepted or not.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> joinSplitRequests;
 
     Drive* DriveByIndex(std::uint16_t index) const {
         for (const auto& d : drives) {

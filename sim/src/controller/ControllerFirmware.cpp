@@ -16,6 +16,7 @@
 #include "sim/src/controller/ManagedSedWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/SpdmCommands.h"
+#include "sim/src/controller/SplitMirror.h"
 #include "sim/src/controller/StructureEncoder.h"
 #include "sim/src/controller/Transformations.h"
 #include "sim/src/device/Devices.h"
@@ -1138,8 +1139,12 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
         StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
     if (groupsAt && data[static_cast<std::size_t>(*groupsAt)] > g.dataDrives.size())
         return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-    // Arrays follow from shared drive sets: a new drive set must equal an existing one or touch
-    // none, and the space must fit on every drive of the set.
+    // A new volume leaves its layout to the firmware: the blocks each drive holds follow from
+    // the size, the drives that carry data and the strip.
+    const bool derivedLayout = g.blocksPerDrive == 0;
+    if (derivedLayout) g.blocksPerDrive = DerivedBlocksPerDrive(data.data(), data.size(), g);
+    // Arrays follow from shared drive sets: a new drive set must equal an existing one, lie
+    // within it or hold it, or touch none, and the space must fit on every drive of the set.
     std::set<std::uint16_t> mine(g.dataDrives.begin(), g.dataDrives.end());
     for (const auto& [n, other] : c.logicalDrives) {
         if (n == number) continue;
@@ -1148,21 +1153,20 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
         }
         std::set<std::uint16_t> theirs(other.geometry.dataDrives.begin(),
                                        other.geometry.dataDrives.end());
-        const bool same = theirs == mine;
         bool touches = false;
         for (const std::uint16_t d : mine) touches = touches || theirs.count(d) != 0;
-        if (touches && !same) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
-        if (same) {
+        // While an array is split or joined one logical drive at a time, a half's set lies
+        // within the set of a logical drive not yet handled: allowed, apart from its extent.
+        const bool nested = std::includes(theirs.begin(), theirs.end(), mine.begin(), mine.end()) ||
+                            std::includes(mine.begin(), mine.end(), theirs.begin(), theirs.end());
+        if (touches && !nested) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        if (touches) {
             const bool apart =
                 g.dataOffset >= other.geometry.dataOffset + other.geometry.blocksPerDrive ||
                 other.geometry.dataOffset >= g.dataOffset + g.blocksPerDrive;
             if (!apart) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
         }
     }
-    // A new volume leaves its layout to the firmware: the blocks each drive holds follow from
-    // the size, the drives that carry data and the strip.
-    const bool derivedLayout = g.blocksPerDrive == 0;
-    if (derivedLayout) g.blocksPerDrive = DerivedBlocksPerDrive(data.data(), data.size(), g);
     for (const std::uint16_t d : g.dataDrives) {
         const Drive* drive = c.DriveByIndex(d);
         if (g.dataOffset + g.blocksPerDrive > drive->blocks)
@@ -1390,6 +1394,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0x54, true, std::nullopt, "change logical drive configuration",
      &ChangeLogicalDriveConfiguration},
     {0x57, true, std::nullopt, "label logical drive", &LabelLogicalDrive},
+    {0x5E, true, std::nullopt, "join or split logical drive", &JoinSplitLogicalDrive},
     {0x63, true, std::nullopt, "set controller parameters", &SetControllerParameters},
     {0x60, true, std::nullopt, "set surface analysis delay", &SetSurfaceAnalysisDelay},
     {0x62, true, std::nullopt, "set monitoring delay", &SetMnpDelay},

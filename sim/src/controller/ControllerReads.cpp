@@ -646,6 +646,30 @@ void SenseBackplaneInfo(BmicCall& call) {
     call.exchange.dataIn = std::move(e.Bytes());
 }
 
+std::uint16_t PairedDriveEntry(const LogicalDrive& ld, std::size_t position) {
+    const std::vector<std::uint16_t>& d = ld.geometry.dataDrives;
+    const std::size_t n = d.size();
+    if (position >= n) return 0;
+    const auto given = ld.pairedDrives.find(d[position]);
+    if (given != ld.pairedDrives.end()) return given->second;
+    const std::uint8_t ft = ld.geometry.faultTolerance;
+    if (ft == 2 && n >= 2) {
+        // Mirrored pairs: the first half is mirrored on the second, drive for drive.
+        const std::size_t half = n / 2;
+        return d[position < half ? position + half : position - half];
+    }
+    // Three copies: the group a drive holds.
+    if (ft == 6 && n >= 3) return static_cast<std::uint16_t>(position % (n / 3));
+    std::uint8_t groups = 0;
+    const auto groupsAt =
+        StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
+    if (groupsAt && *groupsAt < ld.config.size())
+        groups = ld.config[static_cast<std::size_t>(*groupsAt)];
+    // Parity groups of RAID 50/60.
+    if (groups > 1 && groups <= n) return static_cast<std::uint16_t>(position / (n / groups));
+    return 0;
+}
+
 void SenseMirrorDrivePairs(BmicCall& call) {
     Controller& c = call.controller;
     const LogicalDrive* ld = FindLogical(c, call.unit);
@@ -657,37 +681,13 @@ void SenseMirrorDrivePairs(BmicCall& call) {
         extended = AppendArea(e, "wOffsetToExtendedPairedDrive", 2u * c.maxPhysicalDrives);
     if (ld != nullptr) {
         const std::vector<std::uint16_t>& d = ld->geometry.dataDrives;
-        const std::size_t n = d.size();
-        std::uint8_t groups = 0;
-        const auto groupsAt =
-            StructureCatalogue::FieldOffset("LOGICAL_DRIVE_CONFIG", "bNumberOfParityGroups");
-        if (groupsAt && *groupsAt < ld->config.size())
-            groups = ld->config[static_cast<std::size_t>(*groupsAt)];
         auto put = [&](std::uint16_t index, std::uint16_t value) {
             if (index < 256) e.Num("pwPairedDrive", value, index);
             if (extended != 0 && std::size_t{index} * 2 + 2 <= 2u * c.maxPhysicalDrives) {
                 Common::PutLe16(e.Bytes(), extended + 2u * index, value);
             }
         };
-        const std::uint8_t ft = ld->geometry.faultTolerance;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint16_t value = 0;
-            const auto given = ld->pairedDrives.find(d[i]);
-            if (given != ld->pairedDrives.end()) {
-                value = given->second;
-            } else if (ft == 2 && n >= 2) {
-                // Mirrored pairs: the first half is mirrored on the second, drive for drive.
-                const std::size_t half = n / 2;
-                value = d[i < half ? i + half : i - half];
-            } else if (ft == 6 && n >= 3) {
-                value = static_cast<std::uint16_t>(
-                    i % (n / 3));  // three copies: the group a drive holds
-            } else if (groups > 1 && groups <= n) {
-                value =
-                    static_cast<std::uint16_t>(i / (n / groups));  // parity groups of RAID 50/60
-            }
-            put(d[i], value);
-        }
+        for (std::size_t i = 0; i < d.size(); ++i) put(d[i], PairedDriveEntry(*ld, i));
     }
     SetLengths(e, 524);
     call.exchange.dataIn = std::move(e.Bytes());

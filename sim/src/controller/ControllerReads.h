@@ -24,12 +24,15 @@
 namespace sim {
 
 // Controller reads.
-void SenseMaintenance(BmicCall& call);               // 17h
-void SetMaintenance(BmicCall& call);                 // 16h
-void SenseOriginalLogicalDrive(BmicCall& call);      // 55h
-void SenseExpansionAbility(BmicCall& call);          // 59h
-void SenseBackplaneInfo(BmicCall& call);             // 5Ch
-void SenseMirrorDrivePairs(BmicCall& call);          // 5Dh
+void SenseMaintenance(BmicCall& call);           // 17h
+void SetMaintenance(BmicCall& call);             // 16h
+void SenseOriginalLogicalDrive(BmicCall& call);  // 55h
+void SenseExpansionAbility(BmicCall& call);      // 59h
+void SenseBackplaneInfo(BmicCall& call);         // 5Ch
+void SenseMirrorDrivePairs(BmicCall& call);      // 5Dh
+// The 5Dh entry of the data drive at that position of the logical drive's map: the configured
+// pairedDrives entry, else the partner (two-way mirror), the group (three copies, parity groups).
+std::uint16_t PairedDriveEntry(const LogicalDrive& ld, std::size_t position);
 void SenseFeaturePages(BmicCall& call);              // 61h
 void SenseBusParameters(BmicCall& call);             // 65h
 void SenseSurfaceStatus(BmicCall& call);             // 70h

@@ -22,6 +22,17 @@ void BlockStore::Read(std::uint64_t offset, std::size_t count, std::uint8_t* out
     }
 }
 
+void BlockStore::CopyFrom(const BlockStore& other) {
+    if (&other == this) return;
+    chunks_.clear();
+    fill_ = other.fill_;
+    for (const auto& [index, chunk] : other.chunks_) {
+        auto copy = std::make_unique<std::uint8_t[]>(kChunkSize);
+        std::memcpy(copy.get(), chunk.get(), kChunkSize);
+        chunks_[index] = std::move(copy);
+    }
+}
+
 void BlockStore::Write(std::uint64_t offset, std::size_t count, const std::uint8_t* data) {
     while (count > 0) {
         const std::uint64_t chunk = offset / kChunkSize;

@@ -24,6 +24,8 @@ public:
         chunks_.clear();
         fill_ = fill;
     }
+    // Becomes a copy of other (its written chunks and fill byte).
+    void CopyFrom(const BlockStore& other);
     // Bytes of memory the written chunks take.
     std::size_t FootprintBytes() const { return chunks_.size() * kChunkSize; }
 

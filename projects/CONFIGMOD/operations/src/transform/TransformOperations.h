@@ -12,10 +12,15 @@
 // registry's creators.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "STORAGEMOD/schema/src/array/DriveMap.h"
 #include "STORAGEMOD/schema/src/common/Visitors.h"
 #include "VELDMOD/core/src/Capability.h"
 #include "VELDMOD/core/src/DeviceOperation.h"
+#include "VELDMOD/core/src/Filter.h"
 
 namespace Operations {
 
@@ -68,6 +73,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_JOIN_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -94,6 +102,14 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MIRROR_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    // Whether the online expansion road (the transformation chain) or the temporary re-mirror
+    // road (split-mirror support and a free logical-drive number) is open for the array; the
+    // verdict is written into answer, which starts available.
+    bool CheckExpandExisting(Common::shared_ptr<Core::Device> array, Core::FilterReturn& answer);
+    bool CheckTempRemirror(Common::shared_ptr<Core::Device> array, Core::FilterReturn& answer);
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -183,8 +199,34 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_SPLIT_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
+
+    // One ATTR_NAME_UNIQUE_ID class per mirror pair (two-way mirrors) or group of three copies,
+    // from the mirror drive-pair tables (5Dh) of the logical drives, which must all agree; the
+    // classes go under root only then. True when they agreed and a class was made.
+    static bool BuildMirrorPairCapability(const PhysicalDriveMap& dataDrives,
+                                          const Common::list<Common::shared_ptr<Core::Device>>& lds,
+                                          const Common::shared_ptr<Core::Device>& controller,
+                                          const Common::shared_ptr<Core::Capability>& root);
+    static bool BuildMirrorGroupCapability(
+        const PhysicalDriveMap& dataDrives,
+        const Common::list<Common::shared_ptr<Core::Device>>& lds,
+        const Common::shared_ptr<Core::Device>& controller,
+        const Common::shared_ptr<Core::Capability>& root);
+    // ATTR_NAME_UNIQUE_ID of the controller's physical drive of that index; empty when none.
+    static std::string FindPhysicalDriveUniqueId(const Common::shared_ptr<Core::Device>& controller,
+                                                 std::uint16_t index);
+
+protected:
+    // The split of every logical drive of the array (backup: hidden, marked, stamped, labelled).
+    Core::OperationReturn SplitLogicalDrives(Schema::Array& array, bool backup);
+    // The mirror classes of the array under root; false when the drives do not pair up.
+    static bool BuildSplitChoices(const Common::shared_ptr<Core::Device>& array,
+                                  const Common::shared_ptr<Core::Capability>& root);
 };
 
 class WriteManageSplitMirrorBackup : public Schema::VisitorArray,
@@ -196,8 +238,19 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_SPLIT_MIRROR_BACKUP; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
+
+    // The backup array whose logical drives pair with the primary's (cross signatures, split
+    // partners, OK, marked as backups); empty when none.
+    static Common::shared_ptr<Core::Device> FindMatchingBackupArray(
+        const Common::shared_ptr<Core::Device>& array);
+    // Sets the bit of every logical drive at or below device in map.
+    static void CollectLogicalDriveNumbers(const Common::shared_ptr<Core::Device>& device,
+                                           LogicalDriveMap& map);
 };
 
 class WriteManageDataDrives : public Schema::VisitorArray,
@@ -306,6 +359,9 @@ public:
     ~WriteCreateSplitMirrorBackup() override;
 
     const char* GetName() const override { return OPERATION_WRITE_CREATE_SPLIT_MIRROR_BACKUP; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };

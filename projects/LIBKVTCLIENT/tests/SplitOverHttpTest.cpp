@@ -1,0 +1,76 @@
+// A mirrored array split over HTTP in the offline environment, as the page asks for it: the array
+// is selected, the split page opened and executed with the drive that stays, and the controller
+// then lists the split-off half as an array of its own.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "ConfigMachineOverHttp.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
+#include "browser/src/SALGlobals.h"
+
+namespace {
+
+class SplitOverHttp : public kvt_test::ConfigMachineOverHttp {
+protected:
+    void SetUp() override { LoadConfig("mirror-one.json"); }
+};
+
+TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        // Offline; the controller reads publish no split-mirror enablement, so the scripted
+        // split/join switch stands in for it.
+        Operations::WriteSetCapabilityMask::Offline = true;
+        Operations::WriteSetCapabilityMask::KvtScriptingSplitJoin = true;
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[0];
+        const std::vector<std::string> before = kvt_test::ReplyDeviceIds(app.Get(arrays).body);
+        ASSERT_EQ(1u, before.size());
+        const std::string array = before[0];
+
+        const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + array).body;
+        EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_SPLIT_ARRAY&PN1=b&PV1=" +
+                                        array)
+                                     .body;
+        // A yes/no page; the drive that stays goes with the request.
+        EXPECT_NE(std::string::npos, page.find("STR_WARNING_SPLIT_MIRROR_1_10")) << page;
+        const std::vector<std::string> drives = kvt_test::ReplyDeviceIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeAssignedDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_EQ(2u, drives.size());
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
+                                        drives[0])
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0x5E, mark).size()) << done;
+        EXPECT_EQ(2u, kvt_test::ReplyDeviceIds(app.Get(arrays).body).size())
+            << app.Get(arrays).body;
+    });
+}
+
+}  // namespace
