@@ -67,10 +67,16 @@ TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
         const std::string controller = controllers[0];
+        // The controller cache's node: its memory section names why the cache is off.
         const auto details = [&] {
-            return app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + controller).body;
+            app.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeCacheManager");
+            return app
+                .Get("/RefreshDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller +
+                     ":CC&PN1=b&PV1=3")
+                .body;
         };
-        const std::string disabledRow = "ATTR_NAME_CACHE_STATE_DISABLE_CODE";
+        const std::string disabledRow = "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_BY_COMMAND_0XC2";
         EXPECT_EQ(std::string::npos, details().find(disabledRow));
 
         const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + controller).body;

@@ -340,11 +340,12 @@ TEST_F(CacheOnMachine, AcceleratedIoPathAndBack) {
         EXPECT_EQ(ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH,
                   ArrayOf(0)->GetAttributeString(ATTR_NAME_ACCELERATION_MODE));
 
-        EXPECT_TRUE(Perform(New<Operations::WriteManageLogicalDriveAcceleration>(),
-                            {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
-                             {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
-                            ArrayOf(0))
-                        .IsSuccess());
+        EXPECT_TRUE(
+            Perform(New<Operations::WriteManageLogicalDriveAcceleration>(),
+                    {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT},
+                     {ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED}},
+                    ArrayOf(0))
+                .IsSuccess());
         EXPECT_EQ("50 51 50 51 C1 C0 C1", Sent());
         EXPECT_EQ(0, MoreUnitFlags(0) & 0x28);
         EXPECT_TRUE(DisabledVolumes().empty());
@@ -366,10 +367,8 @@ TEST_F(CacheOnMachine, AFailedSwitchToTheIoPathPutsEverythingBack) {
         SCOPED_TRACE(c.what);
         nlohmann::json config = nlohmann::json::parse(configtest::ConfigText("cache.json"));
         config["controllers"][0]["overrides"]["featurePages"].push_back(IoPage(0x0A));
-        config["faults"] = {{{"controller", "ctl"},
-                             {"bmic", c.opcode},
-                             {"after", c.after},
-                             {"action", "error"}}};
+        config["faults"] = {
+            {{"controller", "ctl"}, {"bmic", c.opcode}, {"after", c.after}, {"action", "error"}}};
         Start(config.dump(), 32, 128);
         machine_->Log().Clear();
         const Core::OperationReturn result = Perform(
@@ -397,7 +396,9 @@ TEST_F(CacheOnMachine, AccelerationRefusals) {
         const char* status;
     } cases[] = {
         {"no mode", 0, {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING},
-        {"unknown mode", 0, {{ATTR_NAME_ACCELERATION_MODE, "ATTR_VALUE_ACCELERATION_MODE_FAST"}},
+        {"unknown mode",
+         0,
+         {{ATTR_NAME_ACCELERATION_MODE, "ATTR_VALUE_ACCELERATION_MODE_FAST"}},
          ATTR_VALUE_STATUS_ARGUMENT_INVALID},
         {"cached primary",
          2,
@@ -495,9 +496,9 @@ TEST_F(CacheOnMachine, SsdCachingPolicyAndLimits) {
           std::pair{ATTR_NAME_CACHE_WRITE_POLICY, "ATTR_VALUE_CACHE_WRITE_POLICY_LATER"}}) {
         SCOPED_TRACE(value);
         machine_->Log().Clear();
-        EXPECT_EQ(std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + name,
-                  Status(Perform(New<Operations::WriteManageSSDCaching>(), {{name, value}},
-                                 Volume(2))));
+        EXPECT_EQ(
+            std::string(ATTR_VALUE_STATUS_ARGUMENT_INVALID) + " " + name,
+            Status(Perform(New<Operations::WriteManageSSDCaching>(), {{name, value}}, Volume(2))));
         EXPECT_EQ("", Sent());
     }
     // A volume in no pair: failed, no argument named, nothing written.

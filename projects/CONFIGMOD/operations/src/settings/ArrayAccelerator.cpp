@@ -158,9 +158,9 @@ void AddReadPercentClass(const CapabilityPtr& root, const Ptr& controller, bool 
                                          ? c.GetAttributeString(ATTR_NAME_DEFAULT_CACHE_RATIO)
                                          : std::string(ATTR_VALUE_CACHE_RATIO_100_0);
     const int defaultRead = std::clamp(ReadShare(defaultRatio), minimumRead, 100);
-    const auto node = Settings::NewClass(ATTR_NAME_CACHE_RATIO_READ_PERCENT,
-                                         ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                         ATTR_VALUE_INSTANCE_RANGE_OPEN);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CACHE_RATIO_READ_PERCENT, ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
+                           ATTR_VALUE_INSTANCE_RANGE_OPEN);
     node->SetAttribute(ATTR_NAME_MINIMUM_VALUE, Core::AttributeValue(std::int32_t{0}));
     node->SetAttribute(ATTR_NAME_MAXIMUM_VALUE, Core::AttributeValue(std::int32_t{100}));
     node->SetAttribute(ATTR_NAME_WRITE_CACHE_RATIO_MINIMUM_VALUE,
@@ -177,12 +177,12 @@ void AddReadPercentClass(const CapabilityPtr& root, const Ptr& controller, bool 
 }
 
 void AddDriveClass(const CapabilityPtr& root, const Ptr& controller) {
-    const auto node = Common::shared_ptr<Core::Capability>(new Core::CapabilityClass(
-        Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_BOTH),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    const auto node = Common::shared_ptr<Core::Capability>(
+        new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_UNIQUE_ID),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_DEVICE),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_MULTIPLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_BOTH),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     for (const auto& drive : Schema::FindLogicalDrives(controller)) {
         bool ioBypass = false;
         if (!IsAcceleratorSelectable(*drive, ioBypass) ||
@@ -206,16 +206,16 @@ void AddChoiceClasses(const CapabilityPtr& root, const Core::Device& c, bool cac
         const auto node =
             Settings::NewClass(ATTR_NAME_NO_BATTERY_WRITE_CACHE, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-        Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED),
-                              true, !on);
+        Settings::AddInstance(
+            node, Core::AttributeValue(ATTR_VALUE_NO_BATTERY_WRITE_CACHE_DISABLED), true, !on);
         Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_NO_BATTERY_WRITE_CACHE_ENABLED),
                               false, on);
         Core::CapabilitySubscriber::AddCapability(root, node);
     }
     if (!WriteSetCapabilityMask::Zem && c.HasAttribute(ATTR_NAME_WAIT_FOR_CACHE_ROOM) &&
         !cacheDisabled) {
-        const bool on = c.AttributeEquals(ATTR_NAME_WAIT_FOR_CACHE_ROOM,
-                                          ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE);
+        const bool on =
+            c.AttributeEquals(ATTR_NAME_WAIT_FOR_CACHE_ROOM, ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE);
         const auto node =
             Settings::NewClass(ATTR_NAME_WAIT_FOR_CACHE_ROOM, ATTR_VALUE_INSTANCE_TYPE_STRING,
                                ATTR_VALUE_INSTANCE_RANGE_CLOSED);
@@ -227,9 +227,9 @@ void AddChoiceClasses(const CapabilityPtr& root, const Core::Device& c, bool cac
     }
     if (c.IsAttributeTrue(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SUPPORTED) &&
         !cacheDisabled) {
-        const auto node = Settings::NewClass(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE,
-                                             ATTR_VALUE_INSTANCE_TYPE_NUMERIC,
-                                             ATTR_VALUE_INSTANCE_RANGE_OPEN);
+        const auto node =
+            Settings::NewClass(ATTR_NAME_LARGE_WRITE_CACHE_BYPASS_THRESHOLD_SIZE,
+                               ATTR_VALUE_INSTANCE_TYPE_NUMERIC, ATTR_VALUE_INSTANCE_RANGE_OPEN);
         node->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
                            Core::AttributeValue(std::int32_t{kMaximumBypassThreshold}));
         node->SetAttribute(ATTR_NAME_MINIMUM_VALUE,
@@ -257,8 +257,8 @@ bool CheckArguments(const Core::DeviceOperation& op, CheckedArguments& out,
     bool valid = true;
     if (op.HasAttribute(ATTR_NAME_CACHE_RATIO_READ_PERCENT)) {
         // A share above 100 would give a negative write share; it is refused, not wrapped.
-        const auto read = NumberWithin(op.GetAttributeString(ATTR_NAME_CACHE_RATIO_READ_PERCENT),
-                                       0, 100);
+        const auto read =
+            NumberWithin(op.GetAttributeString(ATTR_NAME_CACHE_RATIO_READ_PERCENT), 0, 100);
         if (!read) {
             result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
                                      ATTR_NAME_CACHE_RATIO_READ_PERCENT);

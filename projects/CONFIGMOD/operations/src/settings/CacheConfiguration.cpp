@@ -61,8 +61,8 @@ bool IsAcceleratorSelectable(const Core::Device& drive, bool& ioBypass) {
     return data && !primary && !ioBypass && !misconnected;
 }
 
-void MarkAcceleratorEnabledDrives(const Common::shared_ptr<Core::Device>& controller,
-                                  DriveMap& map, bool includeAll) {
+void MarkAcceleratorEnabledDrives(const Common::shared_ptr<Core::Device>& controller, DriveMap& map,
+                                  bool includeAll) {
     if (!controller) return;
     for (const auto& drive : Schema::FindLogicalDrives(controller)) {
         if (!drive->HasAttribute(ATTR_NAME_DRIVE_NUMBER)) continue;
@@ -96,8 +96,7 @@ void AdjustCacheRatioToLimits(const Common::shared_ptr<Core::Device>& controller
     if (ReadCacheField(status, CacheField::CacheConfigStatus<"bDisableFlag">()) == 1) return;
     const CacheRatio ratio = ComputeCacheRatio(status.Bytes(), status.ByteSize());
     const int kind =
-        (ReadCacheField(status, CacheField::CacheConfigStatus<"bCacheConfigurationFlags">()) &
-         0x02)
+        (ReadCacheField(status, CacheField::CacheConfigStatus<"bCacheConfigurationFlags">()) & 0x02)
             ? 0
             : 1;
     const auto maximum = static_cast<std::uint64_t>(::GetDirEvizuRatioPercent(controller, kind));

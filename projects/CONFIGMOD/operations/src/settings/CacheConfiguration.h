@@ -41,8 +41,8 @@ using CacheStatusBuffer = CacheStatusSet::Buffer;
 
 bool ControllerHasCachingLogicalDrives(Common::shared_ptr<Core::Device> controller);
 bool IsAcceleratorSelectable(const Core::Device& drive, bool& ioBypass);
-void MarkAcceleratorEnabledDrives(const Common::shared_ptr<Core::Device>& controller,
-                                  DriveMap& map, bool includeAll);
+void MarkAcceleratorEnabledDrives(const Common::shared_ptr<Core::Device>& controller, DriveMap& map,
+                                  bool includeAll);
 bool ParseCacheRatio(const std::string& text, double& read, double& write);
 void AdjustCacheRatioToLimits(const Common::shared_ptr<Core::Device>& controller,
                               BMICDevice& transport, Core::OperationReturn& result);

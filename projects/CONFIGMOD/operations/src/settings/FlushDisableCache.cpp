@@ -64,9 +64,10 @@ Core::OperationReturn WriteFlushDisableCache::visit(Schema::ArrayController& dev
         return result;
     }
     FlushSet::Buffer buffer(std::uint64_t{FlushDisableCacheTrait::kSize});
-    Schema::Field::Write(buffer.Bytes(), buffer.ByteSize(),
-                         StructureCatalogue::CatalogueField<"FLUSH_DISABLE_CACHE", "wDisableFlag">(),
-                         disable ? 1 : 0);
+    Schema::Field::Write(
+        buffer.Bytes(), buffer.ByteSize(),
+        StructureCatalogue::CatalogueField<"FLUSH_DISABLE_CACHE", "wDisableFlag">(),
+        disable ? 1 : 0);
     FlushSet flush(buffer);
     ExecuteAndReport(flush, &device, result);
     return result;

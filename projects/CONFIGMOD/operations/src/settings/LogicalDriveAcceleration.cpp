@@ -87,11 +87,10 @@ public:
             }
         if (array.HasAttribute(ATTR_NAME_STATUS) &&
             !array.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK)) {
-            Fail(answer,
-                 array.AttributeEquals(ATTR_NAME_STATUS,
-                                       ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
-                     ? ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE
-                     : ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+            Fail(answer, array.AttributeEquals(ATTR_NAME_STATUS,
+                                               ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE)
+                             ? ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE
+                             : ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
             return answer;
         }
         ConfigFilterShape::Chain(answer, FilterArrayLDStatus(), device);
@@ -173,23 +172,23 @@ Common::shared_ptr<Core::Capability> WriteManageLogicalDriveAcceleration::GetCap
     const bool accelerated = IsAccelerated(*device);
     if (accelerated &&
         !(controller && controller->IsAttributeFalse(ATTR_NAME_CACHE_OPERATIONS_SUPPORTED))) {
-        const auto node = Settings::NewClass(
-            ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_INSTANCE_TYPE_STRING,
-            ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+        const auto node =
+            Settings::NewClass(ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                               ATTR_VALUE_INSTANCE_RANGE_CLOSED);
         Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED),
                               true, false);
         Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED),
                               false, false);
         Core::CapabilitySubscriber::AddCapability(root, node);
     }
-    const auto mode = Settings::NewClass(ATTR_NAME_ACCELERATION_MODE,
-                                         ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
-    Settings::AddInstance(mode,
-                          Core::AttributeValue(accelerated
-                                                   ? ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT
-                                                   : ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH),
-                          true, false);
+    const auto mode =
+        Settings::NewClass(ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Settings::AddInstance(
+        mode,
+        Core::AttributeValue(accelerated ? ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT
+                                         : ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH),
+        true, false);
     Core::CapabilitySubscriber::AddCapability(root, mode);
     return root;
 }
@@ -218,15 +217,15 @@ Core::OperationReturn WriteManageLogicalDriveAcceleration::visit(Schema::Array& 
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_ACCELERATION_MODE);
         return result;
     }
-    const bool cache = AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR,
-                                       ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+    const bool cache =
+        AttributeEquals(ATTR_NAME_ARRAY_ACCELERATOR, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
     Common::list<std::uint16_t> drives;
     bool cachedPrimary = false;
     for (const auto& drive : Schema::FindLogicalDrives(array.GetSelf())) {
         drives.PushBack(Schema::GetDriveNumber(*drive));
-        cachedPrimary = cachedPrimary ||
-                        drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                               ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
+        cachedPrimary =
+            cachedPrimary || drive->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                                    ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN);
     }
     if (bypass && accelerated) {
         array.SetAccelerationMode(1);

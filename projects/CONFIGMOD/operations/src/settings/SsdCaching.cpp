@@ -132,9 +132,9 @@ Common::shared_ptr<Core::Capability> WriteManageSSDCaching::GetCapability(
     if (!device) return root;
     const auto controller = Schema::FindOwningController(device);
     const std::string current = device->GetAttributeString(ATTR_NAME_CACHE_WRITE_POLICY);
-    const auto node = Settings::NewClass(ATTR_NAME_CACHE_WRITE_POLICY,
-                                         ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     if (!(controller && controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1")))
         Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK),
                               false, current == ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);
@@ -228,9 +228,9 @@ Common::shared_ptr<Core::Filter> WriteDeleteSSDCaching::pFilterImpl() const {
 Common::shared_ptr<Core::Capability> WriteDeleteSSDCaching::GetCapability(
     Common::shared_ptr<Core::Device>) {
     Common::shared_ptr<Core::Capability> root(new Core::Capability());
-    const auto node = Settings::NewClass(ATTR_NAME_CACHE_DESTROY_TYPE,
-                                         ATTR_VALUE_INSTANCE_TYPE_STRING,
-                                         ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CACHE_DESTROY_TYPE, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
     Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED), false,
                           false);
     Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE), false,
@@ -260,8 +260,8 @@ Core::OperationReturn WriteDeleteSSDCaching::visit(Schema::LogicalDrive& drive) 
             return result;
         }
     }
-    SetSSDCacheDestroy destroy(mode, Common::StringToUInt16(
-                                         drive.GetAttributeString(ATTR_NAME_CACHE_LUN)));
+    SetSSDCacheDestroy destroy(
+        mode, Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_CACHE_LUN)));
     ExecuteAndReport(destroy, &drive, result);
     return result;
 }
