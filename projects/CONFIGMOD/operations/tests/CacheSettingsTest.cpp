@@ -579,4 +579,119 @@ TEST(SsdCachingFilters, WriteBackPairsAndVersionOne) {
     EXPECT_EQ(1, settingstest::CapabilityJson(*capability)["children"][0]["children"].size());
 }
 
+// The accelerator's capability: the read share offered beside a battery and no split cache, its
+// default held at the minimum read share; the selectable drives with their state; the flags.
+TEST(AcceleratorCapability, OffersWhatTheControllerAllows) {
+    configtest::Tree tree;
+    configtest::Set(
+        tree.controller,
+        {{ATTR_NAME_HAS_SPLITCACHE, ATTR_VALUE_HAS_SPLITCACHE_FALSE},
+         {ATTR_NAME_CACHE_OPERATIONS_SUPPORTED, "ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE"},
+         {ATTR_NAME_CACHE_DISABLED, "ATTR_VALUE_CACHE_DISABLED_FALSE"},
+         {ATTR_NAME_BATTERY_PACK_COUNT, "1"},
+         {ATTR_NAME_CACHE_SIZE_TOTAL, "1000"},
+         {ATTR_NAME_CACHE_SIZE_TOTAL_NON_BBBWC, "250"},
+         {ATTR_NAME_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_40_60"},
+         {ATTR_NAME_DEFAULT_CACHE_RATIO, "ATTR_VALUE_CACHE_RATIO_10_90"},
+         {ATTR_NAME_WAIT_FOR_CACHE_ROOM, ATTR_VALUE_WAIT_FOR_CACHE_ROOM_TRUE}});
+    const Ptr array = tree.AddArray(0);
+    const auto drive = [&](std::uint16_t n, const char* type, const char* accelerator) {
+        tree.AddLogicalDrive(array, n,
+                             {{ATTR_NAME_DRIVE_NUMBER, std::to_string(n)},
+                              {ATTR_NAME_UNIQUE_ID, "LD" + std::to_string(n)},
+                              {ATTR_NAME_LOGICAL_DRIVE_TYPE, type},
+                              {ATTR_NAME_ARRAY_ACCELERATOR, accelerator}});
+    };
+    drive(0, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+    drive(1, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, ATTR_VALUE_ARRAY_ACCELERATOR_DISABLED);
+    drive(2, ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE, ATTR_VALUE_ARRAY_ACCELERATOR_ENABLED);
+    Operations::WriteManageArrayAccelerator op;
+    const nlohmann::json classes =
+        settingstest::CapabilityJson(*op.GetCapability(tree.controller))["children"];
+    ASSERT_EQ(3u, classes.size()) << classes.dump(1);
+    const nlohmann::json& read = classes[0];
+    EXPECT_EQ(ATTR_NAME_CACHE_RATIO_READ_PERCENT, read[ATTR_NAME_ATTRIBUTE_NAME]);
+    // Three quarters backed: at least 25 % reads; the default of 10 is raised to it.
+    EXPECT_EQ("40", read["children"][0][ATTR_NAME_CACHE_RATIO_READ_PERCENT]);
+    EXPECT_EQ("25", read["children"][1][ATTR_NAME_CACHE_RATIO_READ_PERCENT]);
+    EXPECT_EQ(75.0, std::stod(read[ATTR_NAME_WRITE_CACHE_RATIO_MAXIMUM_VALUE].get<std::string>()));
+    const nlohmann::json& drives = classes[1];
+    ASSERT_EQ(2u, drives["children"].size()) << "the cache volume is not offered";
+    EXPECT_EQ("LD0", drives["children"][0][ATTR_NAME_UNIQUE_ID]);
+    EXPECT_EQ(ATTR_NAME_WAIT_FOR_CACHE_ROOM, classes[2][ATTR_NAME_ATTRIBUTE_NAME]);
+
+    // Without a battery (and no-battery write cache off) the split is not offered.
+    configtest::Set(tree.controller, {{ATTR_NAME_BATTERY_PACK_COUNT, "0"}});
+    EXPECT_EQ(ATTR_NAME_UNIQUE_ID, settingstest::CapabilityJson(*op.GetCapability(
+                                       tree.controller))["children"][0][ATTR_NAME_ATTRIBUTE_NAME]);
+}
+
+TEST(AcceleratorFilter, NeedsACacheableVolume) {
+    const struct {
+        const char* what;
+        const char* type;
+        const char* accelerator;  // ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR
+        const char* status;
+        const char* answer;
+    } cases[] = {
+        {"a data volume", ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, "", ATTR_VALUE_STATUS_OK,
+         "available"},
+        {"only I/O bypass", ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA,
+         ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS, ATTR_VALUE_STATUS_OK,
+         ATTR_VALUE_UNAVAILABLE_REASON_BRISKLANE_ENABLED},
+        {"only a cache volume", ATTR_VALUE_LOGICAL_DRIVE_TYPE_CACHE, "", ATTR_VALUE_STATUS_OK,
+         ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE},
+        {"misconnected", ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA, "",
+         ATTR_VALUE_STATUS_DRIVE_IMPROPERLY_CONNECTED,
+         ATTR_VALUE_UNAVAILABLE_REASON_HAS_LOGICAL_DRIVE_WITH_ABNORMAL_STATE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configtest::Tree tree;
+        configtest::Set(tree.controller, {{ATTR_NAME_CACHE_OPERATIONS_SUPPORTED,
+                                           "ATTR_VALUE_CACHE_OPERATIONS_SUPPORTED_TRUE"},
+                                          {ATTR_NAME_LOGICAL_DRIVE_COUNT, "1"}});
+        tree.AddPhysicalDrive(0, {{ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+        const Ptr drive = tree.AddLogicalDrive(tree.AddArray(0), 0,
+                                               {{ATTR_NAME_DRIVE_NUMBER, "0"},
+                                                {ATTR_NAME_LOGICAL_DRIVE_TYPE, c.type},
+                                                {ATTR_NAME_STATUS, c.status}});
+        if (*c.accelerator)
+            configtest::Set(drive, {{ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR, c.accelerator}});
+        Operations::WriteManageArrayAccelerator op;
+        EXPECT_EQ(c.answer, configtest::Reason(op.pFilterImpl()->Apply(tree.controller)));
+    }
+}
+
+// The acceleration capability offers the switch away from the present mode, the cache choice
+// only when leaving the I/O path; the filter wants I/O bypass and an SSD array.
+TEST(AccelerationCapabilityAndFilter, OffersTheOtherModeOnSsdArrays) {
+    configtest::Tree tree;
+    const Ptr array = tree.AddArray(
+        0, {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH},
+            {ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD},
+            {ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK}});
+    Operations::WriteManageLogicalDriveAcceleration op;
+    nlohmann::json classes = settingstest::CapabilityJson(*op.GetCapability(array))["children"];
+    ASSERT_EQ(2u, classes.size());
+    EXPECT_EQ(ATTR_NAME_ARRAY_ACCELERATOR, classes[0][ATTR_NAME_ATTRIBUTE_NAME]);
+    EXPECT_EQ(ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT,
+              classes[1]["children"][0][ATTR_NAME_ACCELERATION_MODE]);
+    configtest::Set(array,
+                    {{ATTR_NAME_ACCELERATION_MODE, ATTR_VALUE_ACCELERATION_MODE_INDEPENDENT}});
+    classes = settingstest::CapabilityJson(*op.GetCapability(array))["children"];
+    ASSERT_EQ(1u, classes.size());
+    EXPECT_EQ(ATTR_VALUE_ACCELERATION_MODE_ACCELERATED_IO_PATH,
+              classes[0]["children"][0][ATTR_NAME_ACCELERATION_MODE]);
+
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+              configtest::Reason(op.pFilterImpl()->Apply(array)));
+    configtest::Set(tree.controller,
+                    {{ATTR_NAME_IO_BYPASS_SUPPORTED, ATTR_VALUE_IO_BYPASS_SUPPORTED_TRUE}});
+    EXPECT_EQ("available", configtest::Reason(op.pFilterImpl()->Apply(array)));
+    configtest::Set(array, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"}});
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_TO_HDD_ARRAYS,
+              configtest::Reason(op.pFilterImpl()->Apply(array)));
+}
+
 }  // namespace cachetest
