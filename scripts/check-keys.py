@@ -321,6 +321,11 @@ BUILDERS = {
         {"ATTR_VALUE_CACHE_RATIO_"},
         set(),
     ),
+    "projects/CONFIGMOD/operations/src/settings/CacheConfiguration.cpp": (
+        cache_ratios,
+        {"ATTR_VALUE_CACHE_RATIO_"},
+        set(),
+    ),
     "projects/STORAGEMOD/operations/src/reads/controller/PublishControllerParameters.cpp": (
         sanitize_locks,
         {"ATTR_VALUE_SANITIZE_LOCK_", "ATTR_VALUE_PENDING_SANITIZE_LOCK_"},

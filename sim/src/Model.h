@@ -189,6 +189,9 @@ struct SsdCacheUnit {
     std::uint8_t requestedWritePolicy = 2;
     std::uint8_t writePolicyReason = 0;  // 0 OK, 1 DDR unsafe, 4 cache unit degraded ...
     std::uint32_t lineBlocks = 128;      // cache line size in 512-byte blocks
+    // Outstanding command limits per unit (C0h sub-command 5; 0: the firmware's own).
+    std::uint8_t maxWriteCommands = 0;
+    std::uint8_t maxReadCommands = 0;
 };
 
 struct LogicalDrive {
@@ -665,6 +668,10 @@ struct Controller {
     ManagedSedState managedSed;
     std::uint8_t cacheReadPercent = 10;            // read share of the cache (the rest writes)
     std::set<std::uint16_t> cacheDisabledVolumes;  // logical drives kept off the cache (C0h/C1h)
+    bool cacheDisableFlag = false;                 // bDisableFlag: off for every logical drive
+    std::uint8_t cacheConfigurationFlags = 0;  // bCacheConfigurationFlags (2 no-battery, 4 wait)
+    std::uint32_t cacheDirtyLines = 0;         // lines not yet written out (C2h flushes them)
+    std::vector<std::uint8_t> lastCacheFlush;  // the data the last C2h carried
     std::optional<std::uint64_t>
         cacheReadKib;  // the read size last set (C0h); else from cacheReadPercent
     std::uint8_t cacheDefaultReadPercent = 10;  // the split the firmware calls its default

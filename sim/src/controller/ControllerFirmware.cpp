@@ -8,6 +8,7 @@
 #include "COMMANDMOD/catalogue/src/StructureCatalogue.h"
 #include "COMMANDMOD/catalogue/src/StructureProxy.h"
 #include "COMMON/src/ByteOrder.h"
+#include "sim/src/controller/CacheWrites.h"
 #include "sim/src/controller/ControllerFlash.h"
 #include "sim/src/controller/ControllerReads.h"
 #include "sim/src/controller/DeferredUpdate.h"
@@ -1235,10 +1236,10 @@ void WriteLogicalDrive(BmicCall& call) {
 }
 
 // C0h writes. Unit byte 1 addresses the SSD-cache logical unit, parameter (sub-command << 16) |
-// unit: a destroy (2 forced, 3 safe) of an existing logical drive is accepted; the simulator models
-// no SSD caches, so nothing else changes, and it refuses to create or change one. Unit byte 0 sets
+// unit: 1 creates a pair, the others (CacheWrites.cpp) change or end one. Unit byte 0 sets
 // CACHE_CONFIG_STATUS: the read and write sizes (shifted as the sense reports them) must fit the
-// cache, and the read share becomes the controller's split.
+// cache, the read share becomes the controller's split, and the disable flag, the no-battery and
+// wait-for-room flags and the per-volume disabled map are kept.
 // An LU_CACHE_CREATE for cache volume `cache`: both volumes exist, differ and are in no pair,
 // the algorithm (1-4), write policy (1-3) and line (128 or 512 blocks) are ones the firmware has.
 void CreateSsdCache(Controller& c, std::uint16_t cache, Exchange& x) {
@@ -1275,10 +1276,7 @@ void SetCacheConfiguration(BmicCall& call) {
         const std::uint32_t sub = call.parameter >> 16;
         const std::uint16_t unit = static_cast<std::uint16_t>(call.parameter & 0xFFFF);
         if (sub == 1) return CreateSsdCache(c, unit, x);
-        if ((sub != 2 && sub != 3) || !FindLogical(c, unit)) return x.InvalidField();
-        // A destroy (forced or safe) names the cache volume and ends its pair.
-        EndSsdCachePairs(c, unit);
-        return;
+        return ChangeSsdCachePair(c, sub, unit, x);
     }
     if (call.parameter != 0 || c.cacheMib == 0) return x.InvalidField();
     const std::vector<std::uint8_t>& d = x.dataOut;
@@ -1295,6 +1293,9 @@ void SetCacheConfiguration(BmicCall& call) {
     const std::uint32_t total = Common::GetLe16(d, totalAt);
     if (total == 0 || read + write > total) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     c.cacheReadPercent = static_cast<std::uint8_t>((read * 100 + total / 2) / total);
+    c.cacheDisableFlag = d.size() > at("bDisableFlag") && d[at("bDisableFlag")] != 0;
+    if (d.size() > at("bCacheConfigurationFlags"))
+        c.cacheConfigurationFlags = d[at("bCacheConfigurationFlags")] & 0x06;
     // The volumes kept off the cache: the extended map where the structure points to one.
     const std::size_t mapAt = Common::GetLe16(d, at("wOffsetToExtendedCacheDisabledMap"));
     const std::size_t mapBytes = (c.maxLogicalDrives + 7u) / 8u;
@@ -1458,6 +1459,7 @@ const std::vector<BmicRow> kBmicTable = {
     {0xAA, false, std::nullopt, "read NVMe log page", &ReadDriveNvmeLogPage, "NVME_LOG_PAGE"},
     {0xC1, false, std::nullopt, "sense cache configuration status", &SenseCacheConfigStatus},
     {0xC0, true, std::nullopt, "set cache configuration", &SetCacheConfiguration},
+    {0xC2, true, std::nullopt, "flush and disable cache", &FlushDisableCache},
     {0xD0, false, std::nullopt, "notify on event", &NotifyOnEvent, "NOTIFY_ON_EVENT"},
     {0xD1, true, std::nullopt, "cancel event notify", &CancelEventNotify},
     {0xD4, false, 1, "validate online firmware activation", &SenseOnlineFirmwareActivation,

@@ -141,6 +141,8 @@ std::vector<std::uint8_t> EncodeCacheConfigStatus(const Controller& c) {
         if (n < 32) legacyDisabled |= 1u << n;
     }
     e.Num("dwCacheDisabledMap", legacyDisabled);
+    e.Num("bDisableFlag", c.cacheDisableFlag ? 1 : 0);
+    e.Num("bCacheConfigurationFlags", c.cacheConfigurationFlags);
     AppendArea(e, "wOffsetToExtendedCacheFailureMap", bytes);
     AppendArea(e, "wOffsetToExtendedReadCacheDisabledMap", bytes);
     AppendArea(e, "wOffsetToExtendedWriteCacheDisabledMap", bytes);
@@ -184,6 +186,8 @@ void SenseSsdCache(BmicCall& call) {
         e.Num("bWritePolicy", unit->writePolicy);
         e.Num("wPrimaryLUN", unit->primary);
         e.Num("dwCacheLineSizeBlocks", unit->lineBlocks);
+        e.Num("bMaxWriteCommands", unit->maxWriteCommands);
+        e.Num("bMaxReadCommands", unit->maxReadCommands);
         e.Num("bRequestedWritePolicy", unit->requestedWritePolicy);
         e.Num("bWritePolicyReason", unit->writePolicyReason);
         call.exchange.dataIn = std::move(e.Bytes());

@@ -7,7 +7,11 @@
 // arguments before it sends a command, reads CONTROLLER_PARAMETERS fresh and writes it back whole.
 // The boot volumes (BootVolume.cpp), the system-ROM settings (SystemRomSettings.cpp), a logical
 // drive's name (LogicalDriveName.cpp), its visibility and drive-type mix flag
-// (VolumeVisibility.cpp: LOGICAL_DRIVE_CONFIG read fresh and written back whole).
+// (VolumeVisibility.cpp: LOGICAL_DRIVE_CONFIG read fresh and written back whole). The cache
+// settings: the array accelerator (ArrayAccelerator.cpp), the flush and disable of the controller
+// cache (FlushDisableCache.cpp), the acceleration of an SSD array's volumes
+// (LogicalDriveAcceleration.cpp) and the SSD-cache pair's policy and its end (SsdCaching.cpp), on
+// the shared functions of CacheConfiguration.h; each checks its arguments before the first command.
 //
 // Each class derives from the visitor interfaces of the device classes it serves (the first is
 // its primary base), then Core::DeviceOperation (action mask 7; 0 for the two enclosure-processor
@@ -56,6 +60,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -249,6 +256,9 @@ public:
         return OPERATION_WRITE_MANAGE_LOGICAL_DRIVE_ACCELERATION;
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -278,6 +288,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_FLUSH_DISABLE_CACHE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -323,6 +336,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MODIFY_SSD_CACHING_PARAMETERS; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
@@ -336,6 +352,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_DELETE_SSD_CACHING; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };

@@ -8,6 +8,7 @@
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
 #include "CONFIGMOD/operations/src/ConfigKeys.h"
 #include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
+#include "CONFIGMOD/operations/src/settings/CacheConfiguration.h"
 #include "CONFIGMOD/operations/src/transform/TransformStandIns.h"
 #include "CONFIGMOD/operations/src/transform/VirtualArray.h"
 #include "STORAGEMOD/schema/src/array/Array.h"

@@ -21,15 +21,6 @@ void RecordStandIn(std::string call) {
 
 }  // namespace
 
-Core::OperationReturn SetArrayAcceleratorForDrives(const Common::shared_ptr<Core::Device>&,
-                                                   bool enable,
-                                                   const std::vector<std::uint16_t>& drives) {
-    for (const std::uint16_t number : drives)
-        RecordStandIn(std::string(enable ? "accelerator on " : "accelerator off ") +
-                      std::to_string(number));
-    return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
-}
-
 void RecordVolumeRekey(const Common::shared_ptr<Core::Device>&, std::uint16_t number,
                        Core::OperationReturn&) {
     RecordStandIn("rekey " + std::to_string(number));

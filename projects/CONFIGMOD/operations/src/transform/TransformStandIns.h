@@ -1,7 +1,6 @@
-// Stand-ins for two services the layout application calls until their own modules provide them:
-// turning the array accelerator off for logical drives, and the encryption rekey of a logical
-// drive whose configuration was set anew. Each sends nothing, records its call (logical-drive
-// numbers and the switch only) and answers success.
+// A stand-in for a service the layout application calls until its own module provides it: the
+// encryption rekey of a logical drive whose configuration was set anew. It sends nothing and
+// records its call (the logical-drive number only).
 //
 // Thread-safety: the record is guarded by its own mutex.
 #pragma once
@@ -16,13 +15,10 @@
 
 namespace Operations {
 
-Core::OperationReturn SetArrayAcceleratorForDrives(
-    const Common::shared_ptr<Core::Device>& controller, bool enable,
-    const std::vector<std::uint16_t>& drives);
 // Records the rekey of logical drive `number`; leaves result as it is.
 void RecordVolumeRekey(const Common::shared_ptr<Core::Device>& controller, std::uint16_t number,
                        Core::OperationReturn& result);
-// The calls recorded so far ("accelerator off 3", "rekey 3"), emptied by the call.
+// The calls recorded so far ("rekey 3"), emptied by the call.
 std::vector<std::string> TakeStandInCalls();
 
 }  // namespace Operations

@@ -1,0 +1,269 @@
+// An SSD-cache pair: its write policy and command limits changed, or the pair ended.
+
+#include <optional>
+
+#include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
+#include "CONFIGMOD/operations/src/filters/FilterShape.h"
+#include "CONFIGMOD/operations/src/settings/CacheKeys.h"
+#include "CONFIGMOD/operations/src/settings/SettingsOperations.h"
+#include "CONFIGMOD/operations/src/settings/SettingsSupport.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+
+namespace Operations {
+
+namespace SsdCachingDetail {
+
+using Ptr = Common::shared_ptr<Core::Device>;
+using PairConfigSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
+
+constexpr std::uint64_t kMaxUnitCommands = 64;
+constexpr std::uint32_t kForcedDestroy = 2;
+constexpr std::uint32_t kSafeDestroy = 3;
+
+struct PolicyRow {
+    const char* text;
+    std::uint8_t code;
+};
+constexpr PolicyRow kPolicies[] = {{ATTR_VALUE_CACHE_WRITE_POLICY_READONLY, 1},
+                                   {ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH, 2},
+                                   {ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK, 3}};
+
+bool IsCachingVolume(const Core::Device& drive) {
+    return drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                 ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) ||
+           drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                 ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN);
+}
+
+class WriteManageSSDCachingFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Ptr device) override {
+        using ConfigFilterShape::Fail;
+        Core::FilterReturn answer;
+        if (!device) return answer;
+        const Ptr controller = Schema::FindOwningAdapter(device);
+        if (!controller) {
+            ConfigFilterShape::FailMissingDevice(answer, "No owning controller");
+            return answer;
+        }
+        const bool managed = controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED);
+        if (controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1"))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED,
+                 "The SSD Caching version is 1 - cannot change the write policy");
+        else if (managed && controller->IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS,
+                 "The Controller is busy with a managed SED operation");
+        else if (managed && controller->IsAttributeTrue(
+                                ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD,
+                 "The Controller is waiting for the user to input the adapter password");
+        else if (!IsCachingVolume(*device))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHING_VOLUME,
+                 "The volume is not a primary or cache LUN");
+        else if (!device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE,
+                                          ATTR_VALUE_LU_CACHE_STATE_GOOD) &&
+                 !device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE,
+                                          ATTR_VALUE_LU_CACHE_STATE_FLUSHING))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_STATUS_NOT_OK,
+                 "The cache state is not good and is not flushing");
+        return answer;
+    }
+};
+
+class WriteDeleteSSDCachingFilter : public Core::Filter {
+public:
+    Core::FilterReturn Apply(Ptr device) override {
+        Core::FilterReturn answer;
+        if (!device) return answer;
+        if (!device->HasAttribute(ATTR_NAME_CACHE_LUN))
+            ConfigFilterShape::Fail(answer,
+                                    ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_CACHED_PRIMARY_VOLUME);
+        else if (device->AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY,
+                                         ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK) &&
+                 !device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE,
+                                          ATTR_VALUE_LU_CACHE_STATE_PAIR_FAIL_AT_POWERUP) &&
+                 !device->AttributeEquals(ATTR_NAME_LU_CACHE_STATE,
+                                          ATTR_VALUE_LU_CACHE_STATE_CACHE_LUN_OFFLINE))
+            ConfigFilterShape::Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_CACHE_IS_WRITEBACK);
+        return answer;
+    }
+};
+
+// A command limit (0-64); the argument status on a text it refuses (300 no longer wraps to 44).
+std::optional<std::uint64_t> LimitArgument(const Core::DeviceOperation& op, const char* name,
+                                           Core::OperationReturn& result) {
+    if (!op.HasAttribute(name)) return std::uint64_t{0};
+    const auto value = Settings::ParseArgumentNumber(op.GetAttributeString(name));
+    if (!value || *value > kMaxUnitCommands) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, name);
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The requested write policy's code; 0 when none is asked for, empty (argument status set) for
+// an unknown text.
+std::optional<std::uint8_t> PolicyArgument(const Core::DeviceOperation& op,
+                                           Core::OperationReturn& result) {
+    if (!op.HasAttribute(ATTR_NAME_CACHE_WRITE_POLICY)) return std::uint8_t{0};
+    for (const PolicyRow& row : kPolicies)
+        if (op.AttributeEquals(ATTR_NAME_CACHE_WRITE_POLICY, row.text)) return row.code;
+    result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_WRITE_POLICY);
+    return std::nullopt;
+}
+
+}  // namespace SsdCachingDetail
+
+// ---- WriteManageSSDCaching ----
+
+WriteManageSSDCaching::WriteManageSSDCaching() : Core::DeviceOperation(7) {}
+WriteManageSSDCaching::~WriteManageSSDCaching() = default;
+
+Common::shared_ptr<Core::Filter> WriteManageSSDCaching::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new SsdCachingDetail::WriteManageSSDCachingFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteManageSSDCaching::GetCapability(
+    Common::shared_ptr<Core::Device> device) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    if (!device) return root;
+    const auto controller = Schema::FindOwningController(device);
+    const std::string current = device->GetAttributeString(ATTR_NAME_CACHE_WRITE_POLICY);
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CACHE_WRITE_POLICY, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    if (!(controller && controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "1")))
+        Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK),
+                              false, current == ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK);
+    Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH),
+                          true, current == ATTR_VALUE_CACHE_WRITE_POLICY_WRITETHROUGH);
+    Core::CapabilitySubscriber::AddCapability(root, node);
+    return root;
+}
+
+Core::OperationReturn WriteManageSSDCaching::visit(Schema::LogicalDrive& drive) {
+    using namespace SsdCachingDetail;
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    // The arguments are checked before anything is sent.
+    const auto policy = PolicyArgument(*this, result);
+    const auto maxWrite = LimitArgument(*this, ATTR_NAME_MAX_LU_WRITE_COMMANDS, result);
+    const auto maxRead = LimitArgument(*this, ATTR_NAME_MAX_LU_READ_COMMANDS, result);
+    if (!result.IsSuccess()) return result;
+    const std::uint16_t number = Schema::GetDriveNumber(drive);
+    PairConfigSense sense(number);
+    sense.SetBypassCache(true);
+    ExecuteAndReport(sense, &drive, result);
+    std::uint16_t cacheUnit = 0;
+    std::uint16_t primary = 0;
+    bool onCache = false;
+    if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                              ATTR_VALUE_CACHING_ASSOCIATION_PRIMARY_LUN) &&
+        drive.HasAttribute(ATTR_NAME_CACHE_LUN)) {
+        cacheUnit = Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_CACHE_LUN));
+        primary = number;
+    } else if (drive.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                     ATTR_VALUE_CACHING_ASSOCIATION_CACHE_LUN) &&
+               drive.HasAttribute(ATTR_NAME_PRIMARY_LUN)) {
+        cacheUnit = number;
+        primary = Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_PRIMARY_LUN));
+        onCache = true;
+    } else {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, "");
+    }
+    if (!result.IsSuccess()) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+
+    const Schema::LogicalDrive::ConfigBuffer& config = sense.GetBuffer();
+    SetSSDCacheChangeParameters::Buffer buffer(std::uint64_t{SetSSDCacheLUNTrait::kSize});
+    const auto put = [&](const StructureCatalogue::FieldPlace& field, std::uint64_t value) {
+        Schema::Field::Write(buffer.Bytes(), buffer.ByteSize(), field, value);
+    };
+    using StructureCatalogue::CatalogueField;
+    put(CatalogueField<"LU_CACHE_CREATE", "bCachingAlgorithm">(),
+        GetConfigField<"bLUCacheCachingAlgorithm">(config));
+    put(CatalogueField<"LU_CACHE_CREATE", "bWritePolicy">(),
+        GetConfigField<"bLUCacheWritePolicy">(config));
+    put(CatalogueField<"LU_CACHE_CREATE", "wPrimaryLUN">(), primary);
+    put(CatalogueField<"LU_CACHE_CREATE", "dwCacheLineSizeBlocks">(),
+        GetConfigField<"dwCacheLineSizeBlocks">(config));
+    const auto& details = CatalogueField<"LOGICAL_DRIVE_CONFIG", "bLUCacheAlgorithmDetails">();
+    const std::uint64_t warmAt = details.offset + details.size - 1;
+    if (details.size > 0 && warmAt < config.ByteSize())
+        put(CatalogueField<"LU_CACHE_CREATE", "bWarmDepth">(), config.Bytes()[warmAt]);
+
+    if (*policy != 0) put(CatalogueField<"LU_CACHE_CREATE", "bWritePolicy">(), *policy);
+    put(CatalogueField<"LU_CACHE_CREATE", "bMaxWriteCommands">(), *maxWrite);
+    put(CatalogueField<"LU_CACHE_CREATE", "bMaxReadCommands">(), *maxRead);
+
+    Ptr target = drive.GetSelf();
+    if (onCache) {
+        target = Ptr();
+        const std::string primaryText = drive.GetAttributeString(ATTR_NAME_PRIMARY_LUN);
+        for (const auto& candidate :
+             Schema::FindLogicalDrives(Schema::FindOwningController(drive.GetSelf())))
+            if (candidate->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, primaryText)) {
+                target = candidate;
+                break;
+            }
+        if (!target) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+    }
+    auto* primaryDrive = dynamic_cast<Schema::LogicalDrive*>(target.Get());
+    if (!primaryDrive) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILED);
+    SetSSDCacheChangeParameters change(buffer, cacheUnit);
+    ExecuteAndReport(change, primaryDrive, result);
+    return result;
+}
+
+// ---- WriteDeleteSSDCaching ----
+
+WriteDeleteSSDCaching::WriteDeleteSSDCaching() : Core::DeviceOperation(7) {}
+WriteDeleteSSDCaching::~WriteDeleteSSDCaching() = default;
+
+Common::shared_ptr<Core::Filter> WriteDeleteSSDCaching::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new SsdCachingDetail::WriteDeleteSSDCachingFilter());
+}
+
+Common::shared_ptr<Core::Capability> WriteDeleteSSDCaching::GetCapability(
+    Common::shared_ptr<Core::Device>) {
+    Common::shared_ptr<Core::Capability> root(new Core::Capability());
+    const auto node =
+        Settings::NewClass(ATTR_NAME_CACHE_DESTROY_TYPE, ATTR_VALUE_INSTANCE_TYPE_STRING,
+                           ATTR_VALUE_INSTANCE_RANGE_CLOSED);
+    Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED), false,
+                          false);
+    Settings::AddInstance(node, Core::AttributeValue(ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE), false,
+                          false);
+    Core::CapabilitySubscriber::AddCapability(root, node);
+    return root;
+}
+
+Core::OperationReturn WriteDeleteSSDCaching::visit(Schema::LogicalDrive& drive) {
+    using namespace SsdCachingDetail;
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    // Without the cache volume's number the destroy would name logical drive 0.
+    if (!drive.HasAttribute(ATTR_NAME_CACHE_LUN)) {
+        result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_CACHE_LUN);
+        return result;
+    }
+    // A safe destroy writes the dirty lines to the primary first; it is the default, and a
+    // forced one (dirty write-back data lost) is sent only when asked for.
+    std::uint32_t mode = kSafeDestroy;
+    if (HasAttribute(ATTR_NAME_CACHE_DESTROY_TYPE)) {
+        if (AttributeEquals(ATTR_NAME_CACHE_DESTROY_TYPE, ATTR_VALUE_CACHE_DESTROY_TYPE_FORCED)) {
+            mode = kForcedDestroy;
+        } else if (!AttributeEquals(ATTR_NAME_CACHE_DESTROY_TYPE,
+                                    ATTR_VALUE_CACHE_DESTROY_TYPE_SAFE)) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+                                     ATTR_NAME_CACHE_DESTROY_TYPE);
+            return result;
+        }
+    }
+    SetSSDCacheDestroy destroy(
+        mode, Common::StringToUInt16(drive.GetAttributeString(ATTR_NAME_CACHE_LUN)));
+    ExecuteAndReport(destroy, &drive, result);
+    return result;
+}
+
+}  // namespace Operations

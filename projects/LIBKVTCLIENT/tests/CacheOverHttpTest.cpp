@@ -1,0 +1,103 @@
+// The controller cache flushed and disabled over HTTP, as the page asks for it: the controller is
+// selected, the operation executed with the disable flag, one flush reaches the controller, and
+// its details then show the cache disabled.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/NamedLock.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace cachehttptest {
+
+std::vector<std::string> ControllerIds(const std::string& reply) {
+    std::vector<std::string> ids;
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// cache.json with a controller the library supports by its PCI identity.
+class CacheOverHttp : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/cache.json");
+        nlohmann::json config = nlohmann::json::parse(in);
+        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
+                                           {"device", "0x0400"},
+                                           {"subvendor", "0x2000"},
+                                           {"subdevice", "0x0100"}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        Install(std::move(machine), &services);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+TEST_F(CacheOverHttp, FlushAndDisableFromThePageShowsTheCacheDisabled) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = ControllerIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::string controller = controllers[0];
+        // The controller cache's node: its memory section names why the cache is off.
+        const auto details = [&] {
+            app.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeCacheManager");
+            return app
+                .Get("/RefreshDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller +
+                     ":CC&PN1=b&PV1=3")
+                .body;
+        };
+        const std::string disabledRow = "ATTR_VALUE_CACHE_STATE_DISABLE_CODE_BY_COMMAND_0XC2";
+        EXPECT_EQ(std::string::npos, details().find(disabledRow));
+
+        const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + controller).body;
+        EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_FLUSH_DISABLE_CACHE&PN1=b&PV1=" +
+                                        controller)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("ATTR_VALUE_CACHE_FLAG_DISABLE")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_CACHE_FLAG&PV1="
+                                        "ATTR_VALUE_CACHE_FLAG_DISABLE")
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0xC2, mark).size());
+        const std::string shown = details();
+        EXPECT_NE(std::string::npos, shown.find(disabledRow)) << shown;
+    });
+}
+
+}  // namespace cachehttptest
