@@ -1,0 +1,107 @@
+// A spare is assigned over HTTP as the page asks for it: the array selected, the spare page
+// opened and executed with an unassigned drive, and the array's details then list the drive as
+// its spare.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
+#include "platform/src/NamedLock.h"
+#include "sim/tests/SimCommandFixture.h"
+
+namespace {
+
+std::vector<std::string> SpareReplyIds(const std::string& reply) {
+    std::vector<std::string> ids;
+    static const std::regex id("\"(AC:[^\"]+)\"");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
+         it != std::sregex_iterator(); ++it)
+        ids.push_back((*it)[1].str());
+    return ids;
+}
+
+// repair.json with a controller the library supports by its PCI identity.
+class SparesOverHttp : public simtest::SimCommandTest {
+protected:
+    void SetUp() override {
+        std::ifstream in(std::string(KVT_ROOT_DIR) +
+                         "/projects/CONFIGMOD/operations/tests/configs/repair.json");
+        nlohmann::json config = nlohmann::json::parse(in);
+        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
+                                           {"device", "0x0400"},
+                                           {"subvendor", "0x2000"},
+                                           {"subdevice", "0x0100"}};
+        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
+        ASSERT_TRUE(machine);
+        Platform::ServiceSet services = machine->Services();
+        services.clock = &clock_;
+        services.namedLock = &namedLock_;
+        Install(std::move(machine), &services);
+    }
+
+    Platform::MemoryNamedLock namedLock_;
+};
+
+TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSpare) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = SpareReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        // The mirror's array: the second array of the controller.
+        const std::vector<std::string> arrays = SpareReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_GE(arrays.size(), 2u);
+        const std::string array = arrays[1];
+        const std::vector<std::string> free = SpareReplyIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
+                    controllers[0])
+                .body);
+        ASSERT_FALSE(free.empty());
+        const std::string drive = free.back();
+
+        const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + array).body;
+        EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_MANAGE_SPARE_DRIVE&PN1=b&PV1=" +
+                                        array)
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("\"" + drive + "\"")) << page;
+        const std::uint64_t mark = machine_->Log().Mark();
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
+                                        drive)
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        EXPECT_EQ(1u, machine_->Log().BmicSince(0x51, mark).size());
+
+        const std::string shown =
+            app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
+        std::ofstream("/tmp/s69/spare_details.json") << shown;
+        EXPECT_NE(std::string::npos, shown.find("|" + drive + "\"")) << shown;
+    });
+}
+
+}  // namespace
