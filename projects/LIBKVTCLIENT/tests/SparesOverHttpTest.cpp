@@ -33,6 +33,21 @@ std::vector<std::string> SpareReplyIds(const std::string& reply) {
     return ids;
 }
 
+// The devices the details' spare-drive section names (each label ends in "|<device id>").
+std::vector<std::string> SparesListed(const std::string& details) {
+    std::vector<std::string> ids;
+    const nlohmann::json reply = nlohmann::json::parse(details, nullptr, false);
+    if (!reply.contains("RequestResult")) return ids;
+    for (const auto& section : reply["RequestResult"]) {
+        if (section.value("SectionName", "") != "STR_SPARE_DRIVES") continue;
+        for (const auto& label : section["SectionLabels"]) {
+            const std::string text = label.get<std::string>();
+            ids.push_back(text.substr(text.rfind('|') + 1));
+        }
+    }
+    return ids;
+}
+
 // repair.json with a controller the library supports by its PCI identity.
 class SparesOverHttp : public simtest::SimCommandTest {
 protected:
@@ -79,6 +94,9 @@ TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSp
                 .body);
         ASSERT_FALSE(free.empty());
         const std::string drive = free.back();
+        EXPECT_TRUE(
+            SparesListed(app.Get("/GetDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body)
+                .empty());
 
         const std::string selected = app.Get("/SelectDevice.json?PN0=a&PV0=" + array).body;
         EXPECT_NE(std::string::npos, selected.find("\"SelectStatus\" : \"True\"")) << selected;
@@ -99,8 +117,7 @@ TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSp
 
         const std::string shown =
             app.Get("/RefreshDeviceDetails.json?PN0=a&PV0=" + array + "&PN1=b&PV1=3").body;
-        std::ofstream("/tmp/s69/spare_details.json") << shown;
-        EXPECT_NE(std::string::npos, shown.find("|" + drive + "\"")) << shown;
+        EXPECT_EQ(std::vector<std::string>{drive}, SparesListed(shown)) << shown;
     });
 }
 

@@ -59,7 +59,8 @@ void ReorderLogicalDrives(BmicCall& call) {
             Common::GetLe16(data, ReorderFieldAt("wMaximumLogicalDevicesSupported"));
         if (count != maximum || at < ReorderFieldAt("reserved") || at + 2 * count > data.size())
             return RefuseRepair(x);
-        for (std::size_t i = 0; i < count; ++i) entries.push_back(Common::GetLe16(data, at + 2 * i));
+        for (std::size_t i = 0; i < count; ++i)
+            entries.push_back(Common::GetLe16(data, at + 2 * i));
     } else {
         if (maximum > 32) return RefuseRepair(x);
         const std::size_t at = ReorderFieldAt("pbUnitNumber");

@@ -182,12 +182,13 @@ TEST_F(RepairOnMachine, HealOffersTheSmallestReplacementAndRebuildsOntoIt) {
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
 
     const std::string replacement = Id(Bay(6));
-    const auto result = Run<Operations::WriteHealArray>(array, {{ATTR_NAME_UNIQUE_ID, replacement}});
+    const auto result =
+        Run<Operations::WriteHealArray>(array, {{ATTR_NAME_UNIQUE_ID, replacement}});
     OnController("ctl", [](sim::Controller& c) {
         for (const auto& r : c.transformRefusals) ADD_FAILURE() << r;
     });
-    ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS) << " "
-                                    << simtest::LogText(*machine_);
+    ASSERT_TRUE(result.IsSuccess())
+        << result.GetAttributeString(ATTR_NAME_STATUS) << " " << simtest::LogText(*machine_);
     EXPECT_EQ("54/0 ", Writes());
 
     Advance(std::chrono::milliseconds(1));
@@ -225,8 +226,8 @@ TEST_F(RepairOnMachine, SparesAreWrittenIntoEveryFaultTolerantLogicalDriveOfTheA
     machine_->Log().Clear();
     for (const int bay : {8, 1}) {
         SCOPED_TRACE(bay);
-        const auto refused =
-            Run<Operations::WriteManageSpareDrive>(ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, Id(Bay(bay))}});
+        const auto refused = Run<Operations::WriteManageSpareDrive>(
+            ArrayOf(1), {{ATTR_NAME_UNIQUE_ID, Id(Bay(bay))}});
         EXPECT_EQ(ATTR_VALUE_STATUS_ARGUMENT_INVALID, refused.GetAttributeString(ATTR_NAME_STATUS));
     }
     EXPECT_EQ("", Writes());
@@ -299,7 +300,8 @@ TEST_F(RepairOnMachine, RenumberingSwapsTwoNumbersInTheLongForm) {
     std::vector<std::uint8_t> sent;
     OnController("ctl", [&](sim::Controller& c) { sent = c.lastReorder; });
     ASSERT_EQ(512u, sent.size());
-    EXPECT_EQ(std::vector<std::uint8_t>(32, 0), std::vector<std::uint8_t>(sent.begin(), sent.begin() + 32));
+    EXPECT_EQ(std::vector<std::uint8_t>(32, 0),
+              std::vector<std::uint8_t>(sent.begin(), sent.begin() + 32));
     EXPECT_EQ(44u, Common::GetLe16(sent, 32));
     EXPECT_EQ(64u, Common::GetLe16(sent, 34));
     EXPECT_EQ(172u, Common::GetLe32(sent, 36));
@@ -321,8 +323,8 @@ TEST_F(RepairOnMachine, RenumberingUpToThirtyTwoSendsTheShortForm) {
     StartRepair(configtest::EditedConfig("repair.json",
                                          [](nlohmann::json& c) { c["maxLogicalDrives"] = 32; }),
                 32);
-    const auto result =
-        Run<Operations::WriteRenumberLogicalDrive>(LogicalDrive(2), {{ATTR_NAME_DRIVE_NUMBER, "5"}});
+    const auto result = Run<Operations::WriteRenumberLogicalDrive>(LogicalDrive(2),
+                                                                   {{ATTR_NAME_DRIVE_NUMBER, "5"}});
     ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
     std::vector<std::uint8_t> sent;
     OnController("ctl", [&](sim::Controller& c) { sent = c.lastReorder; });
@@ -347,7 +349,8 @@ TEST_F(RepairOnMachine, RenumberingRefusesNumbersTheMapCannotHold) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const auto result = Run<Operations::WriteRenumberLogicalDrive>(LogicalDrive(2), row.arguments);
+        const auto result =
+            Run<Operations::WriteRenumberLogicalDrive>(LogicalDrive(2), row.arguments);
         EXPECT_EQ(row.status, result.GetAttributeString(ATTR_NAME_STATUS));
         EXPECT_EQ(ATTR_NAME_DRIVE_NUMBER, result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
     }

@@ -54,8 +54,7 @@ Common::shared_ptr<Core::Capability> WriteDeleteArrayDrive::GetCapability(
     Common::shared_ptr<Core::Device> array) {
     TransformCapability root(new Core::Capability());
     const auto data = array ? array->GetAssociation(ASSOCIATION_DATA_DRIVE) : nullptr;
-    const TransformCapability drives =
-        NewDriveIdClass(1, data ? data->DeviceCount() : 0, 0);
+    const TransformCapability drives = NewDriveIdClass(1, data ? data->DeviceCount() : 0, 0);
     if (data) {
         for (auto it = data->DevicesBegin(); it != data->DevicesEnd(); ++it) {
             const bool noCapacity =
@@ -94,7 +93,8 @@ Core::OperationReturn WriteDeleteArrayDrive::visit(Schema::Array& schemaArray) {
     // The drives the levels consume follow the new drive count.
     const std::uint16_t count = static_cast<std::uint16_t>(data.CountSetBits());
     for (VirtualLogicalDrive& entry : *plan) {
-        const std::uint16_t carrying = RaidDataDriveCount(count, entry.raidLevel, entry.parityGroups);
+        const std::uint16_t carrying =
+            RaidDataDriveCount(count, entry.raidLevel, entry.parityGroups);
         if (carrying != 0 && carrying <= count)
             entry.faultToleranceDrives = static_cast<std::uint8_t>(count - carrying);
     }

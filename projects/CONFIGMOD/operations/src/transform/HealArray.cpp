@@ -125,13 +125,15 @@ void CheckHealSecureState(Core::FilterReturn& answer, const TransformDevice& arr
                  "There is an encrypted volume in this array but encryption is disabled",
                  "Enable encryption");
         } else if (status == ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS,
+            Fail(answer,
+                 ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS,
                  "There is an encrypted volume in this array with missing keys - "
                  "ATTR_VALUE_STATUS_ENCRYPTED_VOLUME_WITHOUT_KEY",
                  "Import the volume with the correct keys");
         } else if (ld->IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT) &&
                    status != ATTR_VALUE_STATUS_FAILED) {
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS,
+            Fail(answer,
+                 ATTR_VALUE_UNAVAILABLE_REASON_LOGICAL_DRIVE_ENCRYPTION_STATUS_HAS_MISSING_KEYS,
                  "There is an encrypted volume in this array with missing keys - "
                  "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE",
                  "Import the volume with the correct keys");
@@ -218,9 +220,8 @@ public:
         Chain(answer, FilterOFAStatus(1), controller);
         Chain(answer, FilterCacheStatus(false), controller);
         // A cache held off for an expansion under way does not keep a heal back.
-        if (!answer.IsAvailable() &&
-            answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) ==
-                ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS)
+        if (!answer.IsAvailable() && answer.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON) ==
+                                         ATTR_VALUE_UNAVAILABLE_REASON_TRANSFORMATION_IN_PROGRESS)
             ClearUnavailableReason(answer);
         if (!answer.IsAvailable()) return answer;
         const auto capability = const_cast<WriteHealArray*>(operation_)->GetCapability(array);
@@ -237,15 +238,15 @@ private:
     const WriteHealArray* operation_;
 };
 
-Core::OperationReturn HealFailure(const char* reason) {
+}  // namespace
+
+// ---- shared rules ----
+
+Core::OperationReturn FailureWithReason(const char* reason) {
     Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
     failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
     return failure;
 }
-
-}  // namespace
-
-// ---- shared rules ----
 
 bool NoLogicalDriveTransforming(Schema::Array& array) {
     static const char* const kBusy[] = {ATTR_VALUE_STATUS_RECOVERING,
@@ -368,10 +369,11 @@ Common::shared_ptr<Core::Capability> WriteHealArray::GetCapability(
     }
     if (missingSupported) failed += GetMissingDriveCount(*schemaArray);
     if (failed == 0 || erasing != 0) {
-        root->SetAttribute(ATTR_NAME_UNAVAILABLE_REASON,
-                           Core::AttributeValue(
-                               failed == 0 ? ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES
-                                           : ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ERASING_LOGICAL_DRIVE));
+        root->SetAttribute(
+            ATTR_NAME_UNAVAILABLE_REASON,
+            Core::AttributeValue(
+                failed == 0 ? ATTR_VALUE_UNAVAILABLE_REASON_NO_FAILED_DRIVES
+                            : ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ERASING_LOGICAL_DRIVE));
         return root;
     }
     auto candidates = CollectCandidateDrives(array, true, true, true, placement, true);
@@ -385,9 +387,8 @@ Common::shared_ptr<Core::Capability> WriteHealArray::GetCapability(
     std::uint64_t offered = 0;
     for (const auto& drive : candidates) {
         if (!CheckDriveSEDState(drive, predictive)) continue;
-        const std::uint64_t usable =
-            drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
-            drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
+        const std::uint64_t usable = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
+                                     drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
         if (usable < required || usable > ceiling) continue;
         const bool preselected = offered < present;
         Core::CapabilitySubscriber::AddCapability(
@@ -398,7 +399,8 @@ Common::shared_ptr<Core::Capability> WriteHealArray::GetCapability(
     if (offered < failed)
         root->SetAttribute(
             ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE));
+            Core::AttributeValue(
+                ATTR_VALUE_UNAVAILABLE_REASON_DRIVES_FOR_TRANSFORMATION_NOT_AVAILABLE));
     else
         Core::CapabilitySubscriber::AddCapability(root, drives);
     return root;
@@ -425,7 +427,8 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
                 ++needed;
         }
     }
-    if (missingSupported) needed = static_cast<std::uint16_t>(needed + GetMissingDriveCount(schemaArray));
+    if (missingSupported)
+        needed = static_cast<std::uint16_t>(needed + GetMissingDriveCount(schemaArray));
     if (const auto spares = array->GetAssociation(ASSOCIATION_SPARE_DRIVE)) {
         for (auto it = spares->DevicesBegin(); it != spares->DevicesEnd(); ++it) {
             auto* drive = dynamic_cast<Schema::PhysicalDrive*>(it->Get());
@@ -446,11 +449,12 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
             break;
         }
         std::uint64_t usable = 0;
-        if (drive->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) && drive->HasAttribute(ATTR_NAME_RIS_BLOCKS))
+        if (drive->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
+            drive->HasAttribute(ATTR_NAME_RIS_BLOCKS))
             usable = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) -
                      drive->GetAttributeAsUInt64(ATTR_NAME_RIS_BLOCKS);
         if (usable != 0 && usable < required) {
-            result = HealFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
+            result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_SIZE_TOO_SMALL);
             break;
         }
         const std::uint32_t index = static_cast<Schema::PhysicalDrive&>(*drive).GetDriveMapIndex();
@@ -462,7 +466,7 @@ Core::OperationReturn WriteHealArray::visit(Schema::Array& schemaArray) {
         }
     }
     if (result.IsSuccess() && replaced != needed)
-        result = HealFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
+        result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_NUMBER_OF_DISKS);
     if (!result.IsSuccess()) return result;
     {
         const bool secured = array->IsAttributeTrue(ATTR_NAME_MANAGED_SED_ARRAY_SECURED);

@@ -1,7 +1,8 @@
 // What rebuilding an array onto replacement drives needs besides its operation
 // (WriteHealArray, TransformOperations.h): whether a logical drive of the array is busy as the
 // controller reports it, the missing-drive count its logical drives agree on, and the size rules a
-// replacement drive must meet. Block counts are in blocks of the array's physical-drive block size.
+// replacement drive must meet; and the failure result the repair operations give. Block counts are
+// in blocks of the array's physical-drive block size.
 //
 // Thread-safety: reads the device tree and sends only Sense Logical Drive Status (12h); callers
 // hold the tree mutex (as operations do).
@@ -12,6 +13,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/Filter.h"
+#include "VELDMOD/core/src/OperationReturn.h"
 
 namespace Schema {
 class Array;
@@ -36,5 +38,7 @@ std::uint64_t GetSmallestSpareBlocks(const Common::shared_ptr<Core::Device>& arr
 // smallest spare of the array.
 bool FitsArrayDriveSize(const Common::shared_ptr<Core::Device>& drive,
                         const Common::shared_ptr<Core::Device>& array);
+// ATTR_VALUE_STATUS_FAILURE with ATTR_NAME_OPERATION_FAILURE_REASON = reason.
+Core::OperationReturn FailureWithReason(const char* reason);
 
 }  // namespace Operations

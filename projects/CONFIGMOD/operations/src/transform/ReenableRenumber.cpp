@@ -15,6 +15,7 @@
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
 #include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
+#include "CONFIGMOD/operations/src/transform/HealArray.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
@@ -135,7 +136,8 @@ public:
 
 // The controller's logical-drive maximum as the drive's transport reports it.
 std::uint16_t LogicalMaximumOf(Schema::LogicalDrive& drive) {
-    if (auto* transport = dynamic_cast<BMICDevice*>(&drive)) return transport->GetMaxLogicalDrives();
+    if (auto* transport = dynamic_cast<BMICDevice*>(&drive))
+        return transport->GetMaxLogicalDrives();
     const TransformDevice controller = Schema::FindOwningController(drive.GetSelf());
     const auto* bmic = dynamic_cast<const BMICDevice*>(controller.Get());
     return bmic ? bmic->GetMaxLogicalDrives() : 0;
@@ -179,21 +181,12 @@ Core::OperationReturn WriteReenableLogicalDrive::visit(Schema::LogicalDrive& dri
         ExecuteAndReport(accept, &drive, result);
     } else if (!rekey) {
         // Nothing holds the drive back: reporting success would claim a change never made.
-        Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-        failure.SetAttribute(
-            ATTR_NAME_OPERATION_FAILURE_REASON,
-            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVE_NOT_DISABLED));
-        return failure;
+        return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_LOGICAL_DRIVE_NOT_DISABLED);
     }
     if (!result.IsSuccess() || !rekey) return result;
     Encryption engine = Encryption::EncryptionFromDevice(controller);
-    if (!engine.IsLoginCurrent()) {
-        Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-        failure.SetAttribute(
-            ATTR_NAME_OPERATION_FAILURE_REASON,
-            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT));
-        return failure;
-    }
+    if (!engine.IsLoginCurrent())
+        return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_ENCRYPTION_TIMEOUT);
     engine.RekeyAndRefresh(number, result);
     if (BusRescanSettings::AllowBusScans())
         if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
@@ -256,8 +249,7 @@ Core::OperationReturn WriteRenumberLogicalDrive::visit(Schema::LogicalDrive& dri
         };
         put(CatalogueField<"REORDER_LOGICAL_DRIVES", "wOffsetToExtendedUnitNumber">(),
             kReorderLongOffset);
-        put(CatalogueField<"REORDER_LOGICAL_DRIVES", "wMaximumLogicalDevicesSupported">(),
-            maximum);
+        put(CatalogueField<"REORDER_LOGICAL_DRIVES", "wMaximumLogicalDevicesSupported">(), maximum);
         put(CatalogueField<"REORDER_LOGICAL_DRIVES", "dwTotalStructureLength">(),
             2u * maximum + kReorderLongOffset);
         put(CatalogueField<"REORDER_LOGICAL_DRIVES", "dwFixedStructureLength">(),

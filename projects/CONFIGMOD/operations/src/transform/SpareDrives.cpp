@@ -17,6 +17,7 @@
 #include "CONFIGMOD/operations/src/filters/FilterShape.h"
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
+#include "CONFIGMOD/operations/src/transform/HealArray.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
@@ -72,22 +73,23 @@ TransformDeviceList SpareCandidates(const TransformDevice& array,
     const auto search = [&](const char* driveType, bool unassigned) {
         Core::DeviceFinder finder(controller);
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-        finder.AddAttribute(ATTR_NAME_BLOCK_SIZE,
-                            Core::AttributeValue(
-                                array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)));
+        finder.AddAttribute(
+            ATTR_NAME_BLOCK_SIZE,
+            Core::AttributeValue(array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)));
         finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
         if (unassigned && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
-            finder.AddAttribute(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
-                                Core::AttributeValue(
-                                    array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)
-                                        ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
-                                        : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE));
+            finder.AddAttribute(
+                ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
+                Core::AttributeValue(array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)
+                                         ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
+                                         : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE));
         if (unassigned && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
             ArrayHasSecuredVolume(array)) {
             if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
                                        ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_OPAL))
-                finder.AddAttribute(ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL,
-                                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE));
+                finder.AddAttribute(
+                    ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL,
+                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE));
             else if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
                                             ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_ENTERPRISE))
                 finder.AddAttribute(
@@ -128,8 +130,8 @@ std::uint16_t AddSpareCandidates(const TransformDevice& array,
         if (!physical) continue;
         const std::uint64_t blocks = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
         const std::string uid = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        const bool driveIsSpare = drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE,
-                                                         ATTR_VALUE_DRIVE_TYPE_SPARE);
+        const bool driveIsSpare =
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
         if (s.spareMap.IsBitSet(physical->GetDriveMapIndex())) {
             // A spare serving several arrays cannot roam.
             const auto served = drive->GetAssociation(ASSOCIATION_SPARE_DRIVE);
@@ -241,12 +243,6 @@ private:
     const WriteManageSpareDrive* operation_;
 };
 
-Core::OperationReturn SpareFailure(const char* reason) {
-    Core::OperationReturn failure(ATTR_VALUE_STATUS_FAILURE);
-    failure.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON, Core::AttributeValue(reason));
-    return failure;
-}
-
 // One logical drive's configuration with the new spare map and mode: read, changed, set.
 void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& controller,
                              BMICDevice& transport, std::uint16_t number,
@@ -274,8 +270,8 @@ void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& contro
         const std::uint64_t secured =
             Schema::Field::Read(status.GetBytes(), status.GetBufferSize(), sedFlags) & 1;
         const std::uint64_t flags = GetConfigField<"bConfigurationFlags">(config);
-        PutConfigField<"bConfigurationFlags">(config, (flags & ~std::uint64_t{0x10}) |
-                                                          (secured << 4));
+        PutConfigField<"bConfigurationFlags">(config,
+                                              (flags & ~std::uint64_t{0x10}) | (secured << 4));
     }
     SpareConfigSet set(config, number);
     ExecuteAndReport(set, &array, result);
@@ -310,8 +306,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
         return root;
     }
     const TransformCapability mode = NewTransformTypeClass(ATTR_NAME_SPARE_REBUILD_MODE);
-    const bool isRoaming = array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE,
-                                                  ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+    const bool isRoaming =
+        array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
     const TransformCapability dedicatedMode =
         NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED, true, !isRoaming);
     const TransformCapability roamingMode =
@@ -336,7 +332,8 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
             Core::CapabilitySubscriber::AddCapability(mode, roamingMode);
         }
     }
-    if (dedicatedCount != 0 || roamingCount != 0) Core::CapabilitySubscriber::AddCapability(root, mode);
+    if (dedicatedCount != 0 || roamingCount != 0)
+        Core::CapabilitySubscriber::AddCapability(root, mode);
     return root;
 }
 
@@ -370,7 +367,7 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
             break;
         }
         auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-        if (!drive) return SpareFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        if (!drive) return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
         // A data drive (of this array or another) would serve twice and lose its data.
         if (device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA) ||
             schemaArray.GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
@@ -380,13 +377,14 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         const std::string status = device->GetAttributeString(ATTR_NAME_STATUS);
         if (!(status == ATTR_VALUE_STATUS_OK ||
               (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive))) {
-            result = SpareFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
+            result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
         } else {
             if (device->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
                 device->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < required)
-                result = SpareFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
+                result = FailureWithReason(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
             if (device->GetAttributeString(ATTR_NAME_INTERFACE) != interface)
-                result = SpareFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+                result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
             chosen.PushBack(device);
             spares.SetBit(drive->GetDriveMapIndex());
         }
@@ -405,8 +403,9 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
         for (const auto& ld : drives) {
             if (!result.IsSuccess()) break;
             if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
-            WriteSpareConfiguration(schemaArray, controller, *transport, Schema::GetDriveNumber(*ld),
-                                    spares, roaming, effectiveMode, result);
+            WriteSpareConfiguration(schemaArray, controller, *transport,
+                                    Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
+                                    result);
         }
         if (!result.IsSuccess()) {
             for (std::uint64_t i = 0; i < spares.BitCapacity(); ++i) {
@@ -423,7 +422,8 @@ Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
                     (*found.Begin())->GetAttributeString(ATTR_NAME_DRIVE_SED_QUAL);
                 if (qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_LOCKING_ENABLED ||
                     qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_RANGE_LENGTH_SET) {
-                    result = SpareFailure(ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED);
+                    result =
+                        FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED);
                     break;
                 }
             }
