@@ -24,6 +24,44 @@ namespace {
 using configtest::Ptr;
 using Arguments = std::vector<std::pair<std::string, std::string>>;
 
+// A replacement must hold the logical drives (the end of the one that starts last) and may not
+// be larger than the smallest spare; without spares there is no upper bound.
+TEST(HealRules, AReplacementFitsBetweenTheUsedBlocksAndTheSmallestSpare) {
+    configtest::Tree tree;
+    const Ptr array = tree.AddArray(0);
+    tree.AddLogicalDrive(array, 0,
+                         {{ATTR_NAME_DATA_OFFSET, "600"}, {ATTR_NAME_BLOCKS_PER_DRIVE, "400"}});
+    tree.AddLogicalDrive(array, 1,
+                         {{ATTR_NAME_DATA_OFFSET, "0"}, {ATTR_NAME_BLOCKS_PER_DRIVE, "500"}});
+    EXPECT_EQ(1000u, Operations::GetRequiredDriveBlocks(array));
+    EXPECT_EQ(~std::uint64_t{0}, Operations::GetSmallestSpareBlocks(array));
+    const Ptr big = tree.AddPhysicalDrive(30, {{ATTR_NAME_TOTAL_BLOCKS, "6000"}});
+    EXPECT_TRUE(Operations::FitsArrayDriveSize(big, array));
+
+    Common::shared_ptr<Core::DeviceAssociation> spares(
+        new Core::DeviceAssociation(ASSOCIATION_SPARE_DRIVE));
+    spares->ReceiveDevice(tree.AddPhysicalDrive(20, {{ATTR_NAME_TOTAL_BLOCKS, "7000"}}));
+    spares->ReceiveDevice(tree.AddPhysicalDrive(21, {{ATTR_NAME_TOTAL_BLOCKS, "5000"}}));
+    spares->ReceiveDevice(tree.AddPhysicalDrive(22, {{ATTR_NAME_TOTAL_BLOCKS, "0"}}));
+    array->AddAssociation(spares);
+    EXPECT_EQ(5000u, Operations::GetSmallestSpareBlocks(array));
+    const struct {
+        const char* total;
+        const char* reserved;
+        bool fits;
+    } rows[] = {{"3000", "100", true},
+                {"900", "0", false},
+                {"6000", "0", false},
+                {"5100", "100", true},
+                {"1050", "100", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.total) + " less " + row.reserved);
+        const Ptr drive = tree.AddPhysicalDrive(
+            40, {{ATTR_NAME_TOTAL_BLOCKS, row.total}, {ATTR_NAME_RIS_BLOCKS, row.reserved}});
+        EXPECT_EQ(row.fits, Operations::FitsArrayDriveSize(drive, array));
+    }
+}
+
 // repair.json: LD 0 RAID 5 on CN0:1:1-4 degraded (CN0:1:2 failed), CN0:1:5-7 free of 700, 650
 // and 900 GB; LDs 1 (RAID 1) and 2 (RAID 0) on CN0:1:8-9, CN0:1:10-11 free; LD 3 RAID 0 on
 // CN0:1:12-14 failed with CN0:1:14; LDs 4 and 5 RAID 0 on CN0:1:15 and 16. 64 logical drives.
