@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,24 +11,14 @@
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "browser/src/SALGlobals.h"
-#include "platform/src/NamedLock.h"
-#include "sim/tests/SimCommandFixture.h"
 
 namespace {
-
-std::vector<std::string> SpareReplyIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
-}
 
 // The devices the details' spare-drive section names (each label ends in "|<device id>").
 std::vector<std::string> SparesListed(const std::string& details) {
@@ -49,25 +36,9 @@ std::vector<std::string> SparesListed(const std::string& details) {
 }
 
 // repair.json with a controller the library supports by its PCI identity.
-class SparesOverHttp : public simtest::SimCommandTest {
+class SparesOverHttp : public kvt_test::ConfigMachineOverHttp {
 protected:
-    void SetUp() override {
-        std::ifstream in(std::string(KVT_ROOT_DIR) +
-                         "/projects/CONFIGMOD/operations/tests/configs/repair.json");
-        nlohmann::json config = nlohmann::json::parse(in);
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-    }
-
-    Platform::MemoryNamedLock namedLock_;
+    void SetUp() override { LoadConfig("repair.json"); }
 };
 
 TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSpare) {
@@ -78,17 +49,17 @@ TEST_F(SparesOverHttp, AnUnassignedDriveAssignedFromThePageIsListedAsTheArraysSp
         KVTSAL::RegisterOperations("kvt", false, false, true);
         kvt_test::ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::vector<std::string> controllers = SpareReplyIds(
+        const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
         // The mirror's array: the second array of the controller.
-        const std::vector<std::string> arrays = SpareReplyIds(
+        const std::vector<std::string> arrays = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
                     controllers[0])
                 .body);
         ASSERT_GE(arrays.size(), 2u);
         const std::string array = arrays[1];
-        const std::vector<std::string> free = SpareReplyIds(
+        const std::vector<std::string> free = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
                     controllers[0])
                 .body);
