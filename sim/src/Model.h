@@ -214,6 +214,12 @@ struct LogicalDrive {
     std::vector<std::uint8_t> originalConfig;
     std::optional<LogicalGeometry> originalGeometry;
     std::uint8_t expandFailure = 0;
+    // bMediaExchanged of the status: its failed drives were exchanged; Accept Media Exchange (E0h)
+    // brings it back.
+    std::uint8_t mediaExchanged = 0;
+    // The job queued for it on the controller rebuilds replaced drives (status 5) rather than
+    // changing the layout (status 10).
+    bool rebuildJob = false;
     // MIRROR DRIVE PAIR INFO entries by drive index; empty: computed from the RAID level.
     std::map<std::uint16_t, std::uint16_t> pairedDrives;
     BlockStore data;
@@ -769,6 +775,7 @@ struct Controller {
     std::map<std::uint16_t, EraseJob> logicalErases;
     std::uint32_t eraseSeconds = 10;
     std::vector<std::uint8_t> lastEraseTable;  // the whole table the last accepted E4h carried
+    std::vector<std::uint8_t> lastReorder;     // the buffer the last 56h carried
     // Controller resets asked of its driver (miniport "OSTAPI" 4203Fh), any protocol.
     std::uint32_t resets = 0;
     std::uint8_t lastResetCode = 0;

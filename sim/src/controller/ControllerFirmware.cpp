@@ -14,6 +14,7 @@
 #include "sim/src/controller/DeferredUpdate.h"
 #include "sim/src/controller/EncryptionReads.h"
 #include "sim/src/controller/EncryptionWrites.h"
+#include "sim/src/controller/LogicalDriveRepairs.h"
 #include "sim/src/controller/ManagedSedWrites.h"
 #include "sim/src/controller/ReplyOverrides.h"
 #include "sim/src/controller/SpdmCommands.h"
@@ -616,6 +617,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("dwBlocksLeftToRecover", std::min<std::uint64_t>(ld.blocksLeft, 0xFFFFFFFF));
     e.Num("qwBigBlocksLeftToRecover", ld.blocksLeft);
     e.Num("bExpandFailure", ld.expandFailure);
+    e.Num("bMediaExchanged", ld.mediaExchanged);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
     const std::uint16_t rebuilding = ld.rebuildingDrive.value_or(0xFFFF);
@@ -1108,12 +1110,22 @@ void ClearControllerConfiguration(BmicCall& call) {
     if (actions & 0x20) c.debugLogs.clear();
 }
 
-// Bypass Volume State: an improperly connected volume is accepted as it is now cabled; a number
-// without a volume changes nothing.
+// Bypass Volume State: an improperly connected volume is accepted as it is now cabled, one failed
+// by an expansion comes back (its flag cleared, status 0); a number without a volume changes
+// nothing; a volume in neither state is refused.
 void BypassVolumeState(BmicCall& call) {
     Controller& c = call.controller;
     if (call.unit >= c.maxLogicalDrives) return call.exchange.InvalidField();
-    if (LogicalDrive* ld = FindLogical(c, call.unit); ld && ld->unitStatus == 7) ld->unitStatus = 0;
+    LogicalDrive* ld = FindLogical(c, call.unit);
+    if (!ld) return;
+    if (ld->unitStatus == 7) {
+        ld->unitStatus = 0;
+    } else if (ld->expandFailure != 0) {
+        ld->expandFailure = 0;
+        ld->unitStatus = 0;
+    } else {
+        call.exchange.Check(kSenseIllegalRequest, 0x26, 0x00);
+    }
 }
 
 // Set Logical Drive Configuration: creates, changes or (no assigned drives) deletes the drive.
@@ -1147,10 +1159,18 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     // Arrays follow from shared drive sets: a new drive set must equal an existing one, lie
     // within it or hold it, or touch none, and the space must fit on every drive of the set.
     std::set<std::uint16_t> mine(g.dataDrives.begin(), g.dataDrives.end());
+    // A drive is a data drive or a spare, never both.
+    for (const std::uint16_t s : g.spareDrives)
+        if (mine.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
     for (const auto& [n, other] : c.logicalDrives) {
         if (n == number) continue;
         for (const std::uint16_t s : other.geometry.spareDrives) {
             if (mine.count(s)) return x.Check(kSenseIllegalRequest, 0x26, 0x00);
+        }
+        for (const std::uint16_t s : g.spareDrives) {
+            if (std::find(other.geometry.dataDrives.begin(), other.geometry.dataDrives.end(), s) !=
+                other.geometry.dataDrives.end())
+                return x.Check(kSenseIllegalRequest, 0x26, 0x00);
         }
         std::set<std::uint16_t> theirs(other.geometry.dataDrives.begin(),
                                        other.geometry.dataDrives.end());
@@ -1193,6 +1213,12 @@ void SetLogicalDriveConfiguration(BmicCall& call) {
     ld.exposed = !HiddenFromHost(ld.config);
     ld.geometry = std::move(g);
     if (!keepData) ld.data.Clear();
+    // A failed logical drive configured anew is back online.
+    if (ld.unitStatus == 1) {
+        ld.unitStatus = 0;
+        ld.expandFailure = 0;
+        ld.mediaExchanged = 0;
+    }
     ++c.configurationSignature;
 }
 
@@ -1391,6 +1417,8 @@ const std::vector<BmicRow> kBmicTable = {
      &SenseLogicalDriveConfiguration, "LOGICAL_DRIVE_CONFIG"},
     {0x51, true, std::nullopt, "set logical drive configuration", &SetLogicalDriveConfiguration},
     {0x52, true, std::nullopt, "bypass volume state", &BypassVolumeState},
+    {0xE0, true, std::nullopt, "accept media exchange", &AcceptMediaExchange},
+    {0x56, true, std::nullopt, "reorder logical drives", &ReorderLogicalDrives},
     {0x6E, true, std::nullopt, "clear controller configuration", &ClearControllerConfiguration},
     {0x54, true, std::nullopt, "change logical drive configuration",
      &ChangeLogicalDriveConfiguration},

@@ -19,6 +19,8 @@ constexpr std::uint8_t kUnitExpanding = 10;
 constexpr std::uint8_t kUnitQueued = 12;
 constexpr std::uint8_t kUnitFailed = 1;
 constexpr std::uint8_t kUnitInterimRecovery = 3;
+constexpr std::uint8_t kUnitReadyForRecovery = 4;
+constexpr std::uint8_t kUnitRecovering = 5;
 constexpr std::uint8_t kExpandFailed = 0x80;
 
 std::size_t ConfigFieldAt(const char* field) {
@@ -127,6 +129,38 @@ std::string CheckChange(const Controller& c, std::uint16_t number, const Logical
     return std::string();
 }
 
+// The new layout only puts healthy drives where failed ones were: the same extent, level and
+// stripe on as many drives, each drive that leaves failed, each that joins healthy and no other
+// logical drive's. Empty when it is no such heal; else the joining drives.
+std::vector<std::uint16_t> HealedDrives(const Controller& c, std::uint16_t number,
+                                        const LogicalDrive& ld, const LogicalGeometry& g) {
+    const LogicalGeometry& now = ld.geometry;
+    if (g.dataDrives.size() != now.dataDrives.size() || g.dataOffset != now.dataOffset ||
+        g.blocksPerDrive != now.blocksPerDrive || g.blocks != now.blocks ||
+        g.blockSize != now.blockSize || g.faultTolerance != now.faultTolerance ||
+        g.stripBlocks != now.stripBlocks || g.faultTolerance == 0)
+        return {};
+    std::vector<std::uint16_t> joining;
+    for (const std::uint16_t d : g.dataDrives) {
+        if (std::find(now.dataDrives.begin(), now.dataDrives.end(), d) != now.dataDrives.end())
+            continue;
+        const Drive* drive = c.DriveByIndex(d);
+        if (!drive || drive->failed) return {};
+        for (const auto& [n, other] : c.logicalDrives)
+            if (n != number &&
+                std::find(other.geometry.dataDrives.begin(), other.geometry.dataDrives.end(), d) !=
+                    other.geometry.dataDrives.end())
+                return {};
+        joining.push_back(d);
+    }
+    for (const std::uint16_t d : now.dataDrives) {
+        if (std::find(g.dataDrives.begin(), g.dataDrives.end(), d) != g.dataDrives.end()) continue;
+        const Drive* drive = c.DriveByIndex(d);
+        if (drive && !drive->failed) return {};
+    }
+    return joining;
+}
+
 void FinishJob(Controller& c, LogicalDrive& ld) {
     bool degraded = false;
     for (const std::uint16_t d : ld.geometry.dataDrives) {
@@ -135,6 +169,11 @@ void FinishJob(Controller& c, LogicalDrive& ld) {
     }
     ld.unitStatus = degraded ? kUnitInterimRecovery : 0;
     ld.blocksLeft = 0;
+    if (ld.rebuildJob) {
+        ld.rebuildJob = false;
+        ld.rebuildingDrive.reset();
+        ld.replacementDrives.clear();
+    }
     ld.originalConfig.clear();
     ld.originalGeometry.reset();
     ld.originalDrives.clear();
@@ -174,6 +213,28 @@ void ChangeLogicalDriveConfiguration(BmicCall& call) {
         ld->geometry = std::move(g);
         return;
     }
+    // A degraded drive whose failed drives are replaced rebuilds onto the new ones, one job of
+    // the queue like a change.
+    if (ld->unitStatus == kUnitInterimRecovery) {
+        const std::vector<std::uint16_t> joining = HealedDrives(c, number, *ld, g);
+        if (!joining.empty()) {
+            ld->config.assign(data.begin(), data.begin() + kChangeConfigBytes);
+            ld->geometry = std::move(g);
+            ld->rebuildJob = true;
+            ld->replacementDrives = joining;
+            ld->rebuildingDrive = joining.front();
+            ld->blocksLeft = ld->geometry.blocksPerDrive;
+            if (c.transformQueue.empty()) {
+                ld->unitStatus = kUnitRecovering;
+                c.transformTick = Platform::Services::GetClock().SteadyNow();
+            } else {
+                ld->unitStatus = kUnitReadyForRecovery;
+            }
+            c.transformQueue.push_back(number);
+            ++c.configurationSignature;
+            return;
+        }
+    }
     why = CheckChange(c, number, *ld, data, g);
     if (!why.empty()) return refuse(why);
     ld->originalConfig = ld->config;
@@ -207,12 +268,15 @@ void AdvanceTransformations(Controller& c) {
             continue;
         }
         if (ld->unitStatus == kUnitQueued) ld->unitStatus = kUnitExpanding;
+        if (ld->rebuildJob && ld->unitStatus == kUnitReadyForRecovery)
+            ld->unitStatus = kUnitRecovering;
         if (now <= c.transformTick) return;
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(now - c.transformTick).count();
         const std::uint64_t budget = static_cast<std::uint64_t>(elapsed) * rate / 1000000;
         if (budget == 0) return;
-        const std::uint64_t total = ld->geometry.blocks;
+        const std::uint64_t total =
+            ld->rebuildJob ? ld->geometry.blocksPerDrive : ld->geometry.blocks;
         const std::uint64_t done = total - std::min(total, ld->blocksLeft);
         std::uint64_t step = std::min(budget, ld->blocksLeft);
         bool failJob = false;
@@ -241,7 +305,9 @@ void AdvanceTransformations(Controller& c) {
         if (failJob) {
             c.transformFailPercent.reset();
             ld->unitStatus = kUnitFailed;
-            ld->expandFailure = kExpandFailed;
+            // A rebuild that fails is no failed expansion.
+            if (!ld->rebuildJob) ld->expandFailure = kExpandFailed;
+            ld->rebuildJob = false;
             c.transformQueue.pop_front();
             continue;
         }

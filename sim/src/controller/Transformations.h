@@ -12,6 +12,10 @@
 // A refused 54h answers CHECK CONDITION (illegal request, 26h) and leaves its reason in
 // Controller::transformRefusals; a 54h for a logical drive whose job has not ended is refused.
 //
+// A 54h of a degraded logical drive (status 3) that only puts healthy unused drives in the place
+// of failed ones is a heal: stored as it is and queued as a rebuild (status 5, the first new drive
+// rebuilding, the blocks left per drive falling; 4 while queued), which ends in status 0.
+//
 // One job per controller runs at a time, on the platform clock: its drive reports status 10
 // (expanding) and the blocks left falling, the drives behind it 12 (queued). When the blocks left
 // reach 0 the drive reports status 0 (3 with a failed data drive), its original configuration is

@@ -37,3 +37,4 @@ using _CACHE_CONFIG_STATUS = BmicBytes<512>;     // SenseControllerCacheConfigSt
 using _ERASE_STATE = BmicBytes<1024>;            // SenseDriveEraseProgressTrait
 using _PHYSICAL_DRIVE_STATUS = BmicBytes<3072>;  // IdentifyPhysicalDriveTrait
 using _SURFACE_STATUS = BmicBytes<7168>;         // SenseSurfaceStatusTrait
+using _REORDER_LOGICAL_DRIVES = BmicBytes<512>;  // ReorderLogicalDriveTrait

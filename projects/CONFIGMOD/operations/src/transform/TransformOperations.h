@@ -89,6 +89,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_MANAGE_SPARE_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -157,6 +160,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_HEAL_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -170,6 +176,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_DELETE_ARRAY_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::Array& device) override;
 };
@@ -324,6 +333,7 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_REENABLE_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };
@@ -337,6 +347,9 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_REORDER_LOGICAL_DRIVE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
 };

@@ -1,0 +1,448 @@
+// OPERATION_WRITE_MANAGE_SPARE_DRIVE (TransformOperations.h): the complete set of an array's
+// spare drives and, where the controller has roaming spares, its spare rebuild mode. The
+// controller keeps the spares in every logical drive's configuration, so each logical drive of
+// the array is read (50h), given the new spare map and mode, and set again (51h); the data layout
+// does not change.
+#include <string>
+
+#include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
+#include "COMMANDMOD/core/src/bmic/BmicTraits.h"
+#include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMON/src/TextHelpers.h"
+#include "CONFIGMOD/operations/src/create/BootVolumes.h"
+#include "CONFIGMOD/operations/src/create/LogicalDriveConfigFields.h"
+#include "CONFIGMOD/operations/src/filters/ControllerStateFilters.h"
+#include "CONFIGMOD/operations/src/filters/CreationFilters.h"
+#include "CONFIGMOD/operations/src/filters/EncryptionFilters.h"
+#include "CONFIGMOD/operations/src/filters/FilterShape.h"
+#include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
+#include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
+#include "CONFIGMOD/operations/src/transform/HealArray.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
+#include "CONFIGMOD/operations/src/transform/TransformOperations.h"
+#include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
+#include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
+#include "STORAGEMOD/schema/src/array/Array.h"
+#include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaSearch.h"
+#include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
+#include "SYSMOD/core/src/routing/BusRescanSettings.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace Operations {
+
+namespace {
+
+using SpareConfigSense = SenseLogicalDriveCommand<SenseLogicalDriveConfigurationTrait>;
+using SpareStatusSense = SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait>;
+using SpareConfigSet = SetLogicalDriveCommand<SetLogicalDriveConfigurationTrait>;
+using ConfigFilterShape::Chain;
+using ConfigFilterShape::Fail;
+using MaintenanceReadKeys::ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE;
+
+struct SpareSettings {
+    std::uint64_t minBlocks = 0;
+    std::string arrayDrive;
+    PhysicalDriveMap spareMap;
+    bool predictive = false;
+    bool roaming = false;
+};
+
+bool SparePredictive(const TransformDevice& controller) {
+    return controller->AttributeEquals(ATTR_NAME_PREDICTIVE_SPARE_REBUILD,
+                                       ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
+}
+
+bool SpareRoamingSupported(const TransformDevice& controller) {
+    return controller->IsAttributeTrue(ATTR_NAME_ROAMING_SPARES_SUPPORTED);
+}
+
+bool ArrayHasSecuredVolume(const TransformDevice& array) {
+    const auto drives = Schema::FindLogicalDrives(array);
+    return !drives.Empty() &&
+           (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
+}
+
+// The controller's drives of the array's block size: its spares, then the unassigned ones on the
+// array's side of the boot connector (and of its self-encrypting kind where that matters).
+TransformDeviceList SpareCandidates(const TransformDevice& array,
+                                    const TransformDevice& controller) {
+    TransformDeviceList candidates;
+    const auto search = [&](const char* driveType, bool unassigned) {
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
+        finder.AddAttribute(
+            ATTR_NAME_BLOCK_SIZE,
+            Core::AttributeValue(array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)));
+        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
+        if (unassigned && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
+            finder.AddAttribute(
+                ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
+                Core::AttributeValue(array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)
+                                         ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
+                                         : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE));
+        if (unassigned && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
+            ArrayHasSecuredVolume(array)) {
+            if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                       ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_OPAL))
+                finder.AddAttribute(
+                    ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL,
+                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE));
+            else if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                            ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_ENTERPRISE))
+                finder.AddAttribute(
+                    ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE,
+                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE));
+        }
+        Core::DeviceList found;
+        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+        for (const auto& drive : found) candidates.PushBack(drive);
+    };
+    search(ATTR_VALUE_DRIVE_TYPE_SPARE, false);
+    search(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, true);
+    return candidates;
+}
+
+std::uint16_t AddSpareCandidates(const TransformDevice& array,
+                                 const TransformDeviceList& candidates,
+                                 const TransformCapability& drives, const SpareSettings& s,
+                                 const TransformDevice& controller, bool dedicated) {
+    static const char* const kUnfit[] = {
+        ATTR_VALUE_STATUS_NOT_SUPPORTED,     ATTR_VALUE_STATUS_FAILED,
+        ATTR_VALUE_STATUS_FAILED_DUE_TO_PSA, ATTR_VALUE_STATUS_QUEUED_FOR_ERASE,
+        ATTR_VALUE_STATUS_ERASE_IN_PROGRESS, ATTR_VALUE_STATUS_ERASE_COMPLETED,
+        ATTR_VALUE_STATUS_ERASE_FAILED,      ATTR_VALUE_STATUS_ERASE_ABORTED,
+        ATTR_VALUE_STATUS_REBUILDING};
+    std::uint16_t count = 0;
+    for (const auto& drive : candidates) {
+        const std::string status = drive->GetAttributeString(ATTR_NAME_STATUS);
+        bool skip = false;
+        for (const char* unfit : kUnfit) skip = skip || status == unfit;
+        if (skip || drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_FOREIGN_OWNED) ||
+            drive->IsAttributeTrue(ATTR_NAME_DRIVE_MANAGED_SED_IS_OTHERWISE_OWNED) ||
+            drive->AttributeEquals(ATTR_NAME_DRIVE_SED_SECURITY_STATUS,
+                                   ATTR_VALUE_DRIVE_SED_SECURITY_STATUS_LOCKED) ||
+            (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && s.predictive))
+            continue;
+        auto* physical = dynamic_cast<Schema::PhysicalDrive*>(drive.Get());
+        if (!physical) continue;
+        const std::uint64_t blocks = drive->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS);
+        const std::string uid = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        const bool driveIsSpare =
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
+        if (s.spareMap.IsBitSet(physical->GetDriveMapIndex())) {
+            // A spare serving several arrays cannot roam.
+            const auto served = drive->GetAssociation(ASSOCIATION_SPARE_DRIVE);
+            if (!dedicated && served && served->DeviceCount() > 1) continue;
+            const bool preselected =
+                !(array->AttributeEquals(ATTR_NAME_STATUS,
+                                         ATTR_VALUE_STATUS_SPARE_DRIVE_SIZE_TOO_SMALL) &&
+                  blocks < s.minBlocks);
+            Core::CapabilitySubscriber::AddCapability(
+                drives, NewTransformInstance(uid, preselected, preselected));
+            ++count;
+            continue;
+        }
+        if (blocks < s.minBlocks ||
+            drive->GetAttributeString(ATTR_NAME_ARRAY_DRIVE) != s.arrayDrive)
+            continue;
+        if (!dedicated && driveIsSpare) continue;
+        if (dedicated && s.roaming && driveIsSpare &&
+            drive->HasAssociation(ASSOCIATION_SPARE_DRIVE)) {
+            const auto served = drive->GetAssociation(ASSOCIATION_SPARE_DRIVE);
+            const TransformDevice other =
+                served && served->DeviceCount() != 0 ? *served->DevicesBegin() : TransformDevice();
+            if (other && other->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE,
+                                                ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING))
+                continue;
+            if (other && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
+                ArrayHasSecuredVolume(other) != ArrayHasSecuredVolume(array))
+                continue;
+        }
+        Core::CapabilitySubscriber::AddCapability(drives, NewTransformInstance(uid, false, false));
+        ++count;
+    }
+    if (count != 0) {
+        drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM,
+                             Core::AttributeValue(Common::UInt64ToString(count)));
+        drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue("0"));
+    }
+    return count;
+}
+
+class WriteManageSpareDriveFilter : public Core::Filter {
+public:
+    explicit WriteManageSpareDriveFilter(const WriteManageSpareDrive* operation)
+        : operation_(operation) {}
+
+    Core::FilterReturn Apply(TransformDevice array) override {
+        Core::FilterReturn answer;
+        const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+        Chain(answer, FilterIsDataLogicalDevice(false), array);
+        if (!answer.IsAvailable()) return answer;
+        auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
+        if (!schemaArray || !controller) {
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR);
+            return answer;
+        }
+        if (!array->HasAttribute(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)) {
+            answer.SetAvailability(false);
+            return answer;
+        }
+        Chain(answer, FilterControllerStatus(), array);
+        Chain(answer, FilterOFAStatus(1), array);
+        Chain(answer, FilterSEDIssues(), array);
+        if (!answer.IsAvailable()) return answer;
+        const bool predictive = SparePredictive(controller);
+        const auto predictiveAllows = [&] {
+            return predictive && FilterConfiguredController().Apply(array).IsAvailable();
+        };
+        PhysicalDriveMap failedData = PhysicalDriveMap::CopyFrom(schemaArray->GetDataDriveMap());
+        failedData.And(schemaArray->GetFailedDriveMap());
+        if (array->AttributeEquals(ATTR_NAME_IS_ARRAY_TRANSFORMING,
+                                   ATTR_VALUE_IS_ARRAY_TRANSFORMING_TRUE))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_TRANSFORMING);
+        else if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
+                 array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                        ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_MIXED))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_IS_MIXED_SED_AND_NON_SED,
+                 "Arrays of mixed SED and non-SED drives cannot be modified.");
+        else if (array->AttributeEquals(ATTR_NAME_STATUS,
+                                        ATTR_VALUE_STATUS_HAS_LOGICAL_DRIVE_WITH_SED_QUAL_STATUS))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        else if (schemaArray->GetDataDriveMap().CountSetBits() < 2 && !predictiveAllows())
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ONE_PHYSICAL_DRIVE);
+        else if (!schemaArray->GetLogicalDriveMap().IsEmpty() &&
+                 !array->AttributeEquals(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
+                                         ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE) &&
+                 !predictive)
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NEEDS_FAULT_TOLERANT_LOGICAL_DRIVE);
+        else if (!failedData.IsEmpty())
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_HAS_FAILED_DATA_DRIVE);
+        else if (array->AttributeEquals(ATTR_NAME_STATUS,
+                                        ATTR_VALUE_STATUS_HAS_INITIALIZING_LOGICAL_DRIVE))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_INITIALIZING_LOGICAL_DRIVE);
+        else if (array->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_HAS_ERASING_DRIVE))
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_STATUS_NOT_OK);
+        Chain(answer, FilterArrayLDStatus(), array);
+        if (!answer.IsAvailable()) return answer;
+        const auto capability =
+            const_cast<WriteManageSpareDrive*>(operation_)->GetCapability(array);
+        if (!capability || capability->ChildCount() == 0)
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ASSIGNABLE_SPARES_NOT_AVAILABLE);
+        else if (!schemaArray->GetActiveSpareDriveMap().IsEmpty())
+            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ARRAY_HAS_ACTIVE_SPARE);
+        Chain(answer, FilterEncryptionCheckControllerLockout(), controller);
+        Chain(answer, FilterAbnormalVolumeState(), array);
+        return answer;
+    }
+
+private:
+    const WriteManageSpareDrive* operation_;
+};
+
+// One logical drive's configuration with the new spare map and mode: read, changed, set.
+void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& controller,
+                             BMICDevice& transport, std::uint16_t number,
+                             const PhysicalDriveMap& spares, bool roaming,
+                             std::uint32_t effectiveMode, Core::OperationReturn& result) {
+    SpareConfigSense sense(number);
+    sense.SetBypassCache(true);
+    if (!ExecuteAndReport(sense, &array, result) || !result.IsSuccess()) return;
+    Schema::LogicalDrive::ConfigBuffer config = sense.GetBuffer();
+    LogicalDriveConfigDataDriveMap data(transport, config);
+    data.WriteToStructure(config);
+    LogicalDriveConfigSpareDriveMap spareMap(transport);
+    spareMap.CopyForController(transport, spares);
+    spareMap.WriteToStructure(config);
+    if (roaming) {
+        const std::uint64_t flags = GetConfigField<"bMoreUnitFlags">(config);
+        PutConfigField<"bMoreUnitFlags">(config, (flags & ~std::uint64_t{1}) | (effectiveMode & 1));
+    }
+    Schema::LogicalDrive::InitLogicalDriveConfig(controller, transport, config);
+    SpareStatusSense status(number);
+    status.SetBypassCache(true);
+    if (ExecuteAndReport(status, &array, result) && result.IsSuccess()) {
+        const auto& sedFlags =
+            StructureCatalogue::CatalogueField<"LOGICAL_DRIVE_STATUS", "bManagedSEDVolumeFlags">();
+        const std::uint64_t secured =
+            Schema::Field::Read(status.GetBytes(), status.GetBufferSize(), sedFlags) & 1;
+        const std::uint64_t flags = GetConfigField<"bConfigurationFlags">(config);
+        PutConfigField<"bConfigurationFlags">(config,
+                                              (flags & ~std::uint64_t{0x10}) | (secured << 4));
+    }
+    SpareConfigSet set(config, number);
+    ExecuteAndReport(set, &array, result);
+}
+
+}  // namespace
+
+WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
+WriteManageSpareDrive::~WriteManageSpareDrive() = default;
+
+Common::shared_ptr<Core::Filter> WriteManageSpareDrive::pFilterImpl() const {
+    return Common::shared_ptr<Core::Filter>(new WriteManageSpareDriveFilter(this));
+}
+
+Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
+    Common::shared_ptr<Core::Device> array) {
+    TransformCapability root(new Core::Capability());
+    auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
+    const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
+    if (!schemaArray || !controller) return root;
+    const TransformDeviceList candidates = SpareCandidates(array, controller);
+    SpareSettings s;
+    s.minBlocks = array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
+    s.arrayDrive = array->GetAttributeString(ATTR_NAME_ARRAY_DRIVE);
+    s.spareMap = PhysicalDriveMap::CopyFrom(schemaArray->GetSpareDriveMap());
+    s.predictive = SparePredictive(controller);
+    s.roaming = SpareRoamingSupported(controller);
+    if (!s.roaming) {
+        const TransformCapability drives = NewDriveIdClass(0, 0, 0);
+        if (AddSpareCandidates(array, candidates, drives, s, controller, true) != 0)
+            Core::CapabilitySubscriber::AddCapability(root, drives);
+        return root;
+    }
+    const TransformCapability mode = NewTransformTypeClass(ATTR_NAME_SPARE_REBUILD_MODE);
+    const bool isRoaming =
+        array->AttributeEquals(ATTR_NAME_SPARE_REBUILD_MODE, ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING);
+    const TransformCapability dedicatedMode =
+        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED, true, !isRoaming);
+    const TransformCapability roamingMode =
+        NewTransformInstance(ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING, false, isRoaming);
+    const TransformCapability dedicatedDrives = NewDriveIdClass(0, 0, 0);
+    const std::uint16_t dedicatedCount =
+        AddSpareCandidates(array, candidates, dedicatedDrives, s, controller, true);
+    if (dedicatedCount != 0) {
+        Core::CapabilitySubscriber::AddCapability(dedicatedMode, dedicatedDrives);
+        Core::CapabilitySubscriber::AddCapability(mode, dedicatedMode);
+    }
+    std::uint16_t roamingCount = 0;
+    Core::DeviceFinder raid0(array);
+    raid0.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+    raid0.AddAttribute(ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
+    if (s.predictive || schemaArray->GetLogicalDriveMap().IsEmpty() ||
+        !raid0.FindFirst(Core::DeviceFinder::DIRECTION_DOWN)) {
+        const TransformCapability roamingDrives = NewDriveIdClass(0, 0, 0);
+        roamingCount = AddSpareCandidates(array, candidates, roamingDrives, s, controller, false);
+        if (roamingCount != 0) {
+            Core::CapabilitySubscriber::AddCapability(roamingMode, roamingDrives);
+            Core::CapabilitySubscriber::AddCapability(mode, roamingMode);
+        }
+    }
+    if (dedicatedCount != 0 || roamingCount != 0)
+        Core::CapabilitySubscriber::AddCapability(root, mode);
+    return root;
+}
+
+Core::OperationReturn WriteManageSpareDrive::visit(Schema::Array& schemaArray) {
+    const TransformDevice array = schemaArray.GetSelf();
+    const TransformDevice controller = Schema::FindOwningController(array);
+    auto* transport = dynamic_cast<BMICDevice*>(controller.Get());
+    if (!transport) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+    Core::OperationReturn result(ATTR_VALUE_STATUS_SUCCESS);
+    PhysicalDriveMap spares(*transport);
+    const std::uint64_t required = static_cast<std::uint64_t>(Common::ParseInt64Value(
+        array->GetAttributeString(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE)));
+    const std::string interface = array->GetAttributeString(ATTR_NAME_INTERFACE);
+    const bool predictive = SparePredictive(controller);
+    const bool roaming = SpareRoamingSupported(controller);
+    std::uint32_t mode = schemaArray.GetSpareRebuildMode();
+    for (auto it = AttributesBegin(); it != AttributesEnd(); ++it) {
+        if (it->first != ACTION_ABSOLUTE || it->second.first != ATTR_NAME_SPARE_REBUILD_MODE)
+            continue;
+        const std::string text = it->second.second.ToString();
+        if (text == ATTR_VALUE_SPARE_REBUILD_MODE_DEDICATED) mode = 0;
+        if (text == ATTR_VALUE_SPARE_REBUILD_MODE_ROAMING) mode = 1;
+    }
+    TransformDeviceList chosen;
+    for (const std::string& id : ChosenDriveIds(*this)) {
+        Core::DeviceFinder finder(controller);
+        finder.AddAttribute(ATTR_NAME_UNIQUE_ID, Core::AttributeValue(id));
+        const TransformDevice device = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
+        if (!device) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            break;
+        }
+        auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
+        if (!drive) return FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        // A data drive (of this array or another) would serve twice and lose its data.
+        if (device->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA) ||
+            schemaArray.GetDataDriveMap().IsBitSet(drive->GetDriveMapIndex())) {
+            result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID);
+            break;
+        }
+        const std::string status = device->GetAttributeString(ATTR_NAME_STATUS);
+        if (!(status == ATTR_VALUE_STATUS_OK ||
+              (status == ATTR_VALUE_STATUS_PREDICTIVE_FAILURE && !predictive))) {
+            result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_DRIVE_STATUS_NOT_OK);
+        } else {
+            if (device->HasAttribute(ATTR_NAME_TOTAL_BLOCKS) &&
+                device->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS) < required)
+                result = FailureWithReason(
+                    ATTR_VALUE_OPERATION_FAILURE_REASON_SPARE_DRIVE_SIZE_TOO_SMALL);
+            if (device->GetAttributeString(ATTR_NAME_INTERFACE) != interface)
+                result = FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_INVALID_DRIVE_TYPE);
+            chosen.PushBack(device);
+            spares.SetBit(drive->GetDriveMapIndex());
+        }
+        if (!result.IsSuccess()) break;
+    }
+    if (!result.IsSuccess()) return result;
+    const std::uint32_t effectiveMode = spares.IsEmpty() ? 0 : mode;
+    if (schemaArray.GetLogicalDriveMap().IsEmpty()) {
+        schemaArray.SetSpareDriveMap(spares);
+        schemaArray.SetSpareRebuildMode(effectiveMode);
+    } else {
+        Core::DeviceFinder finder(array);
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+        Core::DeviceList drives;
+        finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+        for (const auto& ld : drives) {
+            if (!result.IsSuccess()) break;
+            if (ld->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0) && !predictive) continue;
+            WriteSpareConfiguration(schemaArray, controller, *transport,
+                                    Schema::GetDriveNumber(*ld), spares, roaming, effectiveMode,
+                                    result);
+        }
+        if (!result.IsSuccess()) {
+            for (std::uint64_t i = 0; i < spares.BitCapacity(); ++i) {
+                if (!spares.IsBitSet(i)) continue;
+                const auto found = Schema::FindDescendantsMatching(
+                    controller,
+                    Core::Attribute(ATTR_NAME_TYPE,
+                                    Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)),
+                    Core::Attribute(ATTR_NAME_DEVICE_NUMBER,
+                                    Core::AttributeValue(static_cast<std::uint16_t>(i))));
+                if (found.Empty()) continue;
+                (*found.Begin())->Refresh();
+                const std::string qual =
+                    (*found.Begin())->GetAttributeString(ATTR_NAME_DRIVE_SED_QUAL);
+                if (qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_LOCKING_ENABLED ||
+                    qual == ATTR_VALUE_DRIVE_SED_QUAL_FAILED_RANGE_LENGTH_SET) {
+                    result =
+                        FailureWithReason(ATTR_VALUE_OPERATION_FAILURE_REASON_PD_SED_QUAL_FAILED);
+                    break;
+                }
+            }
+            return result;
+        }
+    }
+    // Boot-volume entries are released only once the drives really are spares.
+    if (controller->IsAttributeTrue(ATTR_NAME_BOOT_VOLUME_SUPPORTED)) {
+        for (const auto& drive : chosen) {
+            drive->SetAttribute(ATTR_NAME_DRIVE_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_DRIVE_TYPE_SPARE));
+            ClearDriveBootVolume(controller, drive);
+        }
+    }
+    if (controller->AttributeEquals(ATTR_NAME_CONTROLLER_MODE, ATTR_VALUE_CONTROLLER_MODE_MIXED) &&
+        BusRescanSettings::AllowBusScans() && BusRescanSettings::AllowDiscoveryBusScans()) {
+        if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
+    }
+    return result;
+}
+
+}  // namespace Operations
