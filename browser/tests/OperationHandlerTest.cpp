@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/views/DeviceTreeListing.h"
@@ -665,6 +667,161 @@ TEST_F(HandlerPages, ALogoutWithoutALoginSaysSoAndRefreshes) {
         ExpectErrorPage(SALOperationHandler::Create(kLogout)->PerformOperation(0),
                         {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"});
         EXPECT_TRUE(RunsOf(kLogout).empty());
+    });
+}
+
+constexpr char kLedInfo[] = "OPERATION_READ_DEVICE_LED_INFO";
+constexpr char kAccelerator[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
+constexpr char kManageLeds[] = "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS";
+
+std::string RunArgument(const browsertest::OperationRun& run, const std::string& name) {
+    for (const auto& [key, value] : run.arguments)
+        if (key == name) return value;
+    return "(absent)";
+}
+
+// Lighting the spares of an array for four hours: the LED manager blinks exactly those drives
+// with the four-hour interval, and the page says the choice follows the drives' roles.
+TEST_F(HandlerPages, AnArraysSparesAreLitForTheChosenTime) {
+    InFreshProcess([this] {
+        Tree().controllers[0].drives = 4;
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(4u, drives.size());
+        ASSERT_EQ(1u, arrays.size());
+        const browsertest::Ptr array = Manager().FindDevice(arrays[0]);
+        Common::shared_ptr<Core::DeviceAssociation> spares(
+            new Core::DeviceAssociation(ASSOCIATION_SPARE_DRIVE));
+        spares->ReceiveDevice(Manager().FindDevice(drives[2]));
+        spares->ReceiveDevice(Manager().FindDevice(drives[3]));
+        array->AddAssociation(spares);
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kManageLeds);
+        Runs().clear();
+
+        const OperationDetailsHandle page =
+            SALOperationHandler::Create(kManageLeds)
+                ->ExecuteOperation(HandlerPairs({{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON"},
+                                                 {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_"
+                                                  "DURATION_TIME4"},
+                                                 {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SET",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_"
+                                                  "SET_SPARE"}}));
+        const std::vector<browsertest::OperationRun> blinks = RunsOf(OPERATION_WRITE_DEVICE_BLINK);
+        ASSERT_EQ(2u, blinks.size());
+        EXPECT_EQ(drives[2], blinks[0].device);
+        EXPECT_EQ(drives[3], blinks[1].device);
+        for (const browsertest::OperationRun& blink : blinks)
+            EXPECT_EQ("14400", RunArgument(blink, ATTR_NAME_BLINK_INTERVAL));
+        EXPECT_EQ(KVTSAL_PRIVATE::_SALLEDManager::LEDDurationTime4,
+                  KVTSAL_PRIVATE::Globals().ledManager.GetRecordedOption(controller));
+        ASSERT_TRUE(page);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        ASSERT_EQ(1u, page->Notes.Size());
+        EXPECT_EQ(
+            std::vector<std::string>{"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_TYPE_CHANGE_WARNING"},
+            NoteLines(page->Notes[0]));
+        ASSERT_EQ(1u, page->Buttons.Size());
+        EXPECT_EQ("Dismiss", page->Buttons[0].Action);
+    });
+}
+
+// Drives of the controller are identifying already: the page is the on/off choice alone, off
+// preselected, with the identify choices under "on".
+TEST_F(HandlerPages, IdentifyingDrivesPutThePageUnderAnOnOffChoice) {
+    InFreshProcess([this] {
+        OnControllers<kLedInfo>();
+        Core::OperationReturn identifying("ATTR_VALUE_STATUS_SUCCESS");
+        identifying.SetAttribute(ATTR_NAME_NUM_DEVICES_IDENTIFYING, Core::AttributeValue("3"));
+        Scripts()[kLedInfo].result = identifying;
+        StartOn();
+        KVTSAL::SetOperationTargets(kManageLeds);
+        const OperationDetailsHandle page =
+            SALOperationHandler::Create(kManageLeds)->GetOperationDetails();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(1u, page->Controls.Size());
+        const KVTSAL::OperationControl& onOff = page->Controls[0];
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS", onOff.Name);
+        EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON",
+                                            "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"}),
+                  std::vector<std::string>(onOff.Values.begin(), onOff.Values.end()));
+        EXPECT_EQ("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF", onOff.GetDefaultValue());
+        EXPECT_EQ("1", onOff.GetOperationAttribute("DEFAULT_VALUE_INDEX"));
+        EXPECT_EQ("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF", onOff.GetCurrentValue());
+        EXPECT_EQ("1", onOff.GetOperationAttribute("CURRENT_VALUE_INDEX"));
+        const KVTSAL::OperationControlList under =
+            onOff.GetChildControls("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON");
+        ASSERT_EQ(2u, under.Size());
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", under[0].Name);
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES", under[1].Name);
+
+        // With none identifying, the choices stand on the page itself.
+        Core::OperationReturn none("ATTR_VALUE_STATUS_SUCCESS");
+        none.SetAttribute(ATTR_NAME_NUM_DEVICES_IDENTIFYING, Core::AttributeValue("0"));
+        Scripts()[kLedInfo].result = none;
+        const OperationDetailsHandle plain =
+            SALOperationHandler::Create(kManageLeds)->GetOperationDetails();
+        ASSERT_EQ(2u, plain->Controls.Size());
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", plain->Controls[0].Name);
+    });
+}
+
+// The accelerator page offers logical drives A, B and C and B is ticked: B reaches the operation
+// as submitted, A and C in the second group, so the operation switches them the other way.
+TEST_F(HandlerPages, TheAcceleratorOfUntickedDrivesIsSwitchedTheOtherWay) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        OnArrays<kAccelerator>();
+        Scripts()[kAccelerator].capability = [] {
+            return Choice(ATTR_NAME_UNIQUE_ID, {"C", "A", "B"});
+        };
+        Scripts()[kAccelerator].result = Core::OperationReturn("ATTR_VALUE_STATUS_SUCCESS");
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kAccelerator);
+        KVTSAL::GetOperationDetails(kAccelerator);
+        KVTSAL::ExecuteOperation(HandlerPairs({{ATTR_NAME_UNIQUE_ID, "B"}}));
+        const std::vector<browsertest::OperationRun> runs = RunsOf(kAccelerator);
+        ASSERT_EQ(1u, runs.size());
+        std::map<std::string, int> actionOf;  // by logical drive
+        ASSERT_EQ(runs[0].arguments.size(), runs[0].actions.size());
+        for (std::size_t i = 0; i < runs[0].arguments.size(); ++i)
+            if (runs[0].arguments[i].first == ATTR_NAME_UNIQUE_ID)
+                actionOf[runs[0].arguments[i].second] = runs[0].actions[i];
+        EXPECT_EQ((std::map<std::string, int>{{"A", Core::DeviceOperation::ACTION_SECOND_GROUP},
+                                              {"B", Core::DeviceOperation::ACTION_ABSOLUTE},
+                                              {"C", Core::DeviceOperation::ACTION_SECOND_GROUP}}),
+                  actionOf);
+    });
+}
+
+// Managing spares ends on the array's follow-up create operations.
+TEST_F(HandlerPages, ManagedSparesLeadBackToTheArray) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets("OPERATION_WRITE_MANAGE_SPARE_DRIVE");
+        OperationDetailsHandle page(
+            new KVTSAL::OperationDetails("OPERATION_WRITE_MANAGE_SPARE_DRIVE"));
+        page->Status = "Executed";
+        SALOperationHandler::Create("OPERATION_WRITE_MANAGE_SPARE_DRIVE")
+            ->BuildResultPage(Core::OperationReturn(), page);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        EXPECT_EQ(arrays[0], page->ReturnDevice);
+        ASSERT_FALSE(page->Notes.Empty());
+        EXPECT_EQ(std::vector<std::string>{"STR_SPARE_MANAGEMENT_SUCCESSFUL"},
+                  NoteLines(page->Notes[0]));
+        EXPECT_FALSE(page->InvalidateTypes.Empty());
     });
 }
 

@@ -135,6 +135,14 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
         return Handle(new SALCreateArrayOperationHandler(operationId));
     if (operationId == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
         return Handle(new SALCreateLogicalDriveHandler(operationId));
+    if (operationId == "OPERATION_WRITE_CREATE_CACHING_ARRAY")
+        return Handle(new SALCreateCacheArrayHandler(operationId));
+    if (operationId == "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE")
+        return Handle(new SALCreateCacheLunHandler(operationId));
+    if (operationId == "OPERATION_WRITE_MANAGE_SPARE_DRIVE")
+        return Handle(new SALSpareManageOperationHandler(operationId));
+    if (operationId == "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")
+        return Handle(new SALManageArrayAcceleratorHandler(operationId));
     if (IsOneOfIds(operationId, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
                                  "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE"}))
         return Handle(new SALDeleteLogicalDriveHandler(operationId));
