@@ -56,9 +56,9 @@ class SubmittedValueChecks : public ::testing::Test {
 protected:
     void SetUp() override {
         top_ = AddMenuNode(Ptr(), "TOP", ATTR_VALUE_TYPE_MOD_ROOT);
-        parity_ = AddMenuNode(top_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                              {{"ATTR_NAME_PARITY_RAID_SUPPORTED",
-                                "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE"}});
+        parity_ = AddMenuNode(
+            top_, "AC:1", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+            {{"ATTR_NAME_PARITY_RAID_SUPPORTED", "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE"}});
         dualParity_ = AddMenuNode(
             top_, "AC:2", ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
             {{"ATTR_NAME_PARITY_RAID_SUPPORTED", "ATTR_VALUE_PARITY_RAID_SUPPORTED_TRUE"},
@@ -82,7 +82,8 @@ protected:
         for (const Ptr& drive : drives) data->ReceiveDevice(drive);
         array->AddAssociation(data);
         if (!raid.empty())
-            AddMenuNode(array, key + "LD", ATTR_VALUE_TYPE_LOGICAL_DRIVE, {{"ATTR_NAME_RAID", raid}});
+            AddMenuNode(array, key + "LD", ATTR_VALUE_TYPE_LOGICAL_DRIVE,
+                        {{"ATTR_NAME_RAID", raid}});
         return array;
     }
     std::vector<Ptr> Drives(const Ptr& controller, const std::string& prefix, int count) {
@@ -111,7 +112,8 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
     const Ptr failing =
         Drive(parity_, "P", {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_PREDICTIVE_FAILURE"}});
     const Ptr failed = Drive(parity_, "F", {{ATTR_NAME_STATUS, "ATTR_VALUE_STATUS_FAILED"}});
-    const Ptr boot = Drive(parity_, "B", {{"ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE"}});
+    const Ptr boot =
+        Drive(parity_, "B", {{"ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE"}});
     const Ptr noParityBoot =
         Drive(noParity_, "NB", {{"ATTR_NAME_BOOT_TARGET", "ATTR_VALUE_BOOT_TARGET_TRUE"}});
     const std::vector<Ptr> four = Drives(parity_, "R", 4);
@@ -192,8 +194,7 @@ TEST_F(SubmittedValueChecks, FirstSubmissionsAndWhatReachesTheOperation) {
          "OPERATION_WRITE_MANAGE_DATA_DRIVES",
          dualMirror,
          {{kTransformType, kExpand}, {ATTR_NAME_UNIQUE_ID, ids({three[0], three[1], three[2]})}},
-         {{"CONFIRM", "STR_EXPAND_ARRAY_MIGRATE_RAIDKPW"},
-          {"CONFIRMNOTE", "STR_CONFIRM_CONTINUE"}},
+         {{"CONFIRM", "STR_EXPAND_ARRAY_MIGRATE_RAIDKPW"}, {"CONFIRMNOTE", "STR_CONFIRM_CONTINUE"}},
          "ConfirmNeeded",
          false,
          {}},
@@ -323,7 +324,8 @@ TEST_F(SubmittedValueChecks, KeyRecordsCarryNoPassword) {
     const std::string record = page->ValidationNotes[0].NoteContent[0];
     // System, controller, slot, serial number, master key (escaped), identifier, mode; no more.
     EXPECT_EQ(0u, record.find("STR_NOTE_SET_ENCRYPTION_KEY_RECORD_SED|")) << record;
-    const std::string tail = "|Ctl|||key&#x7C;one|ident|ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL";
+    const std::string tail =
+        "|Ctl|||key&#x7C;one|ident|ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL";
     ASSERT_GE(record.size(), tail.size());
     EXPECT_EQ(tail, record.substr(record.size() - tail.size())) << record;
     for (const KVTSAL::OperationMessage& note : page->ValidationNotes)

@@ -157,8 +157,8 @@ void CheckCreateLogicalDrive(SubmittedCheck& c) {
         }
         if (controller && controller->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") &&
             controller->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")) {
-            const std::uint64_t most = static_cast<std::uint64_t>(
-                Common::ParseInt64Value(controller->GetAttributeString(
+            const std::uint64_t most =
+                static_cast<std::uint64_t>(Common::ParseInt64Value(controller->GetAttributeString(
                     "ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
             if (most != 0 && most < static_cast<std::uint64_t>(volume))
                 c.Confirm("STR_WARNING_CREATE_LOGICAL_DRIVE_LUCACHE|" + WholeTebibytes(most));
@@ -324,8 +324,9 @@ void CheckEraseDrive(SubmittedCheck& c) {
     if (StartsWith(c.NameAt(0), "ATTR_NAME_ERASE_PATTERN") && !selected.Empty()) {
         const CreateCheckDevice drive = CheckFindDevice(selected[0]);
         if (drive && drive->IsValid()) {
-            if (c.Device && c.Device->AttributeEquals("ATTR_NAME_SANITIZE_WHITELISTED_DRIVE",
-                                                      "ATTR_VALUE_SANITIZE_WHITELISTED_DRIVE_TRUE")) {
+            if (c.Device &&
+                c.Device->AttributeEquals("ATTR_NAME_SANITIZE_WHITELISTED_DRIVE",
+                                          "ATTR_VALUE_SANITIZE_WHITELISTED_DRIVE_TRUE")) {
                 lines.PushBack("STR_WARNING_ERASE_SANITIZE_WHITELIST");
                 noteType = "NOTE";
             } else {

@@ -31,11 +31,13 @@ constexpr FixedEncryptionPair kFixedEncryptionPairs[] = {
      "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION",
      "ATTR_VALUE_ENCRYPTION_BOOT_PASSWORD_ACTION_SUSPEND"},
     {"OPERATION_WRITE_SET_ENCRYPTION_RESUME_BOOT_PASSWORD",
-     "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION", "ATTR_VALUE_ENCRYPTION_BOOT_PASSWORD_ACTION_RESUME"},
+     "ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_ACTION",
+     "ATTR_VALUE_ENCRYPTION_BOOT_PASSWORD_ACTION_RESUME"},
     {"OPERATION_WRITE_SET_ENCRYPTION_MODE_DISABLE_ENCRYPTION", "ATTR_NAME_ENCRYPTION_ENABLED",
      "ATTR_VALUE_ENCRYPTION_ENABLED_FALSE"},
     {"OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS_ALLOW",
-     "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED", "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"},
+     "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
+     "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_TRUE"},
     {"OPERATION_WRITE_SET_ENCRYPTION_MODE_MIXED_VOLS_DISALLOW",
      "ATTR_NAME_ENCRYPTION_MIXED_VOLUMES_ENABLED",
      "ATTR_VALUE_ENCRYPTION_MIXED_VOLUMES_ENABLED_FALSE"},
@@ -112,7 +114,8 @@ void CheckEnableEncryption(SubmittedCheck& c) {
 }
 
 void CheckEncryptionSetup(SubmittedCheck& c) {
-    if (c.FirstValue("ATTR_NAME_ENCRYPTION_SETUP_TYPE") == "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO") {
+    if (c.FirstValue("ATTR_NAME_ENCRYPTION_SETUP_TYPE") ==
+        "ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO") {
         if (!c.Check) return;
         c.Confirm("STR_NOTE_SET_ENCRYPTION_ONE_BUTTON", "CONFIRMCRITICAL");
         const std::string encode = c.LastValue("ATTR_NAME_ENCRYPTION_ENCODE_DATA");
@@ -157,13 +160,15 @@ void CheckKeyManagerOrName(SubmittedCheck& c, bool keyManager) {
         AddKeyNameRecord(c, c.FirstValue("ATTR_NAME_KEK_NAME"));
         if (keyManager && c.Device) {
             Core::DeviceFinder finder(c.Device);
-            finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
-            finder.AddAttribute(
-                "ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE",
-                Core::AttributeValue("ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_TRUE"));
-            finder.AddAttribute("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP",
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+            finder.AddAttribute("ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE",
                                 Core::AttributeValue(
-                                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE"));
+                                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_TRUE"));
+            finder.AddAttribute(
+                "ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP",
+                Core::AttributeValue(
+                    "ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE"));
             Core::DeviceList volatileDrives;
             finder.FindAll(volatileDrives, Core::DeviceFinder::DIRECTION_DOWN);
             if (!volatileDrives.Empty())
@@ -183,9 +188,10 @@ void CheckLocalKeyCache(SubmittedCheck& c) {
         !c.Device->AttributeEquals("ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT",
                                    "ATTR_VALUE_ENCRYPTION_LOCAL_KEY_CACHE_PERSISTENT_TRUE"))
         return;
-    const std::string retry = c.HasPair("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS")
-                                  ? c.LastValue("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS")
-                                  : std::string("0");
+    const std::string retry =
+        c.HasPair("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS")
+            ? c.LastValue("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS")
+            : std::string("0");
     if (c.LastValue("ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE") ==
         "ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_FALSE")
         c.Confirm("STR_ENCRYPTION_LOCAL_KEK_CACHE_DISABLED");
@@ -231,8 +237,7 @@ bool CheckEncryptionValues(SubmittedCheck& c) {
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_MODE") {
         CheckEncryptionSetup(c);
     } else if (id == "OPERATION_WRITE_SET_ENCRYPTION_ENCODE") {
-        if (c.Check &&
-            c.ValueAt(0) == "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE")
+        if (c.Check && c.ValueAt(0) == "ATTR_VALUE_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE")
             c.Confirm("STR_ENCRYPTION_ENCODE_PRESERVE_DATA_FALSE");
         else
             AddAllWithIdsExpanded(c);

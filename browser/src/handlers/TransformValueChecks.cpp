@@ -232,7 +232,8 @@ void CheckHealArray(SubmittedCheck& c) {
 
 void CheckMoveLogicalDrive(SubmittedCheck& c) {
     const TransformDevice master = CheckMasterDevice();
-    const bool managedSed = master && master->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
+    const bool managedSed =
+        master && master->IsAttributeTrue("ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED");
     const bool secured =
         c.Device && c.Device->IsAttributeTrue("ATTR_NAME_MANAGED_SED_VOLUME_SECURED");
     if (c.ValueAt(0) != "ATTR_VALUE_MOVE_TYPE_NEW_ARRAY") {
@@ -297,9 +298,9 @@ void CheckMigrateLogicalDrive(SubmittedCheck& c) {
             } else if (name == "ATTR_NAME_PARITY_GROUP_COUNT") {
                 groups = Common::StringToInt(value);
             } else if (name == "ATTR_NAME_STRIPE_SIZE_KB" && !raid.empty()) {
-                fullStripe = static_cast<std::uint64_t>(Common::StringToInt(value)) *
-                             RaidGroupWidth(DataDrivesOf(array), raid,
-                                            static_cast<std::uint16_t>(groups));
+                fullStripe =
+                    static_cast<std::uint64_t>(Common::StringToInt(value)) *
+                    RaidGroupWidth(DataDrivesOf(array), raid, static_cast<std::uint16_t>(groups));
             }
         }
         if (IsControllerDevice(master)) {
@@ -324,16 +325,18 @@ void CheckMigrateLogicalDrive(SubmittedCheck& c) {
 void CheckExtendLogicalDrive(SubmittedCheck& c) {
     if (!c.Check) return;
     c.Confirm("STR_WARNING_EXTENT");
-    const std::uint64_t size =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(c.FirstValue("ATTR_NAME_VOLUME_SIZE_KB")));
+    const std::uint64_t size = static_cast<std::uint64_t>(
+        Common::ParseInt64Value(c.FirstValue("ATTR_NAME_VOLUME_SIZE_KB")));
     const TransformDevice master = CheckMasterDevice();
-    if (!IsControllerDevice(master) || !master->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
+    if (!IsControllerDevice(master) ||
+        !master->IsAttributeTrue("ATTR_NAME_SSD_CACHING_SUPPORTED") ||
         !master->HasAttribute("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB"))
         return;
     const std::uint64_t most = static_cast<std::uint64_t>(Common::ParseInt64Value(
         master->GetAttributeString("ATTR_NAME_SSD_CACHING_MAX_CACHEABLE_DATA_VOLUME_SIZE_KB")));
     if (most != 0 && size > most)
-        c.Confirm("STR_WARNING_EXTEND_LOGICAL_DRIVE_LUCACHE|" + Common::UInt64ToDecimal(most >> 30));
+        c.Confirm("STR_WARNING_EXTEND_LOGICAL_DRIVE_LUCACHE|" +
+                  Common::UInt64ToDecimal(most >> 30));
 }
 
 void CheckSplitArray(SubmittedCheck& c) {
@@ -353,12 +356,23 @@ bool CheckTransformValues(SubmittedCheck& c) {
     const std::string& id = c.Id();
     if (id == "OPERATION_WRITE_MANAGE_DATA_DRIVES") {
         switch (RuleOfTransformationType(c.ValueAt(0))) {
-            case TransformRule::Move: CheckMoveArray(c, true); break;
-            case TransformRule::Replace: CheckReplaceArray(c, true); break;
-            case TransformRule::Shrink: CheckShrinkArray(c, true); break;
-            case TransformRule::Mirror: CheckMirrorArray(c); break;
-            case TransformRule::Expand: CheckExpandArray(c); break;
-            case TransformRule::None: break;
+            case TransformRule::Move:
+                CheckMoveArray(c, true);
+                break;
+            case TransformRule::Replace:
+                CheckReplaceArray(c, true);
+                break;
+            case TransformRule::Shrink:
+                CheckShrinkArray(c, true);
+                break;
+            case TransformRule::Mirror:
+                CheckMirrorArray(c);
+                break;
+            case TransformRule::Expand:
+                CheckExpandArray(c);
+                break;
+            case TransformRule::None:
+                break;
         }
     } else if (id == "OPERATION_WRITE_MOVE_ARRAY") {
         CheckMoveArray(c, false);
