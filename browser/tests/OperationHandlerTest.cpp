@@ -825,4 +825,96 @@ TEST_F(HandlerPages, ManagedSparesLeadBackToTheArray) {
     });
 }
 
+constexpr char kCreateCachingArray[] = "OPERATION_WRITE_CREATE_CACHING_ARRAY";
+constexpr char kCreateCachingLd[] = "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE";
+
+// A new caching array continues into its caching-logical-drive page, whose cancel deletes that
+// still empty caching array again.
+TEST_F(HandlerPages, ANewCachingArrayContinuesIntoItsLogicalDrivePage) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}, FixtureArray{0}};
+        OnArrays<kCreateCachingLd>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(2u, arrays.size());
+        Core::OperationReturn made("ATTR_VALUE_STATUS_SUCCESS");
+        made.SetAttribute(ATTR_NAME_ARRAY_NUMBER,
+                          Core::AttributeValue(Manager().FindDevice(arrays[1])->GetAttributeString(
+                              ATTR_NAME_ARRAY_NUMBER)));
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue = arrays[1];
+        OperationDetailsHandle page(new KVTSAL::OperationDetails(kCreateCachingArray));
+        page->Status = "Executed";
+        SALOperationHandler::Create(kCreateCachingArray)->BuildResultPage(made, page);
+        EXPECT_EQ(kCreateCachingLd, page->Name);
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(arrays[1], targets[0]);
+        ASSERT_EQ(2u, page->Buttons.Size());
+        const KVTSAL::OperationButton& cancel = page->Buttons[1];
+        EXPECT_EQ("ConfirmExecute", cancel.Action);
+        EXPECT_EQ("OPERATION_WRITE_DELETE_CACHING_ARRAY", cancel.Operation);
+        ASSERT_EQ(2u, cancel.ButtonNotes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_WARNING_DELETE_NEW_CACHE_ARRAY_NO_LOGICAL_DRIVE"},
+                  NoteLines(cancel.ButtonNotes[0]));
+
+        // An array the user had before: the cancel only closes the page.
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.clear();
+        const OperationDetailsHandle other =
+            SALOperationHandler::Create(kCreateCachingLd)->GetOperationDetails();
+        ASSERT_EQ(2u, other->Buttons.Size());
+        EXPECT_EQ("Dismiss", other->Buttons[1].Action);
+    });
+}
+
+// A new caching logical drive: the reply returns to it and works on its caching array; opened on
+// the controller the page only reports success, opened on the array it offers the array's
+// follow-up operations.
+TEST_F(HandlerPages, ANewCachingLogicalDriveLeadsBackToItsArray) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{1}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        const std::vector<std::string> drives = IdsBelow(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_EQ(1u, drives.size());
+        Core::OperationReturn made("ATTR_VALUE_STATUS_SUCCESS");
+        made.SetAttribute(ATTR_NAME_DRIVE_NUMBER,
+                          Core::AttributeValue(Manager().FindDevice(drives[0])->GetAttributeString(
+                              ATTR_NAME_DRIVE_NUMBER)));
+        const auto result = [&] {
+            OperationDetailsHandle page(new KVTSAL::OperationDetails(kCreateCachingLd));
+            page->Status = "Executed";
+            SALOperationHandler::Create(kCreateCachingLd)->BuildResultPage(made, page);
+            EXPECT_EQ("ExecutedWithMessage", page->Status);
+            EXPECT_EQ(drives[0], page->ReturnDevice);
+            const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+            EXPECT_EQ(1u, targets.Size());
+            if (!targets.Empty()) {
+                EXPECT_EQ(arrays[0], targets[0]);
+            }
+            return page;
+        };
+
+        const OperationDetailsHandle fromController = result();
+        ASSERT_EQ(1u, fromController->Notes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_EXECUTE_SUCCESS"},
+                  NoteLines(fromController->Notes[0]));
+        ASSERT_EQ(1u, fromController->Buttons.Size());
+        EXPECT_EQ("STR_DISMISS", fromController->Buttons[0].Label);
+
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kCreateCachingLd);
+        const OperationDetailsHandle fromArray = result();
+        ASSERT_FALSE(fromArray->Notes.Empty());
+        EXPECT_EQ(std::vector<std::string>{"STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL"},
+                  NoteLines(fromArray->Notes[0]));
+
+        // A number that names no logical drive leaves the page on the master device.
+        made.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue("x"));
+        OperationDetailsHandle lost(new KVTSAL::OperationDetails(kCreateCachingLd));
+        SALOperationHandler::Create(kCreateCachingLd)->BuildResultPage(made, lost);
+        EXPECT_EQ(controller, lost->ReturnDevice);
+    });
+}
+
 }  // namespace
