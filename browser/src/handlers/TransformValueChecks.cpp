@@ -38,16 +38,6 @@ TransformRule RuleOfTransformationType(const std::string& type) {
     return TransformRule::None;
 }
 
-Common::list<TransformDevice> AssociationDevices(const TransformDevice& device, const char* name) {
-    Common::list<TransformDevice> devices;
-    if (!device || !device->HasAssociation(name)) return devices;
-    const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
-    if (!association) return devices;
-    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
-        if (*it) devices.PushBack(*it);
-    return devices;
-}
-
 bool HasSpares(const TransformDevice& device) {
     return device && device->HasAssociation(ASSOCIATION_SPARE_DRIVE);
 }

@@ -9,6 +9,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
 
 namespace KVTSAL {
 
@@ -62,22 +63,13 @@ void SetDefault(OperationControl& control, std::size_t index) {
     control.AddOperationAttribute("CURRENT_VALUE_INDEX", position);
 }
 
-Common::list<DeviceHandle> AssociatedDevices(const DeviceHandle& device, const char* name) {
-    Common::list<DeviceHandle> devices;
-    if (!device || !device->HasAssociation(name)) return devices;
-    const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
-    if (!association) return devices;
-    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
-        if (*it) devices.PushBack(*it);
-    return devices;
-}
-
 // The kinds of an array's drives, from its associations.
 std::uint32_t ArrayDriveKinds(const DeviceHandle& array) {
     const bool spares = array->HasAssociation(ASSOCIATION_SPARE_DRIVE);
-    const std::size_t transient = AssociatedDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
+    const std::size_t transient =
+        AssociationDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
     std::uint32_t mask = (transient > 0 ? 8u : 0u) | (spares ? 4u : 0u);
-    if (AssociatedDevices(array, ASSOCIATION_DATA_DRIVE).Size() > transient) mask |= 2;
+    if (AssociationDevices(array, ASSOCIATION_DATA_DRIVE).Size() > transient) mask |= 2;
     return mask;
 }
 
@@ -140,14 +132,14 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
     }
     if (!IsType(device, ATTR_VALUE_TYPE_ARRAY)) return;
     if (mask & 4)
-        for (const DeviceHandle& drive : AssociatedDevices(device, ASSOCIATION_SPARE_DRIVE))
+        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_SPARE_DRIVE))
             devices.PushBack(drive);
     if (mask & 8)
         for (const DeviceHandle& drive :
-             AssociatedDevices(device, ASSOCIATION_TRANSIENT_DATA_DRIVE))
+             AssociationDevices(device, ASSOCIATION_TRANSIENT_DATA_DRIVE))
             devices.PushBack(drive);
     if (mask & 2)
-        for (const DeviceHandle& drive : AssociatedDevices(device, ASSOCIATION_DATA_DRIVE))
+        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_DATA_DRIVE))
             if (!drive->HasAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE)) devices.PushBack(drive);
 }
 
