@@ -784,6 +784,50 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
     });
 }
 
+// A logical drive that shares its array with another: only it is deleted, the array stays.
+TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[0];
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[0];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        const std::vector<std::string> arraysBefore = Ids(app.Get(arrays).body);
+        // The first array of the default machine holds two logical drives.
+        std::string target;
+        for (const std::string& id : before) {
+            const Common::shared_ptr<Core::Device> drive =
+                KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+            if (!drive || !drive->GetParent()) continue;
+            Core::DeviceFinder finder(drive->GetParent());
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+            Core::DeviceList held;
+            finder.FindAll(held, Core::DeviceFinder::DIRECTION_DOWN);
+            if (held.Size() == 2)
+                target = id;  // the later one: the earlier is refused the deletion
+        }
+        ASSERT_FALSE(target.empty());
+        const std::size_t volumesBefore = SimVolumeCount();
+        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        const std::string done = ExecuteWithAll(app, {});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
+        const std::vector<std::string> after = Ids(app.Get(drives).body);
+        EXPECT_EQ(before.size(), after.size() + 1);
+        EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+        EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
+    });
+}
+
 // The deletion's undo record on the application's tree: redo deletes the volume again, undo
 // creates it back on its array with the recorded parameters.
 TEST_F(WriteOperationsOnDefaultMachine, TheDeletionsUndoRecordDeletesAgainAndCreatesBack) {
