@@ -771,6 +771,38 @@ TEST_F(HandlerPages, IdentifyingDrivesPutThePageUnderAnOnOffChoice) {
     });
 }
 
+// The controller's identify page refuses an empty drive choice and a drive it never offered;
+// both light nothing.
+TEST_F(HandlerPages, TheControllersIdentifyPageNeedsOneOfItsDrives) {
+    InFreshProcess([this] {
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        const auto submit = [](const std::string& selection) {
+            KVTSAL::GetOperationDetails(kManageLeds);
+            Runs().clear();
+            return KVTSAL::ExecuteOperation(
+                HandlerPairs({{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION",
+                               "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"},
+                              {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES", selection}}));
+        };
+        const OperationDetailsHandle empty = submit("");
+        EXPECT_EQ("ResubmitNeeded", empty->Status);
+        ASSERT_EQ(1u, empty->ValidationNotes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_SELECT_AT_LEASE_ONE_DRIVE_FOR_LED"},
+                  NoteLines(empty->ValidationNotes[0]));
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DEVICE_BLINK).empty());
+
+        EXPECT_EQ("ExecutedWithError", submit(controller + ",PD:99")->Status);
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DEVICE_BLINK).empty());
+
+        EXPECT_EQ("Executed", submit(drives[0])->Status);
+        ASSERT_EQ(1u, RunsOf(OPERATION_WRITE_DEVICE_BLINK).size());
+        EXPECT_EQ(drives[0], RunsOf(OPERATION_WRITE_DEVICE_BLINK)[0].device);
+    });
+}
+
 // The accelerator page offers logical drives A, B and C and B is ticked: B reaches the operation
 // as submitted, A and C in the second group, so the operation switches them the other way.
 TEST_F(HandlerPages, TheAcceleratorOfUntickedDrivesIsSwitchedTheOtherWay) {

@@ -237,6 +237,11 @@ OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList
     if (!current) return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
     NameValueList submitted = values;
     if (ApplySubmittedValues(submitted, current)) return PerformOperation(current->Phase);
+    return RefusedSubmission(current, submitted);
+}
+
+OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDetailsHandle& current,
+                                                              NameValueList submitted) const {
     if (current->Status == "ExecutedWithError") {
         Common::vector<std::string> lines;
         for (const OperationMessage& note : current->ValidationNotes)

@@ -201,6 +201,13 @@ OperationDetailsHandle SALBlinkDeviceHandler::GetOperationDetails() {
 
 OperationDetailsHandle SALBlinkDeviceHandler::ExecuteOperation(const NameValueList& values) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    // The submission is checked against the page it answers (a drive it never offered, an empty
+    // drive choice on the controller's page).
+    if (const OperationDetailsHandle current = globals.currentOperationPage;
+        current && current->Name == operationId_) {
+        NameValueList submitted = values;
+        if (!ApplySubmittedValues(submitted, current)) return RefusedSubmission(current, submitted);
+    }
     OperationDetailsHandle page(new OperationDetails(operationId_));
     const DeviceHandle device = TargetDevice();
     bool on = true;
