@@ -169,6 +169,7 @@ TEST(CreateArrayPage, OneSelectorOverEveryDriveGroup) {
     const KVTSAL::OperationControlList raid0Controls = raid0.GetControls(root);
     ASSERT_EQ(1u, raid0Controls.Size());
     EXPECT_EQ("STR_MSG_SEL_PDRIVES_FOR_ARRAY_AND_RAID0", raid0Controls[0].Name);
+    EXPECT_EQ("ATTR_NAME_INTERFACE", raid0Controls[0].Filter.NAME) << "grouped by interface";
     EXPECT_TRUE(raid0.GetControls(CapNode({})).Empty()) << "no parameter, no control";
 }
 

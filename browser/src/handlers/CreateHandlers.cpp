@@ -15,6 +15,7 @@
 #include "browser/src/handlers/HandlerSubclasses.h"
 #include "browser/src/operations/DriveFilterGroups.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
 
@@ -204,7 +205,10 @@ OperationControlList SALCreateArrayOperationHandler::GetControls(CapabilityHandl
             }
         }
         control.Filter = DeviceFilter();
-        BuildDriveFilterGroups(control.Values, first, control.Filter);
+        if (raid0)
+            BuildCreateArrayDriveFilter(control.Values, first, control.Filter);
+        else
+            BuildDriveFilterGroups(control.Values, first, control.Filter);
         controls.PushBack(control);
     }
     return controls;

@@ -10,6 +10,7 @@
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
 
@@ -166,6 +167,7 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
         for (const DeviceHandle& drive : found)
             if (drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK))
                 drives.Values.PushBack(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        BuildDriveTypeFilter(drives.Values, drives.Filter);
         controls.PushBack(drives);
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY)) {
         const std::uint32_t mask = ArrayDriveKinds(device);
