@@ -50,8 +50,6 @@ public:
     void AddIds(const IdList& ids);
     // ("ATTR_NAME_INTERFACE", the interface of the first id's drive).
     void AddInterface(const IdList& ids);
-    // Every pair as submitted.
-    void AddAll();
     // Nothing at all reaches the operation (a rule that replaces the pairs by none).
     void BuildNothing() { Built = true; }
 

@@ -141,11 +141,6 @@ void SubmittedCheck::AddInterface(const IdList& ids) {
         first ? first->GetAttributeString(ATTR_NAME_INTERFACE) : std::string());
 }
 
-void SubmittedCheck::AddAll() {
-    Built = true;
-    for (const SubmittedPair& pair : Pairs) Values.PushBack(pair);
-}
-
 bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationDetailsHandle page) {
     SubmittedValues.Clear();
     ExtraValues.Clear();
