@@ -15,6 +15,7 @@
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -25,35 +26,10 @@
 
 namespace {
 
-std::vector<std::string> MigrateReplyIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
-}
-
 // migrate.json with a controller the library supports by its PCI identity.
-class MigrateOverHttp : public simtest::SimCommandTest {
+class MigrateOverHttp : public kvt_test::ConfigMachineOverHttp {
 protected:
-    void SetUp() override {
-        std::ifstream in(std::string(KVT_ROOT_DIR) +
-                         "/projects/CONFIGMOD/operations/tests/configs/migrate.json");
-        nlohmann::json config = nlohmann::json::parse(in);
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-    }
-
-    Platform::MemoryNamedLock namedLock_;
+    void SetUp() override { LoadConfig("migrate.json"); }
 };
 
 TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
@@ -64,7 +40,7 @@ TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
         KVTSAL::RegisterOperations("kvt", false, false, true);
         kvt_test::ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::vector<std::string> controllers = MigrateReplyIds(
+        const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
         const std::string listed =
@@ -72,7 +48,7 @@ TEST_F(MigrateOverHttp, ARaid5MigratedFromThePageShowsRaid6AfterTheJob) {
                     controllers[0])
                 .body;
         std::string drive;
-        for (const std::string& id : MigrateReplyIds(listed))
+        for (const std::string& id : kvt_test::ReplyDeviceIds(listed))
             if (id.size() > 5 && id.compare(id.size() - 5, 5, ",LD:5") == 0) drive = id;
         ASSERT_FALSE(drive.empty()) << listed;
         const auto details = [&](const char* request) {

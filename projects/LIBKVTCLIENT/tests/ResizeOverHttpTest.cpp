@@ -15,6 +15,7 @@
 
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -25,35 +26,10 @@
 
 namespace {
 
-std::vector<std::string> ResizeReplyIds(const std::string& reply) {
-    std::vector<std::string> ids;
-    static const std::regex id("\"(AC:[^\"]+)\"");
-    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), id);
-         it != std::sregex_iterator(); ++it)
-        ids.push_back((*it)[1].str());
-    return ids;
-}
-
 // resize.json with a controller the library supports by its PCI identity.
-class ResizeOverHttp : public simtest::SimCommandTest {
+class ResizeOverHttp : public kvt_test::ConfigMachineOverHttp {
 protected:
-    void SetUp() override {
-        std::ifstream in(std::string(KVT_ROOT_DIR) +
-                         "/projects/CONFIGMOD/operations/tests/configs/resize.json");
-        nlohmann::json config = nlohmann::json::parse(in);
-        config["controllers"][0]["pci"] = {{"vendor", "0x1E2B"},
-                                           {"device", "0x0400"},
-                                           {"subvendor", "0x2000"},
-                                           {"subdevice", "0x0100"}};
-        std::unique_ptr<sim::Machine> machine = simtest::LoadJson(config.dump());
-        ASSERT_TRUE(machine);
-        Platform::ServiceSet services = machine->Services();
-        services.clock = &clock_;
-        services.namedLock = &namedLock_;
-        Install(std::move(machine), &services);
-    }
-
-    Platform::MemoryNamedLock namedLock_;
+    void SetUp() override { LoadConfig("resize.json"); }
 };
 
 TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob) {
@@ -64,16 +40,16 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
         KVTSAL::RegisterOperations("kvt", false, false, true);
         kvt_test::ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        const std::vector<std::string> controllers = ResizeReplyIds(
+        const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
         ASSERT_EQ(1u, controllers.size());
-        const std::vector<std::string> arrays = ResizeReplyIds(
+        const std::vector<std::string> arrays = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
                     controllers[0])
                 .body);
         ASSERT_EQ(4u, arrays.size());
         const std::string array = arrays[0];
-        const std::vector<std::string> free = ResizeReplyIds(
+        const std::vector<std::string> free = kvt_test::ReplyDeviceIds(
             app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
                     controllers[0])
                 .body);
