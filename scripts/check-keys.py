@@ -350,6 +350,7 @@ BUILDERS = {
     "projects/LIBKVTCOMMON/src/services/CapacityTexts.cpp": suffix_rule("_PERCENT", r"STR_[MGT]IB"),
     # Suffix tests on capability names and the "<policy>_WITH_<level>" choice values.
     "browser/src/handlers/HandlerControls.cpp": (nothing, set(), {"_INCREMENT", "_WITH_"}),
+    "browser/src/handlers/CreateValueChecks.cpp": (nothing, {"ATTR_NAME_"}, {"_WITH_"}),
     # Control names: the prefix and a port's id; the page shows the control's label.
     "browser/src/handlers/SetAllPortsHandlers.cpp": (
         nothing,

@@ -79,6 +79,7 @@ struct OperationRun {
     std::string operation;
     std::string device;  // unique id
     std::vector<std::pair<std::string, std::string>> arguments;
+    std::vector<int> actions;  // the action kind of each argument
 };
 
 inline std::vector<OperationRun>& Runs() {
@@ -197,9 +198,11 @@ public:
 
 private:
     Core::OperationReturn Record(Core::Device& device) {
-        OperationRun run{Name, device.GetAttributeString(ATTR_NAME_UNIQUE_ID), {}};
-        for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
+        OperationRun run{Name, device.GetAttributeString(ATTR_NAME_UNIQUE_ID), {}, {}};
+        for (auto it = AttributesBegin(); it != AttributesEnd(); ++it) {
             run.arguments.emplace_back(it->second.first, it->second.second.ToString());
+            run.actions.push_back(static_cast<int>(it->first));
+        }
         Runs().push_back(run);
         return Core::OperationReturn();
     }

@@ -120,4 +120,57 @@ TEST(CreateLogicalDrivePage, ParityInitialisationAndHiddenParameters) {
               ValuesOf(parity[0]));
 }
 
+// A capability node carrying the given attributes, holding the given children.
+CapHandle CapNode(const std::vector<std::pair<std::string, std::string>>& attributes,
+                  const std::vector<CapHandle>& children = {}) {
+    CapHandle node(new Core::Capability);
+    for (const auto& [name, value] : attributes)
+        node->SetAttribute(name, Core::AttributeValue(value));
+    for (const CapHandle& child : children) node->ReceiveCapability(child);
+    return node;
+}
+
+CapHandle DriveValue(const std::string& id) {
+    return CapNode({{ATTR_NAME_UNIQUE_ID, id}});
+}
+
+// The create-array page's one selector: the drives of every group, the default group's interface,
+// and the selection bounds of the first group that has any (only those it has).
+TEST(CreateArrayPage, OneSelectorOverEveryDriveGroup) {
+    const CapHandle groups =
+        CapNode({{ATTR_NAME_ATTRIBUTE_NAME, "ATTR_NAME_ARRAY_DRIVE"}},
+                {CapNode({{"ATTR_NAME_DEFAULT_VALUE", "ATTR_VALUE_DEFAULT_VALUE_TRUE"},
+                          {ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS"}},
+                         {CapNode({{ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID}},
+                                  {DriveValue("d1"), DriveValue("d2")})}),
+                 CapNode({}, {CapNode({{ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID},
+                                       {"ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM", "8"}},
+                                      {DriveValue("d3")})}),
+                 CapNode({}, {CapNode({{ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID},
+                                       {"ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM", "4"},
+                                       {"ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM", "2"}},
+                                      {DriveValue("d4")})})});
+    const CapHandle root = CapNode({}, {groups});
+
+    KVTSAL::SALCreateArrayOperationHandler boot("OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY");
+    const KVTSAL::OperationControlList controls = boot.GetControls(root);
+    ASSERT_EQ(1u, controls.Size());
+    const KVTSAL::OperationControl& selector = controls[0];
+    EXPECT_EQ("STR_MSG_SEL_PDRIVES_FOR_ARRAY", selector.Name);
+    EXPECT_EQ("STR_MSG_SEL_PDRIVES_FOR_ARRAY_BOOT", selector.Label);
+    EXPECT_EQ("DriveSelector", selector.GetOperationAttribute("CONTROL_TYPE"));
+    EXPECT_EQ("Multiple", selector.GetOperationAttribute("CARDINALITY"));
+    EXPECT_EQ((std::vector<std::string>{"d1", "d2", "d3", "d4"}), ValuesOf(selector));
+    EXPECT_EQ("ATTR_VALUE_INTERFACE_SAS", selector.GetDefaultValue());
+    EXPECT_EQ("8", selector.GetOperationAttribute("MAXIMUM_SELECTION"));
+    EXPECT_EQ("", selector.GetOperationAttribute("MINIMUM_SELECTION"));
+
+    KVTSAL::SALCreateArrayOperationHandler raid0("OPERATION_WRITE_CREATE_ARRAY_AND_RAID0");
+    const KVTSAL::OperationControlList raid0Controls = raid0.GetControls(root);
+    ASSERT_EQ(1u, raid0Controls.Size());
+    EXPECT_EQ("STR_MSG_SEL_PDRIVES_FOR_ARRAY_AND_RAID0", raid0Controls[0].Name);
+    EXPECT_EQ("ATTR_NAME_INTERFACE", raid0Controls[0].Filter.NAME) << "grouped by interface";
+    EXPECT_TRUE(raid0.GetControls(CapNode({})).Empty()) << "no parameter, no control";
+}
+
 }  // namespace

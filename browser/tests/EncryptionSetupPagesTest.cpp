@@ -113,10 +113,15 @@ KVTSAL::OperationDetailsHandle SubmitAutomaticSetup(const std::string& controlle
     const KVTSAL::OperationDetailsHandle page =
         KVTSAL::GetOperationDetails(OPERATION_WRITE_SET_ENCRYPTION_MODE);
     EXPECT_EQ(OPERATION_WRITE_SET_ENCRYPTION_MODE, page->Name);
-    return KVTSAL::ExecuteOperation(
-        {{ATTR_NAME_ENCRYPTION_SETUP_TYPE, ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO},
-         {ATTR_NAME_ENCRYPTION_ENCODE_DATA, encode},
-         {"Button", "Execute"}});
+    KVTSAL::NameValueList values = {
+        {ATTR_NAME_ENCRYPTION_SETUP_TYPE, ATTR_VALUE_ENCRYPTION_SETUP_TYPE_AUTO},
+        {ATTR_NAME_ENCRYPTION_ENCODE_DATA, encode},
+        {"Button", "Execute"}};
+    // The one-button setup asks first; the same submission confirmed runs it.
+    const KVTSAL::OperationDetailsHandle asked = KVTSAL::ExecuteOperation(values);
+    EXPECT_EQ("ConfirmNeeded", asked->Status);
+    values.PushBack({"Confirmed", "Yes"});
+    return KVTSAL::ExecuteOperation(values);
 }
 
 TEST_F(EncryptionSetupPages, TheAutomaticSetupLeavesLocalModeUnlockedAndNobodyLoggedIn) {

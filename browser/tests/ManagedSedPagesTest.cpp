@@ -67,6 +67,14 @@ std::string SedController() {
     return std::string();
 }
 
+// The submission, and once its key record was shown, the same submission confirmed.
+KVTSAL::OperationDetailsHandle SubmitConfirmed(KVTSAL::NameValueList values) {
+    const KVTSAL::OperationDetailsHandle asked = KVTSAL::ExecuteOperation(values);
+    EXPECT_EQ("ConfirmNeeded", asked->Status);
+    values.PushBack({"Confirmed", "Yes"});
+    return KVTSAL::ExecuteOperation(values);
+}
+
 TEST_F(ManagedSedPages, EnablingShowsAfterTheReadAndARefusedKeySendsNothing) {
     InFreshProcess([this] {
         KVTCOMMON::SetStorageLibraryModules(
@@ -84,21 +92,21 @@ TEST_F(ManagedSedPages, EnablingShowsAfterTheReadAndARefusedKeySendsNothing) {
         ASSERT_EQ(OPERATION_MANAGED_SED_ENABLE, page->Name);
         std::uint64_t mark = machine_->Log().Mark();
         KVTSAL::OperationDetailsHandle done =
-            KVTSAL::ExecuteOperation({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
-                                       "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
-                                      {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", "Abcdefghij12"},
-                                      {"Button", "Execute"}});
+            SubmitConfirmed({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+                              "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
+                             {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", "Abcdefghij12"},
+                             {"Button", "Execute"}});
         EXPECT_EQ("ExecutedWithError", done->Status);
         EXPECT_TRUE(SedWrites(mark).empty());
 
         ASSERT_TRUE(manager.SelectDevice(id));
         page = KVTSAL::GetOperationDetails(OPERATION_MANAGED_SED_ENABLE);
         mark = machine_->Log().Mark();
-        done = KVTSAL::ExecuteOperation({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
-                                          "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
-                                         {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesKey},
-                                         {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-id"},
-                                         {"Button", "Execute"}});
+        done = SubmitConfirmed({{"ATTR_NAME_MANAGED_SED_KEY_MANAGER_MODE",
+                                 "ATTR_VALUE_MANAGED_SED_KEY_MANAGER_MODE_LOCAL"},
+                                {"ATTR_NAME_MANAGED_SED_NEW_MASTER_KEY", kPagesKey},
+                                {"ATTR_NAME_MANAGED_SED_MASTER_KEY_IDENTIFIER", "page-id"},
+                                {"Button", "Execute"}});
         EXPECT_EQ("Executed", done->Status);
         EXPECT_EQ((std::vector<std::string>{"1/128"}), SedWrites(mark));
         const Common::shared_ptr<Core::Device> controller = manager.FindDevice(id);

@@ -68,7 +68,10 @@ private:
     Core::OperationReturn Run(Core::Device& device) {
         const bool drive = device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         OperationRun run{
-            Name, device.GetAttributeString(drive ? ATTR_NAME_UNIQUE_ID : ATTR_NAME_PORT_NAME), {}};
+            Name,
+            device.GetAttributeString(drive ? ATTR_NAME_UNIQUE_ID : ATTR_NAME_PORT_NAME),
+            {},
+            {}};
         for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
             run.arguments.emplace_back(it->second.first, it->second.second.ToString());
         Runs().push_back(run);

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "BrowserTestSupport.h"
+#include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/Filter.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/operations/BlinkDeviceHandler.h"
 #include "browser/src/operations/OperationCommands.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/views/DeviceTreeListing.h"
@@ -665,6 +667,285 @@ TEST_F(HandlerPages, ALogoutWithoutALoginSaysSoAndRefreshes) {
         ExpectErrorPage(SALOperationHandler::Create(kLogout)->PerformOperation(0),
                         {"STR_ENCRYPTION_LOGIN_TIMEOUT_AND_LOGOUT"});
         EXPECT_TRUE(RunsOf(kLogout).empty());
+    });
+}
+
+constexpr char kLedInfo[] = "OPERATION_READ_DEVICE_LED_INFO";
+constexpr char kAccelerator[] = "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR";
+constexpr char kManageLeds[] = "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS";
+
+std::string RunArgument(const browsertest::OperationRun& run, const std::string& name) {
+    for (const auto& [key, value] : run.arguments)
+        if (key == name) return value;
+    return "(absent)";
+}
+
+// Lighting the spares of an array for four hours: the LED manager blinks exactly those drives
+// with the four-hour interval, and the page says the choice follows the drives' roles.
+TEST_F(HandlerPages, AnArraysSparesAreLitForTheChosenTime) {
+    InFreshProcess([this] {
+        Tree().controllers[0].drives = 4;
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(4u, drives.size());
+        ASSERT_EQ(1u, arrays.size());
+        const browsertest::Ptr array = Manager().FindDevice(arrays[0]);
+        Common::shared_ptr<Core::DeviceAssociation> spares(
+            new Core::DeviceAssociation(ASSOCIATION_SPARE_DRIVE));
+        spares->ReceiveDevice(Manager().FindDevice(drives[2]));
+        spares->ReceiveDevice(Manager().FindDevice(drives[3]));
+        array->AddAssociation(spares);
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kManageLeds);
+        Runs().clear();
+
+        const OperationDetailsHandle page =
+            SALOperationHandler::Create(kManageLeds)
+                ->ExecuteOperation(HandlerPairs({{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON"},
+                                                 {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_"
+                                                  "DURATION_TIME4"},
+                                                 {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SET",
+                                                  "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_"
+                                                  "SET_SPARE"}}));
+        const std::vector<browsertest::OperationRun> blinks = RunsOf(OPERATION_WRITE_DEVICE_BLINK);
+        ASSERT_EQ(2u, blinks.size());
+        EXPECT_EQ(drives[2], blinks[0].device);
+        EXPECT_EQ(drives[3], blinks[1].device);
+        for (const browsertest::OperationRun& blink : blinks)
+            EXPECT_EQ("14400", RunArgument(blink, ATTR_NAME_BLINK_INTERVAL));
+        EXPECT_EQ(KVTSAL_PRIVATE::_SALLEDManager::LEDDurationTime4,
+                  KVTSAL_PRIVATE::Globals().ledManager.GetRecordedOption(controller));
+        ASSERT_TRUE(page);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        ASSERT_EQ(1u, page->Notes.Size());
+        EXPECT_EQ(
+            std::vector<std::string>{"STR_NOTE_DEVICE_IDENTIFICATION_LEDS_TYPE_CHANGE_WARNING"},
+            NoteLines(page->Notes[0]));
+        ASSERT_EQ(1u, page->Buttons.Size());
+        EXPECT_EQ("Dismiss", page->Buttons[0].Action);
+    });
+}
+
+// Drives of the controller are identifying already: the page is the on/off choice alone, off
+// preselected, with the identify choices under "on".
+TEST_F(HandlerPages, IdentifyingDrivesPutThePageUnderAnOnOffChoice) {
+    InFreshProcess([this] {
+        OnControllers<kLedInfo>();
+        Core::OperationReturn identifying("ATTR_VALUE_STATUS_SUCCESS");
+        identifying.SetAttribute(ATTR_NAME_NUM_DEVICES_IDENTIFYING, Core::AttributeValue("3"));
+        Scripts()[kLedInfo].result = identifying;
+        StartOn();
+        KVTSAL::SetOperationTargets(kManageLeds);
+        const OperationDetailsHandle page =
+            SALOperationHandler::Create(kManageLeds)->GetOperationDetails();
+        ASSERT_TRUE(page);
+        ASSERT_EQ(1u, page->Controls.Size());
+        const KVTSAL::OperationControl& onOff = page->Controls[0];
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS", onOff.Name);
+        EXPECT_EQ((std::vector<std::string>{"ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON",
+                                            "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF"}),
+                  std::vector<std::string>(onOff.Values.begin(), onOff.Values.end()));
+        EXPECT_EQ("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF", onOff.GetDefaultValue());
+        EXPECT_EQ("1", onOff.GetOperationAttribute("DEFAULT_VALUE_INDEX"));
+        EXPECT_EQ("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_OFF", onOff.GetCurrentValue());
+        EXPECT_EQ("1", onOff.GetOperationAttribute("CURRENT_VALUE_INDEX"));
+        const KVTSAL::OperationControlList under =
+            onOff.GetChildControls("ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_ON");
+        ASSERT_EQ(2u, under.Size());
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", under[0].Name);
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES", under[1].Name);
+
+        // With none identifying, the choices stand on the page itself.
+        Core::OperationReturn none("ATTR_VALUE_STATUS_SUCCESS");
+        none.SetAttribute(ATTR_NAME_NUM_DEVICES_IDENTIFYING, Core::AttributeValue("0"));
+        Scripts()[kLedInfo].result = none;
+        const OperationDetailsHandle plain =
+            SALOperationHandler::Create(kManageLeds)->GetOperationDetails();
+        ASSERT_EQ(2u, plain->Controls.Size());
+        EXPECT_EQ("ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION", plain->Controls[0].Name);
+    });
+}
+
+// The controller's identify page refuses an empty drive choice and a drive it never offered;
+// both light nothing.
+TEST_F(HandlerPages, TheControllersIdentifyPageNeedsOneOfItsDrives) {
+    InFreshProcess([this] {
+        const std::string controller = StartOn();
+        const std::vector<std::string> drives =
+            IdsBelow(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        ASSERT_FALSE(drives.empty());
+        const auto submit = [](const std::string& selection) {
+            KVTSAL::GetOperationDetails(kManageLeds);
+            Runs().clear();
+            return KVTSAL::ExecuteOperation(
+                HandlerPairs({{"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_DURATION",
+                               "ATTR_VALUE_CONTROL_IDENTIFICATION_LEDS_DURATION_TIME1"},
+                              {"ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES", selection}}));
+        };
+        const OperationDetailsHandle empty = submit("");
+        EXPECT_EQ("ResubmitNeeded", empty->Status);
+        ASSERT_EQ(1u, empty->ValidationNotes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_ERROR_SELECT_AT_LEASE_ONE_DRIVE_FOR_LED"},
+                  NoteLines(empty->ValidationNotes[0]));
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DEVICE_BLINK).empty());
+
+        EXPECT_EQ("ExecutedWithError", submit(controller + ",PD:99")->Status);
+        EXPECT_TRUE(RunsOf(OPERATION_WRITE_DEVICE_BLINK).empty());
+
+        EXPECT_EQ("Executed", submit(drives[0])->Status);
+        ASSERT_EQ(1u, RunsOf(OPERATION_WRITE_DEVICE_BLINK).size());
+        EXPECT_EQ(drives[0], RunsOf(OPERATION_WRITE_DEVICE_BLINK)[0].device);
+    });
+}
+
+// The accelerator page offers logical drives A, B and C and B is ticked: B reaches the operation
+// as submitted, A and C in the second group, so the operation switches them the other way.
+TEST_F(HandlerPages, TheAcceleratorOfUntickedDrivesIsSwitchedTheOtherWay) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        OnArrays<kAccelerator>();
+        Scripts()[kAccelerator].capability = [] {
+            return Choice(ATTR_NAME_UNIQUE_ID, {"C", "A", "B"});
+        };
+        Scripts()[kAccelerator].result = Core::OperationReturn("ATTR_VALUE_STATUS_SUCCESS");
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kAccelerator);
+        KVTSAL::GetOperationDetails(kAccelerator);
+        KVTSAL::ExecuteOperation(HandlerPairs({{ATTR_NAME_UNIQUE_ID, "B"}}));
+        const std::vector<browsertest::OperationRun> runs = RunsOf(kAccelerator);
+        ASSERT_EQ(1u, runs.size());
+        std::map<std::string, int> actionOf;  // by logical drive
+        ASSERT_EQ(runs[0].arguments.size(), runs[0].actions.size());
+        for (std::size_t i = 0; i < runs[0].arguments.size(); ++i)
+            if (runs[0].arguments[i].first == ATTR_NAME_UNIQUE_ID)
+                actionOf[runs[0].arguments[i].second] = runs[0].actions[i];
+        EXPECT_EQ((std::map<std::string, int>{{"A", Core::DeviceOperation::ACTION_SECOND_GROUP},
+                                              {"B", Core::DeviceOperation::ACTION_ABSOLUTE},
+                                              {"C", Core::DeviceOperation::ACTION_SECOND_GROUP}}),
+                  actionOf);
+    });
+}
+
+// Managing spares ends on the array's follow-up create operations.
+TEST_F(HandlerPages, ManagedSparesLeadBackToTheArray) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets("OPERATION_WRITE_MANAGE_SPARE_DRIVE");
+        OperationDetailsHandle page(
+            new KVTSAL::OperationDetails("OPERATION_WRITE_MANAGE_SPARE_DRIVE"));
+        page->Status = "Executed";
+        SALOperationHandler::Create("OPERATION_WRITE_MANAGE_SPARE_DRIVE")
+            ->BuildResultPage(Core::OperationReturn(), page);
+        EXPECT_EQ("ExecutedWithMessage", page->Status);
+        EXPECT_EQ(arrays[0], page->ReturnDevice);
+        ASSERT_FALSE(page->Notes.Empty());
+        EXPECT_EQ(std::vector<std::string>{"STR_SPARE_MANAGEMENT_SUCCESSFUL"},
+                  NoteLines(page->Notes[0]));
+        EXPECT_FALSE(page->InvalidateTypes.Empty());
+    });
+}
+
+constexpr char kCreateCachingArray[] = "OPERATION_WRITE_CREATE_CACHING_ARRAY";
+constexpr char kCreateCachingLd[] = "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE";
+
+// A new caching array continues into its caching-logical-drive page, whose cancel deletes that
+// still empty caching array again.
+TEST_F(HandlerPages, ANewCachingArrayContinuesIntoItsLogicalDrivePage) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{0}, FixtureArray{0}};
+        OnArrays<kCreateCachingLd>();
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        ASSERT_EQ(2u, arrays.size());
+        Core::OperationReturn made("ATTR_VALUE_STATUS_SUCCESS");
+        made.SetAttribute(ATTR_NAME_ARRAY_NUMBER,
+                          Core::AttributeValue(Manager().FindDevice(arrays[1])->GetAttributeString(
+                              ATTR_NAME_ARRAY_NUMBER)));
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue = arrays[1];
+        OperationDetailsHandle page(new KVTSAL::OperationDetails(kCreateCachingArray));
+        page->Status = "Executed";
+        SALOperationHandler::Create(kCreateCachingArray)->BuildResultPage(made, page);
+        EXPECT_EQ(kCreateCachingLd, page->Name);
+        const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+        ASSERT_EQ(1u, targets.Size());
+        EXPECT_EQ(arrays[1], targets[0]);
+        ASSERT_EQ(2u, page->Buttons.Size());
+        const KVTSAL::OperationButton& cancel = page->Buttons[1];
+        EXPECT_EQ("ConfirmExecute", cancel.Action);
+        EXPECT_EQ("OPERATION_WRITE_DELETE_CACHING_ARRAY", cancel.Operation);
+        ASSERT_EQ(2u, cancel.ButtonNotes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_WARNING_DELETE_NEW_CACHE_ARRAY_NO_LOGICAL_DRIVE"},
+                  NoteLines(cancel.ButtonNotes[0]));
+
+        // An array the user had before: the cancel only closes the page.
+        KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue.clear();
+        const OperationDetailsHandle other =
+            SALOperationHandler::Create(kCreateCachingLd)->GetOperationDetails();
+        ASSERT_EQ(2u, other->Buttons.Size());
+        EXPECT_EQ("Dismiss", other->Buttons[1].Action);
+    });
+}
+
+// A new caching logical drive: the reply returns to it and works on its caching array; opened on
+// the controller the page only reports success, opened on the array it offers the array's
+// follow-up operations.
+TEST_F(HandlerPages, ANewCachingLogicalDriveLeadsBackToItsArray) {
+    InFreshProcess([this] {
+        Tree().controllers[0].arrays = {FixtureArray{1}};
+        const std::string controller = StartOn();
+        const std::vector<std::string> arrays = IdsBelow(controller, ATTR_VALUE_TYPE_ARRAY);
+        const std::vector<std::string> drives = IdsBelow(controller, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+        ASSERT_EQ(1u, arrays.size());
+        ASSERT_EQ(1u, drives.size());
+        Core::OperationReturn made("ATTR_VALUE_STATUS_SUCCESS");
+        made.SetAttribute(ATTR_NAME_DRIVE_NUMBER,
+                          Core::AttributeValue(Manager().FindDevice(drives[0])->GetAttributeString(
+                              ATTR_NAME_DRIVE_NUMBER)));
+        const auto result = [&] {
+            OperationDetailsHandle page(new KVTSAL::OperationDetails(kCreateCachingLd));
+            page->Status = "Executed";
+            SALOperationHandler::Create(kCreateCachingLd)->BuildResultPage(made, page);
+            EXPECT_EQ("ExecutedWithMessage", page->Status);
+            EXPECT_EQ(drives[0], page->ReturnDevice);
+            const auto& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+            EXPECT_EQ(1u, targets.Size());
+            if (!targets.Empty()) {
+                EXPECT_EQ(arrays[0], targets[0]);
+            }
+            return page;
+        };
+
+        const OperationDetailsHandle fromController = result();
+        ASSERT_EQ(1u, fromController->Notes.Size());
+        EXPECT_EQ(std::vector<std::string>{"STR_EXECUTE_SUCCESS"},
+                  NoteLines(fromController->Notes[0]));
+        ASSERT_EQ(1u, fromController->Buttons.Size());
+        EXPECT_EQ("STR_DISMISS", fromController->Buttons[0].Label);
+
+        ASSERT_TRUE(Manager().SelectDevice(arrays[0]));
+        KVTSAL::SetOperationTargets(kCreateCachingLd);
+        const OperationDetailsHandle fromArray = result();
+        ASSERT_FALSE(fromArray->Notes.Empty());
+        EXPECT_EQ(std::vector<std::string>{"STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL"},
+                  NoteLines(fromArray->Notes[0]));
+
+        // A number that names no logical drive leaves the page on the master device.
+        made.SetAttribute(ATTR_NAME_DRIVE_NUMBER, Core::AttributeValue("x"));
+        OperationDetailsHandle lost(new KVTSAL::OperationDetails(kCreateCachingLd));
+        SALOperationHandler::Create(kCreateCachingLd)->BuildResultPage(made, lost);
+        EXPECT_EQ(controller, lost->ReturnDevice);
     });
 }
 

@@ -1,6 +1,7 @@
 // The create-array and create-logical-drive pages: a new array continues into its logical-drive
 // page, and a new logical drive leads back to its array's follow-up operations.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "COMMON/src/TextHelpers.h"
@@ -12,7 +13,9 @@
 #include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/handlers/HandlerSubclasses.h"
+#include "browser/src/operations/DriveFilterGroups.h"
 #include "browser/src/operations/OperationCommands.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
 
@@ -77,41 +80,147 @@ std::uint16_t DataDriveCountOf(const CreateDevice& device) {
     return drives ? static_cast<std::uint16_t>(drives->DeviceCount()) : 0;
 }
 
-}  // namespace
+enum class NewArrayPage { Continued, NegativeNumber, NotFound };
 
-void SALCreateArrayOperationHandler::BuildResultPage(Core::OperationReturn result,
-                                                     OperationDetailsHandle page) {
-    if (!page) return;
+// The page of the follow-up operation on the array the operation made: that array (matched by
+// its own number in the result) becomes the only operation target.
+NewArrayPage ContinueWithNewArray(const Core::OperationReturn& result, OperationDetails& page,
+                                  const CreateDevice& device, const std::string& followUp) {
     std::int64_t number = 0;
-    if (operationId_ == "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0" ||
-        !ParseWholeNumber(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), number)) {
-        SALOperationHandler::BuildResultPage(result, page);
-        return;
-    }
-    if (number < 0) return;
+    if (!ParseWholeNumber(result.GetAttributeString(ATTR_NAME_ARRAY_NUMBER), number))
+        return NewArrayPage::NotFound;
+    if (number < 0) return NewArrayPage::NegativeNumber;
     // The new array is the one that carries the number the operation answered, not the one at
     // that position: arrays need not be listed in number order.
     CreateDevice array;
-    for (const CreateDevice& candidate : DevicesBelow(Device, ATTR_VALUE_TYPE_ARRAY))
+    for (const CreateDevice& candidate : DevicesBelow(device, ATTR_VALUE_TYPE_ARRAY))
         if (candidate && candidate->HasAttribute(ATTR_NAME_ARRAY_NUMBER) &&
             Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_ARRAY_NUMBER)) ==
                 number) {
             array = candidate;
             break;
         }
-    if (!array) {
-        SALOperationHandler::BuildResultPage(result, page);
-        return;
-    }
+    if (!array) return NewArrayPage::NotFound;
     array->Refresh();
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
     const std::string id = array->GetAttributeString(ATTR_NAME_UNIQUE_ID);
     globals.deviceManager.AddDevice(id, array);
     globals.operationTargets.Clear();
     globals.operationTargets.PushBack(id);
-    const Handle next = Create("OPERATION_WRITE_CREATE_LOGICAL_DRIVE");
-    page->CopyFrom(next->GetOperationDetails());
-    page->InvalidateAllDeviceTypes();
+    const SALOperationHandler::Handle next = SALOperationHandler::Create(followUp);
+    page.CopyFrom(next->GetOperationDetails());
+    page.InvalidateAllDeviceTypes();
+    return NewArrayPage::Continued;
+}
+
+Common::vector<OperationButton> CreateVolumeButtons(const std::string& operationId,
+                                                    const CreateDevice& device,
+                                                    const char* deleteArray, const char* warning,
+                                                    const char* question) {
+    Common::vector<OperationButton> buttons;
+    buttons.PushBack(OperationButton(operationId, true, kActionExecute, operationId));
+    // Cancelling undoes only the still empty array this very dialogue made; an array the user
+    // had before stays, empty or not.
+    const std::string made = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
+    if (device && !made.empty() && device->GetAttributeString(ATTR_NAME_UNIQUE_ID) == made &&
+        DevicesBelow(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty()) {
+        OperationButton cancel("STR_CANCEL", false, kActionConfirmExecute, deleteArray);
+        cancel.ButtonNotes.PushBack(OperationMessage("CONFIRM", warning));
+        cancel.ButtonNotes.PushBack(OperationMessage("CONFIRMNOTE", question));
+        buttons.PushBack(cancel);
+    } else {
+        buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
+    }
+    return buttons;
+}
+
+// The logical drive below the master whose own number the operation answered; none when the
+// number is missing, not a whole number or negative.
+CreateDevice NewLogicalDrive(const Core::OperationReturn& result) {
+    std::int64_t number = -1;
+    if (!ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) || number < 0)
+        return CreateDevice();
+    for (const CreateDevice& candidate :
+         DevicesBelow(KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice(),
+                      ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+        if (candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
+            Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) ==
+                number)
+            return candidate;
+    return CreateDevice();
+}
+
+}  // namespace
+
+OperationControlList SALCreateArrayOperationHandler::GetControls(CapabilityHandle capability) {
+    OperationControlList controls;
+    if (!capability) return controls;
+    OperationControl control;
+    const bool raid0 = operationId_ == "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0";
+    control.Name =
+        raid0 ? "STR_MSG_SEL_PDRIVES_FOR_ARRAY_AND_RAID0" : "STR_MSG_SEL_PDRIVES_FOR_ARRAY";
+    control.Label = operationId_ == "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY"
+                        ? "STR_MSG_SEL_PDRIVES_FOR_ARRAY_BOOT"
+                        : control.Name;
+    control.AppendOperationAttribute("CONTROL_TYPE", "DriveSelector");
+    control.AppendOperationAttribute("DATA_TYPE", "DeviceID");
+    control.AppendOperationAttribute("CARDINALITY", "Multiple");
+    control.AppendOperationAttribute("USE_INTERFACE_FILTER", "Yes");
+    control.AppendOperationAttribute("INCREMENT", "1");
+    CapabilityHandle first;
+    for (auto p = capability->ChildrenBegin(); p != capability->ChildrenEnd(); ++p) {
+        const CapabilityHandle& parameter = *p;
+        if (!parameter) continue;
+        if (!first) first = parameter;
+        bool maximumFound = false;
+        bool minimumFound = false;
+        // Each value is a group of drives (drives of one kind), its nested parameter the drives.
+        for (auto g = parameter->ChildrenBegin(); g != parameter->ChildrenEnd(); ++g) {
+            const CapabilityHandle& group = *g;
+            if (!group) continue;
+            if (group->AttributeEquals("ATTR_NAME_DEFAULT_VALUE", "ATTR_VALUE_DEFAULT_VALUE_TRUE"))
+                control.AppendOperationAttribute("DEFAULT_VALUE",
+                                                 group->GetAttributeString(ATTR_NAME_INTERFACE));
+            for (auto n = group->ChildrenBegin(); n != group->ChildrenEnd(); ++n) {
+                const CapabilityHandle& drives = *n;
+                if (!drives) continue;
+                // The bounds come from the first nested parameter that carries either.
+                if (!maximumFound && !minimumFound) {
+                    if (drives->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM")) {
+                        control.AppendOperationAttribute(
+                            "MAXIMUM_SELECTION",
+                            drives->GetAttributeString("ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM"));
+                        maximumFound = true;
+                    }
+                    if (drives->HasAttribute("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM")) {
+                        control.AppendOperationAttribute(
+                            "MINIMUM_SELECTION",
+                            drives->GetAttributeString("ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM"));
+                        minimumFound = true;
+                    }
+                }
+                for (auto d = drives->ChildrenBegin(); d != drives->ChildrenEnd(); ++d)
+                    if (*d && (*d)->HasAttribute(ATTR_NAME_UNIQUE_ID))
+                        control.Values.PushBack((*d)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+            }
+        }
+        control.Filter = DeviceFilter();
+        if (raid0)
+            BuildCreateArrayDriveFilter(control.Values, first, control.Filter);
+        else
+            BuildDriveFilterGroups(control.Values, first, control.Filter);
+        controls.PushBack(control);
+    }
+    return controls;
+}
+
+void SALCreateArrayOperationHandler::BuildResultPage(Core::OperationReturn result,
+                                                     OperationDetailsHandle page) {
+    if (!page) return;
+    if (operationId_ == "OPERATION_WRITE_CREATE_ARRAY_AND_RAID0" ||
+        ContinueWithNewArray(result, *page, Device, "OPERATION_WRITE_CREATE_LOGICAL_DRIVE") ==
+            NewArrayPage::NotFound)
+        SALOperationHandler::BuildResultPage(result, page);
 }
 
 OperationControlList SALCreateLogicalDriveHandler::GetControls(CapabilityHandle capability) {
@@ -198,41 +307,16 @@ OperationControlList SALCreateLogicalDriveHandler::GetControls(CapabilityHandle 
 }
 
 Common::vector<OperationButton> SALCreateLogicalDriveHandler::GetButtons() {
-    Common::vector<OperationButton> buttons;
-    buttons.PushBack(OperationButton(operationId_, true, kActionExecute, operationId_));
-    // Cancelling undoes only the still empty array this very dialogue made; an array the user
-    // had before stays, empty or not.
-    const std::string made = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
-    if (Device && !made.empty() && Device->GetAttributeString(ATTR_NAME_UNIQUE_ID) == made &&
-        DevicesBelow(Device, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Empty()) {
-        OperationButton cancel("STR_CANCEL", false, kActionConfirmExecute,
-                               "OPERATION_WRITE_DELETE_ARRAY");
-        cancel.ButtonNotes.PushBack(
-            OperationMessage("CONFIRM", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE"));
-        cancel.ButtonNotes.PushBack(OperationMessage(
-            "CONFIRMNOTE", "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION"));
-        buttons.PushBack(cancel);
-    } else {
-        buttons.PushBack(OperationButton("STR_CANCEL", false, kActionDismiss));
-    }
-    return buttons;
+    return CreateVolumeButtons(operationId_, Device, "OPERATION_WRITE_DELETE_ARRAY",
+                               "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE",
+                               "STR_WARNING_DELETE_NEW_ARRAY_NO_LOGICAL_DRIVE_QUESTION");
 }
 
 void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
                                                    OperationDetailsHandle page) {
     if (!page) return;
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
-    CreateDevice drive;
-    std::int64_t number = -1;
-    if (ParseWholeNumber(result.GetAttributeString(ATTR_NAME_DRIVE_NUMBER), number) && number >= 0)
-        for (const CreateDevice& candidate :
-             DevicesBelow(globals.deviceManager.GetMasterDevice(), ATTR_VALUE_TYPE_LOGICAL_DRIVE))
-            if (candidate && candidate->HasAttribute(ATTR_NAME_DRIVE_NUMBER) &&
-                Common::ParseInt64Value(candidate->GetAttributeString(ATTR_NAME_DRIVE_NUMBER)) ==
-                    number) {
-                drive = candidate;
-                break;
-            }
+    const CreateDevice drive = NewLogicalDrive(result);
     const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
     globals.operationTargets.Clear();
     globals.operationTargets.PushBack(array ? array->GetAttributeString(ATTR_NAME_UNIQUE_ID)
@@ -243,6 +327,86 @@ void SALCreateLogicalDriveHandler::BuildResultPage(Core::OperationReturn result,
     page->InvalidateAllDeviceTypes();
     // The logical drive now holds the array: a later failure must not delete it.
     globals.arrayCreatedInDialogue.clear();
+}
+
+void SALCreateCacheArrayHandler::BuildResultPage(Core::OperationReturn result,
+                                                 OperationDetailsHandle page) {
+    if (page && ContinueWithNewArray(result, *page, Device,
+                                     "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE") ==
+                    NewArrayPage::NotFound)
+        SALOperationHandler::BuildResultPage(result, page);
+}
+
+Common::vector<OperationButton> SALCreateCacheLunHandler::GetButtons() {
+    return CreateVolumeButtons(operationId_, Device, "OPERATION_WRITE_DELETE_CACHING_ARRAY",
+                               "STR_WARNING_DELETE_NEW_CACHE_ARRAY_NO_LOGICAL_DRIVE",
+                               "STR_WARNING_DELETE_NEW_CACHE_ARRAY_NO_LOGICAL_DRIVE_QUESTION");
+}
+
+void SALCreateCacheLunHandler::BuildResultPage(Core::OperationReturn result,
+                                               OperationDetailsHandle page) {
+    if (!page) return;
+    KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    const CreateDevice drive = NewLogicalDrive(result);
+    const CreateDevice array = drive ? drive->GetParent() : CreateDevice();
+    page->Status = "ExecutedWithMessage";
+    page->InvalidateAllDeviceTypes();
+    if (!drive || !array) {
+        const std::string master = globals.deviceManager.GetMasterDeviceId();
+        page->ReturnDevice = master;
+        globals.operationTargets.Clear();
+        globals.operationTargets.PushBack(master);
+        return;
+    }
+    const std::string driveId = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+    const CreateDevice started =
+        globals.operationTargets.Empty()
+            ? CreateDevice()
+            : globals.deviceManager.FindDevice(globals.operationTargets[0]);
+    globals.operationTargets.Clear();
+    globals.operationTargets.PushBack(array->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    if (started && started->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY)) {
+        SetFollowUpOperationButtons(*page, "STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL");
+    } else {
+        page->Notes.Clear();
+        page->Notes.PushBack(OperationMessage("NOTE", "STR_EXECUTE_SUCCESS"));
+        page->Buttons.Clear();
+        page->Buttons.PushBack(OperationButton("STR_DISMISS", true, kActionDismiss));
+    }
+    page->ReturnDevice = driveId;
+    page->Status = "ExecutedWithMessage";
+    // The logical drive now holds the caching array: a later failure must not delete it.
+    globals.arrayCreatedInDialogue.clear();
+}
+
+void SALSpareManageOperationHandler::BuildResultPage(Core::OperationReturn,
+                                                     OperationDetailsHandle page) {
+    if (!page) return;
+    SetFollowUpOperationButtons(*page, "STR_SPARE_MANAGEMENT_SUCCESSFUL");
+    const Common::vector<std::string>& targets = KVTSAL_PRIVATE::Globals().operationTargets;
+    page->ReturnDevice = targets.Empty() ? std::string() : targets[0];
+    page->Status = "ExecutedWithMessage";
+    page->InvalidateAllDeviceTypes();
+}
+
+OperationDetailsHandle SALManageArrayAcceleratorHandler::PerformOperation(std::int32_t phase) {
+    // The page offers the logical drives whose accelerator can be switched; those not ticked get
+    // the other action through the second group.
+    const OperationDetailsHandle fresh = GetOperationDetails();
+    if (const OperationControl* offered =
+            fresh ? fresh->FindControl(ATTR_NAME_UNIQUE_ID, false) : nullptr) {
+        StringList offeredIds = offered->Values;
+        SortStrings(offeredIds.begin(), offeredIds.end());
+        StringList ticked;
+        for (const auto& pair : SubmittedValues)
+            if (pair.first == ATTR_NAME_UNIQUE_ID) ticked.PushBack(pair.second);
+        SortStrings(ticked.begin(), ticked.end());
+        for (const std::string& id : offeredIds)
+            if (!std::binary_search(ticked.begin(), ticked.end(), id))
+                ExtraValues.PushBack(
+                    Common::pair<std::string, std::string>(ATTR_NAME_UNIQUE_ID, id));
+    }
+    return SALOperationHandler::PerformOperation(phase);
 }
 
 OperationDetailsHandle SALDeleteLogicalDriveHandler::PerformOperation(std::int32_t phase) {

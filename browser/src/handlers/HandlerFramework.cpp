@@ -135,6 +135,14 @@ SALOperationHandler::Handle SALOperationHandler::Create(const std::string& opera
         return Handle(new SALCreateArrayOperationHandler(operationId));
     if (operationId == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
         return Handle(new SALCreateLogicalDriveHandler(operationId));
+    if (operationId == "OPERATION_WRITE_CREATE_CACHING_ARRAY")
+        return Handle(new SALCreateCacheArrayHandler(operationId));
+    if (operationId == "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE")
+        return Handle(new SALCreateCacheLunHandler(operationId));
+    if (operationId == "OPERATION_WRITE_MANAGE_SPARE_DRIVE")
+        return Handle(new SALSpareManageOperationHandler(operationId));
+    if (operationId == "OPERATION_WRITE_MANAGE_ARRAY_ACCELERATOR")
+        return Handle(new SALManageArrayAcceleratorHandler(operationId));
     if (IsOneOfIds(operationId, {"OPERATION_WRITE_DELETE_LOGICAL_DRIVE",
                                  "OPERATION_WRITE_DELETE_CACHING_LOGICAL_DRIVE"}))
         return Handle(new SALDeleteLogicalDriveHandler(operationId));
@@ -229,6 +237,11 @@ OperationDetailsHandle SALOperationHandler::ExecuteOperation(const NameValueList
     if (!current) return ErrorPage({"STR_ERROR_OPERATION_NO_LONGER_SUPPORTED"}, kActionDismiss);
     NameValueList submitted = values;
     if (ApplySubmittedValues(submitted, current)) return PerformOperation(current->Phase);
+    return RefusedSubmission(current, submitted);
+}
+
+OperationDetailsHandle SALOperationHandler::RefusedSubmission(const OperationDetailsHandle& current,
+                                                              NameValueList submitted) const {
     if (current->Status == "ExecutedWithError") {
         Common::vector<std::string> lines;
         for (const OperationMessage& note : current->ValidationNotes)

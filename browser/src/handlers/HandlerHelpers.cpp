@@ -44,6 +44,16 @@ bool AssociationHasSed(const HelperDevice& array, const char* association) {
 
 }  // namespace
 
+Core::DeviceList AssociationDevices(const HelperDevice& device, const char* name) {
+    Core::DeviceList devices;
+    if (!device || !device->HasAssociation(name)) return devices;
+    const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
+    if (!association) return devices;
+    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
+        if (*it) devices.PushBack(*it);
+    return devices;
+}
+
 Core::DeviceList DevicesBelow(const HelperDevice& device, const char* type) {
     Core::DeviceList found;
     if (!device) return found;

@@ -25,6 +25,9 @@ inline bool IsOneOfIds(const std::string& id, std::initializer_list<const char*>
     return false;
 }
 
+// The devices of the device's association of that name, in its order; none without one.
+Core::DeviceList AssociationDevices(const Common::shared_ptr<Core::Device>& device,
+                                    const char* name);
 // Every device of that ATTR_NAME_TYPE below device (the device itself included), finder order.
 Core::DeviceList DevicesBelow(const Common::shared_ptr<Core::Device>& device, const char* type);
 // Empty text: empty list; otherwise every piece between "|" (empty pieces kept).

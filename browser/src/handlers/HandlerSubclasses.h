@@ -143,12 +143,16 @@ public:
     void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
 };
 
-// After a plain or boot-connector array is made, the reply is the new array's logical-drive page:
-// the array (matched by its own number in the result) becomes the only operation target.
+// The create-array pages. After a plain or boot-connector array is made, the reply is the new
+// array's logical-drive page: the array (matched by its own number in the result) becomes the
+// only operation target.
 class SALCreateArrayOperationHandler : public SALOperationHandler {
 public:
     explicit SALCreateArrayOperationHandler(std::string operationId)
         : SALOperationHandler(std::move(operationId)) {}
+    // One drive selector of its own name over the offered drives of every drive group, with the
+    // selection bounds of the first group that has them and the drive filter groups.
+    OperationControlList GetControls(CapabilityHandle capability) override;
     void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
 };
 
@@ -169,6 +173,44 @@ private:
     // level are built with it.
     std::string raidLevel_;
     std::int32_t groupCount_ = 0;
+};
+
+// After a caching array is made, the reply is its caching-logical-drive page (as a new array
+// continues into its logical-drive page).
+class SALCreateCacheArrayHandler : public SALOperationHandler {
+public:
+    explicit SALCreateCacheArrayHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+};
+
+// The caching-logical-drive page: its cancel deletes again the still empty caching array this
+// dialogue made; after success the page points at the new caching logical drive (with the
+// caching array's follow-up operations when the page was opened on that array).
+class SALCreateCacheLunHandler : public SALOperationHandler {
+public:
+    explicit SALCreateCacheLunHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    Common::vector<OperationButton> GetButtons() override;
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+};
+
+// After spares were managed the page offers the device's follow-up create operations.
+class SALSpareManageOperationHandler : public SALOperationHandler {
+public:
+    explicit SALSpareManageOperationHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    void BuildResultPage(Core::OperationReturn result, OperationDetailsHandle page) override;
+};
+
+// The accelerator page lists the logical drives whose array accelerator can be switched: the
+// ticked ones reach the operation as submitted, the offered but unticked ones as its second
+// group, so the operation switches both.
+class SALManageArrayAcceleratorHandler : public SALOperationHandler {
+public:
+    explicit SALManageArrayAcceleratorHandler(std::string operationId)
+        : SALOperationHandler(std::move(operationId)) {}
+    OperationDetailsHandle PerformOperation(std::int32_t phase) override;
 };
 
 // Deleting the only logical drive of an array deletes the array (counted on a refreshed array:

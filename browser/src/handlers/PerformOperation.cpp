@@ -161,7 +161,9 @@ OperationDetailsHandle SALOperationHandler::PerformOperation(std::int32_t phase)
             if (!result.HasAttribute(ATTR_NAME_STATUS)) {
                 messages.PushBack("STR_ERROR_VERIFY_STATUS");
             } else if (result.IsSuccess()) {
-                if (operationId_ == "OPERATION_WRITE_CREATE_ARRAY")
+                if (IsOneOfIds(operationId_, {"OPERATION_WRITE_CREATE_ARRAY",
+                                              "OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY",
+                                              "OPERATION_WRITE_CREATE_CACHING_ARRAY"}))
                     RememberCreatedArray(Device, result);
                 page->Status = "Executed";
                 BuildResultPage(result, page);

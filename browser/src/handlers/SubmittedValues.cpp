@@ -6,7 +6,9 @@
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
+#include "browser/src/SALGlobals.h"
 #include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/handlers/SubmittedChecks.h"
 #include "browser/src/operations/OperationHandler.h"
 
 namespace KVTSAL {
@@ -14,13 +16,6 @@ namespace KVTSAL {
 namespace {
 
 using SubmittedPair = Common::pair<std::string, std::string>;
-
-// The status of a refused submission: an error is never turned into a mere confirmation.
-void RaiseStatus(std::string& status, const std::string& next) {
-    if (next == "ConfirmNeeded" && (status == "ResubmitNeeded" || status == "ExecutedWithError"))
-        return;
-    status = next;
-}
 
 bool SamePairs(const NameValueList& a, const NameValueList& b) {
     if (a.Size() != b.Size()) return false;
@@ -66,7 +61,85 @@ NameValueList OneDrivePerPair(const NameValueList& values, OperationDetails& pag
     return split;
 }
 
+const std::string& EmptyCheckText() {
+    static const std::string empty;
+    return empty;
+}
+
 }  // namespace
+
+Common::shared_ptr<Core::Device> CheckMasterDevice() {
+    return KVTSAL_PRIVATE::Globals().deviceManager.GetMasterDevice();
+}
+
+Common::shared_ptr<Core::Device> CheckFindDevice(const std::string& id) {
+    return KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+}
+
+const std::string& SubmittedCheck::NameAt(std::size_t i) const {
+    return i < Pairs.Size() ? Pairs[i].first : EmptyCheckText();
+}
+
+const std::string& SubmittedCheck::ValueAt(std::size_t i) const {
+    return i < Pairs.Size() ? Pairs[i].second : EmptyCheckText();
+}
+
+std::string SubmittedCheck::FirstValue(const std::string& name) const {
+    for (const SubmittedPair& pair : Pairs)
+        if (pair.first == name) return pair.second;
+    return std::string();
+}
+
+std::string SubmittedCheck::LastValue(const std::string& name) const {
+    std::string value;
+    for (const SubmittedPair& pair : Pairs)
+        if (pair.first == name) value = pair.second;
+    return value;
+}
+
+bool SubmittedCheck::HasPair(const std::string& name) const {
+    for (const SubmittedPair& pair : Pairs)
+        if (pair.first == name) return true;
+    return false;
+}
+
+// An error is never turned into a mere confirmation: confirming would run the operation with the
+// value the error refused.
+void SubmittedCheck::Confirm(const std::string& line, const char* type) {
+    Notes.PushBack(OperationMessage(type, line));
+    RaiseToConfirm();
+}
+
+void SubmittedCheck::Confirm(const Common::vector<std::string>& lines, const char* type) {
+    Notes.PushBack(OperationMessage(type, lines));
+    RaiseToConfirm();
+}
+
+void SubmittedCheck::RaiseToConfirm() {
+    if (Status != "ResubmitNeeded" && Status != "ExecutedWithError") Status = "ConfirmNeeded";
+}
+
+void SubmittedCheck::Error(const std::string& line, const char* status) {
+    Notes.PushBack(OperationMessage("ERROR", line));
+    Status = status;
+}
+
+void SubmittedCheck::Add(const std::string& name, const std::string& value) {
+    Built = true;
+    Values.PushBack(SubmittedPair(name, value));
+}
+
+void SubmittedCheck::AddIds(const IdList& ids) {
+    Built = true;
+    for (const std::string& id : ids) Values.PushBack(SubmittedPair(ATTR_NAME_UNIQUE_ID, id));
+}
+
+void SubmittedCheck::AddInterface(const IdList& ids) {
+    const Common::shared_ptr<Core::Device> first =
+        ids.Empty() ? Common::shared_ptr<Core::Device>() : CheckFindDevice(ids[0]);
+    Add(ATTR_NAME_INTERFACE,
+        first ? first->GetAttributeString(ATTR_NAME_INTERFACE) : std::string());
+}
 
 bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationDetailsHandle page) {
     SubmittedValues.Clear();
@@ -74,8 +147,6 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
     if (!page) return false;
     const std::string previousStatus = page->Status;
     page->ValidationNotes.Clear();
-    Common::vector<OperationMessage> notes;
-    std::string status;
 
     // A confirmation counts only as the answer to the confirmation this page asked for, on the
     // very pairs it was asked for.
@@ -91,69 +162,51 @@ bool SALOperationHandler::ApplySubmittedValues(NameValueList& values, OperationD
     }
 
     const std::string unoffered = UnofferedDrive(values, *page);
+    const NameValueList kept = PageControlsOnly(values, *page);
+    SubmittedCheck rule(*this, kept, check, *page);
     if (!unoffered.empty()) {
-        notes.PushBack(OperationMessage("ERROR", "STR_ERROR_DEVICE_NO_LONGER_VALID"));
-        RaiseStatus(status, "ExecutedWithError");
+        rule.Error("STR_ERROR_DEVICE_NO_LONGER_VALID", "ExecutedWithError");
+    } else if (CheckCreateValues(rule) || CheckTransformValues(rule) ||
+               CheckEncryptionValues(rule)) {
+        // The family's rule ran.
     } else if (operationId_ == "OPERATION_WRITE_CLEAR_CONFIGURATION") {
-        SubmittedValues.PushBack(SubmittedPair("ATTR_NAME_CLEAR_CONFIGURATION_FORCED",
-                                               "ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE"));
-        return true;
+        rule.Add("ATTR_NAME_CLEAR_CONFIGURATION_FORCED",
+                 "ATTR_VALUE_CLEAR_CONFIGURATION_FORCED_TRUE");
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_ADVANCED_CONTROLLER_PARAMETERS") {
         Common::map<std::string, std::string> byName;
-        for (const SubmittedPair& pair : PageControlsOnly(values, *page))
-            byName.Insert(pair.first, pair.second);
-        for (const auto& entry : byName)
-            SubmittedValues.PushBack(SubmittedPair(entry.first, entry.second));
-        return true;
+        for (const SubmittedPair& pair : kept) byName.Insert(pair.first, pair.second);
+        rule.BuildNothing();
+        for (const auto& entry : byName) rule.Add(entry.first, entry.second);
     } else if (operationId_ == "OPERATION_WRITE_SET_PORT_MODE" && check) {
-        std::string requested;
-        for (const SubmittedPair& pair : values)
-            if (pair.first == "ATTR_NAME_PORT_MODE") {
-                requested = pair.second;
-                break;
-            }
+        const std::string requested = rule.FirstValue("ATTR_NAME_PORT_MODE");
         const std::string current =
             Device ? Device->GetAttributeString("ATTR_NAME_PORT_MODE") : std::string();
-        if (requested != current && requested == "ATTR_VALUE_PORT_MODE_QUORVEX") {
-            notes.PushBack(OperationMessage("CONFIRM", "STR_WARNING_SET_PORT_MODE_HBA"));
-            RaiseStatus(status, "ConfirmNeeded");
-        }
+        if (requested != current && requested == "ATTR_VALUE_PORT_MODE_QUORVEX")
+            rule.Confirm("STR_WARNING_SET_PORT_MODE_HBA");
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS" && check) {
         if (Device && Device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER))
-            for (const SubmittedPair& pair : values)
+            for (const SubmittedPair& pair : kept)
                 if (pair.first == "ATTR_NAME_CONTROL_IDENTIFICATION_LEDS_SELECT_DRIVES" &&
-                    pair.second.empty()) {
-                    notes.PushBack(
-                        OperationMessage("ERROR", "STR_ERROR_SELECT_AT_LEASE_ONE_DRIVE_FOR_LED"));
-                    RaiseStatus(status, "ResubmitNeeded");
-                }
+                    pair.second.empty())
+                    rule.Error("STR_ERROR_SELECT_AT_LEASE_ONE_DRIVE_FOR_LED");
     } else if (operationId_ == "OPERATION_WRITE_MANAGE_DRIVE_WRITE_CACHE_POLICY" && check) {
-        for (const SubmittedPair& pair : values)
+        for (const SubmittedPair& pair : kept)
             if (pair.second == "ATTR_VALUE_ACTION_ENABLE") {
-                notes.PushBack(
-                    OperationMessage("CONFIRM", "STR_WARNING_MANAGE_DRIVE_WRITE_CACHE_POLICY"));
-                RaiseStatus(status, "ConfirmNeeded");
+                rule.Confirm("STR_WARNING_MANAGE_DRIVE_WRITE_CACHE_POLICY");
                 break;
             }
     } else if (operationId_ == "OPERATION_WRITE_APPLICATION_SETTINGS" && check) {
-        notes.PushBack(OperationMessage("CONFIRM", "STR_LANGUAGE_WARNING_SWITCH"));
-        RaiseStatus(status, "ConfirmNeeded");
+        rule.Confirm("STR_LANGUAGE_WARNING_SWITCH");
     }
 
-    if (notes.Empty()) {
-        SubmittedValues = OneDrivePerPair(PageControlsOnly(values, *page), *page);
-        // The stripe-size choice carries its full-stripe size after a "|": the operation takes
-        // the stripe size alone.
-        if (operationId_ == "OPERATION_WRITE_CREATE_LOGICAL_DRIVE")
-            for (SubmittedPair& pair : SubmittedValues)
-                if (pair.first == "ATTR_NAME_STRIPE_SIZE_KB")
-                    pair.second = Common::Int32ToString(Common::StringToInt(pair.second));
+    if (!rule.Fired()) {
+        SubmittedValues = rule.Built ? rule.Values : OneDrivePerPair(kept, *page);
         return true;
     }
-    if (status == "ConfirmNeeded")
-        notes.PushBack(OperationMessage("CONFIRMNOTE", "STR_CONFIRM_CONTINUE"));
-    page->SetValidationNotes(notes);
-    page->SetStatus(status);
+    if (rule.Status == "ConfirmNeeded")
+        rule.Notes.PushBack(OperationMessage("CONFIRMNOTE", "STR_CONFIRM_CONTINUE"));
+    page->SetValidationNotes(rule.Notes);
+    page->SetStatus(rule.Status);
     return false;
 }
 

@@ -9,6 +9,8 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
+#include "browser/src/views/SortListBuilders.h"
 
 namespace KVTSAL {
 
@@ -62,22 +64,13 @@ void SetDefault(OperationControl& control, std::size_t index) {
     control.AddOperationAttribute("CURRENT_VALUE_INDEX", position);
 }
 
-Common::list<DeviceHandle> AssociatedDevices(const DeviceHandle& device, const char* name) {
-    Common::list<DeviceHandle> devices;
-    if (!device || !device->HasAssociation(name)) return devices;
-    const Common::shared_ptr<Core::DeviceAssociation> association = device->GetAssociation(name);
-    if (!association) return devices;
-    for (auto it = association->DevicesBegin(); it != association->DevicesEnd(); ++it)
-        if (*it) devices.PushBack(*it);
-    return devices;
-}
-
 // The kinds of an array's drives, from its associations.
 std::uint32_t ArrayDriveKinds(const DeviceHandle& array) {
     const bool spares = array->HasAssociation(ASSOCIATION_SPARE_DRIVE);
-    const std::size_t transient = AssociatedDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
+    const std::size_t transient =
+        AssociationDevices(array, ASSOCIATION_TRANSIENT_DATA_DRIVE).Size();
     std::uint32_t mask = (transient > 0 ? 8u : 0u) | (spares ? 4u : 0u);
-    if (AssociatedDevices(array, ASSOCIATION_DATA_DRIVE).Size() > transient) mask |= 2;
+    if (AssociationDevices(array, ASSOCIATION_DATA_DRIVE).Size() > transient) mask |= 2;
     return mask;
 }
 
@@ -140,14 +133,14 @@ void CollectIdentifyDevices(const DeviceHandle& device, Common::list<DeviceHandl
     }
     if (!IsType(device, ATTR_VALUE_TYPE_ARRAY)) return;
     if (mask & 4)
-        for (const DeviceHandle& drive : AssociatedDevices(device, ASSOCIATION_SPARE_DRIVE))
+        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_SPARE_DRIVE))
             devices.PushBack(drive);
     if (mask & 8)
         for (const DeviceHandle& drive :
-             AssociatedDevices(device, ASSOCIATION_TRANSIENT_DATA_DRIVE))
+             AssociationDevices(device, ASSOCIATION_TRANSIENT_DATA_DRIVE))
             devices.PushBack(drive);
     if (mask & 2)
-        for (const DeviceHandle& drive : AssociatedDevices(device, ASSOCIATION_DATA_DRIVE))
+        for (const DeviceHandle& drive : AssociationDevices(device, ASSOCIATION_DATA_DRIVE))
             if (!drive->HasAssociation(ASSOCIATION_TRANSIENT_DATA_DRIVE)) devices.PushBack(drive);
 }
 
@@ -174,6 +167,7 @@ void SALBlinkDeviceHandler::GetIdentifyControls(const DeviceHandle& device,
         for (const DeviceHandle& drive : found)
             if (drive->HasOperation(OPERATION_WRITE_DEVICE_BLINK))
                 drives.Values.PushBack(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        BuildDriveTypeFilter(drives.Values, drives.Filter);
         controls.PushBack(drives);
     } else if (IsType(device, ATTR_VALUE_TYPE_ARRAY)) {
         const std::uint32_t mask = ArrayDriveKinds(device);
@@ -209,6 +203,13 @@ OperationDetailsHandle SALBlinkDeviceHandler::GetOperationDetails() {
 
 OperationDetailsHandle SALBlinkDeviceHandler::ExecuteOperation(const NameValueList& values) {
     KVTSAL_PRIVATE::_SALGlobals& globals = KVTSAL_PRIVATE::Globals();
+    // The submission is checked against the page it answers (a drive it never offered, an empty
+    // drive choice on the controller's page).
+    if (const OperationDetailsHandle current = globals.currentOperationPage;
+        current && current->Name == operationId_) {
+        NameValueList submitted = values;
+        if (!ApplySubmittedValues(submitted, current)) return RefusedSubmission(current, submitted);
+    }
     OperationDetailsHandle page(new OperationDetails(operationId_));
     const DeviceHandle device = TargetDevice();
     bool on = true;

@@ -13,6 +13,7 @@
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
+#include "browser/src/handlers/HandlerHelpers.h"
 #include "browser/src/operations/OperationHandler.h"
 #include "browser/src/operations/PerTypeOperations.h"
 #include "browser/src/views/DeviceTreeListing.h"
@@ -161,14 +162,6 @@ std::size_t PortModesOf(const DeviceHandle& device) {
     Common::shared_ptr<Core::DeviceOperation> operation =
         device->GetOperation(OPERATION_WRITE_SET_PORT_MODE);
     return operation ? CountPortModes(operation->GetCapability(device)) : 0;
-}
-
-Core::DeviceList PortsBelow(const DeviceHandle& device) {
-    Core::DeviceFinder finder(device);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PORT));
-    Core::DeviceList ports;
-    finder.FindAll(ports, 2);
-    return ports;
 }
 
 // Whether the controller-parameters capability sets something besides the right-physical flag.
@@ -321,7 +314,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
 
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_MODE)) {
         std::size_t modes = PortModesOf(controller);
-        const Core::DeviceList ports = PortsBelow(controller);
+        const Core::DeviceList ports = DevicesBelow(controller, ATTR_VALUE_TYPE_PORT);
         for (auto it = ports.Begin(); it != ports.End() && modes < 2; ++it)
             if ((*it)->HasOperation(OPERATION_WRITE_SET_PORT_MODE))
                 modes = std::max(modes, PortModesOf(*it));
@@ -346,7 +339,7 @@ void EnumerateControllerOperations(Common::vector<Operation>& operations) {
         operations.PushBack(Operation(OPERATION_WRITE_MANAGE_IDENTIFICATION_LEDS));
     if (controller->HasOperation(OPERATION_WRITE_SET_PORT_PHY_LIMIT))
         operations.PushBack(Operation(OPERATION_WRITE_SET_ALL_PORTS_PHY_LIMIT));
-    for (const DeviceHandle& port : PortsBelow(controller)) {
+    for (const DeviceHandle& port : DevicesBelow(controller, ATTR_VALUE_TYPE_PORT)) {
         if (port->HasOperation(OPERATION_WRITE_SET_BACKPLANE_DISCOVERY_PROTOCOL)) {
             operations.PushBack(Operation(OPERATION_WRITE_SET_ALL_BACKPLANE_DISCOVERY_PROTOCOL));
             break;

@@ -129,9 +129,11 @@ OperationDetailsHandle ExecuteOperationStep(const std::string& operationId, Name
                                : OperationDetailsHandle(new OperationDetails(operationId));
             }
             const std::string confirmed = values[1].second;
-            // The deletion runs only as the cancel the current page offered (the new array of
+            // A deletion runs only as the cancel the current page offered (the new array of
             // this dialogue, still empty), never as a made-up submission.
-            if (confirmed == "OPERATION_WRITE_DELETE_ARRAY" && OffersConfirmedCancel(confirmed))
+            if ((confirmed == "OPERATION_WRITE_DELETE_ARRAY" ||
+                 confirmed == "OPERATION_WRITE_DELETE_CACHING_ARRAY") &&
+                OffersConfirmedCancel(confirmed))
                 return Execute(confirmed, values, pending);
             if (!IsCreateOrSpare(confirmed)) return Refused(operationId, kErrorOperationNotAllowed);
             return Execute(confirmed, values, pending);

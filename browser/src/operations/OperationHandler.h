@@ -83,6 +83,10 @@ protected:
     // creation's empty array was deleted again.
     void AddFailureMessages(Common::vector<std::string>& messages, const std::string& reason,
                             bool& arrayDeleted);
+    // The answer to a submission ApplySubmittedValues refused: the error page of its lines, or
+    // the current page back with its notes, status and the pairs (secret values blanked).
+    OperationDetailsHandle RefusedSubmission(const OperationDetailsHandle& current,
+                                             NameValueList submitted) const;
     // The login page that stands in for this operation when the controller's login timed out.
     OperationDetailsHandle LoginPage(const Common::vector<std::string>& lines) const;
 

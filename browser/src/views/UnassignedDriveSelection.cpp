@@ -122,6 +122,15 @@ OperationDetailsHandle GetUnassignedDrivesOperationDetails(const std::string& op
     NameValueList values;
     values.PushBack(
         Common::pair<std::string, std::string>("STR_MSG_SEL_PDRIVES_FOR_ARRAY", drives));
+    // The page the submission is checked against offers exactly the selected drives.
+    OperationControl selector;
+    selector.Name = "STR_MSG_SEL_PDRIVES_FOR_ARRAY";
+    selector.Label = selector.Name;
+    selector.AppendOperationAttribute("CONTROL_TYPE", "DriveSelector");
+    selector.AppendOperationAttribute("DATA_TYPE", "DeviceID");
+    selector.AppendOperationAttribute("CARDINALITY", "Multiple");
+    selector.Values = globals.selectedDeviceIds;
+    page->Controls.PushBack(selector);
     globals.operationTargets.Clear();
     globals.currentOperationPage = page;
     if (const Common::shared_ptr<Core::Device> master = globals.deviceManager.GetMasterDevice())

@@ -61,6 +61,16 @@ KVTSAL::OperationDetailsHandle CurrentPage() {
     return KVTSAL_PRIVATE::Globals().currentOperationPage;
 }
 
+// An erase of selected drives asks first; the same submission confirmed runs it.
+void SubmitConfirmedErase(ApplicationFixture& app,
+                          std::vector<std::pair<std::string, std::string>> pairs) {
+    app.Get(Submission(pairs, false));
+    ASSERT_TRUE(CurrentPage());
+    EXPECT_EQ("ConfirmNeeded", CurrentPage()->Status);
+    pairs.emplace_back("Confirmed", "Yes");
+    app.Get(Submission(pairs, false));
+}
+
 std::vector<std::string> Lines(const KVTSAL::OperationDetails& page, const std::string& type) {
     std::vector<std::string> lines;
     for (const KVTSAL::OperationMessage& note : page.Notes)
@@ -171,8 +181,8 @@ TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) 
 
         // A pattern the group never offered starts nothing.
         std::uint64_t mark = machine_->Log().Mark();
-        app.Get(Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}},
-                           false));
+        SubmitConfirmedErase(app,
+                             {{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"}});
         EXPECT_EQ(0u, machine_->Log().BmicSince(0xE4, mark).size());
         ASSERT_TRUE(CurrentPage());
         EXPECT_EQ("ExecutedWithError", CurrentPage()->Status);
@@ -183,9 +193,8 @@ TEST_F(MultiDevicePages, SelectedDrivesAreErasedByGroupAndAFailingDriveIsALine) 
         ASSERT_TRUE(
             OpenCombined(app, "TypeUnassignedDrive", drives_, "OPERATION_WRITE_ERASE_DRIVES"));
         mark = machine_->Log().Mark();
-        app.Get(Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_4"},
-                            {"STR_SEL_ERASE_TYPE_GROUP1", "ATTR_VALUE_ERASE_PATTERN_3"}},
-                           false));
+        SubmitConfirmedErase(app, {{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_4"},
+                                   {"STR_SEL_ERASE_TYPE_GROUP1", "ATTR_VALUE_ERASE_PATTERN_3"}});
         KVTSAL::OperationDetailsHandle done = CurrentPage();
         ASSERT_TRUE(done);
         EXPECT_EQ(0u, done->Status.rfind("Executed", 0)) << done->Status;
@@ -212,11 +221,11 @@ TEST_F(MultiDevicePages, ARejectedEraseNamesItsDriveAndTheOthersRun) {
         // The second erase request is rejected.
         machine_->Inject(sim::Fault::Reject().OnBmic(0xE4).After(1).Times(1));
         const std::uint64_t mark = machine_->Log().Mark();
-        app.Get(Submission({{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_4"},
-                            {"STR_SEL_ERASE_TYPE_GROUP1", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"},
-                            {"ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE1",
-                             "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED"}},
-                           false));
+        SubmitConfirmedErase(app,
+                             {{"STR_SEL_ERASE_TYPE_GROUP0", "ATTR_VALUE_ERASE_PATTERN_4"},
+                              {"STR_SEL_ERASE_TYPE_GROUP1", "ATTR_VALUE_ERASE_PATTERN_OVERWRITE"},
+                              {"ATTR_NAME_ERASE_SANITIZE_COMPLETION_MODE1",
+                               "ATTR_VALUE_ERASE_SANITIZE_COMPLETION_MODE_UNRESTRICTED"}});
         const KVTSAL::OperationDetailsHandle done = CurrentPage();
         ASSERT_TRUE(done);
         EXPECT_EQ("ExecutedWithError", done->Status);

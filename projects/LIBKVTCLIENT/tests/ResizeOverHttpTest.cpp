@@ -71,13 +71,17 @@ TEST_F(ResizeOverHttp, AnArrayExpandedFromThePageListsTheNewDataDriveAfterTheJob
                                      .body;
         EXPECT_NE(std::string::npos, page.find("\"" + drive + "\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_EXPAND_TYPE&PV1="
-                                        "ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
-                                        "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
-                                        drive)
-                                     .body;
+        const std::string submit =
+            "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+            "&PN1=ATTR_NAME_EXPAND_TYPE&PV1=ATTR_VALUE_EXPAND_TYPE_ORIGINAL"
+            "&PN2=ATTR_NAME_UNIQUE_ID&PV2=" +
+            drive;
+        // One drive more under a mirrored logical drive: the page asks first (the logical drive
+        // will change its level), and the confirmed submission runs.
+        const std::string asked = app.Get(submit).body;
+        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_TRUE(machine_->Log().BmicSince(0x54, mark).empty());
+        const std::string done = app.Get(submit + "&PN3=Confirmed&PV3=Yes").body;
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x54, mark).size());
 

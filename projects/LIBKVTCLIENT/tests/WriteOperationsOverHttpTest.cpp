@@ -83,6 +83,9 @@ std::string ExecuteWithAll(ApplicationFixture& app,
     return app.Get(url).body;
 }
 
+// The create-array page's drive selector.
+constexpr char kArrayDrives[] = "STR_MSG_SEL_PDRIVES_FOR_ARRAY";
+
 std::vector<std::string> Ids(const std::string& reply) {
     std::vector<std::string> ids;
     static const std::regex id("\"(AC:[^\"]+)\"");
@@ -152,8 +155,9 @@ TEST_F(WriteOperationsOnDefaultMachine, AnArrayIsCreatedFromThePageOnTheChosenDr
         ASSERT_EQ(1u, offered.size()) << page;
         const std::string free = offered[0];
         EXPECT_NE(std::string::npos, page.find("\"DriveSelector\"")) << page;
+        EXPECT_NE(std::string::npos, page.find(std::string("\"") + kArrayDrives + "\"")) << page;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string done = ExecuteWith(app, kArrayDrives, free);
         EXPECT_NE(std::string::npos,
                   done.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
             << done;
@@ -195,7 +199,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsCreatedFromThePageOnANewA
                                          .body)
                                      .front();
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        const std::string made = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string made = ExecuteWith(app, kArrayDrives, free);
         ASSERT_NE(std::string::npos,
                   made.find("\"Name\" : \"OPERATION_WRITE_CREATE_LOGICAL_DRIVE\""))
             << made;
@@ -247,7 +251,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewArrayContinuesIntoItsLogicalDrivePag
         EXPECT_NE(std::string::npos, held.find("\"Action\" : \"Dismiss\"")) << held;
 
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        const std::string next = ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        const std::string next = ExecuteWith(app, kArrayDrives, free);
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty()) << next;
         EXPECT_NE(std::string::npos,
@@ -306,7 +310,7 @@ TEST_F(WriteOperationsOnDefaultMachine, ANewLogicalDriveLeadsBackToItsArray) {
                                          .body)
                                      .front();
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        ExecuteWith(app, kArrayDrives, free);
         const std::string array = KVTSAL_PRIVATE::Globals().arrayCreatedInDialogue;
         ASSERT_FALSE(array.empty());
         // The stripe choice as the page offers it, with its full-stripe size.
@@ -352,7 +356,7 @@ TEST_F(WriteOperationsOnDefaultMachine, DeletingTheOnlyLogicalDriveDeletesItsArr
                                          .body)
                                      .front();
         OpenOperation(app, "OPERATION_WRITE_CREATE_ARRAY", controllers[1]);
-        ExecuteWith(app, "ATTR_NAME_UNIQUE_ID", free);
+        ExecuteWith(app, kArrayDrives, free);
         ExecuteWithAll(app, {{"ATTR_NAME_RAID", "ATTR_VALUE_RAID_0"},
                              {"ATTR_NAME_VOLUME_SIZE_KB", "1048576"}});
         std::vector<std::string> added;
@@ -556,8 +560,14 @@ TEST_F(WriteOperationsOnDefaultMachine, AFreeDriveIsErasedFromThePage) {
         const std::string details = OpenOperation(app, "OPERATION_WRITE_ERASE_DRIVE", free);
         EXPECT_NE(std::string::npos, details.find("\"Action\" : \"Execute\"")) << details;
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done =
+        // The first submission asks to confirm the loss of the drive's data; nothing runs yet.
+        const std::string asked =
             ExecuteWith(app, "ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4");
+        EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
+        EXPECT_NE(std::string::npos, asked.find("STR_WARNING_ERASE_UPD")) << asked;
+        EXPECT_TRUE(machine_->Log().BmicSince(0xE4, mark).empty());
+        const std::string done = ExecuteWithAll(
+            app, {{"ATTR_NAME_ERASE_PATTERN", "ATTR_VALUE_ERASE_PATTERN_4"}, {"Confirmed", "Yes"}});
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0xE4, mark).size());
 
@@ -623,7 +633,11 @@ TEST_F(ExtendOverHttp, ExecuteOperationExtendsAndTheDetailsShowTheNewSize) {
         // The page opens the operation on the drive; its parameter travels with Execute.
         const std::string page = OpenOperation(app, "OPERATION_WRITE_EXTEND_LOGICAL_DRIVE", drive);
         EXPECT_NE(std::string::npos, page.find("\"Action\" : \"Execute\"")) << page;
-        const std::string done = ExecuteWith(app, "ATTR_NAME_USEABLE_BLOCKS", "1000000");
+        // Extending always asks first; the confirmed submission runs.
+        const std::string asked = ExecuteWith(app, "ATTR_NAME_USEABLE_BLOCKS", "1000000");
+        EXPECT_NE(std::string::npos, asked.find("STR_WARNING_EXTENT")) << asked;
+        const std::string done =
+            ExecuteWithAll(app, {{"ATTR_NAME_USEABLE_BLOCKS", "1000000"}, {"Confirmed", "Yes"}});
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         clock_.Advance(std::chrono::seconds(60));
         const std::string shown = details();
@@ -767,6 +781,50 @@ TEST_F(WriteOperationsOnDefaultMachine, ALogicalDriveIsDeletedFromThePage) {
         const std::vector<std::string> after = Ids(app.Get(drives).body);
         EXPECT_EQ(before.size(), after.size() + 1);
         EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+    });
+}
+
+// A logical drive that shares its array with another: only it is deleted, the array stays.
+TEST_F(WriteOperationsOnDefaultMachine, DeletingOneOfTwoLogicalDrivesKeepsTheArray) {
+    InFreshProcess([this] {
+        RegisterWriteModules();
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = Ids(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_FALSE(controllers.empty());
+        const std::string drives =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalDrive&PN1=b&PV1=" +
+            controllers[0];
+        const std::string arrays =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeLogicalArray&PN1=b&PV1=" +
+            controllers[0];
+        const std::vector<std::string> before = Ids(app.Get(drives).body);
+        const std::vector<std::string> arraysBefore = Ids(app.Get(arrays).body);
+        // The first array of the default machine holds two logical drives.
+        std::string target;
+        for (const std::string& id : before) {
+            const Common::shared_ptr<Core::Device> drive =
+                KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(id);
+            if (!drive || !drive->GetParent()) continue;
+            Core::DeviceFinder finder(drive->GetParent());
+            finder.AddAttribute(ATTR_NAME_TYPE,
+                                Core::AttributeValue(ATTR_VALUE_TYPE_LOGICAL_DRIVE));
+            Core::DeviceList held;
+            finder.FindAll(held, Core::DeviceFinder::DIRECTION_DOWN);
+            if (held.Size() == 2)
+                target = id;  // the later one: the earlier is refused the deletion
+        }
+        ASSERT_FALSE(target.empty());
+        const std::size_t volumesBefore = SimVolumeCount();
+        OpenOperation(app, "OPERATION_WRITE_DELETE_LOGICAL_DRIVE", target);
+        const std::string done = ExecuteWithAll(app, {});
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedDelete\"")) << done;
+        EXPECT_EQ(volumesBefore, SimVolumeCount() + 1);
+        const std::vector<std::string> after = Ids(app.Get(drives).body);
+        EXPECT_EQ(before.size(), after.size() + 1);
+        EXPECT_EQ(std::find(after.begin(), after.end(), target), after.end());
+        EXPECT_EQ(arraysBefore, Ids(app.Get(arrays).body));
     });
 }
 
