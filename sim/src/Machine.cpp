@@ -1,4 +1,8 @@
 #include "sim/src/Machine.h"
+#include <stdlib.h>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include <strings.h>
 
@@ -285,9 +289,33 @@ Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<Ma
     for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
     impl_->BuildFixedServices();
     impl_->Rescan();  // numbers the disks in configuration order
+    char pattern[] = "/tmp/kvt-sim-programs-XXXXXX";
+    if (const char* made = ::mkdtemp(pattern)) programFolder_ = made;
+    impl_->files.SetProgramFolder(programFolder_);
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+    std::error_code ignored;
+    if (!programFolder_.empty()) std::filesystem::remove_all(programFolder_, ignored);
+}
+
+std::string Machine::ProgramFolder() const {
+    return programFolder_;
+}
+
+bool Machine::WriteProgramFile(const std::string& relativePath, const std::string& content,
+                               std::uint64_t size) {
+    if (programFolder_.empty() || relativePath.find("..") != std::string::npos) return false;
+    const std::filesystem::path path = programFolder_ + "/" + relativePath;
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    if (size > content.size())
+        file.seekp(static_cast<std::streamoff>(size - content.size()));  // a hole before it
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(file);
+}
 
 // ---- queries
 // --------------------------------------------------------------------------------------------
