@@ -94,15 +94,16 @@ BasecodeLog ReadBasecodeLog(const ReportDeviceHandle& controller) {
     operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, LogReadKeys::ATTR_NAME_LOG_TYPE,
                             Core::AttributeValue(LogReadKeys::ATTR_VALUE_LOG_TYPE_PAL_SHIM_LOG));
     // Collecting logs never erases one.
-    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, LogReadKeys::ATTR_NAME_CLEAR_LOG,
+    operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                            LogReadKeys::ATTR_NAME_CLEAR_LOG,
                             Core::AttributeValue(LogReadKeys::ATTR_VALUE_CLEAR_LOG_FALSE));
     const Core::OperationReturn result = controller->PerformOperation(operation);
     if (!result.IsSuccess() || !result.HasAttribute(LogReadKeys::ATTR_NAME_DEBUG_LOG_SIZE))
         return log;
     log.stamp = std::chrono::system_clock::to_time_t(Platform::Services::GetClock().Now());
     log.name = "basecode_log_" + ControllerFileSuffix(controller) + ".bin";
-    if (Common::ParseUInt64Value(result.GetAttributeString(LogReadKeys::ATTR_NAME_DEBUG_LOG_SIZE)) !=
-        0)
+    if (Common::ParseUInt64Value(
+            result.GetAttributeString(LogReadKeys::ATTR_NAME_DEBUG_LOG_SIZE)) != 0)
         log.data = result.GetAttributeString(LogReadKeys::ATTR_NAME_DEBUG_LOG_TEXT);
     return log;
 }
@@ -168,11 +169,12 @@ bool CollectControllerLogs(const std::vector<ReportDeviceHandle>& controllers,
         const std::time_t now =
             std::chrono::system_clock::to_time_t(Platform::Services::GetClock().Now());
         const std::string suffix = ControllerFileSuffix(controller);
-        whole = zip.AddFile(handle, ("serial_log_" + suffix + ".txt").c_str(), &now, serial) && whole;
+        whole =
+            zip.AddFile(handle, ("serial_log_" + suffix + ".txt").c_str(), &now, serial) && whole;
         const BasecodeLog basecode = ReadBasecodeLog(controller);
         if (!basecode.name.empty())
-            whole = zip.AddFile(handle, basecode.name.c_str(), &basecode.stamp, basecode.data) &&
-                    whole;
+            whole =
+                zip.AddFile(handle, basecode.name.c_str(), &basecode.stamp, basecode.data) && whole;
     }
     if (!zip.CloseArchive(handle) || !whole) return false;
     zip.WriteTo(stream);

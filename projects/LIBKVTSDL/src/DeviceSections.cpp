@@ -57,9 +57,9 @@ PropertyHandle MakeWorkloadMember(const std::string& label, const std::string& v
 
 void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
     if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
-        node->SetAttribute("id", ValueText(std::string(),
-                                           device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                           std::string()));
+        node->SetAttribute("id",
+                           ValueText(std::string(), device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                     std::string()));
     node->SetAttribute("marketingName", DeviceDisplayName(device));
 }
 
@@ -79,26 +79,32 @@ void RunControllerStepHook() {
     if (hook) hook();
 }
 
-std::vector<std::pair<std::string, std::string>> WorkloadMembers(
-    const Core::AttributeSource& drive, bool extraInfoSucceeded) {
+std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::AttributeSource& drive,
+                                                                 bool extraInfoSucceeded) {
     std::vector<std::pair<std::string, std::string>> members;
     if (!extraInfoSucceeded || !drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS) ||
         drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS) == "0")
         return members;
     if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION)) {
-        members.emplace_back("Industry Standard SSD Utilization",
-                             drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION));
-        members.emplace_back("Industry Standard Power On Hours",
-                             drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS));
+        members.emplace_back(
+            "Industry Standard SSD Utilization",
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION));
+        members.emplace_back(
+            "Industry Standard Power On Hours",
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS));
     }
-    const std::string hoursText = drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS);
-    const std::string readText = drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_READ);
-    const std::string writtenText = drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_WRITTEN);
+    const std::string hoursText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS);
+    const std::string readText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_READ);
+    const std::string writtenText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_WRITTEN);
     members.emplace_back("Power-on Hours", hoursText);
     members.emplace_back("Total LBA Read", readText);
     members.emplace_back("Total LBA Written", writtenText);
     if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR)) {
-        const std::string rated = drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR);
+        const std::string rated =
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR);
         members.emplace_back("Workload Rating (TB/Yr)",
                              Common::ParseUInt64Value(rated) != 0 ? rated : "None Available");
     }
@@ -127,8 +133,8 @@ std::vector<std::pair<std::string, std::string>> WorkloadMembers(
     std::string remaining = "Not Applicable";
     if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_SSD_UTILIZATION) &&
         drive.AttributeEquals(ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_SSD)) {
-        const float used = static_cast<float>(
-            std::atof(drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_SSD_UTILIZATION).c_str()));
+        const float used = static_cast<float>(std::atof(
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_SSD_UTILIZATION).c_str()));
         char text[64];
         std::snprintf(text, sizeof text, "%01.2f", static_cast<double>(100.0f - used));
         remaining = text;
@@ -162,8 +168,9 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 container = false;
             } else if (type == ATTR_VALUE_TYPE_HBA) {
                 Core::DeviceFinder finder(device);
-                finder.AddAttribute(ATTR_NAME_TYPE,
-                                    Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+                finder.AddAttribute(
+                    ATTR_NAME_TYPE,
+                    Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
                 Core::DeviceList drives;
                 finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
                 bool found = false;
@@ -211,10 +218,10 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                 }
             } else if (hasRead) {
                 wayB = true;
-                const Core::OperationReturn read =
-                    device->PerformOperation(device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
-                const auto composite = goOn ? FirstComposite(read)
-                                            : Common::shared_ptr<Core::AttributeComposite>();
+                const Core::OperationReturn read = device->PerformOperation(
+                    device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
+                const auto composite =
+                    goOn ? FirstComposite(read) : Common::shared_ptr<Core::AttributeComposite>();
                 if (composite) {
                     node = MakePropertyNode(composite, true);
                     target = node;
@@ -228,10 +235,10 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                         node->SetAttribute("isEmbedded", "True");
                     node->SetAttribute("marketingName", DeviceDisplayName(device));
                     if (withPort && device->HasAttribute(ATTR_NAME_PORT))
-                        node->SetAttribute("port",
-                                           ValueText(ATTR_NAME_PORT,
-                                                     device->GetAttributeString(ATTR_NAME_PORT),
-                                                     std::string()));
+                        node->SetAttribute(
+                            "port",
+                            ValueText(ATTR_NAME_PORT, device->GetAttributeString(ATTR_NAME_PORT),
+                                      std::string()));
                     const PropertyHandle errors(new PropertyComposite("Errors"));
                     AddErrorMessages(device, errors);
                     node->AdoptChild(errors);
@@ -252,17 +259,18 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
                             const auto* tree =
                                 it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
                             if (tree == nullptr || !*tree) continue;
-                            for (auto c = (*tree)->ChildrenBegin(); c != (*tree)->ChildrenEnd(); ++c)
+                            for (auto c = (*tree)->ChildrenBegin(); c != (*tree)->ChildrenEnd();
+                                 ++c)
                                 RenderDiagnosticNode(*c, node);
                         }
                     }
                 }
             } else {
-                node = PropertyHandle(
-                    new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
-                node->SetAttribute("deviceType", ValueText(ATTR_NAME_TYPE,
-                                                           ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
-                                                           std::string()));
+                node =
+                    PropertyHandle(new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
+                node->SetAttribute(
+                    "deviceType",
+                    ValueText(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, std::string()));
                 SetDeviceHeader(node, device);
                 const PropertyHandle errors(new PropertyComposite("Errors"));
                 AddErrorMessages(device, errors);
@@ -306,7 +314,8 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
             const std::size_t n = rest.size();
             for (std::size_t pass = 1; pass < n; ++pass)
                 for (std::size_t k = 0; k + pass < n; ++k)
-                    if (!IsDriveLocationBefore(rest[k], rest[k + 1])) std::swap(rest[k], rest[k + 1]);
+                    if (!IsDriveLocationBefore(rest[k], rest[k + 1]))
+                        std::swap(rest[k], rest[k + 1]);
             ordered.insert(ordered.end(), rest.begin(), rest.end());
             children.swap(ordered);
         }

@@ -10,14 +10,14 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/ReportRun.h"
-#include "SYSMOD/core/src/address/DeviceAddress.h"
-#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
-#include "SYSMOD/core/src/discovery/OsDisks.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDebugLog.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/ModRoot.h"
 
@@ -165,7 +165,8 @@ void WriteAdapterFields(const std::string& address, Common::OutputStream& stream
         if (!kAdapterFieldShown[f][type]) continue;
         std::string value = fields[f];
         if (f == DeviceAddress::kNodePath)
-            for (char& c : value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : value)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         stream.WriteString(pad + kAdapterLabels[f] + value + "\n");
     }
 }
@@ -203,13 +204,14 @@ std::string FormatPersistentEventLog(const std::string& records) {
         const std::string record = records.substr(at, kRecord);
         const std::uint32_t seconds = Le32(record, 162);
         char head[96];
-        std::snprintf(head, sizeof head, "T=0x%08X %04u-%02u-%02u %02u:%02u:%02u C-S-D=0x%02X-0x%02X-0x%02X\n",
-                      Le32(record, 0), static_cast<unsigned>(Le16(record, 160)),
-                      static_cast<unsigned>(static_cast<unsigned char>(record[159])),
-                      static_cast<unsigned>(static_cast<unsigned char>(record[158])),
-                      seconds / 3600, seconds / 60 % 60, seconds % 60,
-                      static_cast<unsigned>(Le16(record, 4)), static_cast<unsigned>(Le16(record, 6)),
-                      static_cast<unsigned>(Le16(record, 8)));
+        std::snprintf(
+            head, sizeof head,
+            "T=0x%08X %04u-%02u-%02u %02u:%02u:%02u C-S-D=0x%02X-0x%02X-0x%02X\n", Le32(record, 0),
+            static_cast<unsigned>(Le16(record, 160)),
+            static_cast<unsigned>(static_cast<unsigned char>(record[159])),
+            static_cast<unsigned>(static_cast<unsigned char>(record[158])), seconds / 3600,
+            seconds / 60 % 60, seconds % 60, static_cast<unsigned>(Le16(record, 4)),
+            static_cast<unsigned>(Le16(record, 6)), static_cast<unsigned>(Le16(record, 8)));
         const std::string text = record.substr(74, 84);
         lines += head;
         lines += "   " + text.substr(0, text.find('\0')) + " \n";
@@ -220,8 +222,8 @@ std::string FormatPersistentEventLog(const std::string& records) {
 std::string SafeFileNamePart(const std::string& text) {
     std::string safe;
     for (const char c : text) {
-        const bool allowed = std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' ||
-                             c == '-';
+        const bool allowed =
+            std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
         // A dot after a dot would make "..": it becomes "_".
         safe += !allowed || (c == '.' && !safe.empty() && safe.back() == '.') ? '_' : c;
     }
@@ -242,8 +244,7 @@ std::string ControllerFileSuffix(const ReportDeviceHandle& controller) {
 std::string BuildViewerPage(const std::string& htmlReport) {
     std::string page = kViewerPage;
     const std::size_t marker = page.find(kViewerMarker);
-    if (marker != std::string::npos)
-        page.replace(marker, sizeof kViewerMarker - 1, htmlReport);
+    if (marker != std::string::npos) page.replace(marker, sizeof kViewerMarker - 1, htmlReport);
     return ReplaceAll(page, "by clicking on the \"Save Report\" button below", "in ZORReport.xml");
 }
 
@@ -302,33 +303,41 @@ void AddControllerLogs(ArchiveWriter& writer, const ReportDeviceHandle& controll
         const auto operation = controller->NewOperation(kReadDebugLogOperation);
         if (!operation) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
         operation->ClearAttributes();
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ArchiveLogKeys::ATTR_NAME_LOG_TYPE, Core::AttributeValue(logType));
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ArchiveLogKeys::ATTR_NAME_LOG_TYPE, Core::AttributeValue(logType));
         // A report never erases a log.
-        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ArchiveLogKeys::ATTR_NAME_CLEAR_LOG, Core::AttributeValue(ArchiveLogKeys::ATTR_VALUE_CLEAR_LOG_FALSE));
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ArchiveLogKeys::ATTR_NAME_CLEAR_LOG,
+                                Core::AttributeValue(ArchiveLogKeys::ATTR_VALUE_CLEAR_LOG_FALSE));
         return controller->PerformOperation(operation);
     };
     {
         const Core::OperationReturn dump = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP);
         if (dump.IsSuccess() && dump.HasAttribute(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_SIZE)) {
-            const std::uint64_t size =
-                Common::ParseUInt64Value(dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_SIZE));
-            const std::string text = dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_TEXT);
+            const std::uint64_t size = Common::ParseUInt64Value(
+                dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_SIZE));
+            const std::string text =
+                dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_TEXT);
             if (size != 0)
                 writer.Add("LockupDetails_" + suffix + ".bin",
-                           text.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, text.size()))));
+                           text.substr(0, static_cast<std::size_t>(
+                                              std::min<std::uint64_t>(size, text.size()))));
         }
     }
     if (controller->IsAttributeTrue(ATTR_NAME_DEBUG_TOKEN_SUPPORTED)) {
         const Core::OperationReturn token = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_DEBUG_TOKEN);
         if (token.IsSuccess() && token.HasAttribute(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN))
-            writer.Add("DebugToken_" + suffix + ".txt", token.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN));
+            writer.Add("DebugToken_" + suffix + ".txt",
+                       token.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN));
     }
     if (controller->IsAttributeTrue(ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED)) {
-        const Core::OperationReturn events = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG);
-        if (events.IsSuccess() && events.HasAttribute(ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG))
+        const Core::OperationReturn events =
+            run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG);
+        if (events.IsSuccess() &&
+            events.HasAttribute(ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG))
             writer.Add("PersistentEventLog_" + suffix + ".txt",
-                       FormatPersistentEventLog(
-                           events.GetAttributeString(ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG)));
+                       FormatPersistentEventLog(events.GetAttributeString(
+                           ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG)));
     }
 }
 
@@ -355,7 +364,8 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
             run.root->Reenumerate(topLevel);
             for (auto it = run.root->ChildrenBegin(); it != run.root->ChildrenEnd(); ++it)
-                if (*it && (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                if (*it &&
+                    (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
                     IsSelected(run.selection, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                     AddControllerLogs(writer, *it);
         }

@@ -10,8 +10,8 @@
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "LIBKVTSDL/src/ReportFormatters.h"
 #include "LIBKVTSDL/src/ReportTexts.h"
-#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "platform/src/Clock.h"
@@ -112,8 +112,7 @@ bool ReportTopLevelControllerPredicate::VisitDevice(Common::shared_ptr<Core::Dev
         ++generator_->topLevelStarted;
         RunReenumerationHook();
         if (generator_->progress != nullptr) {
-            generator_->total =
-                generator_->CountReportDevices(generator_->rootDevice, selection_);
+            generator_->total = generator_->CountReportDevices(generator_->rootDevice, selection_);
             generator_->topLevelName = DeviceDisplayName(device);
             generator_->ReportState(0);
         }
@@ -196,7 +195,8 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
         if (!selection.empty()) {
             for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
                 const DeviceHandle child = *it;
-                if (!child || !IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                if (!child ||
+                    !IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                     continue;
                 KVTCOMMON::ResetLibraryCaches(child);
                 child->Reenumerate(predicate);

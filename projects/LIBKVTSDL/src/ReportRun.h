@@ -131,8 +131,8 @@ bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle
 
 // The workload members (label, value) of a drive's extra-information figures; empty when the
 // drive reports no power-on hours (or "0").
-std::vector<std::pair<std::string, std::string>> WorkloadMembers(
-    const Core::AttributeSource& drive, bool extraInfoSucceeded);
+std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::AttributeSource& drive,
+                                                                 bool extraInfoSucceeded);
 
 // Archive pieces.
 std::string ToHex32(std::uint32_t value);

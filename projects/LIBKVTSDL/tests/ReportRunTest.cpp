@@ -22,8 +22,8 @@
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
-#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/AttributeSource.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
@@ -136,13 +136,17 @@ TEST(ReportArchivePieces, ChecksumEventLineAndSafeNames) {
     put(159, 3, 1);
     put(160, 2024, 2);
     put(162, 3725, 4);
-    const std::string line = "T=0x00001A2B 2024-03-07 01:02:05 C-S-D=0x05-0x12-0x100\n   Battery OK \n";
+    const std::string line =
+        "T=0x00001A2B 2024-03-07 01:02:05 C-S-D=0x05-0x12-0x100\n   Battery OK \n";
     EXPECT_EQ(line, Engine::FormatPersistentEventLog(record));
     // Only whole records count.
     EXPECT_EQ(line, Engine::FormatPersistentEventLog(record + record.substr(0, 100)));
 
-    const std::pair<const char*, const char*> names[] = {
-        {"ABC", "ABC"}, {"../x", ".__x"}, {"a/b\\c", "a_b_c"}, {"s n:1", "s_n_1"}, {"v1.2-x", "v1.2-x"}};
+    const std::pair<const char*, const char*> names[] = {{"ABC", "ABC"},
+                                                         {"../x", ".__x"},
+                                                         {"a/b\\c", "a_b_c"},
+                                                         {"s n:1", "s_n_1"},
+                                                         {"v1.2-x", "v1.2-x"}};
     for (const auto& [raw, safe] : names) {
         SCOPED_TRACE(raw);
         EXPECT_EQ(safe, Engine::SafeFileNamePart(raw));
@@ -154,11 +158,16 @@ TEST(ReportArchivePieces, ChecksumEventLineAndSafeNames) {
 
 TEST(ReportWorkload, FiguresFromTheDrivesCounters) {
     Core::AttributeSource drive;
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS, "8760");
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_TOTAL_LBA_READ, "1000000000");
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_TOTAL_LBA_WRITTEN, "1000000000");
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR, "0");
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_SSD_UTILIZATION, "12.5");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS,
+                                 "8760");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_TOTAL_LBA_READ,
+                                 "1000000000");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_TOTAL_LBA_WRITTEN,
+                                 "1000000000");
+    drive.SetAttributeFromString(
+        Operations::MaintenanceReadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR, "0");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_SSD_UTILIZATION,
+                                 "12.5");
     drive.SetAttributeFromString(ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_SSD);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"Power-on Hours", "8760"},
@@ -176,13 +185,15 @@ TEST(ReportWorkload, FiguresFromTheDrivesCounters) {
     EXPECT_TRUE(Engine::WorkloadMembers(drive, false).empty());
 
     // Hours that parse to zero: no rate; "0" itself: no workload at all.
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS, "00");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS,
+                                 "00");
     const auto zero = Engine::WorkloadMembers(drive, true);
     ASSERT_EQ(11u, zero.size());
     EXPECT_EQ("0.000000", zero[4].second);
     EXPECT_EQ("Not Applicable", zero[8].second);
     EXPECT_EQ("Not Applicable", zero[9].second);
-    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS, "0");
+    drive.SetAttributeFromString(Operations::MaintenanceReadKeys::ATTR_NAME_WLL_POWER_ON_HOURS,
+                                 "0");
     EXPECT_TRUE(Engine::WorkloadMembers(drive, true).empty());
 }
 
@@ -208,8 +219,7 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
 
         const std::string html = Member(zip, "ZORReport.htm");
         EXPECT_EQ(std::string::npos, html.find("<!.DiagHtmlOutput>"));
-        EXPECT_EQ(std::string::npos,
-                  html.find("by clicking on the \"Save Report\" button below"));
+        EXPECT_EQ(std::string::npos, html.find("by clicking on the \"Save Report\" button below"));
         EXPECT_NE(std::string::npos, html.find("<table id=\"ZORReportTop\""));
         ASSERT_GE(html.size(), 8u);
         EXPECT_EQ("</html>\n", html.substr(html.size() - 8));
@@ -220,8 +230,8 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
         const std::time_t start = std::chrono::system_clock::to_time_t(clock_.Now());
         std::tm local{};
         localtime_r(&start, &local);
-        const unsigned dosTime = static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 |
-                                                       local.tm_sec / 2);
+        const unsigned dosTime =
+            static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
         const unsigned dosDate = static_cast<unsigned>((local.tm_year - 80) << 9 |
                                                        (local.tm_mon + 1) << 5 | local.tm_mday);
         const auto stamps = EntryStamps(bytes);
@@ -352,9 +362,9 @@ TEST_F(ReportRun, EventServiceLogsCurrentLegacyAndLarge) {
         EXPECT_EQ(std::string::npos, Member(zip, "report.checksum").find("Slot1.old"));
 
         const std::string folder = machine_->ProgramFolder() + Engine::kCurrentServiceFolder;
-        ASSERT_TRUE(machine_->WriteProgramFile(std::string(Engine::kCurrentServiceFolder) +
-                                                   "Slot1.txt",
-                                               tail, Engine::kLargeLogFile + 1));
+        ASSERT_TRUE(
+            machine_->WriteProgramFile(std::string(Engine::kCurrentServiceFolder) + "Slot1.txt",
+                                       tail, Engine::kLargeLogFile + 1));
         std::string content;
         ASSERT_TRUE(Engine::ReadControllerLogFile(folder, "Slot1.txt", content));
         EXPECT_EQ(0u, content.find("========== WARNING ==========\r\nController log file \""));
@@ -396,12 +406,12 @@ TEST_F(ReportRun, SlotlessControllerLogsBySerialAndANeverIdleOneStops) {
         finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
         const auto controller = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
         ASSERT_TRUE(controller);
-        controller->SetAttribute(Core::Attribute(ATTR_NAME_SLOT, Core::AttributeValue(ATTR_VALUE_SLOT_UNKNOWN)));
+        controller->SetAttribute(
+            Core::Attribute(ATTR_NAME_SLOT, Core::AttributeValue(ATTR_VALUE_SLOT_UNKNOWN)));
         Common::OutputStreamToBuffer out;
         ASSERT_TRUE(KVTSDL::CollectSerialLogs(out));
         const std::string zip = Dir() + "/sn.zip";
-        const std::vector<std::string> names = {"serial_log_sn_ABC.txt",
-                                                "basecode_log_sn_ABC.bin"};
+        const std::vector<std::string> names = {"serial_log_sn_ABC.txt", "basecode_log_sn_ABC.bin"};
         EXPECT_EQ(names, SaveAndList(zip, out.GetString()));
         EXPECT_EQ(4096u, Member(zip, "serial_log_sn_ABC.txt").size())
             << Member(zip, "serial_log_sn_ABC.txt");
