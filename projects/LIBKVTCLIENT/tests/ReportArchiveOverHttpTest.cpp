@@ -80,11 +80,12 @@ TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
         const std::string zip = app.Base() + "/report.zip";
         std::ofstream(zip, std::ios::binary) << archive;
         EXPECT_EQ(0, std::system(("unzip -tq " + zip + " > /dev/null").c_str()));
-        const std::vector<std::string> expected = {"ZORReport.htm", "ZORReport.txt",
-                                                   "ZORReport.xml", "Slot3.txt",
+        const std::vector<std::string> expected = {"ZORReport.htm",   "ZORReport.txt",
+                                                   "ZORReport.xml",   "Slot3.txt",
                                                    "veldapiDump.txt", "report.checksum"};
         EXPECT_EQ(expected, Members(zip));
-        EXPECT_EQ(0, std::system(("unzip -p " + zip + " Slot3.txt > " + app.Base() + "/s3").c_str()));
+        EXPECT_EQ(0,
+                  std::system(("unzip -p " + zip + " Slot3.txt > " + app.Base() + "/s3").c_str()));
         EXPECT_EQ("slot 3 events\n", ReadWhole(app.Base() + "/s3"));
 
         // A cancel while the run is inside a controller's section: cancelled, no new archive.
@@ -100,8 +101,9 @@ TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(held);
         EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
-        EXPECT_EQ(0u, app.Get("/GetReportGenerationStatus.json")
-                          .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
+        EXPECT_EQ(0u,
+                  app.Get("/GetReportGenerationStatus.json")
+                      .body.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : true,"));
         hold = false;
         KVTSDL_PRIVATE::JoinReportThread();
         KVTSDL_PRIVATE::SetControllerStepHook(nullptr);

@@ -91,7 +91,7 @@ void JoinReportThread() {
     Globals().report.Join();
 }
 
-ReportProgress LastReportProgress() {
+KVTSDL::ReportStatus LastReportProgress() {
     return Globals().report.GetProgress();
 }
 

@@ -69,7 +69,6 @@ void SetControllerStepHook(std::function<void()> hook);
 // Waits for a finished threaded run's thread (tests; the engine joins it at unload too).
 void JoinReportThread();
 // The progress values as the run left them, whatever the state (tests).
-struct ReportProgress;
-ReportProgress LastReportProgress();
+KVTSDL::ReportStatus LastReportProgress();
 
 }  // namespace KVTSDL_PRIVATE

@@ -272,7 +272,7 @@ bool SDReportHelper::SetState(int stateCode, int controllerDone, int controllerT
                               const std::string& topLevelName, int done, int totalCount,
                               const std::string& currentDevice) {
     std::lock_guard<std::mutex> lock(progressMutex_);
-    progress_.stateCode = stateCode;
+    progress_.state = stateCode;
     progress_.controllerDevicesProcessed = controllerDone;
     progress_.controllerDevicesTotal = controllerTotal;
     progress_.currentTopLevelDevice = topLevelName;
@@ -344,7 +344,7 @@ void SDReportHelper::RunBody(Run run) {
     running_ = true;
     {
         std::lock_guard<std::mutex> lock(progressMutex_);
-        progress_.stateCode = 0;
+        progress_.state = 0;
         progress_.devicesProcessed = 0;
         progress_.devicesTotal = 0;
         continueRun_ = true;

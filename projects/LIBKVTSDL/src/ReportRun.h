@@ -28,6 +28,7 @@
 #include "COMMON/inc/SharedPtr.h"
 #include "COMMON/src/Streams.h"
 #include "COMMON/src/ZipInMemoryFile.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "VELDMOD/core/src/Device.h"
 
@@ -44,15 +45,8 @@ public:
                           const std::string& currentDevice) = 0;
 };
 
-struct ReportProgress {
-    int stateCode = 0;
-    std::string currentDevice;
-    std::string currentTopLevelDevice;
-    std::int64_t controllerDevicesProcessed = 0;
-    std::int64_t controllerDevicesTotal = 0;
-    std::int64_t devicesProcessed = 0;
-    std::int64_t devicesTotal = 0;
-};
+// The progress values of a run (state holds the last SetState's state code).
+using ReportProgress = KVTSDL::ReportStatus;
 
 class SDReportHelper : public ZORStateReporter {
 public:
