@@ -48,8 +48,12 @@ void PrintTo(const ContentsCase& row, std::ostream* out) {
 }
 
 const ContentsCase kContentsCases[] = {
-    {"ConfigurationData", "", {"CONFIGURATION_DATA", "BACKPLANE_DISCOVERY_PROTOCOL_CURRENT"}, {},
-     {}, false},
+    {"ConfigurationData",
+     "",
+     {"CONFIGURATION_DATA", "BACKPLANE_DISCOVERY_PROTOCOL_CURRENT"},
+     {},
+     {},
+     false},
     {"DriveStatusAndBus", "", {"PHYSICAL_DRIVE_STATUS", "SENSE_BUS_PARAMETERS"}, {}, {}, false},
     {"CacheAndPower", "", {"CACHE_CONFIG_STATUS", "GET_POWER_MODE"}, {}, {}, false},
     {"IdentifyFirstNoNvramSecrets",
@@ -77,8 +81,8 @@ protected:
         if (overrides.empty())
             LoadEditedDefault({});
         else
-            LoadEditedDefault({{"\"id\": \"ctl1\"",
-                                "\"id\": \"ctl1\", \"overrides\": {" + overrides + "}"}});
+            LoadEditedDefault(
+                {{"\"id\": \"ctl1\"", "\"id\": \"ctl1\", \"overrides\": {" + overrides + "}"}});
     }
 };
 
@@ -123,11 +127,13 @@ TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
                       xml.find("<MetaStructure id=\"" + StructureId(structure) + "\""))
                 << structure << " shown as " << StructureId(structure);
         for (const char* shown : row.displayed)
-            EXPECT_NE(std::string::npos, xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
+            EXPECT_NE(std::string::npos,
+                      xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
                 << shown;
         if (row.identifyFirst) {
             int controllers = 0;
-            const std::string identify = "<MetaStructure id=\"" + StructureId("IDENTIFY_CONTROLLER");
+            const std::string identify =
+                "<MetaStructure id=\"" + StructureId("IDENTIFY_CONTROLLER");
             for (std::size_t at = xml.find("<Device deviceType=\"ArrayController\"");
                  at != std::string::npos;
                  at = xml.find("<Device deviceType=\"ArrayController\"", at + 1)) {

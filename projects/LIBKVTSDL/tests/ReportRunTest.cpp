@@ -269,6 +269,35 @@ TEST_F(ReportRun, SectionsKeepTheHeaderAndPortOrder) {
     });
 }
 
+// A controller of the family discovery places in slot "0b" is shown as embedded.
+TEST_F(ReportRun, SlotZeroBIsEmbedded) {
+    InFreshProcess([this] {
+        LoadConfig(R"({"name": "embedded", "controllers": [{
+            "id": "ctl3", "protocol": "sis", "slot": 6, "model": "ZK RS-3100",
+            "serial": "ZKT0EMB03", "firmware": "1.60",
+            "pci": {"vendor": "0x1E2B", "device": "0x0700", "subvendor": "0x2002",
+                    "subdevice": "0x0100"},
+            "management": {"bus": 0, "target": 63, "lun": 0},
+            "drives": [{"at": "0:1:1", "kind": "sata-hdd", "gb": 1000}]}]})");
+        KVTSDL::Initialize(false, nullptr);
+        KVTSDL::SelectControllers("SDLClassZORReport");
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(0));
+        const std::string xml = KVTSDL::GetReportOutput(2);
+        const std::size_t controller = xml.find("<Device deviceType=\"ArrayController\"");
+        ASSERT_NE(std::string::npos, controller) << xml.substr(0, 800);
+        const std::string head = xml.substr(controller, xml.find('>', controller) - controller);
+        EXPECT_NE(std::string::npos, head.find("isEmbedded=\"True\"")) << head;
+        // Its drive (slot-less) is not.
+        EXPECT_EQ(1u, [&xml] {
+            std::size_t n = 0;
+            for (std::size_t at = xml.find("isEmbedded="); at != std::string::npos;
+                 at = xml.find("isEmbedded=", at + 1))
+                ++n;
+            return n;
+        }());
+    });
+}
+
 TEST_F(ReportRun, ThreadedRunsStatesAndCancel) {
     InFreshProcess([this] {
         Start();
