@@ -36,13 +36,13 @@ protected:
     void SetUp() override { LoadEditedDefault({}); }
 };
 
-std::string ReadWhole(const std::string& path) {
+std::string ReadArchiveFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // Polls the run's status until it reads done; the last status text.
-std::string WaitUntilDone(ApplicationFixture& app) {
+std::string WaitForReportDone(ApplicationFixture& app) {
     std::string status;
     for (int i = 0; i < 2400; ++i) {
         status = app.Get("/GetReportGenerationStatus.json").body;
@@ -52,7 +52,7 @@ std::string WaitUntilDone(ApplicationFixture& app) {
     return status;
 }
 
-std::vector<std::string> Members(const std::string& zip) {
+std::vector<std::string> ArchiveMemberNames(const std::string& zip) {
     std::vector<std::string> names;
     if (std::system(("unzip -Z1 " + zip + " > " + zip + ".list").c_str()) != 0) return names;
     std::ifstream list(zip + ".list");
@@ -71,7 +71,7 @@ TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
 
         ASSERT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        const std::string status = WaitUntilDone(app);
+        const std::string status = WaitForReportDone(app);
         EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false,"))
             << status;
         KVTSDL_PRIVATE::JoinReportThread();
@@ -83,10 +83,10 @@ TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
         const std::vector<std::string> expected = {"ZORReport.htm",   "ZORReport.txt",
                                                    "ZORReport.xml",   "Slot3.txt",
                                                    "veldapiDump.txt", "report.checksum"};
-        EXPECT_EQ(expected, Members(zip));
+        EXPECT_EQ(expected, ArchiveMemberNames(zip));
         EXPECT_EQ(0,
                   std::system(("unzip -p " + zip + " Slot3.txt > " + app.Base() + "/s3").c_str()));
-        EXPECT_EQ("slot 3 events\n", ReadWhole(app.Base() + "/s3"));
+        EXPECT_EQ("slot 3 events\n", ReadArchiveFile(app.Base() + "/s3"));
 
         // A cancel while the run is inside a controller's section: cancelled, no new archive.
         std::atomic<bool> hold{true};
@@ -119,7 +119,7 @@ TEST_F(ReportArchiveOverHttp, ConsoleFrontEndsWriteTheirFiles) {
         const std::string dir = ::mkdtemp(pattern);
         const std::string logs = dir + "/logs.zip";
         EXPECT_EQ(0, KVTCLIENT::CollectControllerLogs(logs.c_str()));
-        const std::vector<std::string> names = Members(logs);
+        const std::vector<std::string> names = ArchiveMemberNames(logs);
         EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "serial_log_slot_3.txt"));
         EXPECT_NE(names.end(), std::find(names.begin(), names.end(), "serial_log_slot_4.txt"));
         // The HBA has no console: two controllers, each with its serial log and at most a
@@ -132,18 +132,18 @@ TEST_F(ReportArchiveOverHttp, ConsoleFrontEndsWriteTheirFiles) {
         std::ofstream(target) << "keep";
         ASSERT_EQ(0, ::symlink(target.c_str(), (dir + "/link.zip").c_str()));
         EXPECT_EQ(1, KVTCLIENT::CollectControllerLogs((dir + "/link.zip").c_str()));
-        EXPECT_EQ("keep", ReadWhole(target));
+        EXPECT_EQ("keep", ReadArchiveFile(target));
 
         const std::string report = dir + "/report.zip";
         EXPECT_EQ(0, KVTCLIENT::RunDiagnosticReport(0, false, report.c_str(), true));
-        const std::vector<std::string> members = Members(report);
+        const std::vector<std::string> members = ArchiveMemberNames(report);
         ASSERT_FALSE(members.empty());
         EXPECT_EQ("ZORReport.htm", members.front());
         EXPECT_EQ("report.checksum", members.back());
         const std::string text = dir + "/report.txt";
         EXPECT_EQ(0, KVTCLIENT::RunDiagnosticReport(0, true, text.c_str(), true));
-        EXPECT_EQ(KVTSDL::GetReportOutput(3), ReadWhole(text));
-        EXPECT_NE(std::string::npos, ReadWhole(text).find("ZOR Version"));
+        EXPECT_EQ(KVTSDL::GetReportOutput(3), ReadArchiveFile(text));
+        EXPECT_NE(std::string::npos, ReadArchiveFile(text).find("ZOR Version"));
         // Another kind starts nothing and ends at once.
         EXPECT_EQ(0, KVTCLIENT::RunDiagnosticReport(2, false, nullptr, true));
         std::system(("rm -rf " + dir).c_str());

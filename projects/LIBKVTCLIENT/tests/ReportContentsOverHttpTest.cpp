@@ -86,12 +86,12 @@ protected:
     }
 };
 
-std::string ReadAll(const std::string& path) {
+std::string ReadUnpackedFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string StructureId(const char* catalogueName) {
+std::string ReportStructureId(const char* catalogueName) {
     return KVTSDL_PRIVATE::ValueText(ATTR_NAME_NAME, catalogueName, ATTR_NAME_STRUCTURE);
 }
 
@@ -120,12 +120,12 @@ TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
         std::ofstream(zip, std::ios::binary) << app.Get("/ZORReport.zip").body;
         ASSERT_EQ(0, std::system(("unzip -q " + zip + " -d " + dir).c_str()));
         ASSERT_EQ(0, std::system(("xmllint --noout " + dir + "/ZORReport.xml").c_str()));
-        const std::string xml = ReadAll(dir + "/ZORReport.xml");
+        const std::string xml = ReadUnpackedFile(dir + "/ZORReport.xml");
 
         for (const char* structure : row.structures)
             EXPECT_NE(std::string::npos,
-                      xml.find("<MetaStructure id=\"" + StructureId(structure) + "\""))
-                << structure << " shown as " << StructureId(structure);
+                      xml.find("<MetaStructure id=\"" + ReportStructureId(structure) + "\""))
+                << structure << " shown as " << ReportStructureId(structure);
         for (const char* shown : row.displayed)
             EXPECT_NE(std::string::npos,
                       xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
@@ -133,7 +133,7 @@ TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
         if (row.identifyFirst) {
             int controllers = 0;
             const std::string identify =
-                "<MetaStructure id=\"" + StructureId("IDENTIFY_CONTROLLER");
+                "<MetaStructure id=\"" + ReportStructureId("IDENTIFY_CONTROLLER");
             for (std::size_t at = xml.find("<Device deviceType=\"ArrayController\"");
                  at != std::string::npos;
                  at = xml.find("<Device deviceType=\"ArrayController\"", at + 1)) {

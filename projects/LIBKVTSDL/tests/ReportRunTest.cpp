@@ -39,7 +39,7 @@ namespace Engine = KVTSDL_PRIVATE;
 
 // One CISS controller in slot 1 with a logical drive on three drives at 1E, 2I and 1I (in that
 // configuration order) and, with hba, a host bus adapter beside it.
-std::string MachineConfig(const std::string& controllerExtra, bool hba) {
+std::string RunMachineConfig(const std::string& controllerExtra, bool hba) {
     std::string config = R"({"name": "run", "controllers": [{
         "id": "ctl1", "protocol": "ciss", "slot": 1, "model": "ZK RA-420", "serial": "ZKRUN0001",
         "firmware": "2.10",
@@ -64,7 +64,7 @@ std::string MachineConfig(const std::string& controllerExtra, bool hba) {
 class ReportRun : public simtest::SimCommandTest {
 protected:
     void Start(const std::string& controllerExtra = std::string(), bool hba = false) {
-        LoadConfig(MachineConfig(controllerExtra, hba));
+        LoadConfig(RunMachineConfig(controllerExtra, hba));
         KVTSDL::Initialize(false, nullptr);
     }
     std::string Dir() {
@@ -81,13 +81,13 @@ protected:
     std::string dir_;
 };
 
-std::string ReadFile(const std::string& path) {
+std::string ReadRunFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 // The archive written to dir/name.zip; its member names in archive order.
-std::vector<std::string> SaveAndList(const std::string& zip, const std::string& bytes) {
+std::vector<std::string> SaveRunArchiveAndList(const std::string& zip, const std::string& bytes) {
     std::ofstream(zip, std::ios::binary) << bytes;
     std::vector<std::string> names;
     const std::string list = zip + ".list";
@@ -97,14 +97,14 @@ std::vector<std::string> SaveAndList(const std::string& zip, const std::string& 
     return names;
 }
 
-std::string Member(const std::string& zip, const std::string& name) {
+std::string RunArchiveMember(const std::string& zip, const std::string& name) {
     const std::string out = zip + "." + name + ".out";
     if (std::system(("unzip -p " + zip + " " + name + " > " + out).c_str()) != 0) return "<none>";
-    return ReadFile(out);
+    return ReadRunFile(out);
 }
 
 // (DOS time, DOS date) of every local entry header of a zip.
-std::vector<std::pair<unsigned, unsigned>> EntryStamps(const std::string& zip) {
+std::vector<std::pair<unsigned, unsigned>> RunArchiveEntryStamps(const std::string& zip) {
     std::vector<std::pair<unsigned, unsigned>> stamps;
     const auto le = [&zip](std::size_t at, int n) {
         unsigned v = 0;
@@ -207,24 +207,24 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
         ASSERT_TRUE(KVTSDL::SaveReportArchive(saved));
         const std::string bytes = saved.GetString();
         const std::string zip = Dir() + "/report.zip";
-        const std::vector<std::string> names = SaveAndList(zip, bytes);
+        const std::vector<std::string> names = SaveRunArchiveAndList(zip, bytes);
         const std::vector<std::string> five = {"ZORReport.htm", "ZORReport.txt", "ZORReport.xml",
                                                "veldapiDump.txt", "report.checksum"};
         EXPECT_EQ(five, names);
 
         std::string checksums;
         for (std::size_t i = 0; i + 1 < names.size(); ++i)
-            checksums += Engine::MakeChecksumLine(names[i], Member(zip, names[i]));
-        EXPECT_EQ(checksums, Member(zip, "report.checksum"));
+            checksums += Engine::MakeChecksumLine(names[i], RunArchiveMember(zip, names[i]));
+        EXPECT_EQ(checksums, RunArchiveMember(zip, "report.checksum"));
 
-        const std::string html = Member(zip, "ZORReport.htm");
+        const std::string html = RunArchiveMember(zip, "ZORReport.htm");
         EXPECT_EQ(std::string::npos, html.find("<!.DiagHtmlOutput>"));
         EXPECT_EQ(std::string::npos, html.find("by clicking on the \"Save Report\" button below"));
         EXPECT_NE(std::string::npos, html.find("<table id=\"ZORReportTop\""));
         ASSERT_GE(html.size(), 8u);
         EXPECT_EQ("</html>\n", html.substr(html.size() - 8));
         EXPECT_EQ(std::string::npos, html.find('\0'));
-        EXPECT_NE(std::string::npos, Member(zip, "veldapiDump.txt").find("Prop Table"));
+        EXPECT_NE(std::string::npos, RunArchiveMember(zip, "veldapiDump.txt").find("Prop Table"));
 
         // Every entry is dated at the run's start, the fake clock's time.
         const std::time_t start = std::chrono::system_clock::to_time_t(clock_.Now());
@@ -234,7 +234,7 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
             static_cast<unsigned>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
         const unsigned dosDate = static_cast<unsigned>((local.tm_year - 80) << 9 |
                                                        (local.tm_mon + 1) << 5 | local.tm_mday);
-        const auto stamps = EntryStamps(bytes);
+        const auto stamps = RunArchiveEntryStamps(bytes);
         ASSERT_EQ(5u, stamps.size());
         for (const auto& stamp : stamps) EXPECT_EQ(std::make_pair(dosTime, dosDate), stamp);
 
@@ -383,12 +383,12 @@ TEST_F(ReportRun, EventServiceLogsCurrentLegacyAndLarge) {
         Common::OutputStreamToBuffer saved;
         ASSERT_TRUE(KVTSDL::SaveReportArchive(saved));
         const std::string zip = Dir() + "/logs.zip";
-        const std::vector<std::string> names = SaveAndList(zip, saved.GetString());
+        const std::vector<std::string> names = SaveRunArchiveAndList(zip, saved.GetString());
         // Without the current Slot1.txt the legacy folder serves both names.
         ASSERT_GE(names.size(), 4u);
         EXPECT_EQ("Slot1.txt", names[3]);
-        EXPECT_EQ("legacy current\n", Member(zip, "Slot1.txt"));
-        EXPECT_EQ(std::string::npos, Member(zip, "report.checksum").find("Slot1.old"));
+        EXPECT_EQ("legacy current\n", RunArchiveMember(zip, "Slot1.txt"));
+        EXPECT_EQ(std::string::npos, RunArchiveMember(zip, "report.checksum").find("Slot1.old"));
 
         const std::string folder = machine_->ProgramFolder() + Engine::kCurrentServiceFolder;
         ASSERT_TRUE(
@@ -405,7 +405,7 @@ TEST_F(ReportRun, EventServiceLogsCurrentLegacyAndLarge) {
 
 TEST_F(ReportRun, SerialLogOfASlotWithoutTheDebugLogRead) {
     InFreshProcess([this] {
-        LoadConfig(MachineConfig(R"(, "events": ["boot line one", "boot line two"])", false));
+        LoadConfig(RunMachineConfig(R"(, "events": ["boot line one", "boot line two"])", false));
         KVTCOMMON::StorageLibraryModules modules = KVTCOMMON::GetStorageLibraryModules();
         modules.maintenance = nullptr;  // no diagnostic reads: no debug-log operation
         KVTCOMMON::SetStorageLibraryModules(modules);
@@ -415,8 +415,8 @@ TEST_F(ReportRun, SerialLogOfASlotWithoutTheDebugLogRead) {
         ASSERT_TRUE(KVTSDL::CollectSerialLogs(out));
         const std::string zip = Dir() + "/serial.zip";
         EXPECT_EQ(std::vector<std::string>{"serial_log_slot_1.txt"},
-                  SaveAndList(zip, out.GetString()));
-        const std::string serial = Member(zip, "serial_log_slot_1.txt");
+                  SaveRunArchiveAndList(zip, out.GetString()));
+        const std::string serial = RunArchiveMember(zip, "serial_log_slot_1.txt");
         EXPECT_NE(std::string::npos, serial.find("boot line one"));
         EXPECT_NE(std::string::npos, serial.find("boot line two"));
     });
@@ -424,7 +424,7 @@ TEST_F(ReportRun, SerialLogOfASlotWithoutTheDebugLogRead) {
 
 TEST_F(ReportRun, SlotlessControllerLogsBySerialAndANeverIdleOneStops) {
     InFreshProcess([this] {
-        std::string config = MachineConfig(R"(, "eventsNeverIdle": true)", false);
+        std::string config = RunMachineConfig(R"(, "eventsNeverIdle": true)", false);
         config.replace(config.find("ZKRUN0001"), 9, "ABC");
         LoadConfig(config);
         KVTSDL::Initialize(false, nullptr);
@@ -441,10 +441,10 @@ TEST_F(ReportRun, SlotlessControllerLogsBySerialAndANeverIdleOneStops) {
         ASSERT_TRUE(KVTSDL::CollectSerialLogs(out));
         const std::string zip = Dir() + "/sn.zip";
         const std::vector<std::string> names = {"serial_log_sn_ABC.txt", "basecode_log_sn_ABC.bin"};
-        EXPECT_EQ(names, SaveAndList(zip, out.GetString()));
-        EXPECT_EQ(4096u, Member(zip, "serial_log_sn_ABC.txt").size())
-            << Member(zip, "serial_log_sn_ABC.txt");
-        EXPECT_NE(std::string::npos, Member(zip, "basecode_log_sn_ABC.bin").find("started"));
+        EXPECT_EQ(names, SaveRunArchiveAndList(zip, out.GetString()));
+        EXPECT_EQ(4096u, RunArchiveMember(zip, "serial_log_sn_ABC.txt").size())
+            << RunArchiveMember(zip, "serial_log_sn_ABC.txt");
+        EXPECT_NE(std::string::npos, RunArchiveMember(zip, "basecode_log_sn_ABC.bin").find("started"));
         unsigned cancels = 0;
         std::size_t shimLog = 0;
         machine_->Inspect([&cancels, &shimLog](const sim::Hardware& hw) {
