@@ -245,6 +245,57 @@ TEST_F(ReportRun, OneControllerArchiveHoldsTheFiveFilesWithTheirChecksums) {
     });
 }
 
+// A controller that keeps a crash dump and a persistent event log adds both to the archive, after
+// the report files, each with its checksum line.
+TEST_F(ReportRun, ArchiveCarriesTheControllersCrashDumpAndEventLog) {
+    InFreshProcess([this] {
+        Start(R"(, "overrides": {"featurePages": [{"page": 12, "subPage": 1,
+            "structure": "SENSE_FEATURE_PAGE_C_MISC_SUB_PAGE_1",
+            "fields": [{"field": "bFlags4", "value": 1}]}]})");
+        std::string record(188, '\0');
+        const auto put = [&record](std::size_t at, std::uint64_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) record[at + i] = static_cast<char>(value >> (8 * i));
+        };
+        put(0, 0x1A2B, 4);
+        put(4, 5, 2);
+        put(6, 0x12, 2);
+        put(8, 0x100, 2);
+        record.replace(74, 10, "Battery OK");
+        put(158, 7, 1);
+        put(159, 3, 1);
+        put(160, 2024, 2);
+        put(162, 3725, 4);
+        machine_->Modify([&record](sim::Hardware& hw) {
+            hw.controllers[0]->debugLogs[1] = {'d', 'u', 'm', 'p'};
+            hw.controllers[0]->debugLogs[5].assign(record.begin(), record.end());
+        });
+        KVTSDL::SelectControllers("SDLClassZORReport");
+        ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1));
+        Common::OutputStreamToBuffer saved;
+        ASSERT_TRUE(KVTSDL::SaveReportArchive(saved));
+        const std::string zip = Dir() + "/logs.zip";
+        const std::vector<std::string> names = {"ZORReport.htm",
+                                                "ZORReport.txt",
+                                                "ZORReport.xml",
+                                                "LockupDetails_slot_1.bin",
+                                                "PersistentEventLog_slot_1.txt",
+                                                "veldapiDump.txt",
+                                                "report.checksum"};
+        EXPECT_EQ(names, SaveRunArchiveAndList(zip, saved.GetString()));
+        EXPECT_EQ("dump", RunArchiveMember(zip, "LockupDetails_slot_1.bin"));
+        EXPECT_EQ("T=0x00001A2B 2024-03-07 01:02:05 C-S-D=0x05-0x12-0x100\n   Battery OK \n",
+                  RunArchiveMember(zip, "PersistentEventLog_slot_1.txt"));
+        EXPECT_NE(std::string::npos,
+                  RunArchiveMember(zip, "report.checksum")
+                      .find(Engine::MakeChecksumLine("LockupDetails_slot_1.bin", "dump")));
+        // The report erased neither log.
+        machine_->Inspect([](const sim::Hardware& hw) {
+            EXPECT_EQ(4u, hw.controllers[0]->debugLogs.at(1).size());
+            EXPECT_EQ(188u, hw.controllers[0]->debugLogs.at(5).size());
+        });
+    });
+}
+
 TEST_F(ReportRun, SectionsKeepTheHeaderAndPortOrder) {
     InFreshProcess([this] {
         Start();
@@ -444,7 +495,8 @@ TEST_F(ReportRun, SlotlessControllerLogsBySerialAndANeverIdleOneStops) {
         EXPECT_EQ(names, SaveRunArchiveAndList(zip, out.GetString()));
         EXPECT_EQ(4096u, RunArchiveMember(zip, "serial_log_sn_ABC.txt").size())
             << RunArchiveMember(zip, "serial_log_sn_ABC.txt");
-        EXPECT_NE(std::string::npos, RunArchiveMember(zip, "basecode_log_sn_ABC.bin").find("started"));
+        EXPECT_NE(std::string::npos,
+                  RunArchiveMember(zip, "basecode_log_sn_ABC.bin").find("started"));
         unsigned cancels = 0;
         std::size_t shimLog = 0;
         machine_->Inspect([&cancels, &shimLog](const sim::Hardware& hw) {
