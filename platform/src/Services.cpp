@@ -1,8 +1,7 @@
 #include "platform/src/Services.h"
 
-#include <cstdlib>
-
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/src/Clock.h"

@@ -135,7 +135,8 @@ public:
     // run the firmware slot chosen for the next reset.
     void Reboot();
 
-    // The system's program folder: a temporary directory of this machine, removed with it.
+    // The system's program folder: a temporary directory of this machine, made by the first
+    // WriteProgramFile and removed with the machine.
     std::string ProgramFolder() const;
     // Writes a file below the program folder (folders made as needed); with `size` larger than
     // the content, a sparse file of that size whose last bytes are the content.
@@ -149,6 +150,7 @@ public:
 private:
     std::unique_ptr<MachineState> impl_;
     std::string programFolder_;
+    bool programFolderMade_ = false;
     CommandLog log_;
     std::atomic<std::uint64_t> paced_{0};
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -108,6 +109,8 @@ TEST_F(ReportArchiveOverHttp, RunFollowDownloadAndCancel) {
         KVTSDL_PRIVATE::JoinReportThread();
         KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
         EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
+        // The fresh process ends without destroying its machine.
+        std::filesystem::remove_all(machine_->ProgramFolder());
     });
 }
 

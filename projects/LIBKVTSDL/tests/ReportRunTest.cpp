@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -451,6 +452,8 @@ TEST_F(ReportRun, EventServiceLogsCurrentLegacyAndLarge) {
         EXPECT_EQ(tail, content.substr(content.size() - tail.size()));
         EXPECT_NE(std::string::npos,
                   content.find("=============================\r\n\r\n\r\n" + tail.substr(0, 8)));
+        // The fresh process ends without destroying its machine.
+        std::filesystem::remove_all(machine_->ProgramFolder());
     });
 }
 
