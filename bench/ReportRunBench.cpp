@@ -29,8 +29,8 @@ double PeakResidentMiB() {
 }
 
 void BM_ReportRun(benchmark::State& state) {
-    sim::LoadResult loaded = sim::Machine::FromFile(std::string(KVT_ROOT_DIR) +
-                                                    "/sim/tests/configs/report-1000.json");
+    sim::LoadResult loaded =
+        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/report-1000.json");
     if (!loaded.ok()) return state.SkipWithError(loaded.error.c_str());
     Platform::FakeClock clock;
     Platform::ServiceSet services = loaded.machine->Services();
