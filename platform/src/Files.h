@@ -28,6 +28,9 @@ public:
     virtual std::string DriverDirectory() = 0;
     // The version resource of a file; false when the file or its resource is absent.
     virtual bool ReadVersionResource(const std::string& path, FileVersionInfo& info) = 0;
+    // The system's program folder, without a trailing separator: the environment's
+    // "ProgramFiles", else "SystemDrive" followed by "/Program Files"; empty without either.
+    virtual std::string ProgramFolder();
 };
 
 }  // namespace Platform

@@ -259,6 +259,20 @@ void MemoryFiles::Clear() {
     files_.clear();
 }
 
+void MemoryFiles::SetProgramFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    programFolder_ = folder;
+    programFolderSet_ = true;
+}
+
+std::string MemoryFiles::ProgramFolder() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (programFolderSet_) return programFolder_;
+    }
+    return Files::ProgramFolder();
+}
+
 std::string MemoryFiles::DriverDirectory() {
     std::lock_guard<std::mutex> lock(mutex_);
     return driverDirectory_;

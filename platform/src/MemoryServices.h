@@ -119,6 +119,8 @@ private:
 class MemoryFiles final : public Files {
 public:
     void SetDriverDirectory(const std::string& directory);
+    // The program folder; until one is set the environment's (Files::ProgramFolder).
+    void SetProgramFolder(const std::string& folder);
     // A version resource for a path (compared without regard to case).
     void SetVersionResource(const std::string& path, FileVersionInfo info);
     // A version resource of one translation (0409, 04B0) whose FileVersion is `fileVersion`.
@@ -127,10 +129,13 @@ public:
 
     std::string DriverDirectory() override;
     bool ReadVersionResource(const std::string& path, FileVersionInfo& info) override;
+    std::string ProgramFolder() override;
 
 private:
     std::mutex mutex_;
     std::string driverDirectory_;
+    std::string programFolder_;
+    bool programFolderSet_ = false;
     std::map<std::string, FileVersionInfo> files_;  // lower-case path
 };
 

@@ -1,6 +1,7 @@
 #include "platform/src/Services.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/src/Clock.h"
@@ -90,6 +91,18 @@ public:
         return 0;
     }
 };
+
+}  // namespace
+
+std::string Files::ProgramFolder() {
+    const char* programFiles = std::getenv("ProgramFiles");
+    if (programFiles != nullptr && *programFiles != '\0') return programFiles;
+    const char* systemDrive = std::getenv("SystemDrive");
+    if (systemDrive != nullptr) return std::string(systemDrive) + "/Program Files";
+    return std::string();
+}
+
+namespace {
 
 class NoFiles final : public Files {
 public:

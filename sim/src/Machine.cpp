@@ -1,12 +1,17 @@
 #include "sim/src/Machine.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "COMMON/src/ByteOrder.h"
@@ -285,9 +290,44 @@ Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<Ma
     for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
     impl_->BuildFixedServices();
     impl_->Rescan();  // numbers the disks in configuration order
+    // Named now, made by the first file written into it: most machines never need one, and a
+    // test process that ends without destroying its machine leaves nothing behind.
+    static std::atomic<unsigned> machines{0};
+    programFolder_ = (std::filesystem::temp_directory_path() /
+                      ("kvt-sim-programs-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(machines.fetch_add(1))))
+                         .string();
+    impl_->files.SetProgramFolder(programFolder_);
 }
 
-Machine::~Machine() = default;
+Machine::~Machine() {
+    std::error_code ignored;
+    if (programFolderMade_) std::filesystem::remove_all(programFolder_, ignored);
+}
+
+std::string Machine::ProgramFolder() const {
+    return programFolder_;
+}
+
+bool Machine::WriteProgramFile(const std::string& relativePath, const std::string& content,
+                               std::uint64_t size) {
+    if (programFolder_.empty() || relativePath.find("..") != std::string::npos) return false;
+    const std::filesystem::path path = programFolder_ + "/" + relativePath;
+    std::error_code error;
+    if (!programFolderMade_) {
+        // A folder of this name that is already there is not ours.
+        if (!std::filesystem::create_directory(programFolder_, error)) return false;
+        std::filesystem::permissions(programFolder_, std::filesystem::perms::owner_all, error);
+        programFolderMade_ = true;
+    }
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    if (size > content.size())
+        file.seekp(static_cast<std::streamoff>(size - content.size()));  // a hole before it
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return static_cast<bool>(file);
+}
 
 // ---- queries
 // --------------------------------------------------------------------------------------------

@@ -135,12 +135,22 @@ public:
     // run the firmware slot chosen for the next reset.
     void Reboot();
 
+    // The system's program folder: a temporary directory of this machine, made by the first
+    // WriteProgramFile and removed with the machine.
+    std::string ProgramFolder() const;
+    // Writes a file below the program folder (folders made as needed); with `size` larger than
+    // the content, a sparse file of that size whose last bytes are the content.
+    bool WriteProgramFile(const std::string& relativePath, const std::string& content,
+                          std::uint64_t size = 0);
+
     // Runs `visit` on the firmware state under the machine's lock (for tests and tools).
     void Inspect(const std::function<void(const Hardware&)>& visit) const;
     void Modify(const std::function<void(Hardware&)>& change);
 
 private:
     std::unique_ptr<MachineState> impl_;
+    std::string programFolder_;
+    bool programFolderMade_ = false;
     CommandLog log_;
     std::atomic<std::uint64_t> paced_{0};
 };

@@ -701,8 +701,9 @@ struct Controller {
     std::vector<std::uint8_t> lastInterfaceSet;  // the data the last 80h or EEh write carried
     std::uint32_t boardPowerMw = 14500;          // total board power
     std::deque<ControllerEvent> events;          // queued for notify-on-event, oldest first
-    std::uint32_t eventTag = 0;                  // tag of the last event delivered
-    std::uint32_t eventCancels = 0;              // cancel-notify commands (D1h) received
+    bool eventsNeverIdle = false;    // a fault: an empty queue still answers a console line
+    std::uint32_t eventTag = 0;      // tag of the last event delivered
+    std::uint32_t eventCancels = 0;  // cancel-notify commands (D1h) received
     std::map<std::uint8_t, std::vector<std::uint8_t>> debugLogs;  // by log selector (77h)
     // Performance monitoring: running (A7h starts it, refused while it runs; A9h stops it;
     // identify wTaskFlags bit 10), the structure version a sample (A8h) is laid out in (100, 101,

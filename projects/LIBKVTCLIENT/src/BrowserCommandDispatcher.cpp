@@ -191,10 +191,13 @@ bool WriteReportToRemovableDevice(Call& call) {
     std::string name = KVTSDL::IsLastReportSSDWear() ? "ZORSSDReport.zip" : "ZORReport.zip";
     if (call.Count() > 1 && IsAcceptableFileName(Common::Trim(call.Value(1)))) name = call.Value(1);
     Common::OutputStreamToBuffer archive;
-    KVTSDL::SaveReportArchive(archive);
-    const int answer = KVTSAL::WriteFileToRemovableDevice(
-        call.Value(0), name, reinterpret_cast<const unsigned char*>(archive.GetData()),
-        archive.GetSize());
+    // Without a whole archive nothing is saved, and the save reports its failure.
+    const int answer =
+        !KVTSDL::SaveReportArchive(archive)
+            ? -1
+            : KVTSAL::WriteFileToRemovableDevice(
+                  call.Value(0), name, reinterpret_cast<const unsigned char*>(archive.GetData()),
+                  archive.GetSize());
     JSONObject save;
     save.Add(MakeJSONMember("SaveSucceeded", Flag(answer == 0)));
     if (answer == 0) {

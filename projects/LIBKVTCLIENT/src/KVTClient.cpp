@@ -1,8 +1,10 @@
 #include "LIBKVTCLIENT/src/KVTClient.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "COMMON/src/DebugLog.h"
 #include "COMMON/src/Streams.h"
@@ -15,6 +17,7 @@
 #include "LIBKVTCOMMON/src/Version.h"
 #include "LIBKVTCOMMON/src/services/HostAndUser.h"
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
 #include "LIBKVTSDL/src/ReportEngine.h"
 #include "browser/src/SALGlobals.h"
 #include "platform/src/BackEnds.h"
@@ -174,6 +177,97 @@ bool GetAccessToken(char* buffer, std::uint64_t size) {
     if (buffer == nullptr || token.empty() || token.size() >= size) return false;
     std::memcpy(buffer, token.c_str(), token.size() + 1);
     return true;
+}
+
+namespace {
+
+// A progress line overwriting the previous one: padded to the longest line printed so far.
+class ConsoleProgress {
+public:
+    void Line(const std::string& text) {
+        std::string line = text;
+        if (line.size() < width_)
+            line.append(width_ - line.size(), ' ');
+        else
+            width_ = line.size();
+        std::fputs(("\r" + line).c_str(), stdout);
+        std::fflush(stdout);
+    }
+
+private:
+    std::size_t width_ = 0;
+};
+
+}  // namespace
+
+int CollectControllerLogs(const char* path) {
+    std::fputs("Function: Collect controller serial and basecode logs\n", stdout);
+    const std::string file = path != nullptr ? path : "";
+    Common::OutputStreamToFile out(file, false);
+    if (file.empty() || !out.IsOpen()) {
+        std::fputs("Error: Unable to create output file at the location provided.\n", stdout);
+        return 1;
+    }
+    KVTSDL::SelectControllers("SDLClassHasConsole");
+    if (KVTSDL::CollectSerialLogs(out))
+        std::fputs(("Wrote: " + file + "\n").c_str(), stdout);
+    else
+        std::fputs("Error: Unable to obtain the logs.\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int RunDiagnosticReport(int kind, bool text, const char* path, bool quiet) {
+    const int archive = text ? 0 : 1;
+    if (kind == 0) {
+        KVTSDL::SelectControllers("SDLClassZORReport");
+        std::fputs("Function: Create a Diagnostic (ZOR) Report\n", stdout);
+        KVTSDL::StartDiagnosticReport(archive, [] {});
+    } else if (kind == 1) {
+        KVTSDL::SelectControllers("SDLClassSSDReport");
+        std::fputs("Function: Create the SSD Wear Report\n", stdout);
+        KVTSDL::StartSSDWearReport(archive, [] {});
+    }
+    ConsoleProgress progress;
+    int dots = 0;
+    for (;;) {
+        const KVTSDL::ReportStatus status = KVTSDL::GetReportStatus();
+        dots = dots % 5 + 1;
+        const std::string shown(static_cast<std::size_t>(dots), '.');
+        if (status.state == 0) {
+            if (!quiet)
+                progress.Line("Processing Device " + std::to_string(status.devicesProcessed) +
+                              " of " + std::to_string(status.devicesTotal) + " " + shown);
+        } else if (status.state == 1) {
+            if (!quiet) progress.Line("Formatting " + shown);
+        } else {
+            if (!quiet) progress.Line("Done");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    const std::string file = path != nullptr ? path : "";
+    if (!file.empty()) {
+        if (!quiet) progress.Line("Writing " + file);
+        Common::OutputStreamToFile out(file, false);
+        if (!out.IsOpen()) {
+            std::fputs(("Error: Unable to open " + file + "\n").c_str(), stdout);
+        } else {
+            if (text)
+                out.WriteString(KVTSDL::GetReportOutput(3));
+            else
+                KVTSDL::SaveReportArchive(out);
+            if (!quiet) {
+                progress.Line("Wrote " + file);
+                std::fputs("\nDone\n", stdout);
+            }
+        }
+    } else {
+        std::fputs("\n\n", stdout);
+        if (text) progress.Line(KVTSDL::GetReportOutput(3));
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace KVTCLIENT

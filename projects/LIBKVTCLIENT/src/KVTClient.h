@@ -69,4 +69,15 @@ bool GetIgnoreSessionState();
 // when it does not fit (44 bytes do) or there is no token yet.
 bool GetAccessToken(char* buffer, std::uint64_t size);
 
+// Console front ends of the report engine; both print their progress and errors to the standard
+// output and write their file through the private-file open (a new file 0600, never through a
+// symbolic link).
+// Collects every controller's serial and basecode logs into a zip at path; 1 when the file cannot
+// be made, else 0 (also when no log was obtained).
+int CollectControllerLogs(const char* path);
+// Runs the diagnostic (kind 0) or SSD wear (kind 1) report of every controller and writes its
+// archive, or with text its text form, to path (to the standard output without a path); quiet
+// prints no progress. Another kind starts nothing. Always 0.
+int RunDiagnosticReport(int kind, bool text, const char* path, bool quiet);
+
 }  // namespace KVTCLIENT

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ApplicationTestSupport.h"
+#include "COMMON/src/Streams.h"
 #include "EditedMachineFixture.h"
 #include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
@@ -185,9 +186,20 @@ TEST_F(Dispatcher, ReportArchiveOnARemovableDrive) {
         "{\"RequestResult\" : [{\"RemovableDeviceID\" : \"E\",\"RemovableDeviceDescription\" : "
         "\"STICK (E:\\\\)\"}],\"RequestStatus\" : 0}",
         Body("/EnumerateRemovableDevices.json"));
+    // Without an archive nothing is saved and the save says so.
+    EXPECT_EQ(
+        "{\"RequestResult\" : {\"SaveSucceeded\" : false,\"SaveStatusMessage\" : "
+        "\"STR_SAVE_MESSAGE_UNKNOWN_ERROR\"},\"RequestStatus\" : 0}",
+        Body("/WriteReportToRemovableDevice.json?PN0=a&PV0=E"));
+    EXPECT_FALSE(std::filesystem::exists(drive + "/ZORReport.zip"));
+    // A report of no controller still makes a whole archive.
+    ASSERT_TRUE(KVTSDL::StartDiagnosticReport(1));
+    Common::OutputStreamToBuffer archive;
+    ASSERT_TRUE(KVTSDL::SaveReportArchive(archive));
     const std::string saved =
         "{\"RequestResult\" : {\"SaveSucceeded\" : true,\"SaveStatusMessage\" : "
-        "\"STR_SAVE_MESSAGE_SAVE_SUCCEEDED\",\"SavedReportSize\" : 0},\"RequestStatus\" : 0}";
+        "\"STR_SAVE_MESSAGE_SAVE_SUCCEEDED\",\"SavedReportSize\" : " +
+        std::to_string(archive.GetSize()) + "},\"RequestStatus\" : 0}";
     // Unusable names keep the default one.
     for (const char* name : {"a/b.zip", ".zip", "%20%20"}) {
         EXPECT_EQ(saved, Body(std::string("/WriteReportToRemovableDevice.json?PN0=a&PV0=E&PN1=b"
@@ -331,9 +343,10 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         for (int i = 0; i < 600 && held == heldBefore; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
-        EXPECT_EQ(0u, app.Get("/ZORReport.zip").body.find("PK"));
         EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
         hold = false;
+        // The download waits for the cancelled run to end and keeps the previous archive.
+        EXPECT_EQ(archive, app.Get("/ZORReport.zip").body);
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
 

@@ -99,7 +99,7 @@ protected:
 
 // "severity message" of each entry, in order, for the selected controller.
 std::vector<std::string> ErrorReportOf(const std::string& id) {
-    KVTSDL::SelectControllers("SDLClassHasConsole");  // empties the selection
+    KVTSDL::SelectControllers("NoSuchClass");  // empties the selection
     EXPECT_TRUE(KVTSDL::SelectController(id)) << id;
     std::vector<std::string> lines;
     for (const KVTSDL::ErrorReportDevice& entry : KVTSDL::GetErrorReportDevices())
@@ -139,8 +139,10 @@ TEST_F(FindingsOfOneController, ErrorReportListsTheSelectedControllersFindings) 
         EXPECT_EQ((std::vector<std::string>{"1 Cold Boot Required for FW Update"}),
                   ErrorReportOf(ids[2]));
 
-        // Nothing selected: no list.
-        KVTSDL::SelectControllers("SDLClassHasConsole");
+        // Nothing selected, or several controllers: no list.
+        EXPECT_FALSE(KVTSDL::SelectControllers("NoSuchClass"));
+        EXPECT_EQ(0u, KVTSDL::GetErrorReportDevices().Size());
+        EXPECT_TRUE(KVTSDL::SelectControllers("SDLClassHasConsole"));
         EXPECT_EQ(0u, KVTSDL::GetErrorReportDevices().Size());
     });
 }

@@ -1,30 +1,27 @@
-// The diagnostic and SSD wear reports, in their least form: controller selections per report
-// kind, one run at a time on a thread of its own with its progress, short outputs in four
-// formats, the report archive (a small zip), the RIS event logs as JSON and the error findings
-// of one selected controller.
+// The report engine's interface: controller selections, report runs with their state and
+// progress, the report outputs and archive, the error findings of one controller and the
+// controllers' logs.
 //
-// - ListControllers(word): unique ids of the controllers of a device class: "SDLClassAllDevices",
-//   "SDLClassZORReport" and "SDLClassSSDReport" every array controller and host bus adapter of
-//   the device tree; "SDLClassHasConsole" and any other word none.
-// - SelectControllers(word) replaces the report selection with that class; SelectController(id)
-//   adds a known controller (false for an unknown id). Both report kinds share the selection.
-// - StartDiagnosticReport / StartSSDWearReport(archive, done): with done the run goes on a
-//   thread of its own and the call returns at once; the answer tells whether the run was
-//   accepted (false while a run is going on: done is then never called). Without done the run
-//   happens on the caller's thread. The report-allowed flag is set again by every start.
-// - GetReportStatus: state 0 processing devices (texts and counts filled), 1 formatting, 2 no run,
-//   3 the report-allowed flag is clear (ClearReportAllowed).
-// - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text), SaveReportArchive (the zip, nothing
-//   before the first run), WriteRISEventLogs ({"RISEventLogs":[]} form), CollectSerialLogs
-//   (false: no serial logs are read).
-// - GetErrorReportDevices: with exactly one controller selected, that controller reenumerated and
-//   the findings of it and every device below it (errors/ErrorAnalysis.h); else empty.
-// - A run reenumerates each selected controller before reading it, and each "Device" node of the
-//   report has its "Errors" node (errors/ErrorsSection.h) as first child, then the structures of
-//   the device's diagnostic read (CReportGenerator::RenderDiagnosticNode).
+// - ListControllers(word): the unique ids of the array controllers below the root (the same for
+//   every class word; empty for another word). It registers every device it reenumerates, which
+//   SelectController requires.
+// - SelectControllers(word) replaces the selection: array controllers, failed ones and HBAs
+//   directly below the root ("SDLClassHasConsole": no HBAs); false for an unknown word (the
+//   selection is then empty). SelectController(id) adds a registered device (false otherwise).
+// - StartDiagnosticReport / StartSSDWearReport(archive, done): with done the run goes on a thread
+//   of its own and the call returns at once; false when a threaded run is in progress (done is
+//   then never called). Without done the run waits for any run in progress, then runs on the
+//   caller's thread. An empty selection reports every top-level controller.
+// - GetReportStatus: state 0 building the report (progress filled), 1 writing the archive, 2 no
+//   run, 3 cancelled (ClearReportAllowed) until the next run starts.
+// - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text) and SaveReportArchive wait until no run
+//   is in progress. SaveReportArchive answers false (nothing written) without a whole archive.
+// - GetErrorReportDevices: with exactly one controller selected, its findings and those below it.
+// - CollectSerialLogs: a zip of the selected controllers' serial and basecode logs; false when
+//   nothing was written.
 //
-// Thread-safety: every function may be called from any thread; the run's state is behind a
-// mutex; done is called on the run's thread without that mutex.
+// Thread-safety: any thread; the run's state is atomic and its progress behind a mutex; the
+// selection is behind the engine's mutex. done runs on the run's thread.
 #pragma once
 
 #include <cstdint>
@@ -41,16 +38,16 @@ struct ReportStatus {
     int state = 2;
     std::string currentDevice;
     std::string currentTopLevelDevice;
-    std::uint64_t controllerDevicesProcessed = 0;
-    std::uint64_t controllerDevicesTotal = 0;
-    std::uint64_t devicesProcessed = 0;
-    std::uint64_t devicesTotal = 0;
+    std::int64_t controllerDevicesProcessed = 0;
+    std::int64_t controllerDevicesTotal = 0;
+    std::int64_t devicesProcessed = 0;
+    std::int64_t devicesTotal = 0;
 };
 
 using ReportDone = std::function<void()>;
 
 Common::vector<std::string> ListControllers(const std::string& deviceClass);
-void SelectControllers(const std::string& deviceClass);
+bool SelectControllers(const std::string& deviceClass);
 bool SelectController(const std::string& id);
 bool StartDiagnosticReport(int archive, ReportDone done = ReportDone());
 bool StartSSDWearReport(int archive, ReportDone done = ReportDone());
@@ -58,7 +55,7 @@ ReportStatus GetReportStatus();
 void ClearReportAllowed();
 bool IsLastReportSSDWear();
 std::string GetReportOutput(int format);
-void SaveReportArchive(Common::OutputStream& stream);
+bool SaveReportArchive(Common::OutputStream& stream);
 void WriteRISEventLogs(Common::OutputStream& stream);
 Common::vector<ErrorReportDevice> GetErrorReportDevices();
 bool CollectSerialLogs(Common::OutputStream& stream);
@@ -67,9 +64,11 @@ bool CollectSerialLogs(Common::OutputStream& stream);
 
 namespace KVTSDL_PRIVATE {
 
-// Called by the run before each controller it processes (tests hold a run there); null: none.
+// Called before each top-level device's section (tests hold a run there); empty: none.
 void SetControllerStepHook(std::function<void()> hook);
-// Waits for a run's thread to end (tests; also when the library unloads).
+// Waits for a finished threaded run's thread (tests; the engine joins it at unload too).
 void JoinReportThread();
+// The progress values as the run left them, whatever the state (tests).
+KVTSDL::ReportStatus LastReportProgress();
 
 }  // namespace KVTSDL_PRIVATE

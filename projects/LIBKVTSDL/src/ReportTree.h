@@ -114,9 +114,52 @@ std::string GetValueText(const Property& node);
 void WriteHTMLReport(Common::OutputStream& stream, const Property& root);
 void WriteTextReport(Common::OutputStream& stream, const Property& root, bool ssdWear);
 
-// Renders the current root.
+class ZORStateReporter;
+
+// Renders the current root (static members); an instance builds one report run's tree
+// (Generate, ReportDevice: ReportRun.cpp, DeviceSections.cpp) with its progress counters.
 class CReportGenerator {
 public:
+    using DeviceHandle = Common::shared_ptr<Core::Device>;
+
+    CReportGenerator();
+    virtual ~CReportGenerator();
+    CReportGenerator(const CReportGenerator&) = delete;
+    CReportGenerator& operator=(const CReportGenerator&) = delete;
+
+    // Builds a new report tree for the selected top-level devices of root (all of them when the
+    // selection is empty): header entries, reenumeration, device sections. Answers the last
+    // answer of progress (true without one): false when the run was cancelled.
+    bool Generate(ZORStateReporter* progress, const std::string& selection, bool thisOnly,
+                  bool ssdWear, const DeviceHandle& root);
+    // The section of device and, unless thisOnly, of every device below it, under parent.
+    void ReportDevice(const DeviceHandle& device, const PropertyHandle& parent, bool thisOnly,
+                      bool ssdWear);
+    // SetState with the generator's fields (reached passed as given); true without progress.
+    bool ReportState(int reachedValue);
+    // Report devices of the device's subtree; a selected top-level controller only when the
+    // selection names it (an HBA likewise).
+    int CountReportDevices(const DeviceHandle& device, const std::string& selection) const;
+    bool IsReportType(const std::string& type) const;
+
+    ZORStateReporter* progress = nullptr;
+    DeviceHandle rootDevice;
+    PropertyHandle currentErrors;
+    int topLevelStarted = 0;
+    int topLevelDone = 0;
+    int topLevelTotal = 0;
+    int total = 0;
+    int reached = 0;
+    std::string topLevelName;
+    std::string stepText;
+    std::string versionLabel = "ZOR Version";
+    std::string versionText;
+    bool thisOnly = false;
+    bool ssdWear = false;
+    Common::set<std::string> reportTypes;
+    Common::set<std::string> ssdTypes;
+    Common::set<std::string> ssdContainerTypes;
+
     // The report being built is the SSD wear gauge report.
     static void SetSSDWear(bool ssdWear);
     static bool IsSSDWear();
@@ -126,7 +169,6 @@ public:
 
     // Structure rendering (StructureRendering.cpp): diagnostic data trees as report nodes.
     using DiagnosticNode = Common::shared_ptr<Core::AttributeComposite>;
-    using DeviceHandle = Common::shared_ptr<Core::Device>;
     // The device whose section is being rendered (meta values and associations are resolved
     // against it); report thread only.
     static void SetCurrentDevice(const DeviceHandle& device);

@@ -48,6 +48,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "power",
                     "encryption",
                     "events",
+                    "eventsNeverIdle",
                     "overrides",
                     "sensors",
                     "activation",
@@ -72,7 +73,9 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
         !ControllerSpdm(j, path, *c))
         return false;
-    if (!Events(j, path, *c) || !Overrides(j, path, c->overrides)) return false;
+    if (!Events(j, path, *c) || !Overrides(j, path, c->overrides) ||
+        !r_.Boolean(j, path, "eventsNeverIdle", c->eventsNeverIdle))
+        return false;
     {
         // The firmware shim log holds the start-up lines; the other logs start empty.
         const std::string shim =

@@ -1690,6 +1690,13 @@ void NotifyOnEvent(BmicCall& call) {
     if (call.parameter != Platform::Scsi::kNotifyOnEventParameter)
         return call.exchange.InvalidField();
     Encoder e("NOTIFY_ON_EVENT");
+    if (c.events.empty() && c.eventsNeverIdle) {
+        e.Num("dwEventTag", ++c.eventTag);
+        e.Num("wEventClassCode", 11);
+        e.Chars("sMessage", "console line " + std::to_string(c.eventTag));
+        call.exchange.dataIn = std::move(e.Bytes());
+        return;
+    }
     if (c.events.empty()) {
         // Idle: class, sub-class and detail 0.
         call.exchange.dataIn = std::move(e.Bytes());

@@ -1,0 +1,64 @@
+// A diagnostic report run over sim/tests/configs/report-1000.json (one controller, 1,000 drives in
+// 44 boxes, eight logical drives), as the page's report command runs it: selection, reenumeration,
+// every device's diagnostic, configuration and extra-information reads, the report tree, the three
+// report files, the device-tree dump and the archive.
+//
+// BM_ReportRun: wall time of one run on the caller's thread. Counters: commands the I/O controls
+// that reached the simulator during the run, devices the report devices it covered, archive_kib
+// the archive's size, peak_rss_mib the process's peak resident memory after the run.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+
+#include "COMMON/src/Streams.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "LIBKVTSDL/src/ReportRun.h"
+#include "platform/src/FakeClock.h"
+#include "platform/src/Services.h"
+#include "sim/src/Machine.h"
+
+namespace {
+
+double PeakResidentMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+void BM_ReportRun(benchmark::State& state) {
+    sim::LoadResult loaded =
+        sim::Machine::FromFile(std::string(KVT_ROOT_DIR) + "/sim/tests/configs/report-1000.json");
+    if (!loaded.ok()) return state.SkipWithError(loaded.error.c_str());
+    Platform::FakeClock clock;
+    Platform::ServiceSet services = loaded.machine->Services();
+    services.clock = &clock;
+    Platform::ScopedServices scope(services);
+    KVTSDL::Initialize(false, nullptr);
+    KVTSDL::SelectControllers("SDLClassZORReport");
+    std::size_t commands = 0;
+    std::uint64_t archiveBytes = 0;
+    std::int64_t devices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        loaded.machine->Log().Clear();
+        state.ResumeTiming();
+        KVTSDL::StartDiagnosticReport(1);
+        Common::OutputStreamToBuffer archive;
+        KVTSDL::SaveReportArchive(archive);
+        state.PauseTiming();
+        commands = loaded.machine->Log().Records().size();
+        archiveBytes = archive.GetSize();
+        devices = KVTSDL_PRIVATE::LastReportProgress().devicesTotal;
+        state.ResumeTiming();
+    }
+    state.counters["commands"] = static_cast<double>(commands);
+    state.counters["devices"] = static_cast<double>(devices);
+    state.counters["archive_kib"] = static_cast<double>(archiveBytes) / 1024.0;
+    state.counters["peak_rss_mib"] = PeakResidentMiB();
+}
+BENCHMARK(BM_ReportRun)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace

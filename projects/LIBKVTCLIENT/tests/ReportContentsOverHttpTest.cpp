@@ -1,0 +1,161 @@
+// What the report archive of the default simulated machine holds, over HTTP, one row per concern:
+// the structures the collectors add, the order of a controller's section, and secrets set through
+// the machine's reply overrides that no member, debug log or command trace may show.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "COMMON/src/DebugLog.h"
+#include "COMMON/src/Streams.h"
+#include "EditedMachineFixture.h"
+#include "LIBKVTCLIENT/src/BrowserCommandDispatcher.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+
+namespace {
+
+using kvt_test::ApplicationFixture;
+using servicestest::InFreshProcess;
+
+struct ContentsCase {
+    const char* name;
+    // Reply overrides given to the first controller ("" for none).
+    const char* overrides;
+    // Catalogue structures whose section the XML report shows.
+    std::vector<const char*> structures;
+    // Report display names of structures the XML report shows.
+    std::vector<const char*> displayed;
+    // Texts no member of the archive, nor the debug log with its packet dumps, may hold.
+    std::vector<const char*> secrets;
+    // Each controller's first structure is IDENTIFY_CONTROLLER.
+    bool identifyFirst = false;
+};
+
+void PrintTo(const ContentsCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const ContentsCase kContentsCases[] = {
+    {"ConfigurationData",
+     "",
+     {"CONFIGURATION_DATA", "BACKPLANE_DISCOVERY_PROTOCOL_CURRENT"},
+     {},
+     {},
+     false},
+    {"DriveStatusAndBus", "", {"PHYSICAL_DRIVE_STATUS", "SENSE_BUS_PARAMETERS"}, {}, {}, false},
+    {"CacheAndPower", "", {"CACHE_CONFIG_STATUS", "GET_POWER_MODE"}, {}, {}, false},
+    {"IdentifyFirstNoNvramSecrets",
+     R"("fields": [{"structure": "CONTROLLER_PARAMETERS", "field": "sVESKPassword", "text": "Vk3$"},
+                   {"structure": "GANTREL_LOCAL_NVRAM", "field": "sAccessID", "text": "NvAcc9x"}])",
+     {},
+     {},
+     {"Vk3$", "NvAcc9x"},
+     true},
+    {"VeskPasswordNowhere",
+     R"("fields": [{"structure": "CONTROLLER_PARAMETERS", "field": "sVESKPassword", "text": "Qz7!"}])",
+     {},
+     // (The erase progress is read only from a controller that supports both drive and logical
+     // drive erase, which no controller of this machine does.)
+     {"Controller Parameters", "VPD Page 80 - Serial Number"},
+     {"Qz7!"},
+     false},
+};
+
+class ReportContentsOverHttp : public kvt_test::EditedDefaultMachineTest,
+                               public ::testing::WithParamInterface<ContentsCase> {
+protected:
+    void SetUp() override {
+        const std::string overrides = GetParam().overrides;
+        if (overrides.empty())
+            LoadEditedDefault({});
+        else
+            LoadEditedDefault(
+                {{"\"id\": \"ctl1\"", "\"id\": \"ctl1\", \"overrides\": {" + overrides + "}"}});
+    }
+};
+
+std::string ReadUnpackedFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string ReportStructureId(const char* catalogueName) {
+    return KVTSDL_PRIVATE::ValueText(ATTR_NAME_NAME, catalogueName, ATTR_NAME_STRUCTURE);
+}
+
+TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
+    const ContentsCase row = GetParam();
+    InFreshProcess([row] {
+        auto* debugLog = new Common::OutputStreamToBuffer;
+        // Every category, packet dumps included.
+        Common::DebugLog::AddSink(-1, Common::shared_ptr<Common::OutputStream>(debugLog));
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        ASSERT_EQ("{\"RequestStatus\" : 0}",
+                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+        std::string status;
+        for (int i = 0; i < 2400; ++i) {
+            status = app.Get("/GetReportGenerationStatus.json").body;
+            if (status.find("\"isZORReportDone\" : true") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(0u, status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false"));
+        KVTSDL_PRIVATE::JoinReportThread();
+
+        const std::string dir = app.Base() + "/unpacked";
+        const std::string zip = app.Base() + "/report.zip";
+        std::ofstream(zip, std::ios::binary) << app.Get("/ZORReport.zip").body;
+        ASSERT_EQ(0, std::system(("unzip -q " + zip + " -d " + dir).c_str()));
+        ASSERT_EQ(0, std::system(("xmllint --noout " + dir + "/ZORReport.xml").c_str()));
+        const std::string xml = ReadUnpackedFile(dir + "/ZORReport.xml");
+
+        for (const char* structure : row.structures)
+            EXPECT_NE(std::string::npos,
+                      xml.find("<MetaStructure id=\"" + ReportStructureId(structure) + "\""))
+                << structure << " shown as " << ReportStructureId(structure);
+        for (const char* shown : row.displayed)
+            EXPECT_NE(std::string::npos,
+                      xml.find("<MetaStructure id=\"" + std::string(shown) + "\""))
+                << shown;
+        if (row.identifyFirst) {
+            int controllers = 0;
+            const std::string identify =
+                "<MetaStructure id=\"" + ReportStructureId("IDENTIFY_CONTROLLER");
+            for (std::size_t at = xml.find("<Device deviceType=\"ArrayController\"");
+                 at != std::string::npos;
+                 at = xml.find("<Device deviceType=\"ArrayController\"", at + 1)) {
+                ++controllers;
+                const std::size_t first = xml.find("<MetaStructure ", at);
+                EXPECT_EQ(first, xml.find(identify, at)) << xml.substr(first, 120);
+            }
+            EXPECT_EQ(2, controllers);
+        }
+        const std::string debugText = debugLog->GetString();
+        for (const char* secret : row.secrets) {
+            EXPECT_NE(0, std::system(("grep -rqF -- '" + std::string(secret) + "' " + dir).c_str()))
+                << secret << " in a member";
+            EXPECT_EQ(std::string::npos, debugText.find(secret)) << secret << " in the debug log";
+        }
+        Common::DebugLog::ClearSinks();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReportContentsOverHttp, ::testing::ValuesIn(kContentsCases),
+                         [](const ::testing::TestParamInfo<ContentsCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace

@@ -1,0 +1,328 @@
+// The device sections of a report run: one "Device" node per reported device with its findings,
+// diagnostic and configuration structures and workload figures, children in port order.
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportRun.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "LIBKVTSDL/src/errors/ErrorsSection.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "STORAGEMOD/operations/src/diagnostics/MaintenanceReadKeys.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadConfigurationData.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeComposite.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace WorkloadKeys = Operations::MaintenanceReadKeys;
+
+namespace {
+
+std::mutex g_sectionHookMutex;
+std::function<void()>* g_controllerStepHook = new std::function<void()>();
+
+using SectionDevice = Common::shared_ptr<Core::Device>;
+
+bool IsSolidStateInterface(const std::string& interfaceText) {
+    return interfaceText == ATTR_VALUE_INTERFACE_SAS_SSD ||
+           interfaceText == ATTR_VALUE_INTERFACE_SATA_SSD ||
+           interfaceText == ATTR_VALUE_INTERFACE_NVME_SSD ||
+           interfaceText == ATTR_VALUE_INTERFACE_NVME_SSD_4K;
+}
+
+// The first attribute of an operation's result that holds a diagnostic data composite.
+Common::shared_ptr<Core::AttributeComposite> FirstComposite(const Core::OperationReturn& result) {
+    for (auto it = result.AttributesBegin(); it != result.AttributesEnd(); ++it)
+        if (const auto* tree = it->second.Get<Common::shared_ptr<Core::AttributeComposite>>())
+            return *tree;
+    return Common::shared_ptr<Core::AttributeComposite>();
+}
+
+PropertyHandle MakeWorkloadMember(const std::string& label, const std::string& value) {
+    const PropertyHandle member(new PropertyComposite(ElementName(ATTR_NAME_MEMBER)));
+    member->SetAttribute("id", label);
+    member->SetAttribute("size", std::to_string(value.size()));
+    member->SetAttribute("type", "char []");
+    member->SetAttribute("value", value);
+    return member;
+}
+
+void SetDeviceHeader(const PropertyHandle& node, const SectionDevice& device) {
+    if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
+        node->SetAttribute("id",
+                           ValueText(std::string(), device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                     std::string()));
+    node->SetAttribute("marketingName", DeviceDisplayName(device));
+}
+
+}  // namespace
+
+void SetControllerStepHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_sectionHookMutex);
+    *g_controllerStepHook = std::move(hook);
+}
+
+void RunControllerStepHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_sectionHookMutex);
+        hook = *g_controllerStepHook;
+    }
+    if (hook) hook();
+}
+
+std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::AttributeSource& drive,
+                                                                 bool extraInfoSucceeded) {
+    std::vector<std::pair<std::string, std::string>> members;
+    if (!extraInfoSucceeded || !drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS) ||
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS) == "0")
+        return members;
+    if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION)) {
+        members.emplace_back(
+            "Industry Standard SSD Utilization",
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_SSD_UTILIZATION));
+        members.emplace_back(
+            "Industry Standard Power On Hours",
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_INDUSTRY_STANDARD_POWER_ON_HOURS));
+    }
+    const std::string hoursText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_POWER_ON_HOURS);
+    const std::string readText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_READ);
+    const std::string writtenText =
+        drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_TOTAL_LBA_WRITTEN);
+    members.emplace_back("Power-on Hours", hoursText);
+    members.emplace_back("Total LBA Read", readText);
+    members.emplace_back("Total LBA Written", writtenText);
+    if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR)) {
+        const std::string rated =
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_MAX_RATED_TB_PER_YEAR);
+        members.emplace_back("Workload Rating (TB/Yr)",
+                             Common::ParseUInt64Value(rated) != 0 ? rated : "None Available");
+    }
+    const std::uint64_t hours = Common::ParseUInt64Value(hoursText);
+    const double months = static_cast<double>(hours) / 8760.0 * 12.0;
+    const std::uint64_t readBytes = Common::ParseUInt64Value(readText) * 512u;
+    const std::uint64_t writtenBytes = Common::ParseUInt64Value(writtenText) * 512u;
+    const double tbRead = static_cast<double>(readBytes) / 1e12;
+    const double tbWritten = static_cast<double>(writtenBytes) / 1e12;
+    const double tbTotal = static_cast<double>(readBytes + writtenBytes) / 1e12;
+    members.emplace_back("Month(s) of Operation", Common::DoubleToFixedString(months));
+    members.emplace_back("Total Bytes Read (TB)", Common::DoubleToFixedString(tbRead));
+    members.emplace_back("Total Bytes Written (TB)", Common::DoubleToFixedString(tbWritten));
+    members.emplace_back("Total Combined Read/Write Bytes (TB)",
+                         Common::DoubleToFixedString(tbTotal));
+    // Hours that parse to zero ("00") leave no time to spread the bytes over.
+    if (months > 0) {
+        const double perMonth = tbTotal / months;
+        members.emplace_back("Workload Rate (TB/Month)", Common::DoubleToFixedString(perMonth));
+        members.emplace_back("Projected Rate (TB/Year)",
+                             Common::DoubleToFixedString(perMonth * 12.0));
+    } else {
+        members.emplace_back("Workload Rate (TB/Month)", "Not Applicable");
+        members.emplace_back("Projected Rate (TB/Year)", "Not Applicable");
+    }
+    std::string remaining = "Not Applicable";
+    if (drive.HasAttribute(WorkloadKeys::ATTR_NAME_WLL_SSD_UTILIZATION) &&
+        drive.AttributeEquals(ATTR_NAME_MEDIA_TYPE, ATTR_VALUE_MEDIA_TYPE_SSD)) {
+        const float used = static_cast<float>(std::atof(
+            drive.GetAttributeString(WorkloadKeys::ATTR_NAME_WLL_SSD_UTILIZATION).c_str()));
+        char text[64];
+        std::snprintf(text, sizeof text, "%01.2f", static_cast<double>(100.0f - used));
+        remaining = text;
+    }
+    members.emplace_back("SSD Usage Remaining (%)", remaining);
+    return members;
+}
+
+void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHandle& parent,
+                                    bool thisOnlyFlag, bool ssdWearFlag) {
+    if (!device) return;
+    bool goOn = true;
+    bool topLevel = false;
+    PropertyHandle target = parent;
+    bool shown = false;
+    PropertyHandle node;
+    const bool isRoot = device.Get() == rootDevice.Get();
+    const std::string type = device->GetAttributeString(ATTR_NAME_TYPE);
+
+    if (!isRoot) {
+        const bool inReport = reportTypes.Contains(type);
+        const bool inSSD = ssdTypes.Contains(type);
+        bool relevant = inSSD;
+        bool container = ssdContainerTypes.Contains(type);
+        bool withPort = false;
+        if (ssdWearFlag && inSSD) {
+            if (type == ATTR_VALUE_TYPE_PHYSICAL_DRIVE ||
+                type == ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE) {
+                relevant = withPort =
+                    IsSolidStateInterface(device->GetAttributeString(ATTR_NAME_INTERFACE));
+                container = false;
+            } else if (type == ATTR_VALUE_TYPE_HBA) {
+                Core::DeviceFinder finder(device);
+                finder.AddAttribute(
+                    ATTR_NAME_TYPE,
+                    Core::AttributeValue(ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE));
+                Core::DeviceList drives;
+                finder.FindAll(drives, Core::DeviceFinder::DIRECTION_DOWN);
+                bool found = false;
+                for (const DeviceHandle& drive : drives)
+                    if (IsSolidStateInterface(drive->GetAttributeString(ATTR_NAME_INTERFACE))) {
+                        found = true;
+                        break;
+                    }
+                if (!found) relevant = container = false;
+            }
+        }
+
+        const DeviceHandle up = device->GetParent();
+        topLevel = up && up.Get() == rootDevice.Get();
+        if (topLevel) RunControllerStepHook();
+        if (progress != nullptr) {
+            if (topLevel) {
+                topLevelName = DeviceDisplayName(device);
+                topLevelDone = 0;
+                topLevelTotal = CountReportDevices(device, std::string());
+            }
+            goOn = ReportState(reached);
+            if (inReport) ++reached;
+        }
+
+        const bool hasRead = device->HasOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO);
+        const bool rendered =
+            goOn && inReport && (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || hasRead);
+        if (rendered) {
+            SetCurrentDevice(device);
+            stepText = DeviceDisplayName(device);
+            if (progress != nullptr) goOn = ReportState(reached);
+            ++topLevelDone;
+            bool wayB = false;
+            if (hasRead && ssdWearFlag && !relevant) {
+                if (container) {
+                    node = PropertyHandle(
+                        new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
+                    if (device->HasAttribute(ATTR_NAME_TYPE))
+                        node->SetAttribute("deviceType",
+                                           ValueText(ATTR_NAME_TYPE, type, std::string()));
+                    SetDeviceHeader(node, device);
+                    shown = true;
+                    target = node;
+                }
+            } else if (hasRead) {
+                wayB = true;
+                const Core::OperationReturn read = device->PerformOperation(
+                    device->GetOperation(OPERATION_READ_DEVICE_DIAGNOSTIC_INFO));
+                const auto composite =
+                    goOn ? FirstComposite(read) : Common::shared_ptr<Core::AttributeComposite>();
+                if (composite) {
+                    node = MakePropertyNode(composite, true);
+                    target = node;
+                    if (device->HasAttribute(ATTR_NAME_UNIQUE_ID))
+                        node->SetAttribute(
+                            "id", ValueText(std::string(),
+                                            device->GetAttributeString(ATTR_NAME_UNIQUE_ID),
+                                            std::string()));
+                    const std::string slot = device->GetAttributeString(ATTR_NAME_SLOT);
+                    if (device->HasAttribute(ATTR_NAME_SLOT) && (slot == "0" || slot == "0b"))
+                        node->SetAttribute("isEmbedded", "True");
+                    node->SetAttribute("marketingName", DeviceDisplayName(device));
+                    if (withPort && device->HasAttribute(ATTR_NAME_PORT))
+                        node->SetAttribute(
+                            "port",
+                            ValueText(ATTR_NAME_PORT, device->GetAttributeString(ATTR_NAME_PORT),
+                                      std::string()));
+                    const PropertyHandle errors(new PropertyComposite("Errors"));
+                    AddErrorMessages(device, errors);
+                    node->AdoptChild(errors);
+                    currentErrors = errors;
+                    for (auto it = composite->ChildrenBegin(); it != composite->ChildrenEnd(); ++it)
+                        RenderDiagnosticNode(*it, node);
+                    shown = true;
+
+                    if (goOn &&
+                        device->HasOperation(Operations::OPERATION_READ_CONFIGURATION_DATA)) {
+                        stepText = DeviceDisplayName(device) + " (Getting Configuration Metadata)";
+                        if (progress != nullptr) goOn = ReportState(reached);
+                        const Core::OperationReturn configuration = device->PerformOperation(
+                            device->GetOperation(Operations::OPERATION_READ_CONFIGURATION_DATA));
+                        for (auto it = configuration.AttributesBegin();
+                             it != configuration.AttributesEnd(); ++it) {
+                            if (it->first != ATTR_NAME_DIAGNOSTIC_DATA) continue;
+                            const auto* tree =
+                                it->second.Get<Common::shared_ptr<Core::AttributeComposite>>();
+                            if (tree == nullptr || !*tree) continue;
+                            for (auto c = (*tree)->ChildrenBegin(); c != (*tree)->ChildrenEnd();
+                                 ++c)
+                                RenderDiagnosticNode(*c, node);
+                        }
+                    }
+                }
+            } else {
+                node =
+                    PropertyHandle(new PropertyComposite(ElementName(ATTR_NAME_DIAGNOSTIC_DATA)));
+                node->SetAttribute(
+                    "deviceType",
+                    ValueText(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER, std::string()));
+                SetDeviceHeader(node, device);
+                const PropertyHandle errors(new PropertyComposite("Errors"));
+                AddErrorMessages(device, errors);
+                node->AdoptChild(errors);
+                currentErrors = errors;
+                shown = true;
+                target = node;
+            }
+
+            if (wayB && goOn &&
+                device->HasOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO)) {
+                const Core::OperationReturn extra = device->PerformOperation(
+                    device->GetOperation(WorkloadKeys::OPERATION_READ_PHYSICAL_DRIVE_EXTRA_INFO));
+                const auto members = WorkloadMembers(*device, extra.IsSuccess());
+                if (!members.empty()) {
+                    const PropertyHandle workload(
+                        new PropertyComposite(ElementName(ATTR_NAME_STRUCTURE)));
+                    workload->SetAttribute("id", "Workload Information");
+                    for (const auto& [label, value] : members)
+                        workload->AdoptChild(MakeWorkloadMember(label, value));
+                    target->AdoptChild(workload);
+                }
+            }
+            if (goOn && shown) parent->AdoptChild(node);
+        }
+    }
+
+    if (!thisOnlyFlag && goOn) {
+        const PropertyHandle below = shown ? node : parent;
+        std::vector<DeviceHandle> children;
+        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+            if (*it) children.push_back(*it);
+        if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA) {
+            std::vector<DeviceHandle> ordered;
+            std::vector<DeviceHandle> rest;
+            for (const DeviceHandle& child : children)
+                (child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY) ? ordered : rest)
+                    .push_back(child);
+            // An exchange sort that swaps whatever the port order does not put first, equal
+            // neighbours included, as the report always has.
+            const std::size_t n = rest.size();
+            for (std::size_t pass = 1; pass < n; ++pass)
+                for (std::size_t k = 0; k + pass < n; ++k)
+                    if (!IsDriveLocationBefore(rest[k], rest[k + 1]))
+                        std::swap(rest[k], rest[k + 1]);
+            ordered.insert(ordered.end(), rest.begin(), rest.end());
+            children.swap(ordered);
+        }
+        for (const DeviceHandle& child : children) ReportDevice(child, below, false, ssdWearFlag);
+    }
+
+    if (!isRoot && topLevel && progress != nullptr) ReportState(reached);
+}
+
+}  // namespace KVTSDL_PRIVATE

@@ -1,0 +1,400 @@
+// The report archive: the report files of a run, the controllers' logs, the device-tree dump and
+// the checksum file, written into the run helper's in-memory zip.
+
+#include <zlib.h>
+
+#include <cctype>
+#include <cstdio>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTSDL/src/ReportRun.h"
+#include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
+#include "STORAGEMOD/operations/src/diagnostics/ReadDebugLog.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
+#include "SYSMOD/core/src/discovery/OsDisks.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/ModRoot.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace ArchiveLogKeys = Operations::ControllerDiagnosticKeys;
+
+namespace {
+
+constexpr char kViewerMarker[] = "<!.DiagHtmlOutput>";
+
+// The page the archive's HTML report is shown in: the report's style, the scroll functions its
+// links call, and the marker the report replaces.
+constexpr char kViewerPage[] = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>ZOR Report Viewer</title>
+<style>
+body { font-family: Arial, sans-serif; font-size: 70%; margin: 0; overflow: hidden; }
+table, input, select, textarea { font-size: 100%; }
+hr { border: 0; border-top: 1px solid #999; }
+.dataTable { border: 1px solid #999; border-collapse: collapse; }
+.dataTable td, .dataTable th { border: 1px solid #ccc; padding: 2px 4px; background: #fff; }
+.altRowColor td { background: #f0f0f0; }
+.captionRow td { background: #d8e0ea; font-weight: bold; }
+.nestedTable { border-collapse: collapse; margin: 2px 0; }
+.caption { font-weight: bold; }
+</style>
+<script>
+function onLoadHandler() { onResizeHandler(); }
+function onResizeHandler() {
+  var area = document.getElementById("ZOR_CONTAINER_AREA");
+  if (!area) return;
+  area.style.width = document.body.clientWidth + "px";
+  area.style.height = document.body.clientHeight + "px";
+}
+function AsyncLoadXML(documentXMLPath, documentXSLPath, documentDOMID) {
+  var target = document.getElementById(documentDOMID);
+  if (!target || !window.XSLTProcessor) return;
+  var load = function (path) {
+    var request = new XMLHttpRequest();
+    request.open("GET", path, false);
+    request.send(null);
+    return request.responseXML;
+  };
+  var xml = load(documentXMLPath), xsl = load(documentXSLPath);
+  if (!xml || xml.getElementsByTagName("parsererror").length) {
+    target.textContent = "Internal XML Error";
+    return;
+  }
+  var processor = new XSLTProcessor();
+  processor.importStylesheet(xsl);
+  target.innerHTML = "";
+  target.appendChild(processor.transformToFragment(xml, document));
+}
+function ResetZORReportSections() {}
+function ScrollToZORReportTop() {
+  var area = document.getElementById("ZOR_CONTAINER_AREA");
+  if (area) area.scrollTop = 0;
+}
+function ScrollToZORReportDevice(sID) {
+  var element = document.getElementById(sID);
+  if (!element) return;
+  var area = document.getElementById("ZOR_CONTAINER_AREA");
+  if (area) area.scrollTop = element.offsetTop; else window.scrollTo(0, element.offsetTop);
+}
+function ScrollToZORReportDeviceSection(sID, sectionID) {
+  var device = document.getElementById(sID);
+  if (!device) return;
+  var rows = device.getElementsByTagName("tr");
+  for (var i = 0; i < rows.length; ++i) {
+    if (rows[i].className == "captionRow" && rows[i].id == sectionID) {
+      var area = document.getElementById("ZOR_CONTAINER_AREA");
+      if (area) area.scrollTop = rows[i].offsetTop; else window.scrollTo(0, rows[i].offsetTop);
+      return;
+    }
+  }
+}
+function AddFilterToIcon(parentID, iconFileName, iconHeight, iconWidth, iconClass, iconID) {}
+</script>
+</head>
+<body onload="onLoadHandler();" onresize="onResizeHandler();" scroll="no">
+<div id="ZOR_CONTAINER_AREA" style="position: absolute; left: 0; top: 0; overflow: auto; background: #fff;">
+<!.DiagHtmlOutput>
+</div>
+</body>
+</html>
+)";
+
+// The wear gauge page: it loads the archive's script and shows each drive's remaining life.
+constexpr char kWearGaugePage[] = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<title>SSD Wear Gauge Report</title>
+<style>
+body { font-family: Arial, sans-serif; font-size: 80%; }
+table { border-collapse: collapse; }
+td, th { border: 1px solid #ccc; padding: 2px 6px; }
+</style>
+<script src="OrvexWearGaugeReport.js"></script>
+</head>
+<body>
+<h1>SSD Wear Gauge Report</h1>
+<pre id="report"></pre>
+<script>
+if (typeof SSDWearGaugeReportJSON !== "undefined")
+  document.getElementById("report").textContent = JSON.stringify(SSDWearGaugeReportJSON, null, 2);
+</script>
+</body>
+</html>
+)";
+
+const char* const kAdapterLabels[DeviceAddress::kFieldCount] = {
+    "PCI Vendor/Device ID   :", "PCI SS Vendor/Device ID:", "PCI Device class       :",
+    "Device Base ID         :", "Device Node            :", "Slot Info              :",
+    "Serial Number          :", "Firmware Version       :", "Option ROM Version     :",
+    "Controller Status      :", "Driver Type            :", "Driver ID              :",
+    "Driver Name            :", "Driver Version         :", "Driver IO BypassSupport:",
+    "PCI Address (DBDF)     :", "Volume OS Name         :", "OS Description         :",
+    "Volume Unique ID       :", "Device Index           :", "Protocol Type          :",
+    "Protocol Address       :", "Bus Type               :", "Device Type            :",
+    "Parent Protocol Address:", "Device Model           :", "Volume In Use          :",
+    "IDE Channel            :"};
+// Which fields a type shows: RAID controller, CSMI HBA, other HBA or NVMe, child device node.
+constexpr bool kAdapterFieldShown[DeviceAddress::kFieldCount][4] = {
+    {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 0},
+    {1, 1, 1, 1}, {0, 1, 1, 0}, {0, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0},
+    {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0}, {0, 0, 0, 1}, {1, 1, 1, 1},
+    {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {1, 1, 1, 0}, {0, 0, 0, 1}, {1, 1, 1, 1},
+    {1, 1, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+
+const std::string& Stars() {
+    static const std::string* stars = new std::string(59, '*');
+    return *stars;
+}
+
+void WriteAdapterFields(const std::string& address, Common::OutputStream& stream, int type,
+                        int indent) {
+    DeviceAddress::Fields fields;
+    DeviceAddress::Split(address, fields);
+    const std::string pad(static_cast<std::size_t>(indent), ' ');
+    for (std::size_t f = 0; f < DeviceAddress::kFieldCount; ++f) {
+        if (!kAdapterFieldShown[f][type]) continue;
+        std::string value = fields[f];
+        if (f == DeviceAddress::kNodePath)
+            for (char& c : value)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        stream.WriteString(pad + kAdapterLabels[f] + value + "\n");
+    }
+}
+
+std::uint16_t Le16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(Le16(bytes, at)) |
+           static_cast<std::uint32_t>(Le16(bytes, at + 2)) << 16;
+}
+
+}  // namespace
+
+std::string ToHex32(std::uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X", (value >> 24) & 0xFF, (value >> 16) & 0xFF,
+                  (value >> 8) & 0xFF, value & 0xFF);
+    return text;
+}
+
+std::string MakeChecksumLine(const std::string& name, const std::string& data) {
+    uLong sum = adler32(0L, Z_NULL, 0);
+    sum = adler32(sum, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    return name + ":" + ToHex32(static_cast<std::uint32_t>(data.size())) + ":" +
+           ToHex32(static_cast<std::uint32_t>(sum)) + ";\r\n";
+}
+
+std::string FormatPersistentEventLog(const std::string& records) {
+    constexpr std::size_t kRecord = Operations::ReadDebugLog::kEventRecordSize;
+    std::string lines;
+    for (std::size_t at = 0; at + kRecord <= records.size(); at += kRecord) {
+        const std::string record = records.substr(at, kRecord);
+        const std::uint32_t seconds = Le32(record, 162);
+        char head[96];
+        std::snprintf(
+            head, sizeof head,
+            "T=0x%08X %04u-%02u-%02u %02u:%02u:%02u C-S-D=0x%02X-0x%02X-0x%02X\n", Le32(record, 0),
+            static_cast<unsigned>(Le16(record, 160)),
+            static_cast<unsigned>(static_cast<unsigned char>(record[159])),
+            static_cast<unsigned>(static_cast<unsigned char>(record[158])), seconds / 3600,
+            seconds / 60 % 60, seconds % 60, static_cast<unsigned>(Le16(record, 4)),
+            static_cast<unsigned>(Le16(record, 6)), static_cast<unsigned>(Le16(record, 8)));
+        const std::string text = record.substr(74, 84);
+        lines += head;
+        lines += "   " + text.substr(0, text.find('\0')) + " \n";
+    }
+    return lines;
+}
+
+std::string SafeFileNamePart(const std::string& text) {
+    std::string safe;
+    for (const char c : text) {
+        const bool allowed =
+            std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-';
+        // A dot after a dot would make "..": it becomes "_".
+        safe += !allowed || (c == '.' && !safe.empty() && safe.back() == '.') ? '_' : c;
+    }
+    return safe;
+}
+
+std::string ControllerFileSuffix(const ReportDeviceHandle& controller) {
+    if (!controller) return std::string();
+    const std::string slot = controller->GetAttributeString(ATTR_NAME_SLOT);
+    if (controller->HasAttribute(ATTR_NAME_SLOT) && slot != ATTR_VALUE_SLOT_UNKNOWN)
+        return "slot_" + SafeFileNamePart(slot);
+    if (controller->HasAttribute(ATTR_NAME_CONTROLLER_SERIAL_NUMBER))
+        return "sn_" +
+               SafeFileNamePart(controller->GetAttributeString(ATTR_NAME_CONTROLLER_SERIAL_NUMBER));
+    return std::string();
+}
+
+std::string BuildViewerPage(const std::string& htmlReport) {
+    std::string page = kViewerPage;
+    const std::size_t marker = page.find(kViewerMarker);
+    if (marker != std::string::npos) page.replace(marker, sizeof kViewerMarker - 1, htmlReport);
+    return ReplaceAll(page, "by clicking on the \"Save Report\" button below", "in ZORReport.xml");
+}
+
+namespace {
+
+// The driver table decides; what it does not know is another HBA.
+class SysTestPredicate : public Interface::SysMod::Discovery::DriverTablePredicate {};
+
+}  // namespace
+
+void WriteAdapterTable(Common::OutputStream& stream) {
+    Common::list<std::string> raid, csmi, nvme, other;
+    SysTestPredicate predicate;
+    Interface::SysMod::Discovery::DiscoverStorageAdapters(raid, csmi, nvme, other, &predicate);
+    const std::pair<const Common::list<std::string>*, int> lists[] = {
+        {&raid, 0}, {&csmi, 1}, {&other, 2}, {&nvme, 2}};
+    for (const auto& [list, type] : lists) {
+        for (const std::string& adapter : *list) {
+            stream.WriteString(Stars() + "\n");
+            WriteAdapterFields(adapter, stream, type, 0);
+            Common::list<std::string> children;
+            Interface::SysMod::Discovery::DiscoverAdapterChildren(adapter, children);
+            for (const std::string& child : children) {
+                stream.WriteString(Stars() + "\n");
+                WriteAdapterFields(child, stream, 3, 5);
+            }
+        }
+    }
+}
+
+// ---- the archive of a run
+
+namespace {
+
+// Adds one entry and, when it was written, its checksum line.
+struct ArchiveWriter {
+    Common::Compression::_ZipInMemoryFile& zip;
+    Common::Compression::_ZipInMemoryFile::ZipHandle handle;
+    std::time_t stamp;
+    std::string checksums;
+    bool whole = true;
+
+    void Add(const std::string& name, const std::string& data) {
+        if (handle != nullptr && zip.AddFile(handle, name.c_str(), &stamp, data))
+            checksums += MakeChecksumLine(name, data);
+        else
+            whole = false;
+    }
+};
+
+// The controller's crash dump, debug token and persistent event log, as far as it gives them.
+void AddControllerLogs(ArchiveWriter& writer, const ReportDeviceHandle& controller) {
+    if (!controller->HasOperation(kReadDebugLogOperation)) return;
+    const std::string suffix = ControllerFileSuffix(controller);
+    const auto run = [&controller](const char* logType) {
+        const auto operation = controller->NewOperation(kReadDebugLogOperation);
+        if (!operation) return Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
+        operation->ClearAttributes();
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ArchiveLogKeys::ATTR_NAME_LOG_TYPE, Core::AttributeValue(logType));
+        // A report never erases a log.
+        operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE,
+                                ArchiveLogKeys::ATTR_NAME_CLEAR_LOG,
+                                Core::AttributeValue(ArchiveLogKeys::ATTR_VALUE_CLEAR_LOG_FALSE));
+        return controller->PerformOperation(operation);
+    };
+    {
+        const Core::OperationReturn dump = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_LAST_CRASH_DUMP);
+        if (dump.IsSuccess() && dump.HasAttribute(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_SIZE)) {
+            const std::uint64_t size = Common::ParseUInt64Value(
+                dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_SIZE));
+            const std::string text =
+                dump.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_LOG_TEXT);
+            if (size != 0)
+                writer.Add("LockupDetails_" + suffix + ".bin",
+                           text.substr(0, static_cast<std::size_t>(
+                                              std::min<std::uint64_t>(size, text.size()))));
+        }
+    }
+    if (controller->IsAttributeTrue(ATTR_NAME_DEBUG_TOKEN_SUPPORTED)) {
+        const Core::OperationReturn token = run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_DEBUG_TOKEN);
+        if (token.IsSuccess() && token.HasAttribute(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN))
+            writer.Add("DebugToken_" + suffix + ".txt",
+                       token.GetAttributeString(ArchiveLogKeys::ATTR_NAME_DEBUG_TOKEN));
+    }
+    if (controller->IsAttributeTrue(ATTR_NAME_PERSISTENT_EVENT_LOG_SUPPORTED)) {
+        const Core::OperationReturn events =
+            run(ArchiveLogKeys::ATTR_VALUE_LOG_TYPE_PERSISTENT_EVENT_LOG);
+        if (events.IsSuccess() &&
+            events.HasAttribute(ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG))
+            writer.Add("PersistentEventLog_" + suffix + ".txt",
+                       FormatPersistentEventLog(events.GetAttributeString(
+                           ArchiveLogKeys::ATTR_NAME_PERSISTENT_EVENT_LOG)));
+    }
+}
+
+}  // namespace
+
+void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
+    std::lock_guard<std::mutex> lock(archiveMutex_);
+    if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);  // an unsaved one is replaced
+    archiveWriter_ = archive_.OpenArchive();
+    ArchiveWriter writer{archive_, archiveWriter_, stamp, std::string()};
+    if (!run.ssdWear) {
+        writer.Add("ZORReport.htm", BuildViewerPage(CReportGenerator::GetOutput(kFormatHTML)));
+        writer.Add("ZORReport.txt", CReportGenerator::GetOutput(kFormatText));
+        writer.Add("ZORReport.xml", CReportGenerator::GetOutput(kFormatXML));
+        for (const std::string& id : SplitSelection(run.selection)) {
+            std::string folder, current, old;
+            if (!FindControllerLogFolder(run.root, id, folder, current, old)) continue;
+            std::string content;
+            if (ReadControllerLogFile(folder, current, content)) writer.Add(current, content);
+            if (ReadControllerLogFile(folder, old, content)) writer.Add(old, content);
+        }
+        if (run.root) {
+            KVTCOMMON::ResetLibraryCaches(run.root);
+            KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
+            run.root->Reenumerate(topLevel);
+            for (auto it = run.root->ChildrenBegin(); it != run.root->ChildrenEnd(); ++it)
+                if (*it &&
+                    (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                    IsSelected(run.selection, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                    AddControllerLogs(writer, *it);
+        }
+    } else {
+        writer.Add("OrvexWearGaugeReport.txt", CReportGenerator::GetOutput(kFormatText));
+        writer.Add("OrvexWearGaugeReport.htm", kWearGaugePage);
+        writer.Add("OrvexWearGaugeReport.js", CReportGenerator::GetOutput(kFormatJSON));
+    }
+    Common::OutputStreamToBuffer dump;
+    if (auto* modRoot = dynamic_cast<Schema::ModRoot*>(run.root.Get()))
+        dump.WriteString(modRoot->GetTreeText());
+    dump.WriteString("\n\n" + Stars() + "\n\t\t\tProp Table\n");
+    WriteAdapterTable(dump);
+    writer.Add("veldapiDump.txt", dump.GetString());
+    const std::string checksums = writer.checksums;
+    writer.Add("report.checksum", checksums);
+    archiveWhole_ = writer.whole;
+}
+
+bool SDReportHelper::SaveArchive(Common::OutputStream& stream) {
+    WaitIdle();
+    std::lock_guard<std::mutex> lock(archiveMutex_);
+    if (archive_.IsOpen()) {
+        if (!archive_.CloseArchive(archiveWriter_)) archiveWhole_ = false;
+        archiveWriter_ = nullptr;
+    }
+    if (!archiveWhole_ || archive_.GetSize() == 0) return false;
+    archive_.WriteTo(stream);
+    return true;
+}
+
+}  // namespace KVTSDL_PRIVATE

@@ -1,0 +1,378 @@
+#include "LIBKVTSDL/src/ReportRun.h"
+
+#include <chrono>
+
+#include "COMMON/src/TextHelpers.h"
+#include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
+#include "LIBKVTCOMMON/src/Version.h"
+#include "LIBKVTCOMMON/src/services/LibraryCaches.h"
+#include "LIBKVTSDL/src/DeviceDisplayNames.h"
+#include "LIBKVTSDL/src/ReportEngine.h"
+#include "LIBKVTSDL/src/ReportFormatters.h"
+#include "LIBKVTSDL/src/ReportTexts.h"
+#include "STORAGEMOD/operations/src/StorageOperationNames.h"
+#include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "platform/src/Clock.h"
+#include "platform/src/Services.h"
+
+namespace KVTSDL_PRIVATE {
+
+namespace {
+
+std::mutex g_runHookMutex;
+std::function<void()>* g_reenumerationHook = new std::function<void()>();
+
+std::string TypeOf(const ReportDeviceHandle& device) {
+    return device ? device->GetAttributeString(ATTR_NAME_TYPE) : std::string();
+}
+
+bool IsTopLevel(const ReportDeviceHandle& device) {
+    const ReportDeviceHandle parent = device ? device->GetParent() : ReportDeviceHandle();
+    return parent && parent->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_MOD_ROOT);
+}
+
+// Progress of a reenumeration visit: the whole tree recounted, reached passed as 0.
+void ReportVisit(CReportGenerator& generator, const std::string& selection) {
+    if (generator.progress == nullptr) return;
+    generator.total = generator.CountReportDevices(generator.rootDevice, selection);
+    generator.ReportState(0);
+}
+
+void AddHeaderEntry(const PropertyHandle& root, const std::string& id, const std::string& value) {
+    const PropertyHandle entry(new PropertyComposite(ElementName(ATTR_NAME_MEMBER)));
+    entry->SetAttribute("id", id);
+    entry->SetAttribute("value", value);
+    root->AdoptChild(entry);
+}
+
+}  // namespace
+
+// ---- selection
+
+std::vector<std::string> SplitSelection(const std::string& selection) {
+    std::vector<std::string> ids;
+    if (selection.empty()) return ids;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = selection.find(',', start);
+        ids.push_back(selection.substr(start, comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return ids;
+}
+
+bool IsSelected(const std::string& selection, const std::string& id) {
+    if (id.empty()) return false;
+    for (const std::string& selected : SplitSelection(selection))
+        if (selected == id) return true;
+    return false;
+}
+
+// ---- hooks
+
+void SetReenumerationHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(g_runHookMutex);
+    *g_reenumerationHook = std::move(hook);
+}
+
+void RunReenumerationHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_runHookMutex);
+        hook = *g_reenumerationHook;
+    }
+    if (hook) hook();
+}
+
+// ---- the run's reenumeration policy
+
+bool ReportTopLevelControllerPredicate::ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                                                           const std::string& operationName) {
+    const std::string type = TypeOf(device);
+    if ((type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+         operationName == OPERATION_DISCOVER_STORAGE_ENCLOSURES) ||
+        type == ATTR_VALUE_TYPE_HBA) {
+        if (selection_.empty() ||
+            IsSelected(selection_, device->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+            ReportVisit(*generator_, selection_);
+    }
+    return operationName != OPERATION_DISCOVER_MIRROR_GROUPS &&
+           operationName != OPERATION_DISCOVER_PARITY_GROUPS &&
+           operationName != OPERATION_DISCOVER_PHYS;
+}
+
+bool ReportTopLevelControllerPredicate::VisitDevice(Common::shared_ptr<Core::Device> device,
+                                                    bool fullPass) {
+    if (!fullPass) return true;
+    ReportVisit(*generator_, selection_);
+    if (TypeOf(device) == ATTR_VALUE_TYPE_ARRAY_CONTROLLER && IsTopLevel(device)) {
+        ++generator_->topLevelStarted;
+        RunReenumerationHook();
+        if (generator_->progress != nullptr) {
+            generator_->total = generator_->CountReportDevices(generator_->rootDevice, selection_);
+            generator_->topLevelName = DeviceDisplayName(device);
+            generator_->ReportState(0);
+        }
+    }
+    return true;
+}
+
+// ---- the generator
+
+CReportGenerator::CReportGenerator()
+    : reportTypes({ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+                   ATTR_VALUE_TYPE_HBA, ATTR_VALUE_TYPE_STORAGE_ENCLOSURE, ATTR_VALUE_TYPE_ARRAY,
+                   ATTR_VALUE_TYPE_LOGICAL_DRIVE, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                   ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_TAPE_DRIVE,
+                   ATTR_VALUE_TYPE_SEP, ATTR_VALUE_TYPE_EXPANDER}),
+      ssdTypes({ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+                ATTR_VALUE_TYPE_HBA, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE}),
+      ssdContainerTypes({ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+                         ATTR_VALUE_TYPE_HBA, ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                         ATTR_VALUE_TYPE_NON_QUORVEX_PHYSICAL_DRIVE,
+                         ATTR_VALUE_TYPE_STORAGE_ENCLOSURE}) {}
+
+CReportGenerator::~CReportGenerator() = default;
+
+bool CReportGenerator::IsReportType(const std::string& type) const {
+    return reportTypes.Contains(type);
+}
+
+bool CReportGenerator::ReportState(int reachedValue) {
+    if (progress == nullptr) return true;
+    return progress->SetState(topLevelStarted, topLevelDone, topLevelTotal, topLevelName,
+                              reachedValue, total, stepText);
+}
+
+int CReportGenerator::CountReportDevices(const DeviceHandle& device,
+                                         const std::string& selection) const {
+    if (!device) return 0;
+    const std::string type = TypeOf(device);
+    int counted = IsReportType(type) ? 1 : 0;
+    bool descend = true;
+    // Top-level controllers and HBAs count only when selected (an HBA beside a selected
+    // controller is not part of the report).
+    if (counted == 1 && !selection.empty() &&
+        (type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER || IsTopLevel(device)) &&
+        !IsSelected(selection, device->GetAttributeString(ATTR_NAME_UNIQUE_ID))) {
+        counted = 0;
+        descend = false;
+    }
+    if (descend)
+        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+            counted += CountReportDevices(*it, selection);
+    return counted;
+}
+
+bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::string& selection,
+                                bool thisOnlyFlag, bool ssdWearFlag, const DeviceHandle& root) {
+    progress = progressSink;
+    rootDevice = root;
+    topLevelDone = topLevelTotal = total = reached = 0;
+    topLevelName.clear();
+    stepText.clear();
+    thisOnly = thisOnlyFlag;
+    ssdWear = ssdWearFlag;
+    versionText = KVTSDL::GetReportText();
+    if (progress != nullptr) progress->SetState(0, 0, 0, std::string(), 0, 0, std::string());
+
+    const PropertyHandle report(
+        new PropertyComposite(ssdWear ? "SSDWearGaugeReport" : "ZORReport"));
+    SetReportRoot(report, ssdWear);
+    SetSSDWear(ssdWear);
+    AddHeaderEntry(report, versionLabel, versionText);
+    AddHeaderEntry(report, "Diagnostic Module Version", KVTCOMMON::GetVersionString());
+    const std::string generated = CurrentDateTimeText();
+    topLevelStarted = 0;
+    ReportState(reached);
+
+    if (root) {
+        ReportTopLevelControllerPredicate predicate(this, selection);
+        if (!selection.empty()) {
+            for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
+                const DeviceHandle child = *it;
+                if (!child ||
+                    !IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                    continue;
+                KVTCOMMON::ResetLibraryCaches(child);
+                child->Reenumerate(predicate);
+            }
+        } else {
+            KVTCOMMON::ResetLibraryCaches(root);
+            root->Reenumerate(predicate);
+            ReportState(reached);
+        }
+    }
+    AddHeaderEntry(report, "Time Generated", generated);
+    total = CountReportDevices(root, selection);
+    reached = 0;
+    ReportState(reached);
+
+    if (root) {
+        if (!selection.empty()) {
+            // A copy: a section's reads may reenumerate below a child, never the root's list.
+            Core::DeviceList children;
+            for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it)
+                if (*it && IsSelected(selection, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                    children.PushBack(*it);
+            for (const DeviceHandle& child : children)
+                ReportDevice(child, report, thisOnly, ssdWear);
+        } else {
+            ReportDevice(root, report, thisOnly, ssdWear);
+        }
+    }
+    SetCurrentDevice(DeviceHandle());
+    return ReportState(reached);
+}
+
+// ---- drive location order
+
+bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b) {
+    if (!a || !b || !a->HasAttribute(ATTR_NAME_PORT) || !b->HasAttribute(ATTR_NAME_PORT))
+        return true;
+    const std::string pa = a->GetAttributeString(ATTR_NAME_PORT);
+    const std::string pb = b->GetAttributeString(ATTR_NAME_PORT);
+    if (pa != pb) {
+        if (pa.size() == 2 && pb.size() == 2) {
+            const bool da = pa[1] >= '0' && pa[1] <= '9';
+            const bool db = pb[1] >= '0' && pb[1] <= '9';
+            if (da && db) return pa < pb;
+            if (da) return false;
+            if (db) return true;
+            if (pa[1] == pb[1]) return pa[0] < pb[0];
+            return pa[1] != 'E';
+        }
+        if (pa.size() == pb.size()) return pa < pb;
+        return pa.size() < pb.size();
+    }
+    if (a->HasAttribute(ATTR_NAME_BOX) && b->HasAttribute(ATTR_NAME_BOX)) {
+        const std::string ba = a->GetAttributeString(ATTR_NAME_BOX);
+        const std::string bb = b->GetAttributeString(ATTR_NAME_BOX);
+        if (ba != bb) return Common::StringToInt(ba) < Common::StringToInt(bb);
+        if (a->HasAttribute(ATTR_NAME_BAY) && b->HasAttribute(ATTR_NAME_BAY))
+            return Common::StringToInt(a->GetAttributeString(ATTR_NAME_BAY)) <
+                   Common::StringToInt(b->GetAttributeString(ATTR_NAME_BAY));
+    }
+    return true;
+}
+
+// ---- the run helper
+
+SDReportHelper::~SDReportHelper() {
+    Join();
+    std::lock_guard<std::mutex> lock(archiveMutex_);
+    if (archive_.IsOpen()) archive_.CloseArchive(archiveWriter_);
+}
+
+bool SDReportHelper::SetState(int stateCode, int controllerDone, int controllerTotal,
+                              const std::string& topLevelName, int done, int totalCount,
+                              const std::string& currentDevice) {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    progress_.state = stateCode;
+    progress_.controllerDevicesProcessed = controllerDone;
+    progress_.controllerDevicesTotal = controllerTotal;
+    progress_.currentTopLevelDevice = topLevelName;
+    progress_.devicesProcessed = done;
+    progress_.devicesTotal = totalCount;
+    progress_.currentDevice = currentDevice;
+    return continueRun_.load();
+}
+
+ReportProgress SDReportHelper::GetProgress() const {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    return progress_;
+}
+
+int SDReportHelper::State() const {
+    int state = !running_ ? 2 : (generated_ ? 1 : 0);
+    if (!continueRun_) state = 3;
+    return state;
+}
+
+void SDReportHelper::WaitIdle() {
+    std::unique_lock<std::mutex> lock(runMutex_);
+    idle_.wait(lock, [this] { return !running_.load(); });
+}
+
+void SDReportHelper::Join() {
+    std::thread finished;
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        finished = std::move(thread_);
+    }
+    if (finished.joinable()) finished.join();
+}
+
+bool SDReportHelper::RunReport(const std::string& selection, bool thisOnly, bool ssdWear,
+                               bool writeArchive, bool ownThread, std::function<void()> done,
+                               const ReportDeviceHandle& root) {
+    Run run{selection, thisOnly, ssdWear, writeArchive, std::move(done), root};
+    std::unique_lock<std::mutex> lock(runMutex_);
+    if (ownThread && running_) return false;
+    // A run on the caller's thread waits for the one in progress: they share the generator, the
+    // tree and the archive.
+    idle_.wait(lock, [this] { return !running_.load(); });
+    generated_ = false;
+    {
+        std::lock_guard<std::mutex> progressLock(progressMutex_);
+        progress_ = ReportProgress();
+    }
+    running_ = true;
+    continueRun_ = true;
+    if (!ownThread) {
+        lock.unlock();
+        RunBody(std::move(run));
+        return true;
+    }
+    std::thread previous = std::move(thread_);
+    if (previous.joinable()) previous.join();  // a finished run's thread (its completion ran)
+    try {
+        thread_ = std::thread(&SDReportHelper::RunBody, this, std::move(run));
+    } catch (const std::system_error&) {
+        running_ = false;
+        idle_.notify_all();
+        return false;
+    }
+    return true;
+}
+
+void SDReportHelper::RunBody(Run run) {
+    running_ = true;
+    {
+        std::lock_guard<std::mutex> lock(progressMutex_);
+        progress_.state = 0;
+        progress_.devicesProcessed = 0;
+        progress_.devicesTotal = 0;
+        continueRun_ = true;
+    }
+    if (run.selection.empty() && run.root) {
+        KVTCOMMON::ResetLibraryCaches(run.root);
+        KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
+        run.root->Reenumerate(topLevel);
+        for (auto it = run.root->ChildrenBegin(); it != run.root->ChildrenEnd(); ++it) {
+            const std::string type = TypeOf(*it);
+            if (type != ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
+                type != ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER && type != ATTR_VALUE_TYPE_HBA)
+                continue;
+            if (!run.selection.empty()) run.selection += ",";
+            run.selection += (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+        }
+    }
+    const std::time_t stamp =
+        std::chrono::system_clock::to_time_t(Platform::Services::GetClock().Now());
+    const bool goOn = generator.Generate(this, run.selection, run.thisOnly, run.ssdWear, run.root);
+    generated_ = true;
+    if (goOn && run.writeArchive) WriteArchive(run, stamp);
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        running_ = false;
+    }
+    idle_.notify_all();
+    if (run.done) run.done();
+}
+
+}  // namespace KVTSDL_PRIVATE

@@ -1,0 +1,177 @@
+// One report run: the progress sink, the run helper with its four states, the run's
+// reenumeration policy, the drive location order, the archive and the controller log reads.
+//
+// - SDReportHelper::RunReport starts a run of the selection text (ids joined with ","): with a
+//   thread of its own it answers at once, and false when a threaded run is in progress (that
+//   start is dropped, its completion never called); without one it waits for a run in progress
+//   to end and then runs on the caller's thread.
+// - State: 2 idle, 0 building the tree (progress valid), 1 writing the archive, 3 cancelled (from
+//   Cancel until the next run starts).
+// - The archive stays open after a run; Save closes it once and writes its bytes; Save and the
+//   outputs wait until no run is in progress.
+// - A selection is split on "," and each id compared exactly (IsSelected).
+//
+// Thread-safety: the progress values are behind the progress mutex, the run flags are atomic;
+// the tree, the generator and the archive belong to the run until it has ended.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "COMMON/inc/SharedPtr.h"
+#include "COMMON/src/Streams.h"
+#include "COMMON/src/ZipInMemoryFile.h"
+#include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "LIBKVTSDL/src/ReportTree.h"
+#include "VELDMOD/core/src/Device.h"
+
+namespace KVTSDL_PRIVATE {
+
+using ReportDeviceHandle = Common::shared_ptr<Core::Device>;
+
+class ZORStateReporter {
+public:
+    virtual ~ZORStateReporter() = default;
+    // Stores the progress; answers whether the run may go on.
+    virtual bool SetState(int stateCode, int controllerDone, int controllerTotal,
+                          const std::string& topLevelName, int done, int total,
+                          const std::string& currentDevice) = 0;
+};
+
+// The progress values of a run (state holds the last SetState's state code).
+using ReportProgress = KVTSDL::ReportStatus;
+
+class SDReportHelper : public ZORStateReporter {
+public:
+    SDReportHelper() = default;
+    ~SDReportHelper() override;  // joins the run's thread
+    SDReportHelper(const SDReportHelper&) = delete;
+    SDReportHelper& operator=(const SDReportHelper&) = delete;
+
+    bool SetState(int stateCode, int controllerDone, int controllerTotal,
+                  const std::string& topLevelName, int done, int total,
+                  const std::string& currentDevice) override;
+    ReportProgress GetProgress() const;
+
+    bool RunReport(const std::string& selection, bool thisOnly, bool ssdWear, bool writeArchive,
+                   bool ownThread, std::function<void()> done, const ReportDeviceHandle& root);
+    int State() const;
+    void Cancel() { continueRun_ = false; }
+    // Waits until no run is in progress.
+    void WaitIdle();
+    // Waits for a finished run's thread.
+    void Join();
+    // Closes the archive once and writes it; false (nothing written) without a whole archive.
+    bool SaveArchive(Common::OutputStream& stream);
+
+    CReportGenerator generator;
+
+private:
+    struct Run {
+        std::string selection;
+        bool thisOnly = false;
+        bool ssdWear = false;
+        bool writeArchive = false;
+        std::function<void()> done;
+        ReportDeviceHandle root;
+    };
+    void RunBody(Run run);
+    void WriteArchive(const Run& run, std::time_t stamp);
+
+    mutable std::mutex progressMutex_;
+    ReportProgress progress_;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> generated_{false};
+    std::atomic<bool> continueRun_{true};
+    std::mutex runMutex_;  // running_ transitions and the thread handle
+    std::condition_variable idle_;
+    std::thread thread_;
+
+    std::mutex archiveMutex_;
+    Common::Compression::_ZipInMemoryFile archive_;
+    Common::Compression::_ZipInMemoryFile::ZipHandle archiveWriter_ = nullptr;
+    bool archiveWhole_ = false;
+};
+
+// ids of the selection text, split on ","; whether id is one of them (exact comparison).
+std::vector<std::string> SplitSelection(const std::string& selection);
+bool IsSelected(const std::string& selection, const std::string& id);
+// The run's reenumeration policy: no mirror group, parity group or PHY discovery; progress on
+// every visit; the test hook at each top-level controller.
+class ReportTopLevelControllerPredicate : public Core::Device::ReenumeratePredicate {
+public:
+    ReportTopLevelControllerPredicate(CReportGenerator* generator, std::string selection)
+        : generator_(generator), selection_(std::move(selection)) {}
+    bool ShouldReadChildren(Common::shared_ptr<Core::Device> device,
+                            const std::string& operationName) override;
+    bool VisitDevice(Common::shared_ptr<Core::Device> device, bool fullPass) override;
+    bool DeferWriteOperations() override { return true; }
+
+private:
+    CReportGenerator* generator_;
+    std::string selection_;
+};
+
+// True when drive a sorts before b by port, box and bay.
+bool IsDriveLocationBefore(const ReportDeviceHandle& a, const ReportDeviceHandle& b);
+
+// The workload members (label, value) of a drive's extra-information figures; empty when the
+// drive reports no power-on hours (or "0").
+std::vector<std::pair<std::string, std::string>> WorkloadMembers(const Core::AttributeSource& drive,
+                                                                 bool extraInfoSucceeded);
+
+// Archive pieces.
+std::string ToHex32(std::uint32_t value);
+std::string MakeChecksumLine(const std::string& name, const std::string& data);
+// Persistent event log records (188 bytes each) as text lines; a partial record gives none.
+std::string FormatPersistentEventLog(const std::string& records);
+// "slot_<slot>" or "sn_<serial>" (reduced to a safe file name), or empty.
+std::string ControllerFileSuffix(const ReportDeviceHandle& controller);
+// text with every character outside [A-Za-z0-9._-] replaced by "_" and no ".." left.
+std::string SafeFileNamePart(const std::string& text);
+// The viewer page with the HTML report in place of its marker and the save phrase pointed at
+// the XML file.
+std::string BuildViewerPage(const std::string& htmlReport);
+// The storage adapter table of the operating system's discovery.
+void WriteAdapterTable(Common::OutputStream& stream);
+
+// Controller logs.
+inline constexpr char kReadDebugLogOperation[] = "OPERATION_READ_DEBUG_LOG";
+struct BasecodeLog {
+    std::string name;
+    std::time_t stamp = 0;
+    std::string data;
+};
+BasecodeLog ReadBasecodeLog(const ReportDeviceHandle& controller);
+// The event service's folder of the controller with that id below root, with the two names.
+bool FindControllerLogFolder(const ReportDeviceHandle& root, const std::string& id,
+                             std::string& folder, std::string& currentName, std::string& oldName);
+// The file whole, or past kLargeLogFile bytes the warning block and its last kLogTailBytes.
+bool ReadControllerLogFile(const std::string& folder, const std::string& name,
+                           std::string& content);
+inline constexpr std::uint64_t kLargeLogFile = 0x20000000;
+inline constexpr std::uint64_t kLogTailBytes = 0x20000;
+// The event service folders below the program folder.
+inline constexpr char kCurrentServiceFolder[] = "/StorageEventService/Logs/";
+inline constexpr char kLegacyServiceFolder[] = "/StorageEventService/LegacyLogs/";
+// Limits of one controller's serial drain (tests lower them).
+void SetDrainLimits(std::uint32_t seconds, std::uint64_t bytes);
+// The serial and basecode logs of the selected controllers as a zip; false: nothing written.
+bool CollectControllerLogs(const std::vector<ReportDeviceHandle>& controllers,
+                           Common::OutputStream& stream);
+
+// Test hooks: called at each top-level controller the run reenumerates, and before each
+// top-level device's section.
+void SetReenumerationHook(std::function<void()> hook);
+void RunReenumerationHook();
+void RunControllerStepHook();
+
+}  // namespace KVTSDL_PRIVATE
