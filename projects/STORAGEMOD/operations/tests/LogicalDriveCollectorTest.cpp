@@ -174,6 +174,24 @@ TEST_F(LogicalDriveCollector, MirroredDriveHasAllSixStructuresAndItsPairs) {
               LdEntries(LdChild(LdChild(root, "LOGICAL_DRIVE_CONFIG"), "pbBigDriveAssignmentMap")));
 }
 
+TEST_F(LogicalDriveCollector, PairedWordsAgainWhenUnitsMayHoldMoreThan512Drives) {
+    Start(128);
+    Override("MIRROR_DRIVE_PAIR_INFO", "wMaximumPhysicalDrivesPerLogicalUnit", 512);
+    EXPECT_FALSE(LdHas(LdChild(Collect(raid1_), "MIRROR_DRIVE_PAIR_INFO"), "wExtendedPairedDrive"));
+    // 513 on a controller of 128 drives: the words come from pwPairedDrive itself.
+    Override("MIRROR_DRIVE_PAIR_INFO", "wMaximumPhysicalDrivesPerLogicalUnit", 513);
+    Override("MIRROR_DRIVE_PAIR_INFO", "wOffsetToExtendedPairedDrive", 1000);
+    const LdNode pairs = LdChild(Collect(raid1_), "MIRROR_DRIVE_PAIR_INFO");
+    const LdNode words = LdKids(pairs).back();
+    EXPECT_EQ("wExtendedPairedDrive", LdField(words, ATTR_NAME_NAME));
+    EXPECT_EQ("256", LdField(words, ATTR_NAME_SIZE));
+    EXPECT_EQ("1000", LdField(words, ATTR_NAME_OFFSET));
+    EXPECT_EQ(0u, LdField(words, ATTR_NAME_VALUE).find("0x0001 0x0000 0x0000"));
+    const std::vector<LdNode> entries = LdKids(words);
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ(std::string(ATTR_NAME_ASSOCIATION) + "=0", LdMeta(entries[1]));
+}
+
 TEST_F(LogicalDriveCollector, ParityDriveSendsNoMirrorPairCommand) {
     Start(128);
     const std::uint64_t mark = machine_->Log().Mark();
