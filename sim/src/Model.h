@@ -234,7 +234,15 @@ struct LogicalDrive {
     std::map<std::uint16_t, std::uint8_t> rebuildPercent;   // beyond 128 drives only
     std::uint8_t spareStatus = 0;                           // bSpareStatus
     std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags
+    std::map<std::uint16_t, std::uint16_t> remapCounts;     // drive -> blocks remapped on it
+    std::uint8_t mediaExchanged = 0;                        // bMediaExchanged
+    std::uint8_t cacheFailure = 0;                          // bCacheFailure
+    std::uint8_t unitFlags = 0;                             // bUnitFlags
+    std::uint8_t managedSedVolumeFlags = 0;                 // bManagedSEDVolumeFlags
     std::uint32_t keyGeneration = 0;                        // rekeys of its data key (10h type 2)
+    // What the configuration read (50h) reports beyond the configuration as last set: the drive
+    // type mixing rule when given (else the configuration's own byte).
+    std::optional<std::uint8_t> driveTypeMix;
     // Its entries of the surface status (70h).
     std::uint32_t surfacePassTime = 0, surfacePassCount = 0, surfaceBlocksReassigned = 0;
     std::uint32_t scanCompletionDate = 0xFFFFFFFF;  // year << 16 | month << 8 | day; FFFFFFFFh none

@@ -598,11 +598,12 @@ TEST_F(SimControllerCommands, LargeControllersAppendExtendedAreas) {
     EXPECT_EQ(1466u + 45 * 64 + 12 * 256, s.size());
     EXPECT_EQ(s.size(), Common::GetLe32(s, 1422));
     EXPECT_EQ(s.size() - 4 * 64, Common::GetLe32(s, 1462));  // the completion times come last
-    // Logical-drive status: the five maps, the spare-to-replace words and the rebuild
-    // percentages after the structure.
+    // Logical-drive status: the five maps, the spare-to-replace words, the rebuild percentages
+    // and the remap counts after the structure.
     SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(0);
     const Bytes l = Send(status, ctl);
-    EXPECT_EQ(3584u + 5 * 32 + 3 * 256, l.size());
+    EXPECT_EQ(3584u + 5 * 32 + 5 * 256, l.size());
+    EXPECT_EQ(3584 + 5 * 32 + 3 * 256, Common::GetLe16(l, 1014));
     EXPECT_EQ(3584, Common::GetLe16(l, 1004));
     EXPECT_EQ(3584 + 5 * 32, Common::GetLe16(l, 1012));
     EXPECT_EQ(3584 + 5 * 32 + 2 * 256, Common::GetLe16(l, 1016));

@@ -130,8 +130,10 @@ TEST_F(SimLogicalDriveState, StatusMapsLieBehindTheFixedPartBeyond128Drives) {
     LoadConfig(Machine(R"(, "maxLogicalDrives": 64, "maxPhysicalDrives": 256)"));
     ConcreteBMICDevice ctl = Bmic("ctl", 64, 256);
     const Bytes status = ReadLogical<SenseLogicalDriveStatusTrait>(ctl, 1);
-    // The five maps, then the spare-to-replace words and the rebuild percentages.
-    ASSERT_EQ(3584u + 5 * 32 + 3 * 256, status.size());
+    // The five maps, then the spare-to-replace words, the rebuild percentages and the remap
+    // counts.
+    ASSERT_EQ(3584u + 5 * 32 + 5 * 256, status.size());
+    EXPECT_EQ(3584 + 5 * 32 + 3 * 256, Common::GetLe16(status, 1014));
     EXPECT_EQ(status.size(), Common::GetLe32(status, 1020));  // dwTotalStructureLength
     EXPECT_EQ(3584 + 5 * 32, Common::GetLe16(status, 1012));
     EXPECT_EQ(3584 + 5 * 32 + 2 * 256, Common::GetLe16(status, 1016));

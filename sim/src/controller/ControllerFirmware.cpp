@@ -590,7 +590,11 @@ std::vector<std::uint8_t> EncodeLogicalDriveConfigReply(const Controller& c,
         set("bLUCacheCachingAlgorithm", unit->algorithm);
         set("bLUCacheWritePolicy", unit->writePolicy);
         set("dwCacheLineSizeBlocks", unit->lineBlocks);
+        // bit 2: the cache unit holds data not yet written to its primary.
+        if (bits == 0x01 && unit->dirtyLines != 0) set("bLUCacheBits", bits | 0x04);
+        set("bLUCacheState", unit->state);
     }
+    if (ld.driveTypeMix) set("bDriveTypeMixFlag", *ld.driveTypeMix);
     return out;
 }
 
@@ -620,9 +624,18 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("bMediaExchanged", ld.mediaExchanged);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
+    e.Num("bMediaExchanged", ld.mediaExchanged);
+    e.Num("bCacheFailure", ld.cacheFailure);
+    e.Num("bUnitFlags", ld.unitFlags);
+    e.Num("bManagedSEDVolumeFlags", ld.managedSedVolumeFlags);
+    // The rebuilding drive: its byte form only below FFh, its word form always (FFFFh: none).
     const std::uint16_t rebuilding = ld.rebuildingDrive.value_or(0xFFFF);
     e.Num("bBigDriveRebuilding", rebuilding < 0xFF ? rebuilding : 0xFF);
-    e.Num("wExtendedDriveRebuilding", rebuilding < 0xFF ? 0xFFFF : rebuilding);
+    e.Num("wExtendedDriveRebuilding", rebuilding);
+    for (const auto& [drive, count] : ld.remapCounts) {
+        if (drive < 32) e.Num("wRemapCount", count, drive);
+        if (drive < 128) e.Num("pwBigRemapCount", count, drive);
+    }
     // Failed data drives and those the state names failed.
     std::vector<std::uint16_t> failed = ld.failedDrives;
     for (const std::uint16_t d : ld.geometry.dataDrives) {
@@ -672,6 +685,11 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
                 Common::PutLe16(e.Bytes(), spares + 2u * spare, replaced);
         for (const auto& [drive, value] : ld.rebuildPercent)
             if (drive < c.maxPhysicalDrives) e.Bytes()[percent + drive] = value;
+        const std::size_t remaps = e.Bytes().size();
+        e.Bytes().resize(remaps + 2u * c.maxPhysicalDrives, 0);
+        e.Num("wOffsetToExtendedRemapCount", remaps);
+        for (const auto& [drive, count] : ld.remapCounts)
+            if (drive < c.maxPhysicalDrives) Common::PutLe16(e.Bytes(), remaps + 2u * drive, count);
     }
     e.Num("dwTotalStructureLength", e.Bytes().size());
     e.Num("dwFixedStructureLength", fixed);

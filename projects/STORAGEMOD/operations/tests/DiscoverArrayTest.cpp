@@ -395,10 +395,16 @@ TEST_F(ArrayDiscovery, SizesClaimedByRepliesAreBoundedByTheTransferLength) {
     });
     ASSERT_TRUE(Run().IsSuccess());
     EXPECT_EQ((std::vector<std::string>{"A0 ld{0} d{0,1}"}), Shapes());
-    for (std::uint8_t opcode : {0x11, 0x50, 0x12}) {
-        const auto sent = machine_->Log().BmicSince(opcode, mark_);
-        ASSERT_EQ(2u, sent.size()) << int(opcode);
-        EXPECT_EQ(65535u, sent.back().length) << int(opcode);
+    // Identify Controller is bounded by the CDB's 16 bits; the logical-drive reads believe only a
+    // length between their default and 64 KiB and otherwise read their default again.
+    const struct {
+        std::uint8_t opcode;
+        std::uint32_t length;
+    } reads[] = {{0x11, 65535}, {0x50, 1024}, {0x12, 3584}};
+    for (const auto& read : reads) {
+        const auto sent = machine_->Log().BmicSince(read.opcode, mark_);
+        ASSERT_EQ(2u, sent.size()) << int(read.opcode);
+        EXPECT_EQ(read.length, sent.back().length) << int(read.opcode);
     }
 }
 

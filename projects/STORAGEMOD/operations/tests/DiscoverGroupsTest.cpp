@@ -152,7 +152,7 @@ TEST_F(GroupDiscovery, LevelsWithoutGroupsSendNothingAndAFailureGivesNoGroup) {
     EXPECT_TRUE(Children(drive).empty());
 }
 
-TEST_F(GroupDiscovery, AStatedLengthBeyondTheTransferIsBounded) {
+TEST_F(GroupDiscovery, AStatedLengthBeyond64KiBKeepsTheDefault) {
     Schema::LogicalDrive& drive = Start("10", 4, "1, 0, 3, 2", ATTR_VALUE_RAID_10, 64);
     OnController("ctl", [](sim::Controller& c) {
         c.overrides.SetField("MIRROR_DRIVE_PAIR_INFO", "dwTotalStructureLength", 0xFFFFFF00);
@@ -163,7 +163,7 @@ TEST_F(GroupDiscovery, AStatedLengthBeyondTheTransferIsBounded) {
     const auto sent = machine_->Log().BmicSince(0x5D, mark);
     ASSERT_EQ(2u, sent.size()) << "asks for the size, then reads";
     EXPECT_EQ(1536u, sent[0].length);
-    EXPECT_EQ(65535u, sent[1].length);
+    EXPECT_EQ(1536u, sent[1].length) << "an implausible length is not believed";
     EXPECT_EQ("0:[0,1] 1:[2,3]", Groups<Schema::MirrorGroup>(drive));
 }
 

@@ -30,11 +30,12 @@ static_assert(sizeof(_READ_WRITE_BUFFER_512) == 512 && sizeof(_READ_WRITE_BUFFER
               sizeof(_LOGICAL_DRIVE_CONFIG) == 1024);
 
 // Replies known by their catalogue names; each is the byte block of its trait's size.
-using _IDENTIFY_CONTROLLER = BmicBytes<1024>;    // IdentifyControllerTrait
-using _LOGICAL_DRIVE_STATUS = BmicBytes<3584>;   // SenseLogicalDriveStatusTrait
-using _SENSE_BUS_PARAMETERS = BmicBytes<1537>;   // SenseBusParametersTrait
-using _CACHE_CONFIG_STATUS = BmicBytes<512>;     // SenseControllerCacheConfigStatusTrait
-using _ERASE_STATE = BmicBytes<1024>;            // SenseDriveEraseProgressTrait
-using _PHYSICAL_DRIVE_STATUS = BmicBytes<3072>;  // IdentifyPhysicalDriveTrait
-using _SURFACE_STATUS = BmicBytes<7168>;         // SenseSurfaceStatusTrait
-using _REORDER_LOGICAL_DRIVES = BmicBytes<512>;  // ReorderLogicalDriveTrait
+using _IDENTIFY_CONTROLLER = BmicBytes<1024>;     // IdentifyControllerTrait
+using _LOGICAL_DRIVE_STATUS = BmicBytes<3584>;    // SenseLogicalDriveStatusTrait
+using _MIRROR_DRIVE_PAIR_INFO = BmicBytes<1536>;  // MirrorDrivePairInfoTrait
+using _SENSE_BUS_PARAMETERS = BmicBytes<1537>;    // SenseBusParametersTrait
+using _CACHE_CONFIG_STATUS = BmicBytes<512>;      // SenseControllerCacheConfigStatusTrait
+using _ERASE_STATE = BmicBytes<1024>;             // SenseDriveEraseProgressTrait
+using _PHYSICAL_DRIVE_STATUS = BmicBytes<3072>;   // IdentifyPhysicalDriveTrait
+using _SURFACE_STATUS = BmicBytes<7168>;          // SenseSurfaceStatusTrait
+using _REORDER_LOGICAL_DRIVES = BmicBytes<512>;   // ReorderLogicalDriveTrait

@@ -70,7 +70,10 @@ struct ManagedSEDRevertWithPSIDTrait : SecretBmicTrait<0xE8, 36> {};
 struct ManagedSEDTakeOwnershipTrait : SecretBmicTrait<0xE8, 128> {};
 struct ManagedSEDUnlockAdapterTrait : SecretBmicTrait<0xE8, 32> {};
 struct ManufacturingDataTrait : BmicTrait<0x82, 256> {};
-struct MirrorDrivePairInfoTrait : CatalogueSizedBmicTrait<0x5D, 1536, "MIRROR_DRIVE_PAIR_INFO"> {};
+struct MirrorDrivePairInfoTrait : CatalogueSizedBmicTrait<0x5D, 1536, "MIRROR_DRIVE_PAIR_INFO"> {
+    // Its dwTotalStructureLength is learned only between 1536 bytes and 64 KiB.
+    static constexpr bool kPlausibleClaimsOnly = true;
+};
 struct MirtokLocalNVRAMTrait : BmicTrait<0x43, 8192> {};
 struct NotifyOnEventTrait : BmicTrait<0xD0, 512> {};
 struct NVRAMPassThroughTrait : BmicTrait<0x46, 256> {};
@@ -107,8 +110,13 @@ struct SenseExpansionAbilityTrait : CatalogueSizedBmicTrait<0x59, 512, "SENSE_EX
 struct SenseFeaturePagesTrait : BmicTrait<0x61, 1024> {};
 struct SenseI2CInfoTrait : BmicTrait<0x80, 256> {};
 struct SenseLogicalDriveConfigurationTrait
-    : CatalogueSizedBmicTrait<0x50, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {};
+    : CatalogueSizedBmicTrait<0x50, 1024, "LOGICAL_DRIVE_CONFIG", _LOGICAL_DRIVE_CONFIG> {
+    // Its dwTotalStructureLength is learned only between 1024 bytes and 64 KiB.
+    static constexpr bool kPlausibleClaimsOnly = true;
+};
 struct SenseLogicalDriveStatusTrait : CatalogueSizedBmicTrait<0x12, 3584, "LOGICAL_DRIVE_STATUS"> {
+    // Its dwTotalStructureLength is learned only between 3584 bytes and 64 KiB.
+    static constexpr bool kPlausibleClaimsOnly = true;
 };
 struct SenseMaintenanceTrait : CatalogueSizedBmicTrait<0x17, 512, "MAINTENANCE_OPERATION"> {};
 struct SenseManagedSEDControllerPasswordTrait : SecretBmicTrait<0xE8, 64> {};

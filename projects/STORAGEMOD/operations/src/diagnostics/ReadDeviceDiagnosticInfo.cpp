@@ -173,19 +173,19 @@ Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Array& device) {
     return RootOnly(device, ATTR_VALUE_TYPE_ARRAY);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::ExternalArrayController& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_EXTERNAL_ARRAY_CONTROLLER);
+    return VisitExternalArrayController(device);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::DriveCage& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_DRIVE_CAGE);
+    return VisitDriveCage(device);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::Expander& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_EXPANDER);
+    return VisitExpander(device);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::HostBusAdapter& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_HBA);
+    return VisitHostBusAdapter(device);
 }
 Core::OperationReturn ReadDeviceDiagnosticInfo::visit(Schema::LogicalDrive& device) {
-    return RootOnly(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
+    return VisitLogicalDrive(device);
 }
 
 void ReadDeviceDiagnosticInfo::DecodeStructure(const char* name, const void* data,

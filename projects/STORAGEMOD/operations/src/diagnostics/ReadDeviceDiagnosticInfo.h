@@ -6,8 +6,9 @@
 // ("ATTR_NAME_DIAGNOSTIC_DATA", {ATTR_NAME_TYPE: the device's type word as const char*,
 // ATTR_NAME_ASSOCIATION: its unique-id key}). The tree lives on the result, never on the device.
 // Failed commands show in the tree, never in the status. The collectors (collectors/) add the
-// structures of array controllers, physical drives (both kinds), SEPs, storage enclosures and tape
-// drives below the root; the other classes' visits write the root alone.
+// structures of array controllers, logical drives, external array controllers, drive cages,
+// expanders, host bus adapters, physical drives (both kinds), SEPs, storage enclosures and tape
+// drives below the root; an array's visit writes the root alone.
 //
 // Tree form: every node is a Core::AttributeComposite named by its kind (ATTR_NAME_STRUCTURE,
 // ATTR_NAME_MEMBER, ATTR_NAME_MEMBER_STRUCTURE, ATTR_NAME_MEMBER_STRUCTURE_INSTANCE, ...) whose
@@ -60,7 +61,8 @@ class BMICDevice;
 class SCSIDevice;
 namespace Schema {
 class ArrayController;
-}
+class LogicalDrive;
+}  // namespace Schema
 
 namespace Operations::FeaturePageFrame {
 struct PageRow;
@@ -235,6 +237,27 @@ public:
     void ExplainIdentityExtended(const BMICDevice& bmic,
                                  const Common::copy_ptr<BmicBytes<1024>>& identify,
                                  const Node& structure);
+    // The logical-drive collector (collectors/LogicalDriveCollector.cpp): IDENTIFY_LOGICAL_DRIVE,
+    // LOGICAL_DRIVE_CONFIG, LOGICAL_DRIVE_STATUS, MIRROR_DRIVE_PAIR_INFO (mirrored and
+    // parity-group levels only), then VPD pages 80h and 83h of its disk; a refused command leaves
+    // its failure record and the sequence goes on. A drive whose ATTR_NAME_DRIVE_NUMBER is not a
+    // decimal number up to 65535 sends nothing and keeps an empty root.
+    Core::OperationReturn VisitLogicalDrive(Schema::LogicalDrive& drive);
+    // The status and mirror-pair steps of that visit (collectors/LogicalDriveStatusCollector.cpp):
+    // each reads its structure for logical drive `number` and explains it under root; driveSet
+    // (drives 0-127 of LOGICAL_DRIVE_CONFIG's data and spare maps) picks the per-drive entries.
+    void CollectLogicalDriveStatus(Schema::LogicalDrive& drive, std::uint16_t number,
+                                   const BitMap& driveSet, const Node& root);
+    void CollectMirrorDrivePairs(Schema::LogicalDrive& drive, std::uint16_t number,
+                                 const BitMap& driveSet, const Node& root);
+    // Drive cage (SENSE_BUS_PARAMETERS at its box index and bay offset), expander and external
+    // array controller (PHYSICAL_DRIVE_STATUS of their device number; the external controller
+    // also DEVICE_INFO from its attributes) and host bus adapter (HOST_BUS_ADAPTER_INFO from its
+    // attributes, no command) (collectors/DeviceInfoCollectors.cpp).
+    Core::OperationReturn VisitDriveCage(Schema::DriveCage& cage);
+    Core::OperationReturn VisitExpander(Schema::Expander& expander);
+    Core::OperationReturn VisitExternalArrayController(Schema::ExternalArrayController& controller);
+    Core::OperationReturn VisitHostBusAdapter(Schema::HostBusAdapter& adapter);
     // The boards whose local NVRAM has the 1 KiB layout, as SwapHalfWords(dwBoardID) reads.
     static bool IsGantrelBoard(std::uint32_t boardId);
     // Drive and box structure decoders (structures/). Each reads its structure with one command

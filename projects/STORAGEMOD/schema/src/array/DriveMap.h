@@ -574,6 +574,16 @@ using LogicalDriveStatusSpareToReplaceArray =
     PhysicalDriveArrayTemplate3<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", 1, 2,
                                 "bSpareToReplaceMap", "pbBigSpareToReplaceMap",
                                 "wOffsetToExtendedSpareToReplaceMap">;
+// Logical-drive status: blocks remapped per drive (16-bit at every place).
+using LogicalDriveStatusRemapCountArray =
+    PhysicalDriveArrayTemplate3<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", 2, 2, "wRemapCount",
+                                "pwBigRemapCount", "wOffsetToExtendedRemapCount">;
+// Mirror drive pairs: each drive's partner or group, 256 words up to 128 drives, else one word
+// per drive the controller addresses.
+using MirrorDrivePairPairedDriveArray =
+    DriveArrayTemplate<_MIRROR_DRIVE_PAIR_INFO, "MIRROR_DRIVE_PAIR_INFO",
+                       DriveArrayPlace::PhysicalCount, 2, 2, "pwPairedDrive",
+                       "wOffsetToExtendedPairedDrive">;
 using LogicalDriveStatusRebuildPercentArray =
     PhysicalDriveArrayTemplate1<_LOGICAL_DRIVE_STATUS, "LOGICAL_DRIVE_STATUS", 1,
                                 "wOffsetToDriveRebuildPercentage">;

@@ -8,6 +8,7 @@
 #include "COMMON/src/ByteOrder.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticCommandTraits.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDeviceDiagnosticInfo.h"
+#include "STORAGEMOD/operations/src/diagnostics/collectors/DriveMapEntries.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 
 namespace Operations {
@@ -127,38 +128,6 @@ void AddExtendedIdentityBits(const IdentityNode& structure, const IdentityFlagMe
     }
 }
 
-// An extended drive map as an added member with one drive bit entry per set bit. A map whose
-// offset is 0 or that would pass the end of the reply is no map: size 0, no entries.
-template <class Map>
-void AddExtendedDriveMap(const IdentityNode& structure, const char* name, const BMICDevice& bmic,
-                         const Common::copy_ptr<_IDENTIFY_CONTROLLER>& identify) {
-    Map map(bmic, identify);
-    const IdentityFieldPlace& offsetField = Map::ExtendedOffset();
-    const auto offset = static_cast<std::uint16_t>(
-        Schema::Field::Read(identify.Bytes(), identify.ByteSize(), offsetField));
-    const bool present = offset != 0 && map.ReadFromStructure(identify);
-    Core::AttributeMap member;
-    member[ATTR_NAME_TYPE] = Core::AttributeValue(std::string("BYTE []"));
-    member[ATTR_NAME_SIZE] = Core::AttributeValue(std::uint64_t{present ? map.BitCapacity() : 0});
-    member[ATTR_NAME_OFFSET] = Core::AttributeValue(offset);
-    member[ATTR_NAME_NAME].Assign(name);
-    member[ATTR_NAME_VALUE] =
-        Core::AttributeValue(present ? ReadDeviceDiagnosticInfo::FormatNumber<unsigned char>(
-                                           map.GetBytes(), map.GetSize())
-                                     : std::string());
-    const IdentityNode entry =
-        ReadDeviceDiagnosticInfo::AddNode(structure, ATTR_NAME_MEMBER, member);
-    if (!present) return;
-    for (std::uint64_t n = 0; n < map.BitCapacity(); ++n) {
-        if (!map.IsBitSet(n)) continue;
-        Core::AttributeMap bit;
-        bit[ATTR_NAME_VALUE].Assign(static_cast<unsigned short>(n));
-        bit[ATTR_NAME_ASSOCIATION] = Core::AttributeValue(
-            ReadDeviceDiagnosticInfo::MakeDeviceNumberKey(static_cast<unsigned short>(n)));
-        ReadDeviceDiagnosticInfo::AddNode(entry, ATTR_NAME_BIT_POSITION, bit);
-    }
-}
-
 }  // namespace
 
 void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
@@ -171,16 +140,18 @@ void ReadDeviceDiagnosticInfo::ExplainIdentityExtended(
     if (fixedFields && IdentityWord32(bytes, size, kIdentityFixedLengthAt) > kExtraFlagsFixedLength)
         AddExtendedIdentityBits(structure, kExtraControllerFlags, bytes, size);
     if (bmic.GetMaxPhysicalDrives() > 128) {
-        AddExtendedDriveMap<IdentifyControllerDrivePresentMap>(
-            structure, "bExtendedDrivePresentMap", bmic, identify);
-        AddExtendedDriveMap<DiagnosticReads::ExternalDriveMap>(
-            structure, "bExtendedExternalDriveMap", bmic, identify);
-        AddExtendedDriveMap<DiagnosticReads::NonDiskMap>(structure, "bExtendedNonDiskMap", bmic,
-                                                         identify);
+        using DriveMapEntries::AddExtendedMapMember;
+        using DriveMapEntries::MapSize;
+        AddExtendedMapMember<IdentifyControllerDrivePresentMap>(
+            structure, "bExtendedDrivePresentMap", bmic, identify, MapSize::kBits);
+        AddExtendedMapMember<DiagnosticReads::ExternalDriveMap>(
+            structure, "bExtendedExternalDriveMap", bmic, identify, MapSize::kBits);
+        AddExtendedMapMember<DiagnosticReads::NonDiskMap>(structure, "bExtendedNonDiskMap", bmic,
+                                                          identify, MapSize::kBits);
         const IdentityFieldPlace& zoned = DiagnosticReads::ZonedInDriveMap::ExtendedOffset();
         if (Schema::Field::Read(bytes, size, zoned) != 0)
-            AddExtendedDriveMap<DiagnosticReads::ZonedInDriveMap>(
-                structure, "bExtendedZonedInDriveMap", bmic, identify);
+            AddExtendedMapMember<DiagnosticReads::ZonedInDriveMap>(
+                structure, "bExtendedZonedInDriveMap", bmic, identify, MapSize::kBits);
         AddExtendedIdentityBits(structure, kEncryptionStatus, bytes, size);
         AddExtendedIdentityBits(structure, kRebootReasons, bytes, size);
     }
