@@ -235,7 +235,6 @@ struct LogicalDrive {
     std::uint8_t spareStatus = 0;                           // bSpareStatus
     std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags
     std::map<std::uint16_t, std::uint16_t> remapCounts;     // drive -> blocks remapped on it
-    std::uint8_t mediaExchanged = 0;                        // bMediaExchanged
     std::uint8_t cacheFailure = 0;                          // bCacheFailure
     std::uint8_t unitFlags = 0;                             // bUnitFlags
     std::uint8_t managedSedVolumeFlags = 0;                 // bManagedSEDVolumeFlags

@@ -624,7 +624,6 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("bMediaExchanged", ld.mediaExchanged);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
-    e.Num("bMediaExchanged", ld.mediaExchanged);
     e.Num("bCacheFailure", ld.cacheFailure);
     e.Num("bUnitFlags", ld.unitFlags);
     e.Num("bManagedSEDVolumeFlags", ld.managedSedVolumeFlags);
