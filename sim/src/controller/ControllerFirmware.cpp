@@ -616,6 +616,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("bExpandFailure", ld.expandFailure);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
+    e.Num("bAdditionalEncryptionFlags", ld.additionalEncryptionFlags);
     const std::uint16_t rebuilding = ld.rebuildingDrive.value_or(0xFFFF);
     e.Num("bBigDriveRebuilding", rebuilding < 0xFF ? rebuilding : 0xFF);
     e.Num("wExtendedDriveRebuilding", rebuilding < 0xFF ? 0xFFFF : rebuilding);
@@ -712,6 +713,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
         if (p.name == d.port) e.Num("bConnectorMode", p.mode);
     e.Num("bEncryptionFlags", d.encryptionFlags);
     e.Chars("sEncryptionKeyName", d.keyName);
+    e.Num("wDriveEncryptionFlags", d.driveEncryptionFlags);
     if (!d.paths.empty())
         EncodePaths(e, d.paths, d.activePath, false);
     else
