@@ -27,19 +27,19 @@ namespace {
 
 using configtest::Ptr;
 using namespace Operations;
-using Parameters = std::vector<std::pair<std::string, std::string>>;
+using KeyParameters = std::vector<std::pair<std::string, std::string>>;
 
-std::pair<std::uint16_t, std::uint16_t> Pair(std::uint16_t attempts, std::uint16_t interval) {
+std::pair<std::uint16_t, std::uint16_t> RetryPair(std::uint16_t attempts, std::uint16_t interval) {
     return {attempts, interval};
 }
 
-constexpr char kOfficer[] = "Officer#Pass1234";
+constexpr char kKeyOfficer[] = "Officer#Pass1234";
 constexpr char kBootPassword[] = "Boot#Password-2026";
 constexpr char kForeignKey[] = "ForeignKeyOfArrayB";
 const std::vector<std::uint8_t> kKeyBlockBytes = {0xC0, 0xFF, 0xEE, 0x42};
 
 template <class Operation>
-Core::OperationReturn RunOperation(const Ptr& device, const Parameters& parameters) {
+Core::OperationReturn RunOperation(const Ptr& device, const KeyParameters& parameters) {
     Common::shared_ptr<Core::DeviceOperation> operation(new Operation());
     for (const auto& [name, value] : parameters)
         operation->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, name,
@@ -62,7 +62,7 @@ protected:
         Start(config, 32, 128);
         machine_->Modify([](sim::Hardware& hw) {
             sim::Controller& c = *hw.controllers[0];
-            c.encryption->SetPassword(0, kOfficer);
+            c.encryption->SetPassword(0, kKeyOfficer);
             c.logicalDrives.at(1).encryptionFlags = 0x01;
             for (auto& [number, ld] : c.logicalDrives)
                 ld.data.Write(0, kKeyBlockBytes.size(), kKeyBlockBytes.data());
@@ -76,7 +76,7 @@ protected:
         configtest::ControllerOnMachine::TearDown();
     }
     void LogIn() {
-        std::string password = kOfficer;
+        std::string password = kKeyOfficer;
         ASSERT_TRUE(Encryption(&Controller()).VerifyPassword(Encryption::kCryptoOfficer, password));
     }
     Ptr Volume(std::uint16_t number) {
@@ -142,11 +142,10 @@ public:
         return machine_.Open(path, access);
     }
     void Close(Platform::Handle handle) override { machine_.Close(handle); }
-    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in,
-                   std::uint32_t inLen, void* out, std::uint32_t outLen, std::uint32_t& returned,
+    bool IoControl(Platform::Handle handle, std::uint32_t code, const void* in, std::uint32_t inLen,
+                   void* out, std::uint32_t outLen, std::uint32_t& returned,
                    std::uint32_t& error) override {
-        const bool done =
-            machine_.IoControl(handle, code, in, inLen, out, outLen, returned, error);
+        const bool done = machine_.IoControl(handle, code, in, inLen, out, outLen, returned, error);
         if (!seen_)
             for (const auto& r : machine_.Log().BmicSince(0x1E, mark_))
                 if (r.bmicWrite && r.bmicParameter == 0x10) {
@@ -291,7 +290,7 @@ protected:
                                             ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_OFF);
         physical_ = Ptr(new Schema::PhysicalDrive("pd", 9, PhysicalDriveType::Unassigned, 0));
         controller_->ReceiveDevice(physical_);
-        std::string password = kOfficer;
+        std::string password = kKeyOfficer;
         ASSERT_TRUE(Encryption(static_cast<Schema::ArrayController*>(controller_.Get()))
                         .VerifyPassword(Encryption::kCryptoOfficer, password));
         io_.ClearCalls();
@@ -328,28 +327,46 @@ TEST_F(DriveFeaturesOnScriptedDevice, EachRequestFillsTheStructure) {
         const char* name;
         bool volatileKeyAction;  // the volatile-key operation rather than the drive options
         Ptr device;
-        Parameters parameters;
+        KeyParameters parameters;
         Row sent;  // wFeature, wOption, dwDriveNumber, dwDriveType
     } rows[] = {
-        {"on with a backup", false, volumes_[0],
+        {"on with a backup",
+         false,
+         volumes_[0],
          {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE},
           {ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP}},
          {1, 3, 5, 0}},
-        {"on", false, volumes_[0], {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}},
+        {"on",
+         false,
+         volumes_[0],
+         {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}},
          {0, 1, 5, 0}},
-        {"off, a backup asked for", false, volumes_[0],
+        {"off, a backup asked for",
+         false,
+         volumes_[0],
          {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_FALSE},
           {ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_BACKUP}},
          {0, 0, 5, 0}},
-        {"a physical drive", false, physical_,
-         {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}}, {0, 1, 9, 1}},
-        {"an array's chosen volume", false, array_,
+        {"a physical drive",
+         false,
+         physical_,
+         {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}},
+         {0, 1, 9, 1}},
+        {"an array's chosen volume",
+         false,
+         array_,
          {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}, {ATTR_NAME_UNIQUE_ID, "ld-5"}},
          {0, 1, 5, 0}},
-        {"restore", true, volumes_[0],
-         {{ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_RESTORE}}, {1, 1, 5, 0}},
-        {"remove", true, volumes_[0],
-         {{ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_REMOVE}}, {1, 2, 5, 0}},
+        {"restore",
+         true,
+         volumes_[0],
+         {{ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_RESTORE}},
+         {1, 1, 5, 0}},
+        {"remove",
+         true,
+         volumes_[0],
+         {{ATTR_NAME_VOLATILE_KEY_ACTION, ATTR_VALUE_VOLATILE_KEY_ACTION_REMOVE}},
+         {1, 2, 5, 0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -367,27 +384,49 @@ TEST_F(DriveFeaturesOnScriptedDevice, BadOrMissingChoicesSendNothing) {
     const struct {
         const char* name;
         Ptr device;
-        Parameters parameters;
+        KeyParameters parameters;
         const char* status;
         const char* argument;
         const char* value;  // ATTR_NAME_ARGUMENT_VALUE, "" none
     } rows[] = {
-        {"no choice on a physical drive", physical_, {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING,
-         ATTR_NAME_VOLATILE_KEY, ""},
-        {"no choice on a volume", volumes_[0], {}, ATTR_VALUE_STATUS_ARGUMENT_INVALID,
-         ATTR_NAME_VOLATILE_KEY, ""},
-        {"a misspelt choice", volumes_[0], {{ATTR_NAME_VOLATILE_KEY, "ATTR_VALUE_VOLATILE_KEY_ON"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_VOLATILE_KEY, ""},
-        {"a plaintext volume of the array", array_,
+        {"no choice on a physical drive",
+         physical_,
+         {},
+         ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+         ATTR_NAME_VOLATILE_KEY,
+         ""},
+        {"no choice on a volume",
+         volumes_[0],
+         {},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_VOLATILE_KEY,
+         ""},
+        {"a misspelt choice",
+         volumes_[0],
+         {{ATTR_NAME_VOLATILE_KEY, "ATTR_VALUE_VOLATILE_KEY_ON"}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_VOLATILE_KEY,
+         ""},
+        {"a plaintext volume of the array",
+         array_,
          {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}, {ATTR_NAME_UNIQUE_ID, "ld-6"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID, "ld-6"},
-        {"the physical drive named on the array", array_,
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID,
+         "ld-6"},
+        {"the physical drive named on the array",
+         array_,
          {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE},
           {ATTR_NAME_UNIQUE_ID, "ld-5"},
           {ATTR_NAME_UNIQUE_ID, "pd-9"}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID, "pd-9"},
-        {"no volume named", array_, {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}},
-         ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_UNIQUE_ID, ""},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID,
+         "pd-9"},
+        {"no volume named",
+         array_,
+         {{ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE}},
+         ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+         ATTR_NAME_UNIQUE_ID,
+         ""},
     };
     physical_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "pd-9");
     for (const auto& row : rows) {
@@ -511,7 +550,7 @@ TEST_F(LocalKeyCache, EnablingKeepsTheOtherBitsAndDisablingClearsThemAll) {
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ((std::vector<std::uint32_t>{0x0E}), EncryptionWrites(mark));
     EXPECT_EQ(3u, Control());
-    EXPECT_EQ(Pair(4, 30), Retries());
+    EXPECT_EQ(RetryPair(4, 30), Retries());
 
     result = RunOperation<WriteSetEncryptionLocalKEKCache>(
         controller_, {{ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE,
@@ -519,7 +558,7 @@ TEST_F(LocalKeyCache, EnablingKeepsTheOtherBitsAndDisablingClearsThemAll) {
                       {ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS, "2"}});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     EXPECT_EQ(0u, Control());
-    EXPECT_EQ(Pair(2, 30), Retries());
+    EXPECT_EQ(RetryPair(2, 30), Retries());
 }
 
 TEST_F(LocalKeyCache, RetryValuesOutsideThePublishedLimitsAreRefused) {
@@ -533,7 +572,7 @@ TEST_F(LocalKeyCache, RetryValuesOutsideThePublishedLimitsAreRefused) {
                   result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME));
         EXPECT_TRUE(EncryptionWrites(mark).empty());
     }
-    EXPECT_EQ(Pair(4, 30), Retries());
+    EXPECT_EQ(RetryPair(4, 30), Retries());
 }
 
 TEST_F(LocalKeyCache, TheCurrentRetryCountIsOfferedWithinItsLimits) {
@@ -566,11 +605,12 @@ TEST_F(LocalKeyCache, TheSkipTurnsOnlyItsOwnBit) {
             controller_, {{ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD, row.value}});
         EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
         EXPECT_EQ(row.control, Control());
-        EXPECT_EQ(Pair(4, 30), Retries());
+        EXPECT_EQ(RetryPair(4, 30), Retries());
     }
     Firmware([](sim::Controller& c) { c.encryption->localKeyCachePersistent = true; });
     Reenumerate();
-    EXPECT_TRUE(controller_->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED));
+    EXPECT_TRUE(
+        controller_->IsAttributeTrue(ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED));
 
     const std::uint64_t mark = machine_->Log().Mark();
     const Core::OperationReturn missing =
@@ -636,7 +676,8 @@ TEST_F(LockedVolumes, TheBootPasswordUnlocksWithNobodyLoggedIn) {
 TEST_F(LockedVolumes, NoAttemptLeftRefusesTheUnlock) {
     Firmware([](sim::Controller& c) { c.encryption->bootUnlockAttempts = 0; });
     Reenumerate();
-    EXPECT_EQ("0", controller_->GetAttributeString(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_UNLOCK_ATTEMPTS));
+    EXPECT_EQ("0",
+              controller_->GetAttributeString(ATTR_NAME_ENCRYPTION_BOOT_PASSWORD_UNLOCK_ATTEMPTS));
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_VOLUME_UNLOCK_ATTEMPTS_EXCEEDED,
               Availability<WriteSetEncryptionUnlockVolumes>(controller_));
 }
@@ -691,7 +732,8 @@ TEST_F(KeyManagement, AKeyRescanFetchesTheKeysVolumesWaitFor) {
     });
     Reenumerate();
     ASSERT_EQ("available", Availability<WriteSetEncryptionRescanKeys>(controller_));
-    const Core::OperationReturn result = RunOperation<WriteSetEncryptionRescanKeys>(controller_, {});
+    const Core::OperationReturn result =
+        RunOperation<WriteSetEncryptionRescanKeys>(controller_, {});
     EXPECT_TRUE(result.IsSuccess()) << result.GetStatus();
     Reenumerate();
     EXPECT_TRUE(Volume(1)->IsAttributeFalse(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT));

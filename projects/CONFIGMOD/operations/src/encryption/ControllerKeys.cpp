@@ -144,9 +144,9 @@ Core::FilterReturn WriteSetEncryptionUnlockVolumeFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
     const ControllerKeyPtr controller =
-        ControllerKeyController(device) ? device
-                                        : (device ? Schema::FindOwningController(device)
-                                                  : ControllerKeyPtr());
+        ControllerKeyController(device)
+            ? device
+            : (device ? Schema::FindOwningController(device) : ControllerKeyPtr());
     Encryption engine(ControllerKeyController(controller));
     if (!engine.HasController()) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
@@ -163,7 +163,8 @@ Core::FilterReturn WriteSetEncryptionUnlockVolumeFilter::Apply(
         !ControllerAttributeIs(*device, ATTR_NAME_ENCRYPTION_CONTROLLER_LOCKED,
                                ATTR_VALUE_ENCRYPTION_CONTROLLER_LOCKED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_VOLUMES_NOT_LOCKED);
-    EncryptionFrame::FeatureStep(answer, *device, ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_BOOT_PASSWORD,
+    EncryptionFrame::FeatureStep(answer, *device,
+                                 ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_BOOT_PASSWORD,
                                  "FEAT_CONTROLLER_PASSWORD is not enabled");
     EncryptionFrame::PrivilegeStep(answer, device, 0);
     if (answer.IsAvailable() && engine.BootPasswordAttemptsExhausted())
@@ -209,7 +210,8 @@ Core::FilterReturn WriteSetEncryptionLocalKEKCacheFilter::Apply(
         return answer;
     }
     EncryptionFrame::FrameSteps(answer, device);
-    EncryptionFrame::FeatureStep(answer, *device, ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_KEY_CACHE,
+    EncryptionFrame::FeatureStep(answer, *device,
+                                 ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_LOCAL_KEY_CACHE,
                                  "FEAT_DRIVE_KEY_CACHE is not enabled");
     Chain(answer, FilterEncryptionStatusWithCryptoPasswordSetAndLoggedIn(), device);
     if (answer.IsAvailable() && !engine.IsLocalKEKCacheSupported())
@@ -244,9 +246,8 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionLocalKEKCache::GetCapabil
     const bool enabled =
         ControllerAttributeIs(*device, ATTR_NAME_ENCRYPTION_LOCAL_KEY_CACHE_ENABLED,
                               ATTR_VALUE_ENCRYPTION_LOCAL_KEY_CACHE_ENABLED_TRUE);
-    Common::shared_ptr<Core::Capability> on =
-        EncryptionFrame::ValueInstance(ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE, true,
-                                       enabled);
+    Common::shared_ptr<Core::Capability> on = EncryptionFrame::ValueInstance(
+        ATTR_VALUE_ENCRYPTION_LOCAL_KEK_CACHE_ENABLE_TRUE, true, enabled);
     if (cache.attemptsValid)
         on->ReceiveCapability(RetryClass(ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS,
                                          cache.minAttempts, cache.maxAttempts,
@@ -285,11 +286,9 @@ Core::OperationReturn WriteSetEncryptionLocalKEKCache::visit(Schema::ArrayContro
     // Retry values outside the published limits ("-1" would go out as 65535) are refused.
     if (result.IsSuccess() &&
         RetryParameter(*this, ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_ATTEMPTS,
-                       cache.attemptsValid, cache.minAttempts, cache.maxAttempts, attempts,
-                       result))
+                       cache.attemptsValid, cache.minAttempts, cache.maxAttempts, attempts, result))
         RetryParameter(*this, ATTR_NAME_ENCRYPTION_LOCAL_KEK_CACHE_RETRY_INTERVAL,
-                       cache.intervalValid, cache.minInterval, cache.maxInterval, interval,
-                       result);
+                       cache.intervalValid, cache.minInterval, cache.maxInterval, interval, result);
     SendLocalKeyCache(engine, control, attempts, interval, result);
     return result;
 }
@@ -367,8 +366,9 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionControllerPasswordSkip::G
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
     const bool skipping =
-        device && ControllerAttributeIs(*device, ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED,
-                                        ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED_TRUE);
+        device &&
+        ControllerAttributeIs(*device, ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED,
+                              ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_ENABLED_TRUE);
     capability->ReceiveCapability(EncryptionFrame::ChoiceClass(
         ATTR_NAME_ENCRYPTION_SKIP_CONTROLLER_PASSWORD,
         {{ATTR_VALUE_ENCRYPTION_SKIP_CONTROLLER_PASSWORD_TRUE, false, skipping},
@@ -415,7 +415,8 @@ Core::FilterReturn WriteSetEncryptionForeignLocalKeyFilter::Apply(
     else if (!ControllerAttributeIs(d, ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
                                     ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_MODE_IS_NOT_LOCAL);
-    EncryptionFrame::FeatureStep(answer, d, ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_IMPORT_FOREIGN_KEYS,
+    EncryptionFrame::FeatureStep(answer, d,
+                                 ATTR_NAME_ENCRYPTION_FEATURE_ENABLED_IMPORT_FOREIGN_KEYS,
                                  "FEAT_FOREIGN_KEY_IMPORT is not enabled");
     if (answer.IsAvailable()) {
         const auto waiting = [](const Core::Device& drive) {
@@ -433,7 +434,8 @@ Core::FilterReturn WriteSetEncryptionForeignLocalKeyFilter::Apply(
         if (!anyWaiting)
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_NO_VOLUMES_REQUIRE_KEYS);
         else if (!anyWithStoredKey)
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_ONLY_VOLATILE_KEY_VOLUMES_REQUIRE_KEYS,
+            Fail(answer,
+                 ATTR_VALUE_UNAVAILABLE_REASON_ENCRYPTION_ONLY_VOLATILE_KEY_VOLUMES_REQUIRE_KEYS,
                  "Only logical drives using volatile keys are needing a foreign master key");
     }
     EncryptionFrame::PrivilegeStep(answer, device, kImportKeyPermission);

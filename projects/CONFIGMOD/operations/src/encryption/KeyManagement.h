@@ -25,8 +25,9 @@ namespace Operations {
 void VolatileKeyLogicalDriveCheck(const Common::shared_ptr<Core::Device>& drive,
                                   Core::FilterReturn& answer);
 // The drive-options answer for a physical drive of controller.
-Core::FilterReturn DriveOptionsPhysicalDriveCheck(const Common::shared_ptr<Core::Device>& drive,
-                                                  const Common::shared_ptr<Core::Device>& controller);
+Core::FilterReturn DriveOptionsPhysicalDriveCheck(
+    const Common::shared_ptr<Core::Device>& drive,
+    const Common::shared_ptr<Core::Device>& controller);
 // Some logical drive at or below device is an encrypted volume without its key.
 bool HasEncryptedVolumeWithoutKey(const Common::shared_ptr<Core::Device>& device);
 

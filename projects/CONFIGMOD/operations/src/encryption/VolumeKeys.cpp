@@ -51,7 +51,7 @@ Schema::ArrayController* VolumeKeyController(const VolumeKeyPtr& device) {
 
 // The owning adapter when it is an array controller; empty under a host bus adapter, whose
 // drives have no controller encryption to act on.
-VolumeKeyPtr OwningArrayController(const VolumeKeyPtr& device) {
+VolumeKeyPtr KeyOwningController(const VolumeKeyPtr& device) {
     const VolumeKeyPtr adapter = device ? Schema::FindOwningAdapter(device) : VolumeKeyPtr();
     return VolumeKeyController(adapter) ? adapter : VolumeKeyPtr();
 }
@@ -98,7 +98,7 @@ bool WriteHiddenFlag(Schema::LogicalDrive& drive, bool hide, Core::OperationRetu
 }
 
 // Lets the operating system look at the controller's bus again where bus scans are allowed.
-void RescanControllerBus(const VolumeKeyPtr& controller) {
+void RescanBusAroundErase(const VolumeKeyPtr& controller) {
     if (!BusRescanSettings::AllowBusScans()) return;
     if (auto* scsi = dynamic_cast<SCSIDevice*>(controller.Get())) scsi->RescanBus();
 }
@@ -215,7 +215,7 @@ Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive&
     bool hidden = false;
     if (!offline) {
         hidden = WriteHiddenFlag(drive, true, result);
-        RescanControllerBus(controller);
+        RescanBusAroundErase(controller);
     }
     if (result.IsSuccess()) engine.RekeyAndRefresh(Schema::GetDriveNumber(drive), result);
     // Once hidden the drive is shown again whatever the erase did: a failed erase must not leave
@@ -223,7 +223,7 @@ Core::OperationReturn WriteSetEncryptionCryptoErase::visit(Schema::LogicalDrive&
     if (hidden) {
         Core::OperationReturn shown(ATTR_VALUE_STATUS_SUCCESS);
         WriteHiddenFlag(drive, false, shown);
-        RescanControllerBus(controller);
+        RescanBusAroundErase(controller);
         if (result.IsSuccess()) result = shown;
     }
     return result;
@@ -250,9 +250,12 @@ void VolatileKeyLogicalDriveCheck(const Common::shared_ptr<Core::Device>& drive,
              "The logical drive status is not OK.");
 }
 
-Core::FilterReturn DriveOptionsPhysicalDriveCheck(
-    const Common::shared_ptr<Core::Device>& drive,
-    const Common::shared_ptr<Core::Device>& controller) {
+namespace {
+
+// The physical-drive answer both volatile-key filters give; the volatile-key actions also need
+// keys that are volatile already.
+Core::FilterReturn PhysicalDriveKeyCheck(const VolumeKeyPtr& drive, const VolumeKeyPtr& controller,
+                                         bool requireVolatile) {
     Core::FilterReturn answer = FilterOFAStatus(1).Apply(drive);
     Chain(answer, FilterEncryptionCheckControllerOneButtonMode(), controller);
     Chain(answer, FilterControllerStatus(), drive);
@@ -264,11 +267,22 @@ Core::FilterReturn DriveOptionsPhysicalDriveCheck(
     else if (!drive->IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
              "The physical drive is not encrypted");
+    else if (requireVolatile && !drive->IsAttributeTrue(ATTR_NAME_ENCRYPTION_DATA_KEYS_VOLATILE))
+        Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+             "The physical drive is not volatile");
     else if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
                                          ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE))
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE);
     Chain(answer, FilterEncryptionCheckControllerLockout(), controller);
     return answer;
+}
+
+}  // namespace
+
+Core::FilterReturn DriveOptionsPhysicalDriveCheck(
+    const Common::shared_ptr<Core::Device>& drive,
+    const Common::shared_ptr<Core::Device>& controller) {
+    return PhysicalDriveKeyCheck(drive, controller, false);
 }
 
 bool HasEncryptedVolumeWithoutKey(const Common::shared_ptr<Core::Device>& device) {
@@ -326,7 +340,7 @@ bool DriveOptionsChoice(const Core::DeviceOperation& operation, std::uint16_t& f
 // (result set) when there is no such controller or no current login.
 bool VolatileKeyEngine(const VolumeKeyPtr& device, Encryption& engine,
                        Core::OperationReturn& result) {
-    engine = Encryption(VolumeKeyController(OwningArrayController(device)));
+    engine = Encryption(VolumeKeyController(KeyOwningController(device)));
     if (!engine.HasController()) {
         result = NoArrayController();
         return false;
@@ -343,7 +357,7 @@ bool VolatileKeyEngine(const VolumeKeyPtr& device, Encryption& engine,
 Core::FilterReturn WriteSetEncryptionDriveOptionsFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const VolumeKeyPtr controller = OwningArrayController(device);
+    const VolumeKeyPtr controller = KeyOwningController(device);
     if (!controller) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -384,12 +398,13 @@ Common::shared_ptr<Core::Filter> WriteSetEncryptionDriveOptions::pFilterImpl() c
 Common::shared_ptr<Core::Capability> WriteSetEncryptionDriveOptions::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
-    const VolumeKeyPtr adapter = OwningArrayController(device);
+    const VolumeKeyPtr adapter = KeyOwningController(device);
     if (!adapter) return capability;
     const bool logical = VolumeKeyIsType(device, ATTR_VALUE_TYPE_LOGICAL_DRIVE);
     const bool array = VolumeKeyIsType(device, ATTR_VALUE_TYPE_ARRAY);
     bool current = false;
-    if (logical) current = device->IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE);
+    if (logical)
+        current = device->IsAttributeTrue(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE);
     if (VolumeKeyIsType(device, ATTR_VALUE_TYPE_PHYSICAL_DRIVE))
         current = device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_DATA_KEYS_VOLATILE);
     Common::shared_ptr<Core::Capability> onInstance =
@@ -412,9 +427,8 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionDriveOptions::GetCapabili
                                       Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
         const Schema::DeviceHandleList candidates = VolatileKeyCandidates(device);
         for (auto it = candidates.Begin(); it != candidates.End(); ++it)
-            ids->ReceiveCapability(
-                EncryptionFrame::ValueInstance((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID),
-                                               false, DataKeysVolatile(**it)));
+            ids->ReceiveCapability(EncryptionFrame::ValueInstance(
+                (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID), false, DataKeysVolatile(**it)));
         capability->ReceiveCapability(ids);
     }
     capability->ReceiveCapability(choice);
@@ -463,9 +477,8 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::Array& array
         return result;
     }
     for (std::uint16_t number : numbers)
-        engine.SetDriveSpecificFeatures(number, feature, option,
-                                        static_cast<std::uint16_t>(Encryption::kLogicalDrive),
-                                        result);
+        engine.SetDriveSpecificFeatures(
+            number, feature, option, static_cast<std::uint16_t>(Encryption::kLogicalDrive), result);
     return result;
 }
 
@@ -481,8 +494,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::PhysicalDriv
     const std::uint16_t option =
         AttributeEquals(ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE) ? 1 : 0;
     engine.SetDriveSpecificFeatures(drive.GetDriveMapIndex(), 0, option,
-                                    static_cast<std::uint16_t>(Encryption::kPhysicalDrive),
-                                    result);
+                                    static_cast<std::uint16_t>(Encryption::kPhysicalDrive), result);
     return result;
 }
 
@@ -491,7 +503,7 @@ Core::OperationReturn WriteSetEncryptionDriveOptions::visit(Schema::PhysicalDriv
 Core::FilterReturn WriteSetEncryptionVolatileKeyFilter::Apply(
     Common::shared_ptr<Core::Device> device) {
     Core::FilterReturn answer;
-    const VolumeKeyPtr controller = OwningArrayController(device);
+    const VolumeKeyPtr controller = KeyOwningController(device);
     if (!controller) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         return answer;
@@ -505,36 +517,16 @@ Core::FilterReturn WriteSetEncryptionVolatileKeyFilter::Apply(
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
              "Not a logical or physical drive");
     if (!answer.IsAvailable()) return answer;
-    if (physical) {
-        Core::FilterReturn own = FilterOFAStatus(1).Apply(device);
-        Chain(own, FilterEncryptionCheckControllerOneButtonMode(), controller);
-        Chain(own, FilterControllerStatus(), device);
-        Chain(own, FilterEncryptionStatus(), controller);
-        if (!own.IsAvailable()) return own;
-        if (!device->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK))
-            Fail(own, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
-                 "The physical drive status is not OK - ATTR_NAME_STATUS != OK");
-        else if (!device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_ENCRYPTED_DRIVE))
-            Fail(own, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
-                 "The physical drive is not encrypted");
-        else if (!device->IsAttributeTrue(ATTR_NAME_ENCRYPTION_DATA_KEYS_VOLATILE))
-            Fail(own, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
-                 "The physical drive is not volatile");
-        else if (controller->AttributeEquals(ATTR_NAME_ENCRYPTION_STANDALONE_MODE_ENABLED,
-                                             ATTR_VALUE_ENCRYPTION_STANDALONE_MODE_ENABLED_TRUE))
-            Fail(own, ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE_IN_LOCAL_KEYMANAGER_MODE);
-        Chain(own, FilterEncryptionCheckControllerLockout(), controller);
-        return own;
-    }
+    if (physical) return PhysicalDriveKeyCheck(device, controller, true);
     const Core::Device& drive = *device;
     VolatileKeyControllerSteps(answer, controller);
     if (!answer.IsAvailable()) return answer;
-    const bool backedUp = drive.AttributeEquals(
-        ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
-        ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE);
-    const bool notBackedUp = drive.AttributeEquals(
-        ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
-        ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_FALSE);
+    const bool backedUp =
+        drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
+                              ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE);
+    const bool notBackedUp =
+        drive.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
+                              ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_FALSE);
     VolumeKeyPtr array;
     for (VolumeKeyPtr at = device; at && !array; at = at->GetParent())
         if (VolumeKeyIsType(at, ATTR_VALUE_TYPE_ARRAY)) array = at;
@@ -571,12 +563,11 @@ Common::shared_ptr<Core::Capability> WriteSetEncryptionVolatileKey::GetCapabilit
     Common::shared_ptr<Core::Device> device) {
     Common::shared_ptr<Core::Capability> capability(new Core::Capability());
     if (!device) return capability;
-    const bool backedUp = device->AttributeEquals(
-        ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
-        ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE);
-    const bool waiting =
-        device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
-                                ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE);
+    const bool backedUp =
+        device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP,
+                                ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_DATA_KEYS_VOLATILE_BACKUP_TRUE);
+    const bool waiting = device->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT,
+                                                 ATTR_VALUE_LOGICAL_DRIVE_ENCRYPTION_KEYWAIT_TRUE);
     capability->ReceiveCapability(
         ChoiceClass(ATTR_NAME_VOLATILE_KEY_ACTION,
                     {{ATTR_VALUE_VOLATILE_KEY_ACTION_RESTORE, true, false, backedUp && waiting},
@@ -614,8 +605,7 @@ Core::OperationReturn WriteSetEncryptionVolatileKey::visit(Schema::PhysicalDrive
     const std::uint16_t option =
         AttributeEquals(ATTR_NAME_VOLATILE_KEY, ATTR_VALUE_VOLATILE_KEY_TRUE) ? 1 : 0;
     engine.SetDriveSpecificFeatures(drive.GetDriveMapIndex(), 0, option,
-                                    static_cast<std::uint16_t>(Encryption::kPhysicalDrive),
-                                    result);
+                                    static_cast<std::uint16_t>(Encryption::kPhysicalDrive), result);
     return result;
 }
 
