@@ -136,7 +136,7 @@ TEST_F(CryptoErasePage, ALoggedInOfficerErasesAVolumeThatStaysVisible) {
         // Refused by the controller: the volume comes back all the same, its data untouched.
         machine_->Modify([](sim::Hardware& hw) {
             hw.controllers[0]->logicalDrives.at(1).data.Write(0, kEraseBytes.size(),
-                                                             kEraseBytes.data());
+                                                              kEraseBytes.data());
         });
         machine_->Inject(sim::Fault::Reject().OnBmic(0x1E, 0x10));
         ASSERT_TRUE(manager.SelectDevice(drive));
