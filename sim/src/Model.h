@@ -78,6 +78,16 @@ struct DeferredUpdate {
     std::vector<std::uint8_t> record;
 };
 
+// A secret as the firmware keeps it: a salt and the salted hash, never the text.
+struct PasswordHash {
+    std::uint64_t salt = 0;
+    std::uint64_t hash = 0;
+    // The hash of the first `field` bytes of text (zero-padded) with salt.
+    static PasswordHash Of(std::string_view text, std::uint64_t salt, std::size_t field = 16);
+    // The field's bytes (16 for a password) hash to this.
+    bool Matches(const std::uint8_t* bytes, std::size_t field = 16) const;
+};
+
 // A physical drive, behind a RAID controller (by bay) or a host bus adapter (by phy).
 struct Drive {
     std::string location;  // as configured: "1I:1:3", "phy 2", "exp1 phy 5"
@@ -142,6 +152,7 @@ struct Drive {
     bool encrypted = false;
     std::uint8_t encryptionFlags = 0;
     std::string keyName;
+    std::uint16_t driveEncryptionFlags = 0;  // wDriveEncryptionFlags: bit 3 volatile keys (22h)
     // NVMe: where it sits on PCIe and its largest transfer (dwMDTSValue, bytes).
     std::uint16_t pcieSegment = 0;
     std::uint8_t pcieBus = 0, pcieDevice = 0, pcieFunction = 0;
@@ -233,7 +244,13 @@ struct LogicalDrive {
     std::optional<std::uint16_t> rebuildingDrive;           // none: FFh / FFFFh
     std::map<std::uint16_t, std::uint8_t> rebuildPercent;   // beyond 128 drives only
     std::uint8_t spareStatus = 0;                           // bSpareStatus
-    std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags
+    std::uint8_t encryptionFlags = 0;                       // bEncryptionFlags (bit 1 key wait)
+    // bAdditionalEncryptionFlags (22h): bit 0 volatile keys, bit 1 backed up on the key server,
+    // bits 2-4 the volatile-key action under way (0 none).
+    std::uint8_t additionalEncryptionFlags = 0;
+    // While it waits for its key (bEncryptionFlags bit 1): the foreign key that releases it (17h),
+    // the hash of its 32-byte name field; none: only a key rescan (18h) does.
+    std::optional<PasswordHash> foreignKeyName;
     std::map<std::uint16_t, std::uint16_t> remapCounts;     // drive -> blocks remapped on it
     std::uint8_t cacheFailure = 0;                          // bCacheFailure
     std::uint8_t unitFlags = 0;                             // bUnitFlags
@@ -533,16 +550,6 @@ struct EncryptionRole {
     std::uint32_t services = 0;
 };
 
-// A role's password as the firmware keeps it: a salt and the salted hash, never the text.
-struct PasswordHash {
-    std::uint64_t salt = 0;
-    std::uint64_t hash = 0;
-    // The hash of the first `field` bytes of text (zero-padded) with salt.
-    static PasswordHash Of(std::string_view text, std::uint64_t salt, std::size_t field = 16);
-    // The field's bytes (16 for a password) hash to this.
-    bool Matches(const std::uint8_t* bytes, std::size_t field = 16) const;
-};
-
 struct EncryptionState {
     bool enabled = false;
     bool localKeyManagement = true;  // keys kept on the controller (standalone), else a key manager
@@ -555,10 +562,17 @@ struct EncryptionState {
     bool firmwareLocked = false;                   // 11h; identify dwEncryptionStatus bit 14
     bool skipControllerPasswordSupported = false;  // the boot password may be skipped
     // The local key cache (1Eh sub-command 1): none, or enabled and kept across power losses.
+    // Its control word (0Eh dwControl, reported as 01h dwFlags): bit 0 enabled, bit 1 persistent
+    // (kept across power losses, so the boot password may be skipped); the retry count and
+    // interval with their limits. Persistence is offered only where persistenceSupported.
     bool localKeyCacheSupported = false;
     bool localKeyCacheEnabled = false;
     bool localKeyCachePersistent = false;
-    std::uint8_t bootUnlockAttempts = 0;  // 0-15
+    bool localKeyCachePersistenceSupported = true;
+    bool cacheRetryAttemptsSettable = true, cacheRetryIntervalSettable = true;
+    std::uint16_t cacheRetryAttempts = 3, cacheMinRetryAttempts = 1, cacheMaxRetryAttempts = 5;
+    std::uint16_t cacheRetryInterval = 10, cacheMinRetryInterval = 1, cacheMaxRetryInterval = 60;
+    std::uint8_t bootUnlockAttempts = 0;  // 0-15: boot-password unlocks (1Ah) still allowed
     std::uint32_t cryptoAttemptsRemaining = 5, userAttemptsRemaining = 5;
     std::uint32_t cryptoLockoutSeconds = 0, userLockoutSeconds = 0;
     std::uint8_t keyManagerRetrieval = 0;  // 0 not needed, 1 needed, 2 requested, 3 valid

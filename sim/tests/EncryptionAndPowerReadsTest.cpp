@@ -88,9 +88,10 @@ TEST_F(SimEncryptionAndPower, EncryptionReadsReportTheState) {
     EXPECT_EQ(24, features[0]);
     EXPECT_EQ(0xA00005u, Common::GetLe32(features, 4));
 
-    // Enabled, remote key set, crypto-officer password and recovery parameters set.
+    // Enabled, remote key set, crypto-officer password, boot password and recovery parameters
+    // set.
     const Bytes identify = Read(0x11, 0, 1024);
-    EXPECT_EQ(0x08010801u, Common::GetLe32(identify, 282));
+    EXPECT_EQ(0x0A010801u, Common::GetLe32(identify, 282));
     EXPECT_EQ(0x01, identify[126]);
     const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
     const std::size_t page = PageAt(pages, 7, 1);
@@ -120,6 +121,8 @@ TEST_F(SimEncryptionAndPower, SkippableBootPasswordAndLocalKeyCache) {
     struct Case {
         const char* name;
         const char* state;
+        // dwSupportedBits (supported, retry count, interval, persistence), the control word
+        // (enabled, persistent: the boot password may be skipped) and dwEncryptionStatus.
         std::uint32_t cacheSupported, cacheFlags, status;
         std::uint8_t identifyFlags, pageFlags;
     };
@@ -127,9 +130,9 @@ TEST_F(SimEncryptionAndPower, SkippableBootPasswordAndLocalKeyCache) {
         {"skip supported, persistent cache enabled",
          R"("keyManagement": "remote", "skipControllerPasswordSupported": true,
             "localKeyCache": {"enabled": true, "persistent": true})",
-         1, 0x02, 0x00000400, 0x41, 0x21},
-        {"cache neither enabled nor persistent", R"("localKeyCache": {})", 1, 0, 0x00000004, 0x01,
-         0x01},
+         0x0F, 0x03, 0x10000400, 0x41, 0x21},
+        {"cache neither enabled nor persistent", R"("localKeyCache": {})", 0x0F, 0, 0x00000004,
+         0x01, 0x01},
         {"no cache, skip supported, features broken out",
          R"("skipControllerPasswordSupported": true, "features": 1)", 0, 0, 0x00000004, 0x41, 0x61},
     };

@@ -624,6 +624,7 @@ std::vector<std::uint8_t> EncodeLogicalDriveStatus(const Controller& c, const Lo
     e.Num("bMediaExchanged", ld.mediaExchanged);
     e.Num("bSpareStatus", ld.spareStatus);
     e.Num("bEncryptionFlags", ld.encryptionFlags);
+    e.Num("bAdditionalEncryptionFlags", ld.additionalEncryptionFlags);
     e.Num("bCacheFailure", ld.cacheFailure);
     e.Num("bUnitFlags", ld.unitFlags);
     e.Num("bManagedSEDVolumeFlags", ld.managedSedVolumeFlags);
@@ -733,6 +734,7 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
         if (p.name == d.port) e.Num("bConnectorMode", p.mode);
     e.Num("bEncryptionFlags", d.encryptionFlags);
     e.Chars("sEncryptionKeyName", d.keyName);
+    e.Num("wDriveEncryptionFlags", d.driveEncryptionFlags);
     if (!d.paths.empty())
         EncodePaths(e, d.paths, d.activePath, false);
     else

@@ -28,6 +28,10 @@ void RoleName(Encoder& e, const char* field, std::string_view name) {
 
 }  // namespace
 
+std::uint32_t LocalKeyCacheControl(const EncryptionState& s) {
+    return (s.localKeyCacheEnabled ? 0x01u : 0u) | (s.localKeyCachePersistent ? 0x02u : 0u);
+}
+
 std::uint32_t EncryptionStatusBits(const Controller& c) {
     if (!c.encryption) return 0;
     const EncryptionState& s = *c.encryption;
@@ -42,6 +46,9 @@ std::uint32_t EncryptionStatusBits(const Controller& c) {
     if (!s.recoveryQuestion.empty()) bits |= 0x00010000;  // recovery parameters set
     if (s.localKey || (s.enabled && s.localKeyManagement)) bits |= 0x00020000;  // local key set
     if (s.mixedVolumes) bits |= 0x00080000;
+    if (s.bootPasswordSet) bits |= 0x02000000;  // a boot-time controller password is set
+    if (s.localKeyCacheSupported && s.localKeyCachePersistent)
+        bits |= 0x10000000;  // the boot password may be skipped
     if (s.remoteKey || (s.enabled && !s.localKeyManagement)) bits |= 0x08000000;  // remote key
     return bits;
 }
@@ -74,8 +81,25 @@ void SenseEncryption(BmicCall& call) {
         }
         case 1: {
             Encoder e("ENCRYPTION_LOCAL_KEK_CACHE_ATTRIBUTES");
-            e.Num("dwSupportedBits", s.localKeyCacheSupported ? 0x01u : 0u);
-            e.Num("dwFlags", s.localKeyCachePersistent ? 0x02u : 0u);
+            if (!s.localKeyCacheSupported) {
+                call.exchange.dataIn = std::move(e.Bytes());
+                return;
+            }
+            // Supported; the retry count and interval where settable; persistence where offered.
+            e.Num("dwSupportedBits", 0x01u | (s.cacheRetryAttemptsSettable ? 0x02u : 0u) |
+                                         (s.cacheRetryIntervalSettable ? 0x04u : 0u) |
+                                         (s.localKeyCachePersistenceSupported ? 0x08u : 0u));
+            if (s.cacheRetryAttemptsSettable) {
+                e.Num("wMinRetryAttempts", s.cacheMinRetryAttempts);
+                e.Num("wMaxRetryAttempts", s.cacheMaxRetryAttempts);
+                e.Num("wCurrentRetryAttempts", s.cacheRetryAttempts);
+            }
+            if (s.cacheRetryIntervalSettable) {
+                e.Num("wMinRetryInterval", s.cacheMinRetryInterval);
+                e.Num("wMaxRetryInterval", s.cacheMaxRetryInterval);
+                e.Num("wCurrentRetryInterval", s.cacheRetryInterval);
+            }
+            e.Num("dwFlags", LocalKeyCacheControl(s));
             call.exchange.dataIn = std::move(e.Bytes());
             return;
         }

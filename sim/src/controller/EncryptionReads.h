@@ -21,6 +21,9 @@ namespace sim {
 
 void SenseEncryption(BmicCall& call);  // 1Eh read
 
+// The local key cache's control word (01h dwFlags, 0Eh dwControl).
+std::uint32_t LocalKeyCacheControl(const EncryptionState& state);
+
 // dwEncryptionStatus of IDENTIFY_CONTROLLER (0 without encryption).
 std::uint32_t EncryptionStatusBits(const Controller& controller);
 // bFlags1 of feature page 7 sub-page 1: bit 0 supported, bit 5 the boot password may be

@@ -292,6 +292,128 @@ void ChangeEncryptionRoleServices(BmicCall& call, EncryptionState& s) {
     call.exchange.InvalidField();
 }
 
+// 0Eh: the local key cache's control word, retry count and interval, within the limits 01h
+// reports; persistence only where it is offered.
+void SetLocalKeyCache(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    if (!s.localKeyCacheSupported) return call.exchange.InvalidField();
+    const std::uint32_t control =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "dwControl">());
+    const auto& attemptsField = CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "wRetryAttempts">();
+    const auto& intervalField = CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE", "wRetryInterval">();
+    if (intervalField.offset + 2 > data.size()) return call.exchange.InvalidField();
+    const std::uint16_t attempts =
+        Common::GetLe16({data.data(), data.size()}, attemptsField.offset);
+    const std::uint16_t interval =
+        Common::GetLe16({data.data(), data.size()}, intervalField.offset);
+    if ((control & ~0x03u) != 0 || ((control & 0x02) && !s.localKeyCachePersistenceSupported) ||
+        attempts > s.cacheMaxRetryAttempts ||
+        (attempts != 0 && attempts < s.cacheMinRetryAttempts) ||
+        interval > s.cacheMaxRetryInterval || (interval != 0 && interval < s.cacheMinRetryInterval))
+        return call.exchange.InvalidField();
+    s.localKeyCacheEnabled = (control & 0x01) != 0;
+    s.localKeyCachePersistent = (control & 0x02) != 0;
+    s.cacheRetryAttempts = attempts;
+    s.cacheRetryInterval = interval;
+}
+
+constexpr std::uint8_t kKeyWait = 0x02;  // bEncryptionFlags: the volume waits for its key
+
+// 17h: the foreign local key by name releases the volumes that wait for it; a name no waiting
+// volume knows is refused.
+void ImportForeignKey(BmicCall& call, Controller& c) {
+    const auto& field =
+        StructureCatalogue::CatalogueField<"ENCRYPTION_FOREIGN_LOCAL_KEY_IMPORT", "bKeyName">();
+    const auto& data = call.exchange.dataOut;
+    if (field.offset + field.size > data.size()) return call.exchange.InvalidField();
+    bool released = false;
+    for (auto& [number, ld] : c.logicalDrives) {
+        if ((ld.encryptionFlags & kKeyWait) == 0 || !ld.foreignKeyName ||
+            !ld.foreignKeyName->Matches(data.data() + field.offset, field.size))
+            continue;
+        ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags & ~kKeyWait);
+        ld.foreignKeyName.reset();
+        released = true;
+    }
+    if (!released) call.exchange.InvalidField();
+}
+
+// 18h: the key manager hands over every key a volume waits for.
+void RescanEncryptionKeys(Controller& c) {
+    for (auto& [number, ld] : c.logicalDrives) {
+        if (ld.foreignKeyName) continue;  // a foreign key is not the key manager's
+        ld.encryptionFlags = static_cast<std::uint8_t>(ld.encryptionFlags & ~kKeyWait);
+    }
+}
+
+// 1Ah: the boot password (its first 32 bytes) checked against the salted hash 19h keeps; each
+// miss spends an attempt, none left refuses every try. A match unlocks the volumes.
+void UnlockWithBootPassword(BmicCall& call, EncryptionState& s) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const auto& field = CatalogueField<"ENCRYPTION_UNLOCK_VOLUMES", "bBootPassword">();
+    constexpr std::size_t kBootPasswordBytes = 32;
+    if (field.offset + kBootPasswordBytes > data.size() || !s.bootPassword ||
+        s.bootUnlockAttempts == 0)
+        return call.exchange.InvalidField();
+    if (!s.bootPassword->Matches(data.data() + field.offset, kBootPasswordBytes)) {
+        --s.bootUnlockAttempts;
+        return call.exchange.InvalidField();
+    }
+    s.locked = false;
+}
+
+// 22h: a logical drive's volatile keys (feature 0: option 0 off, 1 on; feature 1: option 0 back
+// up, 1 restore, 2 remove the backup, 3 back up and turn on), or a physical drive's volatile flag
+// (drive type 1, feature 0). Actions complete at once, so no action stays under way.
+void SetDriveFeatures(BmicCall& call, Controller& c) {
+    using StructureCatalogue::CatalogueField;
+    const auto& data = call.exchange.dataOut;
+    const auto& featureField = CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "wFeature">();
+    const auto& optionField = CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "wOption">();
+    if (optionField.offset + 2 > data.size()) return call.exchange.InvalidField();
+    const std::uint16_t feature = Common::GetLe16({data.data(), data.size()}, featureField.offset);
+    const std::uint16_t option = Common::GetLe16({data.data(), data.size()}, optionField.offset);
+    const std::uint32_t number =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "dwDriveNumber">());
+    const std::uint32_t driveType =
+        EncryptionField32(data, CatalogueField<"ENCRYPTION_DRIVE_FEATURES", "dwDriveType">());
+    constexpr std::uint16_t kVolatileDrive = 0x08;
+    if (driveType == 1) {
+        auto drive = std::find_if(c.drives.begin(), c.drives.end(),
+                                  [&](const auto& d) { return d->index == number; });
+        if (drive == c.drives.end() || feature != 0 || option > 1)
+            return call.exchange.InvalidField();
+        Drive& d = **drive;
+        d.driveEncryptionFlags =
+            static_cast<std::uint16_t>(option ? (d.driveEncryptionFlags | kVolatileDrive)
+                                              : (d.driveEncryptionFlags & ~kVolatileDrive));
+        return;
+    }
+    LogicalDrive* ld = driveType == 0 && number <= 0xFFFF
+                           ? FindLogical(c, static_cast<std::uint16_t>(number))
+                           : nullptr;
+    if (!ld || (ld->encryptionFlags & 0x01) == 0) return call.exchange.InvalidField();
+    constexpr std::uint8_t kVolatile = 0x01, kBackedUp = 0x02;
+    std::uint8_t flags = static_cast<std::uint8_t>(ld->additionalEncryptionFlags & 0x03);
+    if (feature == 0 && option <= 1) {
+        flags = static_cast<std::uint8_t>(option ? (flags | kVolatile) : (flags & ~kVolatile));
+    } else if (feature == 1 && option == 0) {
+        flags |= kBackedUp;
+    } else if (feature == 1 && option == 1) {
+        if ((flags & kBackedUp) == 0) return call.exchange.InvalidField();
+        ld->encryptionFlags = static_cast<std::uint8_t>(ld->encryptionFlags & ~kKeyWait);
+    } else if (feature == 1 && option == 2) {
+        flags = static_cast<std::uint8_t>(flags & ~kBackedUp);
+    } else if (feature == 1 && option == 3) {
+        flags |= kVolatile | kBackedUp;
+    } else {
+        return call.exchange.InvalidField();
+    }
+    ld->additionalEncryptionFlags = flags;
+}
+
 }  // namespace
 
 PasswordHash PasswordHash::Of(std::string_view text, std::uint64_t salt, std::size_t field) {
@@ -359,13 +481,7 @@ void SetEncryption(BmicCall& call) {
         case 0x0C:
             return ChangeEncryptionPassword(call, s);
         case 0x0E:
-            if (!s.localKeyCacheSupported) return call.exchange.InvalidField();
-            s.localKeyCacheEnabled =
-                (EncryptionField32(call.exchange.dataOut,
-                                   StructureCatalogue::CatalogueField<"ENCRYPTION_LOCAL_KEK_CACHE",
-                                                                      "dwControl">()) &
-                 0x01) != 0;
-            return;
+            return SetLocalKeyCache(call, s);
         case 0x15:
             return SetRecovery(call, s);
         case 0x16:
@@ -382,8 +498,7 @@ void SetEncryption(BmicCall& call) {
             s.bootPasswordSuspended = call.parameter == 0x1C;
             return;
         case 0x1A:
-            s.locked = false;
-            return;
+            return UnlockWithBootPassword(call, s);
         case 0x20:
             return ChangeEncryptionRoleServices(call, s);
         case 0x21:
@@ -396,11 +511,12 @@ void SetEncryption(BmicCall& call) {
                 call.exchange.dataOut,
                 StructureCatalogue::CatalogueField<"ENCRYPTION_SERVER_NAME", "bServerName">());
             return;
-        case 0x17:  // key import, rescan and drive options: accepted; the firmware keeps no key
-                    // material here
+        case 0x17:
+            return ImportForeignKey(call, c);
         case 0x18:
+            return RescanEncryptionKeys(c);
         case 0x22:
-            return;
+            return SetDriveFeatures(call, c);
         default:
             return call.exchange.InvalidField();
     }

@@ -344,6 +344,12 @@ TEST_F(EngineOnMachine, LocalKeyCacheAttributesAndSwitch) {
               }),
           32, 128);
     controller_->SetAttributeFromString(ATTR_NAME_UNIQUE_ID, "ctl-1");
+    // A cache that reports neither retry values nor persistence.
+    machine_->Modify([](sim::Hardware& hw) {
+        sim::EncryptionState& s = *hw.controllers[0]->encryption;
+        s.cacheRetryAttemptsSettable = s.cacheRetryIntervalSettable = false;
+        s.localKeyCachePersistenceSupported = false;
+    });
     Encryption cached(&Controller());
     EXPECT_TRUE(cached.IsLocalKEKCacheSupported());
     Encryption::LocalKEKCacheAttributes attributes;

@@ -351,6 +351,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionBootPassword : public Schema::VisitorArrayController,
@@ -416,6 +419,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionLocalKEKCache : public Schema::VisitorArrayController,
@@ -429,6 +435,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionForeignLocalKeyImport : public Schema::VisitorArrayController,
@@ -444,6 +453,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionControllerPasswordSkip : public Schema::VisitorArrayController,
@@ -459,6 +471,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class ReadRefreshSEDSecurityStatus : public Schema::VisitorArrayController,
@@ -719,6 +734,9 @@ public:
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::Array& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDSecureVolume : public Schema::VisitorArray,
@@ -748,6 +766,9 @@ public:
     int GetKind() const override { return KIND_ON_REQUEST; }
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteSetEncryptionVolatileKey : public Schema::VisitorLogicalDrive,
@@ -765,6 +786,9 @@ public:
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
     Core::OperationReturn visit(Schema::PhysicalDrive& device) override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
 };
 
 class WriteManagedSEDRevertWithPSID : public Schema::VisitorPhysicalDrive,
