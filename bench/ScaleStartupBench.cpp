@@ -6,11 +6,13 @@
 //
 // BM_StartupPass: the library's start-up pass alone (Core::DeviceFactory::CreateRoot after the
 //   operations the launcher registers): discovery, every read, every association.
-//   Counters: per_drive_us, heap_kb_per_drive (heap in use after it, per drive).
+//   Counters: per_drive_us, pass_cpu_s (CPU seconds of the pass), heap_kb_per_drive (heap in use
+//   after it, per drive).
 // BM_LaunchToFirstAnswer: the launcher's steps in process: KVTCLIENT::Initialize, the server's
 //   Listen and a first EnumerateDevices of the controllers over HTTP (launch_s); then the first
 //   selection of the first controller (select_s). RSS grown per drive after the first answer
-//   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected).
+//   (rss_kb_per_drive) and after the selection (rss_kb_per_drive_selected); launch_cpu_s and
+//   select_cpu_s, the CPU seconds of the whole process (server threads too) for each.
 // BM_WarmRequests (1 x 200): warm requests over the real server on one kept-alive connection,
 //   median microseconds: details_us (GetDeviceDetails of the controller, level 3), ssd_us
 //   (EnumerateDevices "TypeSolidStateDevice"), and static_details_us / static_ssd_us (a static
@@ -20,6 +22,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +55,13 @@ using BenchClock = std::chrono::steady_clock;
 
 double SecondsSince(BenchClock::time_point start) {
     return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// CPU seconds the process has spent: on a loaded machine the wall times swing by 2x, these less.
+double CpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // C controllers with D SAS drives each.
@@ -233,6 +243,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     }
     const std::string base = MakeHtmlBase();
     const double rss0 = RssKb();
+    const double cpu0 = CpuSeconds();
     const auto start = BenchClock::now();
     KVTCLIENT::Initialize("kvt", (base + "/HTML/KVT1").c_str(), nullptr, false, "en", nullptr,
                           false);
@@ -249,6 +260,7 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
     Client client(port, token);
     const std::string listing = client.Get(kControllerListing);
     out["launch_s"] = SecondsSince(start);
+    out["launch_cpu_s"] = CpuSeconds() - cpu0;
     out["rss_kb_per_drive"] = (RssKb() - rss0) / (controllers * drives);
     const std::string controller = FirstId(listing);
     if (controller.empty()) {
@@ -256,8 +268,10 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
         return;
     }
     const auto select = BenchClock::now();
+    const double selectCpu = CpuSeconds();
     const std::string selected = client.Get("/SelectDevice.json?PN0=a&PV0=" + controller);
     out["select_s"] = SecondsSince(select);
+    out["select_cpu_s"] = CpuSeconds() - selectCpu;
     out["rss_kb_per_drive_selected"] = (RssKb() - rss0) / (controllers * drives);
     if (selected.find("True") == std::string::npos) {
         out["error"] = 4;
@@ -325,9 +339,11 @@ void BM_StartupPass(benchmark::State& state) {
             KVTCOMMON::RegisterFlashOperations();
             KVTCOMMON::RegisterDiscoveryOperations();
             const double heap0 = HeapKb();
+            const double cpu0 = CpuSeconds();
             const auto start = BenchClock::now();
             const auto root = Core::DeviceFactory().CreateRoot();
             out["pass_s"] = SecondsSince(start);
+            out["pass_cpu_s"] = CpuSeconds() - cpu0;
             out["per_drive_us"] = out["pass_s"] * 1e6 / (controllers * drives);
             out["heap_kb_per_drive"] = (HeapKb() - heap0) / (controllers * drives);
         },

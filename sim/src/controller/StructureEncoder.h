@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,7 +30,16 @@ public:
         if (!size) NoteEncodingFault();
         bytes_.assign(static_cast<std::size_t>(size.value_or(0)) + extra, 0);
     }
-    StructureWriter Writer() { return StructureWriter(name_, bytes_.data(), bytes_.size()); }
+    // The view over the bytes, made again only after they moved or changed size (a view costs a
+    // catalogue lookup, and a reply sets dozens of fields).
+    StructureWriter& Writer() {
+        if (!writer_ || writerData_ != bytes_.data() || writerSize_ != bytes_.size()) {
+            writer_.emplace(name_, bytes_.data(), bytes_.size());
+            writerData_ = bytes_.data();
+            writerSize_ = bytes_.size();
+        }
+        return *writer_;
+    }
     // A numeric field (element `index` of an array field).
     void Num(const char* field, std::uint64_t value, std::uint64_t index = 0) {
         if (!Writer().SetFieldNumber(field, value, index)) NoteEncodingFault();
@@ -72,6 +82,9 @@ public:
 private:
     const char* name_;
     std::vector<std::uint8_t> bytes_;
+    std::optional<StructureWriter> writer_;
+    const std::uint8_t* writerData_ = nullptr;
+    std::size_t writerSize_ = 0;
 };
 
 }  // namespace sim

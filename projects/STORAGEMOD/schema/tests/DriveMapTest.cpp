@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,43 @@ TEST(DriveMap, BitsStayInsideTheCapacityAndCombineOverTheSmallerMap) {
     narrow.SetBit(3);
     wider.SetBit(3);
     EXPECT_FALSE(narrow.SameBits(wider)) << "different sizes";
+}
+
+// The byte-wise comparisons answer what the bit-by-bit comparison and a combined copy answer, over
+// random maps of the widths of the controllers, sparse or dense, of equal and unequal sizes (where
+// the bytes past the smaller map keep the first map's bits).
+TEST(DriveMap, ByteWiseComparisonsAnswerAsTheBitWalkAndTheCombinedCopy) {
+    std::mt19937 random(51);
+    const std::uint16_t widths[] = {100, 128, 256, 1024, 4096};
+    for (int round = 0; round < 400; ++round) {
+        const std::uint16_t wa = widths[random() % 5];
+        const std::uint16_t wb = round % 3 == 0 ? wa : widths[random() % 5];
+        PhysicalDriveMap a(wa), b(wb);
+        const unsigned density = 1u + random() % 64;
+        for (std::uint64_t bit = 0; bit < a.BitCapacity(); ++bit)
+            if (random() % 256 < density) a.SetBit(bit);
+        if (round % 4 == 0) {
+            b = PhysicalDriveMap::CopyFrom(a);
+            if (round % 8 == 0) b.SetBit(random() % b.BitCapacity());
+        } else {
+            for (std::uint64_t bit = 0; bit < b.BitCapacity(); ++bit)
+                if (random() % 256 < density / 4) b.SetBit(bit);
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        bool same = a.BitCapacity() == b.BitCapacity();
+        for (std::uint64_t bit = 0; same && bit < a.BitCapacity(); ++bit)
+            same = a.IsBitSet(bit) == b.IsBitSet(bit);
+        EXPECT_EQ(same, a.SameBits(b));
+        DriveMap both = a;
+        both.And(b);
+        EXPECT_EQ(!both.IsEmpty(), a.KeepsBitsAnd(b));
+    }
+    const DriveMap empty;
+    PhysicalDriveMap one(std::uint16_t{128});
+    one.SetBit(5);
+    EXPECT_FALSE(empty.KeepsBitsAnd(one));
+    EXPECT_TRUE(one.KeepsBitsAnd(empty)) << "nothing anded: the copy keeps its bits";
+    EXPECT_TRUE(empty.SameBits(DriveMap()));
 }
 
 // A named instance's fields are in the catalogue, with the sizes the firmware gives them: a big map

@@ -1,7 +1,9 @@
 #include "VELDMOD/core/src/DeviceFinder.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -129,6 +131,7 @@ struct TypeSnapshotEntry {
 
 struct TypeSnapshotLists {
     std::map<std::pair<const Device*, std::string>, TypeSnapshotEntry> lists;
+    std::map<std::string, std::shared_ptr<const void>, std::less<>> memos;
 };
 
 thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
@@ -187,6 +190,20 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
         entry.untypedInsertions != g_untypedInsertions)
         entry = {start, FindTypeList(start, type), typed, g_untypedInsertions};
     return entry.list;
+}
+
+void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value) {
+    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos[key] = std::move(value);
+}
+
+void PassMemo::Forget() {
+    if (g_typeSnapshots != nullptr) g_typeSnapshots->memos.clear();
+}
+
+std::shared_ptr<const void> PassMemo::FindValue(const std::string& key) {
+    if (g_typeSnapshots == nullptr) return nullptr;
+    const auto found = g_typeSnapshots->memos.find(key);
+    return found == g_typeSnapshots->memos.end() ? nullptr : found->second;
 }
 
 bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {

@@ -10,7 +10,13 @@
 // the tree or was marked deleted after the list was made is still in it: callers keep only the
 // devices IsReachedFrom accepts, which gives exactly what a new walk would give.
 //
-// Thread-safety: the scope and its lists belong to one thread; callers hold the tree mutex.
+// PassMemo keeps, under the same scope, what a reenumeration's operations read once and need
+// again at several devices of the pass (the maps of a controller's logical drives, which the
+// controller and each of its boxes use): a reenumeration sends reads only, so a value found at the
+// first device holds for the rest of the pass, until a command that is not a read is sent. Without
+// a scope nothing is kept.
+//
+// Thread-safety: the scope, its lists and memos belong to one thread; callers hold the tree mutex.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +56,24 @@ public:
     // lacks none of those now below its start while this is unchanged (callers still drop the
     // ones IsReachedFrom refuses).
     static std::uint64_t InsertionsEverywhere();
+};
+
+class PassMemo {
+public:
+    // The value kept under key in the thread's scope; null when none is, or without a scope.
+    template <class T>
+    static std::shared_ptr<const T> Find(const std::string& key) {
+        return std::static_pointer_cast<const T>(FindValue(key));
+    }
+    // Keeps value under key until the thread's outermost scope ends; nothing without a scope.
+    // A key names one type of value (callers prefix it with what they keep).
+    static void Keep(const std::string& key, std::shared_ptr<const void> value);
+    // Drops every value the thread keeps: a command that may change what the devices answer (any
+    // that is not a read), or a bus rescan, was sent.
+    static void Forget();
+
+private:
+    static std::shared_ptr<const void> FindValue(const std::string& key);
 };
 
 }  // namespace Core

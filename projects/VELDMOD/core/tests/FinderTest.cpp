@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "VELDMOD/core/src/CapabilityFinder.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/ModRoot.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/tests/StubTree.h"
 
 namespace {
@@ -244,3 +246,26 @@ TEST(CapabilityFinders, SearchChildrenDescendantsAndPaths) {
 }
 
 }  // namespace
+
+// A pass memo lives with the thread's outermost scope (a reenumeration): inner scopes share it,
+// Forget (a command that is not a read was sent) drops it, and nothing is kept outside a scope.
+TEST(PassMemo, KeepsValuesForTheOutermostScopeUntilForgottenOrEnded) {
+    Core::PassMemo::Keep("k", std::make_shared<const int>(1));
+    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k")) << "no scope, nothing kept";
+    {
+        Core::TypeSnapshotScope pass;
+        Core::PassMemo::Keep("k", std::make_shared<const int>(2));
+        {
+            Core::TypeSnapshotScope inner;
+            ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k"));
+            EXPECT_EQ(2, *Core::PassMemo::Find<int>("k"));
+        }
+        ASSERT_NE(nullptr, Core::PassMemo::Find<int>("k")) << "an inner scope leaves it";
+        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("other"));
+        Core::PassMemo::Forget();
+        EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k"));
+        Core::PassMemo::Keep("k", std::make_shared<const int>(3));
+    }
+    Core::TypeSnapshotScope next;
+    EXPECT_EQ(nullptr, Core::PassMemo::Find<int>("k")) << "the next pass starts empty";
+}

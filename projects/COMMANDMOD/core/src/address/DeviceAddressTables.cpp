@@ -1,8 +1,11 @@
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 
+#include <memory>
+
 #include "COMMANDMOD/core/src/cache/CommandCache.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 // ---- PhysicalDeviceTable ----
 
@@ -10,8 +13,16 @@ PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
     : PhysicalDeviceTable(controller.GetDevicePath()) {}
 
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
-    answered_ =
-        CommandCache::GetPhysicalDevices(controllerPath, static_cast<PhysicalDeviceMap&>(*this));
+    // The controller and each of its boxes and enclosures build a table in the same pass: the
+    // query runs once per reenumeration (Core::PassMemo).
+    auto& devices = static_cast<PhysicalDeviceMap&>(*this);
+    const std::string key = "physical device table\n" + controllerPath;
+    if (const auto known = Core::PassMemo::Find<PhysicalDeviceMap>(key)) {
+        devices = *known;
+        return;
+    }
+    answered_ = CommandCache::GetPhysicalDevices(controllerPath, devices);
+    if (answered_) Core::PassMemo::Keep(key, std::make_shared<const PhysicalDeviceMap>(devices));
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {

@@ -14,6 +14,7 @@
 #include "SYSMOD/core/src/discovery/AdapterDiscovery.h"
 #include "SYSMOD/core/src/routing/CommandRequests.h"
 #include "SYSMOD/core/src/routing/ScsiCommandHandler.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace CommandCache {
 namespace {
@@ -264,6 +265,8 @@ struct ScsiReads {
 template <class Reads>
 bool SendThroughCache(const DeviceAddress::Parsed& address, typename Reads::Request& request,
                       bool bypass, bool doNotCache) {
+    // What a reenumeration keeps for its pass holds only while nothing but reads is sent.
+    if (request.direction != kDirectionIn) Core::PassMemo::Forget();
     Cache& cache = TheCache();
     if (!cache.enabled.load(std::memory_order_relaxed)) return Reads::Send(address, request);
     if (Reads::IsSecret(request)) bypass = doNotCache = true;
@@ -357,6 +360,7 @@ bool SendLogicalIO(const DeviceAddress::Parsed& address,
 }
 
 bool RescanBus(const std::string& path) {
+    Core::PassMemo::Forget();
     const bool ok = Lower().RescanBus(path);
     // The operating system's view may have changed: its disks below every adapter, and what the
     // adapters answer of themselves.

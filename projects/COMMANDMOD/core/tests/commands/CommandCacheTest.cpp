@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/csmi/CSMICommand.h"
@@ -13,6 +14,7 @@
 #include "COMMANDMOD/core/src/smp/SMPCommand.h"
 #include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "CommandTestSupport.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace {
 
@@ -187,6 +189,28 @@ TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {
     RawScsi scsiWrite({0x2A, 0, 0, 0, 0, 0, 0, 0, 1, 0}, 512, kDirectionOut);
     ASSERT_TRUE(scsiWrite.Send(kDrivePath));
     EXPECT_FALSE(CommandCache::HasEntries(kPath));
+}
+
+// Within a reenumeration (its scope) a controller's physical device table is queried once, with
+// the cache off too; a command that is not a read, or a bus rescan, makes the next table ask again.
+TEST_F(CommandCacheTest, APassQueriesThePhysicalTableOnceUntilAWriteOrARescan) {
+    sys.physical.Insert(0, AddressList());
+    const auto tablesAsk = [&](int tables) {
+        const int before = sys.physicalQueries;
+        for (int i = 0; i < tables; ++i) EXPECT_TRUE(PhysicalDeviceTable(kPath).Answered());
+        return sys.physicalQueries - before;
+    };
+    EXPECT_EQ(2, tablesAsk(2)) << "outside a pass every table asks";
+    Core::TypeSnapshotScope pass;
+    EXPECT_EQ(1, tablesAsk(3));
+    RawBmic read(512);
+    ASSERT_TRUE(read.Send(kPath));
+    EXPECT_EQ(0, tablesAsk(1)) << "a read changes nothing";
+    RawBmic write(16, 0x63, kDirectionOut);
+    ASSERT_TRUE(write.Send(kPath));
+    EXPECT_EQ(1, tablesAsk(2));
+    CommandCache::RescanBus(kPath);
+    EXPECT_EQ(1, tablesAsk(2));
 }
 
 TEST_F(CommandCacheTest, ScsiReadsDifferingOnlyInAllocationLengthShareAnEntry) {

@@ -54,9 +54,7 @@ struct ArrayInfo {
 using ArrayInfoList = std::list<ArrayInfo>;
 
 bool SharesDrive(const DriveMap& a, const DriveMap& b) {
-    DriveMap both = a;
-    both.And(b);
-    return !both.IsEmpty();
+    return a.KeepsBitsAnd(b);
 }
 
 // The entry that now stands for record: the first entry sharing a data drive with it (merged

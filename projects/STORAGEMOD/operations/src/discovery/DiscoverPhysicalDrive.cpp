@@ -1,11 +1,13 @@
 #include "STORAGEMOD/operations/src/discovery/DiscoverPhysicalDrive.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/report/ExecuteAndReport.h"
+#include "COMMANDMOD/core/src/transport/ConcreteTransports.h"
 #include "STORAGEMOD/operations/src/discovery/BusParameters.h"
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -18,6 +20,7 @@
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
 
@@ -80,9 +83,17 @@ void CollectArrayMaps(Core::Device& visited, PassMaps& maps) {
     }
 }
 
+// What the configured logical drives give a pass: the same for the controller and each of its
+// boxes, so read once per reenumeration (Core::PassMemo) when the reads succeeded.
+struct LogicalDriveMaps {
+    explicit LogicalDriveMaps(const BMICDevice& t)
+        : data(t), spare(t), activeSpare(t), preTransformation(t) {}
+    PhysicalDriveMap data, spare, activeSpare, preTransformation;
+};
+
 // ORs the configured logical drives' maps in; false when a read failed (recorded in result).
-bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
-                             Core::OperationReturn& result) {
+bool ReadLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify,
+                          LogicalDriveMaps& maps, Core::OperationReturn& result) {
     const std::uint16_t configured = ConfiguredLogicalDriveCount(identify);
     const std::uint16_t maximum = transport.GetMaxLogicalDrives();
     std::uint16_t seen = 0;
@@ -109,6 +120,32 @@ bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify
         ++seen;
     }
     return result.IsSuccess();
+}
+
+// The key of the controller that carries transport's commands; empty when it has no address.
+std::string LogicalDriveMapsKey(BMICDevice& transport) {
+    const BMICDevice::Route route = transport.ResolveRoute();
+    const auto* controller = dynamic_cast<const ConcreteBMICDevice*>(route.transport);
+    if (controller == nullptr) return {};
+    return "logical drive maps\n" + controller->GetDevicePath() + "\n" +
+           std::to_string(transport.GetMaxLogicalDrives());
+}
+
+bool CollectLogicalDriveMaps(BMICDevice& transport, const IdentifyData& identify, PassMaps& maps,
+                             Core::OperationReturn& result) {
+    const std::string key = result.IsSuccess() ? LogicalDriveMapsKey(transport) : std::string();
+    auto known = key.empty() ? nullptr : Core::PassMemo::Find<LogicalDriveMaps>(key);
+    if (!known) {
+        auto read = std::make_shared<LogicalDriveMaps>(transport);
+        if (!ReadLogicalDriveMaps(transport, identify, *read, result)) return false;
+        if (!key.empty()) Core::PassMemo::Keep(key, read);
+        known = read;
+    }
+    maps.data.Or(known->data);
+    maps.spare.Or(known->spare);
+    maps.activeSpare.Or(known->activeSpare);
+    maps.preTransformation.Or(known->preTransformation);
+    return true;
 }
 
 bool IsBitSet(const DriveMap& map, std::uint64_t bit) {

@@ -1,5 +1,6 @@
 #include "STORAGEMOD/schema/src/array/DriveMap.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -117,9 +118,25 @@ void DriveMap::Remove(const DriveMap& other) {
 
 bool DriveMap::SameBits(const DriveMap& other) const {
     if (size_ != other.size_) return false;
-    for (std::uint64_t i = 0; i < size_ * 8; ++i)
-        if (IsBitSet(i) != other.IsBitSet(i)) return false;
+    // Byte by byte (arrays are told apart by this once per pair of arrays); a byte past a
+    // bitmap's end reads as clear, as IsBitSet has it.
+    const auto byteAt = [](const DriveMap& map, std::uint64_t i) -> std::uint8_t {
+        return i < map.bitmap_.ByteSize() ? map.bitmap_.Get()[i] : 0;
+    };
+    for (std::uint64_t i = 0; i < size_; ++i)
+        if (byteAt(*this, i) != byteAt(other, i)) return false;
     return true;
+}
+
+bool DriveMap::KeepsBitsAnd(const DriveMap& other) const {
+    const std::uint64_t anded =
+        std::min({size_, other.size_, bitmap_.ByteSize(), other.bitmap_.ByteSize()});
+    const std::uint64_t counted = std::min<std::uint64_t>(size_, bitmap_.ByteSize());
+    const std::uint8_t* bytes = bitmap_.Get();
+    const std::uint8_t* others = other.bitmap_.Get();
+    for (std::uint64_t i = 0; i < counted; ++i)
+        if ((i < anded ? bytes[i] & others[i] : bytes[i]) != 0) return true;
+    return false;
 }
 
 std::uint64_t DriveMap::PhysicalMapBytes(std::uint16_t maxPhysicalDrives) {

@@ -75,6 +75,9 @@ public:
     void Remove(const DriveMap& other);
     // Same size and the same bytes (the place takes no part).
     bool SameBits(const DriveMap& other) const;
+    // Whether a copy of this map, And other, would not be IsEmpty (bytes past the smaller size
+    // keep this map's bits), without making the copy.
+    bool KeepsBitsAnd(const DriveMap& other) const;
 
     const std::uint8_t* GetBytes() const { return bitmap_.Get(); }
     std::uint64_t GetLocation() const { return location_; }
