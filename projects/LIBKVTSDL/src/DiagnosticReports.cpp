@@ -15,6 +15,7 @@
 #include "LIBKVTSDL/src/ReportFormatters.h"
 #include "LIBKVTSDL/src/ReportTree.h"
 #include "LIBKVTSDL/src/errors/ErrorsSection.h"
+#include "LIBKVTSDL/src/ris/RISDataExport.h"
 #include "STORAGEMOD/operations/src/diagnostics/DiagnosticKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeComposite.h"
@@ -311,9 +312,8 @@ void SaveReportArchive(Common::OutputStream& stream) {
 }
 
 void WriteRISEventLogs(Common::OutputStream& stream) {
-    KVTCOMMON::JSONObject logs;
-    logs.Add(KVTCOMMON::MakeJSONMember("RISEventLogs", KVTCOMMON::JSONArray()));
-    stream.WriteText(logs.ToString().c_str());
+    // The export reads the current report's text form back, so it shows what the report shows.
+    KVTSDL_PRIVATE::ExportRISEventLogs(GetReportOutput(3), stream);
 }
 
 Common::vector<ErrorReportDevice> GetErrorReportDevices() {

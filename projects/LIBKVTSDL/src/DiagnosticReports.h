@@ -15,8 +15,9 @@
 // - GetReportStatus: state 0 processing devices (texts and counts filled), 1 formatting, 2 no run,
 //   3 the report-allowed flag is clear (ClearReportAllowed).
 // - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text), SaveReportArchive (the zip, nothing
-//   before the first run), WriteRISEventLogs ({"RISEventLogs":[]} form), CollectSerialLogs
-//   (false: no serial logs are read).
+//   before the first run), WriteRISEventLogs (the controllers' stored event logs of
+//   the current text report as JSON, ris/RISDataExport.h; nothing without a report),
+//   CollectSerialLogs (false: no serial logs are read).
 // - GetErrorReportDevices: with exactly one controller selected, that controller reenumerated and
 //   the findings of it and every device below it (errors/ErrorAnalysis.h); else empty.
 // - A run reenumerates each selected controller before reading it, and each "Device" node of the
