@@ -17,7 +17,9 @@ std::string Pair(const std::string& name, const std::string& value) {
     return line + value + "\n";
 }
 
-std::string Continuation(const std::string& value) { return std::string(40, ' ') + value + "\n"; }
+std::string Continuation(const std::string& value) {
+    return std::string(40, ' ') + value + "\n";
+}
 
 std::string HexBytes(const std::string& bytes) {
     std::string text;
@@ -63,7 +65,8 @@ std::string Export(const std::string& text) {
 
 TEST(RISDataExport, NoControllersGivesAnEmptyList) {
     const std::string json = Export(kHeader + "Some line\n");
-    EXPECT_NE(json.find("    \"ControllerList\":\n    [\n    ]\n  }\n}\n"), std::string::npos) << json;
+    EXPECT_NE(json.find("    \"ControllerList\":\n    [\n    ]\n  }\n}\n"), std::string::npos)
+        << json;
     EXPECT_NE(json.find("\"Value\" : \"ZOR\" }"), std::string::npos);
     EXPECT_NE(json.find("{ \"ID\" : \"Version\" , \"Value\" : \"3.1.0\" }"), std::string::npos);
     EXPECT_NE(json.find("\"DATAREL Version\" , \"Value\" : \"\" }"), std::string::npos);
@@ -84,10 +87,9 @@ TEST(RISDataExport, AreaWithDeviceTableAndDump) {
     const std::string row = std::string(49, ' ');
     const std::string text =
         kHeader + "\r\n" + "Quorvex Array Q9 \"Gen\" in Slot 1 : Identify Controller\r\n" +
-        "Quorvex Array Q9 \"Gen\" in Slot 1 : RIS Data Area\n" +
-        Pair("Device Number", "2") +
-        std::string(49, ' ') + "Device      Status\n" + std::string(60, '-') + "\n" +
-        row + "Bay 1       OK\n" + row + "Bay 2       Failed\n" + Pair("RIS Signature", "VQRD_RIS") +
+        "Quorvex Array Q9 \"Gen\" in Slot 1 : RIS Data Area\n" + Pair("Device Number", "2") +
+        std::string(49, ' ') + "Device      Status\n" + std::string(60, '-') + "\n" + row +
+        "Bay 1       OK\n" + row + "Bay 2       Failed\n" + Pair("RIS Signature", "VQRD_RIS") +
         OneEventDump() + "Empty Slot : Identify Controller\n";
     const std::string json = Export(text);
     EXPECT_NE(json.find("\"Name\" : \"Quorvex Array Q9 \\\"Gen\\\" in Slot 1\",\n        "

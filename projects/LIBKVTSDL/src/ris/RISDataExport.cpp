@@ -110,10 +110,9 @@ void TextReportScanner::ReadDeviceTable(std::string& value) {
         }
         // A row too short to reach the device column contributes nothing.
         if (line.size() <= kDeviceColumn) continue;
-        const std::string device =
-            Common::Trim(statusColumn > kDeviceColumn
-                             ? line.substr(kDeviceColumn, statusColumn - kDeviceColumn)
-                             : line.substr(kDeviceColumn));
+        const std::string device = Common::Trim(
+            statusColumn > kDeviceColumn ? line.substr(kDeviceColumn, statusColumn - kDeviceColumn)
+                                         : line.substr(kDeviceColumn));
         if (value.empty()) {
             value = device;
         } else {
@@ -266,14 +265,14 @@ void RISDataExporter::WriteJSON(Common::OutputStream& stream) const {
         return found == header_.End() ? std::string() : RISJSONText(found->second);
     };
     out += "{\n  \"RISData\":\n  {\n    \"MetaPropertyList\":\n    [\n";
-    out += "      { \"ID\" : \"Application Name\" , \"Value\" : \"" + headerValue("APPLICATION_NAME") +
-           "\" },\n";
+    out += "      { \"ID\" : \"Application Name\" , \"Value\" : \"" +
+           headerValue("APPLICATION_NAME") + "\" },\n";
     out += "      { \"ID\" : \"Version\" , \"Value\" : \"" + headerValue("APPLICATION_VERSION") +
            "\" },\n";
     out += "      { \"ID\" : \"Diagnostic Module Version\" , \"Value\" : \"" +
            headerValue("VELDAPI_VERSION") + "\" },\n";
-    out += "      { \"ID\" : \"DATAREL Version\" , \"Value\" : \"" + headerValue("DATAREL_VERSION") +
-           "\" },\n";
+    out += "      { \"ID\" : \"DATAREL Version\" , \"Value\" : \"" +
+           headerValue("DATAREL_VERSION") + "\" },\n";
     out += "      { \"ID\" : \"Time Generated\" , \"Value\" : \"" + headerValue("TIMESTAMP") +
            "\" }\n";
     out += "    ],\n    \"ControllerList\":\n    [\n";
@@ -289,25 +288,26 @@ void RISDataExporter::WriteJSON(Common::OutputStream& stream) const {
                 out += "             {\n";
                 out += "               \"NumEvents\" : \"" + std::to_string(area.events.Size()) +
                        "\",\n";
-                out += "               \"Devices\" : \"" +
-                       (devices == area.pairs.End() ? std::string() : RISJSONText(devices->second)) +
-                       "\",\n";
+                out +=
+                    "               \"Devices\" : \"" +
+                    (devices == area.pairs.End() ? std::string() : RISJSONText(devices->second)) +
+                    "\",\n";
                 out += "               \"Events\" : \n                 [\n";
                 std::size_t eventCount = area.events.Size();
                 for (const RISEvent& event : area.events) {
                     out += "                   {\n";
                     out += "                     \"ID\" : \"Event " +
                            std::to_string(static_cast<std::int64_t>(event.index) + 1) + "\",\n";
-                    out += "                     \"Timestamp\" : \"" + RISJSONText(event.timestamp) +
-                           "\",\n";
+                    out += "                     \"Timestamp\" : \"" +
+                           RISJSONText(event.timestamp) + "\",\n";
                     out += "                     \"Class\" : \"" + RISJSONText(event.eventClass) +
                            "\",\n";
                     out += "                     \"Subclass\" : \"" + RISJSONText(event.subclass) +
                            "\",\n";
                     out += "                     \"Summary\" : \"" + RISJSONText(event.summary) +
                            "\",\n";
-                    out += "                     \"Detail\" : \"" + RISJSONText(event.detail) +
-                           "\"\n";
+                    out +=
+                        "                     \"Detail\" : \"" + RISJSONText(event.detail) + "\"\n";
                     out += --eventCount == 0 ? "                   }\n" : "                   },\n";
                 }
                 out += "                 ]\n";

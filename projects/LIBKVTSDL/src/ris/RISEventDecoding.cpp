@@ -21,11 +21,21 @@ std::string RISHex(std::uint32_t value, int digits) {
     return text;
 }
 
-std::string Hex8(std::uint32_t value) { return RISHex(value, 8); }
-std::string Byte0(std::uint32_t value) { return RISHex(value & 0xFFU, 2); }
-std::string Byte1(std::uint32_t value) { return RISHex((value >> 8) & 0xFFU, 2); }
-std::string Word(std::uint32_t value) { return RISHex(value & 0xFFFFU, 4); }
-std::string Bit0(std::uint32_t value) { return (value & 1U) != 0 ? "1" : "0"; }
+std::string Hex8(std::uint32_t value) {
+    return RISHex(value, 8);
+}
+std::string Byte0(std::uint32_t value) {
+    return RISHex(value & 0xFFU, 2);
+}
+std::string Byte1(std::uint32_t value) {
+    return RISHex((value >> 8) & 0xFFU, 2);
+}
+std::string Word(std::uint32_t value) {
+    return RISHex(value & 0xFFFFU, 4);
+}
+std::string Bit0(std::uint32_t value) {
+    return (value & 1U) != 0 ? "1" : "0";
+}
 
 std::string TwoDigits(unsigned value) {
     std::string text = std::to_string(value);
@@ -36,9 +46,10 @@ std::string EventDetail(std::uint16_t eventClass, std::uint16_t subclass,
                         const std::uint32_t (&p)[5]) {
     switch (eventClass * 256 + subclass) {
         case 0x100:
-            return "Physical drive number: 0x" + Byte0(p[0]) + ". Configured drive flag: " +
-                   Bit0(p[1]) + ". Spare drive flag: " + Bit0(p[2]) + ". Big drive: 0x" +
-                   Hex8(p[0]) + ". Enclosure Box: " + Byte1(p[3]) + ". Bay: " + Byte0(p[3]);
+            return "Physical drive number: 0x" + Byte0(p[0]) +
+                   ". Configured drive flag: " + Bit0(p[1]) + ". Spare drive flag: " + Bit0(p[2]) +
+                   ". Big drive: 0x" + Hex8(p[0]) + ". Enclosure Box: " + Byte1(p[3]) +
+                   ". Bay: " + Byte0(p[3]);
         case 0x101:
             return "External port: " + Word(p[0]) + ". Power supply ID: " + Word(p[1]) +
                    ". Box: " + Byte0(p[2]) + ".";
@@ -46,15 +57,16 @@ std::string EventDetail(std::uint16_t eventClass, std::uint16_t subclass,
             return "Port: " + Word(p[0]) + ". ID: " + Word(p[1]) + ". Box: " + Byte0(p[2]) +
                    ". Module: " + Hex8(p[3] & 0xFU) + ".";
         case 0x103:
-            return "External port: " + Word(p[0]) + ". ID: " + Word(p[1]) + ". Box: " +
-                   Byte0(p[2]) + ".";
+            return "External port: " + Word(p[0]) + ". ID: " + Word(p[1]) +
+                   ". Box: " + Byte0(p[2]) + ".";
         case 0x104:
-            return "Controller slot: " + Word(p[0]) + ". Controller: " +
-                   std::to_string(static_cast<std::uint32_t>(p[0] + 9U)) + ".";
+            return "Controller slot: " + Word(p[0]) +
+                   ". Controller: " + std::to_string(static_cast<std::uint32_t>(p[0] + 9U)) + ".";
         case 0x105:
-            return "Physical drive number: 0x" + Byte0(p[0]) + ". Configured drive flag: " +
-                   Bit0(p[1]) + ". Spare drive flag: " + Bit0(p[2]) + ". Big drive: 0x" +
-                   Hex8(p[0]) + ". Bay: " + Byte1(p[3]) + ". Box: " + Byte0(p[3]) + ".";
+            return "Physical drive number: 0x" + Byte0(p[0]) +
+                   ". Configured drive flag: " + Bit0(p[1]) + ". Spare drive flag: " + Bit0(p[2]) +
+                   ". Big drive: 0x" + Hex8(p[0]) + ". Bay: " + Byte1(p[3]) +
+                   ". Box: " + Byte0(p[3]) + ".";
         case 0x106:
             return "Expander number: " + Byte0(p[1]) + ". IO Module Number: " + Byte0(p[2]) +
                    ". Expander Device Index: " + Word(p[0]) + ".";
@@ -128,7 +140,8 @@ std::string SpareStatusText(unsigned char status) {
     std::string text;
     if ((status & 0x01) != 0) text += "One or more spare drive(s) assigned.";
     if ((status & 0x02) != 0) text += "Online spare drive is rebuilding.";
-    if ((status & 0x04) != 0) text += "At least one activated online spare drive is completely rebuilt.";
+    if ((status & 0x04) != 0)
+        text += "At least one activated online spare drive is completely rebuilt.";
     if ((status & 0x08) != 0) text += "At least one activated online spare drive has failed.";
     if ((status & 0x10) != 0) {
         text +=
@@ -173,10 +186,11 @@ void DecodeRISEvent(const unsigned char* record, std::string& timestamp, std::st
         const auto previous = static_cast<unsigned char>(p[1] & 0xFFU);
         const auto next = static_cast<unsigned char>(p[2] & 0xFFU);
         const auto spare = static_cast<unsigned char>(p[3] & 0xFFU);
-        detail = "State change, logical drive 0x" + Word(p[0]) + ". Previous logical drive state (0x" +
-                 Byte0(previous) + "): " + LogicalDriveStateText(previous) +
-                 ". New logical drive state (0x" + Byte0(next) + "): " + LogicalDriveStateText(next) +
-                 ". Spare status (0x" + Byte0(spare) + "): " + SpareStatusText(spare);
+        detail = "State change, logical drive 0x" + Word(p[0]) +
+                 ". Previous logical drive state (0x" + Byte0(previous) +
+                 "): " + LogicalDriveStateText(previous) + ". New logical drive state (0x" +
+                 Byte0(next) + "): " + LogicalDriveStateText(next) + ". Spare status (0x" +
+                 Byte0(spare) + "): " + SpareStatusText(spare);
     } else {
         detail = EventDetail(classCode, subclassCode, p);
     }

@@ -24,7 +24,10 @@ struct EventSubclassRow {
 };
 
 const EventSubclassRow kEventSubclassRows[] = {
-    {0, 0, "Status", {{0, "No events."}, {1, "Disabled."}, {2, "Event timeout. No events to report."}}},
+    {0,
+     0,
+     "Status",
+     {{0, "No events."}, {1, "Disabled."}, {2, "Event timeout. No events to report."}}},
     {0, 1, "Error", {{0, "Queue overflow"}}},
     {1, 0, "Physical Drive Change", {{0, "Removed."}, {1, "Inserted."}, {2, "Table overflow."}}},
     {1, 1, "Power Supply", {{0, "Removed."}, {1, "Inserted."}}},
@@ -172,9 +175,9 @@ const EventSubclassRow kEventSubclassRows[] = {
 };
 
 const Common::pair<std::uint16_t, const char*> kEventClassRows[] = {
-    {0, "Event Notifier"}, {1, "Hot Plug"},       {2, "Hardware"},           {3, "Environment"},
-    {4, "Physical Drive"}, {5, "Logical Drive"},  {6, "Redundant Ctrl"},     {7, "Chim Adapter"},
-    {8, "FC HBA/CISS"},    {9, "LLPI"},           {11, "Serial Output"},     {12, "FW Errors"},
+    {0, "Event Notifier"},       {1, "Hot Plug"},      {2, "Hardware"},       {3, "Environment"},
+    {4, "Physical Drive"},       {5, "Logical Drive"}, {6, "Redundant Ctrl"}, {7, "Chim Adapter"},
+    {8, "FC HBA/CISS"},          {9, "LLPI"},          {11, "Serial Output"}, {12, "FW Errors"},
     {13, "Controller Firmware"},
 };
 
