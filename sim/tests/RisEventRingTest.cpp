@@ -14,7 +14,8 @@ std::string RingConfig(const std::string& ris) {
       "pci": {"vendor": "0xC1A0", "device": "0x0301"},
       "drives": [{"at": "1I:1:1", "gb": 300}, {"at": "1I:1:2", "gb": 300}],
       "logicalDrives": [{"raid": "1", "drives": ["1I:1:1", "1I:1:2"]}],
-      "ris": )" + ris + "}]}";
+      "ris": )" +
+           ris + "}]}";
 }
 
 std::vector<std::uint8_t> RecordOf(const sim::Hardware& hw, std::size_t drive) {
@@ -31,12 +32,11 @@ unsigned Be(const std::vector<std::uint8_t>& r, std::size_t at, int width) {
 }
 
 TEST(SimRisEventRing, EventsFillTheRingFromTheOldestSlot) {
-    const auto compiled = sim::CompileConfiguration(
-        RingConfig(R"({"events": [
+    const auto compiled = sim::CompileConfiguration(RingConfig(R"({"events": [
           {"class": 5, "p1": 2, "p3": 3, "date": "2024-12-31", "seconds": 86399},
           {"class": 5, "detail": 1},
           {"class": 8, "detail": 80, "p5": "0xA1B2C3D4"}], "oldest": 126})"),
-        "test.json");
+                                                    "test.json");
     ASSERT_TRUE(compiled.hardware) << compiled.error;
     EXPECT_GE(std::size_t{compiled.hardware->controllers[0]->drives[0]->risBlocks} *
                   compiled.hardware->controllers[0]->drives[0]->blockSize,
@@ -64,9 +64,8 @@ TEST(SimRisEventRing, EventsFillTheRingFromTheOldestSlot) {
 }
 
 TEST(SimRisEventRing, StatedCountAndOldestSlotAreWrittenAsGiven) {
-    const auto compiled =
-        sim::CompileConfiguration(RingConfig(R"({"events": [{"class": 1}], "count": 300, "oldest": 200})"),
-                                  "test.json");
+    const auto compiled = sim::CompileConfiguration(
+        RingConfig(R"({"events": [{"class": 1}], "count": 300, "oldest": 200})"), "test.json");
     ASSERT_TRUE(compiled.hardware) << compiled.error;
     const auto r = RecordOf(*compiled.hardware, 0);
     EXPECT_EQ(Be(r, 0x2020, 2), 300u);
@@ -83,7 +82,8 @@ TEST(SimRisEventRing, MalformedRingsAreRefused) {
         {R"({"events": [{"subclass": 1}]})", "/controllers/0/ris/events/0/class: missing"},
         {R"({"events": [{"class": 1, "date": "31.12.2024"}]})", "/controllers/0/ris/events/0/date"},
         {R"({"events": [], "slots": 3})", "/controllers/0/ris/slots: unknown key"},
-        {R"({"events": [{"class": 70000}]})", "/controllers/0/ris/events/0/class: 70000 is out of range"},
+        {R"({"events": [{"class": 70000}]})",
+         "/controllers/0/ris/events/0/class: 70000 is out of range"},
     };
     for (const Case& c : cases) {
         const auto compiled = sim::CompileConfiguration(RingConfig(c.ris), "test.json");
