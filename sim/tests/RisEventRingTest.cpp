@@ -93,3 +93,19 @@ TEST(SimRisEventRing, MalformedRingsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimRisEventRing, ShippedFixtureCompiles) {
+    const auto compiled =
+        sim::CompileConfigurationFile(std::string(KVT_TEST_DIR) + "/configs/ris.json");
+    ASSERT_TRUE(compiled.hardware) << compiled.error;
+    ASSERT_EQ(compiled.hardware->controllers.size(), 2u);
+    const auto three = RecordOf(*compiled.hardware, 0);
+    EXPECT_EQ(Be(three, 0x2020, 2), 3u);
+    const auto& wrapped = *compiled.hardware->controllers[1];
+    EXPECT_EQ(wrapped.ris.count.value_or(0), 300u);
+    EXPECT_EQ(wrapped.ris.oldest, 200u);
+}
+
+}  // namespace
