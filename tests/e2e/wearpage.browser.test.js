@@ -62,6 +62,11 @@ async function open(browser, data) {
         assert.equal(colours[0], 'rgb(206, 0, 0)');
         await full.page.click('.driveLine >> nth=1');
         assert.ok((await full.page.textContent('#DIV_INFO_ID')).includes('<img src=x onerror=alert(1)>'));
+        // Collapsing all groups hides the drive lines; expanding brings them back.
+        await full.page.click('#SSD_COLLAPSE_ALL_NODES');
+        assert.equal(await full.page.$$eval('.driveLine', (n) => n.length), 0);
+        await full.page.click('#SSD_EXPAND_ALL_NODES');
+        assert.equal(await full.page.$$eval('.driveLine', (n) => n.length), 2);
         assert.deepEqual(full.errors, []);
         console.log('ok');
     } finally {
