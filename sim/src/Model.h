@@ -637,8 +637,27 @@ struct ManagedSedState {
     static std::optional<PasswordHash> Secret(std::string_view text, std::uint64_t salt = 0x5ED);
 };
 
+// One event of the ring the controller keeps in its configuration record (RIS).
+struct RisEvent {
+    std::uint16_t eventClass = 0, subclass = 0, detail = 0;
+    std::uint32_t parameters[5] = {0, 0, 0, 0, 0};
+    std::uint16_t year = 0;
+    std::uint8_t month = 0, day = 0;
+    std::uint32_t seconds = 86400;  // 86400 or more: no time
+};
+
+// The event ring as written into the record: the events fill the slots from the oldest one on;
+// count and oldest slot are written as configured (by default the number of events and 0), so a
+// ring that wrapped or a damaged header can be stated.
+struct RisEventRing {
+    std::vector<RisEvent> events;
+    std::optional<std::uint16_t> count;
+    std::uint16_t oldest = 0;
+};
+
 struct Controller {
     std::string id;
+    RisEventRing ris;
     ControllerProtocol protocol = ControllerProtocol::Ciss;
     std::uint16_t slot = 0;
     std::string vendor = "ZKT";           // SCSI vendor identification

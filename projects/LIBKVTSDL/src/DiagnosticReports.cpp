@@ -7,6 +7,7 @@
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/ReportRun.h"
 #include "LIBKVTSDL/src/ReportTree.h"
+#include "LIBKVTSDL/src/ris/RISDataExport.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
@@ -193,9 +194,8 @@ bool SaveReportArchive(Common::OutputStream& stream) {
 }
 
 void WriteRISEventLogs(Common::OutputStream& stream) {
-    KVTCOMMON::JSONObject logs;
-    logs.Add(KVTCOMMON::MakeJSONMember("RISEventLogs", KVTCOMMON::JSONArray()));
-    stream.WriteText(logs.ToString().c_str());
+    // The export reads the current report's text form back, so it shows what the report shows.
+    KVTSDL_PRIVATE::ExportRISEventLogs(GetReportOutput(3), stream);
 }
 
 Common::vector<ErrorReportDevice> GetErrorReportDevices() {

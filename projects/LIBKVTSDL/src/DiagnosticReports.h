@@ -16,6 +16,8 @@
 //   run, 3 cancelled (ClearReportAllowed) until the next run starts.
 // - GetReportOutput(format 0 HTML, 1 JSON, 2 XML, 3 text) and SaveReportArchive wait until no run
 //   is in progress. SaveReportArchive answers false (nothing written) without a whole archive.
+// - WriteRISEventLogs: the controllers' stored event logs of the current text report as JSON
+//   (ris/RISDataExport.h); nothing without a report.
 // - GetErrorReportDevices: with exactly one controller selected, its findings and those below it.
 // - CollectSerialLogs: a zip of the selected controllers' serial and basecode logs; false when
 //   nothing was written.

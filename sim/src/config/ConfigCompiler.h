@@ -121,6 +121,7 @@ private:
     bool OverrideField(const json& fj, const std::string& at, const std::string& structure,
                        bool named, FieldOverride& f);
     bool Events(const json& j, const std::string& path, Controller& c);
+    bool RisEvents(const json& j, const std::string& path, Controller& c);
     bool ControllerLimits(const json& j, const std::string& path, Controller& c);
     bool ControllerParameters(const json& j, const std::string& path, Controller& c,
                               std::uint8_t adapterNo);

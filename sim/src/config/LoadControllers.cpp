@@ -3,6 +3,7 @@
 // after them, in this order, so that device indexes follow the configuration.
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +50,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "encryption",
                     "events",
                     "eventsNeverIdle",
+                    "ris",
                     "overrides",
                     "sensors",
                     "activation",
@@ -73,7 +75,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
         !ControllerSpdm(j, path, *c))
         return false;
-    if (!Events(j, path, *c) || !Overrides(j, path, c->overrides) ||
+    if (!Events(j, path, *c) || !RisEvents(j, path, *c) || !Overrides(j, path, c->overrides) ||
         !r_.Boolean(j, path, "eventsNeverIdle", c->eventsNeverIdle))
         return false;
     {
@@ -598,6 +600,55 @@ bool Compiler::Events(const json& j, const std::string& path, Controller& c) {
         }
         c.events.push_back(std::move(e));
     }
+    return true;
+}
+
+// "ris": {"events": [{class, subclass, detail, p1..p5, date "YYYY-MM-DD", seconds}], "count",
+// "oldest"}: the event ring of the controller's configuration record.
+bool Compiler::RisEvents(const json& j, const std::string& path, Controller& c) {
+    if (!r_.Has(j, "ris")) return true;
+    const std::string at = Reader::At(path, "ris");
+    const json& rj = j.at("ris");
+    if (!r_.Object(rj, at, {"events", "count", "oldest", "comment"})) return false;
+    const json* events = r_.Array(rj, at, "events");
+    if (events == nullptr) return false;
+    if (events->size() > 128) return r_.Fail(Reader::At(at, "events"), "at most 128 events");
+    for (std::size_t i = 0; i < events->size(); ++i) {
+        const json& ej = (*events)[i];
+        const std::string eat = Reader::At(Reader::At(at, "events"), i);
+        if (!r_.Object(ej, eat,
+                       {"class", "subclass", "detail", "p1", "p2", "p3", "p4", "p5", "date",
+                        "seconds", "comment"}))
+            return false;
+        RisEvent e;
+        std::string date;
+        if (!r_.Num(ej, eat, "class", e.eventClass, true, 0, 0xFFFF) ||
+            !r_.Num(ej, eat, "subclass", e.subclass, false, 0, 0xFFFF) ||
+            !r_.Num(ej, eat, "detail", e.detail, false, 0, 0xFFFF) ||
+            !r_.Num(ej, eat, "p1", e.parameters[0], false, 0, 0xFFFFFFFF) ||
+            !r_.Num(ej, eat, "p2", e.parameters[1], false, 0, 0xFFFFFFFF) ||
+            !r_.Num(ej, eat, "p3", e.parameters[2], false, 0, 0xFFFFFFFF) ||
+            !r_.Num(ej, eat, "p4", e.parameters[3], false, 0, 0xFFFFFFFF) ||
+            !r_.Num(ej, eat, "p5", e.parameters[4], false, 0, 0xFFFFFFFF) ||
+            !r_.Num(ej, eat, "seconds", e.seconds, false, 0, 0xFFFFFFFF) ||
+            !r_.Text(ej, eat, "date", date, false, 10))
+            return false;
+        if (!date.empty()) {
+            unsigned year = 0, month = 0, day = 0;
+            if (std::sscanf(date.c_str(), "%4u-%2u-%2u", &year, &month, &day) != 3 || month > 12 ||
+                day > 31)
+                return r_.Fail(Reader::At(eat, "date"), "expected YYYY-MM-DD");
+            e.year = static_cast<std::uint16_t>(year);
+            e.month = static_cast<std::uint8_t>(month);
+            e.day = static_cast<std::uint8_t>(day);
+        }
+        c.ris.events.push_back(e);
+    }
+    std::uint16_t count = static_cast<std::uint16_t>(events->size());
+    if (!r_.Num(rj, at, "count", count, false, 0, 0xFFFF) ||
+        !r_.Num(rj, at, "oldest", c.ris.oldest, false, 0, 0xFFFF))
+        return false;
+    if (r_.Has(rj, "count")) c.ris.count = count;
     return true;
 }
 

@@ -21,6 +21,32 @@ void PutRecordBe(std::vector<std::uint8_t>& r, std::size_t at, unsigned width,
         r[at + i] = static_cast<std::uint8_t>(value >> (8 * (width - 1 - i)));
 }
 
+constexpr std::size_t kRecordEventCountAt = 0x2020;
+constexpr std::size_t kRecordOldestEventAt = 0x2022;
+constexpr std::size_t kRecordEventRingAt = 0x2024;
+constexpr std::size_t kRecordEventSlots = 128;
+constexpr std::size_t kRecordEventBytes = 44;
+
+// The event ring: count and oldest slot, then each event in its slot from the oldest on.
+void WriteRisEventRing(std::vector<std::uint8_t>& r, const RisEventRing& ring) {
+    if (r.size() < kRecordEventRingAt + kRecordEventSlots * kRecordEventBytes) return;
+    PutRecordBe(r, kRecordEventCountAt, 2, ring.count.value_or(ring.events.size()));
+    PutRecordBe(r, kRecordOldestEventAt, 2, ring.oldest);
+    std::size_t slot = ring.oldest % kRecordEventSlots;
+    for (const RisEvent& e : ring.events) {
+        const std::size_t at = kRecordEventRingAt + kRecordEventBytes * slot;
+        PutRecordBe(r, at, 2, e.eventClass);
+        PutRecordBe(r, at + 2, 2, e.subclass);
+        PutRecordBe(r, at + 4, 2, e.detail);
+        for (std::size_t i = 0; i < 5; ++i) PutRecordBe(r, at + 8 + 4 * i, 4, e.parameters[i]);
+        PutRecordBe(r, at + 28, 2, e.year);
+        r[at + 30] = e.month;
+        r[at + 31] = e.day;
+        PutRecordBe(r, at + 32, 4, e.seconds);
+        slot = (slot + 1) % kRecordEventSlots;
+    }
+}
+
 }  // namespace
 
 std::uint32_t ConfigurationRecordBlocks(std::uint32_t blockSize) {
@@ -42,6 +68,7 @@ std::vector<std::uint8_t> BuildConfigurationRecord(const Controller& c, std::siz
         r[at] = c.drives[n]->box;
         r[at + 1] = c.drives[n]->bay;
     }
+    WriteRisEventRing(r, c.ris);
     const Drive& d = *c.drives[entry];
     PutRecordBe(r, bytes - 2, 2, d.index);
     const std::size_t end = bytes - 2;
