@@ -251,11 +251,11 @@ struct LogicalDrive {
     // While it waits for its key (bEncryptionFlags bit 1): the foreign key that releases it (17h),
     // the hash of its 32-byte name field; none: only a key rescan (18h) does.
     std::optional<PasswordHash> foreignKeyName;
-    std::map<std::uint16_t, std::uint16_t> remapCounts;     // drive -> blocks remapped on it
-    std::uint8_t cacheFailure = 0;                          // bCacheFailure
-    std::uint8_t unitFlags = 0;                             // bUnitFlags
-    std::uint8_t managedSedVolumeFlags = 0;                 // bManagedSEDVolumeFlags
-    std::uint32_t keyGeneration = 0;                        // rekeys of its data key (10h type 2)
+    std::map<std::uint16_t, std::uint16_t> remapCounts;  // drive -> blocks remapped on it
+    std::uint8_t cacheFailure = 0;                       // bCacheFailure
+    std::uint8_t unitFlags = 0;                          // bUnitFlags
+    std::uint8_t managedSedVolumeFlags = 0;              // bManagedSEDVolumeFlags
+    std::uint32_t keyGeneration = 0;                     // rekeys of its data key (10h type 2)
     // What the configuration read (50h) reports beyond the configuration as last set: the drive
     // type mixing rule when given (else the configuration's own byte).
     std::optional<std::uint8_t> driveTypeMix;
