@@ -10,6 +10,7 @@
 #include "LIBKVTCOMMON/src/ReenumeratePredicates.h"
 #include "LIBKVTCOMMON/src/services/LibraryCaches.h"
 #include "LIBKVTSDL/src/ReportRun.h"
+#include "LIBKVTSDL/src/WearGaugeViewerPage.h"
 #include "STORAGEMOD/operations/src/diagnostics/ControllerDiagnosticKeys.h"
 #include "STORAGEMOD/operations/src/diagnostics/ReadDebugLog.h"
 #include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
@@ -108,29 +109,6 @@ function AddFilterToIcon(parentID, iconFileName, iconHeight, iconWidth, iconClas
 </html>
 )";
 
-// The wear gauge page: it loads the archive's script and shows each drive's remaining life.
-constexpr char kWearGaugePage[] = R"(<!DOCTYPE html>
-<html>
-<head>
-<meta charset="utf-8">
-<title>SSD Wear Gauge Report</title>
-<style>
-body { font-family: Arial, sans-serif; font-size: 80%; }
-table { border-collapse: collapse; }
-td, th { border: 1px solid #ccc; padding: 2px 6px; }
-</style>
-<script src="OrvexWearGaugeReport.js"></script>
-</head>
-<body>
-<h1>SSD Wear Gauge Report</h1>
-<pre id="report"></pre>
-<script>
-if (typeof SSDWearGaugeReportJSON !== "undefined")
-  document.getElementById("report").textContent = JSON.stringify(SSDWearGaugeReportJSON, null, 2);
-</script>
-</body>
-</html>
-)";
 
 const char* const kAdapterLabels[DeviceAddress::kFieldCount] = {
     "PCI Vendor/Device ID   :", "PCI SS Vendor/Device ID:", "PCI Device class       :",
@@ -371,7 +349,7 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
         }
     } else {
         writer.Add("OrvexWearGaugeReport.txt", CReportGenerator::GetOutput(kFormatText));
-        writer.Add("OrvexWearGaugeReport.htm", kWearGaugePage);
+        writer.Add("OrvexWearGaugeReport.htm", std::string(WearGaugeViewerPage()));
         writer.Add("OrvexWearGaugeReport.js", CReportGenerator::GetOutput(kFormatJSON));
     }
     Common::OutputStreamToBuffer dump;
