@@ -395,6 +395,11 @@ public:
     ~WriteCreateCachingArray() override;
 
     const char* GetName() const override { return OPERATION_WRITE_CREATE_CACHING_ARRAY; }
+    // Offered with SSD caching, no caching array yet, a data volume worth a cache and an
+    // unassigned SSD; the drive choice holds SSDs only.
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
 };
 
 class WriteCreateBootConnectorArray : public WriteCreateArray {
@@ -403,7 +408,10 @@ public:
     ~WriteCreateBootConnectorArray() override;
 
     const char* GetName() const override { return OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY; }
+    // Drives on the boot connector only; not while a firmware activation is pending.
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -420,7 +428,21 @@ public:
     // On the cache array: the cache volume for the data volume ATTR_NAME_PRIMARY_LUN_TO_CACHE;
     // when its cache cannot be made the cache volume is deleted again (plain FAILURE).
     Core::OperationReturn visit(Schema::Array& device) override;
+    // On the data volume: the same, on the controller's cache array (INTERNAL_ERROR without one).
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+
+    // Reads only. The data volume (the device, or on the cache array the parameter
+    // ATTR_NAME_PRIMARY_LUN_TO_CACHE, ARGUMENT_MISSING without it) must fit what the cache can
+    // serve at the requested line (ATTR_NAME_CACHE_LINE_SIZE_KB, 64 or 256 and at most the largest
+    // supported, default 64): else FAILURE with DATA_VOLUME_TOO_LARGE.
+    Core::OperationReturn ValidateDataVolume(const Common::shared_ptr<Core::Device>& device);
 };
+
+// The first data volume of the controller that a cache volume on cacheArray could serve (status
+// OK, uncached, not I/O bypass, not on the boot connector, 4K only where supported, within the
+// cacheable sizes); empty when none.
+Common::shared_ptr<Core::Device> FindCacheableDataVolume(
+    const Common::shared_ptr<Core::Device>& controller,
+    const Common::shared_ptr<Core::Device>& cacheArray);
 
 }  // namespace Operations
