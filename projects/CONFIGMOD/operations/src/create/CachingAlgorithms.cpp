@@ -136,6 +136,17 @@ std::uint64_t GetMaxCacheableBlocksForType(const Common::shared_ptr<Core::Device
     return base * factor;  // wraps, as the firmware's arithmetic does
 }
 
+std::uint64_t GetMaxCacheableBlocksForLine(const Common::shared_ptr<Core::Device>& controller,
+                                           int type, std::uint64_t lineKiB) {
+    if (!controller || (lineKiB != 64 && lineKiB != 128 && lineKiB != 256)) return 0;
+    const std::uint8_t bits =
+        GetCachingAlgorithms(controller).entries[SSDCachingEntryOf(type)].maxDataVolumeBits;
+    const std::uint64_t factor = bits >= 64  ? (std::uint64_t{1} << 56) - 1
+                                 : bits == 0 ? 0
+                                             : std::uint64_t{1} << bits;
+    return lineKiB * 2 * factor;
+}
+
 std::uint64_t GetLargestCacheableVolumeBlocks(const Common::shared_ptr<Core::Device>& controller) {
     std::uint64_t best = 0;
     if (!controller) return best;

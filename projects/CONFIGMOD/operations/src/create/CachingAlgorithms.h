@@ -44,6 +44,9 @@ std::vector<int> CachingAlgorithmTypes(const Common::shared_ptr<Core::Device>& c
 // line base, 128, 256 or 512 blocks as the largest line supported, times 2^data-volume bits).
 std::uint64_t GetMaxCacheableBlocksForType(const Common::shared_ptr<Core::Device>& controller,
                                            int type);
+// The same for a line of 64, 128 or 256 KiB (base 128, 256 or 512 blocks); 0 for other lines.
+std::uint64_t GetMaxCacheableBlocksForLine(const Common::shared_ptr<Core::Device>& controller,
+                                           int type, std::uint64_t lineKiB);
 // The largest data volume, in blocks, a cache volume on this controller can serve: the largest
 // of its types whose free caching memory holds at least 64 lines; 0 when none does.
 std::uint64_t GetLargestCacheableVolumeBlocks(const Common::shared_ptr<Core::Device>& controller);

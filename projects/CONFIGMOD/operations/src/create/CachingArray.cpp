@@ -102,7 +102,8 @@ bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
             drive->GetAttributeString(ATTR_NAME_ARRAY_DRIVE).find("_SED") == std::string::npos)
             continue;
         const std::string interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
-        if (interface == ATTR_VALUE_INTERFACE_SAS_SSD || interface == ATTR_VALUE_INTERFACE_SATA_SSD ||
+        if (interface == ATTR_VALUE_INTERFACE_SAS_SSD ||
+            interface == ATTR_VALUE_INTERFACE_SATA_SSD ||
             interface == ATTR_VALUE_INTERFACE_NVME_SSD)
             return true;
         if (allow4K && (interface == ATTR_VALUE_INTERFACE_SAS_SSD_4K ||
@@ -126,8 +127,7 @@ Core::FilterReturn CachingArrayFilter::Apply(Common::shared_ptr<Core::Device> de
     if (r.IsAvailable()) r = FilterCreateArray::Apply(device);
     if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
         if (r.IsAvailable() && controller->IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY)) {
-            r.SetUnavailableReason(
-                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
+            r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
             r.SetUnavailableComment("The Controller is busy with a managed SED operation");
         }
         if (r.IsAvailable() &&

@@ -77,8 +77,7 @@ Core::FilterReturn CachingLogicalDriveFilter::Apply(Common::shared_ptr<Core::Dev
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
         if (r.IsAvailable() && controller->IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY)) {
-            r.SetUnavailableReason(
-                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
+            r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
             r.SetUnavailableComment("The Controller is busy with a managed SED operation");
         }
         if (r.IsAvailable() &&
@@ -140,8 +139,7 @@ void CachingLogicalDriveFilter::CheckDataVolume(Core::FilterReturn& r, const Cac
         {!volume->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
                                   ATTR_VALUE_CACHING_ASSOCIATION_NONE),
          ATTR_VALUE_UNAVAILABLE_REASON_ALREADY_CACHED},
-        {!volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                  ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA),
+        {!volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE, ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA),
          ATTR_VALUE_UNAVAILABLE_REASON_NOT_A_PRIMARY_VOLUME},
         {volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
                                  ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS),
@@ -241,8 +239,9 @@ Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::LogicalDrive
     auto* array = dynamic_cast<Schema::Array*>(cacheArray.Get());
     if (array == nullptr) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-        result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON,
-                            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR));
+        result.SetAttribute(
+            ATTR_NAME_OPERATION_FAILURE_REASON,
+            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR));
         return result;
     }
     return WriteCreateLogicalDrive::visit(*array);
@@ -260,11 +259,11 @@ Core::OperationReturn WriteCreateCachingLogicalDrive::ValidateDataVolume(
         return result;
     }
     const CachingHandle controller = Schema::FindOwningController(device);
-    const CachingHandle data =
-        onArray ? FirstBelow(controller, ATTR_NAME_UNIQUE_ID,
-                             GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE),
-                             ATTR_VALUE_TYPE_LOGICAL_DRIVE)
-                : device;
+    const CachingHandle data = onArray
+                                   ? FirstBelow(controller, ATTR_NAME_UNIQUE_ID,
+                                                GetAttributeString(ATTR_NAME_PRIMARY_LUN_TO_CACHE),
+                                                ATTR_VALUE_TYPE_LOGICAL_DRIVE)
+                                   : device;
     auto refuse = [&](const char* argument) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_ARGUMENT_INVALID);
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, argument);
@@ -286,18 +285,19 @@ Core::OperationReturn WriteCreateCachingLogicalDrive::ValidateDataVolume(
             return refuse(ATTR_NAME_CACHE_LINE_SIZE_KB);
         line = static_cast<std::uint64_t>(asked);
     }
-    const std::uint64_t sizeKB =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(data->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB)));
-    const std::uint64_t blockSize =
-        static_cast<std::uint64_t>(Common::ParseInt64Value(data->GetAttributeString(ATTR_NAME_BLOCK_SIZE)));
+    const std::uint64_t sizeKB = static_cast<std::uint64_t>(
+        Common::ParseInt64Value(data->GetAttributeString(ATTR_NAME_VOLUME_SIZE_KB)));
+    const std::uint64_t blockSize = static_cast<std::uint64_t>(
+        Common::ParseInt64Value(data->GetAttributeString(ATTR_NAME_BLOCK_SIZE)));
     const std::uint64_t maxBlocks = GetLargestCacheableVolumeBlocks(controller);
     std::uint64_t bytes = 0;
     if (__builtin_mul_overflow(maxBlocks, blockSize, &bytes)) bytes = UINT64_MAX;
     const std::uint64_t limitKB = bytes / 1024 / (largest / line);
     if (sizeKB > limitKB) {
         result = Core::OperationReturn(ATTR_VALUE_STATUS_FAILURE);
-        result.SetAttribute(ATTR_NAME_OPERATION_FAILURE_REASON,
-                            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_DATA_VOLUME_TOO_LARGE));
+        result.SetAttribute(
+            ATTR_NAME_OPERATION_FAILURE_REASON,
+            Core::AttributeValue(ATTR_VALUE_OPERATION_FAILURE_REASON_DATA_VOLUME_TOO_LARGE));
     }
     return result;
 }

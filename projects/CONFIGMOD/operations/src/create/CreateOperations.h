@@ -436,7 +436,27 @@ public:
     // serve at the requested line (ATTR_NAME_CACHE_LINE_SIZE_KB, 64 or 256 and at most the largest
     // supported, default 64): else FAILURE with DATA_VOLUME_TOO_LARGE.
     Core::OperationReturn ValidateDataVolume(const Common::shared_ptr<Core::Device>& device);
+    // The cache volume's parameters (BuildCachingCapability with the controller's RAID levels).
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
 };
+
+// On the cache array: an ATTR_NAME_PRIMARY_LUN_TO_CACHE class of the data volumes it may cache,
+// each with its layouts; on a data volume: its layouts on the controller's cache array. A layout
+// (ATTR_NAME_RAID, the last one the default) holds its cache lines (the first offered the
+// default), each with the size classes, and on SSD caching version 2 its write policies.
+// controllerRaid is the controller's ATTR_NAME_RAID class of levels with their stripe sizes.
+Common::shared_ptr<Core::Capability> BuildCachingCapability(
+    const Common::shared_ptr<Core::Device>& device,
+    const Common::shared_ptr<Core::Capability>& controllerRaid);
+void AddCachingRaidCapability(const Common::shared_ptr<Core::Capability>& controllerRaid,
+                              const Common::shared_ptr<Core::Device>& controller,
+                              const Common::shared_ptr<Core::Device>& cacheArray,
+                              const Common::shared_ptr<Core::Device>& dataVolume,
+                              const Common::shared_ptr<Core::Capability>& target);
+// The controller's data volumes a cache could serve, in tree order.
+std::vector<Common::shared_ptr<Core::Device>> CollectCacheableDataVolumes(
+    const Common::shared_ptr<Core::Device>& controller);
 
 // The first data volume of the controller that a cache volume on cacheArray could serve (status
 // OK, uncached, not I/O bypass, not on the boot connector, 4K only where supported, within the
