@@ -17,11 +17,11 @@ namespace {
 using Cap = Common::shared_ptr<Core::Capability>;
 
 Cap Class(const char* name) {
-    return Cap(new Core::CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return Cap(new Core::CapabilityClass(Core::AttributeValue(name),
+                                         Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+                                         Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                         Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                         Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 // The controller's levels, each with one 64 KiB stripe.
@@ -77,7 +77,8 @@ struct CachingTree {
                          {ATTR_NAME_SSD_CACHING_ALGO1_DIREVIZUVOL_BITS, "32"},
                          {ATTR_NAME_SSD_CACHING_ALGO1_MAXDATAVOL_BITS, "32"},
                          {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "2000000000"}});
-        const configtest::Ptr data = tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA}});
+        const configtest::Ptr data =
+            tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_DATA}});
         volume = tree.AddLogicalDrive(
             data, 0,
             {{ATTR_NAME_UNIQUE_ID, "data-0"},
@@ -125,8 +126,7 @@ TEST(CachingParameters, VersionOneOffersRaidZeroOnly) {
     const Cap root = Operations::BuildCachingCapability(t.cacheArray, levels);
     EXPECT_EQ(Values(Below(root, ATTR_NAME_PRIMARY_LUN_TO_CACHE)),
               (std::vector<std::string>{"data-0"}));
-    EXPECT_EQ(Values(Below(root, ATTR_NAME_RAID)),
-              (std::vector<std::string>{ATTR_VALUE_RAID_0}));
+    EXPECT_EQ(Values(Below(root, ATTR_NAME_RAID)), (std::vector<std::string>{ATTR_VALUE_RAID_0}));
     EXPECT_FALSE(Below(root, ATTR_NAME_CACHE_WRITE_POLICY));
     // A data volume below the smallest cacheable size is not offered at all.
     t.volume->SetAttributeFromString(ATTR_NAME_USEABLE_BLOCKS, "33554431");

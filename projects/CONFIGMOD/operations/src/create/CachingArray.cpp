@@ -98,9 +98,8 @@ bool HasUnassignedSsd(const ArrayKindHandle& controller, bool allSecured) {
                                      ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED))
         collect(ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
     for (const ArrayKindHandle& drive : drives) {
-        if (allSecured &&
-            drive->GetAttributeString(ATTR_NAME_ARRAY_DRIVE).find("_SED") == std::string::npos)
-            continue;
+        // Beside secured arrays only a self-encrypting drive may hold the cache.
+        if (allSecured && !drive->IsAttributeTrue(ATTR_NAME_DRIVE_FEATURE_SED)) continue;
         const std::string interface = drive->GetAttributeString(ATTR_NAME_INTERFACE);
         if (interface == ATTR_VALUE_INTERFACE_SAS_SSD ||
             interface == ATTR_VALUE_INTERFACE_SATA_SSD ||

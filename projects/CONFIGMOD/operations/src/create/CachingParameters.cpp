@@ -27,11 +27,11 @@ using CacheDev = Common::shared_ptr<Core::Device>;
 constexpr std::uint64_t kSmallestCacheBlocks = 33554432;
 
 CacheCap CacheClass(const char* name, const char* type) {
-    return CacheCap(new Core::CapabilityClass(
-        Core::AttributeValue(name), Core::AttributeValue(type),
-        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    return CacheCap(
+        new Core::CapabilityClass(Core::AttributeValue(name), Core::AttributeValue(type),
+                                  Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+                                  Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+                                  Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
 }
 
 CacheCap CacheInstance(const std::string& value, bool isDefault) {
@@ -58,7 +58,8 @@ bool LevelAllowed(const Core::Device& c, const std::string& level) {
                                    ATTR_VALUE_SSD_CACHING_RAID5_WRITEBACK_ENABLED_FALSE));
     if (level == ATTR_VALUE_RAID_1 || level == ATTR_VALUE_RAID_10)
         return c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_RAID1_RAID10_ENABLED);
-    if (level == ATTR_VALUE_RAID_50) return c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED);
+    if (level == ATTR_VALUE_RAID_50)
+        return c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED);
     if (level == ATTR_VALUE_RAID_6 || level == ATTR_VALUE_RAID_60)
         return c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_RAID6_RAID60_ENABLED);
     return true;
@@ -71,7 +72,8 @@ void StripRangeKB(const Core::Device& c, const CacheCap& level, std::uint32_t& l
     const CacheCap stripes = level->FindCapability(ATTR_NAME_STRIPE_SIZE_KB);
     if (!stripes) return;
     for (auto it = stripes->ChildrenBegin(); it != stripes->ChildrenEnd(); ++it) {
-        const std::uint32_t kb = Common::StringToUInt16((*it)->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB));
+        const std::uint32_t kb =
+            Common::StringToUInt16((*it)->GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB));
         if (kb == 0) continue;
         if (low == 0 || kb < low) low = kb;
         if (kb > high) high = kb;
@@ -84,7 +86,8 @@ void StripRangeKB(const Core::Device& c, const CacheCap& level, std::uint32_t& l
 bool LineSupported(const Core::Device& c, std::uint64_t line, std::uint32_t strip) {
     if (c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_CONFIG_CACHE_LINE_SUPPORTED))
         return (line == 64 && c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_64KB_CACHE_LINE_SUPPORTED)) ||
-               (line == 128 && c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED)) ||
+               (line == 128 &&
+                c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED)) ||
                (line == 256 && c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED));
     auto limit = [&](const char* name) {
         return c.HasAttribute(name) ? Number(c, name) : std::uint64_t{64};
@@ -100,7 +103,8 @@ void AddWritePolicies(const Core::Device& c, const std::string& level, const Cac
         !(level == ATTR_VALUE_RAID_5 &&
           c.AttributeEquals(ATTR_NAME_SSD_CACHING_RAID5_WRITEBACK_ENABLED,
                             ATTR_VALUE_SSD_CACHING_RAID5_WRITEBACK_ENABLED_FALSE));
-    if (writeBack) policy->ReceiveCapability(CacheInstance(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK, true));
+    if (writeBack)
+        policy->ReceiveCapability(CacheInstance(ATTR_VALUE_CACHE_WRITE_POLICY_WRITEBACK, true));
     if (!((level == ATTR_VALUE_RAID_5 || level == ATTR_VALUE_RAID_50) &&
           c.AttributeEquals(ATTR_NAME_SSD_CACHING_RAID5_RAID50_ENABLED,
                             ATTR_VALUE_SSD_CACHING_RAID5_RAID50_ENABLED_FALSE)))
@@ -120,11 +124,11 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
     if (array == nullptr) return;
     const std::uint64_t freeBlocks = Number(*cacheArray, ATTR_NAME_FREE_BLOCKS);
     const auto driveCount = static_cast<std::uint16_t>(array->GetDataDriveMap().CountSetBits());
-    std::uint16_t blockSize = Common::StringToUInt16(
-        cacheArray->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
+    std::uint16_t blockSize =
+        Common::StringToUInt16(cacheArray->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE));
     if (blockSize == 0) blockSize = 512;
-    bool allowed = !(blockSize == 4096 &&
-                     !c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_CACHE_VOLS_SUPPORTED));
+    bool allowed =
+        !(blockSize == 4096 && !c.IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_CACHE_VOLS_SUPPORTED));
     if (c.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
         Number(*cacheArray, ATTR_NAME_NEXT_DATA_OFFSET) != 0 &&
         dataVolume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED) !=
@@ -150,7 +154,8 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
             if (!ValidateRaidDriveCount(level, driveCount, k, dataDrives) || dataDrives == 0)
                 continue;
             CacheCap raid = CacheInstance(level, false);
-            CacheCap lines = CacheClass(ATTR_NAME_CACHE_LINE_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_BLOCK);
+            CacheCap lines =
+                CacheClass(ATTR_NAME_CACHE_LINE_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_BLOCK);
             std::uint32_t low = 0, high = 0;
             StripRangeKB(c, levelCap, low, high);
             bool offered = false;
@@ -166,8 +171,10 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
                 CacheCap lineInstance = CacheInstance(std::to_string(line), !offered);
                 const std::uint64_t avail = Schema::LogicalDrive::ComputeSizeBlocks(
                     freeBlocks, driveCount, 512, dataDrives, 32, large);
-                const std::uint64_t cacheLimit = GetLargestCacheVolumeBlocks(controller, type, line);
-                const std::uint64_t dataLimit = GetMaxCacheableBlocksForLine(controller, type, line);
+                const std::uint64_t cacheLimit =
+                    GetLargestCacheVolumeBlocks(controller, type, line);
+                const std::uint64_t dataLimit =
+                    GetMaxCacheableBlocksForLine(controller, type, line);
                 if (avail >= kSmallestCacheBlocks &&
                     std::min(avail, cacheLimit) >= kSmallestCacheBlocks &&
                     volumeBlocks <= dataLimit) {
@@ -178,13 +185,16 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
                         CacheClass(ATTR_NAME_USEABLE_BLOCKS, ATTR_VALUE_INSTANCE_TYPE_BLOCK);
                     blocks->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
                                          Core::AttributeValue(std::to_string(largest)));
-                    blocks->SetAttribute(ATTR_NAME_MINIMUM_VALUE,
-                                         Core::AttributeValue(std::to_string(kSmallestCacheBlocks)));
+                    blocks->SetAttribute(
+                        ATTR_NAME_MINIMUM_VALUE,
+                        Core::AttributeValue(std::to_string(kSmallestCacheBlocks)));
                     blocks->ReceiveCapability(CacheInstance(std::to_string(byDefault), true));
                     lineInstance->ReceiveCapability(blocks);
-                    CacheCap kb = CacheClass(ATTR_NAME_VOLUME_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_BLOCK);
-                    kb->SetAttribute(ATTR_NAME_MAXIMUM_VALUE,
-                                     Core::AttributeValue(std::to_string(largest * blockSize / 1024)));
+                    CacheCap kb =
+                        CacheClass(ATTR_NAME_VOLUME_SIZE_KB, ATTR_VALUE_INSTANCE_TYPE_BLOCK);
+                    kb->SetAttribute(
+                        ATTR_NAME_MAXIMUM_VALUE,
+                        Core::AttributeValue(std::to_string(largest * blockSize / 1024)));
                     kb->SetAttribute(ATTR_NAME_MINIMUM_VALUE,
                                      Core::AttributeValue(
                                          std::to_string(kSmallestCacheBlocks * blockSize / 1024)));
@@ -206,7 +216,8 @@ void AddCachingRaidCapability(const CacheCap& controllerRaid, const CacheDev& co
         }
     }
     if (!lastRaid) return;
-    lastRaid->SetAttribute(ATTR_NAME_DEFAULT_VALUE, Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+    lastRaid->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                           Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
     target->ReceiveCapability(raidClass);
 }
 
@@ -217,7 +228,8 @@ CacheCap BuildCachingCapability(const CacheDev& device, const CacheCap& controll
     LoadCachingAlgorithms(controller);
     if (device->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
         Core::DeviceFinder finder(controller);
-        finder.AddAttribute(ATTR_NAME_ARRAY_TYPE, Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
+        finder.AddAttribute(ATTR_NAME_ARRAY_TYPE,
+                            Core::AttributeValue(ATTR_VALUE_ARRAY_TYPE_CACHE));
         Core::DeviceList found;
         finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
         if (!found.Empty())
