@@ -124,20 +124,7 @@ Core::FilterReturn CachingArrayFilter::Apply(Common::shared_ptr<Core::Device> de
                                     ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE))
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
     if (r.IsAvailable()) r = FilterCreateArray::Apply(device);
-    if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
-        if (r.IsAvailable() && controller->IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY)) {
-            r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
-            r.SetUnavailableComment("The Controller is busy with a managed SED operation");
-        }
-        if (r.IsAvailable() &&
-            controller->IsAttributeTrue(
-                ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD)) {
-            r.SetUnavailableReason(
-                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD);
-            r.SetUnavailableComment(
-                "The Controller is waiting for the user to input the adapter password");
-        }
-    }
+    CheckManagedSedController(r, *controller);
     if (r.IsAvailable()) r = FilterCacheStatus(true).Apply(device);
     if (!r.IsAvailable()) return r;
     bool allSecured = false;

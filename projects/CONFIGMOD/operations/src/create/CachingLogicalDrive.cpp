@@ -75,20 +75,7 @@ Core::FilterReturn CachingLogicalDriveFilter::Apply(Common::shared_ptr<Core::Dev
     if (controller->AttributeEquals(ATTR_NAME_SSD_CACHING_SUPPORTED,
                                     ATTR_VALUE_SSD_CACHING_SUPPORTED_FALSE))
         r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_NOT_SUPPORTED);
-    if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
-        if (r.IsAvailable() && controller->IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY)) {
-            r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
-            r.SetUnavailableComment("The Controller is busy with a managed SED operation");
-        }
-        if (r.IsAvailable() &&
-            controller->IsAttributeTrue(
-                ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD)) {
-            r.SetUnavailableReason(
-                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD);
-            r.SetUnavailableComment(
-                "The Controller is waiting for the user to input the adapter password");
-        }
-    }
+    CheckManagedSedController(r, *controller);
     if (r.IsAvailable()) r = FilterCacheStatus(true).Apply(device);
     if (controller->HasAttribute(ATTR_NAME_CACHE_ARRAY_COUNT) &&
         Common::StringToUInt16(controller->GetAttributeString(ATTR_NAME_CACHE_ARRAY_COUNT)) > 1) {
@@ -192,6 +179,33 @@ void CachingLogicalDriveFilter::CheckCacheArray(Core::FilterReturn& r, const Cac
 
 }  // namespace
 
+void CheckManagedSedController(Core::FilterReturn& r, const Core::Device& controller) {
+    if (controller.IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED)) {
+        if (r.IsAvailable() && controller.IsAttributeTrue(ATTR_NAME_MANAGED_SED_CONTROLLER_BUSY)) {
+            r.SetUnavailableReason(ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_OPERATION_IN_PROGRESS);
+            r.SetUnavailableComment("The Controller is busy with a managed SED operation");
+        }
+        if (r.IsAvailable() &&
+            controller.IsAttributeTrue(
+                ATTR_NAME_CONTROLLER_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD)) {
+            r.SetUnavailableReason(
+                ATTR_VALUE_UNAVAILABLE_REASON_MANAGED_SED_WAITING_ON_CONTROLLER_PASSWORD);
+            r.SetUnavailableComment(
+                "The Controller is waiting for the user to input the adapter password");
+        }
+    }
+}
+
+bool IsUncachedDataVolume(const Core::Device& volume) {
+    return volume.AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
+                                  ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
+           volume.AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
+           volume.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
+                                  ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
+           !volume.AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                   ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+}
+
 CachingHandle FindCacheableDataVolume(const CachingHandle& controller,
                                       const CachingHandle& cacheArray) {
     if (!controller) return CachingHandle();
@@ -202,14 +216,8 @@ CachingHandle FindCacheableDataVolume(const CachingHandle& controller,
         Common::ParseInt64Value(cacheArray->GetAttributeString(ATTR_NAME_NEXT_DATA_OFFSET)) > 0;
     for (const CachingHandle& volume : Schema::FindLogicalDrives(controller)) {
         const std::uint64_t size = Blocks(*volume);
-        if (volume->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                    ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
-            volume->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
-            volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                    ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
-            !volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                     ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
-            !FourKNotCacheable(*volume, *controller) && !OnBootConnector(*volume) &&
+        if (IsUncachedDataVolume(*volume) && !FourKNotCacheable(*volume, *controller) &&
+            !OnBootConnector(*volume) &&
             !(volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED) &&
               arrayHoldsUnsecured) &&
             size <= largest && size >= kSmallestCachedBlocks)

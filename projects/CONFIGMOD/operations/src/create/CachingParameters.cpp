@@ -276,14 +276,7 @@ std::vector<CacheDev> CollectCacheableDataVolumes(const CacheDev& controller) {
             !controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_4K_DATA_VOLS_SUPPORTED))
             continue;
         if (!securable && volume->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED)) continue;
-        if (volume->AttributeEquals(ATTR_NAME_CACHING_ASSOCIATION,
-                                    ATTR_VALUE_CACHING_ASSOCIATION_NONE) &&
-            volume->AttributeEquals(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK) &&
-            volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_TYPE,
-                                    ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA) &&
-            !volume->AttributeEquals(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
-                                     ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS) &&
-            blocks <= largest && blocks >= kSmallestCacheBlocks)
+        if (IsUncachedDataVolume(*volume) && blocks <= largest && blocks >= kSmallestCacheBlocks)
             kept.push_back(volume);
     }
     return kept;

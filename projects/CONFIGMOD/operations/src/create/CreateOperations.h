@@ -458,6 +458,11 @@ void AddCachingRaidCapability(const Common::shared_ptr<Core::Capability>& contro
 std::vector<Common::shared_ptr<Core::Device>> CollectCacheableDataVolumes(
     const Common::shared_ptr<Core::Device>& controller);
 
+// While r is available: a managed-SED controller that is busy or waits for its password makes it
+// unavailable.
+void CheckManagedSedController(Core::FilterReturn& r, const Core::Device& controller);
+// Status OK, no cache pair, a data volume, not I/O bypass.
+bool IsUncachedDataVolume(const Core::Device& volume);
 // The first data volume of the controller that a cache volume on cacheArray could serve (status
 // OK, uncached, not I/O bypass, not on the boot connector, 4K only where supported, within the
 // cacheable sizes); empty when none.
