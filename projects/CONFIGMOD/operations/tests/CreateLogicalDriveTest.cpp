@@ -15,6 +15,7 @@
 #include "CONFIGMOD/operations/src/create/CreateKeys.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
@@ -675,22 +676,26 @@ TEST(CachingAlgorithms, EachControllerItsOwnTable) {
 // version-1 SSD caching.
 class CreateCachingLogicalDrive : public CreateLogicalDriveOnMachine {
 protected:
-    void BeginCaching() {
+    void BeginCaching(bool newArray = true) {
         Operations::ForgetCachingAlgorithms();
         Begin();
-        configtest::Set(controller_, {{ATTR_NAME_SSD_CACHING_VERSION, "1"},
-                                      {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, "1"},
-                                      {ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE, "64"},
-                                      {ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, "16"},
-                                      {ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, "24"},
-                                      {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "100000000"},
-                                      {ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED,
-                                       "ATTR_VALUE_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED_TRUE"}});
+        configtest::Set(controller_,
+                        {{ATTR_NAME_SSD_CACHING_VERSION, "1"},
+                         {ATTR_NAME_SSD_CACHING_SUPPORTED, "ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE"},
+                         {ATTR_NAME_SSD_CACHING_ALGO0_TYPE, "1"},
+                         {ATTR_NAME_SSD_CACHING_ALGO0_FIXED_HEADER_SIZE, "64"},
+                         {ATTR_NAME_SSD_CACHING_ALGO0_BYTES_PER_CACHE_LINE, "16"},
+                         {ATTR_NAME_SSD_CACHING_ALGO0_DIREVIZUVOL_BITS, "24"},
+                         {ATTR_NAME_SSD_CACHING_ALGO0_MAXDATAVOL_BITS, "20"},
+                         {ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "100000000"},
+                         {ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED,
+                          "ATTR_VALUE_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED_TRUE"}});
         for (const auto& volume : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
             if (volume->AttributeEquals(ATTR_NAME_DRIVE_NUMBER, "0")) data_ = volume;
         ASSERT_TRUE(data_);
         data_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_TYPE,
                                       ATTR_VALUE_LOGICAL_DRIVE_TYPE_DATA);
+        if (!newArray) return;
         cacheArray_ = NewArray(2);
         ASSERT_TRUE(cacheArray_);
     }
@@ -766,7 +771,6 @@ TEST_F(CreateCachingLogicalDrive, AVolumeWithoutItsCacheIsDeletedAgain) {
             bool rejectCreate;
         };
         const Case cases[] = {
-            {"128 KiB lines", {{ATTR_NAME_CACHE_LINE_SIZE_KB, "128"}}, false},
             {"more than 64 write commands", {{ATTR_NAME_MAX_LU_WRITE_COMMANDS, "65"}}, false},
             {"an unknown algorithm", {{ATTR_NAME_CACHE_ALGORITHM, "fastest"}}, false},
             {"the controller refuses the cache", {}, true},
@@ -784,11 +788,132 @@ TEST_F(CreateCachingLogicalDrive, AVolumeWithoutItsCacheIsDeletedAgain) {
             EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
             EXPECT_FALSE(Pair(1));
         }
-        // A data volume that is no data volume: the same.
-        const Core::OperationReturn result =
-            CreateCache({{ATTR_NAME_PRIMARY_LUN_TO_CACHE, "no-such-volume"}});
-        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+    });
+}
+
+// Requests the data volume or the cache line rule out are refused before anything is sent.
+TEST_F(CreateCachingLogicalDrive, RefusedBeforeAnythingIsSent) {
+    configtest::InFreshProcess([&] {
+        BeginCaching();
+        struct Case {
+            const char* what;
+            configtest::Attributes request;
+            const char* status;
+            const char* named;
+        };
+        const Case cases[] = {
+            {"128 KiB lines",
+             {{ATTR_NAME_CACHE_LINE_SIZE_KB, "128"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ATTR_NAME_CACHE_LINE_SIZE_KB},
+            {"a 0 line",
+             {{ATTR_NAME_CACHE_LINE_SIZE_KB, "0"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ATTR_NAME_CACHE_LINE_SIZE_KB},
+            {"a line above the largest",
+             {{ATTR_NAME_CACHE_LINE_SIZE_KB, "512"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ATTR_NAME_CACHE_LINE_SIZE_KB},
+            {"no data volume",
+             {{ATTR_NAME_PRIMARY_LUN_TO_CACHE, "no-such-volume"}},
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+             ATTR_NAME_PRIMARY_LUN_TO_CACHE},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::uint64_t mark = machine_->Log().Mark();
+            const Core::OperationReturn result = CreateCache(c.request);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), c.status);
+            EXPECT_EQ(result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME), c.named);
+            EXPECT_EQ(Sent(mark, {0x51, 0xC0}), "");
+        }
+        // Without the data volume's name on the cache array: missing, not invalid.
+        Common::shared_ptr<Core::DeviceOperation> bare(
+            new Operations::WriteCreateCachingLogicalDrive());
+        bare->SetAttribute(8, ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
+        const Core::OperationReturn missing = cacheArray_->PerformOperation(bare);
+        EXPECT_EQ(missing.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_ARGUMENT_MISSING);
+        EXPECT_EQ(missing.GetAttributeString(ATTR_NAME_ARGUMENT_NAME),
+                  ATTR_NAME_PRIMARY_LUN_TO_CACHE);
+
+        // Caching memory for fewer than 64 lines serves no data volume at all.
+        configtest::Set(controller_, {{ATTR_NAME_SSD_CACHING_MEMORY_AVAILABLE, "100"}});
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn tooLarge = CreateCache({});
+        EXPECT_EQ(tooLarge.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(tooLarge.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_DATA_VOLUME_TOO_LARGE);
+        EXPECT_EQ(Sent(mark, {0x51, 0xC0}), "");
         EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 2}));
+    });
+}
+
+// Performed on the data volume, the cache volume goes to the controller's cache array.
+TEST_F(CreateCachingLogicalDrive, FromTheDataVolumeOntoTheCacheArray) {
+    configtest::InFreshProcess([&] {
+        BeginCaching();
+        auto perform = [&] {
+            Common::shared_ptr<Core::DeviceOperation> create(
+                new Operations::WriteCreateCachingLogicalDrive());
+            create->SetAttribute(8, ATTR_NAME_RAID, Core::AttributeValue(ATTR_VALUE_RAID_0));
+            create->SetAttribute(8, ATTR_NAME_VOLUME_SIZE_KB, Core::AttributeValue("16777216"));
+            return data_->PerformOperation(create);
+        };
+        // No cache array yet: nothing to put the cache volume on.
+        Core::OperationReturn result = perform();
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        cacheArray_->SetAttributeFromString(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+        result = perform();
+        ASSERT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME)
+            << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
+            << simtest::LogText(*machine_);
+        const auto pair = Pair(1);
+        ASSERT_TRUE(pair);
+        EXPECT_EQ(pair->primary, 0u);
+        EXPECT_EQ(pair->lineBlocks, 128u);
+    });
+}
+
+// The caching array is offered for a data volume of at least the smallest cacheable size and an
+// unassigned SSD, never beside a caching array; performing it builds the array in the tree only.
+TEST_F(CreateCachingLogicalDrive, CachingArrayOfferedForACacheableVolume) {
+    configtest::InFreshProcess([&] {
+        BeginCaching(false);
+        const auto free = Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED);
+        ASSERT_FALSE(free.Empty());
+        const configtest::Ptr ssd = *free.begin();
+        ssd->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SAS_SSD);
+        data_->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_OK);
+        auto verdict = [&](const char* blocks) {
+            data_->SetAttributeFromString(ATTR_NAME_USEABLE_BLOCKS, blocks);
+            Operations::WriteCreateCachingArray create;
+            const Core::FilterReturn offered = create.pFilterImpl()->Apply(controller_);
+            return offered.IsAvailable() ? std::string("available")
+                                         : offered.GetAttributeString(ATTR_NAME_UNAVAILABLE_REASON);
+        };
+        EXPECT_EQ(verdict("33554432"), "available");
+        EXPECT_EQ(verdict("33554431"), ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
+        data_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                      ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_IO_BYPASS);
+        EXPECT_EQ(verdict("33554432"), ATTR_VALUE_UNAVAILABLE_REASON_NO_CACHEABLE_VOLUMES);
+        data_->SetAttributeFromString(ATTR_NAME_LOGICAL_DRIVE_ACCELERATOR,
+                                      ATTR_VALUE_LOGICAL_DRIVE_ACCELERATOR_CONTROLLER_CACHE);
+
+        // Performing it: an array of the SSD in the tree only, nothing sent.
+        const std::uint64_t mark = machine_->Log().Mark();
+        Common::shared_ptr<Core::DeviceOperation> create(new Operations::WriteCreateCachingArray());
+        create->SetAttribute(8, ATTR_NAME_UNIQUE_ID, ssd->GetAttribute(ATTR_NAME_UNIQUE_ID));
+        const Core::OperationReturn made = controller_->PerformOperation(create);
+        ASSERT_TRUE(made.IsSuccess())
+            << made.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON);
+        EXPECT_TRUE(machine_->Log().Since(mark).empty());
+        const configtest::Ptr array =
+            ArrayNumbered(made.GetAttributeString(ATTR_NAME_ARRAY_NUMBER));
+        ASSERT_TRUE(array);
+        EXPECT_EQ(array->GetAttributeString(ATTR_NAME_ARRAY_TYPE), ATTR_VALUE_ARRAY_TYPE_CACHE);
+        EXPECT_EQ(verdict("33554432"), ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
     });
 }
 

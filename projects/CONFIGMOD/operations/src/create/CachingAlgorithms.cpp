@@ -112,3 +112,51 @@ void ForgetCachingAlgorithms() {
 }
 
 }  // namespace Operations
+
+namespace Operations {
+
+std::vector<int> CachingAlgorithmTypes(const Common::shared_ptr<Core::Device>& controller) {
+    if (!controller) return {};
+    return {controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "2") ? 2 : 1};
+}
+
+std::uint64_t GetMaxCacheableBlocksForType(const Common::shared_ptr<Core::Device>& controller,
+                                           int type) {
+    if (!controller) return 0;
+    const std::uint8_t bits =
+        GetCachingAlgorithms(controller).entries[SSDCachingEntryOf(type)].maxDataVolumeBits;
+    std::uint64_t base = 128;
+    if (controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_256KB_CACHE_LINE_SUPPORTED))
+        base = 512;
+    else if (controller->IsAttributeTrue(ATTR_NAME_SSD_CACHING_128KB_CACHE_LINE_SUPPORTED))
+        base = 256;
+    const std::uint64_t factor = bits >= 64  ? (std::uint64_t{1} << 56) - 1
+                                 : bits == 0 ? 0
+                                             : std::uint64_t{1} << bits;
+    return base * factor;  // wraps, as the firmware's arithmetic does
+}
+
+std::uint64_t GetMaxCacheableBlocksForLine(const Common::shared_ptr<Core::Device>& controller,
+                                           int type, std::uint64_t lineKiB) {
+    if (!controller || (lineKiB != 64 && lineKiB != 128 && lineKiB != 256)) return 0;
+    const std::uint8_t bits =
+        GetCachingAlgorithms(controller).entries[SSDCachingEntryOf(type)].maxDataVolumeBits;
+    const std::uint64_t factor = bits >= 64  ? (std::uint64_t{1} << 56) - 1
+                                 : bits == 0 ? 0
+                                             : std::uint64_t{1} << bits;
+    return lineKiB * 2 * factor;
+}
+
+std::uint64_t GetLargestCacheableVolumeBlocks(const Common::shared_ptr<Core::Device>& controller) {
+    std::uint64_t best = 0;
+    if (!controller) return best;
+    // This controller's own table, read now: another controller's never answers for it.
+    LoadCachingAlgorithms(controller);
+    for (const int type : CachingAlgorithmTypes(controller)) {
+        const std::uint64_t size = GetMaxCacheableBlocksForType(controller, type);
+        if (best < size && GetCacheLineCapacity(controller, type) >= 64) best = size;
+    }
+    return best;
+}
+
+}  // namespace Operations

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
 #include "STORAGEMOD/schema/src/controller/ControllerFeatures.h"
@@ -36,6 +37,19 @@ std::uint64_t GetLargestCacheVolumeBlocksForType(const Common::shared_ptr<Core::
 // The smaller of that and the volume the free memory's lines of lineKiB cover.
 std::uint64_t GetLargestCacheVolumeBlocks(const Common::shared_ptr<Core::Device>& controller,
                                           int type, std::uint64_t lineKiB);
+// The algorithm types a cache volume of this controller may use (2 for SSD caching version "2",
+// else 1), read from the controller itself at each call.
+std::vector<int> CachingAlgorithmTypes(const Common::shared_ptr<Core::Device>& controller);
+// The largest data volume one cache of the type can serve, from this controller's own table (the
+// line base, 128, 256 or 512 blocks as the largest line supported, times 2^data-volume bits).
+std::uint64_t GetMaxCacheableBlocksForType(const Common::shared_ptr<Core::Device>& controller,
+                                           int type);
+// The same for a line of 64, 128 or 256 KiB (base 128, 256 or 512 blocks); 0 for other lines.
+std::uint64_t GetMaxCacheableBlocksForLine(const Common::shared_ptr<Core::Device>& controller,
+                                           int type, std::uint64_t lineKiB);
+// The largest data volume, in blocks, a cache volume on this controller can serve: the largest
+// of its types whose free caching memory holds at least 64 lines; 0 when none does.
+std::uint64_t GetLargestCacheableVolumeBlocks(const Common::shared_ptr<Core::Device>& controller);
 // Forgets every table (tests).
 void ForgetCachingAlgorithms();
 

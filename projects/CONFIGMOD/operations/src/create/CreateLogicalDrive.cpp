@@ -587,7 +587,9 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
     }
     std::string raid = GetAttributeString(ATTR_NAME_RAID);
     if (result.IsSuccess()) {
-        const NewLdCap tree = GetCapability(array.GetSelf());
+        // The array's own layouts, for a cache volume too: its caching tree names the data volume
+        // first, and its sizes are checked when the cache is made.
+        const NewLdCap tree = WriteCreateLogicalDrive::GetCapability(array.GetSelf());
         const NewLdCap level = tree ? tree->FindInstance(ATTR_NAME_RAID, raid) : NewLdCap();
         if (!level) {
             FailArgument(result, ATTR_NAME_RAID);

@@ -46,33 +46,8 @@ Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, false));
 }
 
-WriteCreateCachingArray::WriteCreateCachingArray() : WriteCreateArray() {
-    isCachingArray_ = true;
-}
-WriteCreateCachingArray::~WriteCreateCachingArray() = default;
-
-WriteCreateBootConnectorArray::WriteCreateBootConnectorArray() : WriteCreateArray() {}
-WriteCreateBootConnectorArray::~WriteCreateBootConnectorArray() = default;
-Common::shared_ptr<Core::Filter> WriteCreateBootConnectorArray::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new FilterCreateArray(true));
-}
-Core::OperationReturn WriteCreateBootConnectorArray::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteCreateCachingLogicalDrive::WriteCreateCachingLogicalDrive() : WriteCreateLogicalDrive() {
     isCachingVolume_ = true;
 }
 WriteCreateCachingLogicalDrive::~WriteCreateCachingLogicalDrive() = default;
-Common::shared_ptr<Core::Filter> WriteCreateCachingLogicalDrive::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, true));
-}
-Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::Array& device) {
-    performedOnArray_ = true;
-    return WriteCreateLogicalDrive::visit(device);
-}
-Core::OperationReturn WriteCreateCachingLogicalDrive::visit(Schema::LogicalDrive&) {
-    return NotYetBuilt(*this);
-}
-
 }  // namespace Operations

@@ -395,6 +395,11 @@ public:
     ~WriteCreateCachingArray() override;
 
     const char* GetName() const override { return OPERATION_WRITE_CREATE_CACHING_ARRAY; }
+    // Offered with SSD caching, no caching array yet, a data volume worth a cache and an
+    // unassigned SSD; the drive choice holds SSDs only.
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
 };
 
 class WriteCreateBootConnectorArray : public WriteCreateArray {
@@ -403,7 +408,10 @@ public:
     ~WriteCreateBootConnectorArray() override;
 
     const char* GetName() const override { return OPERATION_WRITE_CREATE_BOOT_CONNECTOR_ARRAY; }
+    // Drives on the boot connector only; not while a firmware activation is pending.
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
 };
@@ -420,7 +428,46 @@ public:
     // On the cache array: the cache volume for the data volume ATTR_NAME_PRIMARY_LUN_TO_CACHE;
     // when its cache cannot be made the cache volume is deleted again (plain FAILURE).
     Core::OperationReturn visit(Schema::Array& device) override;
+    // On the data volume: the same, on the controller's cache array (INTERNAL_ERROR without one).
     Core::OperationReturn visit(Schema::LogicalDrive& device) override;
+
+    // Reads only. The data volume (the device, or on the cache array the parameter
+    // ATTR_NAME_PRIMARY_LUN_TO_CACHE, ARGUMENT_MISSING without it) must fit what the cache can
+    // serve at the requested line (ATTR_NAME_CACHE_LINE_SIZE_KB, 64 or 256 and at most the largest
+    // supported, default 64): else FAILURE with DATA_VOLUME_TOO_LARGE.
+    Core::OperationReturn ValidateDataVolume(const Common::shared_ptr<Core::Device>& device);
+    // The cache volume's parameters (BuildCachingCapability with the controller's RAID levels).
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
 };
+
+// On the cache array: an ATTR_NAME_PRIMARY_LUN_TO_CACHE class of the data volumes it may cache,
+// each with its layouts; on a data volume: its layouts on the controller's cache array. A layout
+// (ATTR_NAME_RAID, the last one the default) holds its cache lines (the first offered the
+// default), each with the size classes, and on SSD caching version 2 its write policies.
+// controllerRaid is the controller's ATTR_NAME_RAID class of levels with their stripe sizes.
+Common::shared_ptr<Core::Capability> BuildCachingCapability(
+    const Common::shared_ptr<Core::Device>& device,
+    const Common::shared_ptr<Core::Capability>& controllerRaid);
+void AddCachingRaidCapability(const Common::shared_ptr<Core::Capability>& controllerRaid,
+                              const Common::shared_ptr<Core::Device>& controller,
+                              const Common::shared_ptr<Core::Device>& cacheArray,
+                              const Common::shared_ptr<Core::Device>& dataVolume,
+                              const Common::shared_ptr<Core::Capability>& target);
+// The controller's data volumes a cache could serve, in tree order.
+std::vector<Common::shared_ptr<Core::Device>> CollectCacheableDataVolumes(
+    const Common::shared_ptr<Core::Device>& controller);
+
+// While r is available: a managed-SED controller that is busy or waits for its password makes it
+// unavailable.
+void CheckManagedSedController(Core::FilterReturn& r, const Core::Device& controller);
+// Status OK, no cache pair, a data volume, not I/O bypass.
+bool IsUncachedDataVolume(const Core::Device& volume);
+// The first data volume of the controller that a cache volume on cacheArray could serve (status
+// OK, uncached, not I/O bypass, not on the boot connector, 4K only where supported, within the
+// cacheable sizes); empty when none.
+Common::shared_ptr<Core::Device> FindCacheableDataVolume(
+    const Common::shared_ptr<Core::Device>& controller,
+    const Common::shared_ptr<Core::Device>& cacheArray);
 
 }  // namespace Operations
