@@ -109,7 +109,6 @@ function AddFilterToIcon(parentID, iconFileName, iconHeight, iconWidth, iconClas
 </html>
 )";
 
-
 const char* const kAdapterLabels[DeviceAddress::kFieldCount] = {
     "PCI Vendor/Device ID   :", "PCI SS Vendor/Device ID:", "PCI Device class       :",
     "Device Base ID         :", "Device Node            :", "Slot Info              :",
