@@ -57,18 +57,6 @@ Core::OperationReturn ManageFailure(const char* reason) {
     return failure;
 }
 
-// Every drive id offered anywhere below the node.
-void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids) {
-    if (!node) return;
-    for (auto child = node->ChildrenBegin(); child != node->ChildrenEnd(); ++child) {
-        // An instance in a class holds its value under the class's attribute name.
-        if ((*child)->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE &&
-            node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
-            ids.insert((*child)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        CollectOfferedIds(*child, ids);
-    }
-}
-
 // The drives the capability offers for the type (or the other value of its pair); false when
 // the type is not offered now.
 bool OfferedDrivesFor(const TransformDevice& array, const TransformCapability& capability,

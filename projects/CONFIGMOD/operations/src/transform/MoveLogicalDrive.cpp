@@ -135,16 +135,6 @@ MoveLdCapability NewArrayDriveClass(const MoveLdDevice& drive, const MoveLdDevic
                                         false);
 }
 
-// Every drive id below the node (the drive choice's ATTR_NAME_UNIQUE_ID instances).
-void CollectMoveLdIds(const MoveLdCapability& node, std::set<std::string>& ids) {
-    for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        if ((*it)->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE &&
-            node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
-            ids.insert((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        CollectMoveLdIds(*it, ids);
-    }
-}
-
 class WriteMoveLogicalDriveFilter : public Core::Filter {
 public:
     explicit WriteMoveLogicalDriveFilter(const WriteMoveLogicalDrive* operation)
@@ -252,7 +242,7 @@ Core::OperationReturn WriteMoveLogicalDrive::visit(Schema::LogicalDrive& logical
                                                     : ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY)
               : types;
     std::set<std::string> offered;
-    if (choice) CollectMoveLdIds(choice, offered);
+    if (choice) CollectOfferedIds(choice, offered);
 
     MoveLdDevice target;
     if (!newArray) {

@@ -130,16 +130,6 @@ private:
     const WriteMoveArray* operation_;
 };
 
-// Every ATTR_NAME_UNIQUE_ID instance below the node.
-void CollectOfferedIds(const RelocateCapability& node, std::set<std::string>& ids) {
-    for (auto it = node->ChildrenBegin(); it != node->ChildrenEnd(); ++it) {
-        if ((*it)->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE &&
-            node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
-            ids.insert((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
-        CollectOfferedIds(*it, ids);
-    }
-}
-
 // What the source array's logical drives need and hold.
 struct ReplaceSource {
     std::uint16_t dataDrives = 0;

@@ -573,6 +573,17 @@ Common::list<std::string> ChosenDriveIds(const Core::DeviceOperation& operation)
     return ids;
 }
 
+void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids) {
+    if (!node) return;
+    for (auto child = node->ChildrenBegin(); child != node->ChildrenEnd(); ++child) {
+        // An instance in a class holds its value under the class's attribute name.
+        if ((*child)->GetKind() == ATTR_NAME_CAPABILITY_INSTANCE &&
+            node->AttributeEquals(ATTR_NAME_ATTRIBUTE_NAME, ATTR_NAME_UNIQUE_ID))
+            ids.insert((*child)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        CollectOfferedIds(*child, ids);
+    }
+}
+
 TransformDevice FindPhysicalDriveById(const TransformDevice& root, const std::string& id) {
     if (!root || id.empty()) return TransformDevice();
     Core::DeviceFinder finder(root);

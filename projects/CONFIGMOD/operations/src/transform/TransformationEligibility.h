@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "COMMON/inc/Containers.h"
@@ -118,6 +119,9 @@ void PublishReplaceDriveChoice(const TransformDevice& array,
 // ---- what the bodies share ----
 // The texts of the operation's ATTR_NAME_UNIQUE_ID entries of the absolute action kind, in order.
 Common::list<std::string> ChosenDriveIds(const Core::DeviceOperation& operation);
+// Every drive id offered anywhere below the capability node (the instances of each
+// ATTR_NAME_UNIQUE_ID class), added to ids.
+void CollectOfferedIds(const TransformCapability& node, std::set<std::string>& ids);
 // The physical drive at or below root with that ATTR_NAME_UNIQUE_ID; empty when the id names no
 // device or a device of another kind.
 TransformDevice FindPhysicalDriveById(const TransformDevice& root, const std::string& id);
