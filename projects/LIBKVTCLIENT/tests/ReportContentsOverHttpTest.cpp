@@ -91,6 +91,26 @@ std::string ReadUnpackedFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Starts a report of every device, waits for it, downloads the archive, unpacks it into dir and
+// checks that its XML is well formed; xml is the XML report's text.
+void RunReportAndUnpack(ApplicationFixture& app, const std::string& dir, std::string& xml) {
+    ASSERT_EQ("{\"RequestStatus\" : 0}",
+              app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
+    std::string status;
+    for (int i = 0; i < 2400; ++i) {
+        status = app.Get("/GetReportGenerationStatus.json").body;
+        if (status.find("\"isZORReportDone\" : true") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(0u, status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false"));
+    KVTSDL_PRIVATE::JoinReportThread();
+    const std::string zip = app.Base() + "/report.zip";
+    std::ofstream(zip, std::ios::binary) << app.Get("/ZORReport.zip").body;
+    ASSERT_EQ(0, std::system(("unzip -q " + zip + " -d " + dir).c_str()));
+    ASSERT_EQ(0, std::system(("xmllint --noout " + dir + "/ZORReport.xml").c_str()));
+    xml = ReadUnpackedFile(dir + "/ZORReport.xml");
+}
+
 std::string ReportStructureId(const char* catalogueName) {
     return KVTSDL_PRIVATE::ValueText(ATTR_NAME_NAME, catalogueName, ATTR_NAME_STRUCTURE);
 }
@@ -104,23 +124,9 @@ TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
         KVTSDL::Initialize(false, nullptr);
         ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
-        ASSERT_EQ("{\"RequestStatus\" : 0}",
-                  app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        std::string status;
-        for (int i = 0; i < 2400; ++i) {
-            status = app.Get("/GetReportGenerationStatus.json").body;
-            if (status.find("\"isZORReportDone\" : true") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_EQ(0u, status.find("{\"isZORReportDone\" : true,\"isZORReportCancelled\" : false"));
-        KVTSDL_PRIVATE::JoinReportThread();
-
         const std::string dir = app.Base() + "/unpacked";
-        const std::string zip = app.Base() + "/report.zip";
-        std::ofstream(zip, std::ios::binary) << app.Get("/ZORReport.zip").body;
-        ASSERT_EQ(0, std::system(("unzip -q " + zip + " -d " + dir).c_str()));
-        ASSERT_EQ(0, std::system(("xmllint --noout " + dir + "/ZORReport.xml").c_str()));
-        const std::string xml = ReadUnpackedFile(dir + "/ZORReport.xml");
+        std::string xml;
+        ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
 
         for (const char* structure : row.structures)
             EXPECT_NE(std::string::npos,
@@ -150,6 +156,50 @@ TEST_P(ReportContentsOverHttp, ArchiveShowsAndHides) {
             EXPECT_EQ(std::string::npos, debugText.find(secret)) << secret << " in the debug log";
         }
         Common::DebugLog::ClearSinks();
+    });
+}
+
+// A machine of one RAID 5 and one RAID 1 logical drive: each gets its configuration section, and
+// only the mirror its pair table.
+class LogicalDriveSectionsOverHttp : public kvt_test::EditedDefaultMachineTest {
+protected:
+    void SetUp() override {
+        LoadEditedDefault(
+            {{"{\"raid\": \"5\", \"drives\": [\"1I:1:1\", \"1I:1:2\", \"1I:1:3\"], \"gb\": 200, "
+              "\"stripeKib\": 256, \"name\": \"logs\"},\n        ",
+              ""},
+             {"\"name\": \"boot\"},\n        {\"raid\": \"0\", \"drives\": [\"2I:1:1\", "
+              "\"2I:1:2\"], "
+              "\"stripeKib\": 128, \"name\": \"scratch\"},\n        {\"raid\": \"6\", \"drives\": "
+              "[\"3E:1:1\", \"3E:1:2\", \"3E:1:3\", \"3E:1:4\"], \"gb\": 6000, \"name\": "
+              "\"archive\"}",
+              "\"name\": \"boot\"}"},
+             {"{\"raid\": \"6\", \"drives\": [\"CN0:1:1\", \"CN0:1:2\", \"CN0:1:3\", \"CN0:1:4\"], "
+              "\"gb\": 2000, \"name\": \"vm-store\"},\n        {\"raid\": \"10\", \"drives\": "
+              "[\"CN0:1:5\", \"CN0:1:6\", \"CN0:1:7\", \"CN0:1:8\"], \"gb\": 3000, \"stripeKib\": "
+              "64, "
+              "\"name\": \"db\"}",
+              ""}});
+    }
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(LogicalDriveSectionsOverHttp, EachLogicalDriveHasItsConfigurationAndTheMirrorItsPairs) {
+    InFreshProcess([] {
+        KVTSDL::Initialize(false, nullptr);
+        ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::string dir = app.Base() + "/unpacked";
+        std::string xml;
+        ASSERT_NO_FATAL_FAILURE(RunReportAndUnpack(app, dir, xml));
+        EXPECT_EQ(2u, Occurrences(xml, "id=\"Logical Drive Configuration\""));
+        EXPECT_EQ(1u, Occurrences(xml, "id=\"Mirror/Parity Group Information\""));
     });
 }
 
