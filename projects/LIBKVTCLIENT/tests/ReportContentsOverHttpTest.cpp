@@ -63,12 +63,15 @@ const ContentsCase kContentsCases[] = {
      {},
      {"Vk3$", "NvAcc9x"},
      true},
+    // The erase progress is read only from a controller that supports both drive and logical
+    // drive erase (feature page 4/1 bFlags1 bits 7 and 4).
     {"VeskPasswordNowhere",
-     R"("fields": [{"structure": "CONTROLLER_PARAMETERS", "field": "sVESKPassword", "text": "Qz7!"}])",
+     R"("featurePages": [{"page": 4, "subPage": 1,
+         "structure": "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1",
+         "fields": [{"field": "bFlags1", "value": 144}]}],
+       "fields": [{"structure": "CONTROLLER_PARAMETERS", "field": "sVESKPassword", "text": "Qz7!"}])",
      {},
-     // (The erase progress is read only from a controller that supports both drive and logical
-     // drive erase, which no controller of this machine does.)
-     {"Controller Parameters", "VPD Page 80 - Serial Number"},
+     {"Controller Parameters", "Sense Erase Progress", "VPD Page 80 - Serial Number"},
      {"Qz7!"},
      false},
 };
