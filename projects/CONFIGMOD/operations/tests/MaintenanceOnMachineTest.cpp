@@ -9,6 +9,7 @@
 
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/diagnostics/MaintenanceWrites.h"
+#include "STORAGEMOD/operations/src/discovery/DiscoveryKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -41,8 +42,8 @@ TEST_F(MaintenanceOnMachine, AFailedDriveShowsInItsArrayAfterDiscovery) {
     const Ptr drive = First(ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
     ASSERT_TRUE(drive);
     const std::string id = drive->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    ASSERT_EQ("ATTR_VALUE_STATUS_OK", First(ATTR_VALUE_TYPE_ARRAY)->GetAttributeString(
-                                          ATTR_NAME_STATUS));
+    ASSERT_EQ("ATTR_VALUE_STATUS_OK",
+              First(ATTR_VALUE_TYPE_ARRAY)->GetAttributeString(ATTR_NAME_STATUS));
     Operations::WriteFailPhysicalDrive fail;
     ASSERT_TRUE(fail.visit(static_cast<Schema::PhysicalDrive&>(*drive)).IsSuccess());
     Reenumerate();
@@ -54,6 +55,19 @@ TEST_F(MaintenanceOnMachine, AFailedDriveShowsInItsArrayAfterDiscovery) {
     const Ptr again = finder.FindFirst(Core::DeviceFinder::DIRECTION_DOWN);
     ASSERT_TRUE(again);
     EXPECT_EQ("ATTR_VALUE_STATUS_FAILED", again->GetAttributeString(ATTR_NAME_STATUS));
+}
+
+TEST_F(MaintenanceOnMachine, ADriveIsNotFailedUnderARaid0LogicalDrive) {
+    Operations::WriteFailPhysicalDrive fail;
+    EXPECT_TRUE(fail.pFilterImpl()->Apply(First(ATTR_VALUE_TYPE_PHYSICAL_DRIVE)).IsAvailable());
+    std::string mixed = kThreeVolumeMachine;
+    const std::string last = R"({"raid": "1", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 50}]}]})";
+    mixed.replace(mixed.rfind(last), last.size(),
+                  R"({"raid": "0", "drives": ["CN0:1:1", "CN0:1:2"], "gb": 50}]}]})");
+    Start(mixed, 32, 128);
+    EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE,
+              configtest::Reason(fail.pFilterImpl()->Apply(First(ATTR_VALUE_TYPE_PHYSICAL_DRIVE))))
+        << "the array still has a fault-tolerant logical drive, but its RAID 0 would fail";
 }
 
 TEST_F(MaintenanceOnMachine, ARefreshStopsAtTheLogicalDriveThatFails) {

@@ -12,6 +12,7 @@
 #include "STORAGEMOD/operations/src/discovery/ControllerStatusFilters.h"
 #include "STORAGEMOD/schema/src/array/Array.h"
 #include "STORAGEMOD/schema/src/array/LogicalDrive.h"
+#include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/src/controller/ArrayController.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
@@ -62,6 +63,10 @@ public:
                 !array->AttributeEquals(ATTR_NAME_HAS_FAULT_TOLERANT_DRIVE,
                                         ATTR_VALUE_HAS_FAULT_TOLERANT_DRIVE_TRUE))
                 return Unavailable(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
+            // One fault-tolerant logical drive is not enough: a RAID 0 beside it would fail.
+            for (const auto& logical : Schema::FindLogicalDrives(array))
+                if (logical->AttributeEquals(ATTR_NAME_RAID, ATTR_VALUE_RAID_0))
+                    return Unavailable(ATTR_VALUE_UNAVAILABLE_REASON_NOT_APPLICABLE);
         }
         return answer;
     }
