@@ -38,8 +38,15 @@ _SDLGlobals& Globals() {
 
 EngineDevice EngineRoot() {
     _SDLGlobals& g = Globals();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        if (g.root) return g.root;
+    }
+    // Made outside the engine's lock: making the root reenumerates it under its device lock, and
+    // the reenumeration's callbacks take the engine's lock while they hold that one.
+    const EngineDevice made = Core::DeviceFactory().CreateRoot();
     std::lock_guard<std::mutex> lock(g.mutex);
-    if (!g.root) g.root = Core::DeviceFactory().CreateRoot();
+    if (!g.root) g.root = made;
     return g.root;
 }
 
