@@ -190,32 +190,14 @@ Common::shared_ptr<Core::Capability> WriteMoveLogicalDrive::GetCapability(
     MoveLdCapability root(new Core::Capability());
     const MoveLdDevice source = drive ? Schema::FindOwningArray(drive) : drive;
     const MoveLdDevice controller = drive ? Schema::FindOwningController(drive) : drive;
-    const MoveLdCapability types = NewTransformTypeClass(ATTR_NAME_MOVE_TYPE);
+    MoveLdCapability targets, drives;
     if (source && controller && dynamic_cast<Schema::Array*>(source.Get())) {
-        const MoveLdCapability targets = TargetArrayClass(drive, source, controller);
-        if (targets->ChildCount() != 0) {
-            const MoveLdCapability existing =
-                NewTransformInstance(ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY, true, false);
-            Core::CapabilitySubscriber::AddCapability(existing, targets);
-            Core::CapabilitySubscriber::AddCapability(types, existing);
-        }
-        const MoveLdCapability drives = NewArrayDriveClass(drive, source, controller);
-        if (drives && drives->ChildCount() != 0) {
-            (*drives->ChildrenBegin())
-                ->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
-                               Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
-            const MoveLdCapability created = NewTransformInstance(
-                ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, targets->ChildCount() == 0, false);
-            Core::CapabilitySubscriber::AddCapability(created, drives);
-            Core::CapabilitySubscriber::AddCapability(types, created);
-        }
+        targets = TargetArrayClass(drive, source, controller);
+        drives = NewArrayDriveClass(drive, source, controller);
     }
-    if (types->ChildCount() != 0)
-        Core::CapabilitySubscriber::AddCapability(root, types);
-    else
-        root->SetAttribute(
-            ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE));
+    PublishDestinationChoice(root, ATTR_NAME_MOVE_TYPE, ATTR_VALUE_MOVE_TYPE_EXISTING_ARRAY,
+                             targets, ATTR_VALUE_MOVE_TYPE_NEW_ARRAY, drives,
+                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_TARGET_ARRAY_NOT_AVAILABLE);
     return root;
 }
 

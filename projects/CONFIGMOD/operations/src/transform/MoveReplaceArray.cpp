@@ -211,41 +211,22 @@ RelocateCapability EmptyTargetArrays(const RelocateDevice& array, const Relocate
 RelocateCapability ReplaceCapability(const RelocateDevice& array) {
     RelocateCapability root(new Core::Capability());
     const RelocateDevice controller = array ? Schema::FindOwningController(array) : array;
-    const RelocateCapability types = NewTransformTypeClass(ATTR_NAME_REPLACE_TYPE);
+    RelocateCapability targets, drives;
     if (controller && dynamic_cast<Schema::Array*>(array.Get())) {
         const ReplaceSource source = ReadReplaceSource(array);
-        const RelocateCapability targets = EmptyTargetArrays(array, controller, source);
-        if (targets->ChildCount() != 0) {
-            const RelocateCapability existing =
-                NewTransformInstance(ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY, true, false);
-            Core::CapabilitySubscriber::AddCapability(existing, targets);
-            Core::CapabilitySubscriber::AddCapability(types, existing);
-        }
+        targets = EmptyTargetArrays(array, controller, source);
         // The source's side of the boot connector, where the controller has one.
         const int side = !controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED) ? 2
                          : array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)      ? 0
                                                                                           : 1;
-        const RelocateCapability drives = PublishDriveChoiceCapability(
+        drives = PublishDriveChoiceCapability(
             controller, source.usedKiB, source.dataDrives, source.dataDrives,
             array->GetAttributeAsUInt16(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE), true, side, false,
             false, false);
-        if (drives && drives->ChildCount() != 0) {
-            (*drives->ChildrenBegin())
-                ->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
-                               Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
-            const RelocateCapability created = NewTransformInstance(
-                ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY, targets->ChildCount() == 0, false);
-            Core::CapabilitySubscriber::AddCapability(created, drives);
-            Core::CapabilitySubscriber::AddCapability(types, created);
-        }
     }
-    if (types->ChildCount() != 0)
-        Core::CapabilitySubscriber::AddCapability(root, types);
-    else
-        root->SetAttribute(
-            ATTR_NAME_UNAVAILABLE_REASON,
-            Core::AttributeValue(
-                ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE));
+    PublishDestinationChoice(root, ATTR_NAME_REPLACE_TYPE, ATTR_VALUE_REPLACE_TYPE_EXISTING_ARRAY,
+                             targets, ATTR_VALUE_REPLACE_TYPE_NEW_ARRAY, drives,
+                             ATTR_VALUE_UNAVAILABLE_REASON_VALID_REPLACEMENT_ARRAY_NOT_AVAILABLE);
     return root;
 }
 

@@ -562,6 +562,31 @@ void PublishReplaceDriveChoice(const TransformDevice& array,
     Core::CapabilitySubscriber::AddCapability(transformationClass, replaceInstance);
 }
 
+void PublishDestinationChoice(const TransformCapability& root, const char* typeName,
+                              const char* existingValue, const TransformCapability& targets,
+                              const char* newValue, const TransformCapability& drives,
+                              const char* unavailableReason) {
+    const TransformCapability types = NewTransformTypeClass(typeName);
+    const bool anyTarget = targets && targets->ChildCount() != 0;
+    if (anyTarget) {
+        const TransformCapability existing = NewTransformInstance(existingValue, true, false);
+        Core::CapabilitySubscriber::AddCapability(existing, targets);
+        Core::CapabilitySubscriber::AddCapability(types, existing);
+    }
+    if (drives && drives->ChildCount() != 0) {
+        (*drives->ChildrenBegin())
+            ->SetAttribute(ATTR_NAME_DEFAULT_VALUE,
+                           Core::AttributeValue(ATTR_VALUE_DEFAULT_VALUE_TRUE));
+        const TransformCapability created = NewTransformInstance(newValue, !anyTarget, false);
+        Core::CapabilitySubscriber::AddCapability(created, drives);
+        Core::CapabilitySubscriber::AddCapability(types, created);
+    }
+    if (types->ChildCount() != 0)
+        Core::CapabilitySubscriber::AddCapability(root, types);
+    else
+        root->SetAttribute(ATTR_NAME_UNAVAILABLE_REASON, Core::AttributeValue(unavailableReason));
+}
+
 // ---- what the bodies share ----
 
 Common::list<std::string> ChosenDriveIds(const Core::DeviceOperation& operation) {

@@ -116,6 +116,15 @@ void PublishReplaceDriveChoice(const TransformDevice& array,
                                const TransformCapability& replaceInstance,
                                const TransformCapability& transformationClass);
 
+// The destination choice of a move or replace under root: a class of typeName offering
+// existingValue (default) with the target arrays and newValue with the new-array drive choice
+// (its first kind made the default; the default type when no target exists); either is left out
+// when empty or null. Without either, root gets the unavailable reason instead.
+void PublishDestinationChoice(const TransformCapability& root, const char* typeName,
+                              const char* existingValue, const TransformCapability& targets,
+                              const char* newValue, const TransformCapability& drives,
+                              const char* unavailableReason);
+
 // ---- what the bodies share ----
 // The texts of the operation's ATTR_NAME_UNIQUE_ID entries of the absolute action kind, in order.
 Common::list<std::string> ChosenDriveIds(const Core::DeviceOperation& operation);
