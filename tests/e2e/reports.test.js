@@ -1,0 +1,107 @@
+// The diagnostic and SSD wear reports end to end: kvt -ui headless on a machine whose first
+// controller keeps three events in its drives' configuration record and carries SSDs of every wear
+// state. The page's commands start each report and fetch its results over kvt's server; the SSD
+// archive is unpacked and its viewer page opened from the folder in Chromium.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const support = require('./support');
+
+support.requireTools();
+
+const MACHINE = path.join(__dirname, '..', '..', 'sim', 'tests', 'configs', 'ris.json');
+
+// A command from inside the page with the page's token; the reply's body as base64 (archives) or
+// as text.
+async function pageCommand(page, name, values, binary = false) {
+    return page.evaluate(
+        async ([commandName, parameters, asBytes]) => {
+            const body = parameters.map((v, k) => 'PN' + k + '=a&PV' + k + '=' + encodeURIComponent(v)).join('&');
+            const reply = await fetch(commandName, {
+                method: 'POST',
+                headers: { 'X-KVT-Token': sessionStorage.getItem('kvt.token') },
+                body,
+            });
+            if (!asBytes) return reply.text();
+            const bytes = new Uint8Array(await reply.arrayBuffer());
+            let text = '';
+            for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+            return btoa(text);
+        },
+        [name, values, binary]
+    );
+}
+
+async function runReport(page, start) {
+    assert.equal(await pageCommand(page, start + '.json', ['SDLClassAllDevices']), '{"RequestStatus" : 0}');
+    await support.waitFor(start + ' to end', async () => {
+        const status = JSON.parse(await pageCommand(page, 'GetReportGenerationStatus.json', []));
+        assert.equal(status.isZORReportCancelled, false);
+        return status.isZORReportDone;
+    }, 600000, 250);
+}
+
+test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, async (t) => {
+    const { kvt, browser } = await support.startKvtAndChromium(t, { env: { KVT_PLATFORM: 'sim:' + MACHINE } });
+    const url = await kvt.startUrl();
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    page.setDefaultTimeout(180000);
+    await page.goto(url);
+    await page.waitForSelector('body[data-session="valid"]');
+
+    await t.test("the diagnostic report's event logs", async () => {
+        await runReport(page, 'BeginZORReport');
+        const body = await pageCommand(page, 'GetRISEventLogs.json', []);
+        const logs = JSON.parse(body).RISData;
+        assert.equal(logs.MetaPropertyList[0].Value, 'ZOR');
+        const first = logs.ControllerList[0];
+        assert.equal(first.EventLogs.length, 1, JSON.stringify(first).slice(0, 2000));
+        const area = first.EventLogs[0];
+        assert.equal(area.NumEvents, '3');
+        // The drives that carry the record (the failed one answers nothing).
+        assert.match(area.Devices, /^Physical Drive \(400 GB SAS SSD\) 1I:1:1,.*1I:1:4$/);
+        assert.equal(area.Events[0].ID, 'Event 1');
+        assert.equal(area.Events[0].Timestamp, '2024-12-31 23:59:59');
+        assert.equal(area.Events[0].Summary, 'State change.');
+        assert.equal(area.Events[1].Summary, 'Media replaced.');
+        assert.equal(area.Events[2].Summary, 'Path preferred active.');
+        // The second controller's wrapped ring: its count of 300 read round the 128 slots.
+        assert.equal(logs.ControllerList[1].EventLogs[0].NumEvents, '300');
+    });
+
+    await t.test('the SSD wear archive and its page', async () => {
+        await runReport(page, 'BeginSSDReport');
+        const folder = fs.mkdtempSync(path.join(kvt.folder, 'archive-'));
+        const zip = path.join(folder, 'ZORSSDReport.zip');
+        fs.writeFileSync(zip, Buffer.from(await pageCommand(page, 'ZORSSDReport.zip', [], true), 'base64'));
+        const check = support.run('unzip', ['-t', zip]);
+        assert.equal(check.status, 0, check.stdout + check.stderr);
+        const names = support.run('unzip', ['-Z1', zip]).stdout.split('\n').filter((l) => l).sort();
+        assert.deepEqual(names, ['OrvexWearGaugeReport.htm', 'OrvexWearGaugeReport.js', 'OrvexWearGaugeReport.txt',
+                                 'report.checksum', 'veldapiDump.txt']);
+        const unpacked = path.join(folder, 'unpacked');
+        assert.equal(support.run('unzip', ['-q', zip, '-d', unpacked]).status, 0);
+
+        const viewer = await context.newPage();
+        const errors = [];
+        viewer.on('pageerror', (e) => errors.push(String(e)));
+        await viewer.goto('file://' + path.join(unpacked, 'OrvexWearGaugeReport.htm'));
+        await viewer.waitForSelector('#DIV_TREE_ID .driveLine');
+        const lines = await viewer.$$eval('#DIV_TREE_ID .driveLine', (n) => n.map((e) => e.textContent));
+        // The five SSDs of the first controller, each at its bay; its hard drives and the second
+        // controller's are not SSDs.
+        assert.equal(lines.length, 5, lines.join('\n'));
+        for (let bay = 1; bay <= 5; bay++)
+            assert.ok(lines.some((l) => l.includes('Box 1 : Bay ' + bay)), 'bay ' + bay + ': ' + lines.join('\n'));
+        assert.ok(lines.some((l) => l.includes('SAS SSD')) && lines.some((l) => l.includes('SATA SSD')), lines.join('\n'));
+        const info = await viewer.textContent('#DIV_INFO_ID');
+        assert.ok(info.includes('Total SSDs5'), info);
+        for (const row of ['Total SAS SSDs3', 'Total SATA SSDs2'])
+            assert.ok(info.includes(row), info);
+        assert.deepEqual(errors, []);
+    });
+});
