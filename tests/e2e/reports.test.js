@@ -54,6 +54,9 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
     await page.waitForSelector('body[data-session="valid"]');
 
     await t.test("the diagnostic report's event logs", async () => {
+        // Before any report the export writes nothing, and the reply is the bare status: no
+        // event-log document is made up.
+        assert.deepEqual(JSON.parse(await pageCommand(page, 'GetRISEventLogs.json', [])), { RequestStatus: 0 });
         await runReport(page, 'BeginZORReport');
         const body = await pageCommand(page, 'GetRISEventLogs.json', []);
         const logs = JSON.parse(body).RISData;
