@@ -68,6 +68,54 @@ async function open(browser, data) {
         await full.page.click('#SSD_EXPAND_ALL_NODES');
         assert.equal(await full.page.$$eval('.driveLine', (n) => n.length), 2);
         assert.deepEqual(full.errors, []);
+
+        // Layout in pixels (Chromium names itself "like Gecko": borders and paddings are taken
+        // off each panel), the divider dragged and dropped, and dragged out of the page.
+        const page = full.page;
+        await page.setViewportSize({ width: 1000, height: 600 });
+        const rect = (id) => page.$eval('#' + id, (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+        assert.deepEqual(await rect('banner'), [0, 0, 1000, 40]);
+        assert.deepEqual(await rect('DIV_STATUS_ID'), [5, 45, 539, 111]);
+        assert.deepEqual(await rect('DIV_TREE_ID'), [5, 212, 537, 375]);
+        assert.deepEqual(await rect('DIV_INFO_ID'), [555, 45, 427, 537]);
+        assert.deepEqual(await rect('SSD_SPLITTER_BAR'), [549, 45, 7, 550]);
+        await page.mouse.move(552, 300);
+        await page.mouse.down();
+        assert.equal(await page.$eval('#SSD_SPLITTER_BAR', (e) => getComputedStyle(e).backgroundColor), 'rgb(128, 128, 128)');
+        await page.mouse.move(703, 300);
+        await page.mouse.up();
+        assert.deepEqual(await rect('DIV_INFO_ID'), [705, 45, 277, 537]);
+        assert.deepEqual(await rect('DIV_TREE_ID'), [5, 212, 687, 375]);
+        await page.mouse.move(702, 300);
+        await page.mouse.down();
+        await page.mouse.move(990, 300);
+        assert.deepEqual(await rect('SSD_SPLITTER_BAR'), [699, 45, 7, 550], 'kept 300 from the right edge');
+        await page.dispatchEvent('html', 'mouseleave');
+        await page.mouse.up();
+        assert.deepEqual(await rect('DIV_INFO_ID'), [705, 45, 277, 537]);
+
+        // The selected drive's label: blue while the tree holds the focus, grey once it has gone.
+        const label = '.driveLine >> nth=0 >> span >> nth=-1';
+        await page.click('.driveLine >> nth=0');
+        const colour = () => page.$eval('#DIV_TREE_ID .selected, #DIV_TREE_ID .selectedBlurred', (e) => getComputedStyle(e).backgroundColor);
+        assert.equal(await colour(), 'rgb(83, 145, 205)');
+        await page.click('#banner');
+        assert.equal(await colour(), 'rgb(204, 204, 204)');
+        assert.ok(await page.$eval(label, (e) => e.className === 'selectedBlurred'));
+        await page.click('.driveLine >> nth=0');
+        assert.equal(await colour(), 'rgb(83, 145, 205)');
+        assert.deepEqual(full.errors, []);
+
+        // The authentication table of a drive on a controller that authenticates its drives.
+        const authenticated = JSON.parse(JSON.stringify(data));
+        const controller = authenticated.SSDWearGaugeReport.DeviceList[0];
+        controller.IdentifyController = list({ 'Even More Controller Flags': '0x00004000' });
+        controller.DeviceList[1].PhysicalDriveStatus.push(...list({ 'Vexlock Authentication': '0x01', 'Drive Authentication': '0x80', 'Vexlock Application Version': '7' }));
+        const auth = await open(browser, authenticated);
+        await auth.page.click('.driveLine >> nth=0');
+        const details = await auth.page.textContent('#DIV_INFO_ID');
+        assert.ok(details.includes('Physical Drive AuthenticationDrive Authentication StatusOKDrive Carrier Authentication StatusOKVexlock Application Version7'), details);
+        assert.deepEqual(auth.errors, []);
         console.log('ok');
     } finally {
         await browser.close();

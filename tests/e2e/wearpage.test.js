@@ -33,7 +33,7 @@ function load(data) {
     context.window.parent = context.window;
     vm.createContext(context);
     vm.runInContext(script, context);
-    return { api: context.module.exports, body, run: () => vm.runInContext('HandleOnLoad()', context) };
+    return { api: context.module.exports, body, context, run: () => vm.runInContext('HandleOnLoad()', context) };
 }
 
 const list = (o) => Object.entries(o).map(([id, value]) => ({ id, value }));
@@ -122,4 +122,101 @@ test('the page draws totals, the tree and device texts as text', () => {
     const marked = load(report([drive({ Status: 'OK', Utilization: '1' }, {}, { deviceType: 'NonQuorvexPhysicalDrive', marketingName: '<b>x</b>', PhysicalDriveInfo: list({ Interface: 'SAS_SSD' }) })]));
     marked.run();
     assert.ok(marked.body.find('DIV_TREE_ID').textContent.includes('<b>x</b>'));
+});
+
+test('drive authentication texts and table', () => {
+    const { api } = load({});
+    const cases = [
+        // carrier, drive -> carrier text, drive text
+        ['0x01', '0x80', 'OK', 'OK'],
+        [undefined, '0x80', 'Not Applicable', 'Not Applicable'],
+        ['0', '0x80', 'Not Applicable', 'Not Applicable'],
+        ['2', '', 'Failed: Communication Error', 'Not Applicable'],
+        ['7', '0', 'Failed: This is not an authentic ZL carrier', 'Failed: Device failed the first authentication test'],
+        ['1', '1', 'OK', 'Failed: Device failed the second authentication test'],
+        ['1', '0x40', 'OK', 'Failed: Device failed at least one authentication test'],
+    ];
+    for (const [carrier, driveState, carrierText, driveText] of cases)
+        assert.deepEqual({ ...api.authenticationTexts(carrier, driveState) }, { carrier: carrierText, drive: driveText },
+                         String([carrier, driveState]));
+
+    // The table shows for a controller with flag 0x4000, the versions only with an authentic carrier.
+    const table = { 'Vexlock Authentication': '0x01', 'Drive Authentication': '0x80', 'Vexlock Application Version': '12',
+                    'Vexlock Bootloader Version': '3', 'Device Type': '0x02' };
+    const shown = (flags, values) => {
+        const data = report([drive({ Status: 'OK' }, values)]);
+        data.SSDWearGaugeReport.DeviceList[0].IdentifyController = list({ 'Even More Controller Flags': flags });
+        const page = load(data);
+        page.run();
+        page.body.find('DIV_TREE_ID').children[0].children[2].onclick();
+        return page.body.find('DIV_INFO_ID').textContent;
+    };
+    const info = shown('0x00004000', table);
+    assert.ok(info.includes('Physical Drive AuthenticationDrive Authentication StatusOKDrive Carrier Authentication StatusOK' +
+                            'Vexlock Application Version12Vexlock Bootloader Version3'), info);
+    assert.ok(!shown('0x00003FFF', table).includes('Authentication'));
+    const failed = shown('0x4000', { ...table, 'Vexlock Authentication': '2', 'Drive Authentication': '' });
+    assert.ok(failed.includes('Physical Drive AuthenticationDrive Carrier Authentication StatusFailed: Communication Error'), failed);
+    assert.ok(!failed.includes('Vexlock Application Version'), failed);
+});
+
+test('layout of the panels in pixels', () => {
+    const { api } = load({});
+    const plain = new api.CResizeCtrl({}, 'Other/1.0').compute(1000, 600);
+    const box = (b) => [b.left, b.top, b.width, b.height];
+    assert.deepEqual(box(plain.banner), [0, 0, 1000, 40]);
+    assert.deepEqual(box(plain.status), [5, 45, 545, 117]);
+    assert.deepEqual(box(plain.view), [5, 162, 545, 50]);
+    assert.deepEqual(box(plain.tree), [5, 212, 545, 383]);
+    assert.deepEqual(box(plain.info), [555, 45, 440, 550]);
+    assert.deepEqual(box(plain.splitter), [549, 45, 7, 550]);
+    assert.equal(plain.tree.innerWidth, 545);
+    // A small window counts as 800 x 400.
+    const small = new api.CResizeCtrl({}, '').compute(300, 200);
+    assert.deepEqual(box(small.info), [555, 45, 240, 350]);
+    assert.deepEqual(box(small.tree), [5, 212, 545, 183]);
+    // Browsers that name themselves "...ecko" take border 3 and the panel's padding off its size.
+    const gecko = new api.CResizeCtrl({}, 'Mozilla/5.0 (X11) AppleWebKit/537.36 (KHTML, like Gecko)').compute(1000, 600);
+    assert.deepEqual([gecko.status.innerWidth, gecko.view.innerHeight, gecko.tree.innerWidth, gecko.info.innerWidth],
+                     [545 - 6, 50 - 6, 545 - 8, 440 - 13]);
+    assert.deepEqual(box(gecko.info), box(plain.info));
+});
+
+test('dragging the divider', () => {
+    const page = load(report([]));
+    let layouts = 0;
+    const bar = { style: {} };
+    const area = {};
+    const document = { getElementById: (id) => ({ BAR: bar, AREA: area })[id] || null, documentElement: {} };
+    const context = page.context;
+    context.document = document;
+    context.window.innerWidth = 1200;
+    const resize = new page.api.CResizeCtrl({}, '');
+    const splitter = new page.api.CSplitterBar('BAR', 'AREA', resize, () => layouts++);
+    // Limits: at least 550; at most the window width less 300, unless it already stood further right.
+    assert.equal(splitter.placeFor(400, 1200), 550);
+    assert.equal(splitter.placeFor(703, 1200), 700);
+    assert.equal(splitter.placeFor(1100, 1200), 900);
+    splitter.remembered = 950;
+    assert.equal(splitter.placeFor(1100, 1200), 950);
+
+    bar.onmousedown({});
+    assert.equal(bar.style.background, '#808080');
+    document.onmousemove({ clientX: 1150 });
+    assert.equal(bar.style.left, '899px', 'held 300 from the right edge');
+    document.onmousemove({ clientX: 803 });
+    assert.equal(resize.splitter, 550, 'the panels wait for the release');
+    document.onmouseup({});
+    assert.deepEqual([resize.splitter, layouts, bar.style.background, document.onmousemove], [800, 1, '', null]);
+    // Leaving the page while dragging puts the divider back.
+    bar.onmousedown({});
+    document.onmousemove({ clientX: 603 });
+    document.documentElement.onmouseleave({});
+    assert.deepEqual([resize.splitter, layouts], [800, 2]);
+
+    const alerts = [];
+    context.alert = (text) => alerts.push(text);
+    context.document = { getElementById: () => null };
+    new page.api.CSplitterBar('BAR', 'AREA', resize, null);
+    assert.deepEqual(alerts, ['CSplitterBar(Constructor): One of the required DOM elements (BAR,AREA) does not exist']);
 });
