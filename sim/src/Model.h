@@ -708,6 +708,10 @@ struct Controller {
     // from the drives unless the configuration sets them, and refuses a contradiction.
     bool largeDrives = false;
     bool raid4k = false;
+    // Reads the wear gauge of its solid-state drives (page 6/1 bFlags1 bit 1; without feature
+    // pages dwEvenMoreControllerFlags bit 12): each SSD's identify data then carries its extended
+    // information (wExtraDeviceFlags bit 10, wPercentEnduranceUsed, wPowerOnHours).
+    bool wearGauge = false;
     // Identify data of the first generation: dwYetMoreControllerFlags bit 20 clear, so none of
     // the later fields counts and no feature pages are offered.
     bool classicIdentify = false;

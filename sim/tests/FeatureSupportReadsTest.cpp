@@ -117,6 +117,41 @@ TEST_F(SimFeatureSupportReads, EveryControllerAnswersTheFeatureSupportPages) {
     EXPECT_EQ(0, pages[PageAt(pages, 0x11, 0x01) + 4]) << "no managed SED by default";
 }
 
+// A controller that reads the wear gauge says so both ways and gives each SSD's wear in its
+// identify data; an SSD on another controller, and a hard drive, carry none.
+TEST_F(SimFeatureSupportReads, WearGaugeControllerGivesTheSsdsWear) {
+    const std::string drives = R"("drives": [
+        {"at": "1I:1:1", "kind": "sas-ssd", "gb": 400, "percentageUsed": 96, "powerOnHours": 70000},
+        {"at": "1I:1:2", "kind": "sata-ssd", "gb": 480, "smartTrip": true, "percentageUsed": 100},
+        {"at": "1I:1:3", "kind": "sas-hdd", "gb": 300}])";
+    struct Case {
+        bool wearGauge, pages;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::to_string(c.wearGauge) + std::to_string(c.pages));
+        Load(drives + ", \"wearGauge\": " + (c.wearGauge ? "true" : "false") +
+             ", \"featurePages\": " + (c.pages ? "true" : "false"));
+        EXPECT_EQ(c.wearGauge, (Common::GetLe32(Read(0x11, 0, 1024), 268) & 0x1000u) != 0)
+            << "dwEvenMoreControllerFlags bit 12";
+        if (c.pages) {
+            const Bytes pages = Read(0x61, 0xFFFF0000, 1024);
+            EXPECT_EQ(c.wearGauge, (pages[PageAt(pages, 0x06, 0x01) + 4] & 0x02) != 0);
+        }
+        const Bytes worn = Read(0x15, 0x00000000, 3072);
+        EXPECT_EQ(c.wearGauge ? 0x420 : 0x20, Common::GetLe16(worn, 1222));
+        EXPECT_EQ(c.wearGauge ? 9600 : 0, Common::GetLe16(worn, 1860));
+        EXPECT_EQ(c.wearGauge ? 0xFFFF : 0, Common::GetLe16(worn, 1858)) << "hours held to 16 bits";
+        const Bytes tripped = Read(0x15, 0x01000000, 3072);
+        EXPECT_EQ(0x620, Common::GetLe16(tripped, 1222));
+        EXPECT_EQ(c.wearGauge ? 10000 : 0, Common::GetLe16(tripped, 1860));
+        const Bytes hdd = Read(0x15, 0x02000000, 3072);
+        EXPECT_EQ(0, Common::GetLe16(hdd, 1222));
+        EXPECT_EQ(0, Common::GetLe16(hdd, 1860));
+        machine_->Close(h_);
+        machine_.reset();
+    }
+}
+
 TEST_F(SimFeatureSupportReads, FieldOverridesReachTheInterfaceActivationAndCacheRamReads) {
     Load(R"("overrides": {"fields": [
         {"structure": "I2C_INFO", "field": "bConfiguration", "value": 6},

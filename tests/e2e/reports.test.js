@@ -95,16 +95,26 @@ test('event logs and the SSD wear archive of a report', { timeout: 1500000 }, as
         await viewer.goto('file://' + path.join(unpacked, 'OrvexWearGaugeReport.htm'));
         await viewer.waitForSelector('#DIV_TREE_ID .driveLine');
         const lines = await viewer.$$eval('#DIV_TREE_ID .driveLine', (n) => n.map((e) => e.textContent));
-        // The five SSDs of the first controller, each at its bay; its hard drives and the second
-        // controller's are not SSDs.
+        // The five SSDs of the first controller, each at its bay; the second controller's drives
+        // are hard drives.
         assert.equal(lines.length, 5, lines.join('\n'));
         for (let bay = 1; bay <= 5; bay++)
             assert.ok(lines.some((l) => l.includes('Box 1 : Bay ' + bay)), 'bay ' + bay + ': ' + lines.join('\n'));
         assert.ok(lines.some((l) => l.includes('SAS SSD')) && lines.some((l) => l.includes('SATA SSD')), lines.join('\n'));
+        // Every wear state of the machine reaches the page: the failed and tripped drive's red
+        // bar, the tripped one's yellow bar, and the lists of the summary.
+        const bars = await viewer.$$eval('#DIV_TREE_ID .driveLine', (n) => n.map((e) => [e.textContent, e.querySelector('span > span').style.borderColor]));
+        const barOf = (bay) => bars.find(([text]) => text.endsWith('Bay ' + bay))[1];
+        assert.deepEqual([barOf(5), barOf(2), barOf(1)], ['rgb(206, 0, 0)', 'rgb(255, 214, 0)', 'rgb(64, 217, 41)']);
+        assert.ok(lines.some((l) => l.startsWith('(Usage Remaining: 90%) 400 GB SAS SSD at Port 1I : Box 1 : Bay 1')), lines.join('\n'));
         const info = await viewer.textContent('#DIV_INFO_ID');
-        assert.ok(info.includes('Total SSDs5'), info);
-        for (const row of ['Total SAS SSDs3', 'Total SATA SSDs2'])
+        for (const row of ['Total SSDs with Wearout Status2', 'Total SAS SSDs3', 'Total SATA SSDs2', 'Total NVMe SSDs0', 'Total SSDs5'])
             assert.ok(info.includes(row), info);
+        const listed = (title) => info.split(title + 'Note:')[1].split('SSDs with')[0];
+        assert.match(listed('SSDs with Wearout Status'), /Bay 2.*Bay 5/);
+        assert.match(listed('SSDs with Less Than an Estimated 56 Days of Life Remaining'), /Bay 3.*Bay 4/);
+        assert.match(listed('SSDs with Less Than 2% Usage Remaining'), /Bay 4$/);
+        assert.match(listed('SSDs with Less Than 5% Usage Remaining'), /Bay 3$/);
         assert.deepEqual(errors, []);
     });
 });

@@ -58,6 +58,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "runtimePortModeChange",
                     "largeDrives",
                     "raid4k",
+                    "wearGauge",
                     "spdm",
                     "transformBlocksPerSecond",
                     "comment"})) {
@@ -67,6 +68,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
     const auto adapterNo = static_cast<std::uint8_t>(hw_->controllers.size() + 1);
     if (!ControllerIdentity(j, path, *c) || !ControllerCache(j, path, *c)) return false;
     if (!r_.Boolean(j, path, "featurePages", c->featurePages) ||
+        !r_.Boolean(j, path, "wearGauge", c->wearGauge) ||
         !r_.Boolean(j, path, "classicIdentify", c->classicIdentify) ||
         !r_.Boolean(j, path, "clearConfiguration", c->clearConfiguration) ||
         !ManagedSed(j, path, *c)) {

@@ -472,9 +472,11 @@ std::vector<std::uint8_t> EncodeIdentifyController(const Controller& c) {
     const bool supercap = c.cacheMib != 0 && c.cacheBackup == "supercap";
     e.Num("dwYetMoreControllerFlags",
           (c.classicIdentify ? 0u : 0x00100000u) | 0x00400000u | (supercap ? 0x80000000u : 0u));
-    // Drives over 2 TiB (bit 9); predictive spare rebuild offered (bit 15).
+    // Drives over 2 TiB (bit 9); the drives' wear gauge (bit 12); predictive spare rebuild
+    // offered (bit 15).
     e.Num("dwEvenMoreControllerFlags", (c.AnswersFeaturePages() ? 0x80000000u : 0u) |
                                            (c.largeDrives ? 0x00000200u : 0u) |
+                                           (c.wearGauge ? 0x00001000u : 0u) |
                                            (c.predictiveSpareRebuildSupported ? 0x8000u : 0u));
     // The controller's memory in MiB: its cache module.
     e.Num("wTotalAvailableMemorySize", std::min<std::uint32_t>(c.cacheMib, 0xFFFF));
@@ -722,8 +724,16 @@ std::vector<std::uint8_t> EncodeIdentifyPhysicalDrive(const Controller& c, const
     // 0x400 with 0x200: a predicted failure, or on a solid-state drive the wear gauge's valid data
     // with the wear-out trip. Bit 4: an erase was asked of the drive (its progress is in E5h).
     const bool tripped = d.predictiveFailure || (IsSsd(d.kind) && d.smartTrip);
+    // A controller that reads the wear gauge marks an SSD's extended information valid (0x400)
+    // and gives its endurance used in hundredths of a percent and its power-on hours.
+    const bool wear = c.wearGauge && IsSsd(d.kind);
     e.Num("wExtraDeviceFlags", (IsSsd(d.kind) ? 0x20u : 0u) | (tripped ? 0x600u : 0u) |
+                                   (wear ? 0x400u : 0u) |
                                    (IsDriveErasing(c, d.index) ? 0x10u : 0u));
+    if (wear) {
+        e.Num("wPercentEnduranceUsed", std::min<std::uint32_t>(d.percentageUsed, 100u) * 100u);
+        e.Num("wPowerOnHours", std::min<std::uint32_t>(d.powerOnHours, 0xFFFFu));
+    }
     e.Num("bMultiLUNDeviceLUNCount", d.luns);
     // NVMe drives keep both health logs (bits 18 and 19); bit 1: encrypted by the controller.
     const std::uint32_t nvmeLogs = d.kind == DriveKind::NvmeSsd ? (1u << 18) | (1u << 19) : 0u;

@@ -249,11 +249,11 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",
          {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
         {0x05, 0x01, "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1", {{"bFlags", 0x00}}},
-        // Drives over 2 TiB (bFlags1 bit 3).
+        // The drives' wear gauge (bFlags1 bit 1), drives over 2 TiB (bit 3).
         {0x06,
          0x01,
          "SENSE_FEATURE_PAGE_6_DRIVE_SUB_PAGE_1",
-         {{"bFlags1", c.largeDrives ? 0x08u : 0x00u}}},
+         {{"bFlags1", (c.wearGauge ? 0x02u : 0x00u) | (c.largeDrives ? 0x08u : 0x00u)}}},
         {0x07,
          0x01,
          "SENSE_FEATURE_PAGE_7_ENCRYPTION_SUB_PAGE_1",
