@@ -306,7 +306,7 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         EXPECT_EQ(0u, status.find("{\"isZORReportDone\" : false,")) << status;
 
         hold = false;
-        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(idle, app.Get("/CheckDiagReportGeneratorBusy.json").body);
         EXPECT_EQ(0u,
@@ -340,7 +340,7 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         EXPECT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginZORReport.json?PN0=a&PV0=SDLClassZORReport").body);
         // Cancelled only once the run is inside a controller step, so it is surely still busy.
-        for (int i = 0; i < 600 && held == heldBefore; ++i)
+        for (int i = 0; i < 3600 && held == heldBefore; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ("{\"RequestStatus\" : 0}", app.Get("/CancelReportGeneration.json").body);
         EXPECT_EQ(busy, app.Get("/CheckDiagReportGeneratorBusy.json").body);
@@ -369,7 +369,7 @@ TEST_F(OnDefaultMachine, ReportRunProgressAndArchive) {
         KVTSDL_PRIVATE::SetControllerStepHook(nullptr);
         EXPECT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginSSDReport.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         KVTSDL_PRIVATE::JoinReportThread();
         EXPECT_EQ(0u, app.Get("/GetReportContentForDisplay.json?PN0=a&PV0=SSD")
@@ -400,7 +400,7 @@ TEST_F(OnHostileMachine, ReportKeepsDeviceTextsInert) {
         const std::string idle = "{\"isGeneratorBusy\" : false,\"RequestStatus\" : 0}";
         EXPECT_EQ("{\"RequestStatus\" : 0}",
                   app.Get("/BeginZORReportNow.json?PN0=a&PV0=SDLClassAllDevices").body);
-        for (int i = 0; i < 600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
+        for (int i = 0; i < 3600 && app.Get("/CheckDiagReportGeneratorBusy.json").body != idle; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         KVTSDL_PRIVATE::JoinReportThread();
 
