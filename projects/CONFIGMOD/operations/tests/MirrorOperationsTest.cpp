@@ -308,6 +308,51 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     EXPECT_EQ(ArrayOf(2).Get(), ArrayOf(3).Get());
 }
 
+// A controller addressing 256 drives keeps the maps of drives past 127 in the extended maps: a
+// mirror on drives 200 and 201 splits into one drive each and joins back onto both.
+TEST_F(MirrorOnMachine, SplitAndJoinCarryDrivesPast127InTheExtendedMaps) {
+    Start(configtest::EditedConfig("mirror.json",
+                                   [](nlohmann::json& c) {
+                                       c["maxPhysicalDrives"] = 256;
+                                       c["drives"][4]["index"] = 200;  // CN0:1:5
+                                       c["drives"][5]["index"] = 201;  // CN0:1:6
+                                   }),
+          32, 256);
+    machine_->Log().Clear();
+    MirrorMask::Offline = true;
+    const auto dataDrives = [&](std::uint16_t number) {
+        std::vector<std::uint16_t> drives;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            drives = hw.controllers[0]->logicalDrives.at(number).geometry.dataDrives;
+        });
+        return drives;
+    };
+    ASSERT_EQ((std::vector<std::uint16_t>{200, 201}), dataDrives(2));
+    Operations::WriteSplitArray split;
+    const Arguments chosen = DefaultDrives(split.GetCapability(ArrayOf(2)));
+    ASSERT_EQ((Arguments{{ATTR_NAME_UNIQUE_ID, Id(200)}}), chosen);
+    const auto result = Run<Operations::WriteSplitArray>(ArrayOf(2), chosen);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    for (std::uint16_t n : {2, 3}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::vector<std::uint16_t>{200}, dataDrives(n));
+        EXPECT_EQ(std::vector<std::uint16_t>{201}, dataDrives(static_cast<std::uint16_t>(n + 2)));
+    }
+    Reenumerate();
+    EXPECT_EQ(4u, ArrayCount());
+
+    const auto joined = Run<Operations::WriteJoinArray>(
+        ArrayOf(2),
+        {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+         {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+         {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
+    for (std::uint16_t n : {2, 3}) EXPECT_EQ((std::vector<std::uint16_t>{200, 201}), dataDrives(n));
+    Reenumerate();
+    EXPECT_EQ(3u, ArrayCount());
+    EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(2)->GetAttributeString(ATTR_NAME_RAID));
+}
+
 TEST_F(MirrorOnMachine, AHiddenHalfJoinedWithExposeIsShownAgainFromItsJoinedConfiguration) {
     MirrorMask::Offline = true;
     Operations::WriteSplitArray split;
