@@ -58,6 +58,13 @@ TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
         const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x5E, mark).size()) << done;
+        // The default stays: logical drive 0 keeps CN0:1:1, the split-off half holds CN0:1:2.
+        machine_->Inspect([](const sim::Hardware& hw) {
+            const auto& drives = hw.controllers[0]->logicalDrives;
+            ASSERT_EQ(2u, drives.size());
+            EXPECT_EQ(std::vector<std::uint16_t>{0}, drives.at(0).geometry.dataDrives);
+            EXPECT_EQ(std::vector<std::uint16_t>{1}, drives.rbegin()->second.geometry.dataDrives);
+        });
         EXPECT_EQ(2u, kvt_test::ReplyDeviceIds(app.Get(arrays).body).size())
             << app.Get(arrays).body;
     });
