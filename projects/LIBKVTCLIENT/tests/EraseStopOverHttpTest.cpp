@@ -11,12 +11,9 @@
 #include "ApplicationTestSupport.h"
 #include "COMMANDMOD/core/src/bmic/BmicNamedCommands.h"
 #include "COMMON/src/ByteOrder.h"
-#include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
-#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "browser/src/SALGlobals.h"
 
@@ -42,10 +39,7 @@ TEST_F(EraseStopOverHttp, StoppingAnErasingDriveSendsTwoForItAloneAndItsDetailsS
     OnController("ctl", [](sim::Controller& c) { c.driveEraseCodes[kErasing] = 0x3222; });
     const std::vector<std::uint8_t> asRead = EraseProgress();
     servicestest::InFreshProcess([&] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::RegisterWriteModules();
         kvt_test::ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(

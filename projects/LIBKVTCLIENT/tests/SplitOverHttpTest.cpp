@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "ApplicationTestSupport.h"
-#include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
-#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "browser/src/SALGlobals.h"
 
@@ -26,10 +23,7 @@ protected:
 
 TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
     servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
+        kvt_test::RegisterWriteModules();
         // Offline: the controller splits mirrors (its RAID feature flags say so) but not while the
         // host runs.
         Operations::WriteSetCapabilityMask::Offline = true;

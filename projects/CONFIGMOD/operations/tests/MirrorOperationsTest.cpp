@@ -115,6 +115,14 @@ protected:
             if (r.transport == sim::Transport::Rescan) ++n;
         return n;
     }
+    // The join of the array of logical drives 2 and 3 with the split-off array of 4 and 5.
+    Core::OperationReturn JoinSplitHalves() {
+        return Run<Operations::WriteJoinArray>(
+            ArrayOf(2),
+            {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+             {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+             {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    }
     std::string Id(std::uint16_t driveIndex) {
         return Operations::WriteSplitArray::FindPhysicalDriveUniqueId(controller_, driveIndex);
     }
@@ -285,11 +293,7 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     ASSERT_TRUE(offer->FindInstance(ATTR_NAME_UNIQUE_ID,
                                     ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
     machine_->Log().Clear();
-    const auto joined = Run<Operations::WriteJoinArray>(
-        ArrayOf(2),
-        {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    const auto joined = JoinSplitHalves();
     ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
     const auto after = Requests();
     ASSERT_EQ(4u, after.size());
@@ -341,11 +345,7 @@ TEST_F(MirrorOnMachine, SplitAndJoinCarryDrivesPast127InTheExtendedMaps) {
     Reenumerate();
     EXPECT_EQ(4u, ArrayCount());
 
-    const auto joined = Run<Operations::WriteJoinArray>(
-        ArrayOf(2),
-        {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    const auto joined = JoinSplitHalves();
     ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
     for (std::uint16_t n : {2, 3}) EXPECT_EQ((std::vector<std::uint16_t>{200, 201}), dataDrives(n));
     Reenumerate();
