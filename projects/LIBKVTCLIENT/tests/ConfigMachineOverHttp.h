@@ -13,6 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "browser/src/SALGlobals.h"
 #include "platform/src/NamedLock.h"
 #include "sim/tests/SimCommandFixture.h"
 
@@ -26,6 +30,14 @@ inline std::vector<std::string> ReplyDeviceIds(const std::string& reply) {
          it != std::sregex_iterator(); ++it)
         ids.push_back((*it)[1].str());
     return ids;
+}
+
+// The storage and configuration modules and the browser's operations, as the library starts them.
+inline void RegisterWriteModules() {
+    KVTCOMMON::SetStorageLibraryModules(
+        KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                         .configuration = &CONFIGMOD::RegisterOperations});
+    KVTSAL::RegisterOperations("kvt", false, false, true);
 }
 
 class ConfigMachineOverHttp : public simtest::SimCommandTest {

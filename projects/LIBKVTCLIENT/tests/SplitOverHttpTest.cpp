@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "ApplicationTestSupport.h"
-#include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
-#include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
-#include "STORAGEMOD/operations/src/RegisterOperations.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "browser/src/SALGlobals.h"
 
@@ -26,14 +23,10 @@ protected:
 
 TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
     servicestest::InFreshProcess([this] {
-        KVTCOMMON::SetStorageLibraryModules(
-            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                             .configuration = &CONFIGMOD::RegisterOperations});
-        KVTSAL::RegisterOperations("kvt", false, false, true);
-        // Offline; the controller reads publish no split-mirror enablement, so the scripted
-        // split/join switch stands in for it.
+        kvt_test::RegisterWriteModules();
+        // Offline: the controller splits mirrors (its RAID feature flags say so) but not while the
+        // host runs.
         Operations::WriteSetCapabilityMask::Offline = true;
-        Operations::WriteSetCapabilityMask::KvtScriptingSplitJoin = true;
         kvt_test::ApplicationFixture app;
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
@@ -53,21 +46,19 @@ TEST_F(SplitOverHttp, ARaid1ArraySplitFromThePageBecomesTwoArrays) {
                                         "OPERATION_WRITE_SPLIT_ARRAY&PN1=b&PV1=" +
                                         array)
                                      .body;
-        // A yes/no page; the drive that stays goes with the request.
+        // A yes/no page: the drives that stay are the page's defaults, sent by a bare Execute.
         EXPECT_NE(std::string::npos, page.find("STR_WARNING_SPLIT_MIRROR_1_10")) << page;
-        const std::vector<std::string> drives = kvt_test::ReplyDeviceIds(
-            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeAssignedDrive&PN1=b&PV1=" +
-                    controllers[0])
-                .body);
-        ASSERT_EQ(2u, drives.size());
         const std::uint64_t mark = machine_->Log().Mark();
-        const std::string done = app.Get(
-                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                                        "&PN1=ATTR_NAME_UNIQUE_ID&PV1=" +
-                                        drives[0])
-                                     .body;
+        const std::string done = app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute").body;
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
         EXPECT_EQ(1u, machine_->Log().BmicSince(0x5E, mark).size()) << done;
+        // The default stays: logical drive 0 keeps CN0:1:1, the split-off half holds CN0:1:2.
+        machine_->Inspect([](const sim::Hardware& hw) {
+            const auto& drives = hw.controllers[0]->logicalDrives;
+            ASSERT_EQ(2u, drives.size());
+            EXPECT_EQ(std::vector<std::uint16_t>{0}, drives.at(0).geometry.dataDrives);
+            EXPECT_EQ(std::vector<std::uint16_t>{1}, drives.rbegin()->second.geometry.dataDrives);
+        });
         EXPECT_EQ(2u, kvt_test::ReplyDeviceIds(app.Get(arrays).body).size())
             << app.Get(arrays).body;
     });

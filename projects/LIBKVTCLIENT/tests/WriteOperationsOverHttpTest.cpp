@@ -16,6 +16,7 @@
 #include "ApplicationTestSupport.h"
 #include "CONFIGMOD/operations/src/RegisterOperations.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
+#include "ConfigMachineOverHttp.h"
 #include "LIBKVTCLIENT/src/KVTClient.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using kvt_test::ApplicationFixture;
+using kvt_test::RegisterWriteModules;
 using servicestest::InFreshProcess;
 
 class WriteOperationsOnDefaultMachine : public simtest::SimCommandTest {
@@ -48,14 +50,6 @@ protected:
 
     Platform::MemoryNamedLock namedLock_;
 };
-
-// The storage and configuration modules and the browser's operations, as the library starts them.
-void RegisterWriteModules() {
-    KVTCOMMON::SetStorageLibraryModules(
-        KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
-                                         .configuration = &CONFIGMOD::RegisterOperations});
-    KVTSAL::RegisterOperations("kvt", false, false, true);
-}
 
 // The operation's page on a device, as the page opens it: it becomes the current operation.
 std::string OpenOperation(ApplicationFixture& app, const std::string& operation,

@@ -265,14 +265,18 @@ TEST(TransformationFilters, SplitMirrorSupportedAndTheCapabilitySwitches) {
     using Switches = Operations::WriteSetCapabilityMask;
     Tree tree;
     const Ptr array = tree.AddArray(0);
+    EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED |  | ",
+              Verdict(FilterSplitMirrorSupported().Apply(array)));
     Set(tree.controller,
-        {{ATTR_NAME_SPLIT_MIRROR_SUPPORTED, ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE},
-         {ATTR_NAME_SPLIT_MIRROR_ENABLED, ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE}});
+        {{ATTR_NAME_SPLIT_MIRROR_SUPPORTED, ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE}});
     EXPECT_EQ("ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED |  | ",
               Verdict(FilterSplitMirrorSupported().Apply(array)));
     Switches::Offline = true;
     EXPECT_EQ("available", Verdict(FilterSplitMirrorSupported().Apply(array)));
     Switches::Offline = false;
+    Set(tree.controller,
+        {{ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED, ATTR_VALUE_ONLINE_SPLIT_MIRROR_SUPPORTED_TRUE}});
+    EXPECT_EQ("available", Verdict(FilterSplitMirrorSupported().Apply(array)));
 
     // A failed controller cannot split a mirror: an internal error, which the scripted switch
     // overrides like any other answer.

@@ -115,21 +115,33 @@ protected:
             if (r.transport == sim::Transport::Rescan) ++n;
         return n;
     }
+    // The join of the array of logical drives 2 and 3 with the split-off array of 4 and 5.
+    Core::OperationReturn JoinSplitHalves() {
+        return Run<Operations::WriteJoinArray>(
+            ArrayOf(2),
+            {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+             {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
+             {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    }
     std::string Id(std::uint16_t driveIndex) {
         return Operations::WriteSplitArray::FindPhysicalDriveUniqueId(controller_, driveIndex);
     }
-    // The controller reads publish no split-mirror enablement (offline or online); the shared
-    // split-mirror filter asks for it.
-    void EnableSplitMirrors() {
-        controller_->SetAttributeFromString("ATTR_NAME_SPLIT_MIRROR_ENABLED",
-                                            "ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE");
-    }
+    // The controller reports split mirrors also while the host runs, and rollback, as a backup
+    // asks for; reenumerated.
     void SupportSplitMirrorBackups() {
-        EnableSplitMirrors();
-        controller_->SetAttributeFromString("ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED",
-                                            "ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE");
-        controller_->SetAttributeFromString(ATTR_NAME_IS_ROLLBACK_SUPPORTED,
-                                            "ATTR_VALUE_IS_ROLLBACK_SUPPORTED_TRUE");
+        OnController("ctl", [](sim::Controller& c) {
+            SetSplitMirrorFlags(c, kSplitMirrors | kOnlineSplitMirrors, true);
+        });
+        Reenumerate();
+    }
+    // RAID feature page bFlags (bits 6 and 7 split mirrors, offline and online; mirror.json's
+    // other bits kept) and background page bFlags1 (bit 6 rollback).
+    static constexpr std::uint8_t kSplitMirrors = 0x40, kOnlineSplitMirrors = 0x80;
+    static void SetSplitMirrorFlags(sim::Controller& c, std::uint8_t split, bool rollback) {
+        c.overrides.Page(2, 1).SetField("bFlags", 0x21u | split);
+        sim::FeaturePageOverride& background = c.overrides.Page(4, 1);
+        background.structure = "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1";
+        background.SetField("bFlags1", rollback ? 0x40 : 0);
     }
 };
 
@@ -184,7 +196,6 @@ TEST_F(MirrorOnMachine, SplitChoicesFollowThePairTablesAndTheFilterAsksForTheOff
 
     // The choice is offered only in the offline environment, where hiding defaults to no.
     StartMirror(configtest::ConfigText("mirror.json"));
-    EnableSplitMirrors();
     const Ptr array = ArrayOf(2);
     Operations::WriteSplitArray split;
     EXPECT_EQ(ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED,
@@ -196,6 +207,53 @@ TEST_F(MirrorOnMachine, SplitChoicesFollowThePairTablesAndTheFilterAsksForTheOff
     ASSERT_TRUE(hide);
     EXPECT_TRUE(hide->HasAttribute(ATTR_NAME_DEFAULT_VALUE));
     EXPECT_TRUE(machine_->Log().StateChangesSince(0).empty());
+}
+
+// Nothing set by hand: what the reenumerated controller reports decides. Split and join run only
+// offline; a backup also online when the controller splits mirrors while the host runs.
+TEST_F(MirrorOnMachine, TheControllersSplitMirrorFlagsDecideWhatIsOffered) {
+    const char* const no = ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED;
+    const char* const online = ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED;
+    const struct {
+        std::uint8_t split;
+        bool offline;
+        const char *splitReason, *joinReason, *backupReason;
+    } cases[] = {
+        {0, true, no, no, no},
+        {kOnlineSplitMirrors, false, no, no, no},
+        {kSplitMirrors, false, online, online, online},
+        {kSplitMirrors, true, "available", "available", "available"},
+        {kSplitMirrors | kOnlineSplitMirrors, false, online, online, "available"},
+        {kSplitMirrors | kOnlineSplitMirrors, true, "available", "available", "available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.split) + (c.offline ? " offline" : " online"));
+        StartMirror(configtest::EditedConfig("mirror.json", [&](nlohmann::json& ctl) {
+            ctl["overrides"]["featurePages"][0]["fields"][0]["value"] = 0x21 | c.split;
+            ctl["overrides"]["featurePages"].push_back(
+                {{"page", 4},
+                 {"subPage", 1},
+                 {"structure", "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_1"},
+                 {"fields", {{{"field", "bFlags1"}, {"value", 0x40}}}}});
+        }));
+        MirrorMask::Offline = c.offline;
+        Operations::WriteSplitArray split;
+        Operations::WriteCreateSplitMirrorBackup backup;
+        Operations::WriteJoinArray join;
+        EXPECT_EQ(c.splitReason, configtest::Reason(split.pFilterImpl()->Apply(ArrayOf(2))));
+        EXPECT_EQ(c.backupReason, configtest::Reason(backup.pFilterImpl()->Apply(ArrayOf(2))));
+        if (std::string(c.joinReason) != "available") {
+            EXPECT_EQ(c.joinReason, configtest::Reason(join.pFilterImpl()->Apply(ArrayOf(2))));
+            continue;
+        }
+        // A join needs a split pair: split first, then both halves are offered the join.
+        ASSERT_TRUE(Run<Operations::WriteSplitArray>(ArrayOf(2),
+                                                     DefaultDrives(split.GetCapability(ArrayOf(2))))
+                        .IsSuccess());
+        Reenumerate();
+        EXPECT_EQ("available", configtest::Reason(join.pFilterImpl()->Apply(ArrayOf(2))));
+        EXPECT_EQ("available", configtest::Reason(join.pFilterImpl()->Apply(ArrayOf(4))));
+    }
 }
 
 TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
@@ -235,11 +293,7 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     ASSERT_TRUE(offer->FindInstance(ATTR_NAME_UNIQUE_ID,
                                     ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)));
     machine_->Log().Clear();
-    const auto joined = Run<Operations::WriteJoinArray>(
-        ArrayOf(2),
-        {{ATTR_NAME_UNIQUE_ID, ArrayOf(4)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(2)->GetAttributeString(ATTR_NAME_UNIQUE_ID)},
-         {ATTR_NAME_UNIQUE_ID, LogicalDrive(3)->GetAttributeString(ATTR_NAME_UNIQUE_ID)}});
+    const auto joined = JoinSplitHalves();
     ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
     const auto after = Requests();
     ASSERT_EQ(4u, after.size());
@@ -256,6 +310,47 @@ TEST_F(MirrorOnMachine, SplitThenJoinGivesTwoCrossSignedArraysThenOneMirror) {
     EXPECT_FALSE(LogicalDrive(5));
     EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(2)->GetAttributeString(ATTR_NAME_RAID));
     EXPECT_EQ(ArrayOf(2).Get(), ArrayOf(3).Get());
+}
+
+// A controller addressing 256 drives keeps the maps of drives past 127 in the extended maps: a
+// mirror on drives 200 and 201 splits into one drive each and joins back onto both.
+TEST_F(MirrorOnMachine, SplitAndJoinCarryDrivesPast127InTheExtendedMaps) {
+    Start(configtest::EditedConfig("mirror.json",
+                                   [](nlohmann::json& c) {
+                                       c["maxPhysicalDrives"] = 256;
+                                       c["drives"][4]["index"] = 200;  // CN0:1:5
+                                       c["drives"][5]["index"] = 201;  // CN0:1:6
+                                   }),
+          32, 256);
+    machine_->Log().Clear();
+    MirrorMask::Offline = true;
+    const auto dataDrives = [&](std::uint16_t number) {
+        std::vector<std::uint16_t> drives;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            drives = hw.controllers[0]->logicalDrives.at(number).geometry.dataDrives;
+        });
+        return drives;
+    };
+    ASSERT_EQ((std::vector<std::uint16_t>{200, 201}), dataDrives(2));
+    Operations::WriteSplitArray split;
+    const Arguments chosen = DefaultDrives(split.GetCapability(ArrayOf(2)));
+    ASSERT_EQ((Arguments{{ATTR_NAME_UNIQUE_ID, Id(200)}}), chosen);
+    const auto result = Run<Operations::WriteSplitArray>(ArrayOf(2), chosen);
+    ASSERT_TRUE(result.IsSuccess()) << result.GetAttributeString(ATTR_NAME_STATUS);
+    for (std::uint16_t n : {2, 3}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(std::vector<std::uint16_t>{200}, dataDrives(n));
+        EXPECT_EQ(std::vector<std::uint16_t>{201}, dataDrives(static_cast<std::uint16_t>(n + 2)));
+    }
+    Reenumerate();
+    EXPECT_EQ(4u, ArrayCount());
+
+    const auto joined = JoinSplitHalves();
+    ASSERT_TRUE(joined.IsSuccess()) << joined.GetAttributeString(ATTR_NAME_STATUS);
+    for (std::uint16_t n : {2, 3}) EXPECT_EQ((std::vector<std::uint16_t>{200, 201}), dataDrives(n));
+    Reenumerate();
+    EXPECT_EQ(3u, ArrayCount());
+    EXPECT_EQ(ATTR_VALUE_RAID_1, LogicalDrive(2)->GetAttributeString(ATTR_NAME_RAID));
 }
 
 TEST_F(MirrorOnMachine, AHiddenHalfJoinedWithExposeIsShownAgainFromItsJoinedConfiguration) {

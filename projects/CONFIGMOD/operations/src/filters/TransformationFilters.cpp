@@ -180,14 +180,13 @@ Core::FilterReturn FilterSplitMirrorSupported::Apply(Common::shared_ptr<Core::De
     using Switches = Operations::WriteSetCapabilityMask;
     Core::FilterReturn answer;
     const DevicePtr controller = Schema::FindOwningController(device);
+    // The capability is what the controller information read publishes from the RAID feature
+    // flags: split mirrors at all, and split mirrors while the host runs (not needed offline).
     if (controller && controller->AttributeEquals(ATTR_NAME_SPLIT_MIRROR_SUPPORTED,
                                                   ATTR_VALUE_SPLIT_MIRROR_SUPPORTED_TRUE)) {
-        if (!controller->AttributeEquals(ATTR_NAME_SPLIT_MIRROR_ENABLED,
-                                         ATTR_VALUE_SPLIT_MIRROR_ENABLED_TRUE))
-            Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_SPLIT_MIRROR_NOT_SUPPORTED);
-        else if (!Switches::Offline.load() &&
-                 !controller->AttributeEquals(ATTR_NAME_ONLINE_SPLIT_MIRROR_ENABLED,
-                                              ATTR_VALUE_ONLINE_SPLIT_MIRROR_ENABLED_TRUE))
+        if (!Switches::Offline.load() &&
+            !controller->AttributeEquals(ATTR_NAME_ONLINE_SPLIT_MIRROR_SUPPORTED,
+                                         ATTR_VALUE_ONLINE_SPLIT_MIRROR_SUPPORTED_TRUE))
             Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_ONLINE_SPLIT_MIRROR_NOT_SUPPORTED);
     } else if (!dynamic_cast<Schema::ArrayController*>(controller.Get())) {
         Fail(answer, ATTR_VALUE_UNAVAILABLE_REASON_INTERNAL_ERROR);
