@@ -1,5 +1,5 @@
-// Configuring free storage in one step on a simulated controller: the unassigned drives grouped into
-// arrays with spares, the arrays' free space filled with logical drives, both driven by
+// Configuring free storage in one step on a simulated controller: the unassigned drives grouped
+// into arrays with spares, the arrays' free space filled with logical drives, both driven by
 // auto-configuration; the loops' bounds; a failure at any write of the sequence.
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "CONFIGMOD/operations/src/create/AutoConfigure.h"
 #include "CONFIGMOD/operations/src/create/CreateOperations.h"
 #include "CONFIGMOD/operations/src/filters/CreationFilters.h"
+#include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "ConfigTestSupport.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
@@ -33,7 +34,10 @@ std::string Machine(std::size_t count, bool volume = false, const std::vector<in
         {"serial", "ZKT0AUTO01"},
         {"firmware", "4.00"},
         {"pci",
-         {{"vendor", "0x1E2B"}, {"device", "0x0400"}, {"subvendor", "0x2000"}, {"subdevice", "0x0100"}}},
+         {{"vendor", "0x1E2B"},
+          {"device", "0x0400"},
+          {"subvendor", "0x2000"},
+          {"subdevice", "0x0100"}}},
         {"maxLogicalDrives", 32},
         {"maxPhysicalDrives", 128},
         {"cache", {{"mib", 1024}}},
@@ -144,7 +148,10 @@ TEST_F(AutoConfigureOnMachine, LevelsFollowTheLongestRunOfEqualDrivesAndTheContr
         const char* expected;
     };
     const Row rows[] = {
-        {"five equal drives, parity and dual parity", 5, true, {},
+        {"five equal drives, parity and dual parity",
+         5,
+         true,
+         {},
          "0 1+spare 10+spare 5+spare 6*+spare"},
         {"five equal drives without dual parity", 5, false, {}, "0* 1+spare 10+spare 5+spare"},
         {"three of one size, two smaller", 5, true, {600, 600, 600, 300, 300}, "0 1+spare 5*"},
@@ -162,7 +169,8 @@ TEST_F(AutoConfigureOnMachine, LevelsFollowTheLongestRunOfEqualDrivesAndTheContr
             EXPECT_EQ(Levels(configure.GetCapability(controller_)), row.expected);
             // Auto-configuration offers the same while unassigned drives remain.
             if (row.drives != 0) {
-                const auto automatic = controller_->GetOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
+                const auto automatic =
+                    controller_->GetOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
                 ASSERT_TRUE(automatic);
                 EXPECT_EQ(Levels(automatic->GetCapability(controller_)), row.expected);
             }
@@ -182,11 +190,16 @@ TEST_F(AutoConfigureOnMachine, GroupsBecomeArraysWithTheirSpares) {
         {"RAID 5 with a spare", 5, ATTR_VALUE_RAID_5, ATTR_VALUE_ASSIGN_SPARE_TRUE, {"4+1"}},
         // The first drive is the spare, the data trimmed from three to two; the fourth forms
         // the next group alone.
-        {"RAID 1 with a spare over four", 4, ATTR_VALUE_RAID_1, ATTR_VALUE_ASSIGN_SPARE_TRUE,
+        {"RAID 1 with a spare over four",
+         4,
+         ATTR_VALUE_RAID_1,
+         ATTR_VALUE_ASSIGN_SPARE_TRUE,
          {"2+1", "1+0"}},
-        {"RAID 0 never takes a spare", 3, ATTR_VALUE_RAID_0, ATTR_VALUE_ASSIGN_SPARE_TRUE,
-         {"3+0"}},
-        {"RAID 5 over twenty drives", 20, ATTR_VALUE_RAID_5, ATTR_VALUE_ASSIGN_SPARE_FALSE,
+        {"RAID 0 never takes a spare", 3, ATTR_VALUE_RAID_0, ATTR_VALUE_ASSIGN_SPARE_TRUE, {"3+0"}},
+        {"RAID 5 over twenty drives",
+         20,
+         ATTR_VALUE_RAID_5,
+         ATTR_VALUE_ASSIGN_SPARE_FALSE,
          {"15+0", "5+0"}},
     };
     for (const Row& row : rows) {
@@ -212,11 +225,13 @@ TEST(ConfigureUnassignedSplit, AnExistingSpareServesOnlyWhenLargeEnough) {
     configtest::Tree tree;
     std::vector<Ptr> group;
     for (std::uint16_t i = 0; i < 4; ++i)
-        group.push_back(tree.AddPhysicalDrive(i, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
-                                                  {ATTR_NAME_TOTAL_BLOCKS, "1000"}}));
-    const Ptr spare = tree.AddPhysicalDrive(9, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
-                                                {ATTR_NAME_TOTAL_BLOCKS, "999"},
-                                                {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
+        group.push_back(
+            tree.AddPhysicalDrive(i, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
+                                      {ATTR_NAME_TOTAL_BLOCKS, "1000"}}));
+    const Ptr spare =
+        tree.AddPhysicalDrive(9, {{ATTR_NAME_INTERFACE, "ATTR_VALUE_INTERFACE_SAS_HDD"},
+                                  {ATTR_NAME_TOTAL_BLOCKS, "999"},
+                                  {ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE}});
     Common::list<Ptr> drives, data, spares;
     for (const auto& d : group) drives.PushBack(d);
     using Operations::WriteConfigureUnassignedPhysicalDrive;
@@ -234,9 +249,8 @@ TEST(ConfigureUnassignedSplit, AnExistingSpareServesOnlyWhenLargeEnough) {
     EXPECT_EQ(data.Size(), 4u);
 
     // A level the operation does not know: spares possible, nothing trimmed.
-    WriteConfigureUnassignedPhysicalDrive::SplitDataAndSpares(tree.controller, drives, "Any",
-                                                              ATTR_VALUE_ASSIGN_SPARE_FALSE, data,
-                                                              spares);
+    WriteConfigureUnassignedPhysicalDrive::SplitDataAndSpares(
+        tree.controller, drives, "Any", ATTR_VALUE_ASSIGN_SPARE_FALSE, data, spares);
     EXPECT_EQ(data.Size(), 4u);
     EXPECT_TRUE(spares.Empty());
 }
@@ -265,8 +279,8 @@ TEST_F(AutoConfigureOnMachine, UnusedSpaceFilledWithTheLargestVolumeAcceleratorO
         ASSERT_TRUE(configure);
         EXPECT_EQ(Levels(configure->GetCapability(array)), "0 1*");
         // A level the array cannot take falls back to the default of the pass.
-        const Core::OperationReturn result =
-            Perform(array, OPERATION_WRITE_CONFIGURE_UNUSED_SPACE, {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}});
+        const Core::OperationReturn result = Perform(array, OPERATION_WRITE_CONFIGURE_UNUSED_SPACE,
+                                                     {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}});
         EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
             << result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON) << "\n"
             << simtest::LogText(*machine_);
@@ -294,6 +308,56 @@ TEST_F(AutoConfigureOnMachine, EndsWithNoUnassignedDriveAndNoFreeSpace) {
         // a RAID 5 of four with a spare.
         EXPECT_EQ(Volumes(), (std::vector<std::string>{"2:2+0", "2:2+0", "3:4+1"}));
         EXPECT_FALSE(controller_->HasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE));
+    });
+}
+
+// Creations that answer success yet build nothing: the loops stop after one pass, failed, where
+// they would otherwise repeat for ever.
+int g_emptyCreates = 0;
+
+class CreateArrayBuildingNothing : public Operations::WriteCreateArray {
+public:
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::ArrayController&) override {
+        ++g_emptyCreates;
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
+};
+
+class CreateLogicalDriveBuildingNothing : public Operations::WriteCreateLogicalDrive {
+public:
+    using Core::DeviceOperation::visit;
+    Core::OperationReturn visit(Schema::Array&) override {
+        ++g_emptyCreates;
+        return Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
+    }
+};
+
+TEST_F(AutoConfigureOnMachine, ACreationThatBuildsNothingEndsTheLoopFailed) {
+    using Core::DeviceOperationRegistration;
+    const auto expectOnePassFailed = [&](const Ptr& device, const char* operation) {
+        g_emptyCreates = 0;
+        const Core::OperationReturn result = Perform(device, operation, {});
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_OPERATION_FAILURE_REASON),
+                  ATTR_VALUE_OPERATION_FAILURE_REASON_INTERNAL_ERROR);
+        EXPECT_EQ(g_emptyCreates, 1);
+    };
+    configtest::InFreshProcess([&] {
+        // The first creator of a name is the one kept.
+        DeviceOperationRegistration::Declare<Schema::ArrayController, CreateArrayBuildingNothing>(
+            ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
+        Begin(Machine(3));
+        expectOnePassFailed(controller_, OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
+        EXPECT_EQ(Unassigned(), 3u);
+    });
+    configtest::InFreshProcess([&] {
+        DeviceOperationRegistration::Declare<Schema::Array, CreateLogicalDriveBuildingNothing>(
+            ATTR_VALUE_TYPE_ARRAY, false);
+        Begin(Machine(2, true));
+        expectOnePassFailed(*Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Begin(),
+                            OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
+        EXPECT_EQ(Volumes().size(), 1u);
     });
 }
 
@@ -326,8 +390,7 @@ TEST_F(AutoConfigureOnMachine, ARefusedWriteAnywhereFailsAndLeavesAConfiguration
             // Every volume the controller holds is read back.
             Core::Device::ReenumeratePredicate everything;
             for (const auto& r : controller_->Reenumerate(everything)) EXPECT_TRUE(r.IsSuccess());
-            EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(),
-                      Volumes().size());
+            EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE).Size(), Volumes().size());
             if (controller_->HasOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE)) {
                 const Core::OperationReturn again =
                     Perform(controller_, OPERATION_WRITE_AUTO_CONFIGURE_STORAGE, request);

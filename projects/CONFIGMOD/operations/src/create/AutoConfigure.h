@@ -1,8 +1,8 @@
-// What the operations that configure free storage in one step share: the configure-unassigned-drives
-// operation (ConfigureUnassigned.cpp), the configure-unused-space operation
-// (ConfigureUnusedSpace.cpp) and auto-configuration (AutoConfigure.cpp). Each drives other
-// operations of the device tree (array creation, spares, logical-drive creation) and reenumerates
-// between steps so that the next step sees what the last one made.
+// What the operations that configure free storage in one step share: the
+// configure-unassigned-drives operation (ConfigureUnassigned.cpp), the configure-unused-space
+// operation (ConfigureUnusedSpace.cpp) and auto-configuration (AutoConfigure.cpp). Each drives
+// other operations of the device tree (array creation, spares, logical-drive creation) and
+// reenumerates between steps so that the next step sees what the last one made.
 //
 // Thread-safety: callers hold the tree mutex of the device they work on (operations run under it).
 #pragma once

@@ -100,10 +100,10 @@ Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::GetC
         bool offered;
         std::uint16_t reserve;  // drives a spare would take from the run
     };
-    for (const Offer& offer : {Offer{ATTR_VALUE_RAID_0, true, n}, Offer{ATTR_VALUE_RAID_1, true, 1},
-                               Offer{ATTR_VALUE_RAID_10, true, 1},
-                               Offer{ATTR_VALUE_RAID_5, parity && raid5, 1},
-                               Offer{ATTR_VALUE_RAID_6, parity && dualParity, 1}}) {
+    for (const Offer& offer :
+         {Offer{ATTR_VALUE_RAID_0, true, n}, Offer{ATTR_VALUE_RAID_1, true, 1},
+          Offer{ATTR_VALUE_RAID_10, true, 1}, Offer{ATTR_VALUE_RAID_5, parity && raid5, 1},
+          Offer{ATTR_VALUE_RAID_6, parity && dualParity, 1}}) {
         const std::uint16_t minimum = GetRaidMinimumDrives(offer.level);
         if (!offer.offered || n < minimum) continue;
         UnassignedCap instance(new Core::CapabilityInstance(Core::AttributeValue(offer.level),
@@ -172,8 +172,8 @@ WriteConfigureUnassignedPhysicalDrive::SelectDriveGroup(
     // The drive choice groups drives by their drive-type key (ATTR_NAME_ARRAY_DRIVE), the
     // default (first) key first; its ATTR_NAME_UNIQUE_ID class names the drives.
     const UnassignedCap capability = create->GetCapability(controllerHandle);
-    const UnassignedCap keys = capability ? capability->FindCapability(ATTR_NAME_ARRAY_DRIVE)
-                                          : UnassignedCap();
+    const UnassignedCap keys =
+        capability ? capability->FindCapability(ATTR_NAME_ARRAY_DRIVE) : UnassignedCap();
     if (!keys || keys->ChildCount() == 0) return group;
     const UnassignedCap ids = (*keys->ChildrenBegin())->FindCapability(ATTR_NAME_UNIQUE_ID);
     if (!ids) return group;

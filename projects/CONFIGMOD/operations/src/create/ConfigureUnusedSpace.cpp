@@ -105,11 +105,11 @@ Common::shared_ptr<Core::Filter> WriteConfigureUnusedSpace::pFilterImpl() const 
 Common::shared_ptr<Core::Capability> WriteConfigureUnusedSpace::GetCapability(
     Common::shared_ptr<Core::Device> device) {
     UnusedCap root(new Core::Capability());
-    UnusedCap own(new Core::CapabilityClass(Core::AttributeValue(ATTR_NAME_RAID),
-                                            Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
-                                            Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
-                                            Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
-                                            Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
+    UnusedCap own(new Core::CapabilityClass(
+        Core::AttributeValue(ATTR_NAME_RAID), Core::AttributeValue(ATTR_VALUE_INSTANCE_TYPE_STRING),
+        Core::AttributeValue(ATTR_VALUE_CARDINALITY_SINGLE),
+        Core::AttributeValue(ATTR_VALUE_ACTION_ABSOLUTE),
+        Core::AttributeValue(ATTR_VALUE_INSTANCE_RANGE_CLOSED)));
     root->ReceiveCapability(own);
     const Common::shared_ptr<Core::DeviceOperation> create =
         device ? device->GetOperation(OPERATION_WRITE_CREATE_LOGICAL_DRIVE)
