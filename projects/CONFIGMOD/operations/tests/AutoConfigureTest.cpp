@@ -25,7 +25,8 @@ using configtest::Ptr;
 
 // count drives of gb GB each in one enclosure, behind a controller the library supports; with
 // volumes, the first two drives already hold a RAID 1 volume of 100 GB.
-std::string Machine(std::size_t count, bool volume = false, const std::vector<int>& sizes = {}) {
+std::string AutoConfigMachine(std::size_t count, bool volume = false,
+                              const std::vector<int>& sizes = {}) {
     nlohmann::json controller = {
         {"id", "ctl"},
         {"protocol", "ciss"},
@@ -123,7 +124,7 @@ protected:
 };
 
 // The levels offered as "<level>[*][+spare]", * the default.
-std::string Levels(const Common::shared_ptr<Core::Capability>& capability) {
+std::string OfferedLevels(const Common::shared_ptr<Core::Capability>& capability) {
     std::string out;
     const auto raid = capability ? capability->FindCapability(ATTR_NAME_RAID)
                                  : Common::shared_ptr<Core::Capability>();
@@ -161,18 +162,18 @@ TEST_F(AutoConfigureOnMachine, LevelsFollowTheLongestRunOfEqualDrivesAndTheContr
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         configtest::InFreshProcess([&] {
-            Begin(Machine(row.drives, false, row.sizes));
+            Begin(AutoConfigMachine(row.drives, false, row.sizes));
             if (!row.dualParity)
                 controller_->SetAttributeFromString(ATTR_NAME_IS_KPW_SUPPORTED,
                                                     "ATTR_VALUE_IS_KPW_SUPPORTED_FALSE");
             Operations::WriteConfigureUnassignedPhysicalDrive configure;
-            EXPECT_EQ(Levels(configure.GetCapability(controller_)), row.expected);
+            EXPECT_EQ(OfferedLevels(configure.GetCapability(controller_)), row.expected);
             // Auto-configuration offers the same while unassigned drives remain.
             if (row.drives != 0) {
                 const auto automatic =
                     controller_->GetOperation(OPERATION_WRITE_AUTO_CONFIGURE_STORAGE);
                 ASSERT_TRUE(automatic);
-                EXPECT_EQ(Levels(automatic->GetCapability(controller_)), row.expected);
+                EXPECT_EQ(OfferedLevels(automatic->GetCapability(controller_)), row.expected);
             }
         });
     }
@@ -205,7 +206,7 @@ TEST_F(AutoConfigureOnMachine, GroupsBecomeArraysWithTheirSpares) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         configtest::InFreshProcess([&] {
-            Begin(Machine(row.drives));
+            Begin(AutoConfigMachine(row.drives));
             const std::uint64_t mark = machine_->Log().Mark();
             const Core::OperationReturn result =
                 Perform(controller_, OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE,
@@ -273,11 +274,11 @@ TEST(AutoConfigureLevels, DefaultLevelAndMinimumDrives) {
 
 TEST_F(AutoConfigureOnMachine, UnusedSpaceFilledWithTheLargestVolumeAcceleratorOn) {
     configtest::InFreshProcess([&] {
-        Begin(Machine(4, true));
+        Begin(AutoConfigMachine(4, true));
         const Ptr array = *Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Begin();
         const auto configure = array->GetOperation(OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
         ASSERT_TRUE(configure);
-        EXPECT_EQ(Levels(configure->GetCapability(array)), "0 1*");
+        EXPECT_EQ(OfferedLevels(configure->GetCapability(array)), "0 1*");
         // A level the array cannot take falls back to the default of the pass.
         const Core::OperationReturn result = Perform(array, OPERATION_WRITE_CONFIGURE_UNUSED_SPACE,
                                                      {{ATTR_NAME_RAID, ATTR_VALUE_RAID_6}});
@@ -296,7 +297,7 @@ TEST_F(AutoConfigureOnMachine, UnusedSpaceFilledWithTheLargestVolumeAcceleratorO
 
 TEST_F(AutoConfigureOnMachine, EndsWithNoUnassignedDriveAndNoFreeSpace) {
     configtest::InFreshProcess([&] {
-        Begin(Machine(7, true));
+        Begin(AutoConfigMachine(7, true));
         const Core::OperationReturn result =
             Perform(controller_, OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
                     {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5},
@@ -347,14 +348,14 @@ TEST_F(AutoConfigureOnMachine, ACreationThatBuildsNothingEndsTheLoopFailed) {
         // The first creator of a name is the one kept.
         DeviceOperationRegistration::Declare<Schema::ArrayController, CreateArrayBuildingNothing>(
             ATTR_VALUE_TYPE_ARRAY_CONTROLLER, false);
-        Begin(Machine(3));
+        Begin(AutoConfigMachine(3));
         expectOnePassFailed(controller_, OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE);
         EXPECT_EQ(Unassigned(), 3u);
     });
     configtest::InFreshProcess([&] {
         DeviceOperationRegistration::Declare<Schema::Array, CreateLogicalDriveBuildingNothing>(
             ATTR_VALUE_TYPE_ARRAY, false);
-        Begin(Machine(2, true));
+        Begin(AutoConfigMachine(2, true));
         expectOnePassFailed(*Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Begin(),
                             OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
         EXPECT_EQ(Volumes().size(), 1u);
@@ -368,7 +369,7 @@ TEST_F(AutoConfigureOnMachine, ARefusedWriteAnywhereFailsAndLeavesAConfiguration
     const configtest::Attributes request = {{ATTR_NAME_RAID, ATTR_VALUE_RAID_5},
                                             {ATTR_NAME_ASSIGN_SPARE, ATTR_VALUE_ASSIGN_SPARE_TRUE}};
     configtest::InFreshProcess([&] {
-        Begin(Machine(6, true));
+        Begin(AutoConfigMachine(6, true));
         ASSERT_TRUE(
             Perform(controller_, OPERATION_WRITE_AUTO_CONFIGURE_STORAGE, request).IsSuccess());
         // (opcode, earlier writes of that opcode) of each configuration write.
@@ -381,7 +382,7 @@ TEST_F(AutoConfigureOnMachine, ARefusedWriteAnywhereFailsAndLeavesAConfiguration
         for (const auto& [opcode, earlier] : writes) {
             SCOPED_TRACE("BMIC " + std::to_string(opcode) + " refused after " +
                          std::to_string(earlier));
-            Start(Machine(6, true), 32, 128);
+            Start(AutoConfigMachine(6, true), 32, 128);
             machine_->Inject(
                 sim::Fault::CommandStatus(4).OnBmic(opcode).OnStateChanges().After(earlier));
             const Core::OperationReturn result =
