@@ -73,6 +73,19 @@ std::uint16_t LongestRunOfEqualDrives(Common::list<UnassignedHandle> drives) {
     return longest;
 }
 
+// The device's operation performed with one ATTR_NAME_UNIQUE_ID entry per drive; a bare failure
+// when the device does not offer it.
+Core::OperationReturn PerformWithDrives(const UnassignedHandle& device, const char* operation,
+                                        const Common::list<UnassignedHandle>& drives) {
+    const Common::shared_ptr<Core::DeviceOperation> op = device->GetOperation(operation);
+    if (!op) return PlainFailure();
+    op->ClearAttributes();
+    for (const auto& drive : drives)
+        op->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
+                         drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
+    return device->PerformOperation(op);
+}
+
 }  // namespace
 
 Common::shared_ptr<Core::Capability> WriteConfigureUnassignedPhysicalDrive::GetCapability(
@@ -231,18 +244,7 @@ void WriteConfigureUnassignedPhysicalDrive::CreateArrayWithSpares(
     Core::OperationReturn& result, const Common::shared_ptr<Core::Device>& controller,
     const Common::list<Common::shared_ptr<Core::Device>>& data,
     const Common::list<Common::shared_ptr<Core::Device>>& spares) {
-    result = Core::OperationReturn(ATTR_VALUE_STATUS_SUCCESS);
-    const Common::shared_ptr<Core::DeviceOperation> create =
-        controller->GetOperation(OPERATION_WRITE_CREATE_ARRAY);
-    if (!create) {
-        result = PlainFailure();
-        return;
-    }
-    create->ClearAttributes();
-    for (const auto& drive : data)
-        create->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
-                             drive->GetAttribute(ATTR_NAME_UNIQUE_ID));
-    result = controller->PerformOperation(create);
+    result = PerformWithDrives(controller, OPERATION_WRITE_CREATE_ARRAY, data);
     if (!result.IsSuccess() || spares.Empty()) return;
 
     Core::DeviceFinder finder(controller);
@@ -255,17 +257,7 @@ void WriteConfigureUnassignedPhysicalDrive::CreateArrayWithSpares(
     }
     // The spare operation is offered only where the array may take one; without it the array
     // stands without its spare and the request is not reported as done.
-    const Common::shared_ptr<Core::DeviceOperation> manage =
-        array->GetOperation(OPERATION_WRITE_MANAGE_SPARE_DRIVE);
-    if (!manage) {
-        result = PlainFailure();
-        return;
-    }
-    manage->ClearAttributes();
-    for (const auto& spare : spares)
-        manage->SetAttribute(Core::DeviceOperation::ACTION_ABSOLUTE, ATTR_NAME_UNIQUE_ID,
-                             spare->GetAttribute(ATTR_NAME_UNIQUE_ID));
-    result = array->PerformOperation(manage);
+    result = PerformWithDrives(array, OPERATION_WRITE_MANAGE_SPARE_DRIVE, spares);
 }
 
 }  // namespace Operations
