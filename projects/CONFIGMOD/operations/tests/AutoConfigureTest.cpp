@@ -256,6 +256,14 @@ TEST(ConfigureUnassignedSplit, AnExistingSpareServesOnlyWhenLargeEnough) {
     EXPECT_TRUE(spares.Empty());
 }
 
+TEST(ConfigureUnusedSpaceFilter, NotOnACacheArray) {
+    configtest::Tree tree;
+    const Ptr cache = tree.AddArray(0, {{ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE}}, 2);
+    Operations::WriteConfigureUnusedSpace configure;
+    EXPECT_EQ(configtest::Reason(configure.pFilterImpl()->Apply(cache)),
+              ATTR_VALUE_UNAVAILABLE_REASON_UNSUPPORTED_FOR_THIS_DRIVE_TYPE);
+}
+
 TEST(AutoConfigureLevels, DefaultLevelAndMinimumDrives) {
     using Operations::SelectDefaultRaidLevel;
     // (n, dual parity, parity RAID, RAID 5 permitted) -> level
