@@ -248,7 +248,7 @@ TEST(ConfigRegistration, DeclaresEveryPairOnceKeepsOneCreatorPerNameAndPlacesNoP
     });
 }
 
-TEST(ConfigRegistration, EveryClassHasItsNameKindAndActionMaskAndAnswersNotYetBuilt) {
+TEST(ConfigRegistration, EveryClassHasItsNameKindAndActionMaskAndReachesItsDevices) {
     InFreshProcess([] {
         CONFIGMOD::RegisterOperations();
         const std::set<std::string> reads = {"OPERATION_READ_SPDM_AUTHORITY_KEY_ID",
@@ -286,10 +286,10 @@ TEST(ConfigRegistration, EveryClassHasItsNameKindAndActionMaskAndAnswersNotYetBu
         EXPECT_TRUE(
             dynamic_cast<Operations::WriteCreateLogicalDrive&>(*cachingVolume).IsCachingVolume());
 
-        // Until its body is built a shell changes nothing and says so; a class without the
-        // device's visitor cannot reach it.
+        // Auto-configuration with nothing to configure changes nothing and succeeds; a class
+        // without the device's visitor cannot reach it.
         configtest::Tree tree;
-        EXPECT_EQ(ATTR_VALUE_STATUS_NOT_SUPPORTED,
+        EXPECT_EQ(ATTR_VALUE_STATUS_SUCCESS,
                   tree.controller
                       ->PerformOperation(DeviceOperationRegistration::CreateOperation(
                           "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE"))

@@ -7,18 +7,12 @@ namespace Operations {
 
 WriteAutoConfigureStorage::WriteAutoConfigureStorage() : Core::DeviceOperation(7) {}
 WriteAutoConfigureStorage::~WriteAutoConfigureStorage() = default;
-Core::OperationReturn WriteAutoConfigureStorage::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
 
 WriteConfigureUnassignedPhysicalDrive::WriteConfigureUnassignedPhysicalDrive()
     : Core::DeviceOperation(7) {}
 WriteConfigureUnassignedPhysicalDrive::~WriteConfigureUnassignedPhysicalDrive() = default;
 Common::shared_ptr<Core::Filter> WriteConfigureUnassignedPhysicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterConfigureUnassignedPhysicalDrive());
-}
-Core::OperationReturn WriteConfigureUnassignedPhysicalDrive::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
 }
 
 WriteCreateArrayAndR0::WriteCreateArrayAndR0() : Core::DeviceOperation(7) {}
@@ -35,12 +29,6 @@ Core::OperationReturn WriteCreateArrayClone::visit(Schema::ArrayController&) {
 
 WriteConfigureUnusedSpace::WriteConfigureUnusedSpace() : Core::DeviceOperation(7) {}
 WriteConfigureUnusedSpace::~WriteConfigureUnusedSpace() = default;
-Common::shared_ptr<Core::Filter> WriteConfigureUnusedSpace::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new FilterConfigureUnusedSpace());
-}
-Core::OperationReturn WriteConfigureUnusedSpace::visit(Schema::Array&) {
-    return NotYetBuilt(*this);
-}
 
 Common::shared_ptr<Core::Filter> WriteCreateLogicalDrive::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateLogicalDrive(false, false));

@@ -34,8 +34,23 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_AUTO_CONFIGURE_STORAGE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    // Available where configure-unused-space is, else with the unassigned-drive answer.
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The unassigned-drive operation's where the device offers it, else the configure-unused-space
+    // capability of the first array with data drives offering it; else empty.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // AutoConfigure.cpp: the unassigned drives into arrays (ATTR_NAME_RAID,
+    // ATTR_NAME_ASSIGN_SPARE), then each array's free space (the caller's level, or "Any" while
+    // unassigned drives remain).
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    static Core::OperationReturn ConfigureUnassignedDrives(
+        const Common::shared_ptr<Core::Device>& controller, const std::string& raid,
+        const std::string& assignSpare);
+    static Core::OperationReturn ConfigureUnusedSpace(
+        const Common::shared_ptr<Core::Device>& controller, const std::string& raid, bool useAny);
 };
 
 class WriteClearConfiguration : public Schema::VisitorArrayController,
@@ -88,8 +103,34 @@ public:
     }
     int GetKind() const override { return KIND_ON_REQUEST; }
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // ATTR_NAME_RAID levels for the longest run of equal unassigned drives, each but RAID 0 with
+    // ATTR_NAME_ASSIGN_SPARE where a spare leaves the level enough drives.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // ConfigureUnassigned.cpp: while array creation is offered, the next group of equal drives
+    // becomes an array (and spare) and the adapter is reenumerated; at most one pass per drive,
+    // and a pass that leaves the unassigned drives as they were fails.
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    // The largest drives of the first drive-type key array creation offers.
+    static Common::list<Common::shared_ptr<Core::Device>> SelectDriveGroup(
+        const Common::shared_ptr<Core::Device>& controllerHandle,
+        Schema::ArrayController& controller);
+    // With a spare asked (not RAID 0, more than two drives): the controller's spares of the
+    // interface and at least the size, else the group's first drive; then the data trimmed to
+    // what the level takes (RAID 1: 2, RAID 10: even, RAID 1E: odd, RAID 5: 15).
+    static void SplitDataAndSpares(const Common::shared_ptr<Core::Device>& controller,
+                                   const Common::list<Common::shared_ptr<Core::Device>>& group,
+                                   const std::string& level, const std::string& assignSpare,
+                                   Common::list<Common::shared_ptr<Core::Device>>& data,
+                                   Common::list<Common::shared_ptr<Core::Device>>& spares);
+    // The array of data through OPERATION_WRITE_CREATE_ARRAY, then the spares through the new
+    // array's OPERATION_WRITE_MANAGE_SPARE_DRIVE.
+    static void CreateArrayWithSpares(Core::OperationReturn& result,
+                                      const Common::shared_ptr<Core::Device>& controller,
+                                      const Common::list<Common::shared_ptr<Core::Device>>& data,
+                                      const Common::list<Common::shared_ptr<Core::Device>>& spares);
 };
 
 class WriteCreateArray : public Schema::VisitorArrayController,
@@ -234,8 +275,16 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_CONFIGURE_UNUSED_SPACE; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    // Not on a cache array; a data array where a logical drive may be created.
     Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // The RAID levels the array's logical-drive creation offers now, with its default.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
+    // ConfigureUnusedSpace.cpp: while the array offers logical-drive creation, one logical drive
+    // of the largest offered size (ATTR_NAME_RAID where offered, else the default level; the
+    // level's default stripe and sectors; accelerator on), then the adapter reenumerated. At most
+    // one pass per logical drive the controller can hold; a pass that adds none fails.
     Core::OperationReturn visit(Schema::Array& device) override;
 };
 

@@ -69,7 +69,9 @@ void CollectBoxDrives(BMICDevice& transport, const IdentifyData& identify, Drive
 void CollectArrayMaps(Core::Device& visited, PassMaps& maps) {
     const auto self = visited.GetSelf();
     if (!self) return;
-    Core::DeviceFinder finder(self);
+    // The arrays hang below the controller, also when the pass runs on one of its enclosures.
+    const auto controller = Schema::FindOwningController(self);
+    Core::DeviceFinder finder(controller ? controller : self);
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);

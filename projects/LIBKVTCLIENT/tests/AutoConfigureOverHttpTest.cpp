@@ -1,0 +1,83 @@
+// A controller's free storage configured in one step over HTTP: auto-configuration opened on the
+// controller and executed with a RAID level and a spare, after which the listing shows no
+// unassigned drive and the controller holds the new volumes.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ApplicationTestSupport.h"
+#include "CONFIGMOD/operations/src/ConfigOperationNames.h"
+#include "CONFIGMOD/operations/src/RegisterOperations.h"
+#include "ConfigMachineOverHttp.h"
+#include "LIBKVTCLIENT/src/KVTClient.h"
+#include "LIBKVTCOMMON/src/services/OperationSets.h"
+#include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
+#include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
+#include "browser/src/SALGlobals.h"
+
+namespace {
+
+class AutoConfigureOverHttp : public kvt_test::ConfigMachineOverHttp {
+protected:
+    void SetUp() override { LoadConfig("autoconfig.json"); }
+    std::size_t SimVolumeCount() {
+        std::size_t count = 0;
+        machine_->Inspect([&](const sim::Hardware& hw) {
+            for (const auto& c : hw.controllers) count += c->logicalDrives.size();
+        });
+        return count;
+    }
+};
+
+TEST_F(AutoConfigureOverHttp, ExecutedOnTheControllerLeavesNoUnassignedDrive) {
+    servicestest::InFreshProcess([this] {
+        KVTCOMMON::SetStorageLibraryModules(
+            KVTCOMMON::StorageLibraryModules{.storage = &STORAGEMOD::RegisterOperations,
+                                             .configuration = &CONFIGMOD::RegisterOperations});
+        KVTSAL::RegisterOperations("kvt", false, false, true);
+        // The application's own sets leave the one-step operations out: enabled here as a caller
+        // that offers them would.
+        using Core::DeviceOperationRegistration;
+        for (const char* name : {OPERATION_WRITE_AUTO_CONFIGURE_STORAGE,
+                                 OPERATION_WRITE_CONFIGURE_UNASSIGNED_PHYSICAL_DRIVE})
+            DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY_CONTROLLER, name);
+        DeviceOperationRegistration::EnableOperation(ATTR_VALUE_TYPE_ARRAY,
+                                                     OPERATION_WRITE_CONFIGURE_UNUSED_SPACE);
+        kvt_test::ApplicationFixture app;
+        KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
+        const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
+            app.Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeQuorvexController").body);
+        ASSERT_EQ(1u, controllers.size());
+        const std::string unassigned =
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeUnassignedDrive&PN1=b&PV1=" +
+            controllers[0];
+        EXPECT_EQ(5u, kvt_test::ReplyDeviceIds(app.Get(unassigned).body).size());
+        ASSERT_EQ(1u, SimVolumeCount());
+
+        const std::string page = app.Get(
+                                        "/GetOperationDetails.json?PN0=a&PV0="
+                                        "OPERATION_WRITE_AUTO_CONFIGURE_STORAGE&PN1=b&PV1=" +
+                                        controllers[0])
+                                     .body;
+        EXPECT_NE(std::string::npos, page.find("ATTR_VALUE_RAID_5")) << page;
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_RAID&PV1=ATTR_VALUE_RAID_5"
+                                        "&PN2=ATTR_NAME_ASSIGN_SPARE&PV2="
+                                        "ATTR_VALUE_ASSIGN_SPARE_TRUE")
+                                     .body;
+        EXPECT_NE(std::string::npos, done.find("\"Status\" : \"Executed")) << done;
+        // The RAID 1 array's free space and the RAID 5 array of four with its spare.
+        EXPECT_EQ(3u, SimVolumeCount());
+
+        clock_.Advance(std::chrono::seconds(60));  // past the device manager's 10 s
+        const std::string after = app.Get(unassigned).body;
+        EXPECT_TRUE(kvt_test::ReplyDeviceIds(after).empty()) << after;
+    });
+}
+
+}  // namespace
