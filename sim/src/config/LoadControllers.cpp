@@ -59,6 +59,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "largeDrives",
                     "raid4k",
                     "spdm",
+                    "ssdCaching",
                     "transformBlocksPerSecond",
                     "comment"})) {
         return false;
@@ -73,7 +74,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         return false;
     }
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
-        !ControllerSpdm(j, path, *c))
+        !ControllerSpdm(j, path, *c) || !SsdCaching(j, path, *c))
         return false;
     if (!Events(j, path, *c) || !RisEvents(j, path, *c) || !Overrides(j, path, c->overrides) ||
         !r_.Boolean(j, path, "eventsNeverIdle", c->eventsNeverIdle))
