@@ -36,7 +36,7 @@ bool Compiler::SsdCaching(const json& j, const std::string& path, Controller& c)
     for (std::size_t i = 0; i < lines->size(); ++i) {
         const json& kib = (*lines)[i];
         const std::string lat = Reader::At(Reader::At(at, "lineSizesKib"), i);
-        const int bit = !kib.is_number_unsigned()     ? -1
+        const int bit = !kib.is_number_unsigned()         ? -1
                         : kib.get<std::uint64_t>() == 64  ? 0
                         : kib.get<std::uint64_t>() == 128 ? 1
                         : kib.get<std::uint64_t>() == 256 ? 2
@@ -53,10 +53,10 @@ bool Compiler::SsdCaching(const json& j, const std::string& path, Controller& c)
             const json& row = (*rows)[i];
             const std::string rat = Reader::At(Reader::At(at, "algorithms"), i);
             SsdCachingSupport::Algorithm a;
-            if (!r_.Object(row, rat,
-                           {"type", "bytesPerCacheLine", "fixedHeaderSize",
-                            "dataVolumesPerCacheVolume", "cacheVolumeBits", "dataVolumeBits",
-                            "comment"}) ||
+            if (!r_.Object(
+                    row, rat,
+                    {"type", "bytesPerCacheLine", "fixedHeaderSize", "dataVolumesPerCacheVolume",
+                     "cacheVolumeBits", "dataVolumeBits", "comment"}) ||
                 !r_.Num(row, rat, "type", a.type, true, 0, 255) ||
                 !r_.Num(row, rat, "bytesPerCacheLine", a.bytesPerCacheLine, false, 0, 255) ||
                 !r_.Num(row, rat, "fixedHeaderSize", a.fixedHeaderSize, false, 0, 0xFFFF) ||

@@ -70,7 +70,8 @@ TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
              t.free[0]->SetAttributeFromString(ATTR_NAME_INTERFACE, ATTR_VALUE_INTERFACE_SATA);
          },
          "-", "*2-2: pd21 pd22"},
-        {"two drives of another interface", [](CloneTree& t) {
+        {"two drives of another interface",
+         [](CloneTree& t) {
              for (int k : {0, 1})
                  t.free[k]->SetAttributeFromString(ATTR_NAME_INTERFACE,
                                                    ATTR_VALUE_INTERFACE_SAS_SSD);
@@ -82,17 +83,20 @@ TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
              for (int k : {0, 1}) t.free[k]->SetAttributeFromString(ATTR_NAME_TOTAL_BLOCKS, "1031");
          },
          "-", "-"},
-        {"just large enough", [](CloneTree& t) {
+        {"just large enough",
+         [](CloneTree& t) {
              for (int k : {0, 1}) t.free[k]->SetAttributeFromString(ATTR_NAME_TOTAL_BLOCKS, "1032");
          },
          "*2-2: pd20 pd21 pd22", "2-2: pd20 pd21 pd22"},
-        {"predictive failure without predictive spare rebuild", [](CloneTree& t) {
+        {"predictive failure without predictive spare rebuild",
+         [](CloneTree& t) {
              for (int k : {0, 1})
                  t.free[k]->SetAttributeFromString(ATTR_NAME_STATUS,
                                                    ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
          },
          "*2-2: pd20 pd21 pd22", "2-2: pd20 pd21 pd22"},
-        {"predictive failure with predictive spare rebuild", [](CloneTree& t) {
+        {"predictive failure with predictive spare rebuild",
+         [](CloneTree& t) {
              for (int k : {0, 1})
                  t.free[k]->SetAttributeFromString(ATTR_NAME_STATUS,
                                                    ATTR_VALUE_STATUS_PREDICTIVE_FAILURE);
@@ -100,7 +104,8 @@ TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
                                                   ATTR_VALUE_PREDICTIVE_SPARE_REBUILD_ENABLED);
          },
          "-", "-"},
-        {"a failed drive and a drive already in an array", [](CloneTree& t) {
+        {"a failed drive and a drive already in an array",
+         [](CloneTree& t) {
              t.free[0]->SetAttributeFromString(ATTR_NAME_STATUS, ATTR_VALUE_STATUS_FAILED);
              t.free[1]->SetAttributeFromString(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_DATA);
          },
@@ -186,8 +191,9 @@ protected:
         std::vector<std::string> out;
         for (const auto& volume : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE)) {
             std::string text = volume->GetAttributeString(ATTR_NAME_DRIVE_NUMBER) + ":";
-            for (const char* name : {ATTR_NAME_RAID, ATTR_NAME_USEABLE_BLOCKS, ATTR_NAME_STRIPE_SIZE,
-                                     ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR})
+            for (const char* name :
+                 {ATTR_NAME_RAID, ATTR_NAME_USEABLE_BLOCKS, ATTR_NAME_STRIPE_SIZE,
+                  ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR})
                 text += " " + volume->GetAttributeString(name);
             out.push_back(text);
         }
@@ -260,18 +266,27 @@ TEST_F(CloneOnMachine, RefusedRequestsLeaveTheConfiguration) {
             const char* named;
         };
         const Case cases[] = {
-            {"no drive", {sourceId}, {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING,
+            {"no drive",
+             {sourceId},
+             {},
+             ATTR_VALUE_STATUS_ARGUMENT_MISSING,
              ATTR_NAME_PHYSICAL_DRIVE_ID},
             {"no array", {}, free_, ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_ARRAY_ID},
             {"neither", {}, {}, ATTR_VALUE_STATUS_ARGUMENT_MISSING, ATTR_NAME_PHYSICAL_DRIVE_ID},
-            {"an unknown array", {"no-such-array"}, free_, ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+            {"an unknown array",
+             {"no-such-array"},
+             free_,
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
              ATTR_NAME_ARRAY_ID},
             {"a drive of the source array",
              {sourceId},
              {three[0], three[1], three[2], sourceDrive},
              ATTR_VALUE_STATUS_ARGUMENT_INVALID,
              ATTR_NAME_PHYSICAL_DRIVE_ID},
-            {"one drive short", {sourceId}, three, ATTR_VALUE_STATUS_ARGUMENT_INVALID,
+            {"one drive short",
+             {sourceId},
+             three,
+             ATTR_VALUE_STATUS_ARGUMENT_INVALID,
              ATTR_NAME_PHYSICAL_DRIVE_ID},
             {"a drive twice",
              {sourceId},

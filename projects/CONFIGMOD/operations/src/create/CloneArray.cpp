@@ -123,8 +123,8 @@ Common::shared_ptr<Core::Capability> WriteCreateArrayClone::GetCapability(
                 drives, Common::shared_ptr<Core::Capability>(new Core::CapabilityInstance(
                             Core::AttributeValue(drive->GetAttributeString(ATTR_NAME_UNIQUE_ID)),
                             false, false)));
-        const std::string count = Common::UInt32ToDecimal(
-            static_cast<std::uint32_t>(CloneDataDriveCount(array)));
+        const std::string count =
+            Common::UInt32ToDecimal(static_cast<std::uint32_t>(CloneDataDriveCount(array)));
         drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MINIMUM, Core::AttributeValue(count));
         drives->SetAttribute(ATTR_NAME_CARDINALITY_MULTIPLE_MAXIMUM, Core::AttributeValue(count));
         Core::CapabilitySubscriber::AddCapability(instance, drives);
@@ -150,8 +150,8 @@ bool WriteCreateArrayClone::CheckNamedDrives(Core::OperationReturn& result,
     // The request may name what the capability never offered (a stale page, a crafted id): the
     // array must be one of this controller's, and each drive a distinct, free, eligible drive of
     // its interface, as many as it has data drives.
-    const CloneHandle array = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, arrayId,
-                                         ATTR_VALUE_TYPE_ARRAY);
+    const CloneHandle array =
+        FirstBelow(controller, ATTR_NAME_UNIQUE_ID, arrayId, ATTR_VALUE_TYPE_ARRAY);
     if (!array) {
         result.SetArgumentStatus(ATTR_VALUE_STATUS_ARGUMENT_INVALID, ATTR_NAME_ARRAY_ID);
         return false;
@@ -163,8 +163,8 @@ bool WriteCreateArrayClone::CheckNamedDrives(Core::OperationReturn& result,
     bool valid = driveIds.size() == CloneDataDriveCount(array);
     for (const std::string& id : driveIds) {
         if (!valid) break;
-        const CloneHandle drive = FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id,
-                                             ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+        const CloneHandle drive =
+            FirstBelow(controller, ATTR_NAME_UNIQUE_ID, id, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
         valid = drive && seen.insert(id).second &&
                 drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED) &&
                 drive->AttributeEquals(ATTR_NAME_INTERFACE, interface) &&
