@@ -33,8 +33,8 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         const auto list = [&](const std::string& type, const std::string& below) {
             return app
-                .Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + type + "&PN1=b&PV1=" +
-                     below)
+                .Get("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=" + type +
+                     "&PN1=b&PV1=" + below)
                 .body;
         };
         const std::vector<std::string> controllers = kvt_test::ReplyDeviceIds(
@@ -51,15 +51,17 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
 
         // The caching array: one SSD, nothing sent.
         const std::string arrayPage =
-            app.Get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_CACHING_ARRAY&"
-                    "PN1=b&PV1=" +
-                    controller)
+            app.Get(
+                   "/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_CREATE_CACHING_ARRAY&"
+                   "PN1=b&PV1=" +
+                   controller)
                 .body;
         ASSERT_NE(std::string::npos, arrayPage.find("\"" + ssds[0] + "\"")) << arrayPage;
         std::uint64_t mark = machine_->Log().Mark();
-        const std::string submit = "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1="
-                                   "ATTR_NAME_UNIQUE_ID&PV1=" +
-                                   ssds[0];
+        const std::string submit =
+            "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1="
+            "ATTR_NAME_UNIQUE_ID&PV1=" +
+            ssds[0];
         // The page warns of what a caching array switches off and asks first.
         const std::string asked = app.Get(submit).body;
         EXPECT_NE(std::string::npos, asked.find("\"Status\" : \"ConfirmNeeded\"")) << asked;
@@ -74,20 +76,21 @@ TEST_F(SsdCachingOverHttp, ACacheArrayAndItsVolumeCacheTheDataVolume) {
 
         // Its caching logical drive for the data volume.
         const std::string volumePage =
-            app.Get("/GetOperationDetails.json?PN0=a&PV0="
-                    "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE&PN1=b&PV1=" +
-                    cacheArray)
+            app.Get(
+                   "/GetOperationDetails.json?PN0=a&PV0="
+                   "OPERATION_WRITE_CREATE_CACHING_LOGICAL_DRIVE&PN1=b&PV1=" +
+                   cacheArray)
                 .body;
         EXPECT_NE(std::string::npos, volumePage.find("\"Action\" : \"Execute\"")) << volumePage;
         mark = machine_->Log().Mark();
-        const std::string done =
-            app.Get("/ExecuteOperation.json?PN0=Button&PV0=Execute"
-                    "&PN1=ATTR_NAME_PRIMARY_LUN_TO_CACHE&PV1=" +
-                    data +
-                    "&PN2=ATTR_NAME_RAID&PV2=ATTR_VALUE_RAID_0"
-                    "&PN3=ATTR_NAME_CACHE_LINE_SIZE_KB&PV3=64"
-                    "&PN4=ATTR_NAME_VOLUME_SIZE_KB&PV4=16777216")
-                .body;
+        const std::string done = app.Get(
+                                        "/ExecuteOperation.json?PN0=Button&PV0=Execute"
+                                        "&PN1=ATTR_NAME_PRIMARY_LUN_TO_CACHE&PV1=" +
+                                        data +
+                                        "&PN2=ATTR_NAME_RAID&PV2=ATTR_VALUE_RAID_0"
+                                        "&PN3=ATTR_NAME_CACHE_LINE_SIZE_KB&PV3=64"
+                                        "&PN4=ATTR_NAME_VOLUME_SIZE_KB&PV4=16777216")
+                                     .body;
         EXPECT_NE(std::string::npos, done.find("\"Status\" : \"ExecutedWithMessage\"")) << done;
         EXPECT_NE(std::string::npos, done.find("STR_SPARE_CREATE_CACHE_LUN_SUCCESSFUL")) << done;
         std::size_t creates = 0;
