@@ -21,7 +21,8 @@ using configtest::Ptr;
 
 // The drive ids offered for the array, or "-" when the array is not offered; "*" marks the
 // default array, then "min-max:" the counts asked for.
-std::string Offered(const Common::shared_ptr<Core::Capability>& root, const std::string& arrayId) {
+std::string CloneOffered(const Common::shared_ptr<Core::Capability>& root,
+                         const std::string& arrayId) {
     const auto instance = root->FindInstance(ATTR_NAME_ARRAY_ID, arrayId);
     if (!instance) return "-";
     std::string text = instance->HasAttribute(ATTR_NAME_DEFAULT_VALUE) ? "*" : "";
@@ -117,8 +118,8 @@ TEST(CloneArrayCapability, ArraysWithEnoughEligibleDrivesOfTheirInterface) {
         c.edit(tree);
         Operations::WriteCreateArrayClone clone;
         const auto root = clone.GetCapability(tree.controller);
-        EXPECT_EQ(Offered(root, "a0"), c.a0);
-        EXPECT_EQ(Offered(root, "a1"), c.a1);
+        EXPECT_EQ(CloneOffered(root, "a0"), c.a0);
+        EXPECT_EQ(CloneOffered(root, "a1"), c.a1);
         const bool any = std::string(c.a0) != "-" || std::string(c.a1) != "-";
         EXPECT_EQ(root->ChildCount(), any ? 1u : 0u) << "no array class without a cloneable array";
         EXPECT_EQ(Operations::WriteCreateArrayClone::HasCloneableArray(tree.controller), any);
@@ -211,7 +212,7 @@ TEST_F(CloneOnMachine, EachLogicalDriveRepeatedInTheArraysOrder) {
         ASSERT_TRUE(clone);
         EXPECT_EQ(configtest::Verdict(clone->pFilterImpl()->Apply(controller_)), "available");
         const std::string sourceId = source_->GetAttributeString(ATTR_NAME_UNIQUE_ID);
-        EXPECT_EQ(Offered(clone->GetCapability(controller_), sourceId),
+        EXPECT_EQ(CloneOffered(clone->GetCapability(controller_), sourceId),
                   "*4-4: " + free_[0] + " " + free_[1] + " " + free_[2] + " " + free_[3]);
         const std::vector<std::string> before = Layouts();
         ASSERT_EQ(before.size(), 2u);
@@ -246,6 +247,23 @@ TEST_F(CloneOnMachine, EachLogicalDriveRepeatedInTheArraysOrder) {
         for (std::size_t k = 0; k < 2; ++k)
             EXPECT_EQ(after[k + 2].substr(2), before[k].substr(2)) << after[k + 2];
         EXPECT_EQ(Find(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED).Size(), 0u);
+    });
+}
+
+// The second volume's configuration refused: the clone ends with that failure, the first volume
+// and the new array stay, nothing more is tried.
+TEST_F(CloneOnMachine, AFailedVolumeEndsTheCloneAndKeepsWhatWasMade) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        machine_->Inject(sim::Fault::Reject().OnBmic(0x51).After(1).Times(1));
+        const std::uint64_t mark = machine_->Log().Mark();
+        const Core::OperationReturn result =
+            Clone({source_->GetAttributeString(ATTR_NAME_UNIQUE_ID)}, free_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_FAILURE);
+        EXPECT_EQ(machine_->Log().BmicSince(0x51, mark).size(), 2u);
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2}));
+        Reenumerate();
+        EXPECT_EQ(Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY).Size(), 2u);
     });
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 using CloneHandle = Common::shared_ptr<Core::Device>;
 
-class WriteSetEncryptionRecoverPasswordFilter : public Core::Filter {
+class CloneArrayFilter : public Core::Filter {
 public:
     Core::FilterReturn Apply(Common::shared_ptr<Core::Device> device) override {
         Core::FilterReturn r = FilterCreateArray(false).Apply(device);
@@ -91,7 +91,7 @@ WriteCreateArrayClone::WriteCreateArrayClone() : Core::DeviceOperation(7) {}
 WriteCreateArrayClone::~WriteCreateArrayClone() = default;
 
 Common::shared_ptr<Core::Filter> WriteCreateArrayClone::pFilterImpl() const {
-    return Common::shared_ptr<Core::Filter>(new WriteSetEncryptionRecoverPasswordFilter());
+    return Common::shared_ptr<Core::Filter>(new CloneArrayFilter());
 }
 
 bool WriteCreateArrayClone::HasCloneableArray(Common::shared_ptr<Core::Device> device) {
