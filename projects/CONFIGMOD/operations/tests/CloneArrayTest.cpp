@@ -267,6 +267,21 @@ TEST_F(CloneOnMachine, AFailedVolumeEndsTheCloneAndKeepsWhatWasMade) {
     });
 }
 
+// A source volume that reports no sectors or accelerator is cloned with the creation defaults.
+TEST_F(CloneOnMachine, WhatTheSourceDoesNotReportTakesTheDefaults) {
+    configtest::InFreshProcess([&] {
+        Begin();
+        for (const auto& volume : Find(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_LOGICAL_DRIVE))
+            for (const char* name : {ATTR_NAME_SECTORS, ATTR_NAME_ARRAY_ACCELERATOR})
+                volume->RemoveAttribute(name);
+        const Core::OperationReturn result =
+            Clone({source_->GetAttributeString(ATTR_NAME_UNIQUE_ID)}, free_);
+        EXPECT_EQ(result.GetAttributeString(ATTR_NAME_STATUS), ATTR_VALUE_STATUS_SUCCESS)
+            << result.GetAttributeString(ATTR_NAME_ARGUMENT_NAME);
+        EXPECT_EQ(Volumes(), (std::vector<std::uint16_t>{0, 1, 2, 3}));
+    });
+}
+
 // A request the capability would not have offered changes nothing and sends nothing.
 TEST_F(CloneOnMachine, RefusedRequestsLeaveTheConfiguration) {
     configtest::InFreshProcess([&] {

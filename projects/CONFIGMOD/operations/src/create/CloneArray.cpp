@@ -247,8 +247,11 @@ void WriteCreateArrayClone::CloneLogicalDrives(const Common::shared_ptr<Core::De
             result = CloneFailed();
             break;
         }
+        // A value the source does not report is left out, so creation applies its default
+        // rather than refusing an empty text.
         for (std::size_t k = 0; k < values.size(); ++k)
-            create->SetAttribute(ACTION_ABSOLUTE, kCloned[k], Core::AttributeValue(values[k]));
+            if (!values[k].empty())
+                create->SetAttribute(ACTION_ABSOLUTE, kCloned[k], Core::AttributeValue(values[k]));
         result = target->PerformOperation(create);
         if (!result.IsSuccess()) break;
         controller->Reenumerate(logical);
