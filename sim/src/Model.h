@@ -655,6 +655,27 @@ struct RisEventRing {
     std::uint16_t oldest = 0;
 };
 
+// SSD caching as the firmware offers it: feature page 1/2 (bFlags bit 5 supported, bits 1-4 the
+// RAID levels and RAID 5 write-back, bit 7 and bSupportedCacheLineSizes a choice of line sizes,
+// bLUCacheVersion, the strip and stripe limits in KiB) and the RAM info C1h sub-command 3
+// answers (the memory the caches may use, the algorithm rows).
+struct SsdCachingSupport {
+    struct Algorithm {
+        std::uint8_t type = 1;  // 1 hashing, 2 hashing 2, 3 regional, 4 simple
+        std::uint8_t bytesPerCacheLine = 16;
+        std::uint16_t fixedHeaderSize = 64;
+        std::uint8_t dataVolumesPerCacheVolume = 1;
+        std::uint8_t cacheVolumeBits = 24;  // bAlgoNDirEvizuVolumeSizeBits
+        std::uint8_t dataVolumeBits = 20;   // bAlgoNMaxDataVolumeSizeBits
+    };
+    std::uint8_t version = 2;
+    bool raid1 = false, raid5 = false, raid6 = false, raid5WriteBack = false;
+    std::uint8_t lineSizes = 0;  // bit 0 64 KiB, bit 1 128 KiB, bit 2 256 KiB; 0: 64 KiB only
+    std::uint32_t minStripKib = 8, maxStripKib = 64, minStripeKib = 64, maxStripeKib = 64;
+    std::optional<std::uint32_t> memoryBytes;        // absent: an eighth of the cache
+    std::vector<Algorithm> algorithms{Algorithm{}};  // at most 4
+};
+
 struct Controller {
     std::string id;
     RisEventRing ris;
@@ -794,6 +815,7 @@ struct Controller {
         std::uint32_t imports = 0, invalidations = 0;  // writes taken
     };
     std::optional<SpdmState> spdm;
+    std::optional<SsdCachingSupport> ssdCaching;  // absent: no SSD caching offered
     ReplyOverrides overrides;                   // reply fields fixed by the configuration or a test
     std::optional<EncryptionState> encryption;  // none: no controller-based encryption
     // Identify blink (16h/17h): one flag byte per drive index (bit 0 blinks) and the duration in

@@ -169,6 +169,56 @@ TEST_F(SimFeatureSupportReads, FieldOverridesReachTheInterfaceActivationAndCache
     EXPECT_EQ(2, Send(0x80, 0x40000, 256).scsiStatus) << "no such management read";
 }
 
+// SSD caching is offered only with its key: page 1/2 then carries the flags, version, limits and
+// line sizes, and the RAM info the memory and the algorithm rows in order. A boot port makes page
+// 5/1 say the controller has a boot connector.
+TEST_F(SimFeatureSupportReads, SsdCachingAndTheBootConnectorFollowTheirKeys) {
+    Load();
+    Bytes pages = Read(0x61, 0xFFFF0000, 1024);
+    EXPECT_EQ(0u, PageAt(pages, 0x01, 0x02)) << "no SSD caching without the key";
+    EXPECT_EQ(0, pages[PageAt(pages, 0x05, 0x01) + 5] & 0x10);
+    Bytes ram = Read(0xC1, 0x30000, 512, 1);
+    EXPECT_EQ(1, ram[11]) << "one hashing row by default";
+    EXPECT_EQ(0, ram[16]);
+    machine_->Close(h_);
+
+    Load(R"("ports": [{"name": "CN0", "boot": true}],
+            "ssdCaching": {"version": 2, "raid1": true, "raid6": true, "lineSizesKib": [64, 256],
+              "maxStripKib": 128, "memoryBytes": 5000000,
+              "algorithms": [{"type": 2, "bytesPerCacheLine": 40, "fixedHeaderSize": 300,
+                              "cacheVolumeBits": 30, "dataVolumeBits": 22},
+                             {"type": 4, "dataVolumesPerCacheVolume": 3}]})");
+    pages = Read(0x61, 0xFFFF0000, 1024);
+    const std::size_t page = PageAt(pages, 0x01, 0x02);
+    ASSERT_NE(0u, page);
+    EXPECT_EQ(0x20 | 0x02 | 0x08 | 0x80, pages[page + 4]) << "supported, RAID 1 and 6, lines";
+    EXPECT_EQ(2, pages[page + 6]) << "the version";
+    EXPECT_EQ(128u, Common::GetLe32(pages, page + 7)) << "the largest strip";
+    EXPECT_EQ(8u, Common::GetLe32(pages, page + 11)) << "the smallest strip";
+    EXPECT_EQ(0x05, pages[page + 23]) << "64 and 256 KiB lines";
+    EXPECT_EQ(0x10, pages[PageAt(pages, 0x05, 0x01) + 5] & 0x10) << "a boot connector";
+    ram = Read(0xC1, 0x30000, 512, 1);
+    EXPECT_EQ(5000000u, Common::GetLe32(ram, 7));
+    const Bytes first(ram.begin() + 11, ram.begin() + 18);
+    EXPECT_EQ((Bytes{2, 40, 0x2C, 0x01, 1, 30, 22}), first);
+    const Bytes second(ram.begin() + 18, ram.begin() + 25);
+    EXPECT_EQ((Bytes{4, 16, 64, 0, 3, 24, 20}), second) << "the defaults of a row";
+    EXPECT_EQ(0, ram[25]) << "no third row";
+
+    const std::string bad[] = {
+        R"("ssdCaching": {"lineSizesKib": [32]})",
+        R"("ssdCaching": {"algorithms": [{"bytesPerCacheLine": 16}]})",
+        R"("ssdCaching": {"algorithms": [{"type": 1}, {"type": 1}, {"type": 1}, {"type": 1},
+                                         {"type": 1}]})",
+        R"("ssdCaching": {"cache": 1})",
+    };
+    for (const std::string& more : bad) {
+        const std::string text =
+            std::string("{\"controllers\": [{") + kFeatureController + ", " + more + "}]}";
+        EXPECT_FALSE(sim::Machine::FromJson(text, "test.json").ok()) << more;
+    }
+}
+
 TEST_F(SimFeatureSupportReads, FaultRulesCanWatchOneParameterOfAnOpcode) {
     Load(R"("managedSed": {"features": 1, "mode": 5})",
          R"("faults": [{"controller": "ctl1", "bmic": "0xE8", "parameter": 6, "action": "reject",

@@ -115,6 +115,8 @@ private:
     bool DriveSupport(const json& j, const std::string& path, Controller& c);
     bool ControllerPower(const json& j, const std::string& path, Controller& c);
     bool ControllerSpdm(const json& j, const std::string& path, Controller& c);
+    // LoadSsdCaching.cpp
+    bool SsdCaching(const json& j, const std::string& path, Controller& c);
     bool ControllerEncryption(const json& j, const std::string& path, Controller& c);
     bool ManagedSed(const json& j, const std::string& path, Controller& c);
     bool Overrides(const json& j, const std::string& path, ReplyOverrides& o);

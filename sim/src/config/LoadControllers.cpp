@@ -60,6 +60,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
                     "raid4k",
                     "wearGauge",
                     "spdm",
+                    "ssdCaching",
                     "transformBlocksPerSecond",
                     "comment"})) {
         return false;
@@ -75,7 +76,7 @@ bool Compiler::ControllerAt(const json& j, const std::string& path) {
         return false;
     }
     if (!ControllerPower(j, path, *c) || !ControllerEncryption(j, path, *c) ||
-        !ControllerSpdm(j, path, *c))
+        !ControllerSpdm(j, path, *c) || !SsdCaching(j, path, *c))
         return false;
     if (!Events(j, path, *c) || !RisEvents(j, path, *c) || !Overrides(j, path, c->overrides) ||
         !r_.Boolean(j, path, "eventsNeverIdle", c->eventsNeverIdle))

@@ -159,12 +159,28 @@ void SenseSsdCache(BmicCall& call) {
         e.Num("wValidDataLength", 39);
         e.Num("bVersion", 1);
         e.Num("dwMemoryUsedForLUCacheBytes", 0);
+        const std::uint64_t eighth =
+            std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024 * 1024 / 8, 0xFFFFFFFF);
         e.Num("dwMemoryAvailableForLUCacheBytes",
-              std::min<std::uint64_t>(std::uint64_t{c.cacheMib} * 1024 * 1024 / 8, 0xFFFFFFFF));
-        e.Num("bAlgo0Type", 1);
-        e.Num("bAlgo0BytesPerCacheLine", 16);
-        e.Num("wAlgo0FixedHeaderSizeBytes", 64);
-        e.Num("bAlgo0DataVolumesPerCacheVolume", 1);
+              c.ssdCaching && c.ssdCaching->memoryBytes ? *c.ssdCaching->memoryBytes : eighth);
+        if (c.ssdCaching) {
+            // The configured rows in order; a row not given reads type 0 (none).
+            std::size_t k = 0;
+            for (const SsdCachingSupport::Algorithm& a : c.ssdCaching->algorithms) {
+                const std::string n = "Algo" + std::to_string(k++);
+                e.Num(("b" + n + "Type").c_str(), a.type);
+                e.Num(("b" + n + "BytesPerCacheLine").c_str(), a.bytesPerCacheLine);
+                e.Num(("w" + n + "FixedHeaderSizeBytes").c_str(), a.fixedHeaderSize);
+                e.Num(("b" + n + "DataVolumesPerCacheVolume").c_str(), a.dataVolumesPerCacheVolume);
+                e.Num(("b" + n + "DirEvizuVolumeSizeBits").c_str(), a.cacheVolumeBits);
+                e.Num(("b" + n + "MaxDataVolumeSizeBits").c_str(), a.dataVolumeBits);
+            }
+        } else {
+            e.Num("bAlgo0Type", 1);
+            e.Num("bAlgo0BytesPerCacheLine", 16);
+            e.Num("wAlgo0FixedHeaderSizeBytes", 64);
+            e.Num("bAlgo0DataVolumesPerCacheVolume", 1);
+        }
         call.exchange.dataIn = std::move(e.Bytes());
         ApplyFieldOverrides(c.overrides, "LU_CACHE_RAM_INFO", call.exchange.dataIn);
         return;
@@ -248,7 +264,15 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          0x02,
          "SENSE_FEATURE_PAGE_4_BACKGROUND_SUB_PAGE_2_ERASE",
          {{"bWriteEraseSupport", 0x01}, {"bSanitizeEraseSupport", 0x07}}},
-        {0x05, 0x01, "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1", {{"bFlags", 0x00}}},
+        // A boot connector (bFlags2 bit 4) when a port is one.
+        {0x05,
+         0x01,
+         "SENSE_FEATURE_PAGE_5_CONNECTIVITY_SUB_PAGE_1",
+         {{"bFlags", 0x00},
+          {"bFlags2",
+           std::any_of(c.ports.begin(), c.ports.end(), [](const Port& p) { return p.boot; })
+               ? 0x10u
+               : 0x00u}}},
         // The drives' wear gauge (bFlags1 bit 1), drives over 2 TiB (bit 3).
         {0x06,
          0x01,
@@ -303,6 +327,22 @@ std::vector<std::uint8_t> EncodeFeaturePages(const Controller& c, std::uint8_t w
          "SENSE_FEATURE_PAGE_11_COMMAND_SUB_PAGE_1_MANAGED_SED",
          {{"bFeatureFlags", c.managedSed.features}}},
     };
+    if (c.ssdCaching) {
+        const SsdCachingSupport& ssd = *c.ssdCaching;
+        const unsigned flags = 0x20u | (ssd.raid1 ? 0x02u : 0u) | (ssd.raid5 ? 0x04u : 0u) |
+                               (ssd.raid6 ? 0x08u : 0u) | (ssd.raid5WriteBack ? 0x10u : 0u) |
+                               (ssd.lineSizes != 0 ? 0x80u : 0u);
+        pages.push_back({0x01,
+                         0x02,
+                         "SENSE_FEATURE_PAGE_1_CACHE_SUB_PAGE_2_LU_CACHE",
+                         {{"bFlags", flags},
+                          {"bLUCacheVersion", ssd.version},
+                          {"dwMaxStripSize", ssd.maxStripKib},
+                          {"dwMinStripSize", ssd.minStripKib},
+                          {"dwMaxStripeSize", ssd.maxStripeKib},
+                          {"dwMinStripeSize", ssd.minStripeKib},
+                          {"bSupportedCacheLineSizes", ssd.lineSizes}}});
+    }
     // Port modes that change at run time (bit 0).
     if (c.runtimePortModeChange)
         pages.push_back({0x0E,

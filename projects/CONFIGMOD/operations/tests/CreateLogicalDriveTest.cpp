@@ -17,6 +17,7 @@
 #include "CONFIGMOD/operations/src/encryption/Encryption.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/tests/ConfigTestSupport.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/maintenance/WriteStorageReenumerate.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/operations/src/reads/logicaldrive/LogicalDriveReadKeys.h"
@@ -915,6 +916,46 @@ TEST_F(CreateCachingLogicalDrive, CachingArrayOfferedForACacheableVolume) {
         EXPECT_EQ(array->GetAttributeString(ATTR_NAME_ARRAY_TYPE), ATTR_VALUE_ARRAY_TYPE_CACHE);
         EXPECT_EQ(verdict("33554432"), ATTR_VALUE_UNAVAILABLE_REASON_CACHE_ARRAY_EXISTS);
     });
+}
+
+// A cache array the caching tree offers no layout on (4K drives the controller cannot cache on)
+// is refused for want of a RAID level, after every other check passed.
+TEST_F(CreateCachingLogicalDrive, NoLayoutOnTheCacheArrayNoCachingVolume) {
+    configtest::InFreshProcess([&] {
+        BeginCaching();
+        // The new array's reread left SSD caching unread; a data volume of the smallest
+        // cacheable size.
+        configtest::Set(controller_,
+                        {{ATTR_NAME_SSD_CACHING_SUPPORTED, "ATTR_VALUE_SSD_CACHING_SUPPORTED_TRUE"},
+                         {ATTR_NAME_SSD_CACHING_64KB_CACHE_LINE_SUPPORTED,
+                          "ATTR_VALUE_SSD_CACHING_64KB_CACHE_LINE_SUPPORTED_TRUE"}});
+        configtest::Set(data_, {{ATTR_NAME_USEABLE_BLOCKS, "33554432"}});
+        cacheArray_->SetAttributeFromString(ATTR_NAME_ARRAY_TYPE, ATTR_VALUE_ARRAY_TYPE_CACHE);
+        Operations::WriteCreateCachingLogicalDrive create;
+        EXPECT_EQ(configtest::Verdict(create.pFilterImpl()->Apply(cacheArray_)), "available");
+        cacheArray_->SetAttributeFromString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE, "4096");
+        EXPECT_EQ(configtest::Verdict(create.pFilterImpl()->Apply(cacheArray_)),
+                  std::string(ATTR_VALUE_UNAVAILABLE_REASON_NO_VALID_RAID_LEVELS_FOR_THIS_ARRAY) +
+                      " | No valid caching LU RAID level for this array. | ");
+    });
+}
+
+TEST(CachingAlgorithms, TheDebugModeAddsTheSimpleAndRegionalTypes) {
+    configtest::Tree tree;
+    struct Case {
+        const char* version;
+        bool debug;
+        std::vector<int> types;
+    };
+    const Case cases[] = {
+        {"1", false, {1}}, {"2", false, {2}}, {"1", true, {1, 4, 3}}, {"2", true, {2, 4, 3}}};
+    for (const Case& c : cases) {
+        tree.controller->SetAttributeFromString(ATTR_NAME_SSD_CACHING_VERSION, c.version);
+        Operations::WriteSetCapabilityMask::TolvenDebug = c.debug;
+        EXPECT_EQ(Operations::CachingAlgorithmTypes(tree.controller), c.types)
+            << c.version << (c.debug ? " debug" : "");
+    }
+    Operations::WriteSetCapabilityMask::TolvenDebug = false;
 }
 
 TEST(ControllerDefaults, NothingOfferedNothingDone) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
+#include "STORAGEMOD/operations/src/maintenance/WriteSetCapabilityMask.h"
 #include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
@@ -117,7 +118,10 @@ namespace Operations {
 
 std::vector<int> CachingAlgorithmTypes(const Common::shared_ptr<Core::Device>& controller) {
     if (!controller) return {};
-    return {controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "2") ? 2 : 1};
+    std::vector<int> types{controller->AttributeEquals(ATTR_NAME_SSD_CACHING_VERSION, "2") ? 2 : 1};
+    // The caching debug mode also sizes against the simple and regional algorithms.
+    if (WriteSetCapabilityMask::TolvenDebug) types.insert(types.end(), {4, 3});
+    return types;
 }
 
 std::uint64_t GetMaxCacheableBlocksForType(const Common::shared_ptr<Core::Device>& controller,

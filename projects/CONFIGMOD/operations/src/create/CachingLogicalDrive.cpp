@@ -105,6 +105,15 @@ Core::FilterReturn CachingLogicalDriveFilter::Apply(Common::shared_ptr<Core::Dev
             break;
         }
     }
+    if (r.IsAvailable()) {
+        WriteCreateCachingLogicalDrive create;
+        const auto levels = create.GetCapability(device);
+        if (!levels || levels->ChildCount() == 0) {
+            r.SetUnavailableReason(
+                ATTR_VALUE_UNAVAILABLE_REASON_NO_VALID_RAID_LEVELS_FOR_THIS_ARRAY);
+            r.SetUnavailableComment("No valid caching LU RAID level for this array.");
+        }
+    }
     return r;
 }
 

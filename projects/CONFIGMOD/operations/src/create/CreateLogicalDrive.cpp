@@ -577,13 +577,19 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
         // A size given in blocks keeps the tree's KiB default from overriding it.
         const bool blocksOnly =
             HasAttribute(ATTR_NAME_USEABLE_BLOCKS) && !HasAttribute(ATTR_NAME_VOLUME_SIZE_KB);
+        // So does a stripe given in blocks (a clone repeats the source volume's).
+        const bool stripeBlocksOnly =
+            HasAttribute(ATTR_NAME_STRIPE_SIZE) && !HasAttribute(ATTR_NAME_STRIPE_SIZE_KB);
         ApplyCapabilityDefaults(array.GetSelf());
-        if (blocksOnly)
+        const auto dropDefault = [this](const char* name) {
             for (auto it = AttributesBegin(); it != AttributesEnd(); ++it)
-                if (it->second.first == ATTR_NAME_VOLUME_SIZE_KB) {
+                if (it->second.first == name) {
                     RemoveAttribute(*it);
                     break;
                 }
+        };
+        if (blocksOnly) dropDefault(ATTR_NAME_VOLUME_SIZE_KB);
+        if (stripeBlocksOnly) dropDefault(ATTR_NAME_STRIPE_SIZE_KB);
     }
     std::string raid = GetAttributeString(ATTR_NAME_RAID);
     if (result.IsSuccess()) {
@@ -598,6 +604,10 @@ Core::OperationReturn WriteCreateLogicalDrive::visit(Schema::Array& array) {
                    !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE_KB),
                                 GetAttributeString(ATTR_NAME_STRIPE_SIZE_KB))) {
             FailArgument(result, ATTR_NAME_STRIPE_SIZE_KB);
+        } else if (!HasAttribute(ATTR_NAME_STRIPE_SIZE_KB) && HasAttribute(ATTR_NAME_STRIPE_SIZE) &&
+                   !OffersValue(FindClassBelow(level, ATTR_NAME_STRIPE_SIZE),
+                                GetAttributeString(ATTR_NAME_STRIPE_SIZE))) {
+            FailArgument(result, ATTR_NAME_STRIPE_SIZE);
         } else if (HasAttribute(ATTR_NAME_SECTORS) &&
                    GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors32 &&
                    GetAttributeAsUInt8(ATTR_NAME_SECTORS) != kSectors63) {

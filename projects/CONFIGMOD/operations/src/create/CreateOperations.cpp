@@ -21,12 +21,6 @@ Common::shared_ptr<Core::Filter> WriteCreateArrayAndR0::pFilterImpl() const {
     return Common::shared_ptr<Core::Filter>(new FilterCreateArray(false));
 }
 
-WriteCreateArrayClone::WriteCreateArrayClone() : Core::DeviceOperation(7) {}
-WriteCreateArrayClone::~WriteCreateArrayClone() = default;
-Core::OperationReturn WriteCreateArrayClone::visit(Schema::ArrayController&) {
-    return NotYetBuilt(*this);
-}
-
 WriteConfigureUnusedSpace::WriteConfigureUnusedSpace() : Core::DeviceOperation(7) {}
 WriteConfigureUnusedSpace::~WriteConfigureUnusedSpace() = default;
 

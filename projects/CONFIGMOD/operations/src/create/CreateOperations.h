@@ -217,8 +217,32 @@ public:
 
     const char* GetName() const override { return OPERATION_WRITE_CLONE_ARRAY; }
     int GetKind() const override { return KIND_ON_REQUEST; }
+    Common::shared_ptr<Core::Filter> pFilterImpl() const override;
+    // An ATTR_NAME_ARRAY_ID class of the cloneable arrays (the first the default), each with an
+    // ATTR_NAME_PHYSICAL_DRIVE_ID class of its eligible drives asking for its data-drive count.
+    Common::shared_ptr<Core::Capability> GetCapability(
+        Common::shared_ptr<Core::Device> device) override;
     using Core::DeviceOperation::visit;
     Core::OperationReturn visit(Schema::ArrayController& device) override;
+
+    // Some array below device has at least as many eligible unassigned drives of its interface
+    // (CheckDriveSEDState, FitsArrayDriveSize on the controller) as data drives.
+    static bool HasCloneableArray(Common::shared_ptr<Core::Device> device);
+    // The array of ATTR_NAME_ARRAY_ID on the drives of ATTR_NAME_PHYSICAL_DRIVE_ID (action 8):
+    // the named drives are checked again, then the controller's create-array and the new array's
+    // create-logical-drive operations are performed; the result is the last one's.
+    void CloneArray(Core::OperationReturn& result, Schema::ArrayController& controller,
+                    BMICDevice* transport);
+    // Reenumerates, then creates on the new array each logical drive of the source in its order.
+    void CloneLogicalDrives(const Common::shared_ptr<Core::Device>& controller,
+                            const std::string& newArrayNumber, const std::string& sourceArrayId,
+                            Core::OperationReturn& result);
+    // ARGUMENT_INVALID (naming the array or the drive id) unless the array is the controller's
+    // and the drives are distinct eligible unassigned drives of its interface, one per data drive.
+    static bool CheckNamedDrives(Core::OperationReturn& result,
+                                 const Common::shared_ptr<Core::Device>& controller,
+                                 const std::string& arrayId,
+                                 const std::vector<std::string>& driveIds);
 };
 
 class WriteClearRIS : public Schema::VisitorArrayController,
