@@ -6,16 +6,11 @@
 
 namespace KVTSAL {
 
-namespace {
-
-// Length-prefixed, so that no two lists of texts give the same key.
-void AppendPart(std::string& key, const std::string& part) {
-    key += std::to_string(part.size());
-    key += ':';
-    key += part;
+void ReplyCache::AppendPart(std::string& request, const std::string& part) {
+    request += std::to_string(part.size());
+    request += ':';
+    request += part;
 }
-
-}  // namespace
 
 ReplyCache::Lookup ReplyCache::Find(const std::string& request) {
     Lookup lookup;

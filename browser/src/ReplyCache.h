@@ -41,6 +41,10 @@ public:
     // Keeps reply under lookup's key, unless the generation has advanced since the lookup.
     void Keep(const Lookup& lookup, std::string reply);
 
+    // Appends part to a request text, length-prefixed, so that no two lists of texts give the
+    // same request.
+    static void AppendPart(std::string& request, const std::string& part);
+
     // Drops every reply and sets the capacity.
     void SetCapacity(std::size_t capacity);
     void Clear();

@@ -256,20 +256,14 @@ bool ConsoleCommand(Call& call, int kind) {
     return true;
 }
 
-// The request as the reply cache knows it: the command, the result member and every parameter,
-// each length-prefixed.
+// The request as the reply cache knows it: the command, the result member and every parameter.
 std::string RequestKey(const Call& call) {
     std::string key;
-    const auto part = [&key](const std::string& text) {
-        key += std::to_string(text.size());
-        key += ':';
-        key += text;
-    };
-    part(call.command);
-    part(call.resultMember);
+    KVTSAL::ReplyCache::AppendPart(key, call.command);
+    KVTSAL::ReplyCache::AppendPart(key, call.resultMember);
     for (const CommandParameter& parameter : call.parameters) {
-        part(parameter.name);
-        part(parameter.value);
+        KVTSAL::ReplyCache::AppendPart(key, parameter.name);
+        KVTSAL::ReplyCache::AppendPart(key, parameter.value);
     }
     return key;
 }

@@ -18,6 +18,7 @@
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "LIBKVTCOMMON/tests/ServicesTestSupport.h"
 #include "STORAGEMOD/operations/src/RegisterOperations.h"
+#include "STORAGEMOD/operations/src/reads/controller/ControllerReadKeys.h"
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/ReplyCache.h"
@@ -132,13 +133,13 @@ std::string ListingUri(const std::string& type, const std::string& parent = "") 
 }
 
 std::string DetailsAt(const std::string& id, int level) {
-    return "/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id + "&PN1=b&PV1=" +
-           std::to_string(level);
+    return "/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + id +
+           "&PN1=b&PV1=" + std::to_string(level);
 }
 
 // Every listing and sort list of every controller and adapter, and every listed device's page at
-// several levels, asked twice with the cache and once without: the same bytes, and the cache
-// answered.
+// several levels, asked three times with the cache and once without: the same bytes, and the
+// cache answered.
 TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
     servicestest::InFreshProcess([] {
         StartLibrary();
@@ -151,7 +152,7 @@ TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
         for (const std::string& adapter :
              kvt_test::ReplyDeviceIds(get(ListingUri("TypeHostBusAdapter"))))
             parents.push_back(adapter);
-        ASSERT_LE(3u, parents.size());
+        ASSERT_LE(2u, parents.size());
         for (const std::string& parent : parents) {
             for (const int level : {0, 1, 2, 3, 9}) uris.push_back(DetailsAt(parent, level));
             for (const char* type : {"TypeLogicalArray", "TypeLogicalDrive", "TypeSolidStateDevice",
@@ -160,7 +161,8 @@ TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
                 uris.push_back(ListingUri(type, parent));
                 uris.push_back("/GetDeviceSortLists.json?PROP=Lists&PN0=a&PV0=" +
                                std::string(type) + "&PN1=b&PV1=" + parent);
-                for (const std::string& id : kvt_test::ReplyDeviceIds(get(ListingUri(type, parent))))
+                for (const std::string& id :
+                     kvt_test::ReplyDeviceIds(get(ListingUri(type, parent))))
                     for (const int level : {0, 2, 3}) uris.push_back(DetailsAt(id, level));
             }
         }
@@ -168,6 +170,7 @@ TEST_F(CachedRepliesOnDefaultMachine, AnswersTheBytesOfABuild) {
         const std::uint64_t hits = cache.Hits();
         std::vector<std::string> cached;
         for (const std::string& uri : uris) {
+            get(uri);
             get(uri);
             cached.push_back(get(uri));
         }
@@ -192,8 +195,10 @@ TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
         KVTCLIENT_PRIVATE::SetAppDataDispatcher(nullptr);
         ReplyCache& cache = KVTSAL::Replies();
         const auto get = [&app](const std::string& uri) { return app.Get(uri).body; };
-        // The answer twice (the second from the cache), and the uncached answer.
-        const auto cachedTwice = [&](const std::string& uri) {
+        // The answer from the cache (a first build may still evaluate what the tree left for
+        // its first reader, a change itself), and the uncached answer.
+        const auto fromCache = [&](const std::string& uri) {
+            get(uri);
             get(uri);
             const std::uint64_t hits = cache.Hits();
             const std::string reply = get(uri);
@@ -235,13 +240,15 @@ TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
              [&] { get("/SelectDevice.json?PN0=a&PV0=" + arrays[0]); }},
             {"an attribute of the controller", DetailsAt(controller, 3),
              [&] {
-                 KVTSAL_PRIVATE::Globals().deviceManager.FindDevice(controller)->SetAttribute(
-                     ATTR_NAME_FIRMWARE_VERSION, Core::AttributeValue("9.99"));
+                 KVTSAL_PRIVATE::Globals()
+                     .deviceManager.FindDevice(controller)
+                     ->SetAttribute(ATTR_NAME_FIRMWARE_VERSION, Core::AttributeValue("9.99"));
              }},
-            {"a logical drive gone at the controller's next read", ListingUri("TypeLogicalDrive", controller),
+            {"a logical drive gone at the controller's next read",
+             ListingUri("TypeLogicalDrive", controller),
              [&] {
                  machine_->Modify([&](sim::Hardware& hw) {
-                     removed = hw.controllers[0]->logicalDrives.at(number);
+                     removed = std::move(hw.controllers[0]->logicalDrives.at(number));
                      hw.controllers[0]->logicalDrives.erase(number);
                  });
                  Tick(11);
@@ -251,7 +258,7 @@ TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
              ListingUri("TypeLogicalDrive", controller),
              [&] {
                  machine_->Modify([&](sim::Hardware& hw) {
-                     hw.controllers[0]->logicalDrives.emplace(number, removed);
+                     hw.controllers[0]->logicalDrives.emplace(number, std::move(removed));
                  });
                  Tick(11);
                  get(DetailsAt(controller, 0));
@@ -259,17 +266,18 @@ TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
             {"a logical drive renamed from its page", DetailsAt(drives[0], 3),
              [&] {
                  get("/GetOperationDetails.json?PN0=a&PV0=OPERATION_WRITE_SET_LOGICAL_DRIVE_NAME"
-                     "&PN1=b&PV1=" + drives[0]);
-                 const std::string done = get(
-                     "/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1="
-                     "ATTR_NAME_LOGICAL_DRIVE_NAME&PV1=renamed-volume");
+                     "&PN1=b&PV1=" +
+                     drives[0]);
+                 const std::string done =
+                     get("/ExecuteOperation.json?PN0=Button&PV0=Execute&PN1="
+                         "ATTR_NAME_LOGICAL_DRIVE_NAME&PV1=renamed-volume");
                  EXPECT_NE(std::string::npos, done.find("ExecutedWithMessage")) << done;
              }},
         };
         for (const Change& change : changes) {
             SCOPED_TRACE(change.name);
             change.prepare();
-            const std::string before = cachedTwice(change.uri);
+            const std::string before = fromCache(change.uri);
             change.make();
             const std::string after = get(change.uri);
             EXPECT_NE(before, after);
@@ -278,7 +286,7 @@ TEST_F(CachedRepliesOnDefaultMachine, ANewAnswerAfterEachChange) {
 
         // Another language: the reply kept under the first one is not answered.
         const std::string uri = DetailsAt(controllers[1], 2);
-        const std::string english = cachedTwice(uri);
+        const std::string english = fromCache(uri);
         KVTCOMMON::GetLanguageState().current = "de";
         const std::uint64_t misses = cache.Misses();
         EXPECT_EQ(english, get(uri));

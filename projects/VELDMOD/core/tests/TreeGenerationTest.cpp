@@ -38,29 +38,30 @@ TEST(TreeGeneration, AdvancesAfterEveryChangeAReaderCouldSee) {
         std::function<void(GenerationTree&)> make;
     };
     const std::vector<Change> changes = {
-        {"an attribute set", [](GenerationTree& t) {
-             t.drive->SetAttribute("ATTR_NAME_X", AttributeValue("1"));
-         }},
-        {"an attribute removed", [](GenerationTree& t) { t.drive->RemoveAttribute(ATTR_NAME_TYPE); }},
+        {"an attribute set",
+         [](GenerationTree& t) { t.drive->SetAttribute("ATTR_NAME_X", AttributeValue("1")); }},
+        {"an attribute removed",
+         [](GenerationTree& t) { t.drive->RemoveAttribute(ATTR_NAME_TYPE); }},
         {"every attribute cleared", [](GenerationTree& t) { t.drive->ClearAttributes(); }},
-        {"attributes set from a map", [](GenerationTree& t) {
-             t.drive->SetAttributes(t.spare->GetAttributes());
-         }},
-        {"a new child", [](GenerationTree& t) {
+        {"attributes set from a map",
+         [](GenerationTree& t) { t.drive->SetAttributes(t.spare->GetAttributes()); }},
+        {"a new child",
+         [](GenerationTree& t) {
              t.controller->ReceiveDevice(shared_ptr<Device>(new stubtree::StubDrive("d3")));
          }},
-        {"a known child found again", [](GenerationTree& t) {
+        {"a known child found again",
+         [](GenerationTree& t) {
              t.controller->ReceiveDevice(shared_ptr<Device>(new stubtree::StubDrive("d1")));
          }},
         {"a child removed", [](GenerationTree& t) { t.controller->RemoveDevice(t.drive); }},
-        {"an association added", [](GenerationTree& t) {
+        {"an association added",
+         [](GenerationTree& t) {
              Core::DeviceAssociationOperation::Link("ASSOCIATION_OTHER", t.spare, t.drive);
          }},
         {"an association removed",
          [](GenerationTree& t) { t.drive->RemoveAssociationByName("ASSOCIATION_TEST"); }},
-        {"the operation lists evaluated afresh", [](GenerationTree& t) {
-             t.drive->CreateOperations();
-         }},
+        {"the operation lists evaluated afresh",
+         [](GenerationTree& t) { t.drive->CreateOperations(); }},
         {"a reenumeration", [](GenerationTree& t) { t.controller->Refresh(); }},
         // Its answer comes from the hardware, even when the tree keeps its state.
         {"an operation run that reads nothing into the tree",
