@@ -15,8 +15,9 @@
 //   select_cpu_s, the CPU seconds of the whole process (server threads too) for each.
 // BM_WarmRequests (1 x 200): warm requests over the real server on one kept-alive connection,
 //   median microseconds: details_us (GetDeviceDetails of the controller, level 3), ssd_us
-//   (EnumerateDevices "TypeSolidStateDevice"), and static_details_us / static_ssd_us (a static
-//   file of the same bytes from the same server).
+//   (EnumerateDevices "TypeSolidStateDevice"), details_uncached_us / ssd_uncached_us (the same
+//   with the reply cache keeping nothing: every answer built), and static_details_us /
+//   static_ssd_us (a static file of the same bytes from the same server).
 // BM_DefaultMachineLaunch: launch to first answer on the default simulated machine with the
 //   system clock, as kvt runs it.
 #include <benchmark/benchmark.h>
@@ -42,6 +43,7 @@
 #include "LIBKVTCLIENT/src/httpcommunicationserver/Server.h"
 #include "LIBKVTCOMMON/src/services/OperationSets.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
+#include "browser/src/ReplyCache.h"
 #include "platform/src/FakeClock.h"
 #include "platform/src/NamedLock.h"
 #include "platform/src/Services.h"
@@ -297,6 +299,17 @@ void Launch(int controllers, int drives, bool warm, Figures& out) {
                    details);
         out["ssd_us"] =
             median("/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeSolidStateDevice" + b, ssd);
+        // The same requests built every time (the reply cache keeps nothing): the figures the
+        // cache saves, from the same run.
+        KVTSAL::Replies().SetCapacity(0);
+        std::string builtDetails, builtSsd;
+        out["details_uncached_us"] =
+            median("/GetDeviceDetails.json?PROP=Details&PN0=a&PV0=" + controller + "&PN1=b&PV1=3",
+                   builtDetails);
+        out["ssd_uncached_us"] = median(
+            "/EnumerateDevices.json?PROP=Devices&PN0=a&PV0=TypeSolidStateDevice" + b, builtSsd);
+        KVTSAL::Replies().SetCapacity(KVTSAL::ReplyCache::kDefaultCapacity);
+        if (builtDetails != details || builtSsd != ssd) out["error"] = 7;
         out["details_bytes"] = static_cast<double>(details.size());
         out["ssd_bytes"] = static_cast<double>(ssd.size());
         std::ofstream(base + "/HTML/KVT1/details.json", std::ios::binary) << details;

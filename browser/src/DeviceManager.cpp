@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include "COMMANDMOD/core/src/CommandAttributeKeys.h"
 #include "LIBKVTCOMMON/src/Logger.h"
@@ -15,6 +16,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/DeviceFactory.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/BrowserKeys.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
@@ -110,6 +112,28 @@ _SALDeviceManager& TheManager() {
     return Globals().deviceManager;
 }
 
+// The tables say which device an id names, so the pages' answers depend on them: a change is noted
+// as a change of the tree (Core::NoteTreeChange); entering what is already there is none.
+template <class Value, class Same>
+void EnterEntry(Common::map<std::string, Value>& table, const std::string& id, const Value& value,
+                Same same) {
+    auto it = table.Find(id);
+    if (it != table.End() && same(it->second, value)) return;
+    table.Insert(id, value);
+    Core::NoteTreeChange();
+}
+
+void EnterHandle(Common::map<std::string, DeviceHandle>& table, const std::string& id,
+                 const DeviceHandle& device) {
+    EnterEntry(table, id, device,
+               [](const DeviceHandle& a, const DeviceHandle& b) { return a.Get() == b.Get(); });
+}
+
+void EnterId(Common::map<std::string, std::string>& table, const std::string& id,
+             const std::string& masterId) {
+    EnterEntry(table, id, masterId, std::equal_to<std::string>());
+}
+
 }  // namespace
 
 std::int64_t NowSeconds() {
@@ -132,15 +156,15 @@ DeviceHandle _SALDeviceManager::FindDevice(const std::string& id) const {
 }
 
 void _SALDeviceManager::AddDevice(const std::string& id, DeviceHandle device) {
-    devices_.Insert(id, device);
-    masterIds_.Insert(id, UniqueIdOf(GetMasterDeviceOf(device)));
+    EnterHandle(devices_, id, device);
+    EnterId(masterIds_, id, UniqueIdOf(GetMasterDeviceOf(device)));
 }
 
 void _SALDeviceManager::AddChildDevice(const std::string& id, DeviceHandle child,
                                        const DeviceHandle& parentMaster) {
-    devices_.Insert(id, child);
+    EnterHandle(devices_, id, child);
     const DeviceHandle master = MasterOfChild(child, parentMaster);
-    masterIds_.Insert(id, UniqueIdOf(master ? master : child));
+    EnterId(masterIds_, id, UniqueIdOf(master ? master : child));
 }
 
 DeviceHandle _SALDeviceManager::MasterAboveChildrenOf(const DeviceHandle& device) {
@@ -176,7 +200,7 @@ std::string _SALDeviceManager::GetRegisteredMasterId(const std::string& id) cons
 }
 
 void _SALDeviceManager::AddMasterId(const std::string& id, const std::string& masterId) {
-    masterIds_.Insert(id, masterId);
+    EnterId(masterIds_, id, masterId);
 }
 
 bool _SALDeviceManager::SelectDevice(const std::string& id) {
@@ -200,8 +224,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
         if (!device) return false;
     }
     if (!device->IsValid()) {
-        masterIds_.Erase(id);
-        devices_.Erase(id);
+        Forget(id);
         return false;
     }
     const DeviceHandle master = GetMasterDeviceOf(device);
@@ -224,6 +247,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
         }
         KVTCOMMON::ReleaseControllerLock(previous);
         master_ = master;
+        Core::NoteTreeChange();
         erasePending_ = false;
         if (id == KVTSAL::kRootId) DropAllButRoot();
         LogSALEvent({master, previous}, 3);
@@ -241,8 +265,7 @@ bool _SALDeviceManager::SelectDevice(const std::string& id) {
     // The reenumeration may have found the device gone since the page listed it.
     const DeviceHandle now = FindDevice(id);
     if (now && now->IsValid()) return true;
-    masterIds_.Erase(id);
-    devices_.Erase(id);
+    Forget(id);
     selected.Clear();
     return false;
 }
@@ -291,6 +314,7 @@ void _SALDeviceManager::ClearMasterDeviceSelection() {
         DeleteEmptyArrays(previous);
     KVTCOMMON::ReleaseControllerLock(previous);
     if (leavingController) DropAllButRoot();
+    if (master_.Get() != root_.Get()) Core::NoteTreeChange();
     master_ = root_;
     erasePending_ = false;
     LogSALEvent({root_, previous}, 3);
@@ -434,6 +458,7 @@ void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     busRescanFlag_ = busRescanFlag;
     const DeviceHandle modelRoot = Core::DeviceFactory().CreateRoot();
     root_ = modelRoot ? modelRoot->CloneTree() : DeviceHandle();
+    Core::NoteTreeChange();
     if (!root_) return;
     root_->Refresh();
     AddDevice(UniqueIdOf(root_), root_);
@@ -497,15 +522,25 @@ void _SALDeviceManager::NoteResults(const Core::OperationReturnList& results) {
     }
 }
 
+void _SALDeviceManager::Forget(const std::string& id) {
+    if (masterIds_.Erase(id) + devices_.Erase(id) != 0) Core::NoteTreeChange();
+}
+
+void _SALDeviceManager::Drop(DeviceHandle& entry) {
+    if (!entry) return;
+    entry.Reset();
+    Core::NoteTreeChange();
+}
+
 void _SALDeviceManager::DropAllButRoot() {
     for (auto& entry : devices_)
-        if (entry.first != KVTSAL::kRootId) entry.second.Reset();
+        if (entry.first != KVTSAL::kRootId) Drop(entry.second);
 }
 
 void _SALDeviceManager::DropDevicesOf(const std::string& masterId) {
     for (auto& entry : devices_) {
         auto master = masterIds_.Find(entry.first);
-        if (master != masterIds_.End() && master->second == masterId) entry.second.Reset();
+        if (master != masterIds_.End() && master->second == masterId) Drop(entry.second);
     }
 }
 

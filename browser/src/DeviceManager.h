@@ -26,6 +26,9 @@
 // an array whose last logical-drive discovery in a reenumeration this manager started succeeded:
 // an array whose discovery failed shows no logical drives although it may hold data.
 //
+// A change of its tables (an id naming another device, or none) or of the master device is noted
+// as a change of the tree (Core::NoteTreeChange): the pages' answers depend on them.
+//
 // Log lines ("SAL: ...") go to the application log (KVTCOMMON::Logger).
 //
 // Thread-safety: none of its own. Callers never enter it from two threads at once (the web server
@@ -113,6 +116,10 @@ private:
     // Remembers, per array, whether its last logical-drive discovery succeeded, and which devices
     // did not answer.
     void NoteResults(const Core::OperationReturnList& results);
+    // Takes id out of both tables.
+    void Forget(const std::string& id);
+    // Empties one device-table handle.
+    static void Drop(DeviceHandle& entry);
     // Empties every device-table handle but the root's.
     void DropAllButRoot();
     // Empties the handles of the devices registered under masterId.

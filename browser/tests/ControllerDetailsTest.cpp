@@ -362,6 +362,35 @@ TEST(ControllerSections, ManufacturingDataOnlyAfterASuccessfulRead) {
     });
 }
 
+// The record is the board's own: pages built while nothing changes read it once; a change of the
+// tree, or a failed read, reads it again.
+TEST(ControllerSections, ManufacturingDataIsReadOncePerTreeState) {
+    InFreshProcess([] {
+        const Ptr controller =
+            MakeController({{ATTR_NAME_CONTROLLER_MANUFACTURING_DATA_FORMAT,
+                             ATTR_VALUE_CONTROLLER_MANUFACTURING_DATA_FORMAT_DEFAULT}});
+        FixedResultOperation* failing =
+            OfferFixedResult(controller, OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA,
+                             {{ATTR_NAME_MANUFACTURING_WWID, "50"}}, false);
+        KVTSAL::BuildControllerDetails(controller, 3);
+        KVTSAL::BuildControllerDetails(controller, 3);
+        EXPECT_EQ(2, failing->runs);
+        FixedResultOperation* read =
+            OfferFixedResult(controller, OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA,
+                             {{ATTR_NAME_MANUFACTURING_WWID, "5001"}}, true);
+        KVTSAL::BuildControllerDetails(controller, 3);
+        const KVTSAL::DetailsPage again = KVTSAL::BuildControllerDetails(controller, 3);
+        const KVTSAL::DetailsRows* rows =
+            PageRows(again, "STR_LABEL_CONTROLLER_MANUFACTURING_DATA");
+        ASSERT_NE(nullptr, rows);
+        EXPECT_EQ((KVTSAL::DetailsRows{{ATTR_NAME_MANUFACTURING_WWID, "5001"}}), *rows);
+        EXPECT_EQ(1, read->runs);
+        controller->SetAttribute(ATTR_NAME_CONTROLLER_TEMPERATURE, Core::AttributeValue("41"));
+        KVTSAL::BuildControllerDetails(controller, 3);
+        EXPECT_EQ(2, read->runs);
+    });
+}
+
 TEST(ControllerSections, PowerWarningsAndPendingReboot) {
     InFreshProcess([] {
         Core::AttributeList reboot;

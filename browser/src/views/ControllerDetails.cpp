@@ -4,6 +4,8 @@
 // and the keys the reads publish stay as they are.
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "COMMON/src/TextHelpers.h"
@@ -12,6 +14,7 @@
 #include "VELDMOD/core/src/AttributeKeys.h"
 #include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/OperationReturn.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
 #include "browser/src/SALConstants.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/views/DetailsBuilders.h"
@@ -208,13 +211,40 @@ DetailsSection HardwareSection(const DetailsDevice& controller) {
     return section;
 }
 
+// The manufacturing record is the board's own: one successful read per controller serves every
+// page built while the trees stand still (Core::TreeGeneration), so that a page of the controller
+// is not an operation run and the reply cache may keep it. Any change of a tree reads it again.
+struct ManufacturingRead {
+    std::uint64_t generation = 0;
+    const Core::DeviceOperation* operation = nullptr;
+    Core::OperationReturn result;
+};
+
+Core::OperationReturn ReadManufacturingRecord(
+    const DetailsDevice& controller, const Common::shared_ptr<Core::DeviceOperation>& operation) {
+    static std::mutex mutex;
+    static auto* reads = new std::map<const Core::Device*, ManufacturingRead>();
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto known = reads->find(controller.Get());
+    if (known != reads->end() && known->second.operation == operation.Get() &&
+        known->second.generation == Core::TreeGeneration())
+        return known->second.result;
+    const Core::OperationReturn result = controller->PerformOperation(operation);
+    // A failed read is tried again by the next page. A device that goes away is a change of its
+    // tree: its entry is never answered again.
+    if (result.IsSuccess())
+        (*reads)[controller.Get()] =
+            ManufacturingRead{Core::TreeGeneration(), operation.Get(), result};
+    return result;
+}
+
 // Runs the manufacturing-data read; true and the section when it succeeded.
 bool ManufacturingSection(const DetailsDevice& controller, DetailsSection& section) {
     if (!controller->HasOperation(OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA)) return false;
     const auto operation =
         controller->GetOperation(OPERATION_READ_ARRAY_CONTROLLER_MANUFACTURING_DATA);
     if (!operation) return false;
-    const Core::OperationReturn result = controller->PerformOperation(operation);
+    const Core::OperationReturn result = ReadManufacturingRecord(controller, operation);
     if (!result.IsSuccess()) return false;
     static const char* const kDefaultRows[] = {
         ATTR_NAME_MANUFACTURING_SERIAL_NUMBER,     ATTR_NAME_MANUFACTURING_WWID,

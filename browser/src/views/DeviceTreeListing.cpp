@@ -81,6 +81,10 @@ Common::vector<std::string> EnumerateAvailableDeviceTypes() {
 
 Common::vector<std::string> EnumerateDevices(const std::string& typeName) {
     KVTSAL_PRIVATE::Globals().deviceManager.EnumerateDevices(typeName);
+    return ListDevices(typeName);
+}
+
+Common::vector<std::string> ListDevices(const std::string& typeName) {
     Common::vector<std::string> ids;
     for (const ListingRow& row : kListings) {
         if (typeName != row.typeName) continue;

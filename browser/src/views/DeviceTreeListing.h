@@ -4,7 +4,8 @@
 // - EnumerateAvailableDeviceTypes: the thirteen offered type names, always the same.
 // - EnumerateDevices: lets the device manager prepare the listing, then runs the listing of the
 //   type name (exact comparison; no match, "TypeLumbrel" included, lists nothing) and logs "SAL:
-//   Devices Enumerated". Every id listed is registered with the device manager.
+//   Devices Enumerated". Every id listed is registered with the device manager. ListDevices is
+//   the same without the device manager's preparation (which may reenumerate).
 // - EnumerateAllowedDeviceTasks: "SALTaskConfiguration" for a controller whose lock no other
 //   process holds, then "SALTaskDiagnostics" always.
 // - GetBrowserDeviceType: the browser type of an id (manager entries ":CM" and ":EM" of a
@@ -32,6 +33,7 @@ namespace KVTSAL {
 
 Common::vector<std::string> EnumerateAvailableDeviceTypes();
 Common::vector<std::string> EnumerateDevices(const std::string& typeName);
+Common::vector<std::string> ListDevices(const std::string& typeName);
 Common::vector<std::string> EnumerateAllowedDeviceTasks(const std::string& id);
 std::string GetBrowserDeviceType(const std::string& id);
 void CollectChildDeviceIds(Common::shared_ptr<Core::Device> device, const std::string& typeValue,

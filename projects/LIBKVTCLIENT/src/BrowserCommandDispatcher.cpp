@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <thread>
 
 #include "COMMON/src/TextHelpers.h"
@@ -11,6 +12,7 @@
 #include "LIBKVTCOMMON/src/Logger.h"
 #include "LIBKVTSCL/src/executor/CommandExecutor.h"
 #include "LIBKVTSDL/src/DiagnosticReports.h"
+#include "browser/src/ReplyCache.h"
 #include "browser/src/SALGlobals.h"
 #include "browser/src/operations/OfferedOperations.h"
 #include "browser/src/operations/OperationCatalogue.h"
@@ -254,6 +256,34 @@ bool ConsoleCommand(Call& call, int kind) {
     return true;
 }
 
+// The request as the reply cache knows it: the command, the result member and every parameter.
+std::string RequestKey(const Call& call) {
+    std::string key;
+    KVTSAL::ReplyCache::AppendPart(key, call.command);
+    KVTSAL::ReplyCache::AppendPart(key, call.resultMember);
+    for (const CommandParameter& parameter : call.parameters) {
+        KVTSAL::ReplyCache::AppendPart(key, parameter.name);
+        KVTSAL::ReplyCache::AppendPart(key, parameter.value);
+    }
+    return key;
+}
+
+// The result of a read-only command: the reply cache's text, else build's (then kept). On a hit
+// the browser layer's log line of the build (LogSALEvent's logCode) is written all the same.
+bool CachedResult(Call& call, int logCode, const std::function<std::string()>& build) {
+    KVTSAL::ReplyCache& cache = KVTSAL::Replies();
+    const KVTSAL::ReplyCache::Lookup lookup = cache.Find(RequestKey(call));
+    if (lookup.reply) {
+        KVTSAL_PRIVATE::LogSALEvent(Common::list<Common::shared_ptr<Core::Device>>(), logCode);
+        call.Result(JSONConstant(*lookup.reply, false, false));
+        return true;
+    }
+    std::string text = build();
+    call.Result(JSONConstant(text, false, false));
+    cache.Keep(lookup, std::move(text));
+    return true;
+}
+
 bool DeviceDetails(Call& call, bool refresh) {
     const std::size_t n = call.Count();
     if (n < 2) return call.Fail(kErrorInvalidParams);
@@ -263,6 +293,12 @@ bool DeviceDetails(Call& call, bool refresh) {
     // was) is said to be gone.
     if (!selected) return call.Fail(kErrorDeviceNotPresent);
     const int view = ParseSignedDecimal(call.Value(n - 1));
+    // Levels from 10 refresh the device first: never from the cache.
+    if (!refresh && view < 10)
+        return CachedResult(call, 4, [view] {
+            return DetailsSectionsToJSON(KVTSAL::GetDeviceDetails(std::string(), view, false))
+                .ToString();
+        });
     KVTSAL::DetailsRefresh outcome = KVTSAL::DetailsRefresh::NotAsked;
     const KVTSAL::DetailsPage page =
         KVTSAL::GetDeviceDetails(std::string(), view, refresh, outcome);
@@ -383,13 +419,18 @@ bool Run(Call& call) {
     }
     if (c == "EnumerateDevices") {
         if (call.Count() == 2) SelectOne(call.Value(1));
-        call.Result(TextArray(KVTSAL::EnumerateDevices(call.Value(0))));
-        return true;
+        // The manager's preparation may reenumerate: it runs before the cache is asked.
+        Manager().EnumerateDevices(call.Value(0));
+        const std::string type = call.Value(0);
+        return CachedResult(call, 5,
+                            [&type] { return TextArray(KVTSAL::ListDevices(type)).ToString(); });
     }
     if (c == "GetDeviceSortLists") {
         if (call.Count() == 2) SelectOne(call.Value(1));
-        call.Result(SortListsToJSON(KVTSAL::GetDeviceSortLists(call.Value(0))));
-        return true;
+        const std::string type = call.Value(0);
+        return CachedResult(call, 7, [&type] {
+            return SortListsToJSON(KVTSAL::GetDeviceSortLists(type)).ToString();
+        });
     }
     if (c == "GetOperationDetails") {
         if (call.Count() >= 2) SelectOne(call.Value(1));

@@ -11,6 +11,12 @@
 // known) fail with kErrorDeviceNotPresent and no sections; a refresh that reads nothing of the
 // device fails with kErrorDeviceUnreadable and sections whose status overlay is unknown.
 //
+// Read-only answers: GetDeviceDetails (no refresh, levels below 10), EnumerateDevices and
+// GetDeviceSortLists answer from the browser layer's reply cache (KVTSAL::ReplyCache) while no
+// tree, selection or language has changed since the answer was built; the selection each makes
+// and the listing's preparation (which may reenumerate) run first every time, and the browser
+// layer's log line is written on a hit too.
+//
 // Session: one browser window owns the interface. StartApplication accepts a "WN" window id when
 // no acceptance is pending and the interface is free, owned by that id, or its owner has been
 // silent for 30 s; it answers true only to the window it accepted (a pending acceptance of

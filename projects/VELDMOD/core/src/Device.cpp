@@ -10,6 +10,7 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
 
@@ -77,6 +78,22 @@ Device::~Device() {
 }
 
 // ---- node state ----
+
+void Device::SetAttribute(const Attribute& attribute) {
+    AttributeSource::SetAttribute(attribute);
+    NoteTreeChange();
+}
+
+int Device::RemoveAttribute(const std::string& name) {
+    const int removed = AttributeSource::RemoveAttribute(name);
+    if (removed != 0) NoteTreeChange();
+    return removed;
+}
+
+void Device::ClearAttributes() {
+    AttributeSource::ClearAttributes();
+    NoteTreeChange();
+}
 
 bool Device::IsValid() {
     TreeLock lock(*this);
@@ -194,6 +211,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         child.SetAttributes(device->GetAttributes());
         child.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(child.GetUniqueId()));
         ChildUpdated(child);
+        NoteTreeChange();
         return false;
     }
     if (device->shareParentMutex_) AdoptMutex(*device, mutex_);
@@ -202,6 +220,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
     const bool added = AddChild(device);
     device->parent_ = this;
     device->SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(device->GetUniqueId()));
+    NoteTreeChange();
     return added;
 }
 
@@ -221,7 +240,9 @@ DeviceList::iterator Device::RemoveDevice(Common::shared_ptr<Device> child) {
     // A removed device keeps no partner alive: two removed devices associated with each other
     // would otherwise hold each other forever.
     child->ClearAssociations();
-    return RemoveChild(child);
+    const auto next = RemoveChild(child);
+    NoteTreeChange();
+    return next;
 }
 
 void Device::MarkDeleted() {
@@ -229,6 +250,7 @@ void Device::MarkDeleted() {
     deleted_ = true;
     for (auto it = ChildrenBegin(); it != ChildrenEnd(); ++it)
         if (*it) (*it)->MarkDeleted();
+    NoteTreeChange();
 }
 
 void Device::OrphanChildren() {
@@ -238,7 +260,7 @@ void Device::OrphanChildren() {
         Device& child = **it;
         TreeLock childLock(child);
         if (child.parent_ == this) child.parent_ = nullptr;
-        child.MarkDeleted();
+        child.MarkDeleted();  // notes the change
     }
 }
 
@@ -294,6 +316,7 @@ bool Device::AddAssociation(Common::shared_ptr<DeviceAssociation> association) {
         RemoveAssociation(GetAssociation(association->GetName()));
     if (association->DeviceCount() == 0) return false;
     associations_.PushBack(association);
+    NoteTreeChange();
     return true;
 }
 
@@ -301,7 +324,11 @@ DeviceAssociationList::iterator Device::RemoveAssociation(
     Common::shared_ptr<DeviceAssociation> association) {
     TreeLock lock(*this);
     for (auto it = associations_.Begin(); it != associations_.End(); ++it)
-        if (it->Get() == association.Get()) return associations_.Erase(it);
+        if (it->Get() == association.Get()) {
+            const auto next = associations_.Erase(it);
+            NoteTreeChange();
+            return next;
+        }
     return associations_.End();
 }
 
@@ -440,6 +467,9 @@ OperationReturn Device::PerformOperation(Common::shared_ptr<DeviceOperation> ope
                              it->second.ToString().c_str());
         DebugLog::Printf(DebugLog::CategoryGeneral, "%s", "");
     }
+    // A read's answer comes from the hardware, not from the tree: an answer built around an
+    // operation run (a page that shows live statistics) is never taken for a later one.
+    NoteTreeChange();
     return result;
 }
 
@@ -463,6 +493,7 @@ void Device::CreateOperations() {
         operations_ = operations;
         unavailable_ = records;
         writeOperationsPending_ = true;
+        NoteTreeChange();
     }
     RunPendingWriteEvaluation();
 }

@@ -84,6 +84,8 @@ public:
         virtual bool ShouldMarkChildren(Common::shared_ptr<Device> device);
     };
 
+    using AttributeSource::SetAttribute;
+
     // Empty, detached node with a mutex of its own; adopts its parent's mutex when received.
     Device();
     // Copies the attributes and the share flag only; new mutex, no parent, lists or flags.
@@ -161,6 +163,11 @@ public:
     // Child list changes (Core::DeviceComposite); a plain node takes no children.
     virtual bool AddChild(Common::shared_ptr<Device> child);
     virtual DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child);
+
+    // The attribute writes of AttributeSource that also note the change (Core::NoteTreeChange).
+    void SetAttribute(const Attribute& attribute) override;
+    int RemoveAttribute(const std::string& name) override;
+    void ClearAttributes();
 
     // Takes a discovered device: merged into the child that is the same device (false), else
     // added as a new child (AddChild's answer) with this node's mutex, parent and unique id.

@@ -1,5 +1,7 @@
 #include "VELDMOD/core/src/DeviceComposite.h"
 
+#include "VELDMOD/core/src/TreeGeneration.h"
+
 namespace Core {
 
 namespace {
@@ -50,6 +52,7 @@ DeviceList::iterator DeviceComposite::InsertChild(DeviceList::iterator position,
     Enter(byObject_, static_cast<const Device*>(child.Get()), entry);
     std::string key;
     if (child && child->GetIdentityKey(key)) Enter(byKey_, key, entry);
+    NoteTreeChange();
     return entry;
 }
 
@@ -71,6 +74,7 @@ DeviceList::iterator DeviceComposite::RemoveChild(Common::shared_ptr<Device> chi
             return *it && (*it)->GetIdentityKey(other) && other == key;
         });
     }
+    NoteTreeChange();
     return next;
 }
 

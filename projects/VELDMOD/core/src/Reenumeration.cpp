@@ -13,6 +13,7 @@
 #include "VELDMOD/core/src/Filter.h"
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
+#include "VELDMOD/core/src/TreeGeneration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/VisitorDebugXML.h"
 
@@ -136,7 +137,11 @@ OperationReturnList Device::Reenumerate(ReenumeratePredicate& policy) {
     Common::shared_ptr<Device> self = GetSelf();
     if (!self) return OperationReturnList{UnreachableEntry(*this, deleted_)};
     GlobalDeviceEventPublisher->Publish(self);
-    return pReenumerateImpl(policy);
+    OperationReturnList results = pReenumerateImpl(policy);
+    // Whatever the pass changed (also state of device classes outside the attributes) is read
+    // afresh by answers built later.
+    NoteTreeChange();
+    return results;
 }
 
 OperationReturnList Device::pReenumerateImpl(ReenumeratePredicate& policy) {
@@ -335,6 +340,7 @@ void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
             AddUnavailableRecord(*operation, answer);
         }
     }
+    NoteTreeChange();
 }
 
 }  // namespace Core

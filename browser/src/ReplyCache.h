@@ -1,0 +1,79 @@
+// KVTSAL::ReplyCache: the answers of read-only page requests (details pages, device listings),
+// kept while nothing they are built from has changed.
+//
+// A reply is kept under its request (a text the caller makes of the method and its parameters)
+// together with what the browser layer's answers depend on beyond the tree: the selection and the
+// interface language. Every reply kept belongs to one tree generation (Core::TreeGeneration): once
+// the generation has advanced, nothing kept earlier is answered again. A reply whose build saw
+// the generation advance (the build itself, or another thread, changed a tree) is not kept. The
+// caller replays on a hit whatever the build does besides answering (its log line).
+//
+// Memory is bounded: past the capacity (bytes of keys and replies) the least recently used replies
+// go first; a reply larger than half the capacity is never kept; capacity 0 keeps nothing.
+//
+// Thread-safety: every member takes the cache's own mutex. Find reads the selection and the
+// language, which only the request thread changes: call it there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace KVTSAL {
+
+class ReplyCache {
+public:
+    static constexpr std::size_t kDefaultCapacity = 384 * 1024;
+
+    explicit ReplyCache(std::size_t capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+    // One lookup: the key, the generation it was made under, the reply kept (null on a miss).
+    struct Lookup {
+        std::string key;
+        std::uint64_t generation = 0;
+        std::shared_ptr<const std::string> reply;
+    };
+    Lookup Find(const std::string& request);
+    // Keeps reply under lookup's key, unless the generation has advanced since the lookup.
+    void Keep(const Lookup& lookup, std::string reply);
+
+    // Appends part to a request text, length-prefixed, so that no two lists of texts give the
+    // same request.
+    static void AppendPart(std::string& request, const std::string& part);
+
+    // Drops every reply and sets the capacity.
+    void SetCapacity(std::size_t capacity);
+    void Clear();
+    std::size_t Bytes() const;
+    std::size_t Count() const;
+    // Lookups answered from the cache, and the others, since the start.
+    std::uint64_t Hits() const;
+    std::uint64_t Misses() const;
+
+private:
+    struct Entry {
+        std::string key;
+        std::shared_ptr<const std::string> reply;
+    };
+    static std::size_t SizeOf(const Entry& entry);
+    void ClearLocked();
+
+    mutable std::mutex mutex_;
+    std::size_t capacity_;
+    std::size_t bytes_ = 0;
+    std::uint64_t generation_ = 0;
+    std::uint64_t hits_ = 0;
+    std::uint64_t misses_ = 0;
+    // Most recently used first.
+    std::list<Entry> entries_;
+    std::unordered_map<std::string, std::list<Entry>::iterator> index_;
+};
+
+// The browser layer's one cache.
+ReplyCache& Replies();
+
+}  // namespace KVTSAL
