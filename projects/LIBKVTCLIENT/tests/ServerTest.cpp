@@ -372,6 +372,10 @@ TEST_F(FourSlotServerTest, ClientsBeyondTheSlots) {
     for (int s : clients) reclaimed += ReadUntilClosed(s, 200).closed ? 1 : 0;
     EXPECT_EQ(reclaimed, 1);  // one idle connection made room, the others are untouched
     for (int s : clients) Platform::CloseSocket(s);
+    // The slots of the closed clients must be free before the busy ones arrive; a slow machine
+    // may not have noticed the closes yet.
+    for (int i = 0; i < 400 && server_.GetConnectionCount() != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     // Four clients in the middle of a head: busy, so the fifth is refused.
     clients.clear();
