@@ -3,7 +3,10 @@
 // controller keeps the spares in every logical drive's configuration, so each logical drive of
 // the array is read (50h), given the new spare map and mode, and set again (51h); the data layout
 // does not change.
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
@@ -18,6 +21,7 @@
 #include "CONFIGMOD/operations/src/filters/TransformationFilters.h"
 #include "CONFIGMOD/operations/src/settings/SettingsKeys.h"
 #include "CONFIGMOD/operations/src/transform/HealArray.h"
+#include "CONFIGMOD/operations/src/transform/SpareDrives.h"
 #include "CONFIGMOD/operations/src/transform/TransformKeys.h"
 #include "CONFIGMOD/operations/src/transform/TransformOperations.h"
 #include "CONFIGMOD/operations/src/transform/TransformationEligibility.h"
@@ -30,6 +34,7 @@
 #include "SYSMOD/core/src/routing/BusRescanSettings.h"
 #include "VELDMOD/core/src/DeviceAssociation.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
 
@@ -65,44 +70,29 @@ bool ArrayHasSecuredVolume(const TransformDevice& array) {
            (*drives.Begin())->IsAttributeTrue(ATTR_NAME_MANAGED_SED_VOLUME_SECURED);
 }
 
-// The controller's drives of the array's block size: its spares, then the unassigned ones on the
-// array's side of the boot connector (and of its self-encrypting kind where that matters).
-TransformDeviceList SpareCandidates(const TransformDevice& array,
-                                    const TransformDevice& controller) {
-    TransformDeviceList candidates;
-    const auto search = [&](const char* driveType, bool unassigned) {
-        Core::DeviceFinder finder(controller);
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_PHYSICAL_DRIVE));
-        finder.AddAttribute(
-            ATTR_NAME_BLOCK_SIZE,
-            Core::AttributeValue(array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE)));
-        finder.AddAttribute(ATTR_NAME_DRIVE_TYPE, Core::AttributeValue(driveType));
-        if (unassigned && controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
-            finder.AddAttribute(
-                ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR,
-                Core::AttributeValue(array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)
-                                         ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
-                                         : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE));
-        if (unassigned && controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
-            ArrayHasSecuredVolume(array)) {
-            if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
-                                       ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_OPAL))
-                finder.AddAttribute(
-                    ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL,
-                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE));
-            else if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
-                                            ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_ENTERPRISE))
-                finder.AddAttribute(
-                    ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE,
-                    Core::AttributeValue(ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE));
-        }
-        Core::DeviceList found;
-        finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-        for (const auto& drive : found) candidates.PushBack(drive);
-    };
-    search(ATTR_VALUE_DRIVE_TYPE_SPARE, false);
-    search(ATTR_VALUE_DRIVE_TYPE_UNASSIGNED, true);
-    return candidates;
+// The controller's spare and unassigned drives in device order, found once per pass: the filter
+// asks for them at every array. A pass reads before it evaluates the filters, so the drive types
+// hold for the rest of it; a drive joining the controller gives a new list of its drives (and a
+// command that is not a read drops the memo).
+struct SpareDriveIndex {
+    std::shared_ptr<const Core::TypeSnapshot::List> drives;
+    std::vector<TransformDevice> spareOrUnassigned;
+};
+
+std::shared_ptr<const SpareDriveIndex> SpareDriveIndexOf(const TransformDevice& controller) {
+    auto drives = Core::TypeSnapshot::Of(controller, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const std::string key =
+        "spare drive index\n" + std::to_string(reinterpret_cast<std::uintptr_t>(controller.Get()));
+    if (auto known = Core::PassMemo::Find<SpareDriveIndex>(key); known && known->drives == drives)
+        return known;
+    auto index = std::make_shared<SpareDriveIndex>();
+    for (const TransformDevice& drive : *drives)
+        if (drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE) ||
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            index->spareOrUnassigned.push_back(drive);
+    index->drives = std::move(drives);
+    Core::PassMemo::Keep(key, index);
+    return index;
 }
 
 std::uint16_t AddSpareCandidates(const TransformDevice& array,
@@ -279,6 +269,55 @@ void WriteSpareConfiguration(Schema::Array& array, const TransformDevice& contro
 
 }  // namespace
 
+TransformDeviceList SpareDriveCandidates(const TransformDevice& array,
+                                         const TransformDevice& controller) {
+    const std::string blockSize = array->GetAttributeString(ATTR_NAME_PHYSICAL_DRIVE_BLOCK_SIZE);
+    const char* bootConnector = nullptr;
+    if (controller->IsAttributeTrue(ATTR_NAME_BOOT_CONNECTOR_SUPPORTED))
+        bootConnector = array->IsAttributeTrue(ATTR_NAME_ARRAY_ON_BOOT_CONNECTOR)
+                            ? ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_TRUE
+                            : ATTR_VALUE_DRIVE_ON_BOOT_CONNECTOR_FALSE;
+    const char* sedName = nullptr;
+    const char* sedValue = nullptr;
+    if (controller->IsAttributeTrue(ATTR_NAME_CONTROLLER_MANAGED_SED_ENABLED) &&
+        ArrayHasSecuredVolume(array)) {
+        if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                   ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_OPAL)) {
+            sedName = ATTR_NAME_DRIVE_MANAGED_SED_IS_OPAL;
+            sedValue = ATTR_VALUE_DRIVE_MANAGED_SED_IS_OPAL_TRUE;
+        } else if (array->AttributeEquals(ATTR_NAME_ARRAY_MANAGED_SED_TYPE,
+                                          ATTR_VALUE_ARRAY_MANAGED_SED_TYPE_ENTERPRISE)) {
+            sedName = ATTR_NAME_DRIVE_MANAGED_SED_IS_ENTERPRISE;
+            sedValue = ATTR_VALUE_DRIVE_MANAGED_SED_IS_ENTERPRISE_TRUE;
+        }
+    }
+    TransformDeviceList candidates, unassigned;
+    // Each drive is tested as a finder with these criteria would test it: the attribute present
+    // with an equal text, the drive still reached from the controller.
+    const auto index = SpareDriveIndexOf(controller);
+    for (const TransformDevice& drive : index->spareOrUnassigned) {
+        const bool spare =
+            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_SPARE);
+        if (!spare &&
+            !drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, ATTR_VALUE_DRIVE_TYPE_UNASSIGNED))
+            continue;
+        if (!drive->AttributeEquals(ATTR_NAME_BLOCK_SIZE, blockSize) ||
+            !Core::TypeSnapshot::IsReachedFrom(*drive, *controller))
+            continue;
+        if (spare) {
+            candidates.PushBack(drive);
+            continue;
+        }
+        if (bootConnector &&
+            !drive->AttributeEquals(ATTR_NAME_DRIVE_ON_BOOT_CONNECTOR, bootConnector))
+            continue;
+        if (sedName && !drive->AttributeEquals(sedName, sedValue)) continue;
+        unassigned.PushBack(drive);
+    }
+    for (const auto& drive : unassigned) candidates.PushBack(drive);
+    return candidates;
+}
+
 WriteManageSpareDrive::WriteManageSpareDrive() : Core::DeviceOperation(7) {}
 WriteManageSpareDrive::~WriteManageSpareDrive() = default;
 
@@ -292,7 +331,7 @@ Common::shared_ptr<Core::Capability> WriteManageSpareDrive::GetCapability(
     auto* schemaArray = dynamic_cast<Schema::Array*>(array.Get());
     const TransformDevice controller = array ? Schema::FindOwningController(array) : array;
     if (!schemaArray || !controller) return root;
-    const TransformDeviceList candidates = SpareCandidates(array, controller);
+    const TransformDeviceList candidates = SpareDriveCandidates(array, controller);
     SpareSettings s;
     s.minBlocks = array->GetAttributeAsUInt64(ATTR_NAME_TOTAL_BLOCKS_PER_PHYSICAL_DRIVE);
     s.arrayDrive = array->GetAttributeString(ATTR_NAME_ARRAY_DRIVE);

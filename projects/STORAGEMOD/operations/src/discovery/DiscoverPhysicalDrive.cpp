@@ -19,7 +19,6 @@
 #include "STORAGEMOD/schema/src/drive/PhysicalDrive.h"
 #include "STORAGEMOD/schema/src/enclosure/DriveCage.h"
 #include "SYSMOD/core/src/address/DeviceAddress.h"
-#include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
 namespace Operations {
@@ -69,13 +68,11 @@ void CollectBoxDrives(BMICDevice& transport, const IdentifyData& identify, Drive
 void CollectArrayMaps(Core::Device& visited, PassMaps& maps) {
     const auto self = visited.GetSelf();
     if (!self) return;
-    // The arrays hang below the controller, also when the pass runs on one of its enclosures.
+    // The arrays hang below the controller, also when the pass runs on one of its enclosures;
+    // the controller and each box ask, so they are listed once per pass.
     const auto controller = Schema::FindOwningController(self);
-    Core::DeviceFinder finder(controller ? controller : self);
-    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY));
-    Core::DeviceList found;
-    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
-    for (const auto& device : found) {
+    for (const auto& device :
+         Schema::FindDevicesOfType(controller ? controller : self, ATTR_VALUE_TYPE_ARRAY)) {
         auto* array = dynamic_cast<Schema::Array*>(device.Get());
         if (array == nullptr || !array->GetLogicalDriveMap().IsEmpty() ||
             array->IsConfigurationChanged())
