@@ -49,6 +49,11 @@ bool IsMasterType(Core::Device& device) {
            device.AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_HBA);
 }
 
+// The children the top-level reenumeration keeps: none of an array controller or HBA.
+bool CopiesChildrenAtStart(Core::Device& device) {
+    return !IsMasterType(device);
+}
+
 void Stamp(const std::string& id) {
     g_reenumerationTimes.Insert(id, NowSeconds());
 }
@@ -73,6 +78,11 @@ void NoteAnswers(const Core::OperationReturnList& results) {
         else
             g_unreadable.Erase(id);
     }
+}
+
+// The start's top-level reenumeration runs: the last one is not within its interval.
+bool TopLevelDue() {
+    return NowSeconds() - g_lastTopLevelReenumeration >= kTopLevelInterval;
 }
 
 bool Unreadable(const std::string& id) {
@@ -446,8 +456,12 @@ void _SALDeviceManager::ReenumerateTopLevelDevices() {
 }
 
 void _SALDeviceManager::ReenumerateTopLevelDevicesAtStart() {
+    ReenumerateTopLevelAtStart(TopLevelDue());
+}
+
+void _SALDeviceManager::ReenumerateTopLevelAtStart(bool due) {
     Logger::Print("SAL: Reenumerate top level devices");
-    if (NowSeconds() - g_lastTopLevelReenumeration < kTopLevelInterval) return;
+    if (!due) return;
     if (!busRescanFlag_) SetBusRescanType(false);
     ReenumerateTopLevel();
     SetBusRescanType(true);
@@ -457,7 +471,11 @@ void _SALDeviceManager::ReenumerateTopLevelDevicesAtStart() {
 void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     busRescanFlag_ = busRescanFlag;
     const DeviceHandle modelRoot = Core::DeviceFactory().CreateRoot();
-    root_ = modelRoot ? modelRoot->CloneTree() : DeviceHandle();
+    // The top-level reenumeration at the end runs no discovery below controllers and adapters,
+    // so it drops all their children: when it will run, they are not copied at all.
+    const bool topLevelDue = TopLevelDue();
+    root_ = modelRoot ? modelRoot->CloneTree(topLevelDue ? &CopiesChildrenAtStart : nullptr)
+                      : DeviceHandle();
     Core::NoteTreeChange();
     if (!root_) return;
     root_->Refresh();
@@ -475,7 +493,7 @@ void _SALDeviceManager::EnableOfflineOperations(bool busRescanFlag) {
     Logger::PrintLevel(0, "SAL: Register supported controllers");
     KVTCOMMON::RegisterSupportedControllers(root_);
     KVTCOMMON::EnableLibraryCaches(root_);
-    ReenumerateTopLevelDevicesAtStart();
+    ReenumerateTopLevelAtStart(topLevelDue);
 }
 
 void _SALDeviceManager::ResetMasterDeviceCaches() {

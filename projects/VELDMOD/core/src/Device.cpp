@@ -264,15 +264,16 @@ void Device::OrphanChildren() {
     }
 }
 
-Common::shared_ptr<Device> Device::CloneTree() {
+Common::shared_ptr<Device> Device::CloneTree(bool (*copiesChildren)(Device&)) {
     TreeLock lock(*this);
     Common::shared_ptr<Device> copy = Clone();
     if (!copy) return copy;
     copy->parent_ = nullptr;
     copy->ClearAssociations();
     while (copy->ChildrenBegin() != copy->ChildrenEnd()) copy->RemoveChild(*copy->ChildrenBegin());
+    if (copiesChildren && !copiesChildren(*this)) return copy;
     for (const auto& child : ChildHandles()) {
-        Common::shared_ptr<Device> childCopy = child->CloneTree();
+        Common::shared_ptr<Device> childCopy = child->CloneTree(copiesChildren);
         if (!childCopy) continue;
         childCopy->parent_ = copy.Get();
         if (childCopy->shareParentMutex_) AdoptMutex(*childCopy, copy->mutex_);

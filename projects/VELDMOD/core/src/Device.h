@@ -199,7 +199,8 @@ public:
     // caller's run (set its arguments, then PerformOperation); empty when none is runnable.
     Common::shared_ptr<DeviceOperation> NewOperation(const std::string& operationName);
     // Deep copy of the subtree: attributes and shape, one new mutex, no associations or operations.
-    Common::shared_ptr<Device> CloneTree();
+    // With copiesChildren, the children of a device it answers false for are left out.
+    Common::shared_ptr<Device> CloneTree(bool (*copiesChildren)(Device&) = nullptr);
     // The tree's mutex: hold it to keep the tree still across several calls.
     Common::shared_ptr<TreeMutex> GetTreeMutex() const { return mutex_; }
     // Write operations are waiting for their evaluation (deferred or undone).
