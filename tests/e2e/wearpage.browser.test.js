@@ -73,6 +73,8 @@ async function open(browser, data) {
         // off each panel), the divider dragged and dropped, and dragged out of the page.
         const page = full.page;
         await page.setViewportSize({ width: 1000, height: 600 });
+        // A loaded machine may lay the page out again only after the call returns.
+        await page.waitForFunction(() => document.getElementById('banner').getBoundingClientRect().width === 1000);
         const rect = (id) => page.$eval('#' + id, (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
         assert.deepEqual(await rect('banner'), [0, 0, 1000, 40]);
         assert.deepEqual(await rect('DIV_STATUS_ID'), [5, 45, 539, 111]);
