@@ -116,7 +116,8 @@ TEST_F(StartCopy, TheShortCopyEndsAsTheFullOneOnEveryMachine) {
             ASSERT_NE(managers.Get(), model.Get());
 
             const Outcome full = TopLevelOf(model->CloneTree(), *machine_);
-            const Outcome shortened = TopLevelOf(model->CloneTree(&CopiesChildrenOfOthers), *machine_);
+            const Outcome shortened =
+                TopLevelOf(model->CloneTree(&CopiesChildrenOfOthers), *machine_);
             EXPECT_NE(std::string::npos, full.tree.find("AC:")) << "controllers are kept";
             EXPECT_EQ(full.tree, shortened.tree);
             EXPECT_EQ(full.commands, shortened.commands);
