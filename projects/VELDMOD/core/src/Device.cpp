@@ -208,7 +208,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         TreeLock childLock(child);
         child.deleted_ = false;
         child.UpdateFrom(device);
-        child.SetAttributes(device->GetAttributes());
+        child.SetAttributes(static_cast<const AttributeSource&>(*device));
         child.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(child.GetUniqueId()));
         ChildUpdated(child);
         NoteTreeChange();
