@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "COMMON/src/TextHelpers.h"
@@ -26,15 +27,57 @@ struct InternedNames {
 };
 
 // Never destroyed: sources in static objects may still hold names while statics are destroyed.
-InternedNames& Interned() {
+InternedNames& InternedNameTable() {
     static InternedNames* const table = new InternedNames;
     return *table;
 }
 
+struct SharedTexts {
+    std::shared_mutex mutex;
+    std::unordered_map<std::string, AttributeValue, InternedNameHash, std::equal_to<>> values;
+};
+
+SharedTexts& SharedTextTable() {
+    static SharedTexts* const table = new SharedTexts;
+    return *table;
+}
+
+bool IsSharableValueKey(std::string_view text) {
+    static constexpr std::string_view kPrefix = "ATTR_VALUE_";
+    if (text.size() <= kPrefix.size() || text.size() > 96 || !text.starts_with(kPrefix))
+        return false;
+    for (char c : text.substr(kPrefix.size()))
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+// The value an entry stores for value: the shared holder of a value key, else value itself.
+const AttributeValue& StoredAttributeValue(const AttributeValue& value) {
+    const std::string* text = value.Get<std::string>();
+    if (!text) return value;
+    const AttributeValue* shared = SharedValueText(*text);
+    return shared ? *shared : value;
+}
+
 }  // namespace
 
+const AttributeValue* SharedValueText(std::string_view text) {
+    if (!IsSharableValueKey(text)) return nullptr;
+    SharedTexts& table = SharedTextTable();
+    {
+        std::shared_lock<std::shared_mutex> lock(table.mutex);
+        auto found = table.values.find(text);
+        if (found != table.values.end()) return &found->second;
+    }
+    std::unique_lock<std::shared_mutex> lock(table.mutex);
+    auto found = table.values.find(text);
+    if (found == table.values.end())
+        found = table.values.emplace(std::string(text), AttributeValue(std::string(text))).first;
+    return &found->second;
+}
+
 const std::string& InternAttributeName(std::string_view name) {
-    InternedNames& table = Interned();
+    InternedNames& table = InternedNameTable();
     {
         std::shared_lock<std::shared_mutex> lock(table.mutex);
         auto found = table.names.find(name);
@@ -67,11 +110,12 @@ AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
     const auto at = LowerBound(attribute.first);
+    const AttributeValue& value = StoredAttributeValue(attribute.second);
     if (at != attributes_.end() && at->first == attribute.first) {
-        attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = attribute.second;
+        attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
         return;
     }
-    attributes_.insert(at, AttributeEntry(InternAttributeName(attribute.first), attribute.second));
+    attributes_.insert(at, AttributeEntry(InternAttributeName(attribute.first), value));
 }
 
 int AttributeSource::RemoveAttribute(const std::string& name) {

@@ -10,7 +10,8 @@
 //
 // The entries sit in one sorted vector: a name is held as a reference to its process-wide interned
 // text (InternAttributeName) and a value shares its held value with its copies, so copying a source
-// (device copies, whole-tree clones) copies no text.
+// (device copies, whole-tree clones) copies no text. A value key set as a text value is stored as
+// the one shared holder of that text (SharedValueText).
 //
 // Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
 // writer must be serialised with every other access by the owner (for devices, the tree mutex).
@@ -33,6 +34,11 @@ class AttributeSource;
 // The one process-wide copy of name's text: equal names give the same object, which lives until
 // the process ends. Thread-safe; a name seen before costs a lookup under a shared lock.
 const std::string& InternAttributeName(std::string_view name);
+
+// The process-wide value holding text when text is a value key (ATTR_VALUE_ followed by
+// capitals, digits and underscores, at most 96 characters: a bounded set the code names), so that
+// equal keys on thousands of devices hold one text; null for any other text. Thread-safe.
+const AttributeValue* SharedValueText(std::string_view text);
 
 // One entry of an AttributeSource: the interned name and the value.
 struct AttributeEntry {

@@ -234,6 +234,48 @@ TEST(AttributeSource, CopiesShareValuesAndStayIndependent) {
     EXPECT_EQ("changed", source.GetAttributeString("ATTR_NAME_TEXT"));
 }
 
+// Value keys set on many devices hold one text; any other text (serial numbers, display texts
+// with parameters) stays the device's own, so the shared table stays bounded.
+TEST(AttributeSource, ValueKeysShareOneTextAndOtherTextsDoNot) {
+    struct Case {
+        std::string text;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"ATTR_VALUE_STATUS_OK", true},
+        {"ATTR_VALUE_CACHE_RATIO_10_90", true},
+        {"ATTR_VALUE_", false},
+        {"ATTR_VALUE_STATUS_OK|1", false},
+        {"ATTR_VALUE_Status", false},
+        {"ATTR_VALUE_" + std::string(86, 'X'), false},
+        {"ATTR_VALUE_" + std::string(85, 'X'), true},
+        {"PWXKV0ABC123", false},
+        {"STR_VALUE_OK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AttributeSource first;
+        AttributeSource second;
+        first.SetAttribute("ATTR_NAME_STATUS", AttributeValue(c.text));
+        second.SetAttributeFromString("ATTR_NAME_STATUS", c.text);
+        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue("before"));
+        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue(c.text));
+        const std::string* a = first.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
+        const std::string* b = second.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
+        const std::string* other = second.FindAttribute("ATTR_NAME_OTHER")->Get<std::string>();
+        EXPECT_EQ(c.text, *a);
+        EXPECT_EQ(c.text, *b);
+        EXPECT_EQ(c.shared, a == b);
+        EXPECT_EQ(c.shared, a == other) << "replacing a value shares it as well";
+        EXPECT_EQ(c.shared, Core::SharedValueText(c.text) != nullptr);
+    }
+
+    // A number is held as a number, never as a shared text.
+    AttributeSource numbers;
+    numbers.SetAttribute("ATTR_NAME_N", AttributeValue(5u));
+    EXPECT_TRUE(numbers.GetAttribute("ATTR_NAME_N").Equals(AttributeValue(5u)));
+}
+
 TEST(AttributeSubscriber, SetAttributesMergesAndSetUnlessEmptySkipsEmptyText) {
     AttributeSource target;
     target.SetAttribute("ATTR_NAME_KEEP", AttributeValue("kept"));
