@@ -109,11 +109,18 @@ AttributeSource::Entries::const_iterator AttributeSource::LowerBound(std::string
 }
 
 void AttributeSource::SetAttribute(const Attribute& attribute) {
-    const auto at = LowerBound(attribute.first);
+    auto at = LowerBound(attribute.first);
     const AttributeValue& value = StoredAttributeValue(attribute.second);
     if (at != attributes_.end() && at->first == attribute.first) {
         attributes_[static_cast<std::size_t>(at - attributes_.begin())].second = value;
         return;
+    }
+    // Grown by half rather than doubled: a device's entries stay for its life, so the slack of a
+    // doubled vector would too.
+    if (attributes_.size() == attributes_.capacity()) {
+        const auto index = at - attributes_.begin();
+        attributes_.reserve(attributes_.size() + attributes_.size() / 2 + 4);
+        at = attributes_.begin() + index;
     }
     attributes_.insert(at, AttributeEntry(InternAttributeName(attribute.first), value));
 }

@@ -168,6 +168,16 @@ TEST(AttributeSource, ReplacingKeepsThePlaceAndRemovingClosesTheGap) {
     EXPECT_EQ("ATTR_NAME_C", map.Find("ATTR_NAME_C")->second.ToString());
     source.ClearAttributes();
     EXPECT_EQ(source.AttributesBegin(), source.AttributesEnd());
+
+    // Inserts before, between and after the entries while the store grows.
+    std::vector<std::string> want;
+    for (int i = 0; i < 60; ++i) want.push_back("ATTR_NAME_N" + std::to_string(100 + i));
+    for (int i = 0; i < 60; ++i) {
+        const int pick = i % 3 == 0 ? 59 - i / 3 : i % 3 == 1 ? i / 3 : 20 + i / 3;
+        source.SetAttribute(want[static_cast<std::size_t>(pick)], AttributeValue(pick));
+    }
+    EXPECT_EQ(want, Names(source));
+    EXPECT_TRUE(source.GetAttribute("ATTR_NAME_N137").Equals(AttributeValue(37)));
 }
 
 TEST(AttributeSource, NamesAreInternedOncePerProcess) {
