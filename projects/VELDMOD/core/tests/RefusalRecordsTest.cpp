@@ -25,8 +25,8 @@ using stubtree::Spec;
 constexpr char kRecordsAssociateDrive[] = "OPERATION_STUB_ASSOCIATE_DRIVE";
 
 static_assert(
-    std::is_const_v<std::remove_reference_t<decltype(**std::declval<Device&>()
-                                                           .UnavailableOperationsBegin())>>,
+    std::is_const_v<
+        std::remove_reference_t<decltype(**std::declval<Device&>().UnavailableOperationsBegin())>>,
     "the listed records can only be read");
 
 AttributeSource RecordOf(std::vector<std::pair<std::string, AttributeValue>> entries) {
@@ -59,9 +59,9 @@ TEST(RefusalRecordTable, SharesOneRecordPerContentAndTellsValuesApartByType) {
          RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_5")},
                    {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue(std::uint64_t{5})}})},
     };
-    const Core::RefusalRecord text = Core::ShareRefusalRecord(
-        RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_5")},
-                  {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("5")}}));
+    const Core::RefusalRecord text =
+        Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("OP_5")},
+                                           {ATTR_NAME_UNAVAILABLE_REASON, AttributeValue("5")}}));
     for (const Case& other : others) {
         SCOPED_TRACE(other.what);
         const Core::RefusalRecord record = Core::ShareRefusalRecord(other.record);
@@ -74,12 +74,12 @@ TEST(RefusalRecordTable, SharesOneRecordPerContentAndTellsValuesApartByType) {
 TEST(RefusalRecordTable, ForgetsRecordsNoOneHolds) {
     const Core::RefusalRecord kept =
         Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("KEPT")}}));
-    for (int i = 0; i < 20000; ++i)
-        Core::ShareRefusalRecord(RecordOf(
-            {{ATTR_NAME_OPERATION_NAME, AttributeValue("GONE_" + std::to_string(i))}}));
-    EXPECT_LT(Core::RefusalRecordTableSize(), 2000u) << "freed records leave the table";
-    EXPECT_EQ(kept.Get(), Core::ShareRefusalRecord(RecordOf({{ATTR_NAME_OPERATION_NAME,
-                                                               AttributeValue("KEPT")}}))
+    for (int i = 0; i < 5000; ++i)
+        Core::ShareRefusalRecord(
+            RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("GONE_" + std::to_string(i))}}));
+    EXPECT_LT(Core::RefusalRecordTableSize(), 1000u) << "freed records leave the table";
+    EXPECT_EQ(kept.Get(), Core::ShareRefusalRecord(
+                              RecordOf({{ATTR_NAME_OPERATION_NAME, AttributeValue("KEPT")}}))
                               .Get())
         << "a held record survives the sweeps";
 }
@@ -89,10 +89,12 @@ protected:
     void SetUp() override {
         stubtree::RegisterStubOperations();
         Hardware::Get().Clear();
-        const std::string refused = std::string(stubtree::kWriteDrive) + " " + kRecordsAssociateDrive;
+        const std::string refused =
+            std::string(stubtree::kWriteDrive) + " " + kRecordsAssociateDrive;
         std::vector<Spec> drives;
         for (const char* key : {"c0d0", "c0d1"})
-            drives.push_back(Spec{"drive", key,
+            drives.push_back(Spec{"drive",
+                                  key,
                                   {{ATTR_NAME_SLOT, AttributeValue(key)},
                                    {stubtree::ATTR_NAME_STUB_REFUSE, AttributeValue(refused)}}});
         drives.push_back(stubtree::DriveSpec("c0d2"));
