@@ -110,11 +110,11 @@ std::string ScaleMachineJson(int controllers, int drives) {
 // KVT_BENCH_IN_PROCESS=1 runs it in this process instead (one size per run), for a heap profiler
 // that follows no child.
 Figures InChild(const std::function<void(Figures&)>& body, std::string& error) {
-    if (const char* inProcess = std::getenv("KVT_BENCH_IN_PROCESS"); inProcess && *inProcess == '1') {
+    if (const char* inProcess = std::getenv("KVT_BENCH_IN_PROCESS");
+        inProcess && *inProcess == '1') {
         Figures figures;
         body(figures);
-        if (figures.count("error"))
-            error = "failed at step " + std::to_string(figures["error"]);
+        if (figures.count("error")) error = "failed at step " + std::to_string(figures["error"]);
         return figures;
     }
     int pipeEnds[2];

@@ -12,17 +12,29 @@
 PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
     : PhysicalDeviceTable(controller.GetDevicePath()) {}
 
+// What a pass keeps of a controller's table; the number index is made at the first lookup of
+// any table copied from it (each box of a controller looks up its drives in the same table).
+struct PhysicalDeviceTable::Known {
+    PhysicalDeviceMap devices;
+    mutable std::unique_ptr<Numbers> numbers;
+};
+
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
     // query runs once per reenumeration (Core::PassMemo).
     auto& devices = static_cast<PhysicalDeviceMap&>(*this);
     const std::string key = "physical device table\n" + controllerPath;
-    if (const auto known = Core::PassMemo::Find<PhysicalDeviceMap>(key)) {
-        devices = *known;
+    if (auto known = Core::PassMemo::Find<Known>(key)) {
+        devices = known->devices;
+        known_ = std::move(known);
         return;
     }
     answered_ = CommandCache::GetPhysicalDevices(controllerPath, devices);
-    if (answered_) Core::PassMemo::Keep(key, std::make_shared<const PhysicalDeviceMap>(devices));
+    if (!answered_) return;
+    auto kept = std::make_shared<Known>();
+    kept->devices = devices;
+    known_ = kept;
+    Core::PassMemo::Keep(key, std::move(kept));
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {
@@ -52,14 +64,29 @@ PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllEnd() {
     return all_.End();
 }
 
+void PhysicalDeviceTable::IndexNumbers(const List& all, Numbers& numbers) {
+    for (const std::string& address : all)
+        numbers.Insert(DeviceAddress::GetDeviceNumber(address), address);
+}
+
 std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
-    if (numbers_.Empty()) {
+    const Numbers* numbers = &numbers_;
+    if (known_) {
+        // Asking for a kind's range adds only empty lists, so the kept index still holds.
+        if (!known_->numbers) {
+            List all;
+            for (const auto& [kind, list] : known_->devices)
+                all.InsertRange(all.End(), list.Begin(), list.End());
+            known_->numbers = std::make_unique<Numbers>();
+            IndexNumbers(all, *known_->numbers);
+        }
+        numbers = known_->numbers.get();
+    } else if (numbers_.Empty()) {
         Join();
-        for (const std::string& address : all_)
-            numbers_.Insert(DeviceAddress::GetDeviceNumber(address), address);
+        IndexNumbers(all_, numbers_);
     }
-    const auto it = numbers_.Find(number);
-    return it == numbers_.End() ? std::string() : it->second;
+    const auto it = numbers->Find(number);
+    return it == numbers->End() ? std::string() : it->second;
 }
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
@@ -71,6 +98,7 @@ std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const std::string& controllerPath,
                                              std::uint16_t index, std::uint8_t kind) {
     CommandCache::GetPhysicalDeviceAddress(controllerPath, index, (*this)[kind]);
+    known_.reset();
     all_.Clear();
     numbers_.Clear();
     result = FindByNumber(index);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
@@ -58,11 +59,17 @@ public:
     std::string& AddByIndex(std::string& result, const std::string& controllerPath,
                             std::uint16_t index, std::uint8_t kind);
 
+    struct Known;
+
 private:
+    using Numbers = Common::map<unsigned short, std::string>;
     void Join();
+    static void IndexNumbers(const List& all, Numbers& numbers);
 
     List all_;
-    Common::map<unsigned short, std::string> numbers_;
+    Numbers numbers_;
+    // The pass's copy this table was made from (its number index shared), until AddByIndex.
+    std::shared_ptr<const Known> known_;
     bool answered_ = true;
 };
 
