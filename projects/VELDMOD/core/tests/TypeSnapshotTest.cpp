@@ -160,7 +160,8 @@ TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsInsideReenumerations) {
             }
             stubtree::Hardware::Get().SetChildren("", top);
             root->Reenumerate(policy);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "seed " << seed << ", pass " << pass;
+            ASSERT_FALSE(::testing::Test::HasFatalFailure())
+                << "seed " << seed << ", pass " << pass;
         }
         EXPECT_GT(policy.checks, 0);
     }

@@ -13,7 +13,7 @@ PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
     : PhysicalDeviceTable(controller.GetDevicePath()) {}
 
 // What a pass keeps of a controller's table; the number index is made at the first lookup of
-// any table copied from it (each box of a controller looks up its drives in the same table).
+// any table made from it.
 struct PhysicalDeviceTable::Known {
     PhysicalDeviceMap devices;
     mutable std::unique_ptr<Numbers> numbers;
@@ -22,37 +22,59 @@ struct PhysicalDeviceTable::Known {
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
     // query runs once per reenumeration (Core::PassMemo).
-    auto& devices = static_cast<PhysicalDeviceMap&>(*this);
     const std::string key = "physical device table\n" + controllerPath;
     if (auto known = Core::PassMemo::Find<Known>(key)) {
-        devices = known->devices;
         known_ = std::move(known);
         return;
     }
-    answered_ = CommandCache::GetPhysicalDevices(controllerPath, devices);
-    if (!answered_) return;
-    auto kept = std::make_shared<Known>();
-    kept->devices = devices;
-    known_ = kept;
-    Core::PassMemo::Keep(key, std::move(kept));
+    auto made = std::make_shared<Known>();
+    answered_ = CommandCache::GetPhysicalDevices(controllerPath, made->devices);
+    if (answered_) Core::PassMemo::Keep(key, made);
+    known_ = std::move(made);
+}
+
+PhysicalDeviceTable::List& PhysicalDeviceTable::Own(std::uint8_t kind) {
+    auto it = own_.Find(kind);
+    if (it != own_.End()) return it->second;
+    const auto reported = known_->devices.Find(kind);
+    return own_[kind] = reported != known_->devices.End() ? reported->second : List();
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {
-    return (*this)[kind].Begin();
+    return Own(kind).Begin();
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::End(std::uint8_t kind) {
-    return (*this)[kind].End();
+    return Own(kind).End();
 }
 
 std::size_t PhysicalDeviceTable::Count(std::uint8_t kind) const {
-    const auto it = Find(kind);
-    return it == Base::End() ? 0 : it->second.Size();
+    if (const auto it = own_.Find(kind); it != own_.End()) return it->second.Size();
+    const auto it = known_->devices.Find(kind);
+    return it == known_->devices.End() ? 0 : it->second.Size();
+}
+
+bool PhysicalDeviceTable::Contains(std::uint8_t kind) const {
+    return own_.Contains(kind) || known_->devices.Contains(kind);
 }
 
 void PhysicalDeviceTable::Join() {
     if (!all_.Empty()) return;
-    for (auto& [kind, list] : *this) all_.InsertRange(all_.End(), list.Begin(), list.End());
+    // Kinds in ascending order, each from own_ where the table holds a copy.
+    auto mine = own_.begin();
+    auto reported = known_->devices.begin();
+    while (mine != own_.end() || reported != known_->devices.end()) {
+        const bool takeMine = reported == known_->devices.end() ||
+                              (mine != own_.end() && mine->first <= reported->first);
+        const List& list = takeMine ? mine->second : reported->second;
+        all_.InsertRange(all_.End(), list.Begin(), list.End());
+        if (takeMine) {
+            if (reported != known_->devices.end() && reported->first == mine->first) ++reported;
+            ++mine;
+        } else {
+            ++reported;
+        }
+    }
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllBegin() {
@@ -71,8 +93,8 @@ void PhysicalDeviceTable::IndexNumbers(const List& all, Numbers& numbers) {
 
 std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
     const Numbers* numbers = &numbers_;
-    if (known_) {
-        // Asking for a kind's range adds only empty lists, so the kept index still holds.
+    if (asReported_) {
+        // Copies of reported kinds equal them until AddByIndex: the kept index still holds.
         if (!known_->numbers) {
             List all;
             for (const auto& [kind, list] : known_->devices)
@@ -97,8 +119,8 @@ std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const std::string& controllerPath,
                                              std::uint16_t index, std::uint8_t kind) {
-    CommandCache::GetPhysicalDeviceAddress(controllerPath, index, (*this)[kind]);
-    known_.reset();
+    CommandCache::GetPhysicalDeviceAddress(controllerPath, index, Own(kind));
+    asReported_ = false;
     all_.Clear();
     numbers_.Clear();
     result = FindByNumber(index);
