@@ -392,8 +392,12 @@ BUILDERS = {
     "projects/STORAGEMOD/operations/src/diagnostics/PerformanceMonitoring.cpp": whole_keys(
         "ATTR_NAME_READ_REQUEST_COUNT_BY_SIZE_2048_", "ATTR_NAME_WRITE_REQUEST_COUNT_BY_SIZE_2048_"
     ),
-    # Compare names and values; build no key.
-    "projects/VELDMOD/core/src/AttributeSource.cpp": (nothing, set(), {"_TRUE", "_FALSE"}),
+    # Compare names and values (and know value keys by their prefix); build no key.
+    "projects/VELDMOD/core/src/AttributeSource.cpp": (
+        nothing,
+        {"ATTR_VALUE_"},
+        {"_TRUE", "_FALSE"},
+    ),
     "projects/VELDMOD/core/src/AttributeSource.h": (nothing, set(), {"_TRUE", "_FALSE"}),
     "projects/LIBKVTCOMMON/src/services/DisplayNames.cpp": (nothing, set(), {"_DM", "_HM", "_HA"}),
     "projects/STORAGEMOD/operations/src/reads/controller/DriveWriteCachePolicy.cpp": (

@@ -56,6 +56,12 @@ public:
     // Every device node of every class, present or not, in the system's enumeration order.
     virtual std::vector<DevNode> AllNodes() = 0;
 
+    // The path of the first present interface of a class whose instance identifier
+    // (InterfaceInstanceId) is instanceId, without regard to case; false when none is. The base
+    // asks every interface in turn.
+    virtual bool FindInterfaceOfInstance(InterfaceClass cls, const std::string& instanceId,
+                                         std::string& interfacePath);
+
     // The first string of a property; false when it has none.
     bool NodeText(DevNode node, NodeProperty property, std::string& value);
 };

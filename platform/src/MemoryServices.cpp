@@ -41,6 +41,7 @@ void MemoryConfigManager::AddInterface(InterfaceClass cls, const std::string& pa
     std::lock_guard<std::mutex> lock(mutex_);
     interfaceByLowerPath_.try_emplace(AsciiLower(path), interfaces_.size());
     interfaces_.push_back(Interface{cls, path, std::move(instanceId)});
+    instancesIndexed_ = false;
 }
 
 void MemoryConfigManager::Clear() {
@@ -51,6 +52,8 @@ void MemoryConfigManager::Clear() {
     interfaces_.clear();
     interfaceByLowerPath_.clear();
     nodeByLowerId_.clear();
+    interfaceByLowerInstance_.clear();
+    instancesIndexed_ = false;
 }
 
 const MemoryConfigManager::Node* MemoryConfigManager::Find(DevNode node) const {
@@ -77,6 +80,27 @@ bool MemoryConfigManager::InterfaceInstanceId(const std::string& interfacePath,
     const Interface& i = interfaces_[found->second];
     if (!i.instanceId) return false;
     instanceId = *i.instanceId;
+    return true;
+}
+
+bool MemoryConfigManager::FindInterfaceOfInstance(InterfaceClass cls, const std::string& instanceId,
+                                                  std::string& interfacePath) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!instancesIndexed_) {
+        interfaceByLowerInstance_.clear();
+        for (std::size_t i = 0; i < interfaces_.size(); ++i) {
+            // InterfaceInstanceId answers for a path what the first interface of that path holds.
+            const Interface& named =
+                interfaces_[interfaceByLowerPath_.at(AsciiLower(interfaces_[i].path))];
+            if (!named.instanceId) continue;
+            interfaceByLowerInstance_.try_emplace(
+                {interfaces_[i].cls, AsciiLower(*named.instanceId)}, i);
+        }
+        instancesIndexed_ = true;
+    }
+    const auto found = interfaceByLowerInstance_.find({cls, AsciiLower(instanceId)});
+    if (found == interfaceByLowerInstance_.end()) return false;
+    interfacePath = interfaces_[found->second].path;
     return true;
 }
 

@@ -49,6 +49,8 @@ public:
 
     std::vector<std::string> PresentInterfaces(InterfaceClass cls) override;
     bool InterfaceInstanceId(const std::string& interfacePath, std::string& instanceId) override;
+    bool FindInterfaceOfInstance(InterfaceClass cls, const std::string& instanceId,
+                                 std::string& interfacePath) override;
     bool LocateNode(const std::string& instanceId, DevNode& node) override;
     bool NodeStrings(DevNode node, NodeProperty property,
                      std::vector<std::string>& values) override;
@@ -80,6 +82,10 @@ private:
     // thousands of disks is asked for each of them by name.
     std::unordered_map<std::string, std::size_t> interfaceByLowerPath_;
     std::unordered_map<std::string, std::size_t> nodeByLowerId_;
+    // The first interface of each class and lower-case instance identifier, as the base's search
+    // finds it (through the first interface of its path); made at the first search after a change.
+    std::map<std::pair<InterfaceClass, std::string>, std::size_t> interfaceByLowerInstance_;
+    bool instancesIndexed_ = false;
 };
 
 class MemoryVolumes final : public Volumes {

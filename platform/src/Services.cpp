@@ -1,5 +1,7 @@
 #include "platform/src/Services.h"
 
+#include <strings.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -24,6 +26,19 @@ std::tm Clock::LocalTime() {
     std::tm local{};
     localtime_r(&t, &local);
     return local;
+}
+
+bool ConfigManager::FindInterfaceOfInstance(InterfaceClass cls, const std::string& instanceId,
+                                            std::string& interfacePath) {
+    for (const std::string& path : PresentInterfaces(cls)) {
+        std::string id;
+        if (!InterfaceInstanceId(path, id)) continue;
+        if (strcasecmp(id.c_str(), instanceId.c_str()) == 0) {
+            interfacePath = path;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ConfigManager::NodeText(DevNode node, NodeProperty property, std::string& value) {

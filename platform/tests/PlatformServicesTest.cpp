@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/src/FakeClock.h"
 #include "platform/src/IoControlCodes.h"
+#include "platform/src/MemoryServices.h"
 #include "platform/src/Random.h"
 #include "platform/src/ScriptedDeviceIo.h"
 #include "platform/src/Services.h"
@@ -12,6 +16,62 @@
 
 namespace Platform {
 namespace {
+
+// The configuration's interfaces without its own search: the base's, one interface after another.
+class ScanningConfigManager final : public ConfigManager {
+public:
+    explicit ScanningConfigManager(MemoryConfigManager& config) : config_(config) {}
+    std::vector<std::string> PresentInterfaces(InterfaceClass cls) override {
+        return config_.PresentInterfaces(cls);
+    }
+    bool InterfaceInstanceId(const std::string& path, std::string& id) override {
+        return config_.InterfaceInstanceId(path, id);
+    }
+    bool LocateNode(const std::string&, DevNode&) override { return false; }
+    bool NodeStrings(DevNode, NodeProperty, std::vector<std::string>&) override { return false; }
+    bool NodeUiNumber(DevNode, std::uint32_t&) override { return false; }
+    bool Parent(DevNode, DevNode&) override { return false; }
+    bool FirstChild(DevNode, DevNode&) override { return false; }
+    bool NextSibling(DevNode, DevNode&) override { return false; }
+    std::vector<DevNode> AllNodes() override { return {}; }
+
+private:
+    MemoryConfigManager& config_;
+};
+
+// Interfaces of both classes with paths and instance ids that repeat in other cases, some without
+// an id, added between searches and cleared: the kept index finds what the scan finds.
+TEST(MemoryConfigManager, InterfaceOfAnInstanceIsTheScansFirstMatch) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::mt19937 random(seed);
+        MemoryConfigManager config;
+        ScanningConfigManager scan(config);
+        const auto text = [&](const char* stem) {
+            std::string t = stem + std::to_string(random() % 12);
+            for (char& c : t)
+                if (random() % 3 == 0) c = static_cast<char>(std::toupper(c));
+            return t;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const unsigned action = random() % 20;
+            const auto cls = random() % 2 ? InterfaceClass::Disk : InterfaceClass::StoragePort;
+            if (action == 0) {
+                config.Clear();
+            } else if (action < 8) {
+                config.AddInterface(
+                    cls, text("path"),
+                    random() % 5 ? std::optional<std::string>(text("id")) : std::nullopt);
+            } else {
+                const std::string id = text("id");
+                std::string found = "none", scanned = "none";
+                const bool has = config.FindInterfaceOfInstance(cls, id, found);
+                ASSERT_EQ(scan.FindInterfaceOfInstance(cls, id, scanned), has)
+                    << "seed " << seed << ", step " << step << ", " << id;
+                EXPECT_EQ(scanned, found) << "seed " << seed << ", step " << step << ", " << id;
+            }
+        }
+    }
+}
 
 TEST(PlatformServices, DefaultDeviceIoFindsNoDevice) {
     DeviceIo& io = Services::GetDeviceIo();

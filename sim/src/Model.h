@@ -924,7 +924,10 @@ struct Controller {
     // order, accepted or not.
     std::vector<std::pair<std::uint16_t, std::vector<std::uint8_t>>> joinSplitRequests;
 
+    // Indexes are unique (the loader refuses a second use) and, unless a configuration names them,
+    // the drive's position: that position is tried before the scan, which commands at scale repeat.
     Drive* DriveByIndex(std::uint16_t index) const {
+        if (index < drives.size() && drives[index]->index == index) return drives[index].get();
         for (const auto& d : drives) {
             if (d->index == index) return d.get();
         }

@@ -1,6 +1,7 @@
 // Common::Any: a holder of exactly one value of one of a fixed list of types.
 //
-// A holder is empty or holds one value; copying clones the value, Equals needs the same held
+// A holder is empty or holds one value; copies share the held value until one of them changes it
+// (every non-const access first gives the holder a value of its own), Equals needs the same held
 // type and an equal value (two empty holders are not equal), ToString gives the value's text.
 // The held types are those with an AnyTraits specialisation (text and equality of the type):
 //   std::string, unsigned char, unsigned short, unsigned int, int, std::uint64_t, double,
@@ -10,9 +11,12 @@
 //   that add a specialisation beside their definition (attribute lists, maps and pairs).
 // Every unsigned 64-bit integer type (unsigned long, unsigned long long) is held as std::uint64_t,
 // so values built from either compare equal. Any other type is rejected at compile time.
-// No locking: a holder is used by one thread at a time or under its owner's lock.
+// No locking: a holder is used by one thread at a time or under its owner's lock. Copies of one
+// holder may be read, changed and destroyed on different threads: the share count is atomic and a
+// shared value is never written.
 #pragma once
 
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -143,11 +147,20 @@ public:
     // Interface of a held value.
     class ValueInterface {
     public:
+        ValueInterface() = default;
+        ValueInterface(const ValueInterface&) = delete;
+        ValueInterface& operator=(const ValueInterface&) = delete;
         virtual ~ValueInterface() = default;
         virtual const std::type_info& Type() const = 0;
+        // A new value (held by no one else) equal to this one.
         virtual ValueInterface* Clone() const = 0;
         virtual std::string ToString() const = 0;
         virtual bool Equals(const ValueInterface& other) const = 0;
+
+    private:
+        friend class Any;
+        // Holders sharing this value.
+        mutable std::atomic<std::uint32_t> holders_{1};
     };
 
     template <class T>
@@ -172,19 +185,26 @@ public:
         Any(const T& value)
         : held_(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value))) {}
 
-    Any(const Any& other) : held_(other.held_ ? other.held_->Clone() : nullptr) {}
-    Any(Any&& other) noexcept = default;
-    Any& operator=(const Any& other) {
-        if (this != &other) held_.reset(other.held_ ? other.held_->Clone() : nullptr);
+    // Shares other's value.
+    Any(const Any& other) noexcept : held_(Share(other.held_)) {}
+    Any(Any&& other) noexcept : held_(other.held_) { other.held_ = nullptr; }
+    Any& operator=(const Any& other) noexcept {
+        if (held_ != other.held_) Replace(Share(other.held_));
         return *this;
     }
-    Any& operator=(Any&& other) noexcept = default;
-    ~Any() = default;
+    Any& operator=(Any&& other) noexcept {
+        if (this != &other) {
+            Replace(other.held_);
+            other.held_ = nullptr;
+        }
+        return *this;
+    }
+    ~Any() { Release(held_); }
 
     // Replaces the held value by a copy of value.
     template <class T>
     requires AnyHoldable<AnyHeldType<T>> Any& Set(const T& value) {
-        held_.reset(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value)));
+        Replace(new Value<AnyHeldType<T>>(static_cast<AnyHeldType<T>>(value)));
         return *this;
     }
     // Replaces holder's value by a copy of value; answers holder.
@@ -192,9 +212,14 @@ public:
     requires AnyHoldable<AnyHeldType<T>>
     static Any& Assign(Any& holder, const T& value) { return holder.Set(value); }
     // Replaces the held value by a copy of text.
-    void AssignString(const std::string& text) { held_.reset(new Value<std::string>(text)); }
+    void AssignString(const std::string& text) { Replace(new Value<std::string>(text)); }
     // Makes the holder empty.
-    void Reset() noexcept { held_.reset(); }
+    void Reset() noexcept { Replace(nullptr); }
+
+    // True when another holder shares this holder's value.
+    bool IsShared() const noexcept {
+        return held_ != nullptr && held_->holders_.load(std::memory_order_acquire) != 1;
+    }
 
     // Type of the held value; typeid(void) when empty.
     const std::type_info& Type() const { return held_ ? held_->Type() : typeid(void); }
@@ -210,13 +235,16 @@ public:
     const AnyHeldType<T>* Get() const {
         using Held = Value<AnyHeldType<T>>;
         if (!held_ || typeid(*held_) != typeid(Held)) return nullptr;
-        return &static_cast<const Held*>(held_.get())->value;
+        return &static_cast<const Held*>(held_)->value;
     }
+    // The non-const access first makes a shared value the holder's own, so a write through the
+    // answer is seen by no other holder. (Valid until the holder is next copied or changed.)
     template <class T>
     AnyHeldType<T>* Get() {
         using Held = Value<AnyHeldType<T>>;
         if (!held_ || typeid(*held_) != typeid(Held)) return nullptr;
-        return &static_cast<Held*>(held_.get())->value;
+        Unshare();
+        return &static_cast<Held*>(held_)->value;
     }
 
     // Text of the held value; the empty text when empty.
@@ -230,7 +258,24 @@ public:
     bool NotEquals(const Any& other) const { return !Equals(other); }
 
 private:
-    std::unique_ptr<ValueInterface> held_;
+    static ValueInterface* Share(ValueInterface* value) noexcept {
+        if (value) value->holders_.fetch_add(1, std::memory_order_relaxed);
+        return value;
+    }
+    // The last holder deletes the value; acquire so every other holder's reads come first.
+    static void Release(ValueInterface* value) noexcept {
+        if (value && value->holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete value;
+    }
+    void Replace(ValueInterface* value) noexcept {
+        ValueInterface* old = held_;
+        held_ = value;
+        Release(old);
+    }
+    void Unshare() {
+        if (IsShared()) Replace(held_->Clone());
+    }
+
+    ValueInterface* held_ = nullptr;
 };
 
 }  // namespace Common

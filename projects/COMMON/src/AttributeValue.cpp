@@ -2,6 +2,12 @@
 
 namespace Core {
 
+const Common::Any& AttributeValue::EmptyText() {
+    // Never destroyed: values in static objects may still share it while statics are destroyed.
+    static const Common::Any* const empty = new Common::Any(std::string());
+    return *empty;
+}
+
 AttributeMap AttributeValue::ToAttributeMap() const {
     const AttributeMap* map = value_.Get<AttributeMap>();
     return map ? *map : AttributeMap();

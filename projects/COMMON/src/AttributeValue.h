@@ -29,8 +29,8 @@ using Attribute = Common::pair<std::string, AttributeValue>;
 
 class AttributeValue : public Common::Convertible {
 public:
-    // Holds the empty text.
-    AttributeValue() : value_(std::string()) {}
+    // Holds the empty text (shared by every default value).
+    AttributeValue() : value_(EmptyText()) {}
     // Holds a copy of text; a null pointer gives an empty holder.
     AttributeValue(const char* text)
         : value_(text ? Common::Any(std::string(text)) : Common::Any()) {}
@@ -82,6 +82,8 @@ public:
     Common::Any& GetValue() { return value_; }
 
 private:
+    static const Common::Any& EmptyText();
+
     Common::Any value_;
 };
 

@@ -5,7 +5,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace Interface::SysMod::Command {
 struct BMICRequest {
@@ -93,6 +97,96 @@ TEST(AnyTest, CopiesAreClones) {
     Common::Any::Assign(copy, static_cast<unsigned short>(3));
     EXPECT_EQ(*copy.Get<unsigned short>(), 3);
     EXPECT_EQ(copy.Get<int>(), nullptr);
+}
+
+TEST(AnyTest, CopiesShareTheValueUntilOneWrites) {
+    Common::Any source(std::string("shared"));
+    Common::Any copy(source);
+    EXPECT_TRUE(source.IsShared());
+    EXPECT_EQ(std::as_const(source).Get<std::string>(), std::as_const(copy).Get<std::string>())
+        << "a copy holds no value of its own";
+
+    std::string* own = copy.Get<std::string>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, std::as_const(source).Get<std::string>()) << "a write access unshares first";
+    *own = "changed";
+    EXPECT_EQ(source.ToString(), "shared");
+    EXPECT_FALSE(source.IsShared());
+    EXPECT_FALSE(copy.IsShared());
+    EXPECT_EQ(copy.Get<std::string>(), own) << "an unshared value is written in place";
+
+    // A non-const access of another type neither answers nor unshares.
+    Common::Any other(source);
+    EXPECT_EQ(other.Get<int>(), nullptr);
+    EXPECT_TRUE(other.IsShared());
+}
+
+TEST(AnyTest, EveryWriteLeavesTheOtherHoldersAlone) {
+    const std::pair<const char*, std::function<void(Common::Any&)>> writes[] = {
+        {"Set", [](Common::Any& a) { a.Set(7); }},
+        {"Assign", [](Common::Any& a) { Common::Any::Assign(a, 7.5); }},
+        {"AssignString", [](Common::Any& a) { a.AssignString("other"); }},
+        {"Reset", [](Common::Any& a) { a.Reset(); }},
+        {"Get", [](Common::Any& a) { *a.Get<std::string>() += "!"; }},
+        {"copy assignment", [](Common::Any& a) { a = Common::Any(1u); }},
+        {"move assignment",
+         [](Common::Any& a) {
+             Common::Any moved(2u);
+             a = std::move(moved);
+         }},
+    };
+    for (const auto& [label, write] : writes) {
+        SCOPED_TRACE(label);
+        Common::Any first(std::string("kept"));
+        Common::Any second(first);
+        Common::Any third;
+        third = second;
+        write(second);
+        EXPECT_EQ(first.ToString(), "kept");
+        EXPECT_EQ(third.ToString(), "kept");
+        EXPECT_TRUE(first.Equals(third));
+        EXPECT_TRUE(first.IsShared()) << "first and third still share";
+    }
+}
+
+TEST(AnyTest, MovesAndSelfAssignmentKeepTheShareCount) {
+    Common::Any source(std::string("v"));
+    Common::Any moved(std::move(source));
+    EXPECT_FALSE(moved.IsShared());
+    Common::Any copy(moved);
+    copy = copy;
+    copy = std::move(copy);
+    EXPECT_EQ(copy.ToString(), "v");
+    EXPECT_TRUE(moved.IsShared());
+    copy.Reset();
+    EXPECT_FALSE(moved.IsShared()) << "a reset holder no longer counts";
+}
+
+// Copies of one holder read, changed and destroyed on several threads while the original is
+// read: the share count must be atomic and no write may reach a shared value.
+TEST(AnyTest, CopiesOnOtherThreadsAreSafe) {
+    const Common::Any original(std::string("original"));
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (std::size_t t = 0; t < failures.size(); ++t) {
+        std::vector<Common::Any> copies(200, original);
+        threads.emplace_back([t, &failures, copies = std::move(copies)]() mutable {
+            for (std::size_t i = 0; i < copies.size(); ++i) {
+                if (copies[i].ToString() != "original") ++failures[t];
+                if (i % 2 == 0) *copies[i].Get<std::string>() = "thread";
+                Common::Any again(copies[i]);
+                copies[i].Reset();
+                if (again.ToString().empty()) ++failures[t];
+            }
+        });
+    }
+    int mainFailures = 0;
+    for (int i = 0; i < 1000; ++i)
+        if (original.ToString() != "original") ++mainFailures;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mainFailures, 0);
+    for (int count : failures) EXPECT_EQ(count, 0);
+    EXPECT_FALSE(original.IsShared());
 }
 
 TEST(AttributeValueTest, DefaultAndNullValues) {

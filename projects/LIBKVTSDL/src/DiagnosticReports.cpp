@@ -19,6 +19,11 @@ namespace KVTSDL_PRIVATE {
 namespace {
 
 using EngineDevice = Common::shared_ptr<Core::Device>;
+// A report run on its own thread may be reenumerating the engine's tree (writing its children
+// and attributes, under the tree mutex) while a request reads it: readers take the mutex too,
+// after the reenumeration mutex and never inside the engine's lock (the reenumeration's
+// callbacks take that one while they hold the tree mutex).
+using EngineTreeLock = Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex>;
 
 // The engine's process-wide state. Built on first use, so that it goes before the device tree
 // and the services it uses when the library unloads; its run helper joins the report thread.
@@ -119,6 +124,7 @@ Common::vector<std::string> ListControllers(const std::string& deviceClass) {
     finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(ATTR_VALUE_TYPE_ARRAY_CONTROLLER));
     Core::DeviceList found;
     finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    Engine::EngineTreeLock lock(*root->GetTreeMutex());
     for (const Engine::EngineDevice& device : found)
         ids.PushBack(device->GetAttributeString(ATTR_NAME_UNIQUE_ID));
     return ids;
@@ -134,13 +140,16 @@ bool SelectControllers(const std::string& deviceClass) {
     if (!root) return true;
     Engine::ReenumerateForSelection(root);
     Common::vector<std::string> ids;
-    for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
-        if (!*it) continue;
-        const std::string type = (*it)->GetAttributeString(ATTR_NAME_TYPE);
-        if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
-            type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER ||
-            (type == ATTR_VALUE_TYPE_HBA && deviceClass != "SDLClassHasConsole"))
-            ids.PushBack((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+    {
+        Engine::EngineTreeLock treeLock(*root->GetTreeMutex());
+        for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
+            if (!*it) continue;
+            const std::string type = (*it)->GetAttributeString(ATTR_NAME_TYPE);
+            if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER ||
+                type == ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER ||
+                (type == ATTR_VALUE_TYPE_HBA && deviceClass != "SDLClassHasConsole"))
+                ids.PushBack((*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID));
+        }
     }
     std::lock_guard<std::mutex> lock(Engine::Globals().mutex);
     Engine::Globals().selection = ids;

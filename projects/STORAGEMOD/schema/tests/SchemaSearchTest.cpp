@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "STORAGEMOD/schema/src/common/SchemaSearch.h"
 #include "STORAGEMOD/schema/tests/SchemaTestSupport.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
 
 namespace {
 
@@ -108,6 +111,53 @@ TEST_F(SearchTree, DeletedDevicesAreNeitherMatchedNorPassedThrough) {
     EXPECT_TRUE(Schema::FindLogicalDrives(array1_).Empty());
     EXPECT_EQ((std::vector<std::string>{"AC:1,LD:0", "AC:1,LD:1"}),
               Ids(Schema::FindLogicalDrives(controller_)));
+}
+
+// The owning searches as a finder answers them: one upward search per type, in order.
+Handle FinderUpwardSearch(const Handle& device, std::initializer_list<const char*> types) {
+    Core::DeviceFinder finder(device);
+    for (const char* type : types) {
+        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+        if (Handle found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP)) return found;
+    }
+    return Handle();
+}
+
+// Random trees of controllers, failed controllers, adapters, arrays, drives and untyped nodes,
+// nested in any order, with subtrees removed (and so marked deleted) between the searches.
+TEST(OwningSearches, AnswerWhatTheFinderAnswersOnRandomTrees) {
+    const std::vector<std::string> types = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                            ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER,
+                                            ATTR_VALUE_TYPE_HBA,
+                                            ATTR_VALUE_TYPE_ARRAY,
+                                            ATTR_VALUE_TYPE_PHYSICAL_DRIVE,
+                                            ""};
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        const Handle root = Schema::ModRoot::Create();
+        std::vector<Handle> nodes{root};
+        for (int i = 0; i < 60; ++i)
+            nodes.push_back(Add(nodes[random() % nodes.size()],
+                                Typed(types[random() % types.size()], "n" + std::to_string(i))));
+        for (int round = 0; round < 4; ++round) {
+            for (const Handle& node : nodes) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + ", " + node->GetIdText());
+                EXPECT_EQ(FinderUpwardSearch(node, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                    ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER})
+                              .Get(),
+                          Schema::FindOwningController(node).Get());
+                EXPECT_EQ(
+                    FinderUpwardSearch(node, {ATTR_VALUE_TYPE_ARRAY_CONTROLLER, ATTR_VALUE_TYPE_HBA,
+                                              ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER})
+                        .Get(),
+                    Schema::FindOwningAdapter(node).Get());
+                EXPECT_EQ(FinderUpwardSearch(node, {ATTR_VALUE_TYPE_ARRAY}).Get(),
+                          Schema::FindOwningArray(node).Get());
+            }
+            const Handle removed = nodes[1 + random() % (nodes.size() - 1)];
+            if (const Handle parent = removed->GetParent()) parent->RemoveDevice(removed);
+        }
+    }
 }
 
 TEST(SchemaNumbers, DriveNumberAndBlockSizeParseLikeTheFirmwareTexts) {

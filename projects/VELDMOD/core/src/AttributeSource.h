@@ -8,17 +8,66 @@
 // Yes/no attributes: ATTR_NAME_<X> holds ATTR_VALUE_<X>_TRUE or ATTR_VALUE_<X>_FALSE. The tests
 // compare only what follows the first (length of the name + 1) characters of the value's text.
 //
+// The entries sit in one sorted vector: a name is held as a reference to its process-wide interned
+// text (InternAttributeName) and a value shares its held value with its copies, so copying a source
+// (device copies, whole-tree clones) copies no text. A value key set as a text value is stored as
+// the one shared holder of that text (SharedValueText).
+//
 // Thread-safety: no locks. Lookups do not change the source, so concurrent readers are safe; any
 // writer must be serialised with every other access by the owner (for devices, the tree mutex).
+// A write may move every entry (an insert shifts the vector), so even a reader of another name
+// races with it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "COMMON/src/AttributeValue.h"
 
 namespace Core {
+
+class AttributeSource;
+
+// The one process-wide copy of name's text: equal names give the same object, which lives until
+// the process ends. Thread-safe; a name seen before costs a lookup under a shared lock.
+const std::string& InternAttributeName(std::string_view name);
+
+// The process-wide value holding text when text is a value key (ATTR_VALUE_ followed by
+// capitals, digits and underscores, at most 96 characters: a bounded set the code names), so that
+// equal keys on thousands of devices hold one text; null for any other text. Thread-safe.
+const AttributeValue* SharedValueText(std::string_view text);
+
+// One entry of an AttributeSource: the interned name and the value.
+struct AttributeEntry {
+    AttributeEntry(const std::string& internedName, const AttributeValue& value)
+        : first(internedName), second(value) {}
+    AttributeEntry(const AttributeEntry&) = default;
+    AttributeEntry(AttributeEntry&&) noexcept = default;
+    // first is a reference, so assignment replaces the entry as a whole (C++20 lets the new
+    // object take the old one's place).
+    AttributeEntry& operator=(const AttributeEntry& other) {
+        if (this != &other) {
+            AttributeEntry copy(other);
+            std::destroy_at(this);
+            std::construct_at(this, std::move(copy));
+        }
+        return *this;
+    }
+    AttributeEntry& operator=(AttributeEntry&& other) noexcept {
+        if (this != &other) {
+            AttributeEntry moved(std::move(other));
+            std::destroy_at(this);
+            std::construct_at(this, std::move(moved));
+        }
+        return *this;
+    }
+
+    const std::string& first;
+    AttributeValue second;
+};
 
 // Receiver of attributes.
 class AttributeSubscriber {
@@ -35,6 +84,7 @@ public:
     }
     // Hands every entry of attributes, in name order, to SetAttribute.
     void SetAttributes(const AttributeMap& attributes);
+    void SetAttributes(const AttributeSource& attributes);
     // Hands attribute to target's SetAttribute unless alsoEmpty is false and its text is empty.
     static void SetAttributeUnlessEmpty(AttributeSubscriber& target, const Attribute& attribute,
                                         bool alsoEmpty = false);
@@ -48,12 +98,15 @@ public:
 
 class AttributeSource : public AttributeSubscriber {
 public:
-    using const_iterator = AttributeMap::const_iterator;
+    using Entries = std::vector<AttributeEntry>;
+    using const_iterator = Entries::const_iterator;
     using AttributeSubscriber::SetAttribute;
 
     AttributeSource() = default;
     AttributeSource(const AttributeSource& other) = default;
+    AttributeSource(AttributeSource&& other) noexcept = default;
     AttributeSource& operator=(const AttributeSource& other) = default;
+    AttributeSource& operator=(AttributeSource&& other) noexcept = default;
     ~AttributeSource() override = default;
 
     // Inserts the attribute or replaces the value of the entry of the same name (it keeps its
@@ -95,16 +148,19 @@ public:
     bool AttributeListContains(std::string_view name, const std::string& text) const;
     void ClearAttributes();
 
-    // Entries in name order.
-    const_iterator AttributesBegin() const { return attributes_.Begin(); }
-    const_iterator AttributesEnd() const { return attributes_.End(); }
-    const AttributeMap& GetAttributes() const { return attributes_; }
-    std::size_t AttributeCount() const { return attributes_.Size(); }
+    // Entries in name order (it->first the name, it->second the value).
+    const_iterator AttributesBegin() const { return attributes_.begin(); }
+    const_iterator AttributesEnd() const { return attributes_.end(); }
+    // The entries as a map (a copy; the values share their held values).
+    AttributeMap GetAttributes() const;
+    std::size_t AttributeCount() const { return attributes_.size(); }
 
 private:
     bool HasSuffix(std::string_view name, std::string_view suffix) const;
+    // First entry whose name is not before name.
+    Entries::const_iterator LowerBound(std::string_view name) const;
 
-    AttributeMap attributes_;
+    Entries attributes_;
 };
 
 }  // namespace Core

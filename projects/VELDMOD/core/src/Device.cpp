@@ -10,6 +10,7 @@
 #include "VELDMOD/core/src/LibraryOptions.h"
 #include "VELDMOD/core/src/ReenumerateContext.h"
 #include "VELDMOD/core/src/Reenumeration.h"
+#include "VELDMOD/core/src/RefusalRecords.h"
 #include "VELDMOD/core/src/TreeGeneration.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 #include "VELDMOD/core/src/deviceoperationregistration/DeviceOperationRegistration.h"
@@ -208,7 +209,7 @@ bool Device::ReceiveDevice(Common::shared_ptr<Device> device) {
         TreeLock childLock(child);
         child.deleted_ = false;
         child.UpdateFrom(device);
-        child.SetAttributes(device->GetAttributes());
+        child.SetAttributes(static_cast<const AttributeSource&>(*device));
         child.SetAttribute(ATTR_NAME_UNIQUE_ID, AttributeValue(child.GetUniqueId()));
         ChildUpdated(child);
         NoteTreeChange();
@@ -391,9 +392,17 @@ Common::shared_ptr<AttributeSource> Device::GetUnavailableOperation(
     const std::string& operationName) {
     TreeLock lock(*this);
     RunPendingWriteEvaluation();
+    const Common::shared_ptr<const AttributeSource> record = FindUnavailableRecord(operationName);
+    // The record may be other devices' too: what the caller does with its answer stays its own.
+    return record ? Common::shared_ptr<AttributeSource>(new AttributeSource(*record))
+                  : Common::shared_ptr<AttributeSource>();
+}
+
+Common::shared_ptr<const AttributeSource> Device::FindUnavailableRecord(
+    const std::string& operationName) const {
     for (const auto& record : unavailable_)
         if (record->GetAttributeString(ATTR_NAME_OPERATION_NAME) == operationName) return record;
-    return Common::shared_ptr<AttributeSource>();
+    return Common::shared_ptr<const AttributeSource>();
 }
 
 Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& operationName) {
@@ -406,31 +415,42 @@ Common::shared_ptr<DeviceOperation> Device::NewOperation(const std::string& oper
     return fresh;
 }
 
-std::vector<Common::shared_ptr<DeviceOperation>> Device::RegistryOperations() {
-    std::vector<Common::shared_ptr<DeviceOperation>> operations;
+Device::PrototypeRange Device::Prototypes() {
     auto* registry = dynamic_cast<OperationRegistry*>(this);
-    if (!registry) return operations;
-    std::size_t index = 0;
-    for (auto it = registry->begin(); it != registry->end(); ++it, ++index) {
-        const Common::shared_ptr<DeviceOperation>& prototype = *it;
-        if (!prototype) continue;
-        if (index >= ownOperations_.size() ||
-            ownOperations_[index].first.Get() != prototype.Get()) {
-            ownOperations_.resize(index);
-            Common::shared_ptr<DeviceOperation> own =
-                DeviceOperationRegistration::CreateLike(prototype);
-            // An operation put on the list without a creator can only be shared.
-            ownOperations_.emplace_back(prototype, own ? own : prototype);
+    return registry ? PrototypeRange{registry->begin(), registry->end()} : PrototypeRange{};
+}
+
+Common::shared_ptr<DeviceOperation> Device::OperationObject(
+    const Common::shared_ptr<DeviceOperation>& prototype) {
+    for (const auto& [kept, own] : ownOperations_)
+        if (kept.Get() == prototype.Get()) return own;
+    Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(prototype);
+    // An operation put on the list without a creator can only be shared.
+    return fresh ? fresh : prototype;
+}
+
+void Device::KeepOwnOperation(const Common::shared_ptr<DeviceOperation>& prototype,
+                              const Common::shared_ptr<DeviceOperation>& object) {
+    for (auto& [kept, own] : ownOperations_)
+        if (kept.Get() == prototype.Get()) {
+            own = object;
+            return;
         }
-        operations.push_back(ownOperations_[index].second);
-    }
-    return operations;
+    ownOperations_.emplace_back(prototype, object);
+}
+
+void Device::DropOwnOperation(const DeviceOperation* prototype) {
+    for (auto it = ownOperations_.begin(); it != ownOperations_.end(); ++it)
+        if (it->first.Get() == prototype) {
+            ownOperations_.erase(it);
+            return;
+        }
 }
 
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {
     const std::string name = operation.GetNameText();
     if (!name.empty()) answer.SetAttribute(ATTR_NAME_OPERATION_NAME, AttributeValue(name));
-    unavailable_.PushBack(Common::shared_ptr<AttributeSource>(new AttributeSource(answer)));
+    unavailable_.PushBack(ShareRefusalRecord(answer));
 }
 
 // ---- performing ----
@@ -481,14 +501,15 @@ void Device::CreateOperations() {
         // records and the association records drop out.
         OperationList operations;
         UnavailableOperationList records;
-        for (const auto& operation : RegistryOperations()) {
-            const int kind = operation->GetKind();
+        for (const auto& prototype : Prototypes()) {
+            if (!prototype) continue;
+            const int kind = prototype->GetKind();
             if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY)
                 continue;
-            const std::string name = operation->GetNameText();
+            const std::string name = prototype->GetNameText();
             if (Common::shared_ptr<DeviceOperation> listed = GetOperation(name))
                 operations.PushBack(listed);
-            else if (Common::shared_ptr<AttributeSource> record = GetUnavailableOperation(name))
+            else if (Common::shared_ptr<const AttributeSource> record = FindUnavailableRecord(name))
                 records.PushBack(record);
         }
         operations_ = operations;

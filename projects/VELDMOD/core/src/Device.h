@@ -5,12 +5,16 @@
 // operations and accepts visitors (Core::OperationSource). Besides its place in the tree (parent,
 // children of Core::DeviceComposite) it keeps the operations that may run on it now, one record
 // (Core::AttributeSource) per operation whose filter refused it, and a handle on the tree mutex.
+// The records are const and shared between devices with equal ones (Core::ShareRefusalRecord);
+// GetUnavailableOperation hands out a copy.
 //
-// Operations: every device holds its own operation objects, built once per device from its class's
-// prototype list (DeviceOperationRegistration::CreateLike), so arguments set for a run on one
-// device never meet a run on another device or another tree. Callers that run an operation on
-// request take a fresh object with NewOperation (or hold the tree mutex from setting the arguments
-// to reading the result): PerformOperation clears the arguments after each run.
+// Operations: every device holds its own operation objects, made from its class's prototype list
+// (DeviceOperationRegistration::CreateLike) when an operation is first listed or run on it, so
+// arguments set for a run on one device never meet a run on another device or another tree. An
+// operation its filter refuses keeps no object on the device: the filter is asked through a
+// fresh object, dropped with the refusal. Callers that run an operation on request take a fresh
+// object with NewOperation (or hold the tree mutex from setting the arguments to reading the
+// result): PerformOperation clears the arguments after each run.
 //
 // Reenumeration (Reenumerate with a ReenumeratePredicate policy; Refresh, Reset; defined in
 // Reenumeration.cpp) brings the subtree up to date: association clearing, top-down (discovery and
@@ -48,7 +52,8 @@ namespace Core {
 class FilterReturn;
 class ReenumerateContext;
 
-using UnavailableOperationList = Common::list<Common::shared_ptr<AttributeSource>>;
+// Shared records: read them only (a record of one device may be another's too).
+using UnavailableOperationList = Common::list<Common::shared_ptr<const AttributeSource>>;
 
 class Device : public AttributePublisher,
                public AttributeSource,
@@ -128,7 +133,7 @@ public:
     virtual UnavailableOperationList::iterator UnavailableOperationsBegin();
     virtual UnavailableOperationList::iterator UnavailableOperationsEnd();
     virtual bool HasUnavailableOperation(const std::string& operationName);
-    // The first record of that operation; empty when none.
+    // A copy of the first record of that operation, the caller's own; empty when none.
     virtual Common::shared_ptr<AttributeSource> GetUnavailableOperation(
         const std::string& operationName);
     // Associations in the order added; at most one per ASSOCIATION_* name.
@@ -220,8 +225,27 @@ private:
     using OwnOperations = std::vector<
         std::pair<Common::shared_ptr<DeviceOperation>, Common::shared_ptr<DeviceOperation>>>;
 
-    // The operations of this device's class, in registry order, as this device's own objects.
-    std::vector<Common::shared_ptr<DeviceOperation>> RegistryOperations();
+    // The prototype list of this device's class, in registry order; empty for a class without one.
+    struct PrototypeRange {
+        OperationList::iterator first;
+        OperationList::iterator last;
+        OperationList::iterator begin() const { return first; }
+        OperationList::iterator end() const { return last; }
+    };
+    PrototypeRange Prototypes();
+    // The object to ask prototype's filter with and run it through on this device: its own, else a
+    // fresh one (the prototype itself when it has no creator), which becomes its own only through
+    // KeepOwnOperation.
+    Common::shared_ptr<DeviceOperation> OperationObject(
+        const Common::shared_ptr<DeviceOperation>& prototype);
+    // Keeps object as this device's own of prototype's class (listed or run here).
+    void KeepOwnOperation(const Common::shared_ptr<DeviceOperation>& prototype,
+                          const Common::shared_ptr<DeviceOperation>& object);
+    // Lets go of this device's own object of prototype's class (refused or not offered here).
+    void DropOwnOperation(const DeviceOperation* prototype);
+    // The first record of that operation, shared; empty when none.
+    Common::shared_ptr<const AttributeSource> FindUnavailableRecord(
+        const std::string& operationName) const;
     // Gives device (and its descendants that share their parent's mutex) the mutex handle.
     static void AdoptMutex(Device& device, const Common::shared_ptr<TreeMutex>& mutex);
     // Children handles, copied, so a pass may recurse while operations change the list.
@@ -255,7 +279,7 @@ private:
     DeviceAssociationList associations_;
     UnavailableOperationList unavailable_;
     bool deleted_ = false;
-    // This device's operation objects, one per prototype of its class, built on first need.
+    // This device's operation objects, of the operations listed or run on it, made on first need.
     OwnOperations ownOperations_;
 };
 

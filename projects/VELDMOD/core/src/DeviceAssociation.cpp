@@ -88,16 +88,26 @@ AssociationIndexScope* AssociationIndexScope::Current() {
 
 bool DeviceAssociation::ReceiveDevice(Common::shared_ptr<Device> device) {
     devices_.PushBack(device);
+    if (!counts_.empty()) {
+        ++counts_[device.Get()];
+    } else if (devices_.Size() >= kCountedFrom) {
+        for (const auto& held : devices_) ++counts_[held.Get()];
+    }
     return true;
 }
 
 DeviceList::iterator DeviceAssociation::RemoveDevice(Common::shared_ptr<Device> device) {
-    for (auto it = devices_.Begin(); it != devices_.End(); ++it)
-        if (it->Get() == device.Get()) return devices_.Erase(it);
+    for (auto it = devices_.Begin(); it != devices_.End(); ++it) {
+        if (it->Get() != device.Get()) continue;
+        if (const auto counted = counts_.find(device.Get()); counted != counts_.end())
+            if (--counted->second == 0) counts_.erase(counted);
+        return devices_.Erase(it);
+    }
     return devices_.End();
 }
 
 bool DeviceAssociation::ContainsDevice(const Common::shared_ptr<Device>& device) const {
+    if (!counts_.empty()) return counts_.find(device.Get()) != counts_.end();
     for (const auto& held : devices_)
         if (held.Get() == device.Get()) return true;
     return false;

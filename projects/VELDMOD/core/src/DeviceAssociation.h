@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "COMMON/inc/Containers.h"
@@ -73,8 +74,13 @@ public:
     std::size_t DeviceCount() const { return devices_.Size(); }
 
 private:
+    // From this many members on, the members are counted by object, so that linking each of the
+    // thousands of drives of a controller does not scan the list every time.
+    static constexpr std::size_t kCountedFrom = 16;
+
     const std::string name_;
     DeviceList devices_;
+    std::unordered_map<const Device*, std::size_t> counts_;
 };
 
 // Receiver of associations (the device that holds them).

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,26 +122,36 @@ void DeletedDeviceFinder::FindAllFrom(const Common::shared_ptr<Device>& device, 
 
 namespace {
 
-// A list, the start it was found from (held, so its address names no other device meanwhile)
-// and the insertion counts it was found at.
+// A list and the insertion counts it was found at.
 struct TypeSnapshotEntry {
-    Common::shared_ptr<Device> start;
     std::shared_ptr<const TypeSnapshot::List> list;
     std::uint64_t typeInsertions = 0, untypedInsertions = 0;
 };
 
+// What one walk below a start found, for every type at once: the pass asks for several types at
+// the same controller (arrays, logical and physical drives, ports, enclosures) while the tree
+// stands still. The start is held, so its address names no other device meanwhile; allInsertions
+// dates the walk, which answers every type (one absent too) while no device joined since.
+struct TypeSnapshotWalk {
+    Common::shared_ptr<Device> start;
+    std::uint64_t allInsertions = 0;
+    std::map<std::string, TypeSnapshotEntry, std::less<>> byType;
+};
+
 struct TypeSnapshotLists {
-    std::map<std::pair<const Device*, std::string>, TypeSnapshotEntry> lists;
+    std::map<const Device*, TypeSnapshotWalk> walks;
     std::map<std::string, std::shared_ptr<const void>, std::less<>> memos;
 };
 
 thread_local TypeSnapshotLists* g_typeSnapshots = nullptr;
-// Devices that joined a tree on this thread, by type; those without a type apart.
-thread_local std::map<std::string, std::uint64_t> g_insertionsByType;
+// Devices that joined a tree on this thread, by type; those without a type apart; all of them.
+thread_local std::map<std::string, std::uint64_t, std::less<>> g_insertionsByType;
 thread_local std::uint64_t g_untypedInsertions = 0;
+thread_local std::uint64_t g_allInsertions = 0;
 std::atomic<std::uint64_t> g_insertionsEverywhere{0};
 
 void CountSubtreeTypes(Device& device) {
+    ++g_allInsertions;
     if (!device.HasAttribute(ATTR_NAME_TYPE))
         ++g_untypedInsertions;
     else
@@ -156,6 +167,42 @@ std::shared_ptr<const TypeSnapshot::List> FindTypeList(const Common::shared_ptr<
     DeviceList found;
     finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
     return std::make_shared<const TypeSnapshot::List>(found.begin(), found.end());
+}
+
+// DeviceFinder's downward walk (each device before its children), every typed device sorted into
+// the list of its ATTR_NAME_TYPE text. Devices marked deleted are listed too: a reenumeration marks
+// the children of a device before its discovery finds them again, which counts as no insertion,
+// and the lists serve every type of the start for as long as none is made; IsReachedFrom, which
+// callers apply, leaves out what is marked when they ask.
+void WalkTypes(const Common::shared_ptr<Device>& device,
+               std::map<std::string, TypeSnapshot::List, std::less<>>& lists) {
+    if (!device) return;
+    if (const AttributeValue* value = device->FindAttribute(ATTR_NAME_TYPE)) {
+        const std::string* held = value->Get<std::string>();
+        const std::string made = held ? std::string() : value->ToString();
+        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+        auto list = lists.find(text);
+        if (list == lists.end())
+            list = lists.emplace(std::string(text), TypeSnapshot::List()).first;
+        list->second.push_back(device);
+    }
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        WalkTypes(*child, lists);
+}
+
+TypeSnapshotWalk WalkAllTypes(const Common::shared_ptr<Device>& start) {
+    std::map<std::string, TypeSnapshot::List, std::less<>> lists;
+    {
+        const Common::shared_ptr<Device::TreeMutex> mutex = start->GetTreeMutex();
+        TreeLock lock(*mutex);
+        WalkTypes(start, lists);
+    }
+    TypeSnapshotWalk walk{start, g_allInsertions, {}};
+    for (auto& [type, list] : lists)
+        walk.byType.emplace(
+            type, TypeSnapshotEntry{std::make_shared<const TypeSnapshot::List>(std::move(list)),
+                                    g_insertionsByType[type], g_untypedInsertions});
+    return walk;
 }
 
 }  // namespace
@@ -184,12 +231,31 @@ std::shared_ptr<const TypeSnapshot::List> TypeSnapshot::Of(const Common::shared_
     if (!start) return std::make_shared<const List>();
     TypeSnapshotLists* cache = g_typeSnapshots;
     if (cache == nullptr) return FindTypeList(start, type);
-    const std::uint64_t typed = g_insertionsByType[type];
-    TypeSnapshotEntry& entry = cache->lists[{start.Get(), type}];
-    if (!entry.list || entry.typeInsertions != typed ||
-        entry.untypedInsertions != g_untypedInsertions)
-        entry = {start, FindTypeList(start, type), typed, g_untypedInsertions};
-    return entry.list;
+    TypeSnapshotWalk& walk = cache->walks[start.Get()];
+    const auto fresh = [&](const TypeSnapshotEntry& entry) {
+        return entry.list && entry.typeInsertions == g_insertionsByType[type] &&
+               entry.untypedInsertions == g_untypedInsertions;
+    };
+    auto entry = walk.byType.find(type);
+    const bool walkFresh = walk.start && walk.allInsertions == g_allInsertions;
+    if (!walkFresh && !(entry != walk.byType.end() && fresh(entry->second))) {
+        // Lists still fresh keep their identity (callers key indexes of their own on it).
+        TypeSnapshotWalk made = WalkAllTypes(start);
+        for (auto& [known, kept] : walk.byType) {
+            const std::uint64_t typed = g_insertionsByType[known];
+            if (kept.list && kept.typeInsertions == typed &&
+                kept.untypedInsertions == g_untypedInsertions)
+                made.byType[known] = kept;
+        }
+        walk = std::move(made);
+        entry = walk.byType.find(type);
+    }
+    if (entry == walk.byType.end())
+        entry = walk.byType
+                    .emplace(type, TypeSnapshotEntry{std::make_shared<const List>(),
+                                                     g_insertionsByType[type], g_untypedInsertions})
+                    .first;
+    return entry->second.list;
 }
 
 void PassMemo::Keep(const std::string& key, std::shared_ptr<const void> value) {

@@ -133,17 +133,16 @@ void EventDelta::Compare(const Common::shared_ptr<Core::Device>& oldDevice,
     } else if (!newDevice) {
         DeviceEvent(*oldDevice, ATTR_VALUE_EVENT_QUALIFIER_DELETED_DEVICE, subscriber);
     } else if (oldDevice->IsSameDevice(*newDevice)) {
-        const Core::AttributeMap& before = oldDevice->GetAttributes();
-        const Core::AttributeMap& after = newDevice->GetAttributes();
-        for (const auto& [name, value] : before) {
-            auto now = after.Find(name);
-            if (now == after.End())
-                ChangedEvent(*oldDevice, name, &value, nullptr, subscriber);
-            else if (!value.Equals(now->second))
-                ChangedEvent(*oldDevice, name, &value, &now->second, subscriber);
+        for (auto it = oldDevice->AttributesBegin(); it != oldDevice->AttributesEnd(); ++it) {
+            const Core::AttributeValue* now = newDevice->FindAttribute(it->first);
+            if (!now)
+                ChangedEvent(*oldDevice, it->first, &it->second, nullptr, subscriber);
+            else if (!it->second.Equals(*now))
+                ChangedEvent(*oldDevice, it->first, &it->second, now, subscriber);
         }
-        for (const auto& [name, value] : after)
-            if (!before.Contains(name)) ChangedEvent(*newDevice, name, nullptr, &value, subscriber);
+        for (auto it = newDevice->AttributesBegin(); it != newDevice->AttributesEnd(); ++it)
+            if (!oldDevice->HasAttribute(it->first))
+                ChangedEvent(*newDevice, it->first, nullptr, &it->second, subscriber);
     }
 
     std::vector<Common::shared_ptr<Core::Device>> unmatched;

@@ -225,14 +225,18 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
             if (*it && (*it)->CanBeStale()) (*it)->deleted_ = true;
 
     bool discoveryFailed = false;
-    for (const auto& operation : RegistryOperations()) {
-        const int kind = operation->GetKind();
+    for (const auto& prototype : Prototypes()) {
+        if (!prototype) continue;
+        const int kind = prototype->GetKind();
         if (kind != DeviceOperation::KIND_READ && kind != DeviceOperation::KIND_DISCOVERY) continue;
+        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (!answer.IsAvailable()) {
+            DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);
             continue;
         }
+        KeepOwnOperation(prototype, operation);
         if (operation->GetAction() & DeviceOperation::PASS_TOP_DOWN) {
             const std::string name = operation->GetNameText();
             const bool run = kind == DeviceOperation::KIND_READ
@@ -271,15 +275,19 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
                              OperationReturnList& results) {
     TreeLock lock(*this);
-    for (const auto& operation : RegistryOperations()) {
-        if (operation->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
-        if (!(operation->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
-        if (!policy.ShouldAssociate(self, operation->GetNameText())) continue;
+    for (const auto& prototype : Prototypes()) {
+        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ASSOCIATION) continue;
+        if (!(prototype->GetAction() & DeviceOperation::PASS_ASSOCIATION)) continue;
+        if (!policy.ShouldAssociate(self, prototype->GetNameText())) continue;
+        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
-        if (answer.IsAvailable())
+        if (answer.IsAvailable()) {
+            KeepOwnOperation(prototype, operation);
             results.PushBack(PerformOperation(operation));
-        else
+        } else {
+            DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);
+        }
     }
     if (!policy.VisitDevice(self, true)) return;
     for (const auto& child : ChildHandles()) child->AssociationPass(child, policy, results);
@@ -292,8 +300,11 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
     if (policy.VisitDevice(self, true))
         for (const auto& child : ChildHandles())
             child->BottomUpPass(child, policy, context, results);
-    for (const auto& operation : RegistryOperations()) {
-        if (operation->GetKind() != DeviceOperation::KIND_READ) continue;
+    for (const auto& prototype : Prototypes()) {
+        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_READ) continue;
+        // A read the top-down pass refused has no object on the device: it is asked (and run,
+        // when its filter lets it now) through a fresh one.
+        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         if (!ApplyFilter(*operation, self).IsAvailable()) continue;
         if ((operation->GetAction() & DeviceOperation::PASS_BOTTOM_UP) &&
             policy.ShouldReadDevice(self, operation->GetNameText())) {
@@ -321,22 +332,28 @@ void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,
     // evaluation again.
     writeOperationsPending_ = false;
     const std::string id = GetAttributeString(ATTR_NAME_UNIQUE_ID);
-    for (const auto& operation : RegistryOperations()) {
-        if (operation->GetKind() != DeviceOperation::KIND_ON_REQUEST) continue;
-        const std::string name = operation->GetNameText();
-        if (!policy.ShouldRegisterWriteOperation(self, name)) continue;
+    for (const auto& prototype : Prototypes()) {
+        if (!prototype || prototype->GetKind() != DeviceOperation::KIND_ON_REQUEST) continue;
+        const std::string name = prototype->GetNameText();
+        if (!policy.ShouldRegisterWriteOperation(self, name)) {
+            DropOwnOperation(prototype.Get());
+            continue;
+        }
         DebugLog::Printf(CategoryWriteEvaluation, "Applying operation filter %s for device %s",
                          name.c_str(), id.c_str());
+        const Common::shared_ptr<DeviceOperation> operation = OperationObject(prototype);
         FilterReturn answer = ApplyFilter(*operation, self);
         if (answer.IsAvailable()) {
             DebugLog::Printf(CategoryWriteEvaluation, "Operation %s allowed for device %s",
                              name.c_str(), id.c_str());
+            KeepOwnOperation(prototype, operation);
             operation->ClearAttributes();
             operation->SetReenumerateContext(DefaultReenumerateContext);
             operations_.PushBack(operation);
         } else {
             DebugLog::Printf(CategoryWriteEvaluation, "Operation %s NOT allowed for device %s",
                              name.c_str(), id.c_str());
+            DropOwnOperation(prototype.Get());
             AddUnavailableRecord(*operation, answer);
         }
     }

@@ -6,9 +6,12 @@
 // While a TypeSnapshotScope is alive on the thread (a reenumeration holds one), the list of a
 // start and type is found once and reused until a device of that type joins a tree on the thread
 // (Device::ReceiveDevice counts every new child by the types in its subtree; one without a type
-// counts for every type); without a scope it is found afresh on every call. A device that left
-// the tree or was marked deleted after the list was made is still in it: callers keep only the
-// devices IsReachedFrom accepts, which gives exactly what a new walk would give.
+// counts for every type); without a scope it is found afresh on every call. One walk below a start
+// makes the lists of every type there, and answers every type while no device at all joined since.
+// Such a list also holds the devices marked deleted (a reenumeration marks children until their
+// discovery finds them again), and a device that left the tree after the list was made is still in
+// it: callers keep only the devices IsReachedFrom accepts, which gives exactly what a new walk
+// would give.
 //
 // PassMemo keeps, under the same scope, what a reenumeration's operations read once and need
 // again at several devices of the pass (the maps of a controller's logical drives, which the

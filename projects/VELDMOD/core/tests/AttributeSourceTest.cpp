@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,6 +141,149 @@ TEST(AttributeSource, CopiesAreIndependentAndSelfAssignmentKeepsEntries) {
     source = alias;
     EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B"}), Names(source));
     EXPECT_EQ("b", source.GetAttributeString("ATTR_NAME_B"));
+}
+
+TEST(AttributeSource, ReplacingKeepsThePlaceAndRemovingClosesTheGap) {
+    AttributeSource source;
+    for (const char* name : {"ATTR_NAME_D", "ATTR_NAME_B", "ATTR_NAME_A", "ATTR_NAME_C"})
+        source.SetAttribute(name, AttributeValue(name));
+    source.SetAttribute("ATTR_NAME_B", AttributeValue(std::uint64_t{2}));
+    EXPECT_EQ(
+        (std::vector<std::string>{"ATTR_NAME_A", "ATTR_NAME_B", "ATTR_NAME_C", "ATTR_NAME_D"}),
+        Names(source));
+    EXPECT_TRUE(source.GetAttribute("ATTR_NAME_B").Equals(AttributeValue(std::uint64_t{2})));
+    EXPECT_EQ(4u, source.AttributeCount());
+
+    EXPECT_EQ(1, source.RemoveAttribute("ATTR_NAME_A"));
+    EXPECT_EQ(1, source.RemoveAttribute("ATTR_NAME_D"));
+    EXPECT_EQ(0, source.RemoveAttribute("ATTR_NAME_BB"));
+    EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_B", "ATTR_NAME_C"}), Names(source));
+    EXPECT_EQ("ATTR_NAME_C", source.GetAttributeString("ATTR_NAME_C"));
+    // Names that are prefixes of entries, or lie between them, are absent.
+    for (const char* absent : {"", "ATTR_NAME_", "ATTR_NAME_BA", "ATTR_NAME_Z"})
+        EXPECT_EQ(nullptr, source.FindAttribute(absent)) << absent;
+
+    const Core::AttributeMap map = source.GetAttributes();
+    ASSERT_EQ(2u, map.Size());
+    EXPECT_EQ("ATTR_NAME_C", map.Find("ATTR_NAME_C")->second.ToString());
+    source.ClearAttributes();
+    EXPECT_EQ(source.AttributesBegin(), source.AttributesEnd());
+
+    // Inserts before, between and after the entries while the store grows.
+    std::vector<std::string> want;
+    for (int i = 0; i < 60; ++i) want.push_back("ATTR_NAME_N" + std::to_string(100 + i));
+    for (int i = 0; i < 60; ++i) {
+        const int pick = i % 3 == 0 ? 59 - i / 3 : i % 3 == 1 ? i / 3 : 20 + i / 3;
+        source.SetAttribute(want[static_cast<std::size_t>(pick)], AttributeValue(pick));
+    }
+    EXPECT_EQ(want, Names(source));
+    EXPECT_TRUE(source.GetAttribute("ATTR_NAME_N137").Equals(AttributeValue(37)));
+}
+
+TEST(AttributeSource, NamesAreInternedOncePerProcess) {
+    const std::string built = std::string("ATTR_NAME_") + "INTERN_TEST";
+    const std::string& interned = Core::InternAttributeName(built);
+    EXPECT_EQ(built, interned);
+    EXPECT_NE(&built, &interned);
+    EXPECT_EQ(&interned, &Core::InternAttributeName("ATTR_NAME_INTERN_TEST"));
+    EXPECT_NE(&interned, &Core::InternAttributeName("ATTR_NAME_INTERN_TEST_2"));
+
+    // Every source holding a name refers to the one interned text.
+    AttributeSource a;
+    AttributeSource b;
+    a.SetAttribute(built, AttributeValue("a"));
+    b.SetAttribute("ATTR_NAME_INTERN_TEST", AttributeValue("b"));
+    EXPECT_EQ(&interned, &a.AttributesBegin()->first);
+    EXPECT_EQ(&interned, &b.AttributesBegin()->first);
+}
+
+TEST(AttributeSource, InterningFromManyThreadsGivesOneText) {
+    std::vector<const std::string*> seen(8 * 50);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 8; ++t)
+        threads.emplace_back([t, &seen] {
+            for (std::size_t i = 0; i < 50; ++i)
+                seen[t * 50 + i] =
+                    &Core::InternAttributeName("ATTR_NAME_RACE_" + std::to_string(i));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (std::size_t t = 1; t < 8; ++t)
+        for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(seen[i], seen[t * 50 + i]);
+}
+
+// A copy shares its values: changing the copy or the original leaves the other alone, also
+// when the copies are read and destroyed on other threads.
+TEST(AttributeSource, CopiesShareValuesAndStayIndependent) {
+    AttributeSource source;
+    Core::AttributeList list;
+    list.PushBack(AttributeValue("ATTR_VALUE_ONE"));
+    source.SetAttribute("ATTR_NAME_LIST", AttributeValue(list));
+    source.SetAttribute("ATTR_NAME_TEXT", AttributeValue("text"));
+
+    AttributeSource copy(source);
+    EXPECT_EQ(source.FindAttribute("ATTR_NAME_TEXT")->Get<std::string>(),
+              copy.FindAttribute("ATTR_NAME_TEXT")->Get<std::string>());
+    copy.SetAttribute("ATTR_NAME_ADDED", AttributeValue("added"));
+    copy.RemoveAttribute("ATTR_NAME_TEXT");
+    EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_LIST", "ATTR_NAME_TEXT"}), Names(source));
+    EXPECT_EQ("text", source.GetAttributeString("ATTR_NAME_TEXT"));
+
+    AttributeSource moved(std::move(copy));
+    EXPECT_EQ((std::vector<std::string>{"ATTR_NAME_ADDED", "ATTR_NAME_LIST"}), Names(moved));
+
+    std::vector<std::thread> threads;
+    std::vector<int> found(4, 0);
+    for (std::size_t t = 0; t < found.size(); ++t)
+        threads.emplace_back([t, &found, copies = std::vector<AttributeSource>(50, source)] {
+            for (const AttributeSource& each : copies)
+                if (each.AttributeListContains("ATTR_NAME_LIST", "ATTR_VALUE_ONE")) ++found[t];
+        });
+    source.SetAttribute("ATTR_NAME_TEXT", AttributeValue("changed"));
+    for (std::thread& thread : threads) thread.join();
+    for (int count : found) EXPECT_EQ(50, count);
+    EXPECT_EQ("changed", source.GetAttributeString("ATTR_NAME_TEXT"));
+}
+
+// Value keys set on many devices hold one text; any other text (serial numbers, display texts
+// with parameters) stays the device's own, so the shared table stays bounded.
+TEST(AttributeSource, ValueKeysShareOneTextAndOtherTextsDoNot) {
+    struct Case {
+        std::string text;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"ATTR_VALUE_STATUS_OK", true},
+        {"ATTR_VALUE_CACHE_RATIO_10_90", true},
+        {"ATTR_VALUE_", false},
+        {"ATTR_VALUE_STATUS_OK|1", false},
+        {"ATTR_VALUE_Status", false},
+        {"ATTR_VALUE_" + std::string(86, 'X'), false},
+        {"ATTR_VALUE_" + std::string(85, 'X'), true},
+        {"PWXKV0ABC123", false},
+        {"STR_VALUE_OK", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        AttributeSource first;
+        AttributeSource second;
+        first.SetAttribute("ATTR_NAME_STATUS", AttributeValue(c.text));
+        second.SetAttributeFromString("ATTR_NAME_STATUS", c.text);
+        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue("before"));
+        second.SetAttribute("ATTR_NAME_OTHER", AttributeValue(c.text));
+        const std::string* a = first.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
+        const std::string* b = second.FindAttribute("ATTR_NAME_STATUS")->Get<std::string>();
+        const std::string* other = second.FindAttribute("ATTR_NAME_OTHER")->Get<std::string>();
+        EXPECT_EQ(c.text, *a);
+        EXPECT_EQ(c.text, *b);
+        EXPECT_EQ(c.shared, a == b);
+        EXPECT_EQ(c.shared, a == other) << "replacing a value shares it as well";
+        EXPECT_EQ(c.shared, Core::SharedValueText(c.text) != nullptr);
+    }
+
+    // A number is held as a number, never as a shared text.
+    AttributeSource numbers;
+    numbers.SetAttribute("ATTR_NAME_N", AttributeValue(5u));
+    EXPECT_TRUE(numbers.GetAttribute("ATTR_NAME_N").Equals(AttributeValue(5u)));
 }
 
 TEST(AttributeSubscriber, SetAttributesMergesAndSetUnlessEmptySkipsEmptyText) {

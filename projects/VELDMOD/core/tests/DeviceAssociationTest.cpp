@@ -1,5 +1,7 @@
 #include "VELDMOD/core/src/DeviceAssociation.h"
 
+#include <algorithm>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -49,6 +51,32 @@ TEST(DeviceAssociation, KeepsDevicesInOrderWithDuplicatesAndRemovesByIdentity) {
     EXPECT_EQ((std::vector<const Device*>{b.Get(), a.Get()}), Members(association));
     EXPECT_EQ(association.DevicesEnd(), association.RemoveDevice(a));
     EXPECT_EQ((std::vector<const Device*>{b.Get()}), Members(association));
+}
+
+// Large associations answer membership from counts by object: random receives (duplicates
+// among them) and removals, growing past the counted size and shrinking to empty again, answer
+// what a scan of the members answers.
+TEST(DeviceAssociation, MembershipMatchesAScanOfTheMembersAtAnySize) {
+    std::vector<shared_ptr<Device>> pool;
+    for (int i = 0; i < 40; ++i) pool.push_back(NewShelf());
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        DeviceAssociation association(ASSOCIATION_DATA_DRIVE);
+        for (int step = 0; step < 600; ++step) {
+            const shared_ptr<Device>& device = pool[random() % pool.size()];
+            // Grow for a while, then shrink, then grow again.
+            const bool grow = (step / 150) % 2 == 0 ? random() % 4 != 0 : random() % 4 == 0;
+            if (grow)
+                association.ReceiveDevice(device);
+            else
+                association.RemoveDevice(device);
+            const std::vector<const Device*> members = Members(association);
+            for (const auto& probe : pool)
+                ASSERT_EQ(std::count(members.begin(), members.end(), probe.Get()) != 0,
+                          association.ContainsDevice(probe))
+                    << "seed " << seed << ", step " << step << ", " << members.size() << " members";
+        }
+    }
 }
 
 TEST(DeviceAssociation, DeviceHoldsOnePerNameAndEmptyOnesRemoveOlder) {

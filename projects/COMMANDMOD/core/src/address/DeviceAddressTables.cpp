@@ -12,35 +12,69 @@
 PhysicalDeviceTable::PhysicalDeviceTable(const ConcreteSCSIDevice& controller)
     : PhysicalDeviceTable(controller.GetDevicePath()) {}
 
+// What a pass keeps of a controller's table; the number index is made at the first lookup of
+// any table made from it.
+struct PhysicalDeviceTable::Known {
+    PhysicalDeviceMap devices;
+    mutable std::unique_ptr<Numbers> numbers;
+};
+
 PhysicalDeviceTable::PhysicalDeviceTable(const std::string& controllerPath) {
     // The controller and each of its boxes and enclosures build a table in the same pass: the
     // query runs once per reenumeration (Core::PassMemo).
-    auto& devices = static_cast<PhysicalDeviceMap&>(*this);
     const std::string key = "physical device table\n" + controllerPath;
-    if (const auto known = Core::PassMemo::Find<PhysicalDeviceMap>(key)) {
-        devices = *known;
+    if (auto known = Core::PassMemo::Find<Known>(key)) {
+        known_ = std::move(known);
         return;
     }
-    answered_ = CommandCache::GetPhysicalDevices(controllerPath, devices);
-    if (answered_) Core::PassMemo::Keep(key, std::make_shared<const PhysicalDeviceMap>(devices));
+    auto made = std::make_shared<Known>();
+    answered_ = CommandCache::GetPhysicalDevices(controllerPath, made->devices);
+    if (answered_) Core::PassMemo::Keep(key, made);
+    known_ = std::move(made);
+}
+
+PhysicalDeviceTable::List& PhysicalDeviceTable::Own(std::uint8_t kind) {
+    auto it = own_.Find(kind);
+    if (it != own_.End()) return it->second;
+    const auto reported = known_->devices.Find(kind);
+    return own_[kind] = reported != known_->devices.End() ? reported->second : List();
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::Begin(std::uint8_t kind) {
-    return (*this)[kind].Begin();
+    return Own(kind).Begin();
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::End(std::uint8_t kind) {
-    return (*this)[kind].End();
+    return Own(kind).End();
 }
 
 std::size_t PhysicalDeviceTable::Count(std::uint8_t kind) const {
-    const auto it = Find(kind);
-    return it == Base::End() ? 0 : it->second.Size();
+    if (const auto it = own_.Find(kind); it != own_.End()) return it->second.Size();
+    const auto it = known_->devices.Find(kind);
+    return it == known_->devices.End() ? 0 : it->second.Size();
+}
+
+bool PhysicalDeviceTable::Contains(std::uint8_t kind) const {
+    return own_.Contains(kind) || known_->devices.Contains(kind);
 }
 
 void PhysicalDeviceTable::Join() {
     if (!all_.Empty()) return;
-    for (auto& [kind, list] : *this) all_.InsertRange(all_.End(), list.Begin(), list.End());
+    // Kinds in ascending order, each from own_ where the table holds a copy.
+    auto mine = own_.begin();
+    auto reported = known_->devices.begin();
+    while (mine != own_.end() || reported != known_->devices.end()) {
+        const bool takeMine = reported == known_->devices.end() ||
+                              (mine != own_.end() && mine->first <= reported->first);
+        const List& list = takeMine ? mine->second : reported->second;
+        all_.InsertRange(all_.End(), list.Begin(), list.End());
+        if (takeMine) {
+            if (reported != known_->devices.end() && reported->first == mine->first) ++reported;
+            ++mine;
+        } else {
+            ++reported;
+        }
+    }
 }
 
 PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllBegin() {
@@ -52,14 +86,29 @@ PhysicalDeviceTable::List::iterator PhysicalDeviceTable::AllEnd() {
     return all_.End();
 }
 
+void PhysicalDeviceTable::IndexNumbers(const List& all, Numbers& numbers) {
+    for (const std::string& address : all)
+        numbers.Insert(DeviceAddress::GetDeviceNumber(address), address);
+}
+
 std::string PhysicalDeviceTable::FindByNumber(std::uint16_t number) {
-    if (numbers_.Empty()) {
+    const Numbers* numbers = &numbers_;
+    if (asReported_) {
+        // Copies of reported kinds equal them until AddByIndex: the kept index still holds.
+        if (!known_->numbers) {
+            List all;
+            for (const auto& [kind, list] : known_->devices)
+                all.InsertRange(all.End(), list.Begin(), list.End());
+            known_->numbers = std::make_unique<Numbers>();
+            IndexNumbers(all, *known_->numbers);
+        }
+        numbers = known_->numbers.get();
+    } else if (numbers_.Empty()) {
         Join();
-        for (const std::string& address : all_)
-            numbers_.Insert(DeviceAddress::GetDeviceNumber(address), address);
+        IndexNumbers(all_, numbers_);
     }
-    const auto it = numbers_.Find(number);
-    return it == numbers_.End() ? std::string() : it->second;
+    const auto it = numbers->Find(number);
+    return it == numbers->End() ? std::string() : it->second;
 }
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
@@ -70,7 +119,8 @@ std::string& PhysicalDeviceTable::AddByIndex(std::string& result,
 
 std::string& PhysicalDeviceTable::AddByIndex(std::string& result, const std::string& controllerPath,
                                              std::uint16_t index, std::uint8_t kind) {
-    CommandCache::GetPhysicalDeviceAddress(controllerPath, index, (*this)[kind]);
+    CommandCache::GetPhysicalDeviceAddress(controllerPath, index, Own(kind));
+    asReported_ = false;
     all_.Clear();
     numbers_.Clear();
     result = FindByNumber(index);

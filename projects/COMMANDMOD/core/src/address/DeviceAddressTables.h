@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "COMMANDMOD/core/src/transport/SysModTransport.h"
@@ -27,12 +28,9 @@
 
 class ConcreteSCSIDevice;
 
-class PhysicalDeviceTable : public Common::map<unsigned short, Common::list<std::string>> {
+class PhysicalDeviceTable {
 public:
     using List = Common::list<std::string>;
-    using Base = Common::map<unsigned short, Common::list<std::string>>;
-    using Base::Begin;
-    using Base::End;
 
     explicit PhysicalDeviceTable(const ConcreteSCSIDevice& controller);
     explicit PhysicalDeviceTable(const std::string& controllerPath);
@@ -45,6 +43,8 @@ public:
     List::iterator End(std::uint8_t kind);
     // Number of addresses of a kind; 0 (nothing added) when the kind is not present.
     std::size_t Count(std::uint8_t kind) const;
+    // A list of that kind is present (reported, or added by Begin, End or AddByIndex).
+    bool Contains(std::uint8_t kind) const;
     // All addresses, kind after kind in ascending order (built on first use).
     List::iterator AllBegin();
     List::iterator AllEnd();
@@ -58,11 +58,23 @@ public:
     std::string& AddByIndex(std::string& result, const std::string& controllerPath,
                             std::uint16_t index, std::uint8_t kind);
 
-private:
-    void Join();
+    struct Known;
 
+private:
+    using Numbers = Common::map<unsigned short, std::string>;
+    // The table's own list of a kind: a copy of the reported one made at the first request.
+    List& Own(std::uint8_t kind);
+    void Join();
+    static void IndexNumbers(const List& all, Numbers& numbers);
+
+    // What the controller reported, shared by the tables of a pass (each box of a controller makes
+    // one); the kinds asked for or added to are copied into own_, which then stands for them.
+    std::shared_ptr<const Known> known_;
+    PhysicalDeviceMap own_;
     List all_;
-    Common::map<unsigned short, std::string> numbers_;
+    Numbers numbers_;
+    // The reported lists are all there is: known_'s number index serves FindByNumber.
+    bool asReported_ = true;
     bool answered_ = true;
 };
 

@@ -23,9 +23,13 @@ using Interface::SysMod::Command::BMICRequest;
 using Interface::SysMod::Command::kDirectionIn;
 using Interface::SysMod::Command::SCSIRequest;
 
-// One stored answer.
+// One stored answer. Read answers are mostly zero blocks (an identify page holds a few fields
+// spread over 3 KB, a log page is padded to the allocation length), so the data is kept packed
+// (PackAnswerData): its blocks that are not all zero, behind a map of which blocks those are.
 struct Answer {
     std::string data;
+    // The answer's length unpacked.
+    std::uint32_t length = 0;
     std::string sense;
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
@@ -177,17 +181,54 @@ ScsiKey MakeScsiKey(const DeviceAddress::Parsed& address, const SCSIRequest& req
     return key;
 }
 
+// The packing of an answer's data: a bit per block of kAnswerBlock bytes (the last one may be
+// shorter), set for a block that holds a byte other than 0, then those blocks in order. The map
+// costs one byte per 512 bytes of answer.
+constexpr std::size_t kAnswerBlock = 64;
+
+std::string PackAnswerData(const std::uint8_t* bytes, std::size_t length) {
+    const std::size_t blocks = (length + kAnswerBlock - 1) / kAnswerBlock;
+    const std::size_t mapBytes = (blocks + 7) / 8;
+    std::string packed(mapBytes, '\0');
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::uint8_t* first = bytes + block * kAnswerBlock;
+        const std::uint8_t* last = bytes + std::min(length, (block + 1) * kAnswerBlock);
+        if (std::all_of(first, last, [](std::uint8_t byte) { return byte == 0; })) continue;
+        packed[block / 8] = static_cast<char>(packed[block / 8] | (1 << (block % 8)));
+        packed.append(reinterpret_cast<const char*>(first), static_cast<std::size_t>(last - first));
+    }
+    packed.shrink_to_fit();
+    return packed;
+}
+
+// Writes the first length bytes of the answer (at most its whole length) to out.
+void UnpackAnswerData(const Answer& answer, std::uint8_t* out, std::size_t length) {
+    const std::size_t blocks = (answer.length + kAnswerBlock - 1) / kAnswerBlock;
+    const char* stored = answer.data.data() + (blocks + 7) / 8;
+    for (std::size_t block = 0; block * kAnswerBlock < length; ++block) {
+        const std::size_t at = block * kAnswerBlock;
+        const std::size_t whole = std::min<std::size_t>(answer.length - at, kAnswerBlock);
+        const std::size_t wanted = std::min(length - at, whole);
+        if (answer.data[block / 8] & (1 << (block % 8))) {
+            std::memcpy(out + at, stored, wanted);
+            stored += whole;
+        } else {
+            std::memset(out + at, 0, wanted);
+        }
+    }
+}
+
 // Serves a hit into the request; false when the stored answer does not fit it.
 template <class Request>
 bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
            bool checkBlockCount) {
-    if (answer.data.size() < request.length) return false;
+    if (answer.length < request.length) return false;
     if (answer.sense.size() != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
     if (request.senseLength && request.sense == nullptr) return false;
-    if (request.length) std::memcpy(request.buffer, answer.data.data(), request.length);
-    if (answer.data.size() == request.length) {
+    if (request.length) UnpackAnswerData(answer, request.buffer, request.length);
+    if (answer.length == request.length) {
         if (request.senseLength)
             std::memcpy(request.sense, answer.sense.data(), request.senseLength);
         request.scsiStatus = answer.scsiStatus;
@@ -208,8 +249,10 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
                std::uint32_t suppliedSenseLength) {
     Answer answer;
     const std::uint32_t length = std::min(request.length, suppliedLength);
-    if (request.buffer && length)
-        answer.data.assign(reinterpret_cast<const char*>(request.buffer), length);
+    if (request.buffer && length) {
+        answer.data = PackAnswerData(request.buffer, length);
+        answer.length = length;
+    }
     answer.sense.assign(suppliedSenseLength, '\0');
     const std::uint32_t senseLength = std::min(request.senseLength, suppliedSenseLength);
     if (request.sense && senseLength) std::memcpy(answer.sense.data(), request.sense, senseLength);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "COMMANDMOD/core/src/address/DeviceAddressTables.h"
 #include "COMMANDMOD/core/src/atacmds/ATACommand.h"
@@ -137,6 +138,61 @@ TEST_F(CommandCacheTest, HitsByLengthBlockCountAndUnit) {
     otherDrive.request.unit = 0x0100;
     ASSERT_TRUE(otherDrive.Send(kPath));
     EXPECT_EQ(4u, sys.Bmic().size());
+}
+
+TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
+    EnableCacheFor(kPath);
+    // Zeros but for the bytes of the fields [from, to).
+    auto pattern = [](std::size_t length, std::vector<std::pair<std::size_t, std::size_t>> fields) {
+        Bytes bytes(length, 0);
+        for (const auto& [from, to] : fields)
+            for (std::size_t i = from; i < to; ++i)
+                bytes[i] = static_cast<std::uint8_t>(i % 251 + 1);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes answer;
+        std::uint32_t reread;  // the later read's length (at most the answer's)
+    };
+    const std::vector<Case> cases = {
+        {"all zeros", Bytes(3072, 0), 3072},
+        {"a field, then zero blocks", pattern(3072, {{0, 100}}), 3072},
+        {"fields apart, zero blocks between", pattern(3072, {{5, 6}, {1500, 1600}, {3071, 3072}}),
+         3072},
+        {"no zero block", pattern(512, {{0, 512}}), 512},
+        {"a short last block", pattern(1000, {{10, 20}, {990, 1000}}), 1000},
+        {"a shorter read ending inside a field", pattern(2048, {{0, 700}, {1900, 2000}}), 600},
+        {"a shorter read ending in a zero block", pattern(2048, {{0, 700}, {1900, 2000}}), 1030},
+        {"a shorter read ending past a field", pattern(2048, {{0, 700}, {1900, 2000}}), 1950},
+    };
+    std::uint8_t parameter = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++parameter;
+        sys.Push(Answer::Data(c.answer));
+        RawBmic first(static_cast<std::uint32_t>(c.answer.size()));
+        first.request.parameter = parameter;
+        ASSERT_TRUE(first.Send(kPath));
+        const std::size_t sent = sys.Bmic().size();
+
+        RawBmic again(c.reread);
+        again.request.parameter = parameter;
+        std::fill(again.data.begin(), again.data.end(), 0xEE);  // what the caller's buffer held
+        ASSERT_TRUE(again.Send(kPath));
+        EXPECT_EQ(sent, sys.Bmic().size()) << "served from memory";
+        EXPECT_EQ(Bytes(c.answer.begin(), c.answer.begin() + c.reread), again.data);
+        EXPECT_EQ(c.reread == c.answer.size() ? 0 : 3, again.request.commandStatus);
+    }
+
+    // A SCSI answer read back into a longer allocation is a miss, not a zero-padded hit.
+    sys.Push(Answer::Data(pattern(96, {{0, 40}})));
+    RawScsi inquiry({0x12, 0, 0, 0, 96, 0}, 96);
+    ASSERT_TRUE(inquiry.Send(kPath));
+    RawScsi longer({0x12, 0, 0, 0, 255, 0}, 255);
+    const std::size_t before = sys.Scsi().size();
+    ASSERT_TRUE(longer.Send(kPath));
+    EXPECT_EQ(before + 1, sys.Scsi().size());
 }
 
 TEST_F(CommandCacheTest, NonReadsDropTheControllersAnswers) {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "COMMANDMOD/core/src/bmic/BmicCommandTemplates.h"
 #include "COMMANDMOD/core/src/bmic/BmicTraits.h"
@@ -466,8 +468,39 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
     return answer;
 }
 
-// The data drives of the array's adapter (ATTR_VALUE_DRIVE_TYPE_* type) in the array's map that
-// satisfy test; the first hit answers.
+// An adapter's physical drives by drive map index (each index's drives in the snapshot's order),
+// for the arrays of a pass: each array asks for the drives of its map, and a scan of every drive of
+// the adapter per array grows with the square of the drives. Made from one snapshot list (held, so
+// the drives stay alive) and valid while the pass answers that same list. A drive whose index is
+// still a multi-actuator number has it changed by its own read: while one is listed there is no
+// table (null) and the arrays scan the list.
+struct ArrayDrivesByIndex {
+    std::shared_ptr<const Core::TypeSnapshot::List> list;
+    std::vector<std::vector<Schema::PhysicalDrive*>> at;
+};
+
+std::shared_ptr<const ArrayDrivesByIndex> ArrayDrivesOf(
+    const Handle& adapter, const std::shared_ptr<const Core::TypeSnapshot::List>& drives) {
+    const std::string key = "array drives by map index\n" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(adapter.Get()));
+    if (auto known = Core::PassMemo::Find<ArrayDrivesByIndex>(key); known && known->list == drives)
+        return known;
+    auto index = std::make_shared<ArrayDrivesByIndex>();
+    for (const Handle& device : *drives) {
+        auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
+        if (!drive) continue;
+        const std::uint32_t at = drive->GetDriveMapIndex();
+        if (IsMultiActuatorDeviceNumber(at)) return nullptr;
+        if (at >= index->at.size()) index->at.resize(std::size_t{at} + 1);
+        index->at[at].push_back(drive);
+    }
+    index->list = drives;
+    Core::PassMemo::Keep(key, index);
+    return index;
+}
+
+// Some data drive of the array's adapter (ATTR_VALUE_DRIVE_TYPE_* type) in the array's map
+// satisfies test.
 template <class Test>
 bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const char* driveType,
                      Test test) {
@@ -475,14 +508,24 @@ bool AnyDriveOfArray(Schema::Array& array, const PhysicalDriveMap& map, const ch
     if (map.IsEmpty()) return false;
     Handle adapter = Schema::FindOwningAdapter(array.GetSelf());
     if (!adapter) return false;
+    const auto check = [&](Schema::PhysicalDrive& drive) {
+        return drive.AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveType) &&
+               Core::TypeSnapshot::IsReachedFrom(drive, *adapter) && test(drive);
+    };
     // The adapter's drives are found once for the reenumeration, not once per array.
-    const auto drives = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
-    for (const Handle& device : *drives) {
-        auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
-        if (drive && map.IsBitSet(drive->GetDriveMapIndex()) &&
-            drive->AttributeEquals(ATTR_NAME_DRIVE_TYPE, driveType) &&
-            Core::TypeSnapshot::IsReachedFrom(*drive, *adapter) && test(*drive))
-            return true;
+    const auto list = Core::TypeSnapshot::Of(adapter, ATTR_VALUE_TYPE_PHYSICAL_DRIVE);
+    const auto drives = ArrayDrivesOf(adapter, list);
+    if (!drives) {
+        for (const Handle& device : *list) {
+            auto* drive = dynamic_cast<Schema::PhysicalDrive*>(device.Get());
+            if (drive && map.IsBitSet(drive->GetDriveMapIndex()) && check(*drive)) return true;
+        }
+        return false;
+    }
+    for (std::size_t index = 0; index < drives->at.size(); ++index) {
+        if (drives->at[index].empty() || !map.IsBitSet(index)) continue;
+        for (Schema::PhysicalDrive* drive : drives->at[index])
+            if (check(*drive)) return true;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
+#include "VELDMOD/core/src/Device.h"
 #include "VELDMOD/core/src/DeviceFinder.h"
 #include "VELDMOD/core/src/TypeSnapshot.h"
 
@@ -12,14 +13,29 @@ namespace Schema {
 
 namespace {
 
-// Upward searches for each type in turn, one finder whose type criterion each step replaces.
+// Upward searches for each type in turn: the first type found anywhere above wins over the
+// next. Filters ask this for every device and operation, so it is one walk without a finder: the
+// same steps as Core::DeviceFinder's upward search (a deleted device ends the walk unmatched), the
+// first match of each type kept.
 DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const char*> types) {
-    Core::DeviceFinder finder(device);
+    if (!device) return device;
+    const Common::shared_ptr<Core::Device::TreeMutex> mutex = device->GetTreeMutex();
+    const Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*mutex);
     DeviceHandle found;
-    for (const char* type : types) {
-        finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
-        found = finder.FindFirst(Core::DeviceFinder::DIRECTION_UP);
-        if (found) break;
+    std::size_t foundRank = types.size();
+    for (DeviceHandle at = device; at && at->IsValid();) {
+        std::size_t rank = 0;
+        for (const char* type : types) {
+            if (rank >= foundRank) break;
+            if (at->AttributeEquals(ATTR_NAME_TYPE, type)) {
+                found = at;
+                foundRank = rank;
+                break;
+            }
+            ++rank;
+        }
+        if (foundRank == 0 || !at->HasParent()) break;
+        at = at->GetParent();
     }
     return found;
 }

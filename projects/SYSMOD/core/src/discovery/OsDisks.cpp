@@ -224,16 +224,8 @@ bool ChannelMatches(const std::string& channelLocation, const std::string& chann
 }
 
 bool FindDiskInterface(const std::string& instanceId, std::string& interfacePath) {
-    Platform::ConfigManager& cm = Platform::Services::GetConfigManager();
-    for (const std::string& path : cm.PresentInterfaces(Platform::InterfaceClass::Disk)) {
-        std::string id;
-        if (!cm.InterfaceInstanceId(path, id)) continue;
-        if (strcasecmp(id.c_str(), instanceId.c_str()) == 0) {
-            interfacePath = path;
-            return true;
-        }
-    }
-    return false;
+    return Platform::Services::GetConfigManager().FindInterfaceOfInstance(
+        Platform::InterfaceClass::Disk, instanceId, interfacePath);
 }
 
 bool DiscoverOSDisk(const std::string& instanceId, Common::list<std::string>& list) {

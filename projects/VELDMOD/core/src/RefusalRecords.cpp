@@ -1,0 +1,86 @@
+#include "VELDMOD/core/src/RefusalRecords.h"
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace Core {
+
+namespace {
+
+// Below this many entries the table is never swept.
+constexpr std::size_t kRefusalSweepFloor = 64;
+
+std::size_t RefusalRecordHash(const AttributeSource& record) {
+    std::size_t hash = record.AttributeCount();
+    const std::hash<std::string> text;
+    for (auto it = record.AttributesBegin(); it != record.AttributesEnd(); ++it) {
+        // Equal values have equal texts; values of different types that print alike only meet in
+        // one bucket, the comparison tells them apart.
+        hash = hash * 31 + text(it->first);
+        hash = hash * 31 + text(it->second.ToString());
+    }
+    return hash;
+}
+
+bool SameRefusalRecord(const AttributeSource& a, const AttributeSource& b) {
+    if (a.AttributeCount() != b.AttributeCount()) return false;
+    for (auto x = a.AttributesBegin(), y = b.AttributesBegin(); x != a.AttributesEnd(); ++x, ++y)
+        if (x->first != y->first || !x->second.Equals(y->second)) return false;
+    return true;
+}
+
+class RefusalRecordTable {
+public:
+    RefusalRecord Share(const AttributeSource& record) {
+        const std::size_t hash = RefusalRecordHash(record);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto [first, last] = entries_.equal_range(hash);
+        for (auto it = first; it != last; ++it)
+            if (RefusalRecord live = it->second.Lock(); live && SameRefusalRecord(*live, record))
+                return live;
+        if (entries_.size() >= sweepAt_) Sweep();
+        RefusalRecord shared(new AttributeSource(record));
+        entries_.emplace(hash, Common::weak_ptr<const AttributeSource>(shared));
+        return shared;
+    }
+
+    std::size_t Size() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_.size();
+    }
+
+private:
+    // Drops the entries of freed records; the next sweep waits until the table has doubled, so
+    // each insertion pays a constant share.
+    void Sweep() {
+        for (auto it = entries_.begin(); it != entries_.end();)
+            it = it->second.Expired() ? entries_.erase(it) : std::next(it);
+        sweepAt_ = std::max(kRefusalSweepFloor, 2 * entries_.size());
+    }
+
+    std::mutex mutex_;
+    std::unordered_multimap<std::size_t, Common::weak_ptr<const AttributeSource>> entries_;
+    std::size_t sweepAt_ = kRefusalSweepFloor;
+};
+
+RefusalRecordTable& RefusalRecords() {
+    // Never destroyed: devices released during static destruction still look records up.
+    static RefusalRecordTable* table = new RefusalRecordTable();
+    return *table;
+}
+
+}  // namespace
+
+RefusalRecord ShareRefusalRecord(const AttributeSource& record) {
+    return RefusalRecords().Share(record);
+}
+
+std::size_t RefusalRecordTableSize() {
+    return RefusalRecords().Size();
+}
+
+}  // namespace Core

@@ -1,0 +1,171 @@
+// Type snapshots inside a scope give what a fresh finder walk gives: random trees of typed,
+// untyped and number-typed nodes are asked for random starts and types between random insertions
+// and removals, and after every step the snapshot (less what IsReachedFrom refuses) equals the
+// walk of a DeviceFinder with the type criterion, in the same order. The same holds inside
+// reenumerations of a changing stub machine, where children are marked deleted until their
+// discovery finds them again.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "VELDMOD/core/src/AttributeKeys.h"
+#include "VELDMOD/core/src/DeviceComposite.h"
+#include "VELDMOD/core/src/DeviceFinder.h"
+#include "VELDMOD/core/src/TypeSnapshot.h"
+#include "VELDMOD/core/tests/StubTree.h"
+
+namespace {
+
+using Handle = Common::shared_ptr<Core::Device>;
+
+// A node identified by object; no type when type is empty, a number type when it is "7".
+class SnapshotNode : public Core::DeviceComposite {
+public:
+    explicit SnapshotNode(const std::string& type) {
+        if (type == "7")
+            SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(std::uint64_t{7}));
+        else if (!type.empty())
+            SetAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    }
+    std::string GetIdText() override { return std::string(); }
+    bool IsSameDevice(Core::Device& other) override { return &other == this; }
+    Handle Clone() override { return Handle(new SnapshotNode(std::string())); }
+    Core::OperationReturn accept(Core::VisitorDevice&) override { return Core::OperationReturn(); }
+};
+
+const std::vector<std::string> kSnapshotTypes = {"ATTR_VALUE_TYPE_A", "ATTR_VALUE_TYPE_B",
+                                                 "ATTR_VALUE_TYPE_C", "7", ""};
+
+std::vector<const Core::Device*> SnapshotReference(const Handle& start, const std::string& type) {
+    Core::DeviceFinder finder(start);
+    finder.AddAttribute(ATTR_NAME_TYPE, Core::AttributeValue(type));
+    Core::DeviceList found;
+    finder.FindAll(found, Core::DeviceFinder::DIRECTION_DOWN);
+    std::vector<const Core::Device*> devices;
+    for (const auto& device : found) devices.push_back(device.Get());
+    return devices;
+}
+
+std::vector<const Core::Device*> SnapshotAnswer(const Handle& start, const std::string& type) {
+    std::vector<const Core::Device*> devices;
+    for (const auto& device : *Core::TypeSnapshot::Of(start, type))
+        if (Core::TypeSnapshot::IsReachedFrom(*device, *start)) devices.push_back(device.Get());
+    return devices;
+}
+
+// Every node at or below device.
+void SnapshotCollect(const Handle& device, std::vector<Handle>& nodes) {
+    nodes.push_back(device);
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        SnapshotCollect(*child, nodes);
+}
+
+// A subtree of up to size nodes of random types.
+Handle SnapshotSubtree(std::mt19937& random, int size) {
+    const Handle top(new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
+    std::vector<Handle> nodes{top};
+    for (int i = 1; i < size; ++i) {
+        const Handle parent = nodes[random() % nodes.size()];
+        const Handle child(new SnapshotNode(kSnapshotTypes[random() % kSnapshotTypes.size()]));
+        parent->ReceiveDevice(child);
+        nodes.push_back(child);
+    }
+    return top;
+}
+
+TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsThroughInsertionsAndRemovals) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 random(seed);
+        const Handle root(new SnapshotNode("ATTR_VALUE_TYPE_ROOT"));
+        root->ReceiveDevice(SnapshotSubtree(random, 80));
+        Core::TypeSnapshotScope scope;
+        for (int step = 0; step < 300; ++step) {
+            std::vector<Handle> nodes;
+            SnapshotCollect(root, nodes);
+            const Handle at = nodes[random() % nodes.size()];
+            const unsigned action = random() % 10;
+            if (action == 0) {
+                at->ReceiveDevice(SnapshotSubtree(random, 1 + static_cast<int>(random() % 6)));
+            } else if (action == 1 && at->HasParent() && at->GetParent()) {
+                at->GetParent()->RemoveDevice(at);
+            } else {
+                // Asked again at once, the kept list must still hold; another type of the same
+                // start comes from the same walk.
+                for (int ask = 0; ask < 2; ++ask) {
+                    const std::string type = ask == 0 || random() % 2
+                                                 ? kSnapshotTypes[random() % 4]
+                                                 : std::string("ATTR_VALUE_TYPE_ABSENT");
+                    ASSERT_EQ(SnapshotReference(at, type), SnapshotAnswer(at, type))
+                        << "seed " << seed << ", step " << step << ", type " << type;
+                }
+            }
+        }
+    }
+}
+
+// At every discovery and read of a reenumeration (children marked deleted before a discovery, found
+// again by it), compares the snapshots of the device, its parent and the root with a finder's walk.
+class SnapshotCheckingPolicy : public Core::Device::ReenumeratePredicate {
+public:
+    SnapshotCheckingPolicy(Handle root, std::mt19937& random) : root_(root), random_(random) {}
+    bool ShouldReadChildren(Handle device, const std::string&) override {
+        Check(device);
+        return true;
+    }
+    bool ShouldReadDevice(Handle device, const std::string&) override {
+        Check(device);
+        return true;
+    }
+    int checks = 0;
+
+private:
+    void Check(const Handle& device) {
+        const std::vector<std::string> types = {ATTR_VALUE_TYPE_ARRAY_CONTROLLER,
+                                                ATTR_VALUE_TYPE_PHYSICAL_DRIVE, ATTR_VALUE_TYPE_HBA,
+                                                ATTR_VALUE_TYPE_SERVER};
+        for (const Handle& start : {device, device->GetParent(), root_}) {
+            if (!start) continue;
+            const std::string& type = types[random_() % types.size()];
+            ++checks;
+            ASSERT_EQ(SnapshotReference(start, type), SnapshotAnswer(start, type))
+                << "at " << device->GetAttributeString(ATTR_NAME_UNIQUE_ID) << ", type " << type;
+        }
+    }
+    Handle root_;
+    std::mt19937& random_;
+};
+
+TEST(TypeSnapshots, AnswerWhatAFreshWalkFindsInsideReenumerations) {
+    stubtree::RegisterStubOperations();
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        stubtree::Hardware::Get().Clear();
+        const Handle root = Schema::ModRoot::Create();
+        SnapshotCheckingPolicy policy(root, random);
+        for (int pass = 0; pass < 6; ++pass) {
+            // Controllers and adapters come and go, and so do their drives.
+            std::vector<stubtree::Spec> top;
+            for (int c = 0; c < 4; ++c) {
+                if (random() % 4 == 0) continue;
+                const std::string key = "c" + std::to_string(c);
+                top.push_back(stubtree::Spec{c % 2 ? "adapter" : "controller", key, {}});
+                std::vector<stubtree::Spec> drives;
+                for (int d = 0; d < 6; ++d)
+                    if (random() % 3 != 0)
+                        drives.push_back(stubtree::DriveSpec(key + "d" + std::to_string(d)));
+                stubtree::Hardware::Get().SetChildren(key, drives);
+            }
+            stubtree::Hardware::Get().SetChildren("", top);
+            root->Reenumerate(policy);
+            ASSERT_FALSE(::testing::Test::HasFatalFailure())
+                << "seed " << seed << ", pass " << pass;
+        }
+        EXPECT_GT(policy.checks, 0);
+    }
+    stubtree::Hardware::Get().Clear();
+}
+
+}  // namespace
