@@ -149,7 +149,19 @@ TEST(DriveMap, ByteWiseComparisonsAnswerAsTheBitWalkAndTheCombinedCopy) {
         DriveMap both = a;
         both.And(b);
         EXPECT_EQ(!both.IsEmpty(), a.KeepsBitsAnd(b));
+        // Stepping from set bit to set bit visits what the bit walk visits, from any start.
+        std::vector<std::uint64_t> walked, stepped;
+        for (std::uint64_t bit = 0; bit < b.BitCapacity(); ++bit)
+            if (b.IsBitSet(bit)) walked.push_back(bit);
+        for (std::uint64_t bit = b.NextSetBit(0); bit < b.BitCapacity();
+             bit = b.NextSetBit(bit + 1))
+            stepped.push_back(bit);
+        EXPECT_EQ(walked, stepped);
+        const std::uint64_t from = random() % (b.BitCapacity() + 9);
+        const auto next = std::lower_bound(walked.begin(), walked.end(), from);
+        EXPECT_EQ(next == walked.end() ? b.BitCapacity() : *next, b.NextSetBit(from));
     }
+    EXPECT_EQ(0u, DriveMap().NextSetBit(0)) << "an empty map answers its capacity, 0";
     const DriveMap empty;
     PhysicalDriveMap one(std::uint16_t{128});
     one.SetBit(5);

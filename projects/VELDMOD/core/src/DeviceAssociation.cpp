@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -19,8 +20,20 @@ struct AssociationCandidates {
     std::map<std::string, std::unordered_map<std::uint64_t, std::vector<std::size_t>>> keyed;
 };
 
+// What one walk below a root found, by ATTR_NAME_TYPE text: the candidates of every partner type
+// the pass asks for at that root come from it (the root held, so its address names no other).
+struct AssociationTypeWalk {
+    Common::shared_ptr<Device> root;
+    std::map<std::string, std::vector<Common::shared_ptr<Device>>, std::less<>> byType;
+};
+
 struct AssociationIndexScope::Index {
     std::map<std::pair<const Device*, std::string>, std::shared_ptr<AssociationCandidates>> lists;
+    std::map<const Device*, AssociationTypeWalk> walks;
+    void Clear() {
+        lists.clear();
+        walks.clear();
+    }
 };
 
 namespace {
@@ -33,6 +46,25 @@ void FindCandidates(const Common::shared_ptr<Device>& root, const std::string& p
     DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(partnerType));
     finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
+}
+
+// The finder's downward walk (a deleted device hides its subtree, each device before its
+// children), every typed device sorted into the list of its type: each list is what FindCandidates
+// answers for that type while the tree keeps its shape.
+void WalkCandidateTypes(const Common::shared_ptr<Device>& device, AssociationTypeWalk& walk) {
+    if (!device || !device->IsValid()) return;
+    if (const AttributeValue* value = device->FindAttribute(ATTR_NAME_TYPE)) {
+        const std::string* held = value->Get<std::string>();
+        const std::string made = held ? std::string() : value->ToString();
+        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+        auto list = walk.byType.find(text);
+        if (list == walk.byType.end())
+            list = walk.byType.emplace(std::string(text), std::vector<Common::shared_ptr<Device>>())
+                       .first;
+        list->second.push_back(device);
+    }
+    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
+        WalkCandidateTypes(*child, walk);
 }
 
 // The positions in candidates that predicate preselects for source, ascending; false when it
@@ -75,7 +107,7 @@ AssociationIndexScope::AssociationIndexScope()
 AssociationIndexScope::~AssociationIndexScope() {
     if (g_associationScope != this) return;
     g_associationScope = previous_;
-    if (previous_) previous_->index_->lists.clear();
+    if (previous_) previous_->index_->Clear();
 }
 
 void AssociationIndexScope::UseIndexes(bool use) {
@@ -173,10 +205,17 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
     auto& lists = scope->GetIndex().lists;
     std::shared_ptr<AssociationCandidates>& entry = lists[{root.Get(), partnerType}];
     if (!entry) {
-        DeviceList found;
-        FindCandidates(root, partnerType, found);
+        // One walk serves every partner type of the root.
+        AssociationTypeWalk& walk = scope->GetIndex().walks[root.Get()];
+        if (!walk.root) {
+            walk.root = root;
+            const Common::shared_ptr<Device::TreeMutex> mutex = root->GetTreeMutex();
+            Common::Synchronization::ScopedMutexLock<Device::TreeMutex> lock(*mutex);
+            WalkCandidateTypes(root, walk);
+        }
         entry = std::make_shared<AssociationCandidates>();
-        entry->devices.assign(found.begin(), found.end());
+        if (const auto typed = walk.byType.find(partnerType); typed != walk.byType.end())
+            entry->devices = typed->second;
     }
     // Held: a predicate may run a reenumeration of its own, whose scope empties this index.
     const std::shared_ptr<AssociationCandidates> candidates = entry;

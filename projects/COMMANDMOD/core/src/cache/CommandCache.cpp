@@ -25,12 +25,15 @@ using Interface::SysMod::Command::SCSIRequest;
 
 // One stored answer. Read answers are mostly zero blocks (an identify page holds a few fields
 // spread over 3 KB, a log page is padded to the allocation length), so the data is kept packed
-// (PackAnswerData): its blocks that are not all zero, behind a map of which blocks those are.
+// (PackAnswerData): its blocks that are not all zero, behind a map of which blocks those are. The
+// sense of an answer that succeeded is mostly zeros too: it is kept up to its last byte other than
+// 0.
 struct Answer {
     std::string data;
     // The answer's length unpacked.
     std::uint32_t length = 0;
     std::string sense;
+    std::uint32_t senseLength = 0;
     std::uint32_t blockCount = 0;
     std::uint8_t scsiStatus = 0;
     std::uint16_t commandStatus = 0;
@@ -223,14 +226,17 @@ template <class Request>
 bool Serve(const Answer& answer, Request& request, std::uint32_t requestBlockCount,
            bool checkBlockCount) {
     if (answer.length < request.length) return false;
-    if (answer.sense.size() != request.senseLength) return false;
+    if (answer.senseLength != request.senseLength) return false;
     if (checkBlockCount && answer.blockCount != requestBlockCount) return false;
     if (request.length && request.buffer == nullptr) return false;
     if (request.senseLength && request.sense == nullptr) return false;
     if (request.length) UnpackAnswerData(answer, request.buffer, request.length);
     if (answer.length == request.length) {
-        if (request.senseLength)
-            std::memcpy(request.sense, answer.sense.data(), request.senseLength);
+        if (request.senseLength) {
+            std::memcpy(request.sense, answer.sense.data(), answer.sense.size());
+            std::memset(request.sense + answer.sense.size(), 0,
+                        request.senseLength - answer.sense.size());
+        }
         request.scsiStatus = answer.scsiStatus;
         request.commandStatus = answer.commandStatus;
     } else {
@@ -253,9 +259,11 @@ Answer Capture(const Request& request, std::uint32_t suppliedLength,
         answer.data = PackAnswerData(request.buffer, length);
         answer.length = length;
     }
-    answer.sense.assign(suppliedSenseLength, '\0');
-    const std::uint32_t senseLength = std::min(request.senseLength, suppliedSenseLength);
-    if (request.sense && senseLength) std::memcpy(answer.sense.data(), request.sense, senseLength);
+    answer.senseLength = suppliedSenseLength;
+    std::size_t senseLength = std::min(request.senseLength, suppliedSenseLength);
+    if (!request.sense) senseLength = 0;
+    while (senseLength > 0 && request.sense[senseLength - 1] == 0) --senseLength;
+    if (senseLength) answer.sense.assign(reinterpret_cast<const char*>(request.sense), senseLength);
     answer.scsiStatus = request.scsiStatus;
     answer.commandStatus = request.commandStatus;
     return answer;

@@ -185,6 +185,23 @@ TEST_F(CommandCacheTest, AnswersKeptWithoutTheirZeroBlocksComeBackByteForByte) {
         EXPECT_EQ(c.reread == c.answer.size() ? 0 : 3, again.request.commandStatus);
     }
 
+    // The sense of an answer that succeeded comes back as it was, zeros past its last byte.
+    Answer underrun = Answer::Data(pattern(256, {{0, 10}}));
+    underrun.commandStatus = 2;
+    underrun.sense = Bytes(32, 0);
+    underrun.sense[0] = 0x70;
+    underrun.sense[7] = 0x0A;
+    sys.Push(underrun);
+    RawBmic sensed(256);
+    sensed.request.parameter = ++parameter;
+    ASSERT_TRUE(sensed.Send(kPath));
+    RawBmic sensedAgain(256);
+    sensedAgain.request.parameter = parameter;
+    std::fill(sensedAgain.sense.begin(), sensedAgain.sense.end(), 0xEE);
+    ASSERT_TRUE(sensedAgain.Send(kPath));
+    EXPECT_EQ(underrun.sense, sensedAgain.sense);
+    EXPECT_EQ(2, sensedAgain.request.commandStatus);
+
     // A SCSI answer read back into a longer allocation is a miss, not a zero-padded hit.
     sys.Push(Answer::Data(pattern(96, {{0, 40}})));
     RawScsi inquiry({0x12, 0, 0, 0, 96, 0}, 96);

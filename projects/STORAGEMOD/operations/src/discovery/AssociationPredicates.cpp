@@ -74,8 +74,8 @@ bool ArrayMapKeys(const DeviceHandle& visited, ArrayMap which, std::vector<std::
                                   : which == ArrayMap::kSpare ? array->GetSpareDriveMap()
                                                               : array->GetTransientDriveMap();
     const std::uint64_t capacity = map.BitCapacity();
-    for (std::uint64_t i = 0; i < capacity; ++i)
-        if (map.IsBitSet(i)) keys.push_back(i);
+    for (std::uint64_t i = map.NextSetBit(0); i < capacity; i = map.NextSetBit(i + 1))
+        keys.push_back(i);
     return true;
 }
 

@@ -130,8 +130,8 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
         ControllerEquals(controller, ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                          ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
     const PhysicalDriveMap& data = array.GetDataDriveMap();
-    for (std::uint64_t i = 0; i < data.BitCapacity() && ok; ++i) {
-        if (!data.IsBitSet(i)) continue;
+    for (std::uint64_t i = data.NextSetBit(0); i < data.BitCapacity() && ok;
+         i = data.NextSetBit(i + 1)) {
         anyDrive = true;
         bool succeeded = false;
         const PhysicalDriveIdentify identify =
@@ -167,8 +167,8 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
 
     if (!ok) {
         // Describe the drives by the first one that still answers as a disk.
-        for (std::uint64_t i = 0; i < data.BitCapacity(); ++i) {
-            if (!data.IsBitSet(i)) continue;
+        for (std::uint64_t i = data.NextSetBit(0); i < data.BitCapacity();
+             i = data.NextSetBit(i + 1)) {
             bool succeeded = false;
             const PhysicalDriveIdentify identify =
                 Identify(array, controller, static_cast<std::uint16_t>(i), succeeded);
@@ -185,8 +185,8 @@ bool PublishArrayDriveInformation(Schema::Array& array, bool& erasing) {
         bool allOpal = true, allEnterprise = true, some = false, someNot = false;
         for (const PhysicalDriveMap* map :
              {&data, static_cast<const PhysicalDriveMap*>(&array.GetSpareDriveMap())}) {
-            for (std::uint64_t i = 0; i < map->BitCapacity(); ++i) {
-                if (!map->IsBitSet(i)) continue;
+            for (std::uint64_t i = map->NextSetBit(0); i < map->BitCapacity();
+                 i = map->NextSetBit(i + 1)) {
                 bool succeeded = false;
                 const PhysicalDriveIdentify identify =
                     Identify(array, controller, static_cast<std::uint16_t>(i), succeeded);
@@ -307,8 +307,9 @@ bool PublishArraySpaceAndLayout(Schema::Array& array, bool driveDataMissing, Spa
             ControllerEquals(controller, ATTR_NAME_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED,
                              ATTR_VALUE_GREATER_THAN_2TIB_PHYSICAL_DRIVES_SUPPORTED_TRUE);
 
-        for (std::uint64_t i = 0; i < logicalDrives.BitCapacity() && result.IsSuccess(); ++i) {
-            if (!logicalDrives.IsBitSet(i)) continue;
+        for (std::uint64_t i = logicalDrives.NextSetBit(0);
+             i < logicalDrives.BitCapacity() && result.IsSuccess();
+             i = logicalDrives.NextSetBit(i + 1)) {
             const auto number = static_cast<std::uint16_t>(i);
             SenseLogicalDriveCommand<SenseLogicalDriveStatusTrait> status(number);
             if (!ExecuteAndReport(status, &array, result) || !result.IsSuccess()) break;

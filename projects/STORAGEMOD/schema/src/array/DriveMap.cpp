@@ -42,6 +42,18 @@ bool DriveMap::IsBitSet(std::uint64_t index) const {
     return (bitmap_.Get()[index / 8] & (1u << (index % 8))) != 0;
 }
 
+std::uint64_t DriveMap::NextSetBit(std::uint64_t from) const {
+    const std::uint64_t capacity = BitCapacity();
+    const std::uint64_t end = std::min(size_ * 8, bitmap_.ByteSize() * 8);
+    const std::uint8_t* bytes = bitmap_.Get();
+    for (std::uint64_t index = from; index < end && index < capacity;) {
+        const std::uint8_t rest = static_cast<std::uint8_t>(bytes[index / 8] >> (index % 8));
+        if (rest != 0) return index + static_cast<std::uint64_t>(std::countr_zero(rest));
+        index = (index / 8 + 1) * 8;
+    }
+    return capacity;
+}
+
 void DriveMap::SetBit(std::uint64_t index) {
     if (index >= size_ * 8 || index / 8 >= bitmap_.ByteSize()) return;
     bitmap_.Get()[index / 8] =

@@ -57,6 +57,9 @@ public:
     std::uint64_t CountSetBits() const;
     // False at or beyond the capacity.
     bool IsBitSet(std::uint64_t index) const;
+    // The first set bit at or after from; BitCapacity() when there is none. A walk over the set
+    // bits steps over empty bytes (the maps of a 4096-drive controller are mostly empty).
+    std::uint64_t NextSetBit(std::uint64_t from) const;
     // Sets / clears one drive; an index at or beyond the capacity is ignored.
     void SetBit(std::uint64_t index);
     void ClearBit(std::uint64_t index);
