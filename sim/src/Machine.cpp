@@ -77,9 +77,16 @@ void MachineState::LiveDisksOf(std::size_t a, std::vector<DiskRef>& out,
         // One key names at most one logical drive: look it up rather than list them all.
         const std::string prefix = ref.id + "&ld";
         if (onlyKey && onlyKey->compare(0, prefix.size(), prefix) == 0) {
+            // Only the decimal text of a number names it (no sign, no leading zero).
             const std::string number = onlyKey->substr(prefix.size());
-            for (auto& [n, ld] : ref.controller->logicalDrives)
-                if (std::to_string(n) == number) add(n, ld);
+            const bool canonical = !number.empty() && number.size() <= 5 &&
+                                   (number == "0" || number[0] != '0') &&
+                                   std::all_of(number.begin(), number.end(),
+                                               [](char c) { return c >= '0' && c <= '9'; });
+            if (!canonical || std::stoul(number) > 0xFFFF) return;
+            const auto found =
+                ref.controller->logicalDrives.find(static_cast<std::uint16_t>(std::stoul(number)));
+            if (found != ref.controller->logicalDrives.end()) add(found->first, found->second);
             return;
         }
         if (onlyKey) return;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <string>
+#include <string_view>
 
 #include "COMMON/src/TextHelpers.h"
 #include "STORAGEMOD/schema/src/common/SchemaKeys.h"
@@ -24,15 +26,21 @@ DeviceHandle FindUpwardByTypes(DeviceHandle device, std::initializer_list<const 
     DeviceHandle found;
     std::size_t foundRank = types.size();
     for (DeviceHandle at = device; at && at->IsValid();) {
-        std::size_t rank = 0;
-        for (const char* type : types) {
-            if (rank >= foundRank) break;
-            if (at->AttributeEquals(ATTR_NAME_TYPE, type)) {
-                found = at;
-                foundRank = rank;
-                break;
+        // The type is looked up once and compared with each wanted one, as AttributeEquals would.
+        if (const Core::AttributeValue* value = at->FindAttribute(ATTR_NAME_TYPE)) {
+            const std::string* held = value->Get<std::string>();
+            const std::string made = held ? std::string() : value->ToString();
+            const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+            std::size_t rank = 0;
+            for (const char* type : types) {
+                if (rank >= foundRank) break;
+                if (text == type) {
+                    found = at;
+                    foundRank = rank;
+                    break;
+                }
+                ++rank;
             }
-            ++rank;
         }
         if (foundRank == 0 || !at->HasParent()) break;
         at = at->GetParent();
