@@ -301,8 +301,8 @@ void CReportGenerator::ReportDevice(const DeviceHandle& device, const PropertyHa
     if (!thisOnlyFlag && goOn) {
         const PropertyHandle below = shown ? node : parent;
         std::vector<DeviceHandle> children;
-        for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
-            if (*it) children.push_back(*it);
+        for (const DeviceHandle& child : ReportChildren(device))
+            if (child) children.push_back(child);
         if (type == ATTR_VALUE_TYPE_ARRAY_CONTROLLER || type == ATTR_VALUE_TYPE_HBA) {
             std::vector<DeviceHandle> ordered;
             std::vector<DeviceHandle> rest;

@@ -340,11 +340,11 @@ void SDReportHelper::WriteArchive(const Run& run, std::time_t stamp) {
             KVTCOMMON::ResetLibraryCaches(run.root);
             KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
             run.root->Reenumerate(topLevel);
-            for (auto it = run.root->ChildrenBegin(); it != run.root->ChildrenEnd(); ++it)
-                if (*it &&
-                    (*it)->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
-                    IsSelected(run.selection, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
-                    AddControllerLogs(writer, *it);
+            for (const ReportDeviceHandle& child : ReportChildren(run.root))
+                if (child &&
+                    child->AttributeEquals(ATTR_NAME_TYPE, ATTR_VALUE_TYPE_ARRAY_CONTROLLER) &&
+                    IsSelected(run.selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                    AddControllerLogs(writer, child);
         }
     } else {
         writer.Add("OrvexWearGaugeReport.txt", CReportGenerator::GetOutput(kFormatText));

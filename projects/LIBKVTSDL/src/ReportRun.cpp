@@ -49,6 +49,15 @@ void AddHeaderEntry(const PropertyHandle& root, const std::string& id, const std
 
 }  // namespace
 
+Core::DeviceList ReportChildren(const ReportDeviceHandle& device) {
+    Core::DeviceList children;
+    if (!device) return children;
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
+    for (auto it = device->ChildrenBegin(); it != device->ChildrenEnd(); ++it)
+        children.PushBack(*it);
+    return children;
+}
+
 // ---- selection
 
 std::vector<std::string> SplitSelection(const std::string& selection) {
@@ -151,6 +160,8 @@ bool CReportGenerator::ReportState(int reachedValue) {
 int CReportGenerator::CountReportDevices(const DeviceHandle& device,
                                          const std::string& selection) const {
     if (!device) return 0;
+    // Read under the tree mutex: a request may be reenumerating this tree meanwhile.
+    Common::Synchronization::ScopedMutexLock<Core::Device::TreeMutex> lock(*device->GetTreeMutex());
     const std::string type = TypeOf(device);
     int counted = IsReportType(type) ? 1 : 0;
     bool descend = true;
@@ -193,8 +204,7 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
     if (root) {
         ReportTopLevelControllerPredicate predicate(this, selection);
         if (!selection.empty()) {
-            for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it) {
-                const DeviceHandle child = *it;
+            for (const DeviceHandle& child : ReportChildren(root)) {
                 if (!child ||
                     !IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
                     continue;
@@ -215,12 +225,9 @@ bool CReportGenerator::Generate(ZORStateReporter* progressSink, const std::strin
     if (root) {
         if (!selection.empty()) {
             // A copy: a section's reads may reenumerate below a child, never the root's list.
-            Core::DeviceList children;
-            for (auto it = root->ChildrenBegin(); it != root->ChildrenEnd(); ++it)
-                if (*it && IsSelected(selection, (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
-                    children.PushBack(*it);
-            for (const DeviceHandle& child : children)
-                ReportDevice(child, report, thisOnly, ssdWear);
+            for (const DeviceHandle& child : ReportChildren(root))
+                if (child && IsSelected(selection, child->GetAttributeString(ATTR_NAME_UNIQUE_ID)))
+                    ReportDevice(child, report, thisOnly, ssdWear);
         } else {
             ReportDevice(root, report, thisOnly, ssdWear);
         }
@@ -353,13 +360,13 @@ void SDReportHelper::RunBody(Run run) {
         KVTCOMMON::ResetLibraryCaches(run.root);
         KVTCOMMON::TopLevelReenumeratePredicate topLevel(run.root);
         run.root->Reenumerate(topLevel);
-        for (auto it = run.root->ChildrenBegin(); it != run.root->ChildrenEnd(); ++it) {
-            const std::string type = TypeOf(*it);
+        for (const ReportDeviceHandle& child : ReportChildren(run.root)) {
+            const std::string type = TypeOf(child);
             if (type != ATTR_VALUE_TYPE_ARRAY_CONTROLLER &&
                 type != ATTR_VALUE_TYPE_FAILED_ARRAY_CONTROLLER && type != ATTR_VALUE_TYPE_HBA)
                 continue;
             if (!run.selection.empty()) run.selection += ",";
-            run.selection += (*it)->GetAttributeString(ATTR_NAME_UNIQUE_ID);
+            run.selection += child->GetAttributeString(ATTR_NAME_UNIQUE_ID);
         }
     }
     const std::time_t stamp =

@@ -36,6 +36,10 @@ namespace KVTSDL_PRIVATE {
 
 using ReportDeviceHandle = Common::shared_ptr<Core::Device>;
 
+// The device's children, copied under its tree mutex: a request may reenumerate the engine's tree
+// (a new selection) while a run walks it, so a run never iterates a live child list.
+Core::DeviceList ReportChildren(const ReportDeviceHandle& device);
+
 class ZORStateReporter {
 public:
     virtual ~ZORStateReporter() = default;
