@@ -420,10 +420,24 @@ Device::PrototypeRange Device::Prototypes() {
     return registry ? PrototypeRange{registry->begin(), registry->end()} : PrototypeRange{};
 }
 
+std::size_t Device::FindOwnOperation(const DeviceOperation* prototype) {
+    // The passes ask in registry order, the order the objects were kept in: the search starts
+    // where the last one ended, so a pass finds each kept object at once.
+    const std::size_t count = ownOperations_.size();
+    for (std::size_t step = 0; step < count; ++step) {
+        const std::size_t index = (ownCursor_ + step) % count;
+        if (ownOperations_[index].first.Get() == prototype) {
+            ownCursor_ = index + 1;
+            return index;
+        }
+    }
+    return count;
+}
+
 Common::shared_ptr<DeviceOperation> Device::OperationObject(
     const Common::shared_ptr<DeviceOperation>& prototype) {
-    for (const auto& [kept, own] : ownOperations_)
-        if (kept.Get() == prototype.Get()) return own;
+    const std::size_t index = FindOwnOperation(prototype.Get());
+    if (index != ownOperations_.size()) return ownOperations_[index].second;
     Common::shared_ptr<DeviceOperation> fresh = DeviceOperationRegistration::CreateLike(prototype);
     // An operation put on the list without a creator can only be shared.
     return fresh ? fresh : prototype;
@@ -431,20 +445,19 @@ Common::shared_ptr<DeviceOperation> Device::OperationObject(
 
 void Device::KeepOwnOperation(const Common::shared_ptr<DeviceOperation>& prototype,
                               const Common::shared_ptr<DeviceOperation>& object) {
-    for (auto& [kept, own] : ownOperations_)
-        if (kept.Get() == prototype.Get()) {
-            own = object;
-            return;
-        }
+    const std::size_t index = FindOwnOperation(prototype.Get());
+    if (index != ownOperations_.size()) {
+        ownOperations_[index].second = object;
+        return;
+    }
     ownOperations_.emplace_back(prototype, object);
 }
 
 void Device::DropOwnOperation(const DeviceOperation* prototype) {
-    for (auto it = ownOperations_.begin(); it != ownOperations_.end(); ++it)
-        if (it->first.Get() == prototype) {
-            ownOperations_.erase(it);
-            return;
-        }
+    const std::size_t index = FindOwnOperation(prototype);
+    if (index == ownOperations_.size()) return;
+    ownOperations_.erase(ownOperations_.begin() + static_cast<std::ptrdiff_t>(index));
+    ownCursor_ = index;
 }
 
 void Device::AddUnavailableRecord(const DeviceOperation& operation, FilterReturn answer) {

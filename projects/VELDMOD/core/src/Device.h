@@ -243,6 +243,8 @@ private:
                           const Common::shared_ptr<DeviceOperation>& object);
     // Lets go of this device's own object of prototype's class (refused or not offered here).
     void DropOwnOperation(const DeviceOperation* prototype);
+    // Index of the kept object of prototype; ownOperations_.size() when none.
+    std::size_t FindOwnOperation(const DeviceOperation* prototype);
     // The first record of that operation, shared; empty when none.
     Common::shared_ptr<const AttributeSource> FindUnavailableRecord(
         const std::string& operationName) const;
@@ -281,6 +283,8 @@ private:
     bool deleted_ = false;
     // This device's operation objects, of the operations listed or run on it, made on first need.
     OwnOperations ownOperations_;
+    // Where FindOwnOperation starts its next search.
+    std::size_t ownCursor_ = 0;
 };
 
 // The first element of [first, last) about which device's IsSameDevice answers true, else last.

@@ -21,7 +21,9 @@ std::size_t RefusalRecordHash(const AttributeSource& record) {
         // Equal values have equal texts; values of different types that print alike only meet in
         // one bucket, the comparison tells them apart.
         hash = hash * 31 + text(it->first);
-        hash = hash * 31 + text(it->second.ToString());
+        // A held text is hashed in place, without the copy ToString makes.
+        const std::string* held = it->second.Get<std::string>();
+        hash = hash * 31 + (held ? text(*held) : text(it->second.ToString()));
     }
     return hash;
 }
