@@ -24,7 +24,7 @@ struct AssociationCandidates {
 // the pass asks for at that root come from it (the root held, so its address names no other).
 struct AssociationTypeWalk {
     Common::shared_ptr<Device> root;
-    std::map<std::string, std::vector<Common::shared_ptr<Device>>, std::less<>> byType;
+    DevicesByType byType;
 };
 
 struct AssociationIndexScope::Index {
@@ -46,25 +46,6 @@ void FindCandidates(const Common::shared_ptr<Device>& root, const std::string& p
     DeviceFinder finder(root);
     finder.AddAttribute(ATTR_NAME_TYPE, AttributeValue(partnerType));
     finder.FindAll(found, DeviceFinder::DIRECTION_DOWN);
-}
-
-// The finder's downward walk (a deleted device hides its subtree, each device before its
-// children), every typed device sorted into the list of its type: each list is what FindCandidates
-// answers for that type while the tree keeps its shape.
-void WalkCandidateTypes(const Common::shared_ptr<Device>& device, AssociationTypeWalk& walk) {
-    if (!device || !device->IsValid()) return;
-    if (const AttributeValue* value = device->FindAttribute(ATTR_NAME_TYPE)) {
-        const std::string* held = value->Get<std::string>();
-        const std::string made = held ? std::string() : value->ToString();
-        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
-        auto list = walk.byType.find(text);
-        if (list == walk.byType.end())
-            list = walk.byType.emplace(std::string(text), std::vector<Common::shared_ptr<Device>>())
-                       .first;
-        list->second.push_back(device);
-    }
-    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-        WalkCandidateTypes(*child, walk);
 }
 
 // The positions in candidates that predicate preselects for source, ascending; false when it
@@ -211,7 +192,7 @@ std::uint32_t DeviceAssociationOperation::AssociateWithType(
             walk.root = root;
             const Common::shared_ptr<Device::TreeMutex> mutex = root->GetTreeMutex();
             Common::Synchronization::ScopedMutexLock<Device::TreeMutex> lock(*mutex);
-            WalkCandidateTypes(root, walk);
+            ListDevicesByType(root, true, walk.byType);
         }
         entry = std::make_shared<AssociationCandidates>();
         if (const auto typed = walk.byType.find(partnerType); typed != walk.byType.end())

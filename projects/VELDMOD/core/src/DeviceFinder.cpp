@@ -169,33 +169,16 @@ std::shared_ptr<const TypeSnapshot::List> FindTypeList(const Common::shared_ptr<
     return std::make_shared<const TypeSnapshot::List>(found.begin(), found.end());
 }
 
-// DeviceFinder's downward walk (each device before its children), every typed device sorted into
-// the list of its ATTR_NAME_TYPE text. Devices marked deleted are listed too: a reenumeration marks
-// the children of a device before its discovery finds them again, which counts as no insertion,
-// and the lists serve every type of the start for as long as none is made; IsReachedFrom, which
-// callers apply, leaves out what is marked when they ask.
-void WalkTypes(const Common::shared_ptr<Device>& device,
-               std::map<std::string, TypeSnapshot::List, std::less<>>& lists) {
-    if (!device) return;
-    if (const AttributeValue* value = device->FindAttribute(ATTR_NAME_TYPE)) {
-        const std::string* held = value->Get<std::string>();
-        const std::string made = held ? std::string() : value->ToString();
-        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
-        auto list = lists.find(text);
-        if (list == lists.end())
-            list = lists.emplace(std::string(text), TypeSnapshot::List()).first;
-        list->second.push_back(device);
-    }
-    for (auto child = device->ChildrenBegin(); child != device->ChildrenEnd(); ++child)
-        WalkTypes(*child, lists);
-}
-
 TypeSnapshotWalk WalkAllTypes(const Common::shared_ptr<Device>& start) {
-    std::map<std::string, TypeSnapshot::List, std::less<>> lists;
+    // Devices marked deleted are listed too: a reenumeration marks the children of a device before
+    // its discovery finds them again, which counts as no insertion, and the lists serve every type
+    // of the start for as long as none is made; IsReachedFrom, which callers apply, leaves out what
+    // is marked when they ask.
+    DevicesByType lists;
     {
         const Common::shared_ptr<Device::TreeMutex> mutex = start->GetTreeMutex();
         TreeLock lock(*mutex);
-        WalkTypes(start, lists);
+        ListDevicesByType(start, false, lists);
     }
     TypeSnapshotWalk walk{start, g_allInsertions, {}};
     for (auto& [type, list] : lists)
@@ -282,6 +265,23 @@ bool TypeSnapshot::IsReachedFrom(Device& device, Device& start) {
         if (parent == nullptr) return d->HasParent() && !start.HasParent() && start.IsValid();
         d = parent;
     }
+}
+
+void ListDevicesByType(const Common::shared_ptr<Device>& start, bool skipDeleted,
+                       DevicesByType& lists) {
+    if (!start || (skipDeleted && !start->IsValid())) return;
+    if (const AttributeValue* value = start->FindAttribute(ATTR_NAME_TYPE)) {
+        const std::string* held = value->Get<std::string>();
+        const std::string made = held ? std::string() : value->ToString();
+        const std::string_view text = held ? std::string_view(*held) : std::string_view(made);
+        auto list = lists.find(text);
+        if (list == lists.end())
+            list =
+                lists.emplace(std::string(text), std::vector<Common::shared_ptr<Device>>()).first;
+        list->second.push_back(start);
+    }
+    for (auto child = start->ChildrenBegin(); child != start->ChildrenEnd(); ++child)
+        ListDevicesByType(*child, skipDeleted, lists);
 }
 
 }  // namespace Core

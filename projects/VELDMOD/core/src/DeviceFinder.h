@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -76,5 +78,13 @@ protected:
     void FindAllFrom(const Common::shared_ptr<Device>& device, DeviceList& found,
                      std::int32_t direction) override;
 };
+
+// The devices at or below start that have ATTR_NAME_TYPE, each before its children, in the list
+// of their type's text: one walk that answers the downward search of every type at once. With
+// skipDeleted a device marked deleted hides its subtree, as the finder's walk does; without it,
+// marked devices are listed too. The caller holds the tree mutex.
+using DevicesByType = std::map<std::string, std::vector<Common::shared_ptr<Device>>, std::less<>>;
+void ListDevicesByType(const Common::shared_ptr<Device>& start, bool skipDeleted,
+                       DevicesByType& lists);
 
 }  // namespace Core
