@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <system_error>
 #include <unordered_map>
 
@@ -137,13 +138,17 @@ void MachineState::LiveDisksOf(std::size_t a, std::vector<DiskRef>& out,
     }
 }
 
-std::optional<DiskRef> MachineState::LiveDisk(const std::string& key) {
+std::optional<DiskRef> MachineState::LiveDisk(const std::string& key, bool lockAdapter) {
     std::vector<DiskRef> found;
     for (std::size_t a = 0; a < adapters.size() && found.empty(); ++a) {
         // A key starts with its adapter's id and "&".
         const std::string& id = adapters[a].id;
-        if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 && key[id.size()] == '&')
+        if (key.size() > id.size() && key.compare(0, id.size(), id) == 0 &&
+            key[id.size()] == '&') {
+            std::unique_lock<std::mutex> adapterLock;
+            if (lockAdapter) adapterLock = std::unique_lock<std::mutex>(adapterMutexes[a]);
             LiveDisksOf(a, found, &key);
+        }
     }
     if (found.empty()) return std::nullopt;
     return found.front();
@@ -188,7 +193,7 @@ std::optional<DiskRef> MachineState::ShownDiskAt(const std::string& path) {
     }
     if (!positions) return std::nullopt;
     for (const std::size_t i : *positions)
-        if (auto disk = LiveDisk(shown[i])) return disk;
+        if (auto disk = LiveDisk(shown[i], true)) return disk;
     return std::nullopt;
 }
 
@@ -295,6 +300,7 @@ Machine::Machine(std::unique_ptr<Hardware> hardware) : impl_(std::make_unique<Ma
         impl_->adapters.push_back(std::move(ref));
     }
     for (std::size_t i = 0; i < impl_->adapters.size(); ++i) impl_->adapters[i].index = i;
+    impl_->adapterMutexes.resize(impl_->adapters.size());
     impl_->BuildFixedServices();
     impl_->Rescan();  // numbers the disks in configuration order
     // Named now, made by the first file written into it: most machines never need one, and a
@@ -340,7 +346,7 @@ bool Machine::WriteProgramFile(const std::string& relativePath, const std::strin
 // --------------------------------------------------------------------------------------------
 
 std::vector<AdapterInfo> Machine::Adapters() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     std::vector<AdapterInfo> out;
     for (const AdapterRef& a : impl_->adapters) {
         AdapterInfo info;
@@ -390,7 +396,7 @@ std::vector<AdapterInfo> Machine::Adapters() const {
 }
 
 std::string Machine::AdapterPath(const std::string& id) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     for (const AdapterRef& a : impl_->adapters) {
         if (a.id == id) return a.path;
     }
@@ -398,12 +404,12 @@ std::string Machine::AdapterPath(const std::string& id) const {
 }
 
 std::vector<DiskInfo> Machine::Disks() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     std::vector<DiskInfo> out;
     for (const DiskRef& d : impl_->Disks()) {
         const DiskProfile p = impl_->ProfileOf(d);
         DiskInfo info;
-        info.number = impl_->diskNumbers[d.key];
+        info.number = impl_->DiskNumberOf(d.key);
         info.path = DiskPath(d);
         info.deviceName = kPhysicalDrivePrefix + std::to_string(info.number);
         info.adapterId = impl_->adapters[d.adapter].id;
@@ -434,38 +440,38 @@ void Machine::UseSettingsDirectory(const std::string& directory) {
 }
 
 void Machine::Rescan() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     impl_->Rescan();
 }
 
 void Machine::Inject(FaultRule rule) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     impl_->faults.Add(std::move(rule));
 }
 
 void Machine::ClearFaults() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     impl_->faults.Clear();
 }
 
 std::size_t Machine::OpenHandleCount() const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::mutex> lock(impl_->handlesMutex);
     return impl_->handles.size();
 }
 
 void Machine::Inspect(const std::function<void(const Hardware&)>& visit) const {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     visit(*impl_->hw);
 }
 
 void Machine::Reboot() {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     for (const auto& controller : impl_->hw->controllers) RebootController(*controller);
     for (const auto& nvme : impl_->hw->nvme) ResetNvmeDevice(*nvme);
 }
 
 void Machine::Modify(const std::function<void(Hardware&)>& change) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::shared_mutex> lock(impl_->mutex);
     change(*impl_->hw);
 }
 
@@ -473,9 +479,11 @@ void Machine::Modify(const std::function<void(Hardware&)>& change) {
 // -------------------------------------------------------------------------------------
 
 Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
     if (path.empty())
         return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorPathNotFound};
+    // Paths, the disks shown and the volumes change only under the exclusive hold; whether a
+    // disk is there is read under its adapter's lock (ShownDiskAt).
+    std::shared_lock<std::shared_mutex> shared(impl_->mutex);
     std::optional<Node> node;
     const std::size_t adapter = impl_->AdapterOfPath(path);
     if (adapter != static_cast<std::size_t>(-1)) node = Node{path, adapter, "", -1};
@@ -495,10 +503,13 @@ Platform::OpenResult Machine::Open(const std::string& path, Platform::Access) {
     subject.path = path;
     subject.open = true;
     if (node && node->volume < 0) subject.adapter = impl_->adapters[node->adapter].id;
-    if (const auto hit = impl_->faults.Match(subject)) {
-        return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
+    {
+        std::lock_guard<std::mutex> faults(impl_->faultsMutex);
+        if (const auto hit = impl_->faults.Match(subject))
+            return Platform::OpenResult{Platform::kInvalidHandle, hit->rule.error};
     }
     if (!node) return Platform::OpenResult{Platform::kInvalidHandle, Platform::kErrorFileNotFound};
+    std::lock_guard<std::mutex> handles(impl_->handlesMutex);
     const Handle h = impl_->next++;
     impl_->handles[h] = *node;
     return Platform::OpenResult{h, 0};
@@ -509,7 +520,7 @@ void Machine::Pace(std::uint32_t milliseconds) {
 }
 
 void Machine::Close(Handle handle) {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
+    std::lock_guard<std::mutex> lock(impl_->handlesMutex);
     impl_->handles.erase(handle);
 }
 
@@ -529,7 +540,10 @@ Call::Begun Call::Begin(CommandRecord& rec) {
     s.ioctl = code;
     s.changesState = rec.ChangesState();
     Begun b;
-    b.hit = m.faults.Match(s);
+    {
+        std::lock_guard<std::mutex> faults(m.faultsMutex);
+        b.hit = m.faults.Match(s);
+    }
     if (b.hit) rec.fault = b.hit->rule.Name();
     b.sequence = log.Add(rec);
     return b;
@@ -617,9 +631,26 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
                         std::uint32_t& error) {
     returned = 0;
     error = 0;
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    const auto found = impl_->handles.find(handle);
-    if (found == impl_->handles.end()) {
+    // A command to an adapter or one of its disks holds the machine shared and its adapter's
+    // lock; a rescan or a volume control holds the machine exclusive (see MachineState).
+    std::shared_lock<std::shared_mutex> shared(impl_->mutex);
+    std::unique_lock<std::shared_mutex> exclusive;
+    std::unique_lock<std::mutex> adapterLock;
+    const auto findNode = [&]() -> std::optional<Node> {
+        std::lock_guard<std::mutex> handles(impl_->handlesMutex);
+        const auto found = impl_->handles.find(handle);
+        if (found == impl_->handles.end()) return std::nullopt;
+        return found->second;
+    };
+    std::optional<Node> node = findNode();
+    if (node && (node->volume >= 0 || code == Platform::IoControl::kScsiRescanBus)) {
+        shared.unlock();
+        exclusive = std::unique_lock<std::shared_mutex>(impl_->mutex);
+        node = findNode();
+    } else if (node) {
+        adapterLock = std::unique_lock<std::mutex>(impl_->adapterMutexes[node->adapter]);
+    }
+    if (!node) {
         error = Platform::kErrorInvalidHandle;
         return false;
     }
@@ -628,11 +659,10 @@ bool Machine::IoControl(Handle handle, std::uint32_t code, const void* in, std::
         return false;
     }
     // The whole input is read before anything is written (in and out may be one buffer).
-    AdapterRef& adapter =
-        found->second.volume >= 0 ? impl_->none : impl_->adapters[found->second.adapter];
+    AdapterRef& adapter = node->volume >= 0 ? impl_->none : impl_->adapters[node->adapter];
     Call call{*impl_,
               log_,
-              found->second,
+              *node,
               adapter,
               code,
               std::vector<std::uint8_t>(static_cast<const std::uint8_t*>(in),

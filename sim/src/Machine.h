@@ -23,8 +23,9 @@
 //   ASSERT_TRUE(loaded.ok()) << loaded.error;
 //   Platform::ScopedServices scope({.deviceIo = loaded.machine.get()});
 //
-// Thread-safety: all members may be called from several threads; one lock serialises the
-// devices (the simulator is not where speed is measured).
+// Thread-safety: all members may be called from several threads. Commands to one adapter and its
+// disks run one at a time, beside those to other adapters (a pass may read controllers side by
+// side); rescans, volume controls and changes of the machine as a whole wait for all of them.
 #pragma once
 
 #include <atomic>

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,7 +62,14 @@ struct Node {
 };
 
 struct MachineState {
-    mutable std::mutex mutex;
+    // Held shared by a command to one adapter or its disks, which also holds that adapter's lock
+    // (adapterMutexes), and by opens: commands to different adapters run side by side. Held
+    // exclusive by what reaches the machine as a whole: rescans, volume controls, fault and
+    // hardware changes.
+    mutable std::shared_mutex mutex;
+    std::deque<std::mutex> adapterMutexes;  // one per adapter, by index
+    mutable std::mutex handlesMutex;        // handles and next
+    mutable std::mutex faultsMutex;         // the match counts of faults, under a shared hold
     std::unique_ptr<Hardware> hw;
     std::vector<AdapterRef> adapters;
     FaultTable faults;
@@ -88,7 +97,9 @@ struct MachineState {
     // The disks adapter a offers now, in the same order; with onlyKey, only those of that key.
     void LiveDisksOf(std::size_t a, std::vector<DiskRef>& out, const std::string* onlyKey);
     // The first disk of key the hardware offers now (the first LiveDisks gives of that key).
-    std::optional<DiskRef> LiveDisk(const std::string& key);
+    // With lockAdapter, its adapter's state is read under the adapter's lock (for a caller
+    // holding the machine shared and no adapter's lock).
+    std::optional<DiskRef> LiveDisk(const std::string& key, bool lockAdapter = false);
     // The first shown disk, in the order of Disks(), that an open of path names (its interface
     // path or its physical-drive name, either in any case).
     std::optional<DiskRef> ShownDiskAt(const std::string& path);
@@ -99,6 +110,11 @@ struct MachineState {
     // A shown disk that still exists.
     std::optional<DiskRef> FindDisk(const std::string& key);
     DiskProfile ProfileOf(const DiskRef& d) const;
+    // The number a rescan gave the disk of key (0 when none did); adds no entry.
+    std::uint32_t DiskNumberOf(const std::string& key) const {
+        const auto found = diskNumbers.find(key);
+        return found == diskNumbers.end() ? 0 : found->second;
+    }
     // Shows the disks the hardware offers now (new ones get the next number) and rebuilds the
     // device tree and the volume list.
     void Rescan();

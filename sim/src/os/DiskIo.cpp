@@ -278,7 +278,7 @@ bool ServeDiskControl(Call& call, const DiskRef& disk) {
             break;
         }
         case Platform::IoControl::kStorageGetDeviceNumber: {
-            L::StorageDeviceNumber n{L::kFileDeviceDisk, call.m.diskNumbers[disk.key], 0};
+            L::StorageDeviceNumber n{L::kFileDeviceDisk, call.m.DiskNumberOf(disk.key), 0};
             Append(answer, n);
             break;
         }
@@ -366,7 +366,7 @@ bool ServeVolumeControl(Call& call, int volume) {
         if (std::find(call.m.shown.begin(), call.m.shown.end(), e.diskKey) == call.m.shown.end())
             continue;
         L::DiskExtent x{};
-        x.diskNumber = call.m.diskNumbers[e.diskKey];
+        x.diskNumber = call.m.DiskNumberOf(e.diskKey);
         x.startingOffset = static_cast<std::int64_t>(e.offset);
         x.extentLength = static_cast<std::int64_t>(e.length);
         extents.push_back(x);

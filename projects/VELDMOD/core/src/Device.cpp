@@ -167,6 +167,10 @@ bool Device::CanBeStale() {
     return true;
 }
 
+bool Device::ReadsBesideSiblings() {
+    return false;
+}
+
 bool Device::AddChild(Common::shared_ptr<Device>) {
     return false;
 }

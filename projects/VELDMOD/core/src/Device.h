@@ -87,6 +87,11 @@ public:
         // Mark device's children deleted before its discovery, so those not found again are
         // removed.
         virtual bool ShouldMarkChildren(Common::shared_ptr<Device> device);
+        // Siblings that read beside each other (ReadsBesideSiblings) may go through the top-down,
+        // bottom-up and write-operation passes on helper threads side by side. Only a policy
+        // whose answers hold on any thread and in any order between such subtrees may allow it:
+        // the base policy (stateless) does; a derived one answers false unless it overrides this.
+        virtual bool AllowsSideBySide();
     };
 
     using AttributeSource::SetAttribute;
@@ -165,6 +170,10 @@ public:
     virtual Common::shared_ptr<Device> Clone() = 0;
     // May be marked for removal before rediscovery; true.
     virtual bool CanBeStale();
+    // The passes of a reenumeration read and change only this subtree and what no sibling's
+    // passes change (a controller answers through its own transports), so its passes may run
+    // beside those of siblings that also answer true; false.
+    virtual bool ReadsBesideSiblings();
     // Child list changes (Core::DeviceComposite); a plain node takes no children.
     virtual bool AddChild(Common::shared_ptr<Device> child);
     virtual DeviceList::iterator RemoveChild(Common::shared_ptr<Device> child);

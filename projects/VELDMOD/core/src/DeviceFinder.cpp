@@ -199,6 +199,20 @@ std::uint64_t TypeSnapshot::InsertionsEverywhere() {
     return g_insertionsEverywhere.load(std::memory_order_acquire);
 }
 
+TypeSnapshot::InsertionCounts TypeSnapshot::ThreadInsertions() {
+    InsertionCounts counts;
+    counts.byType.assign(g_insertionsByType.begin(), g_insertionsByType.end());
+    counts.untyped = g_untypedInsertions;
+    counts.all = g_allInsertions;
+    return counts;
+}
+
+void TypeSnapshot::AdoptInsertions(const InsertionCounts& counts) {
+    for (const auto& [type, count] : counts.byType) g_insertionsByType[type] += count;
+    g_untypedInsertions += counts.untyped;
+    g_allInsertions += counts.all;
+}
+
 TypeSnapshotScope::TypeSnapshotScope() : owner_(g_typeSnapshots == nullptr) {
     if (owner_) g_typeSnapshots = new TypeSnapshotLists;
 }

@@ -13,14 +13,25 @@
 namespace Core {
 
 // Holds a share of the mutex for as long as it is locked, so a handle replaced meanwhile cannot
-// free it under the lock.
+// free it under the lock. A mutex lent to this thread (Common::Synchronization::MutexLoan) is
+// neither locked nor shared: its lender holds both, and helpers side by side would otherwise all
+// count shares of one mutex.
 class Device::TreeLock {
 public:
-    explicit TreeLock(const Device& device) : mutex_(device.mutex_), lock_(*mutex_) {}
+    explicit TreeLock(const Device& device) : mutex_(device.mutex_.Get()) {
+        if (Common::Synchronization::MutexLoan::Covers(mutex_)) return;
+        share_ = device.mutex_;
+        mutex_->Lock();
+    }
+    ~TreeLock() {
+        if (share_) mutex_->Unlock();
+    }
+    TreeLock(const TreeLock&) = delete;
+    TreeLock& operator=(const TreeLock&) = delete;
 
 private:
-    Common::shared_ptr<TreeMutex> mutex_;
-    Common::Synchronization::ScopedMutexLock<TreeMutex> lock_;
+    TreeMutex* mutex_;
+    Common::shared_ptr<TreeMutex> share_;
 };
 
 namespace Internal {

@@ -1,6 +1,12 @@
 #include "VELDMOD/core/src/Reenumeration.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
 #include <string>
+#include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "COMMON/src/DebugLog.h"
@@ -89,6 +95,76 @@ public:
     }
 };
 
+using ChildPass = std::function<void(const Common::shared_ptr<Device>&, OperationReturnList&)>;
+
+// Set on a helper thread of a pass: its subtree's own children go through their passes in turn.
+thread_local bool t_passHelper = false;
+
+// Runs pass on each of children on helper threads, at most one per processor, each child's
+// results appended in child order, as a run in turn would give them. The helpers borrow the
+// mutexes this thread holds for the pass (lent), keep lists and memos of their own, and hand
+// back what joined the tree for this thread's lists. An exception of a child's pass is thrown
+// here once every helper is done.
+void RunSideBySide(const std::vector<Common::shared_ptr<Device>>& children, const ChildPass& pass,
+                   const std::vector<const Common::Synchronization::ProcessMutex*>& lent,
+                   OperationReturnList& results) {
+    const std::size_t count = children.size();
+    const std::size_t helpers =
+        std::min<std::size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+    std::vector<OperationReturnList> outputs(count);
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<TypeSnapshot::InsertionCounts> insertions(helpers);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&](std::size_t helper) {
+        Common::Synchronization::MutexLoan loan(lent);
+        TypeSnapshotScope snapshots;
+        t_passHelper = true;
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                pass(children[i], outputs[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+        t_passHelper = false;
+        insertions[helper] = TypeSnapshot::ThreadInsertions();
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    for (std::size_t h = 0; h < helpers; ++h) threads.emplace_back(work, h);
+    for (auto& thread : threads) thread.join();
+    for (const auto& counts : insertions) TypeSnapshot::AdoptInsertions(counts);
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (auto& output : outputs)
+        for (auto it = output.Begin(); it != output.End(); ++it) results.PushBack(std::move(*it));
+}
+
+// Runs pass on each child in order; consecutive children that read beside their siblings go
+// side by side when the policy allows it and more than one processor is there.
+void PassChildren(const std::vector<Common::shared_ptr<Device>>& children,
+                  const Common::shared_ptr<Device::TreeMutex>& treeMutex,
+                  Device::ReenumeratePredicate& policy, const ChildPass& pass,
+                  OperationReturnList& results) {
+    const bool sideBySide = !t_passHelper && children.size() > 1 &&
+                            std::thread::hardware_concurrency() > 1 && policy.AllowsSideBySide();
+    for (std::size_t i = 0; i < children.size();) {
+        std::size_t end = i;
+        if (sideBySide)
+            while (end < children.size() && children[end]->ReadsBesideSiblings()) ++end;
+        if (end - i < 2) {
+            pass(children[i], results);
+            ++i;
+            continue;
+        }
+        const std::vector<Common::shared_ptr<Device>> batch(children.begin() + i,
+                                                            children.begin() + end);
+        RunSideBySide(batch, pass, {treeMutex.Get(), ReenumerationMutex.Get()},
+                      results);
+        i = end;
+    }
+}
+
 }  // namespace
 
 // ---- policy ----
@@ -116,6 +192,9 @@ bool Device::ReenumeratePredicate::ShouldRegisterWriteOperation(Common::shared_p
 }
 bool Device::ReenumeratePredicate::ShouldMarkChildren(Common::shared_ptr<Device>) {
     return true;
+}
+bool Device::ReenumeratePredicate::AllowsSideBySide() {
+    return typeid(*this) == typeid(ReenumeratePredicate);
 }
 
 // ---- reenumeration ----
@@ -269,7 +348,11 @@ void Device::TopDownPass(const Common::shared_ptr<Device>& self, ReenumeratePred
     }
 
     if (!policy.VisitDevice(self, true)) return;
-    for (const auto& child : ChildHandles()) child->TopDownPass(child, policy, context, results);
+    PassChildren(ChildHandles(), mutex_, policy,
+                 [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
+                     child->TopDownPass(child, policy, context, out);
+                 },
+                 results);
 }
 
 void Device::AssociationPass(const Common::shared_ptr<Device>& self, ReenumeratePredicate& policy,
@@ -298,8 +381,11 @@ void Device::BottomUpPass(const Common::shared_ptr<Device>& self, ReenumeratePre
                           OperationReturnList& results) {
     TreeLock lock(*this);
     if (policy.VisitDevice(self, true))
-        for (const auto& child : ChildHandles())
-            child->BottomUpPass(child, policy, context, results);
+        PassChildren(ChildHandles(), mutex_, policy,
+                     [&](const Common::shared_ptr<Device>& child, OperationReturnList& out) {
+                         child->BottomUpPass(child, policy, context, out);
+                     },
+                     results);
     for (const auto& prototype : Prototypes()) {
         if (!prototype || prototype->GetKind() != DeviceOperation::KIND_READ) continue;
         // A read the top-down pass refused has no object on the device: it is asked (and run,
@@ -321,7 +407,12 @@ void Device::WriteOperationPass(const Common::shared_ptr<Device>& self,
     writeOperationsPending_ = true;
     if (!policy.DeferWriteOperations()) EvaluateWriteOperations(self, policy);
     if (!policy.VisitDevice(self, true)) return;
-    for (const auto& child : ChildHandles()) child->WriteOperationPass(child, policy);
+    OperationReturnList none;
+    PassChildren(ChildHandles(), mutex_, policy,
+                 [&](const Common::shared_ptr<Device>& child, OperationReturnList&) {
+                     child->WriteOperationPass(child, policy);
+                 },
+                 none);
 }
 
 void Device::EvaluateWriteOperations(const Common::shared_ptr<Device>& self,

@@ -37,8 +37,7 @@ bool SameRefusalRecord(const AttributeSource& a, const AttributeSource& b) {
 
 class RefusalRecordTable {
 public:
-    RefusalRecord Share(const AttributeSource& record) {
-        const std::size_t hash = RefusalRecordHash(record);
+    RefusalRecord Share(const AttributeSource& record, std::size_t hash) {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto [first, last] = entries_.equal_range(hash);
         for (auto it = first; it != last; ++it)
@@ -69,20 +68,26 @@ private:
     std::size_t sweepAt_ = kRefusalSweepFloor;
 };
 
-RefusalRecordTable& RefusalRecords() {
+// Tables by hash: passes side by side share records without queuing on one lock.
+constexpr std::size_t kRefusalShards = 16;
+
+RefusalRecordTable& RefusalRecords(std::size_t hash) {
     // Never destroyed: devices released during static destruction still look records up.
-    static RefusalRecordTable* table = new RefusalRecordTable();
-    return *table;
+    static RefusalRecordTable* tables = new RefusalRecordTable[kRefusalShards];
+    return tables[hash % kRefusalShards];
 }
 
 }  // namespace
 
 RefusalRecord ShareRefusalRecord(const AttributeSource& record) {
-    return RefusalRecords().Share(record);
+    const std::size_t hash = RefusalRecordHash(record);
+    return RefusalRecords(hash).Share(record, hash);
 }
 
 std::size_t RefusalRecordTableSize() {
-    return RefusalRecords().Size();
+    std::size_t size = 0;
+    for (std::size_t shard = 0; shard < kRefusalShards; ++shard) size += RefusalRecords(shard).Size();
+    return size;
 }
 
 }  // namespace Core

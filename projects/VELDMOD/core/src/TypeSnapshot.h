@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "COMMON/inc/SharedPtr.h"
@@ -59,6 +60,16 @@ public:
     // lacks none of those now below its start while this is unchanged (callers still drop the
     // ones IsReachedFrom refuses).
     static std::uint64_t InsertionsEverywhere();
+
+    // What joined trees on this thread so far. A helper thread of a pass hands its counts to the
+    // thread that waited for it (AdoptInsertions), whose lists found earlier then make way for
+    // lists that hold the devices the helper added.
+    struct InsertionCounts {
+        std::vector<std::pair<std::string, std::uint64_t>> byType;
+        std::uint64_t untyped = 0, all = 0;
+    };
+    static InsertionCounts ThreadInsertions();
+    static void AdoptInsertions(const InsertionCounts& counts);
 };
 
 class PassMemo {

@@ -35,6 +35,10 @@ ArrayController::ArrayController(const ArrayController& other)
 
 ArrayController::~ArrayController() = default;
 
+bool ArrayController::ReadsBesideSiblings() {
+    return true;
+}
+
 bool ArrayController::IsSameDevice(Core::Device& other) {
     auto* controller = dynamic_cast<ArrayController*>(&other);
     return controller != nullptr && controller->identityKey_ == identityKey_;

@@ -63,6 +63,9 @@ public:
     void ChildUpdated(Core::Device& child) override;
     // "AC" and the identity key.
     bool GetIdentityKey(std::string& key) override;
+    // True: a controller's devices answer through its own transports, so its passes run beside
+    // other controllers'.
+    bool ReadsBesideSiblings() override;
     // Schema::VisitorArrayController's visit; ATTR_VALUE_STATUS_PERFORM_NOT_REACHABLE for other
     // visitors.
     Core::OperationReturn accept(Core::VisitorDevice& visitor) override;

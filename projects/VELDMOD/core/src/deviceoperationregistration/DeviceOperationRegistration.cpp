@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@ struct RetainedCreator {
 
 // The process-wide tables. Names are kept whole, whatever their length; the tables grow as needed.
 struct Tables {
-    std::mutex mutex;
+    std::shared_mutex mutex;  // shared by lookups, exclusive by registration
     std::vector<TypeRow> types;
     std::set<std::pair<std::string, std::string>> pairs;
     std::vector<RetainedCreator> creators;
@@ -63,14 +64,14 @@ bool ListHoldsName(const OperationList& list, const std::string& operationName) 
 
 int DeviceOperationRegistration::FindTypeName(const std::string& typeName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<std::shared_mutex> lock(tables.mutex);
     return FindTypeLocked(tables, typeName);
 }
 
 void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName,
                                                    OperationList* prototypes) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<std::shared_mutex> lock(tables.mutex);
     if (FindTypeLocked(tables, typeName) >= 0) return;
     tables.types.push_back(TypeRow{typeName, prototypes});
 }
@@ -78,7 +79,7 @@ void DeviceOperationRegistration::RegisterTypeName(const std::string& typeName,
 bool DeviceOperationRegistration::AddPair(const std::string& typeName,
                                           const std::string& operationName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<std::shared_mutex> lock(tables.mutex);
     return tables.pairs.emplace(typeName, operationName).second;
 }
 
@@ -94,7 +95,7 @@ void DeviceOperationRegistration::AddCreator(const std::string& typeName,
         prototype ? creator->Create() : Common::shared_ptr<DeviceOperation>();
 
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<std::shared_mutex> lock(tables.mutex);
     if (!FindCreatorLocked(tables, operationName))
         tables.creators.push_back(RetainedCreator{operationName, creator});
     if (!prototype) return;
@@ -109,7 +110,7 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
     Common::shared_ptr<DeviceOperationCreatorBase> creator;
     {
         Tables& tables = GetTables();
-        std::lock_guard<std::mutex> lock(tables.mutex);
+        std::lock_guard<std::shared_mutex> lock(tables.mutex);
         if (!tables.pairs.count(std::make_pair(typeName, operationName))) return;
         const int row = FindTypeLocked(tables, typeName);
         if (row < 0 || !tables.types[row].prototypes) return;
@@ -121,7 +122,7 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
     Common::shared_ptr<DeviceOperation> instance = creator->Create();
 
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::lock_guard<std::shared_mutex> lock(tables.mutex);
     const int row = FindTypeLocked(tables, typeName);
     // Another thread may have enabled the same pair meanwhile.
     if (ListHoldsName(*tables.types[row].prototypes, operationName)) return;
@@ -132,13 +133,13 @@ void DeviceOperationRegistration::EnableOperation(const std::string& typeName,
 bool DeviceOperationRegistration::IsDeclared(const std::string& typeName,
                                              const std::string& operationName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     return tables.pairs.count(std::make_pair(typeName, operationName)) != 0;
 }
 
 OperationList* DeviceOperationRegistration::FindPrototypeList(const std::string& typeName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     const int row = FindTypeLocked(tables, typeName);
     return row < 0 ? nullptr : tables.types[row].prototypes;
 }
@@ -146,7 +147,7 @@ OperationList* DeviceOperationRegistration::FindPrototypeList(const std::string&
 Common::shared_ptr<DeviceOperationCreatorBase> DeviceOperationRegistration::FindCreator(
     const std::string& operationName) {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     const auto* retained = FindCreatorLocked(tables, operationName);
     return retained ? *retained : Common::shared_ptr<DeviceOperationCreatorBase>();
 }
@@ -163,7 +164,7 @@ Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateLike(
     Common::shared_ptr<DeviceOperationCreatorBase> creator;
     {
         Tables& tables = GetTables();
-        std::lock_guard<std::mutex> lock(tables.mutex);
+        std::shared_lock<std::shared_mutex> lock(tables.mutex);
         auto found = tables.prototypeCreators.find(prototype);
         if (found != tables.prototypeCreators.end()) {
             creator = found->second;
@@ -176,19 +177,19 @@ Common::shared_ptr<DeviceOperation> DeviceOperationRegistration::CreateLike(
 
 std::size_t DeviceOperationRegistration::TypeCount() {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     return tables.types.size();
 }
 
 std::size_t DeviceOperationRegistration::PairCount() {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     return tables.pairs.size();
 }
 
 std::size_t DeviceOperationRegistration::CreatorCount() {
     Tables& tables = GetTables();
-    std::lock_guard<std::mutex> lock(tables.mutex);
+    std::shared_lock<std::shared_mutex> lock(tables.mutex);
     return tables.creators.size();
 }
 
